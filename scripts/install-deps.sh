@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the kit and its tests need; does nothing
+# when they are all present already.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  googletest libgtest-dev libgmock-dev
+  liblog4cplus-dev
+  gsoap libgsoap-dev
+  libtinyxml-dev
+  libminizip-dev zlib1g-dev
+  libboost-regex-dev libboost-filesystem-dev
+  libsqlite3-dev sqlite3
+  libssl-dev openssl
+  unzip python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the kit with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test; fails on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+build=build-test
+# Tests read and write settings and data only under the build tree.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
+  -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
