@@ -17,7 +17,7 @@ bool IsSpace(char c)
 void ReadConfigFile(std::map<std::string, std::string>& map, const char* path)
 {
     map.clear();
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
         return;
     char buffer[1024];

@@ -2,7 +2,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Mode 0777 whatever the umask, set on the directory just made: the parent may
+// be shared, and a link planted there in the meantime is not followed.
+void OpenToEveryone(const std::string& directory)
+{
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1)
+        return;
+    fchmod(fd, 0777);
+    close(fd);
+}
+} // namespace
 
 int StripLastPathComponent(char* path)
 {
@@ -56,7 +72,7 @@ int MakeDirectories(const std::string& path)
         const size_t next = slash == std::string::npos ? std::string::npos : path.find('/', slash + 1);
         const std::string prefix = path.substr(0, next);
         if (mkdir(prefix.c_str(), 0777) == 0) {
-            chmod(prefix.c_str(), 0777);
+            OpenToEveryone(prefix);
         } else {
             if (errno != EEXIST)
                 return -1;

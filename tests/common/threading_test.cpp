@@ -195,6 +195,8 @@ TEST(Random, FailedDrawIsReported)
     EXPECT_EQ(-1, random.GetLastError());
     random.GetBytes(buffer, -1);
     EXPECT_EQ(-1, random.GetLastError());
+    random.GetBytes(nullptr, 4);
+    EXPECT_EQ(-1, random.GetLastError());
     random.GetBytes(buffer, sizeof(buffer));
     EXPECT_EQ(0, random.GetLastError());
 }
