@@ -106,6 +106,12 @@ struct WhatCase {
     const char* what;
 };
 
+void PrintTo(const WhatCase& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << (c.text ? c.text : "NULL") << " / " << (c.detail ? c.detail : "NULL");
+}
+
+
 class ExceptionWhatTest : public ::testing::TestWithParam<WhatCase> {};
 
 TEST_P(ExceptionWhatTest, WhatIsTextThenDetailInBrackets) {

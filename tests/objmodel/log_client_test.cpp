@@ -94,6 +94,12 @@ struct TraceCase {
     const char* leave;  // regular expression
 };
 
+void PrintTo(const TraceCase& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << (c.arrows ? "arrows " : "plain ") << c.code << " " << (c.status ? c.status : "no status");
+}
+
+
 class TraceLinesTest : public ::testing::TestWithParam<TraceCase> {
 protected:
     CLogCapture capture;
