@@ -86,6 +86,15 @@ TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
     bare->Release();
 }
 
+TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName) {
+    const std::string longName(300, 'n');
+    factory->Configure(longName, kTypeId);
+    SI<ITestA> object(factory->CreateObject(longName.c_str(), ITestA::IID, nullptr), true);
+    ASSERT_NE(nullptr, object.Get());
+    object->Value();
+    EXPECT_EQ(5u, capture.Texts(longName).size());
+}
+
 struct TraceCase {
     bool arrows;
     int code;
