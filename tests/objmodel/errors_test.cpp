@@ -201,6 +201,24 @@ TEST_F(ErrorsTest, AssigningTheSamePointerKeepsTheCount) {
     EXPECT_EQ(0, b.Release()) << "an empty pointer releases nothing";
 }
 
+TEST_F(ErrorsTest, CreateThroughTheParentsFactory) {
+    factory->RegisterClass("5E000000-0000-4000-8000-000000000005", &CreateObjectOf<CPlain>);
+    factory->Configure("Child", "5E000000-0000-4000-8000-000000000005");
+    SI<IObject> parent(Root(object));
+    SI<ITestA> child;
+    ASSERT_TRUE(child.Create("Child", parent));
+    EXPECT_EQ(7, child->Value());
+    EXPECT_EQ(static_cast<IObject*>(node), SI<IObject>(child)->GetParent()) << "created under the parent's node";
+    EXPECT_FALSE(child.Create("Unknown", parent));
+    EXPECT_EQ(nullptr, child.Get()) << "the old object was released first";
+    try {
+        child.Create("Child", nullptr);
+        FAIL() << "no exception";
+    } catch (const CException& e) {
+        EXPECT_EQ(-401, e.GetCode());
+    }
+}
+
 // The pointer assigned is reachable only through the object being let go:
 // the new reference must be taken first (ASan reports the other order).
 TEST_F(ErrorsTest, AssignmentTakesTheNewReferenceFirst) {
