@@ -176,7 +176,8 @@ void CXml::AppendChildXml(IXml* other) {
     // Copied out first: other may be this object, whose text the call replaces.
     const std::string text = other->GetXmlText(2);
     TiXmlDocument parsed;
-    parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // Byte for byte, whatever the encoding of the other document.
+    parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     const TiXmlElement* element = parsed.Error() ? nullptr : parsed.RootElement();
     if (element != nullptr) m_cursor->InsertEndChild(*element);
 }

@@ -87,6 +87,15 @@ TEST_F(SerialisationTest, MissingAttributes) {
     EXPECT_EQ("ObjectData", CursorTag(xml));
 }
 
+TEST_F(SerialisationTest, PropertiesAfterAMissingEmbeddedElementAreReadFromTheRightElement) {
+    SI<ISampleItem> item = FilledItem();
+    SI<IXml> xml = NewDocument("<ObjectData Name=\"after\" Count=\"4\"><Other Name=\"wrong\"/></ObjectData>");
+    ASSERT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
+    EXPECT_STREQ("after", item->GetName());
+    EXPECT_EQ(4, item->GetCount());
+    EXPECT_STREQ("K-1", SI<ISampleBase>(item)->GetCode());
+}
+
 TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild) {
     SI<ISampleItem> item = FilledItem();
     item->SetChild(nullptr);
