@@ -38,7 +38,9 @@ public:
     bool NextSibling(const char* tag) override;
     bool Parent() override;
 
-    // Attributes of the cursor element, created or replaced in place.
+    // Attributes of the cursor element, created or replaced in place (a new
+    // one goes after the existing ones). A NULL name or value pointer sets
+    // nothing; a NULL text is stored as the empty text.
     void SetInt(const char* name, int value) override;                 // "%d"
     void SetLong(const char* name, const std::int32_t* value) override;  // "%lld"
     void SetString(const char* name, const char* value) override;      // bytes as given
@@ -49,7 +51,7 @@ public:
     // Each returns the attribute's text (owned by the document, valid until
     // the attribute changes), or NULL when it is missing. A missing attribute
     // gives 0 to GetInt and GetDouble and false to GetBool, and leaves *out of
-    // GetLong and GetInt64 unchanged.
+    // GetLong and GetInt64 unchanged. A NULL out is allowed.
     const char* GetString(const char* name) override;
     const char* GetInt(const char* name, int* out) override;
     const char* GetLong(const char* name, std::int32_t* out) override;
