@@ -56,6 +56,16 @@ TEST_F(PropertySetTest, TableGivesOrderAndStartValues) {
     EXPECT_STREQ("", base->GetCode());
 }
 
+TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues) {
+    SI<ISampleItem> item = NewItem();
+    SI<ISampleChild_V1> older(item->GetChild());
+    ASSERT_NE(nullptr, older.Get());
+    older->SetLabel("old");
+    EXPECT_STREQ("old", item->GetChild()->GetLabel());
+    item->GetChild()->SetLabel("new");
+    EXPECT_STREQ("new", older->GetLabel());
+}
+
 TEST_F(PropertySetTest, NullTextStoresEmptyText) {
     SI<ISampleItem> item = NewItem();
     item->SetName("x");
