@@ -145,6 +145,26 @@ TEST_F(PropertySetTest, CopyStopsAtAChildThatCannotBeCloned) {
     EXPECT_EQ(targetChild, target->GetChild());
 }
 
+// A property copies only into a property of its own kind; the 32-bit long
+// and the int are different kinds although both hold 32 bits.
+TEST_F(PropertySetTest, PropertyCopiesOnlyIntoItsOwnKind) {
+    SI<ISampleItem> item = FilledItem();
+    SI<IPropertySet> set(item);
+    enum { kBase, kName, kCount, kSmall, kAmount, kPrice, kActive, kChild };
+    const struct {
+        unsigned from;
+        unsigned to;
+    } mismatches[] = {{kName, kCount}, {kCount, kSmall}, {kSmall, kCount}, {kAmount, kPrice},
+                      {kActive, kCount}, {kChild, kName}, {kBase, kName}, {kName, kBase}};
+    for (const auto& pair : mismatches) {
+        EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(set->GetProperty(pair.to))) << pair.from << "->" << pair.to;
+        EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(nullptr)) << pair.from;
+    }
+    EXPECT_STREQ("Кофе \"латте\" & <сливки>", item->GetName());
+    EXPECT_EQ(-17, item->GetCount());
+    EXPECT_EQ(-2000000000, item->GetSmall());
+}
+
 TEST_F(PropertySetTest, CopyToAnotherClassFailsOrThrows) {
     SI<ISampleItem> item = FilledItem();
     SI<IClonable> clonable(item);
