@@ -22,7 +22,9 @@ public:
     ~CXml() override;
 
     // "ulmarsh::IXml_V2" gives the IXml part, "ulmarsh::IXml" the IXml_V1
-    // part, each with a reference; anything else goes to CObject.
+    // part, each with a reference; anything else goes to CObject. The two
+    // parts are plain bases, not registered with the node, so the object
+    // answers them here, where CObject's QueryInterface asks first.
     Interface* QueryAggregated(const char* id) override;
 
     // The root element's name; the cursor does not move.
