@@ -51,6 +51,15 @@ TEST_F(SerialisationTest, EveryKindRoundTrips) {
     EXPECT_EQ(text, Save(copy, 0));
 }
 
+TEST_F(SerialisationTest, NullTextReadsBackEmpty) {
+    SI<ISampleItem> source = FilledItem();
+    source->SetName(nullptr);
+    SI<ISampleItem> copy = Restore(Save(source, 0));
+    ASSERT_NE(nullptr, copy.Get());
+    ASSERT_NE(nullptr, copy->GetName());
+    EXPECT_STREQ("", copy->GetName());
+}
+
 TEST_F(SerialisationTest, PropertiesInDeclarationOrder) {
     SI<ISampleItem> item = FilledItem();
     SI<ISampleBase>(item)->SetCode("c");
