@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// Keeps two processes from working on one profile directory at once: a lockf
+// lock on the file "this_profile_locked" in that directory. The lock belongs
+// to the process and ends with it. Failures are logged at ERR through the
+// root logger.
+class CProfileLock
+{
+public:
+    CProfileLock();
+    // Releases the lock when held.
+    ~CProfileLock();
+    CProfileLock(const CProfileLock&) = delete;
+    CProfileLock& operator=(const CProfileLock&) = delete;
+
+    // Creates (mode 0666) and locks the lock file in directory without waiting.
+    // True when this process now holds it; false when another process holds it
+    // or the file cannot be opened.
+    bool Lock(const char* directory);
+    // Removes the lock file and releases the lock; nothing when not held.
+    void Unlock();
+
+private:
+    std::string m_path;
+    int m_fd;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+// The thread layer: recursive mutexes, their guard, threads, the millisecond
+// sleep, random numbers and the profile lock file.
+#include "common/linux/Mutex.h"
+#include "common/linux/ProfileLock.h"
+#include "common/linux/Random.h"
+#include "common/linux/ScopedLock.h"
+#include "common/linux/Thread.h"
+
+// Sleeps the given milliseconds; zero and negative values return at once.
+void SleepMs(int milliseconds);
