@@ -22,6 +22,10 @@ CRandom::CRandom()
 
 void CRandom::GetBytes(void* buffer, int length)
 {
+    if (!buffer && length > 0) {
+        m_lastError = -1;
+        return;
+    }
     m_lastError = RAND_bytes(static_cast<unsigned char*>(buffer), length) == 1 ? 0 : -1;
 }
 

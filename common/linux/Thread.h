@@ -20,7 +20,7 @@ class CThread
 {
 public:
     // Stop timeout that only asks the thread to end and does not wait for it.
-    static const int NO_WAIT = -2;
+    static constexpr int NO_WAIT = -2;
 
     CThread();
     ~CThread();

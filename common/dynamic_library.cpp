@@ -1,0 +1,62 @@
+#include "common/dynamic_library.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+
+#include "common/path_utils.h"
+
+namespace
+{
+// The directory of the file that holds address, or empty text.
+std::string DirectoryOfAddress(const void* address)
+{
+    char buffer[4096] = {};
+    Dl_info info;
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname)
+        return std::string();
+    static_assert(sizeof(buffer) >= PATH_MAX, "realpath needs PATH_MAX bytes");
+    if (!realpath(info.dli_fname, buffer))
+        return std::string();
+    StripLastPathComponent(buffer);
+    return buffer;
+}
+} // namespace
+
+void* OpenLibrary(const char* path, int mode)
+{
+    return dlopen(path, mode < 0 ? RTLD_LAZY : mode);
+}
+
+void* GetLibrarySymbol(void* handle, const char* name)
+{
+    return dlsym(handle, name);
+}
+
+bool CloseLibrary(void* handle)
+{
+    return dlclose(handle) == 0;
+}
+
+std::string GetDlErrorText()
+{
+    const char* text = dlerror();
+    return text ? text : std::string();
+}
+
+std::string GetModuleDirectory(const char* library, const char* symbol)
+{
+    if (library && symbol) {
+        if (void* handle = OpenLibrary(library, RTLD_LAZY)) {
+            const std::string directory = DirectoryOfAddress(GetLibrarySymbol(handle, symbol));
+            CloseLibrary(handle);
+            return directory;
+        }
+    }
+    return DirectoryOfAddress(reinterpret_cast<const void*>(&GetModuleDirectory));
+}
+
+std::string GetLibraryFullPath(const char* library, const char* symbol)
+{
+    return GetModuleDirectory(library, symbol) + '/' + library;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Path helpers. The in-place functions work on NUL-terminated texts in the
+// caller's buffer, which must be large enough for the result.
+
+#include <string>
+
+// Cuts path at its last '/'; a '/' at index 0 to 2 stays, so a root such as
+// "/" survives ("/usr/lib/x" -> "/usr/lib", "/lib" -> "/").
+// Returns 1 when the text became shorter, else 0.
+int StripLastPathComponent(char* path);
+// The last '.' of the whole text (directories included), or its terminating 0.
+const char* FindExtension(const char* path);
+// Just behind the last '/' that is not the last character ("a/b/" -> "b/"),
+// or the whole text when there is none.
+const char* GetFileName(const char* path);
+// Appends name to path with exactly one '/' at the seam (none when path is
+// empty). Returns 1.
+int AppendPath(char* path, const char* name);
+
+// Creates every directory along path (mode 0777 whatever the umask; existing
+// ones keep their mode). Returns 0, or -1 when a directory cannot be made or
+// a component exists but is not a directory; directories made before stay.
+int MakeDirectories(const std::string& path);

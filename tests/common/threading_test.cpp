@@ -1,0 +1,203 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/linux/threading.h"
+
+using system_api::CThread;
+
+namespace
+{
+// Waits (without a time assertion) until condition holds; fails after a
+// generous bound so that a broken build does not hang.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (condition())
+            return true;
+        SleepMs(1);
+    }
+    return false;
+}
+
+// Runs until asked to stop.
+int UntilStopped(void* context, const std::atomic<bool>& stop)
+{
+    auto* started = static_cast<std::atomic<bool>*>(context);
+    *started = true;
+    while (!stop)
+        SleepMs(1);
+    return 0;
+}
+
+// Returns by itself at once.
+int ReturnAtOnce(void* context, const std::atomic<bool>&)
+{
+    ++*static_cast<std::atomic<int>*>(context);
+    return 0;
+}
+
+TEST(Mutex, IsRecursiveAndExclusive)
+{
+    CMutex mutex;
+    ASSERT_EQ(0, mutex.Lock());
+    ASSERT_TRUE(mutex.TryLock());
+    bool otherTook = true;
+    std::thread([&] { otherTook = mutex.TryLock(); }).join();
+    EXPECT_FALSE(otherTook);
+    EXPECT_EQ(0, mutex.Unlock());
+    EXPECT_EQ(0, mutex.Unlock());
+    std::thread([&] {
+        otherTook = mutex.TryLock();
+        if (otherTook)
+            mutex.Unlock();
+    }).join();
+    EXPECT_TRUE(otherTook);
+}
+
+TEST(ScopedLock, ReleasesEveryCountedHold)
+{
+    CMutex mutex;
+    {
+        CScopedLock lock(&mutex);
+        EXPECT_EQ(0, lock.Lock());
+        EXPECT_TRUE(lock.TryLock());
+        lock.Unlock();
+        bool otherTook = true;
+        std::thread([&] { otherTook = mutex.TryLock(); }).join();
+        EXPECT_FALSE(otherTook);
+    }
+    bool otherTook = false;
+    std::thread([&] {
+        otherTook = mutex.TryLock();
+        if (otherTook)
+            mutex.Unlock();
+    }).join();
+    EXPECT_TRUE(otherTook);
+}
+
+TEST(ScopedLock, DeferredGuardHoldsNothing)
+{
+    CMutex mutex;
+    CScopedLock lock(&mutex, true);
+    lock.Unlock(); // count 0: must not release a hold it does not have
+    lock.Unlock();
+    bool otherTook = false;
+    std::thread([&] {
+        otherTook = mutex.TryLock();
+        if (otherTook)
+            mutex.Unlock();
+    }).join();
+    EXPECT_TRUE(otherTook);
+}
+
+TEST(Thread, NeverStartedIsIdle)
+{
+    CThread thread;
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.HasExited());
+    EXPECT_EQ(0u, thread.GetThreadId());
+    EXPECT_EQ(0, thread.Stop(0));
+    EXPECT_EQ(0, thread.Stop(CThread::NO_WAIT));
+    EXPECT_EQ(0, thread.GetLastError());
+}
+
+TEST(Thread, RunningThreadStopsAndJoins)
+{
+    CThread thread;
+    std::atomic<bool> started(false);
+    ASSERT_EQ(0, thread.Start(&UntilStopped, &started));
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_NE(0u, thread.GetThreadId());
+    EXPECT_NE(CThread::GetCurrentThreadId(), thread.GetThreadId());
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    EXPECT_FALSE(thread.HasExited());
+    EXPECT_EQ(-1, thread.Start(&UntilStopped, &started));
+
+    EXPECT_EQ(0, thread.Stop(0));
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.HasExited());
+    EXPECT_EQ(0u, thread.GetThreadId());
+    EXPECT_EQ(0, thread.GetLastError());
+}
+
+TEST(Thread, StopWithoutWaitKeepsTheThreadHeld)
+{
+    CThread thread;
+    std::atomic<bool> started(false);
+    ASSERT_EQ(0, thread.Start(&UntilStopped, &started));
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+
+    EXPECT_EQ(0, thread.Stop(CThread::NO_WAIT));
+    EXPECT_TRUE(thread.IsRunning());
+    // The function sees the flag and returns; the handle stays until joined.
+    EXPECT_TRUE(WaitFor([&] { return thread.HasExited(); }));
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_EQ(0, thread.Stop(0));
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Thread, EndedThreadIsHeldUntilStopped)
+{
+    CThread thread;
+    std::atomic<int> runs(0);
+    ASSERT_EQ(0, thread.Start(&ReturnAtOnce, &runs));
+    ASSERT_TRUE(WaitFor([&] { return thread.HasExited(); }));
+    EXPECT_EQ(1, runs);
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_EQ(-1, thread.Start(&ReturnAtOnce, &runs));
+
+    EXPECT_EQ(0, thread.Stop(0));
+    EXPECT_FALSE(thread.HasExited());
+    ASSERT_EQ(0, thread.Start(&ReturnAtOnce, &runs));
+    EXPECT_EQ(0, thread.Stop(0));
+    EXPECT_EQ(2, runs);
+}
+
+TEST(Thread, SeveralThreadsStopTogether)
+{
+    CThread threads[3];
+    std::atomic<bool> started[3] = {{false}, {false}, {false}};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(0, threads[i].Start(&UntilStopped, &started[i]));
+    for (CThread& thread : threads)
+        EXPECT_EQ(0, thread.Stop(CThread::NO_WAIT));
+    for (CThread& thread : threads)
+        EXPECT_EQ(0, thread.Stop(0));
+    for (CThread& thread : threads)
+        EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Random, DrawsLettersAndValues)
+{
+    CRandom random;
+    unsigned char letters[11] = {};
+    EXPECT_EQ(0, random.GetLowercase(letters, 10));
+    EXPECT_EQ(0, random.GetLastError());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(letters[i] >= 'a' && letters[i] <= 'z') << int(letters[i]);
+    EXPECT_EQ(0, letters[10]);
+
+    CRandom second; // seeds no more; draws as well
+    const int64_t a = second.GetInt64();
+    const int64_t b = second.GetInt64();
+    EXPECT_EQ(0, second.GetLastError());
+    EXPECT_NE(a, b);
+}
+
+TEST(Random, FailedDrawIsReported)
+{
+    CRandom random;
+    unsigned char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(-1, random.GetLowercase(buffer, -1));
+    EXPECT_EQ(-1, random.GetLastError());
+    random.GetBytes(buffer, -1);
+    EXPECT_EQ(-1, random.GetLastError());
+    random.GetBytes(nullptr, 4);
+    EXPECT_EQ(-1, random.GetLastError());
+    random.GetBytes(buffer, sizeof(buffer));
+    EXPECT_EQ(0, random.GetLastError());
+}
+} // namespace

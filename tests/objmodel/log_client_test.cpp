@@ -1,0 +1,188 @@
+// Logger names from object paths, trace lines, log statements and the
+// environment dump.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "_log_client.h"
+#include "date_time.h"
+#include "object_ex.h"
+#include "support/capture_appender.h"
+#include "support/fake_factory.h"
+#include "support/fake_sys_object.h"
+#include "support/test_interfaces.h"
+#include "wrapper.h"
+
+using namespace ulmarsh;
+using namespace test_support;
+
+namespace {
+
+const char* const kTypeId = "0A0A0A0A-0000-4000-8000-000000000001";
+
+class CLogging : public CObjectEx, public CInterfaceImpl<ITestA> {
+public:
+    explicit CLogging(ISysObject* node) : CObjectEx(node), CInterfaceImpl<ITestA>(node) {
+        QOR_LOG_DBG("создан %s", GetConfigName());
+    }
+    int Value() override {
+        QOR_TRACE(trace, "CLogging::Value(%d)", 5);
+        QOR_LOG_INF("внутри");
+        QOR_LOG_ASSERT(true, "не пишется");
+        QOR_LOG_ASSERT(false, "проверка %d", 1);
+        return 0;
+    }
+};
+
+class LogClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        factory = new CFakeFactory;
+        factory->RegisterClass(kTypeId, &CreateObjectOf<CLogging>);
+        factory->Configure("QOR", kTypeId);
+        factory->Configure("Morvane", kTypeId);
+    }
+    void TearDown() override { factory->Release(); }
+
+    CLogCapture capture;
+    CFakeFactory* factory;
+};
+
+TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
+    SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
+    ASSERT_NE(nullptr, qor.Get());
+    SI<ITestA> morvane;
+    ASSERT_TRUE(morvane.Create("Morvane", SI<IObject>(qor)));
+
+    morvane->Value();
+    const std::vector<std::string> texts = capture.Texts("Factory.QOR.Morvane");
+    ASSERT_EQ(5u, texts.size());
+    EXPECT_EQ("создан Morvane", texts[0]) << "the constructor logs before the client is bound";
+    EXPECT_EQ("----> CLogging::Value(5)", texts[1]);
+    EXPECT_EQ("внутри", texts[2]);
+    EXPECT_EQ("проверка 1", texts[3]);
+    EXPECT_TRUE(std::regex_match(texts[4], std::regex("<----CLogging::Value\\(5\\) \\(time:[0-9]+ мс\\)")))
+        << texts[4];
+    EXPECT_EQ(std::vector<std::string>{"создан QOR"}, capture.Texts("Factory.QOR"));
+
+    std::vector<int> levels;
+    for (const CLogLine& line : capture.Lines())
+        if (line.logger == "Factory.QOR.Morvane") levels.push_back(line.level);
+    EXPECT_EQ((std::vector<int>{LOG_DBG, LOG_ENTER, LOG_INF, LOG_ASSERT, LOG_LEAVE}), levels);
+}
+
+TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
+    CFakeFactory* bare = new CFakeFactory(false);
+    CFakeSysObject* node = bare->NewNode("Morvane", nullptr, false);
+    node->SetObjectName("Renamed");
+    SI<ITestA> object(CreateObjectOf<CLogging>(node), true);
+    node->Release();
+    SI<IObject>(object)->OnCreate();
+    object->Value();
+    EXPECT_EQ(5u, capture.Texts("Morvane").size());
+    object.Release();
+    bare->Release();
+}
+
+struct TraceCase {
+    bool arrows;
+    int code;
+    const char* status;  // NULL: no SetStatus
+    const char* enter;
+    const char* leave;  // regular expression
+};
+
+class TraceLinesTest : public ::testing::TestWithParam<TraceCase> {
+protected:
+    CLogCapture capture;
+};
+
+TEST_P(TraceLinesTest, EntryAndExitLines) {
+    const TraceCase& c = GetParam();
+    {
+        CFuncTrace trace(log4cplus::Logger::getInstance("trace.test"), __FILE__, __LINE__, c.arrows);
+        trace.Enter("Call(%s)", "x");
+        if (c.status) trace.SetStatus(c.code, "%s", c.status);
+    }
+    const std::vector<CLogLine> lines = capture.Lines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(LOG_ENTER, lines[0].level);
+    EXPECT_EQ(c.enter, lines[0].text);
+    EXPECT_EQ(LOG_LEAVE, lines[1].level);
+    EXPECT_TRUE(std::regex_match(lines[1].text, std::regex(c.leave))) << lines[1].text;
+    EXPECT_EQ("trace.test", lines[1].logger);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TraceLinesTest,
+    ::testing::Values(TraceCase{true, 0, nullptr, "----> Call(x)", "<----Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                      TraceCase{true, -401, "", "----> Call(x)",
+                                "<----Call\\(x\\) \\(status:-401,\\) \\(time:[0-9]+ мс\\)"},
+                      TraceCase{true, 0, "готово", "----> Call(x)",
+                                "<----Call\\(x\\) \\(status:0,готово\\) \\(time:[0-9]+ мс\\)"},
+                      TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                      TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
+
+TEST(DateTime, DifferencesInMillisecondsAndHours) {
+    const CDateTime a(2016, 2, 9, 10, 0, 0, 250);
+    const CDateTime b(2016, 2, 9, 10, 0, 1, 750);
+    EXPECT_EQ(1500, b.DiffMs(a));
+    EXPECT_EQ(-1500, a.DiffMs(b));
+    const CDateTime c(2016, 2, 9, 12, 59, 59, 999);
+    EXPECT_EQ(2, c.DiffHours(a));
+    EXPECT_EQ(-2, a.DiffHours(c)) << "truncated toward zero";
+    char buffer[32];
+    CFuncTrace::FormatElapsed(a, b, buffer);
+    EXPECT_STREQ("1500 мс", buffer);
+
+    const time_t when = a.ToTimeT();
+    const CDateTime back(&when, 250);
+    EXPECT_EQ(0, back.DiffMs(a));
+    EXPECT_EQ(2016, back.Year());
+    EXPECT_EQ(9, back.Day());
+}
+
+TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
+    factory->RootNode()->SetEnvVar("profile", "/var/lib/qor/");
+    factory->RootNode()->SetEnvVar("ProxyUserPass", "proxy-secret");
+    SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
+    SI<IObject> asObject(qor);
+    asObject->SetEnvVar("KeyPassword", "key-secret");
+    asObject->SetEnvVar("Terminal", "T1");
+    asObject->SetEnvVar("DbPass", "db-secret");
+    capture.Clear();
+
+    CLogging* object = static_cast<CLogging*>(qor.Get());
+    object->LogEnvironment();
+    const std::vector<std::string> expected = {
+        "Переменные окружения QOR", "DbPass = \"********\"",        "KeyPassword = \"********\"",
+        "Terminal = \"T1\"",        "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
+    EXPECT_EQ(expected, capture.Texts("Factory.QOR"));
+    for (const CLogLine& line : capture.Lines()) {
+        EXPECT_EQ(LOG_INF, line.level);
+        EXPECT_EQ(std::string::npos, line.text.find("secret")) << line.text;
+        EXPECT_TRUE(line.file.size() >= 12 && line.file.compare(line.file.size() - 12, 12, "log_client.h") == 0)
+            << line.file;
+    }
+}
+
+TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly) {
+    CLogCapture capture;
+    CFakeSysObject* node = new CFakeSysObject("Lonely", nullptr, nullptr, 0);
+    SI<ITestA> object(CreateObjectOf<CLogging>(node), true);
+    node->Release();
+    capture.Clear();
+    static_cast<CLogging*>(object.Get())->LogEnvironment();
+    EXPECT_EQ(std::vector<std::string>{"Переменные окружения Lonely"}, capture.Texts("Lonely"));
+}
+
+TEST(LogEnvironment, SecretNames) {
+    for (const char* name : {"KeyPassword", "ProxyUserPass", "password", "AdminPASS"})
+        EXPECT_TRUE(CLogClient::IsSecretName(name)) << name;
+    for (const char* name : {"ProxyUserId", "Passage", "", "ProxyHost"})
+        EXPECT_FALSE(CLogClient::IsSecretName(name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A factory for tests: class registry, creation by configured name and the
+// object manager, answering the framework's interfaces the way the object
+// model relies on.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "factory_interface.h"
+#include "object_mgr_interface.h"
+#include "sys_object_interface.h"
+
+namespace test_support {
+
+class CFakeSysObject;
+
+class CFakeFactory : public ulmarsh::IFactory, public ulmarsh::IObjectMgr {
+public:
+    // withObjectMgr false: the factory does not answer "ulmarsh::IObjectMgr_V3".
+    explicit CFakeFactory(bool withObjectMgr = true);
+
+    // Interface (shared by both parts)
+    ulmarsh::Interface* QueryInterface(const char* id) override;
+    int Release() override;
+    int AddRef() override;
+
+    // IFactory
+    int Init() override { return 0; }
+    int Shutdown() override { return 0; }
+    // -459 when typeId is taken or listed by FailRegistrationOf.
+    int RegisterClass(const char* typeId, ulmarsh::Creator creator) override;
+    int UnregisterClass(const char* typeId) override;
+    // Creates the configured object name (see Configure) under parent:
+    // creator, query, OnCreate; NULL when anything fails.
+    ulmarsh::Interface* CreateObject(const char* name, const char* interfaceId, ulmarsh::Interface* parent) override;
+    ulmarsh::IXml* SaveObjectToXml(const char*, ulmarsh::ISerializible2Xml*, int) override { return nullptr; }
+    ulmarsh::ISerializible2Xml* RestoreObjectFromXml(ulmarsh::IXml*, ulmarsh::Interface*) override {
+        return nullptr;
+    }
+    ulmarsh::Creator OverrideClass(const char* typeId, ulmarsh::Creator creator) override;
+    ulmarsh::Interface* CreateSimilarObject(ulmarsh::IObject*, const char*) override { return nullptr; }
+
+    // IObjectMgr
+    int RegisterObject(ulmarsh::IObject* object) override;
+    int UnregisterObject(ulmarsh::IObject* object) override;
+    ulmarsh::IObject* FindObjectById(const long long* id) override;
+    // "/" + name for each node from the root down; -1 when it does not fit.
+    int GetObjectPath(ulmarsh::IObject* object, char* buffer, unsigned size) override;
+    int RegisterObjectPath(ulmarsh::IObject*) override { return 0; }
+    int UnregisterObjectPath(ulmarsh::IObject*) override { return 0; }
+    ulmarsh::IObject* FindObjectByPath(const char*) override { return nullptr; }
+
+    // Test access
+    // The factory's own node: the root of the object tree, named "Factory".
+    CFakeSysObject* RootNode() const { return m_root; }
+    // A new node under parent (NULL: the root node) with the next identifier
+    // (or 0 when withId is false); one reference for the caller.
+    CFakeSysObject* NewNode(const char* name, ulmarsh::ISysObject* parent, bool withId = true);
+    void Configure(const std::string& name, const std::string& typeId) { m_config[name] = typeId; }
+    void FailRegistrationOf(const std::string& typeId) { m_failing.insert(typeId); }
+    const std::vector<std::string>& RegisterCalls() const { return m_registerCalls; }
+    const std::vector<std::string>& UnregisterCalls() const { return m_unregisterCalls; }
+    size_t LiveObjects() const { return m_objects.size(); }
+    bool IsRegistered(ulmarsh::IObject* object) const { return m_objects.count(object) != 0; }
+    int RefCount() const { return m_refCount; }
+
+private:
+    ~CFakeFactory();
+
+    bool m_withObjectMgr;
+    int m_refCount;
+    long long m_nextId;
+    CFakeSysObject* m_root;
+    std::map<std::string, ulmarsh::Creator> m_classes;
+    std::map<std::string, std::string> m_config;
+    std::set<std::string> m_failing;
+    std::set<ulmarsh::IObject*> m_objects;
+    std::vector<std::string> m_registerCalls;
+    std::vector<std::string> m_unregisterCalls;
+};
+
+}  // namespace test_support

@@ -1,0 +1,77 @@
+// CFuncTrace: entry and exit lines of a traced scope.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "date_time.h"
+#include "log_levels.h"
+#include "log_message.h"
+
+namespace ulmarsh {
+
+// Writes "----> call" at ENTER when Enter is called and, when the scope ends,
+// "<----call (status:code,text) (time:N мс)" at LEAVE; the status part only
+// when a status was set to something other than 0 and "".
+class CFuncTrace : public CLogMessage {
+public:
+    CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
+        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_start(0, 0, 0, 0, 0, 0, 0),
+          m_arrows(arrows) {}
+    CFuncTrace(const CFuncTrace&) = delete;
+    CFuncTrace& operator=(const CFuncTrace&) = delete;
+
+    ~CFuncTrace() {
+        std::string fmt = m_arrows ? "<----%s" : "%s";
+        const bool withStatus = !m_statusText.empty() || m_statusCode != 0;
+        if (withStatus) fmt += " (status:%d,%s)";
+        fmt += " (time:%s)";
+        char elapsed[32];
+        FormatElapsed(m_start, CDateTime::Now(), elapsed);
+        SetLevel(LOG_LEAVE);
+        if (withStatus)
+            WriteExit(fmt.c_str(), m_callText.c_str(), m_statusCode, m_statusText.c_str(), elapsed);
+        else
+            WriteExit(fmt.c_str(), m_callText.c_str(), elapsed);
+    }
+
+    // Writes the entry line and starts the clock.
+    void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, fmt);
+        m_callText = FormatTextV(fmt, args);
+        va_end(args);
+        Write(m_arrows ? "----> %s" : "%s", m_callText.c_str());
+        m_start = CDateTime::Now();
+    }
+
+    void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+        va_list args;
+        va_start(args, fmt);
+        m_statusText = FormatTextV(fmt, args);
+        va_end(args);
+        m_statusCode = code;
+    }
+
+    // "N мс": the milliseconds from start to end; buffer holds 32 bytes.
+    static void FormatElapsed(const CDateTime& start, const CDateTime& end, char* buffer) {
+        std::snprintf(buffer, 32, "%lld мс", end.DiffMs(start));
+    }
+
+private:
+    void WriteExit(const char* fmt, ...) {
+        va_list args;
+        va_start(args, fmt);
+        WriteV(fmt, args);
+        va_end(args);
+    }
+
+    std::string m_callText;
+    std::string m_statusText;
+    int m_statusCode;
+    CDateTime m_start;
+    bool m_arrows;
+};
+
+}  // namespace ulmarsh

@@ -1,0 +1,98 @@
+// CLogClient: the logger of an object, named after its path in the object tree.
+#pragma once
+
+#include <log4cplus/logger.h>
+
+#include <cstring>
+#include <string>
+
+#include "log_levels.h"
+#include "log_message.h"
+#include "object.h"
+#include "object_mgr_interface.h"
+#include "smart_interface.h"
+
+namespace ulmarsh {
+
+// Until Init (and again from CObjectEx::OnDestroy on) every statement looks the
+// logger up by name, so constructors and destructors log to the same logger.
+class CLogClient {
+public:
+    explicit CLogClient(CObject* owner) : m_notAttached(true), m_owner(owner) {}
+    CLogClient(const CLogClient&) = delete;
+    CLogClient& operator=(const CLogClient&) = delete;
+
+    // Binds the logger named after owner's path; returns 0.
+    int Init(CObject* owner) {
+        m_logger = log4cplus::Logger::getInstance(GetLoggerName(owner));
+        m_notAttached = false;
+        return 0;
+    }
+
+    // The object path with the leading "/" dropped and every "/" turned into
+    // "." (/Factory/QOR/Morvane gives Factory.QOR.Morvane); the configured
+    // name when there is no factory, no object manager or the path does not
+    // fit 256 bytes.
+    static std::string GetLoggerName(CObject* owner) {
+        if (IFactory* factory = owner->GetFactory()) {
+            SI<IObjectMgr> objectMgr(factory);
+            char path[256] = "";
+            if (objectMgr.Get() != nullptr &&
+                objectMgr->GetObjectPath(static_cast<IObject*>(owner), path, sizeof path) == 0) {
+                std::string name(path, strnlen(path, sizeof path));
+                if (!name.empty() && name[0] == '/') name.erase(0, 1);
+                for (char& c : name)
+                    if (c == '/') c = '.';
+                return name;
+            }
+        }
+        const char* configName = owner->GetConfigName();
+        return configName ? configName : "";
+    }
+
+    log4cplus::Logger GetLogger() const {
+        return m_notAttached ? log4cplus::Logger::getInstance(GetLoggerName(m_owner)) : m_logger;
+    }
+
+    // Writes the owner's variables, its own and its parents', at INF, one
+    // line each; the values of secrets are masked.
+    void LogEnvironment() const {
+        const log4cplus::Logger logger = GetLogger();
+        const char* configName = m_owner->GetConfigName();
+        CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
+            .Write("Переменные окружения %s", configName ? configName : "");
+        const int count = m_owner->GetEnvVarCount(3);
+        for (int i = 0; i < count; ++i) {
+            const char* name = m_owner->GetEnvVarName(i, 3);
+            if (name == nullptr) name = "";
+            const char* value = m_owner->GetEnvVar(name, "", 3);
+            if (value == nullptr) value = "";
+            if (IsSecretName(name)) value = kMaskedValue;
+            CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s = \"%s\"", name, value);
+        }
+    }
+
+    // Passwords never reach a log: KeyPassword, ProxyUserPass and any other
+    // name ending in "Password" or "Pass" (letter case aside).
+    static bool IsSecretName(const char* name) {
+        return EndsWithNoCase(name, "password") || EndsWithNoCase(name, "pass");
+    }
+
+    static constexpr const char* kMaskedValue = "********";
+
+protected:
+    void MarkNotAttached() { m_notAttached = true; }
+
+private:
+    static bool EndsWithNoCase(const char* text, const char* suffix) {
+        const size_t n = std::strlen(text);
+        const size_t k = std::strlen(suffix);
+        return n >= k && strcasecmp(text + n - k, suffix) == 0;
+    }
+
+    bool m_notAttached;
+    log4cplus::Logger m_logger;
+    CObject* m_owner;
+};
+
+}  // namespace ulmarsh

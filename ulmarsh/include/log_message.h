@@ -1,0 +1,50 @@
+// CLogMessage: one log statement.
+#pragma once
+
+#include <log4cplus/logger.h>
+
+#include <cstdarg>
+#include <string>
+
+#include "text_format.h"
+
+namespace ulmarsh {
+
+// Lives for one statement: construct with the logger, the level and the source
+// position, call Write once.
+class CLogMessage {
+public:
+    CLogMessage(const log4cplus::Logger& logger, int level, const char* file, int line)
+        : m_file(file), m_line(line), m_level(level), m_logger(logger) {}
+
+    // Hands text to log4cplus, which drops it below the logger's threshold.
+    void Log(const char* text) { m_logger.log(m_level, text, m_file, m_line); }
+
+    void Write(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, fmt);
+        WriteV(fmt, args);
+        va_end(args);
+    }
+
+    // Writes only when ok is false: a failed check is logged, not fatal.
+    void WriteIf(bool ok, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+        if (ok) return;
+        va_list args;
+        va_start(args, fmt);
+        WriteV(fmt, args);
+        va_end(args);
+    }
+
+protected:
+    void WriteV(const char* fmt, va_list args) { Log(FormatTextV(fmt, args).c_str()); }
+    void SetLevel(int level) { m_level = level; }
+
+private:
+    const char* m_file;
+    int m_line;
+    int m_level;
+    log4cplus::Logger m_logger;
+};
+
+}  // namespace ulmarsh

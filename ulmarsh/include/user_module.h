@@ -1,0 +1,62 @@
+// CUserModule: a module object with a class map, and the module entry point.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "factory_interface.h"
+#include "module.h"
+#include "module_interface.h"
+
+namespace ulmarsh {
+
+// Holds the module's classes by type identifier (byte-wise order) and hands
+// them to the factory on request. The concrete module fills the map in its
+// constructor with AddClass.
+class CUserModule : public CModule, public IModuleInit {
+public:
+    Interface* QueryInterface(const char* id) override {
+        if (id == nullptr) return nullptr;
+        if (std::strcmp(id, IModuleInit::IID) == 0) return static_cast<IModuleInit*>(this);
+        return CModule::QueryInterface(id);
+    }
+    int Release() override { return 0; }
+    int AddRef() override { return 0; }
+    ~CUserModule() override {}
+
+    // Registers the classes in map order; stops at the first negative result
+    // and returns it (earlier registrations stay), else the last result, 0
+    // for an empty map.
+    int RegisterClasses(IFactory* factory) override {
+        int result = 0;
+        for (const auto& entry : m_classes) {
+            result = factory->RegisterClass(entry.first.c_str(), entry.second);
+            if (result < 0) break;
+        }
+        return result;
+    }
+
+    // Unregisters every class, whatever single calls return.
+    void UnregisterClasses(IFactory* factory) override {
+        for (const auto& entry : m_classes) factory->UnregisterClass(entry.first.c_str());
+    }
+
+protected:
+    // Adds a class; an identifier already in the map keeps its first creator.
+    void AddClass(const char* typeId, Creator creator) { m_classes.emplace(typeId, creator); }
+
+private:
+    std::map<std::string, Creator> m_classes;
+};
+
+}  // namespace ulmarsh
+
+// Defines the module's one exported function, query_interface, over a
+// function-local static module object of class ModuleClass (built on the first
+// call, thread-safe; a constructor that throws is tried again next time).
+#define QOR_MODULE_ENTRY(ModuleClass)                                                            \
+    extern "C" __attribute__((visibility("default"))) ::ulmarsh::Interface* query_interface(const char* id) { \
+        static ModuleClass module;                                                              \
+        return module.QueryInterface(id);                                                       \
+    }
