@@ -28,9 +28,9 @@ constexpr bool SameText(const char* a, const char* b) {
 
 }  // namespace
 
-#define BUILTIN_CREATOR(creator, typeId, cls, iface)                                       \
+#define BUILTIN_CREATOR(name, typeId, cls, iface)                                          \
     static_assert(SameText(typeId, cls::TypeId), "type identifier of " #cls " differs"); \
-    Interface* creator(ISysObject* node) { return CreateAs<cls, iface>(node); }
+    Interface* Create##name(ISysObject* node) { return CreateAs<cls, iface>(node); }
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
 

@@ -10,9 +10,9 @@
 
 namespace ulmarsh {
 
-#define BUILTIN_CREATOR(creator, typeId, cls, iface) \
-    Interface* creator(ISysObject* node);            \
-    constexpr const char* creator##TypeId = typeId;
+#define BUILTIN_CREATOR(name, typeId, cls, iface) \
+    Interface* Create##name(ISysObject* node);     \
+    constexpr const char* k##name##TypeId = typeId;
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
 

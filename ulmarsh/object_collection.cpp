@@ -33,8 +33,11 @@ const char* CObjectCollection::GetClassId() { return TypeId; }
 bool CObjectCollection::CopyTo(const SI<Interface>& target) {
     if (m_items.empty()) return true;
     SI<IObjectCollection> copies(target);
-    for (const SI<Interface>& item : m_items) {
-        SI<IClonable> clonable(item);
+    // By position over the entries there were at the start: the target may be
+    // this list itself, which grows meanwhile.
+    const size_t count = m_items.size();
+    for (size_t i = 0; i < count; ++i) {
+        SI<IClonable> clonable(m_items[i]);
         if (clonable.Get() == nullptr) return false;
         SI<Interface> clone = clonable->Clone();
         // A failed clone would leave a hole in the copy: the copy fails.

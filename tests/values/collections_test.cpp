@@ -24,25 +24,25 @@ class CollectionsTest : public ::testing::Test {
 protected:
     SI<ulmarsh::IStringCollection> Strings(std::initializer_list<const char*> texts) {
         SI<ulmarsh::IStringCollection> list =
-            factory.Create<ulmarsh::IStringCollection>(ulmarsh::CreateStringCollectionTypeId);
+            factory.Create<ulmarsh::IStringCollection>(ulmarsh::kStringCollectionTypeId);
         for (const char* text : texts) list->Add(text);
         return list;
     }
     SI<ulmarsh::IWStringCollection> WStrings(std::initializer_list<const wchar_t*> texts) {
         SI<ulmarsh::IWStringCollection> list =
-            factory.Create<ulmarsh::IWStringCollection>(ulmarsh::CreateWStringCollectionTypeId);
+            factory.Create<ulmarsh::IWStringCollection>(ulmarsh::kWStringCollectionTypeId);
         for (const wchar_t* text : texts) list->Add(text);
         return list;
     }
     SI<ulmarsh::IStringPair> Pair(const char* name, const char* value) {
-        SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::CreateStringPairTypeId);
+        SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
         pair->SetName(name);
         pair->SetValue(value);
         return pair;
     }
     SI<ulmarsh::IObjectCollection> Objects(std::initializer_list<ulmarsh::Interface*> items) {
         SI<ulmarsh::IObjectCollection> list =
-            factory.Create<ulmarsh::IObjectCollection>(ulmarsh::CreateObjectCollectionTypeId);
+            factory.Create<ulmarsh::IObjectCollection>(ulmarsh::kObjectCollectionTypeId);
         for (ulmarsh::Interface* item : items) list->Add(item);
         return list;
     }
@@ -99,7 +99,7 @@ TEST_F(CollectionsTest, StringListsKeepTextsInOrder) {
 TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList) {
     SI<ulmarsh::IStringCollection> list = Strings({"a", "b & <c>"});
     const std::string saved = Saved(list);
-    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::CreateStringCollectionTypeId) +
+    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
                        "><ObjectData><string value=\"a\" /><string value=\"b &amp; &lt;c&gt;\" /></ObjectData></Root>"),
               saved);
 
@@ -127,7 +127,7 @@ TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList) {
 TEST_F(CollectionsTest, WideStringListIsUtf8InXml) {
     SI<ulmarsh::IWStringCollection> list = WStrings({kHelloWide, L"ok"});
     const std::string saved = Saved(list);
-    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::CreateWStringCollectionTypeId) +
+    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kWStringCollectionTypeId) +
                        "><ObjectData><string value=\"" + kHelloUtf8 + "\" /><string value=\"ok\" /></ObjectData></Root>"),
               saved);
     SI<ulmarsh::IWStringCollection> restored(Restored(saved));
@@ -162,8 +162,8 @@ TEST_F(CollectionsTest, ObjectListHoldsItsItems) {
 
 TEST_F(CollectionsTest, ObjectListSavesOnlyItemsWithAnXmlForm) {
     SI<ulmarsh::IObjectCollection> list = Objects({Strings({"a"}), Pair("n", "v"), nullptr});
-    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::CreateObjectCollectionTypeId) + "><ObjectData><item " +
-                       ClassEnvelope(ulmarsh::CreateStringCollectionTypeId) +
+    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kObjectCollectionTypeId) + "><ObjectData><item " +
+                       ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
                        "><ObjectData><string value=\"a\" /></ObjectData></item></ObjectData></Root>"),
               Saved(list));
     EXPECT_EQ(3, list->GetCount());
@@ -189,12 +189,12 @@ TEST_F(CollectionsTest, NestedListsRoundTripThroughXml) {
 }
 
 TEST_F(CollectionsTest, ObjectListLoadReplacesItsItemsAndSkipsWhatCannotBeRestored) {
-    const std::string unknown = "<Root " + ClassEnvelope(ulmarsh::CreateObjectCollectionTypeId) +
+    const std::string unknown = "<Root " + ClassEnvelope(ulmarsh::kObjectCollectionTypeId) +
                                 "><ObjectData>"
                                 "<item class_id=\"00000000-0000-0000-0000-000000000000\" version=\"1\"><ObjectData/></item>"
-                                "<item " + ClassEnvelope(ulmarsh::CreateStringCollectionTypeId) +
+                                "<item " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
                                 "><ObjectData><string value=\"kept\"/></ObjectData></item>"
-                                "<item " + ClassEnvelope(ulmarsh::CreateStringCollectionTypeId) + "/>"
+                                "<item " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) + "/>"
                                 "</ObjectData></Root>";
     SI<ulmarsh::IObjectCollection> list = Objects({Pair("old", "")});
     SI<ulmarsh::IXml> xml = factory.Parse(unknown);
@@ -230,7 +230,13 @@ TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
     ASSERT_EQ(1, into->GetCount());
     EXPECT_STREQ("one", SI<ulmarsh::IStringPair>(into->GetAt(0))->GetValue());
 
-    // So does an empty entry.
+    // Into itself: the list ends with a copy of what it held.
+    SI<ulmarsh::IObjectCollection> twice = Objects({Pair("1", "one"), Pair("2", "two")});
+    EXPECT_TRUE(SI<ulmarsh::IClonable>(twice)->CopyTo(SI<ulmarsh::Interface>(twice)));
+    ASSERT_EQ(4, twice->GetCount());
+    EXPECT_STREQ("two", SI<ulmarsh::IStringPair>(twice->GetAt(3))->GetValue());
+
+    // An empty entry stops the copy as well.
     SI<ulmarsh::IObjectCollection> holed = Objects({nullptr, Pair("1", "one")});
     SI<ulmarsh::IObjectCollection> none = Objects({});
     EXPECT_FALSE(SI<ulmarsh::IClonable>(holed)->CopyTo(SI<ulmarsh::Interface>(none)));
@@ -241,7 +247,7 @@ TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
 // there instead of reporting success.
 TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty) {
     // A pair made outside any factory cannot be cloned.
-    values_test::CTestNode* node = new values_test::CTestNode(ulmarsh::CreateStringPairTypeId, nullptr, nullptr);
+    values_test::CTestNode* node = new values_test::CTestNode(ulmarsh::kStringPairTypeId, nullptr, nullptr);
     SI<ulmarsh::Interface> orphan;
     orphan.Attach(ulmarsh::CreateStringPair(node));
     node->Release();
@@ -259,11 +265,11 @@ TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty) {
 TEST_F(CollectionsTest, CopyPassesOnAFailedCreation) {
     SI<ulmarsh::IObjectCollection> source = Objects({Pair("1", "one")});
     SI<ulmarsh::IObjectCollection> target = Objects({});
-    ulmarsh::Creator pairs = factory.OverrideClass(ulmarsh::CreateStringPairTypeId, nullptr);
-    factory.UnregisterClass(ulmarsh::CreateStringPairTypeId);
+    ulmarsh::Creator pairs = factory.OverrideClass(ulmarsh::kStringPairTypeId, nullptr);
+    factory.UnregisterClass(ulmarsh::kStringPairTypeId);
     EXPECT_THROW(SI<ulmarsh::IClonable>(source)->CopyTo(SI<ulmarsh::Interface>(target)), ulmarsh::CException);
     EXPECT_EQ(0, target->GetCount());
-    factory.RegisterClass(ulmarsh::CreateStringPairTypeId, pairs);
+    factory.RegisterClass(ulmarsh::kStringPairTypeId, pairs);
 }
 
 TEST_F(CollectionsTest, CopyIntoSomethingElseThrows) {

@@ -28,10 +28,10 @@ protected:
 };
 
 TEST_F(ValueObjectsTest, TextsStartEmptyAndStoreNullAsEmpty) {
-    SI<ulmarsh::IString> text = factory.Create<ulmarsh::IString>(ulmarsh::CreateStringObjectTypeId);
-    SI<ulmarsh::IWString> wide = factory.Create<ulmarsh::IWString>(ulmarsh::CreateWStringObjectTypeId);
-    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::CreateStringPairTypeId);
-    SI<ulmarsh::IWStringPair> wpair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::CreateWStringPairTypeId);
+    SI<ulmarsh::IString> text = factory.Create<ulmarsh::IString>(ulmarsh::kStringObjectTypeId);
+    SI<ulmarsh::IWString> wide = factory.Create<ulmarsh::IWString>(ulmarsh::kWStringObjectTypeId);
+    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
+    SI<ulmarsh::IWStringPair> wpair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
 
     EXPECT_STREQ("", text->GetString());
     EXPECT_STREQ(L"", wide->GetString());
@@ -76,14 +76,14 @@ std::vector<std::string> PropertyNames(ulmarsh::Interface* object) {
 TEST_F(ValueObjectsTest, TextsAndPairsArePropertySets) {
     const std::vector<std::string> text = {"String"};
     const std::vector<std::string> pair = {"Name", "Value"};
-    EXPECT_EQ(text, PropertyNames(factory.Create<ulmarsh::IString>(ulmarsh::CreateStringObjectTypeId)));
-    EXPECT_EQ(text, PropertyNames(factory.Create<ulmarsh::IWString>(ulmarsh::CreateWStringObjectTypeId)));
-    EXPECT_EQ(pair, PropertyNames(factory.Create<ulmarsh::IStringPair>(ulmarsh::CreateStringPairTypeId)));
-    EXPECT_EQ(pair, PropertyNames(factory.Create<ulmarsh::IWStringPair>(ulmarsh::CreateWStringPairTypeId)));
+    EXPECT_EQ(text, PropertyNames(factory.Create<ulmarsh::IString>(ulmarsh::kStringObjectTypeId)));
+    EXPECT_EQ(text, PropertyNames(factory.Create<ulmarsh::IWString>(ulmarsh::kWStringObjectTypeId)));
+    EXPECT_EQ(pair, PropertyNames(factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId)));
+    EXPECT_EQ(pair, PropertyNames(factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId)));
 }
 
 TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy) {
-    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::CreateStringPairTypeId);
+    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
     pair->SetName("Terminal");
     pair->SetValue("42");
     SI<ulmarsh::IStringPair> copy(SI<ulmarsh::IClonable>(pair)->Clone());
@@ -94,7 +94,7 @@ TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy) {
     copy->SetValue("43");
     EXPECT_STREQ("42", pair->GetValue());
 
-    SI<ulmarsh::IWString> wide = factory.Create<ulmarsh::IWString>(ulmarsh::CreateWStringObjectTypeId);
+    SI<ulmarsh::IWString> wide = factory.Create<ulmarsh::IWString>(ulmarsh::kWStringObjectTypeId);
     wide->SetString(kHelloWide);
     SI<ulmarsh::IWString> wideCopy(SI<ulmarsh::IClonable>(wide)->Clone());
     ASSERT_NE(nullptr, wideCopy.Get());
@@ -102,7 +102,7 @@ TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy) {
 }
 
 TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml) {
-    SI<ulmarsh::IWStringPair> pair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::CreateWStringPairTypeId);
+    SI<ulmarsh::IWStringPair> pair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
     pair->SetName(L"greeting");
     pair->SetValue(kHelloWide);
     SI<ulmarsh::IXml> xml = factory.Parse("<pair/>");
@@ -111,7 +111,7 @@ TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml) {
     EXPECT_STREQ("greeting", xml->GetString("Name"));
     EXPECT_STREQ(kHelloKoi8, xml->GetString("Value"));
 
-    SI<ulmarsh::IWStringPair> loaded = factory.Create<ulmarsh::IWStringPair>(ulmarsh::CreateWStringPairTypeId);
+    SI<ulmarsh::IWStringPair> loaded = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
     loaded->SetName(L"old");
     xml->SetString("Name", "");
     SI<ulmarsh::IPropertySet> target(loaded);
@@ -126,8 +126,8 @@ TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml) {
 }
 
 TEST_F(ValueObjectsTest, CopyBetweenTextKindsFails) {
-    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::CreateStringPairTypeId);
-    SI<ulmarsh::IWStringPair> wpair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::CreateWStringPairTypeId);
+    SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
+    SI<ulmarsh::IWStringPair> wpair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
     SI<ulmarsh::IPropertySet> narrow(pair), wide(wpair);
     EXPECT_FALSE(wide->GetProperty(0)->CopyTo(narrow->GetProperty(0)));
     EXPECT_FALSE(wide->GetProperty(0)->CopyTo(nullptr));
@@ -142,7 +142,7 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
         const char* interfaceId;
     };
     const std::vector<Row> rows = {
-#define BUILTIN_CREATOR(creator, typeId, cls, iface) {ulmarsh::creator, typeId, iface::IID},
+#define BUILTIN_CREATOR(name, typeId, cls, iface) {ulmarsh::Create##name, typeId, iface::IID},
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     };
@@ -163,8 +163,8 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
 // The collections name their class themselves; the other value objects answer
 // with their node's.
 TEST_F(ValueObjectsTest, ClassIdentifiers) {
-    const char* collections[] = {ulmarsh::CreateStringCollectionTypeId, ulmarsh::CreateWStringCollectionTypeId,
-                                 ulmarsh::CreateObjectCollectionTypeId};
+    const char* collections[] = {ulmarsh::kStringCollectionTypeId, ulmarsh::kWStringCollectionTypeId,
+                                 ulmarsh::kObjectCollectionTypeId};
     for (const char* typeId : collections) {
         values_test::CTestNode* node = factory.NewNode("node's own");
         SI<ulmarsh::Interface> object;

@@ -23,7 +23,7 @@ ulmarsh::Interface* CreateXml(ulmarsh::ISysObject* node) {
 }  // namespace
 
 CTestFactory::CTestFactory() : m_refCount(1) {
-#define BUILTIN_CREATOR(creator, typeId, cls, iface) RegisterClass(typeId, ulmarsh::creator);
+#define BUILTIN_CREATOR(name, typeId, cls, iface) RegisterClass(typeId, ulmarsh::Create##name);
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     RegisterClass(kXmlTypeId, CreateXml);
