@@ -1,0 +1,227 @@
+// The module version report over real libraries copied into a temp directory
+// under the kit's file names.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/version_info.h"
+#include "log_levels.h"
+#include "support/capture_appender.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kInfoLib = VERSION_INFO_LIB;          // IModuleInfo 1.11.2230
+const char* const kExportedLib = VERSION_EXPORTED_LIB;  // variables 1.17.2231
+const char* const kNoneLib = VERSION_NONE_LIB;          // neither
+
+class VersionReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qor_version_XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    void Install(const char* name, const char* source) { fs::copy_file(source, dir / name); }
+    // Every client file: the core and three more answer IModuleInfo, three
+    // export their variables.
+    void InstallKit() {
+        const std::map<std::string, const char*> kit = {
+            {"libulmarsh.so.1", kInfoLib}, {"libfennow.so.1", kExportedLib}, {"libmorvane.so.1", kInfoLib},
+            {"libkestrin.so.1", kInfoLib}, {"libsorbel.so.1", kExportedLib}, {"liblinqor.so.1", kExportedLib},
+            {"libplinth.so.1", kInfoLib}};
+        for (const auto& file : kit) Install(file.first.c_str(), file.second);
+    }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    uint32_t ContentIndex() {
+        CVersionTool tool(dir.c_str());
+        uint32_t crc = 0;
+        EXPECT_EQ(0, tool.GetContentIndex(&crc, false)) << tool.GetLastErrorText();
+        return crc;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(VersionReport, ReportLinesComeFromModuleInfoOrExportedData) {
+    Install("libulmarsh.so.1", kInfoLib);
+    Install("libfennow.so.1", kExportedLib);
+    Install("libmorvane.so.1", kNoneLib);
+    CVersionTool tool(dir.c_str());
+    std::vector<CModuleVersion> report;
+    EXPECT_EQ(0, tool.GetVersionReport(report, false));
+    ASSERT_EQ(7u, report.size());
+    const std::vector<std::vector<int>> expected = {{1, 11, 2230}, {1, 17, 2231}, {0, 0, 0}, {0, 0, 0},
+                                                    {0, 0, 0},     {0, 0, 0},     {0, 0, 0}};
+    for (size_t i = 0; i < report.size(); ++i) {
+        EXPECT_EQ(szFiles[i], report[i].name);
+        EXPECT_EQ(expected[i], (std::vector<int>{report[i].major, report[i].minor, report[i].build})) << szFiles[i];
+    }
+}
+
+struct ModuleCase {
+    const char* name;
+    const char* source;  // NULL: not installed
+    int result;
+    const char* errorPart;  // a part of the last error text
+};
+
+class ModuleVersionCases : public VersionReport, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(ModuleVersionCases, ResultAndLastError) {
+    const ModuleCase& c = GetParam();
+    if (c.source) Install(c.name, c.source);
+    CVersionTool tool(dir.c_str());
+    int major = -9, minor = -9, build = -9;
+    EXPECT_EQ(c.result, tool.GetModuleVersion(c.name, &major, &minor, &build));
+    EXPECT_NE(std::string::npos, std::string(tool.GetLastErrorText()).find(c.errorPart)) << tool.GetLastErrorText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleVersionCases,
+    ::testing::Values(ModuleCase{"libkestrin.so.1", kInfoLib, 0, ""},
+                      ModuleCase{"libsorbel.so.1", kExportedLib, 0, ""},
+                      // The code of the first way, the text of the last failure.
+                      ModuleCase{"libplinth.so.1", kNoneLib, -2, "VersionMajor"},
+                      ModuleCase{"liblinqor.so.1", nullptr, -1, "liblinqor.so.1"},
+                      ModuleCase{"kestrin.dll", kInfoLib, -1, ""}));
+
+TEST_F(VersionReport, NameWithoutSoFailsAtOnceWithEmptyText) {
+    CVersionTool tool(dir.c_str());
+    tool.SetLastError(-5, "old");
+    int major, minor, build;
+    EXPECT_EQ(-1, tool.GetModuleVersion("readme.txt", &major, &minor, &build));
+    EXPECT_STREQ("", tool.GetLastErrorText());
+}
+
+TEST_F(VersionReport, MissingModuleTextIsTheLoadersAndIsLogged) {
+    test_support::CLogCapture capture;
+    CVersionTool tool(dir.c_str());
+    int major, minor, build;
+    EXPECT_EQ(-1, tool.GetModuleVersion("liblinqor.so.1", &major, &minor, &build));
+    const std::string text = tool.GetLastErrorText();
+    EXPECT_NE(std::string::npos, text.find("liblinqor.so.1")) << text;
+    bool logged = false;
+    for (const auto& line : capture.Lines())
+        if (line.logger == "version_tool" && line.level == ulmarsh::LOG_ERR)
+            logged = logged || line.text == "SetLastError: retCode = -1 [ " + text + " ] ";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(VersionReport, KitVersionFromCoreHighestBuildAndContentIndex) {
+    InstallKit();
+    CVersionTool tool(dir.c_str());
+    int major = 0, minor = 0, build = 0, index = 0;
+    ASSERT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, false)) << tool.GetLastErrorText();
+    EXPECT_EQ(1, major);
+    EXPECT_EQ(11, minor);
+    EXPECT_EQ(2231, build);
+
+    // The standard CRC-32 of every file's whole 4096-byte blocks, in list
+    // order; the index is its complement's last eight decimal digits.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (const char* const* name = szFiles; *name; ++name) {
+        std::ifstream in(Path(*name), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() / 4096 * 4096);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    }
+    EXPECT_EQ(static_cast<int>((~static_cast<uint32_t>(crc)) % 100000000u), index);
+
+    // Answered from the cache: the files are not opened again.
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    int major2 = 0, minor2 = 0, build2 = 0, index2 = 0;
+    EXPECT_EQ(0, tool.GetQorVersion(&major2, &minor2, &build2, &index2, false));
+    EXPECT_EQ((std::vector<int>{major, minor, build, index}), (std::vector<int>{major2, minor2, build2, index2}));
+}
+
+TEST_F(VersionReport, MissingCoreGivesMinus1AndAnotherMissingFileMinus3) {
+    InstallKit();
+    fs::remove(dir / "libkestrin.so.1");
+    int major, minor, build, index;
+    {
+        CVersionTool tool(dir.c_str());
+        EXPECT_EQ(-1, tool.GetQorVersion(&major, &minor, &build, &index, false));
+    }
+    Install("libkestrin.so.1", kInfoLib);
+    fs::remove(dir / "libsorbel.so.1");
+    CVersionTool tool(dir.c_str());
+    EXPECT_EQ(-3, tool.GetQorVersion(&major, &minor, &build, &index, false));
+    EXPECT_EQ("can't open file " + Path("libsorbel.so.1"), tool.GetLastErrorText());
+    // Nothing was cached: with the file back the version is found.
+    Install("libsorbel.so.1", kExportedLib);
+    EXPECT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, false));
+}
+
+TEST_F(VersionReport, ModuleWithoutVersionFailsTheKitBuild) {
+    InstallKit();
+    fs::remove(dir / "libplinth.so.1");
+    Install("libplinth.so.1", kNoneLib);
+    CVersionTool tool(dir.c_str());
+    int build = 7;
+    EXPECT_EQ(-2, tool.GetQorBuild(&build, false));
+    EXPECT_EQ(0, build);
+}
+
+TEST_F(VersionReport, ServerListHasNoFiles) {
+    Install("libkestrin.so.1", kInfoLib);
+    CVersionTool tool(dir.c_str());
+    int major = 0, minor = 0, build = -1, index = 0;
+    ASSERT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, true));
+    EXPECT_EQ(1, major);
+    EXPECT_EQ(11, minor);
+    EXPECT_EQ(0, build);
+    EXPECT_EQ(94967295, index);
+}
+
+TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks) {
+    InstallKit();
+    const uint32_t original = ContentIndex();
+
+    // A changed byte in the first block of any file changes the index.
+    {
+        std::fstream f(Path("libplinth.so.1"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f.put('\x5A');
+    }
+    const uint32_t changed = ContentIndex();
+    EXPECT_NE(original, changed);
+
+    // A file of whole blocks keeps its index when less than a block is appended.
+    const std::string last = Path("libplinth.so.1");
+    const auto size = fs::file_size(last);
+    fs::resize_file(last, (size / 4096 + 1) * 4096);
+    const uint32_t padded = ContentIndex();
+    {
+        std::ofstream out(last, std::ios::binary | std::ios::app);
+        out << std::string(4095, 'z');
+    }
+    EXPECT_EQ(padded, ContentIndex());
+    {
+        std::ofstream out(last, std::ios::binary | std::ios::app);
+        out << 'z';  // now a whole block more
+    }
+    EXPECT_NE(padded, ContentIndex());
+}
+
+TEST_F(VersionReport, ModulePathHasExactlyOneSlash) {
+    CVersionTool withSlash("/opt/qor/");
+    EXPECT_EQ("/opt/qor/libkestrin.so.1", withSlash.GetModulePath("libkestrin.so.1"));
+    CVersionTool without("/opt/qor");
+    EXPECT_EQ("/opt/qor/libkestrin.so.1", without.GetModulePath("/libkestrin.so.1"));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// A small child object with a generic XML form: what a loyalty item looks
+// like when declared from a property table.
+#pragma once
+
+#include "interface_impl.h"
+#include "object.h"
+#include "property_table.h"
+#include "serializible2xml.h"
+
+namespace props_test {
+
+#define SAMPLE_CHILD_PROPERTIES(P) \
+    P(Text, Label)                 \
+    P(Int, Rank)
+
+class ISampleChild : public ulmarsh::Interface {
+public:
+    static constexpr const char* IID = "props_test::ISampleChild";
+    ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_CHILD_PROPERTIES)
+};
+
+class CSampleChild : public ulmarsh::CObject,
+                     public ulmarsh::CInterfaceImpl<ISampleChild>,
+                     public ulmarsh::CSerializible2XmlImpl<CSampleChild> {
+public:
+    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-00000000C41D";
+    static constexpr const char* NAME = "SampleChild";
+
+    explicit CSampleChild(ulmarsh::ISysObject* node)
+        : CObject(node),
+          CInterfaceImpl<ISampleChild>(node),
+          CSerializible2XmlImpl<CSampleChild>(node, &m_propertySet) {}
+
+    ULMARSH_ACCESSORS(SAMPLE_CHILD_PROPERTIES)
+
+private:
+    ULMARSH_PROPERTY_SET;
+    ULMARSH_PROPERTIES(SAMPLE_CHILD_PROPERTIES)
+};
+
+}  // namespace props_test

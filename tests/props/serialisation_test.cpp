@@ -1,0 +1,187 @@
+// Objects declared from a table written to XML and read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sample_fixture.h"
+#include "serializible2xml_interface.h"
+
+namespace props_test {
+namespace {
+
+using ulmarsh::ISerializible2Xml;
+using ulmarsh::IXml;
+using ulmarsh::SI;
+
+class SerialisationTest : public SampleTest {
+protected:
+    // The item's XML form as the factory writes it, as text.
+    std::string Save(ISampleItem* item, int flags) {
+        SI<IXml> xml;
+        xml.Attach(factory.SaveObjectToXml("Item", SI<ISerializible2Xml>(item), flags));
+        EXPECT_NE(nullptr, xml.Get());
+        return xml.Get() != nullptr ? xml->GetXmlText(0) : "";
+    }
+
+    // An object rebuilt from such a text by the factory.
+    SI<ISampleItem> Restore(const std::string& text) {
+        SI<IXml> xml = NewDocument(text.c_str());
+        return SI<ISampleItem>(factory.RestoreObjectFromXml(xml, nullptr), true);
+    }
+};
+
+TEST_F(SerialisationTest, EveryKindRoundTrips) {
+    SI<ISampleItem> source = FilledItem();
+    const std::string text = Save(source, 0);
+    SI<ISampleItem> copy = Restore(text);
+    ASSERT_NE(nullptr, copy.Get()) << text;
+
+    EXPECT_STREQ("Кофе \"латте\" & <сливки>", copy->GetName());
+    EXPECT_EQ(-17, copy->GetCount());
+    EXPECT_EQ(-2000000000, copy->GetSmall());
+    EXPECT_EQ(-9000000000000000000LL, copy->GetAmount());
+    EXPECT_EQ(12.25, copy->GetPrice());
+    EXPECT_TRUE(copy->GetActive());
+    EXPECT_STREQ("K-1", SI<ISampleBase>(copy)->GetCode());
+    EXPECT_EQ(1234567890123LL, SI<ISampleBase>(copy)->GetPartner());
+    ASSERT_NE(nullptr, copy->GetChild());
+    EXPECT_STREQ("child", copy->GetChild()->GetLabel());
+    EXPECT_EQ(3, copy->GetChild()->GetRank());
+    // Written again, the copy gives the same text.
+    EXPECT_EQ(text, Save(copy, 0));
+}
+
+TEST_F(SerialisationTest, PropertiesInDeclarationOrder) {
+    SI<ISampleItem> item = FilledItem();
+    SI<ISampleBase>(item)->SetCode("c");
+    item->SetName("n");
+    EXPECT_EQ(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>"
+        "<Item class_id=\"5E0F1C2A-0000-4000-8000-0000000017E0\" version=\"1\">"
+        "<ObjectData Name=\"n\" Count=\"-17\" Small=\"-2000000000\" Amount=\"-9000000000000000000\""
+        " Price=\"12.250000\" Active=\"1\">"
+        "<Base code=\"c\"><Partner id=\"1234567890123\" /></Base>"
+        "<Child class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\">"
+        "<ObjectData Label=\"child\" Rank=\"3\" /></Child>"
+        "</ObjectData></Item>",
+        Save(item, 0));
+}
+
+// What loading an element without a property's attribute gives: the text is
+// emptied, int, double and bool are reset, long and long long keep their
+// value, an absent child or embedded element leaves the part as it was.
+TEST_F(SerialisationTest, MissingAttributes) {
+    SI<ISampleItem> item = FilledItem();
+    ISampleChild* child = item->GetChild();
+    SI<IXml> xml = NewDocument("<ObjectData unknown=\"1\"><Other/></ObjectData>");
+    ASSERT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
+
+    EXPECT_STREQ("", item->GetName());
+    EXPECT_EQ(0, item->GetCount());
+    EXPECT_EQ(0.0, item->GetPrice());
+    EXPECT_FALSE(item->GetActive());
+    EXPECT_EQ(-2000000000, item->GetSmall());
+    EXPECT_EQ(-9000000000000000000LL, item->GetAmount());
+    EXPECT_EQ(child, item->GetChild());
+    EXPECT_STREQ("K-1", SI<ISampleBase>(item)->GetCode());
+    EXPECT_EQ("ObjectData", CursorTag(xml));
+}
+
+TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild) {
+    SI<ISampleItem> item = FilledItem();
+    item->SetChild(nullptr);
+    const std::string text = Save(item, 0);
+    EXPECT_EQ(std::string::npos, text.find("<Child")) << text;
+
+    SI<ISampleItem> fresh = NewItem();
+    ISampleChild* child = fresh->GetChild();
+    SI<IXml> xml = NewDocument(text.c_str());
+    ASSERT_TRUE(xml->FirstChild("ObjectData"));
+    ASSERT_EQ(0, SI<ISerializible2Xml>(fresh)->LoadFromXml(xml));
+    EXPECT_EQ(child, fresh->GetChild());
+    EXPECT_STREQ(item->GetName(), fresh->GetName());
+}
+
+TEST_F(SerialisationTest, FlagValue2LeavesOutTheEnvelope) {
+    SI<ISampleItem> item = FilledItem();
+    const std::string text = Save(item, 2);
+    EXPECT_EQ(std::string::npos, text.find("class_id")) << text;
+    EXPECT_EQ(std::string::npos, text.find("version=\"1\"")) << text;
+    EXPECT_EQ(std::string::npos, text.find("ObjectData")) << text;
+    EXPECT_NE(std::string::npos, text.find("<Child Label=\"child\" Rank=\"3\" />")) << text;
+
+    // Such a child cannot be restored: loading it empties the property.
+    SI<ISampleItem> fresh = NewItem();
+    SI<IXml> xml = NewDocument(text.c_str());
+    ASSERT_EQ(0, SI<ISerializible2Xml>(fresh)->LoadFromXml(xml));
+    EXPECT_EQ(nullptr, fresh->GetChild());
+    EXPECT_STREQ(item->GetName(), fresh->GetName());
+}
+
+// The cursor ends where it started after every save and load, also when the
+// embedded part fails half-way inside its own element: the failure is the
+// whole operation's, and nothing after the part is written or read.
+TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad) {
+    struct Row {
+        const char* what;
+        bool fail;
+        bool save;
+    };
+    const Row rows[] = {
+        {"save", false, true},
+        {"load", false, false},
+        {"failing save", true, true},
+        {"failing load", true, false},
+    };
+    for (const Row& row : rows) {
+        SI<ISampleItem> item = FilledItem();
+        SI<ISampleBase>(item)->SetFailXml(row.fail);
+        SI<IXml> xml = NewDocument(
+            "<doc><here Name=\"read\"><Base code=\"r\"><Partner id=\"5\"/></Base></here></doc>");
+        ASSERT_TRUE(xml->FirstChild("here"));
+        SI<ISerializible2Xml> serial(item);
+
+        const int result = row.save ? serial->SaveToXml(xml, 0) : serial->LoadFromXml(xml);
+        EXPECT_EQ("here", CursorTag(xml)) << row.what;
+        if (!row.fail) {
+            EXPECT_EQ(0, result) << row.what;
+            continue;
+        }
+        EXPECT_EQ(-7, result) << row.what;
+        if (row.save) {
+            // The properties after the failing part are not written.
+            EXPECT_EQ(std::string::npos, std::string(xml->GetXmlText(2)).find("Count=")) << row.what;
+        } else {
+            EXPECT_STREQ("Кофе \"латте\" & <сливки>", item->GetName()) << row.what;
+        }
+    }
+}
+
+TEST_F(SerialisationTest, FactoryRefusesAnObjectWhosePartFails) {
+    SI<ISampleItem> item = FilledItem();
+    SI<ISampleBase>(item)->SetFailXml(true);
+    SI<IXml> xml;
+    xml.Attach(factory.SaveObjectToXml("Item", SI<ISerializible2Xml>(item), 0));
+    EXPECT_EQ(nullptr, xml.Get());
+}
+
+TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore) {
+    SI<ISampleItem> item = NewItem();
+    // A child element with an unknown class: the property is emptied.
+    SI<IXml> xml = NewDocument(
+        "<doc><here Name=\"x\"><Child class_id=\"nope\" version=\"1\"><ObjectData/></Child></here></doc>");
+    ASSERT_TRUE(xml->FirstChild("here"));
+    EXPECT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
+    EXPECT_EQ("here", CursorTag(xml));
+    EXPECT_EQ(nullptr, item->GetChild());
+    EXPECT_STREQ("x", item->GetName());
+}
+
+TEST_F(SerialisationTest, ClassIdIsTheClassTypeIdentifier) {
+    SI<ISampleItem> item = NewItem();
+    EXPECT_STREQ(CSampleItem::CLSID, SI<ISerializible2Xml>(item)->GetClassId());
+    EXPECT_STREQ(CSampleChild::CLSID, SI<ISerializible2Xml>(item->GetChild())->GetClassId());
+}
+
+}  // namespace
+}  // namespace props_test

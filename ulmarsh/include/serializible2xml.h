@@ -1,0 +1,58 @@
+// CSerializible2XmlImpl<T>: an object's XML form as the walk over its
+// properties.
+#pragma once
+
+#include "exception.h"
+#include "interface_impl.h"
+#include "property_set.h"
+#include "serializible2xml_interface.h"
+
+namespace ulmarsh {
+
+// A base of T, bound to T's property set: the properties write themselves in
+// declaration order onto the element where the caller left the cursor and
+// read themselves from it. T names its type identifier as T::CLSID.
+template <class T>
+class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml> {
+public:
+    // Registers "ulmarsh::ISerializible2Xml" with node. properties is T's
+    // property set member, which need not be built yet: it is only kept.
+    CSerializible2XmlImpl(Interface* node, CPropertySetImpl* properties)
+        : CInterfaceImpl<ISerializible2Xml>(node), m_propertySet(properties) {}
+    ~CSerializible2XmlImpl() override {}
+
+    // 0, or the negative result of the first property that failed (the ones
+    // after it are not written). Each property returns the cursor, so the
+    // cursor ends where it started either way.
+    int SaveToXml(IXml* node, int flags) override {
+        return Walk([&](IProperty* property) { return property->SaveToXml(node, flags); });
+    }
+
+    // As SaveToXml, reading.
+    int LoadFromXml(IXml* node) override {
+        return Walk([&](IProperty* property) { return property->LoadFromXml(node); });
+    }
+
+    const char* GetClassId() override { return T::CLSID; }
+
+private:
+    // An interface boundary: what a property throws becomes a negative code.
+    template <class Step>
+    int Walk(Step step) {
+        try {
+            for (IProperty* property : m_propertySet->GetProperties()) {
+                const int result = step(property);
+                if (result < 0) return result;
+            }
+            return 0;
+        } catch (const CException& e) {
+            return e.GetCode() < 0 ? e.GetCode() : -1;
+        } catch (...) {
+            return -1;
+        }
+    }
+
+    CPropertySetImpl* m_propertySet;
+};
+
+}  // namespace ulmarsh

@@ -1,0 +1,50 @@
+// CStrProperty: a text property.
+#pragma once
+
+#include <string>
+
+#include "property.h"
+#include "xml_interface.h"
+
+namespace ulmarsh {
+
+class CStrProperty : public CProperty {
+public:
+    // Accessor types of the accessor convention.
+    typedef const char* GetType;
+    typedef const char* SetType;
+
+    CStrProperty(CPropertySetImpl& owner, const char* name) : CProperty(owner, name) {}
+
+    // The stored text, never NULL; valid until the next Set or the owner's end.
+    const char* Get() const { return m_value.c_str(); }
+    // Stores a copy of value; NULL stores the empty text.
+    void Set(const char* value) { m_value = value != nullptr ? value : ""; }
+    const std::string& Value() const { return m_value; }
+
+    // Target must be a text property too.
+    bool CopyTo(IProperty* target) override {
+        CStrProperty* other = dynamic_cast<CStrProperty*>(target);
+        if (other == nullptr) return false;
+        other->m_value = m_value;
+        return true;
+    }
+
+    // The attribute named after the property.
+    int SaveToXml(IXml* node, int /*flags*/) override {
+        node->SetString(m_name, m_value.c_str());
+        return 0;
+    }
+
+    // A missing attribute reads as the empty text.
+    int LoadFromXml(IXml* node) override {
+        const char* text = node->GetString(m_name);
+        m_value = text != nullptr ? text : "";
+        return 0;
+    }
+
+private:
+    std::string m_value;
+};
+
+}  // namespace ulmarsh
