@@ -47,6 +47,20 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
 {
     if (configText == nullptr || defaultEnvText == nullptr || profileName == nullptr || profileDir == nullptr)
         return nullptr;
+    // Nothing may leave the library as an exception: the host sees NULL.
+    try {
+        return Bootstrap(configText, defaultEnvText, profileName, profileDir);
+    } catch (const std::exception& e) {
+        LogRoot(LOG_ERR, e.what());
+    } catch (...) {
+        LogRoot(LOG_ERR, "UFO detected !");
+    }
+    return nullptr;
+}
+
+IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
+                                      const char* profileDir)
+{
     const CEnvVarsFile envFile(profileName);
     if (!envFile.Prepare(defaultEnvText))
         return nullptr;

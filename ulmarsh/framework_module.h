@@ -15,6 +15,10 @@ public:
 
     IFactory* InitFramework(const char* configText, const char* defaultEnvText, const char* profileName,
                             const char* profileDir) override;
+
+private:
+    IFactory* Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
+                        const char* profileDir);
 };
 
 } // namespace ulmarsh

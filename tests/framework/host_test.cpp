@@ -197,6 +197,12 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
         EXPECT_EQ(nullptr, Start(c.config, c.env)) << c.logged;
         EXPECT_EQ(1, log.Count(c.logged, 40000)) << log.All();
     }
+    const char* dir = profileDir.Path().c_str();
+    EXPECT_EQ(nullptr, Framework()->InitFramework(nullptr, kDefaultEnv, profile.c_str(), dir));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, nullptr, profile.c_str(), dir));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, nullptr, dir));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, profile.c_str(), nullptr));
+
     LogCapture log;
     EXPECT_EQ(nullptr, Start("<WYR_Config version=\"2.0\">\n<common/>\n<object name=\"x\"></WYR_Config>"));
     EXPECT_EQ(1, log.Count(" row: 3", 40000)) << log.All();
