@@ -32,8 +32,13 @@ public:
     using CLogWriter::WriteAt;
 };
 
-ulmarsh::CDateTime Feb9(int hour, int minute, int second, int ms) { return {2016, 2, 9, (std::uint16_t)hour, (std::uint16_t)minute, (std::uint16_t)second, (std::uint16_t)ms}; }
-ulmarsh::CDateTime Feb10(int hour, int minute, int second, int ms) { return {2016, 2, 10, (std::uint16_t)hour, (std::uint16_t)minute, (std::uint16_t)second, (std::uint16_t)ms}; }
+// Times of 9 and 10 February 2016.
+ulmarsh::CDateTime Feb9(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+    return ulmarsh::CDateTime(2016, 2, 9, hour, minute, second, ms);
+}
+ulmarsh::CDateTime Feb10(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+    return ulmarsh::CDateTime(2016, 2, 10, hour, minute, second, ms);
+}
 
 // The thread column of the calling thread's records.
 std::string ThreadColumn() {
