@@ -32,8 +32,13 @@ public:
     using CLogWriter::WriteAt;
 };
 
-ulmarsh::CDateTime Feb9(int hour, int minute, int second, int ms) { return {2016, 2, 9, (std::uint16_t)hour, (std::uint16_t)minute, (std::uint16_t)second, (std::uint16_t)ms}; }
-ulmarsh::CDateTime Feb10(int hour, int minute, int second, int ms) { return {2016, 2, 10, (std::uint16_t)hour, (std::uint16_t)minute, (std::uint16_t)second, (std::uint16_t)ms}; }
+// Times of 9 and 10 February 2016.
+ulmarsh::CDateTime Feb9(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+    return ulmarsh::CDateTime(2016, 2, 9, hour, minute, second, ms);
+}
+ulmarsh::CDateTime Feb10(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+    return ulmarsh::CDateTime(2016, 2, 10, hour, minute, second, ms);
+}
 
 // The thread column of the calling thread's records.
 std::string ThreadColumn() {
@@ -235,6 +240,43 @@ TEST_F(LogWriterTest, FilesStayOpenForTheDayAndCloseWhenItChanges) {
     EXPECT_EQ(1, OpenFilesUnder(dir.Path()));
     writer.Release();
     EXPECT_EQ(0, OpenFilesUnder(dir.Path()));
+}
+
+// Threads writing at once: every record whole on its own line, every number
+// used once, each thread's records in the order it gave them.
+TEST_F(LogWriterTest, RecordsOfConcurrentThreadsStayWhole) {
+    const int threads = 4, perThread = 250;
+    CWriterHolder writer(factory, dir.Path().c_str());
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&writer, t] {
+            for (int i = 0; i < perThread; ++i) {
+                const std::string text = "thread " + std::to_string(t) + " record " + std::to_string(i);
+                if (i % 2 == 0) {
+                    writer->WriteAt("core", text.c_str(), 0, Feb9(12, 0, 0, 0));
+                } else {
+                    writer->WriteAt("core", text.c_str(), 1, Feb9(12, 0, 0, 0));
+                    writer->FlushDeferred();
+                }
+            }
+        });
+    for (std::thread& w : writers) w.join();
+
+    const std::string content = ReadFile(dir / "160209_core.log");
+    const std::regex record(R"(\r\n2016/02/09 12:00:00\.000 [0-9A-F]{8} (\d+) thread (\d) record (\d+))");
+    std::vector<bool> numberSeen(threads * perThread, false);
+    std::vector<int> nextRecord(threads, 0);
+    int count = 0;
+    for (std::sregex_iterator it(content.begin(), content.end(), record), end; it != end; ++it, ++count) {
+        const int number = std::stoi((*it)[1]);
+        const int thread = std::stoi((*it)[2]);
+        ASSERT_LT(number, threads * perThread);
+        EXPECT_FALSE(numberSeen[number]) << number;
+        numberSeen[number] = true;
+        EXPECT_EQ(nextRecord[thread]++, std::stoi((*it)[3]));
+    }
+    EXPECT_EQ(threads * perThread, count);
+    EXPECT_EQ("", std::regex_replace(content, record, ""));
 }
 
 TEST_F(LogWriterTest, RecordThatCannotBeWrittenIsLostAndTheNextTriesAgain) {
