@@ -143,6 +143,9 @@ private:
         bool shared = false;
     };
 
+    // A caller's text, NULL read as empty.
+    static const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
     bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
     bool FindNamedChild(const char* name);
     void ResetCursor();

@@ -20,11 +20,6 @@ struct ReleaseInterface {
 };
 using Held = std::unique_ptr<Interface, ReleaseInterface>;
 
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
 } // namespace
 
 Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)

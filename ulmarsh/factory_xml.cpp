@@ -8,15 +8,6 @@
 
 namespace ulmarsh {
 
-namespace {
-
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
-} // namespace
-
 IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags)
 {
     CScopedLock guard(&lock);
