@@ -1,5 +1,6 @@
 #include "env_vars_file.h"
 
+#include "log_client.h"
 #include "qor_paths.h"
 #include "xml_merge.h"
 
@@ -10,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <stdexcept>
 
@@ -41,18 +40,11 @@ std::string RootVersion(const TiXmlDocument& document)
     return version != nullptr ? version : "";
 }
 
-bool IsPasswordName(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name.find("pass") != std::string::npos;
-}
-
 void MaskPasswords(TiXmlElement* element)
 {
     for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (IsPasswordName(a->Name()))
-            a->SetValue("********");
+        if (CLogClient::IsSecretName(a->Name()))
+            a->SetValue(CLogClient::kMaskedValue);
     }
     for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
         MaskPasswords(c);

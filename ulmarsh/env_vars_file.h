@@ -37,8 +37,8 @@ public:
     // std::runtime_error "Ошибка при сохранении файла <path>" on failure.
     void Write(const TiXmlDocument& document) const;
 
-    // The document as printed, with the values of attributes whose names
-    // hold "pass" (any case) replaced: the file holds the key and proxy
+    // The document as printed, with the values of secret attributes
+    // (CLogClient::IsSecretName) masked: the file holds the key and proxy
     // passwords, which never reach a log.
     static std::string MaskedText(const TiXmlDocument& document);
 
