@@ -1,0 +1,158 @@
+// Compound configuration documents: "ref" elements replaced by elements of
+// other files or of the same document.
+#include "compaund_xml.h"
+#include "log_capture.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using ulmarsh::CCompaundXml;
+
+namespace {
+
+const char* const kCommon =
+    "<common><objects><object name='a'/><object name='b'/><object name='c'/></objects>"
+    "<settings x='1'/></common>";
+
+// Names of the child elements of an element, in order.
+std::string ChildNames(const TiXmlElement* e)
+{
+    std::string names;
+    for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        const char* name = c->Attribute("name");
+        names += std::string(c->Value()) + (name ? std::string("=") + name : "") + " ";
+    }
+    return names;
+}
+
+struct RefCase {
+    const char* name;
+    const char* ref;        // the reference placed inside <root>...</root>
+    const char* children;   // expected children of the root afterwards
+};
+
+void PrintTo(const RefCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefResolution : public ::testing::TestWithParam<RefCase> {};
+
+TEST_P(RefResolution, ReplacesTheReference)
+{
+    TempDir dir;
+    dir.Write("common.xml", kCommon);
+    CCompaundXml doc(dir.Path().c_str());
+    doc.Parse((std::string("<root><first/>") + GetParam().ref + "<last/><common><settings y='2'/></common></root>").c_str());
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    EXPECT_EQ(GetParam().children, ChildNames(doc.RootElement()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compound, RefResolution,
+    ::testing::Values(
+        RefCase{"FileChilds", "<ref file='common.xml' path='objects' childs=''/>",
+                "first object=a object=b object=c last common "},
+        RefCase{"ChildsZeroCountsAsPresent", "<ref file='common.xml' path='objects' childs='0'/>",
+                "first object=a object=b object=c last common "},
+        RefCase{"FileElement", "<ref file='common.xml' path='objects'/>", "first objects last common "},
+        RefCase{"BackslashSeparator", "<ref path='common\\settings'/>", "first settings last common "},
+        RefCase{"SameDocumentPath", "<ref path='common/settings'/>", "first settings last common "},
+        RefCase{"EmptyPathIsRoot", "<ref file='common.xml' path=''/>", "first common last common "}),
+    [](const ::testing::TestParamInfo<RefCase>& info) { return info.param.name; });
+
+TEST(CompaundXml, FileElementKeepsItsDescendants)
+{
+    TempDir dir;
+    dir.Write("common.xml", kCommon);
+    CCompaundXml doc(dir.Path().c_str());
+    doc.Parse("<root><ref file='common.xml' path='objects'/></root>");
+    ASSERT_FALSE(doc.Error());
+    EXPECT_EQ("object=a object=b object=c ", ChildNames(doc.RootElement()->FirstChildElement("objects")));
+}
+
+TEST(CompaundXml, SameDocumentReferenceCopiesSettings)
+{
+    CCompaundXml doc("/nowhere");
+    doc.Parse("<root><common><settings a='1'/></common><object><ref path='common/settings'/></object></root>");
+    ASSERT_FALSE(doc.Error());
+    const TiXmlElement* copy = doc.RootElement()->FirstChildElement("object")->FirstChildElement();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_STREQ("settings", copy->Value());
+    EXPECT_STREQ("1", copy->Attribute("a"));
+}
+
+TEST(CompaundXml, NestedFileIsResolvedAgainstTheSameBase)
+{
+    TempDir dir;
+    boost::filesystem::create_directories(dir.Path() + "sub");
+    dir.Write("sub/first.xml", "<f><part><ref file='second.xml' path='inner'/></part></f>");
+    dir.Write("second.xml", "<s><inner v='deep'/></s>");
+    CCompaundXml doc(dir.Path().c_str());
+    doc.Parse("<root><ref file='sub/first.xml' path='part' childs=''/></root>");
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    const TiXmlElement* inner = doc.RootElement()->FirstChildElement("inner");
+    ASSERT_NE(nullptr, inner);
+    EXPECT_STREQ("deep", inner->Attribute("v"));
+}
+
+TEST(CompaundXml, BaseDirectoryGetsTrailingSlash)
+{
+    EXPECT_EQ("/etc/qor/", CCompaundXml("/etc/qor").GetBaseDir());
+    EXPECT_EQ("/etc/qor/", CCompaundXml("/etc/qor/").GetBaseDir());
+}
+
+TEST(CompaundXml, MissingFileIsLoggedAndSetsTheOpenError)
+{
+    TempDir dir;
+    LogCapture log;
+    CCompaundXml doc(dir.Path().c_str());
+    doc.Parse("<root><ref file='absent.xml' path='x'/><ref path='later'/><later/></root>");
+    EXPECT_TRUE(doc.Error());
+    EXPECT_EQ(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
+    EXPECT_EQ(1, log.Count("Invalid ref in xml file or error on load file [filePath: " + dir.Path() + "absent.xml]", 40000));
+    // The failed reference stays; the later one is still resolved.
+    EXPECT_EQ("ref later later ", ChildNames(doc.RootElement()));
+}
+
+TEST(CompaundXml, WrongReferenceContentKeepsTheElement)
+{
+    for (const char* ref : {"<ref file='common.xml'/>", "<ref/>", "<ref path='no/such'/>", "<ref path='a//b'/>"}) {
+        TempDir dir;
+        dir.Write("common.xml", kCommon);
+        LogCapture log;
+        CCompaundXml doc(dir.Path().c_str());
+        doc.Parse((std::string("<root><a><b/></a>") + ref + "</root>").c_str());
+        EXPECT_TRUE(doc.Error()) << ref;
+        EXPECT_EQ(TiXmlBase::TIXML_ERROR, doc.ErrorId()) << ref;
+        EXPECT_EQ(1, log.Count("Wrong reference content", 40000)) << ref;
+        EXPECT_EQ("a ref ", ChildNames(doc.RootElement())) << ref;
+    }
+}
+
+TEST(CompaundXml, ReferenceCycleBetweenFilesIsStopped)
+{
+    TempDir dir;
+    dir.Write("a.xml", "<a><x><ref file='b.xml' path='y'/></x></a>");
+    dir.Write("b.xml", "<b><y><ref file='a.xml' path='x'/></y></b>");
+    dir.Write("self.xml", "<s><z><ref file='self.xml' path='z'/></z></s>");
+    for (const char* file : {"a.xml", "self.xml"}) {
+        LogCapture log;
+        CCompaundXml doc(dir.Path().c_str());
+        doc.Parse((std::string("<root><ref file='") + file + "' path=''/></root>").c_str());
+        EXPECT_TRUE(doc.Error()) << file;
+        EXPECT_GE(log.Count("Invalid ref in xml file or error on load file", 40000), 1) << file;
+    }
+}
+
+TEST(CompaundXml, MalformedReferencedFileFailsTheDocument)
+{
+    TempDir dir;
+    dir.Write("bad.xml", "<bad><unclosed></bad>");
+    CCompaundXml doc(dir.Path().c_str());
+    doc.Parse("<root><ref file='bad.xml' path=''/></root>");
+    EXPECT_TRUE(doc.Error());
+    EXPECT_NE(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
+}
+
+} // namespace

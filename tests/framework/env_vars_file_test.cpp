@@ -1,0 +1,252 @@
+// The profile's env_vars.xml: created, merged on a version change, left alone
+// at the same version, never lost by a failed write.
+#include "env_vars_file.h"
+#include "log_capture.h"
+#include "qor_paths.h"
+#include "temp_dir.h"
+#include "xml_merge.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+using ulmarsh::CEnvVarsFile;
+
+namespace {
+
+const char* const kDefault =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+    "<EnvVars Version=\"1.4\" ConnectTimeout=\"30\" RowLimit=\"100\" KeyPassword=\"secret-key\" />";
+
+std::string Printed(const char* text)
+{
+    TiXmlDocument doc;
+    doc.Parse(text);
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    return printer.Str();
+}
+
+class EnvVarsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = boost::filesystem;
+        profile = fs::unique_path("envtest-%%%%-%%%%").string();
+        dir = std::string(QOR_SYSCONFDIR) + "/" + profile + "/";
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string Path() const { return dir + "env_vars.xml"; }
+    void WriteFile(const std::string& text) const { std::ofstream(Path(), std::ios::binary) << text; }
+    std::string ReadFile() const
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Files of the profile directory other than env_vars.xml.
+    int StrayFiles() const
+    {
+        int n = 0;
+        for (auto& e : boost::filesystem::directory_iterator(dir))
+            n += e.path().filename() != "env_vars.xml";
+        return n;
+    }
+    // A root attribute of the file as it is now; "<none>" when absent.
+    std::string Attr(const char* name) const
+    {
+        TiXmlDocument doc;
+        doc.LoadFile(Path().c_str());
+        const char* value = doc.RootElement() ? doc.RootElement()->Attribute(name) : nullptr;
+        return value ? value : "<none>";
+    }
+
+    std::string profile;
+    std::string dir;
+};
+
+TEST_F(EnvVarsFile, PathIsUnderTheSettingsDirectory)
+{
+    EXPECT_EQ(std::string(QOR_SYSCONFDIR) + "/" + profile + "/env_vars.xml", CEnvVarsFile(profile).GetPath());
+}
+
+TEST_F(EnvVarsFile, MissingFileIsCreatedFromTheDefault)
+{
+    LogCapture log;
+    CEnvVarsFile file(profile);
+    ASSERT_TRUE(file.Prepare(kDefault));
+    EXPECT_EQ(Printed(kDefault), ReadFile());
+    struct stat st;
+    ASSERT_EQ(0, stat(Path().c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(1, log.Count("Создание нового файла " + Path(), 20000));
+    EXPECT_EQ(1, log.Count("Файл успешно создан", 20000));
+    EXPECT_EQ(0, StrayFiles());
+
+    CEnvVarsFile::Variables vars;
+    ASSERT_TRUE(file.ReadVariables(vars));
+    CEnvVarsFile::Variables expected = {
+        {"Version", "1.4"}, {"ConnectTimeout", "30"}, {"RowLimit", "100"}, {"KeyPassword", "secret-key"}};
+    EXPECT_EQ(expected, vars);
+}
+
+TEST_F(EnvVarsFile, OlderVersionIsMergedKeepingLocalValues)
+{
+    WriteFile("<EnvVars Version=\"1.3\" ConnectTimeout=\"99\" Own=\"mine\"><site id=\"7\"/></EnvVars>");
+    LogCapture log;
+    ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
+    EXPECT_EQ("1.4", Attr("Version"));
+    EXPECT_EQ("99", Attr("ConnectTimeout"));
+    EXPECT_EQ("100", Attr("RowLimit"));
+    EXPECT_EQ("mine", Attr("Own"));
+    EXPECT_NE(std::string::npos, ReadFile().find("<site id=\"7\" />"));
+    EXPECT_EQ(0u, ReadFile().find("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"));
+    EXPECT_EQ(1, log.Count("Файл успешно обновлен", 20000));
+    EXPECT_EQ(0, StrayFiles());
+}
+
+TEST_F(EnvVarsFile, HigherVersionIsWrittenWithTheDefaultsVersion)
+{
+    WriteFile("<EnvVars Version=\"2.0\" ConnectTimeout=\"99\"/>");
+    ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
+    EXPECT_EQ("1.4", Attr("Version"));
+    EXPECT_EQ("99", Attr("ConnectTimeout"));
+}
+
+TEST_F(EnvVarsFile, SameVersionIsLeftUntouched)
+{
+    const std::string original = "<EnvVars Version=\"1.4\" ConnectTimeout=\"99\"/>";
+    WriteFile(original);
+    struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, Path().c_str(), old, 0));
+    LogCapture log;
+    ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
+    EXPECT_EQ(original, ReadFile());
+    struct stat st;
+    ASSERT_EQ(0, stat(Path().c_str(), &st));
+    EXPECT_EQ(1000000, st.st_mtim.tv_sec);
+    EXPECT_EQ(1, log.Count("Файл не нуждается в обновлении", 20000));
+}
+
+TEST_F(EnvVarsFile, ParseFailuresAreReported)
+{
+    struct Case {
+        const char* existing;  // NULL: no file
+        const char* defaults;
+        std::string message;
+    };
+    const Case cases[] = {
+        {nullptr, "", "Ошибка при разборе умолчательного файла конфигурации env_vars.xml "},
+        {nullptr, "<EnvVars", "Ошибка при разборе умолчательного файла конфигурации env_vars.xml "},
+        {"<EnvVars Version='1'/>", "<EnvVars", "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml "},
+        {"<EnvVars", kDefault, "Ошибка при загрузке файла конфигурации " + Path() + " "},
+        {"<?xml version='1.0'?><!-- no root -->", kDefault, "Ошибка при загрузке файла конфигурации " + Path() + " "},
+    };
+    for (const Case& c : cases) {
+        boost::filesystem::remove(Path());
+        if (c.existing)
+            WriteFile(c.existing);
+        LogCapture log;
+        EXPECT_FALSE(CEnvVarsFile(profile).Prepare(c.defaults)) << c.message;
+        EXPECT_EQ(1, log.Count(c.message, 40000)) << log.All();
+        if (c.existing)
+            EXPECT_EQ(c.existing, ReadFile());
+        else
+            EXPECT_FALSE(boost::filesystem::exists(Path()));
+    }
+}
+
+TEST_F(EnvVarsFile, MissingDirectoryFailsTheWrite)
+{
+    CEnvVarsFile file(profile + "-absent");
+    LogCapture log;
+    EXPECT_FALSE(file.Prepare(kDefault));
+    EXPECT_EQ(1, log.Count("Ошибка при сохранении файла " + file.GetPath(), 40000));
+}
+
+// The write runs in a child process whose file size limit makes it fail
+// half-way: the previous file must survive whole.
+TEST_F(EnvVarsFile, FailedWriteLeavesTheFileIntact)
+{
+    const std::string original = "<EnvVars Version=\"1.0\" ConnectTimeout=\"99\"/>";
+    WriteFile(original);
+    std::string big = "<EnvVars Version=\"1.4\"";
+    for (int i = 0; i < 200; ++i)
+        big += " Var" + std::to_string(i) + "=\"value\"";
+    big += "/>";
+
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {256, 256};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(CEnvVarsFile(profile).Prepare(big.c_str()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    EXPECT_EQ(original, ReadFile());
+    EXPECT_EQ(0, StrayFiles());
+}
+
+TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)
+{
+    TempDir other;
+    const std::string victim = other.Write("victim.xml", "<EnvVars Version=\"0\"/>");
+    ASSERT_EQ(0, symlink(victim.c_str(), Path().c_str()));
+    ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
+    EXPECT_EQ("<EnvVars Version=\"0\"/>", other.Read("victim.xml"));
+    EXPECT_FALSE(boost::filesystem::is_symlink(Path()));
+}
+
+TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
+{
+    WriteFile("<EnvVars Version=\"1.4\" KeyPassword=\"secret-key\" ProxyUserPass=\"proxy-secret\" Terminal=\"T1\"/>");
+    LogCapture log;
+    CEnvVarsFile::Variables vars;
+    ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
+    EXPECT_EQ(4u, vars.size());
+    EXPECT_EQ(1, log.Count("Содержимое env_vars.xml\n", 20000));
+    EXPECT_EQ(1, log.Count("Terminal=\"T1\""));
+    EXPECT_EQ(0, log.Count("secret"));
+}
+
+TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)
+{
+    LogCapture log;
+    CEnvVarsFile::Variables vars = {{"stale", "x"}};
+    EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
+    EXPECT_TRUE(vars.empty());
+    EXPECT_EQ(1, log.Count("Ошибка при загрузке env_vars.xml ", 40000));
+}
+
+TEST(XmlMerge, AddsWhatIsMissingAndChangesNothing)
+{
+    TiXmlDocument existing, defaults;
+    existing.Parse("<!-- dropped --><r a='1'><x p='1'/><only/></r>");
+    defaults.Parse("<d a='2' b='3'><x p='2' q='4'><deep/></x><new k='v'/></d>");
+    ulmarsh::CXmlMerge merged("windows-1251");
+    merged.Merge(existing, defaults);
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    merged.Accept(&printer);
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"
+              "<r a=\"1\" b=\"3\"><x p=\"1\" q=\"4\"><deep /></x><only /><new k=\"v\" /></r>",
+              printer.Str());
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// The configuration node: placeholders from the variables of the node chain,
+// variable scopes, typed attributes, the cursor and the interface map.
+#include "log_capture.h"
+#include "sys_object.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <thread>
+#include <vector>
+
+using ulmarsh::CSysObject;
+
+namespace {
+
+// Owns the creator's reference of a node.
+struct Node {
+    Node(const char* name, CSysObject* parent = nullptr, unsigned long long id = 0)
+        : node(new CSysObject(name, "", parent, nullptr, &id))
+    {
+    }
+    ~Node() { node->Release(); }
+    CSysObject* operator->() const { return node; }
+    operator CSysObject*() const { return node; }
+
+    void Configure(const char* xml)
+    {
+        TiXmlDocument doc;
+        doc.Parse(xml);
+        node->SetConfigElement(doc.RootElement());
+    }
+
+    CSysObject* node;
+};
+
+TEST(SysObject, PlaceholdersAreFilledFromTheNodeChain)
+{
+    Node root("Factory");
+    root->SetEnvVar("profile", "/var/lib/qor/");
+    Node child("QOR", root);
+    Node grandchild("QorDb", child);
+    grandchild.Configure("<config dbpath='{profile}base/qor.db3' echo='{EchoURL:x}' term='{Terminal}'/>");
+    EXPECT_STREQ("/var/lib/qor/base/qor.db3", grandchild->GetAttribute("dbpath", "none"));
+    EXPECT_STREQ("x", grandchild->GetAttribute("echo", "none"));
+    EXPECT_STREQ("", grandchild->GetAttribute("term", "none"));
+    // A default is taken as it is, never filled.
+    EXPECT_STREQ("{profile}", grandchild->GetAttribute("absent", "{profile}"));
+    child->SetEnvVar("EchoURL", "https://echo");
+    EXPECT_STREQ("https://echo", grandchild->GetAttribute("echo", "none"));
+}
+
+TEST(SysObject, NodeWithoutConfigurationGivesDefaults)
+{
+    Node node("Bare");
+    EXPECT_STREQ("dflt", node->GetAttribute("x", "dflt"));
+    EXPECT_EQ(7, node->GetIntAttribute("x", 7));
+    EXPECT_FALSE(node->EnterConfigChild("rule"));
+    EXPECT_FALSE(node->EnterConfigChild(nullptr));
+    EXPECT_FALSE(node->NextConfigSibling(nullptr));
+}
+
+TEST(SysObject, OwnVariablesShadowTheParentsForTheNodeAndItsChildren)
+{
+    Node root("Factory");
+    root->SetEnvVar("Terminal", "root");
+    Node child("QOR", root);
+    Node grandchild("Morvane", child);
+    child->SetEnvVar("Terminal", "child");
+    EXPECT_STREQ("root", root->GetEnvVar("Terminal", "d", 3));
+    EXPECT_STREQ("child", child->GetEnvVar("Terminal", "d", 3));
+    EXPECT_STREQ("child", grandchild->GetEnvVar("Terminal", "d", 3));
+    // Scope 2 skips the node's own variables, scope 1 its parents'.
+    EXPECT_STREQ("root", child->GetEnvVar("Terminal", "d", 2));
+    EXPECT_STREQ("d", grandchild->GetEnvVar("Terminal", "d", 1));
+    // Erasing a name only the parent has changes nothing.
+    grandchild->SetEnvVar("Terminal", nullptr);
+    EXPECT_STREQ("child", grandchild->GetEnvVar("Terminal", "d", 3));
+    child->SetEnvVar("Terminal", nullptr);
+    EXPECT_STREQ("root", grandchild->GetEnvVar("Terminal", "d", 3));
+}
+
+TEST(SysObject, VariablesAreCountedAndNamedPerLevel)
+{
+    Node root("Factory");
+    root->SetEnvVar("r", "1");
+    Node parent("P", root);
+    parent->SetEnvVar("pc", "1");
+    parent->SetEnvVar("pa", "1");
+    parent->SetEnvVar("pb", "1");
+    Node node("N", parent);
+    node->SetEnvVar("n2", "1");
+    node->SetEnvVar("n1", "1");
+    EXPECT_EQ(2, node->GetEnvVarCount(1));
+    EXPECT_EQ(6, node->GetEnvVarCount(3));
+    const std::vector<std::string> expected = {"n1", "n2", "pa", "pb", "pc", "r", ""};
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i)
+        EXPECT_EQ(expected[i], node->GetEnvVarName(i, 3)) << i;
+    EXPECT_STREQ("", node->GetEnvVarName(-1, 3));
+}
+
+struct TypedCase {
+    const char* value;  // NULL: attribute absent
+    int asInt;
+    long long asInt64;
+    double asDouble;
+    int warnings;       // WAR lines of the three reads together
+};
+
+class TypedAttributes : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedAttributes, ConvertOrFallBack)
+{
+    const TypedCase& c = GetParam();
+    Node node("N");
+    TiXmlElement config("config");
+    if (c.value != nullptr)
+        config.SetAttribute("v", c.value);
+    node->SetConfigElement(&config);
+    LogCapture log;
+    EXPECT_EQ(c.asInt, node->GetIntAttribute("v", -1));
+    EXPECT_EQ(c.asInt64, node->GetInt64Attribute("v", -1));
+    EXPECT_DOUBLE_EQ(c.asDouble, node->GetDoubleAttribute("v", 0.1));
+    EXPECT_EQ(c.warnings, log.Count("bad lexical cast", 30000));
+}
+
+void PrintTo(const TypedCase& c, std::ostream* out)
+{
+    *out << (c.value ? std::string("'") + c.value + "'" : "absent");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysObject, TypedAttributes,
+    ::testing::Values(TypedCase{nullptr, -1, -1, 0.1, 0},
+                      TypedCase{"42", 42, 42, 42, 0},
+                      TypedCase{"-7", -7, -7, -7, 0},
+                      TypedCase{"+3", 3, 3, 3, 0},
+                      TypedCase{" 5", -1, -1, 0.1, 3},
+                      TypedCase{"5 ", -1, -1, 0.1, 3},
+                      TypedCase{"0x1F", -1, -1, 0.1, 3},
+                      TypedCase{"1.5", -1, -1, 1.5, 2},
+                      TypedCase{"1e3", -1, -1, 1000, 2},
+                      TypedCase{".5", -1, -1, 0.5, 2},
+                      TypedCase{"", -1, -1, 0.1, 3},
+                      TypedCase{"99999999999", -1, 99999999999LL, 99999999999.0, 1}));
+
+TEST(SysObject, CursorWalksAndComesBack)
+{
+    Node node("Validator");
+    node.Configure("<config><rule n='1'/><other/><rule n='2'/><rule n='3'><sub/></rule></config>");
+    EXPECT_FALSE(node->EnterConfigChild(nullptr));
+    EXPECT_TRUE(node->NextConfigSibling(nullptr));
+    EXPECT_FALSE(node->NextConfigSibling("rule"));
+
+    std::string seen;
+    ASSERT_TRUE(node->EnterConfigChild("rule"));
+    do
+        seen += node->GetAttribute("n", "?");
+    while (node->NextConfigSibling("rule"));
+    EXPECT_EQ("123", seen);
+    // Back on the top element: no further level up.
+    EXPECT_FALSE(node->EnterConfigChild(nullptr));
+
+    ASSERT_TRUE(node->EnterConfigChild("rule"));
+    EXPECT_FALSE(node->EnterConfigChild("missing"));
+    EXPECT_STREQ("1", node->GetAttribute("n", "?"));
+    EXPECT_TRUE(node->NextConfigSibling(nullptr));
+    EXPECT_FALSE(node->EnterConfigChild(nullptr));
+}
+
+TEST(SysObject, CopyConfigGivesTheCursorElement)
+{
+    Node source("Factory");
+    source.Configure("<root><object name='a'><config x='1'><rule/></config></object></root>");
+    ASSERT_TRUE(source->EnterConfigChild("object"));
+    ASSERT_TRUE(source->EnterConfigChild("config"));
+    Node target("a", source);
+    source->CopyConfigTo(target);
+    EXPECT_STREQ("1", target->GetAttribute("x", "?"));
+    EXPECT_TRUE(target->EnterConfigChild("rule"));
+    EXPECT_FALSE(target->EnterConfigChild(nullptr) && target->EnterConfigChild(nullptr));
+    // The source's cursor stayed where it was.
+    EXPECT_STREQ("1", source->GetAttribute("x", "?"));
+}
+
+TEST(SysObject, AnswersForItselfAndItsParts)
+{
+    Node node("N");
+    ulmarsh::Interface* self = node->QueryInterface("ulmarsh::ISysObject_V7");
+    EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
+    EXPECT_EQ(2, node->AddRef() - 1);
+    EXPECT_EQ(2, node->Release());
+    EXPECT_EQ(1, self->Release());
+    EXPECT_EQ(nullptr, node->QueryInterface("ulmarsh::Unknown"));
+    EXPECT_EQ(nullptr, node->QueryInterface(nullptr));
+}
+
+TEST(SysObject, LogsCreationAndDestruction)
+{
+    LogCapture log;
+    {
+        Node node("XmlView", nullptr, 12);
+        EXPECT_EQ(12, *node->GetId());
+    }
+    EXPECT_EQ(1, log.Count("Создан объект :XmlView id: 12", 10000));
+    EXPECT_EQ(1, log.Count("Удален объект :XmlView id: 12", 10000));
+}
+
+TEST(SysObject, ReferencesFromManyThreadsAreCountedExactly)
+{
+    Node node("Shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&node] {
+            for (int i = 0; i < 20000; ++i) {
+                node->AddRef();
+                node->Release();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(2, node->AddRef());
+    EXPECT_EQ(1, node->Release());
+}
+
+} // namespace

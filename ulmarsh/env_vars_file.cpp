@@ -1,0 +1,182 @@
+#include "env_vars_file.h"
+
+#include "log_client.h"
+#include "qor_paths.h"
+#include "xml_merge.h"
+
+#include <log4cplus/logger.h>
+#include <tinyxml.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace ulmarsh {
+
+namespace {
+
+const int kLogInf = 20000;
+const int kLogErr = 40000;
+
+void LogRoot(int level, const std::string& text)
+{
+    log4cplus::Logger::getRoot().log(level, text, __FILE__, __LINE__);
+}
+
+std::string PrintDocument(const TiXmlDocument& document)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+std::string RootVersion(const TiXmlDocument& document)
+{
+    const TiXmlElement* root = document.RootElement();
+    const char* version = root != nullptr ? root->Attribute("Version") : nullptr;
+    return version != nullptr ? version : "";
+}
+
+void MaskPasswords(TiXmlElement* element)
+{
+    for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+        if (CLogClient::IsSecretName(a->Name()))
+            a->SetValue(CLogClient::kMaskedValue);
+    }
+    for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
+        MaskPasswords(c);
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
+    : path(std::string(QOR_SYSCONFDIR) + "/" + profileName + "/env_vars.xml")
+{
+}
+
+bool CEnvVarsFile::Prepare(const char* defaultText) const
+{
+    try {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
+            Create(defaultText);
+        else
+            Update(defaultText);
+        return true;
+    } catch (const std::exception& e) {
+        LogRoot(kLogErr, e.what());
+    } catch (...) {
+        LogRoot(kLogErr, "UFO detected !");
+    }
+    return false;
+}
+
+void CEnvVarsFile::Create(const char* defaultText) const
+{
+    LogRoot(kLogInf, "Создание нового файла " + path);
+    TiXmlDocument defaults;
+    defaults.Parse(defaultText);
+    if (defaults.Error() || defaults.RootElement() == nullptr)
+        throw std::runtime_error(std::string("Ошибка при разборе умолчательного файла конфигурации env_vars.xml ")
+                                 + defaults.ErrorDesc());
+    Write(defaults);
+    LogRoot(kLogInf, "Файл успешно создан");
+}
+
+void CEnvVarsFile::Update(const char* defaultText) const
+{
+    LogRoot(kLogInf, "Обновление файла " + path);
+    TiXmlDocument defaults;
+    defaults.Parse(defaultText);
+    if (defaults.Error() || defaults.RootElement() == nullptr)
+        throw std::runtime_error(std::string("Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ")
+                                 + defaults.ErrorDesc());
+    TiXmlDocument existing;
+    if (!existing.LoadFile(path.c_str()) || existing.RootElement() == nullptr)
+        throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());
+    const std::string version = RootVersion(defaults);
+    if (RootVersion(existing) == version) {
+        LogRoot(kLogInf, "Файл не нуждается в обновлении");
+        return;
+    }
+    CXmlMerge merged("windows-1251");
+    merged.Merge(existing, defaults);
+    if (merged.RootElement() != nullptr)
+        merged.RootElement()->SetAttribute("Version", version.c_str());
+    Write(merged);
+    LogRoot(kLogInf, "Файл успешно обновлен");
+}
+
+void CEnvVarsFile::Write(const TiXmlDocument& document) const
+{
+    const std::string text = PrintDocument(document);
+    std::string temp = path + ".XXXXXX";
+    // mkstemp creates the file exclusively, so a planted link is never followed.
+    int fd = ::mkstemp(&temp[0]);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = ::fchmod(fd, 0640) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok)
+            ::unlink(temp.c_str());
+    }
+    if (!ok)
+        throw std::runtime_error("Ошибка при сохранении файла " + path);
+    // The rename itself must reach the disk too.
+    int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool CEnvVarsFile::ReadVariables(Variables& vars) const
+{
+    vars.clear();
+    LogRoot(kLogInf, path);
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str()) || document.RootElement() == nullptr) {
+        LogRoot(kLogErr, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
+        return false;
+    }
+    LogRoot(kLogInf, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+    for (const TiXmlAttribute* a = document.RootElement()->FirstAttribute(); a != nullptr; a = a->Next())
+        vars.emplace_back(a->Name(), a->Value());
+    return true;
+}
+
+std::string CEnvVarsFile::MaskedText(const TiXmlDocument& document)
+{
+    TiXmlDocument copy(document);
+    if (copy.RootElement() != nullptr)
+        MaskPasswords(copy.RootElement());
+    return PrintDocument(copy);
+}
+
+} // namespace ulmarsh

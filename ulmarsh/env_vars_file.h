@@ -1,0 +1,52 @@
+#pragma once
+// The profile's environment file env_vars.xml: created from the host's
+// default text, brought up to date when the default's Version differs, and
+// read for the factory's environment variables.
+#include <string>
+#include <utility>
+#include <vector>
+
+class TiXmlDocument;
+
+namespace ulmarsh {
+
+class CEnvVarsFile {
+public:
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+
+    // The file of a profile: QOR_SYSCONFDIR "/" profileName "/env_vars.xml".
+    explicit CEnvVarsFile(const std::string& profileName);
+
+    const std::string& GetPath() const { return path; }
+
+    // Creates the file from defaultText when it is missing, or merges the
+    // default into it when the two Version attributes differ (the file's own
+    // values win). Every failure is logged at ERR through the root logger and
+    // gives false: an unparsable default or file, a file that cannot be
+    // written. The file is replaced atomically, so a failed write leaves the
+    // previous content in place.
+    bool Prepare(const char* defaultText) const;
+
+    // Loads the file and returns the root element's attributes in document
+    // order. Logs the content with password values masked. false (logged at
+    // ERR) when the file does not load; vars is then empty.
+    bool ReadVariables(Variables& vars) const;
+
+    // Writes the document through a temporary file in the same directory
+    // (mode 0640, flushed to disk) renamed over the path. Throws
+    // std::runtime_error "Ошибка при сохранении файла <path>" on failure.
+    void Write(const TiXmlDocument& document) const;
+
+    // The document as printed, with the values of secret attributes
+    // (CLogClient::IsSecretName) masked: the file holds the key and proxy
+    // passwords, which never reach a log.
+    static std::string MaskedText(const TiXmlDocument& document);
+
+private:
+    void Create(const char* defaultText) const;
+    void Update(const char* defaultText) const;
+
+    std::string path;
+};
+
+} // namespace ulmarsh

@@ -1,0 +1,176 @@
+#pragma once
+// The factory of a framework instance: class registry, object creation by
+// configured name, module loading, and the registries of live objects,
+// object paths and threads.
+#include "common/linux/Mutex.h"
+#include "factory_interface.h"
+#include "log_client.h"
+#include "module_loader_interface.h"
+#include "object.h"
+#include "object_mgr_interface.h"
+#include "smart_interface.h"
+#include "thread_info.h"
+#include "thread_mgr_interface.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class TiXmlElement;
+
+namespace ulmarsh {
+
+class CSysObject;
+
+// Error codes of the factory (texts: GetErrorText).
+constexpr int kErrObjectNotFound = -455;
+constexpr int kErrLogInit = -456;
+constexpr int kErrConfigVersion = -457;
+constexpr int kErrClassNotFound = -458;
+constexpr int kErrClassRegistered = -459;
+
+class CFactory : public CObject,
+                 public CLogClient,
+                 public IFactory,
+                 public IThreadMgr,
+                 public IObjectMgr,
+                 public IModuleLoader {
+public:
+    // A factory on a new root configuration node "Factory" (identifier 0)
+    // holding a copy of config, the application configuration's root
+    // element; modules are loaded from moduleDirectory. Its IFactory with the
+    // only reference. No classes are registered until Init.
+    static IFactory* Build(const TiXmlElement* config, const std::string& moduleDirectory);
+
+    // Built on the root configuration node, which holds the whole
+    // application configuration.
+    explicit CFactory(CSysObject* node);
+    // Releases the shared objects still held; modules stay loaded (Shutdown
+    // unloads them).
+    ~CFactory() override;
+
+    // Interface, for every part. "ulmarsh::IFactory_V5",
+    // "ulmarsh::IThreadMgr", "ulmarsh::IObjectMgr_V3" and
+    // "ulmarsh::IModuleLoader" give those parts; the rest is CObject's.
+    Interface* QueryInterface(const char* id) override;
+    int Release() override { return CObject::Release(); }
+    int AddRef() override { return CObject::AddRef(); }
+    // Texts of the codes -455 to -459; NULL for any other code.
+    const char* GetErrorText(int code) override;
+
+    // IFactory
+    // Registers the built-in classes (the first failure, -459 on a second
+    // Init, is returned at once), attaches the log client (-456), checks the
+    // configuration's version "2.0" (-457), loads the configured modules
+    // (failures only logged) and registers the calling thread. 0 on success.
+    int Init() override;
+    // Releases the shared objects, unregisters the calling thread, reports
+    // objects still alive, unloads the modules and the built-in classes.
+    // Returns 0.
+    int Shutdown() override;
+    // 0, or -459 when typeId is already registered (the first creator stays).
+    int RegisterClass(const char* typeId, Creator creator) override;
+    // 0, or -458 when typeId is not registered.
+    int UnregisterClass(const char* typeId) override;
+    // The configured object name, found from parent's place in the
+    // configuration (parent: any interface of an object or of its node; NULL
+    // for the factory), created and OnCreate'd, or the shared object of that
+    // name. Its interfaceId part with one reference for the caller; NULL on
+    // failure (logged). Exceptions of creators and OnCreate pass through.
+    Interface* CreateObject(const char* name, const char* interfaceId, Interface* parent) override;
+    // A new "XmlView" document holding object's XML form under elementName
+    // ("class_id", "version" and "ObjectData" unless flags has bit 2); one
+    // reference for the caller, NULL on failure (logged).
+    IXml* SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags) override;
+    // The object rebuilt from the XML form at xml's cursor, created by class
+    // identifier under parent (OnCreate is not run); one reference for the
+    // caller, NULL on failure (logged). The cursor ends where it started.
+    ISerializible2Xml* RestoreObjectFromXml(IXml* xml, Interface* parent) override;
+    // The previous creator of typeId, now replaced; NULL (nothing
+    // registered) when typeId is not registered.
+    Creator OverrideClass(const char* typeId, Creator creator) override;
+    // A new object with source's configured name under source's parent, or
+    // of its class when the name is empty; its "ulmarsh::Interface" part with
+    // one reference, or NULL.
+    Interface* CreateSimilarObject(IObject* source, const char* interfaceId) override;
+
+    // IThreadMgr: own lock, not the factory lock.
+    // 0, or -1 when the thread is already registered.
+    int RegisterThread(ThreadId thread) override;
+    // 0, or -1 when the thread is not registered.
+    int UnregisterThread(ThreadId thread) override;
+    IThread* LockThreadInfo() override;
+    void UnlockThreadInfo() override;
+
+    // IObjectMgr: no references are held on registered objects.
+    int RegisterObject(IObject* object) override;
+    int UnregisterObject(IObject* object) override;
+    IObject* FindObjectById(const long long* id) override;
+    int GetObjectPath(IObject* object, char* buffer, unsigned size) override;
+    int RegisterObjectPath(IObject* object) override;
+    int UnregisterObjectPath(IObject* object) override;
+    IObject* FindObjectByPath(const char* path) override;
+
+    // IModuleLoader
+    // Loads "lib" + name + ".so.1" from the module directory and registers
+    // its classes; false (logged) when the library does not load, has no
+    // module interfaces, its registration fails (what it registered is
+    // undone) or the name would leave the module directory.
+    bool LoadModule(const char* name) override;
+    // Unregisters the module's classes and closes it; 0, also for a name
+    // that is not loaded.
+    int UnloadModule(const char* name) override;
+    // The loaded module's IModuleInfo with a reference added, or NULL.
+    IModuleInfo* GetModuleInfo(const char* name) override;
+
+    // The directory modules are loaded from: the framework library's own.
+    void SetModuleDirectory(const std::string& directory);
+    // Loads every configured module once, in byte order of the names.
+    int LoadComponents();
+    // Unloads every loaded module, in byte order of the names.
+    int UnloadComponents();
+    // A new object of class typeId under parent (NULL: the factory), without
+    // configuration or OnCreate; its interfaceId part with one reference, or
+    // NULL.
+    Interface* CreateObjectByClassId(const char* typeId, const char* interfaceId, Interface* parent);
+
+private:
+    // Where a configured object was found: its new node (one reference for
+    // the caller), its type identifier and whether it is shared.
+    struct ObjectConfig {
+        SI<ISysObject> node;
+        std::string typeId;
+        bool shared = false;
+    };
+
+    // A caller's text, NULL read as empty.
+    static const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+    bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
+    bool FindNamedChild(const char* name);
+    void ResetCursor();
+    ISysObject* NodeOf(Interface* object);
+    SI<ISysObject> NewNode(const char* name, const std::string& typeId, ISysObject* parent);
+    std::string ObjectPath(IObject* object);
+    Creator FindCreator(const std::string& typeId);
+    void ReportLiveObjects();
+    void ReleaseSharedObjects();
+    bool InitModule(const std::string& name, const std::string& fileName, void* library);
+
+    CSysObject* rootNode;
+    CMutex lock;
+    std::map<std::string, void*> modules;
+    std::map<std::string, Creator> classes;
+    std::string moduleDirectory;
+    std::map<std::string, SI<Interface>> sharedObjects;
+    unsigned long long lastId = 0;
+    std::map<long long, IObject*> objects;
+    std::map<std::string, IObject*> paths;
+    CMutex threadLock;
+    std::map<ThreadId, CThreadInfo> threads;
+    // While a module registers its classes: the type identifiers it added,
+    // so that a failed module leaves no creator pointing into its library.
+    std::vector<std::string>* moduleClasses = nullptr;
+};
+
+} // namespace ulmarsh

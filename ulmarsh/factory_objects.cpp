@@ -1,0 +1,260 @@
+// Object creation of the factory and its object, path and thread registries.
+#include "factory.h"
+
+#include "_log_client.h"
+#include "common/linux/ScopedLock.h"
+#include "sys_object.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <memory>
+
+namespace ulmarsh {
+
+namespace {
+
+// Holds the one reference a factory call gave until it is handed on.
+struct ReleaseInterface {
+    void operator()(Interface* p) const { p->Release(); }
+};
+using Held = std::unique_ptr<Interface, ReleaseInterface>;
+
+} // namespace
+
+Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)
+{
+    CScopedLock guard(&lock);
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Создание объекта %s ", Text(name));
+    QOR_LOG_DBG("Запрашиваемый интерфейс = %s", Text(interfaceId));
+
+    SI<ISysObject> parentNode(parent);
+    ObjectConfig config;
+    if (!FindObjectConfig(Text(name), parentNode.Get() != nullptr ? parentNode.Get() : rootNode, config)) {
+        QOR_LOG(LOG_ASSERT, "Конфигурация объекта %s не найдена", Text(name));
+        QOR_LOG_DBG("NULL");
+        return nullptr;
+    }
+    if (config.shared) {
+        auto it = sharedObjects.find(Text(name));
+        if (it != sharedObjects.end())
+            return it->second->QueryInterface(interfaceId);
+    }
+
+    QOR_LOG_DBG("typeid = %s", config.typeId.c_str());
+    Creator creator = FindCreator(config.typeId);
+    if (creator == nullptr) {
+        QOR_LOG_ERR("Тип %s неизвестен", config.typeId.c_str());
+        QOR_LOG_DBG("NULL");
+        return nullptr;
+    }
+    Held created(creator(config.node.Get()));
+    QOR_LOG_DBG("pResult = %p", static_cast<void*>(created.get()));
+    if (created == nullptr) {
+        QOR_LOG_ERR("Ошибка при создании объекта %s", Text(name));
+        return nullptr;
+    }
+    Held result(created->QueryInterface(interfaceId));
+    created.reset();
+    if (result == nullptr) {
+        QOR_LOG_ERR("Интерфейс %s не поддерживается объектом %s", Text(interfaceId), Text(name));
+        return nullptr;
+    }
+    SI<IObject> object(result.get());
+    if (object.Get() == nullptr) {
+        QOR_LOG(LOG_ASSERT, "Объект не поддерживает IObject - обратитесь к разработчику");
+        QOR_LOG_DBG("NULL");
+        return nullptr;
+    }
+    const int code = object->OnCreate();
+    if (code < 0) {
+        QOR_LOG_ERR("Ошибка при создании объекта %s (%s)", Text(name), Text(object->GetErrorText(code)));
+        QOR_LOG_DBG("NULL");
+        return nullptr;
+    }
+    if (config.shared)
+        sharedObjects[Text(name)] = SI<Interface>(result.get());
+    return result.release();
+}
+
+bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config)
+{
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Поиск конфигурации объекта %s", name);
+    // The factory's cursor is back on the root element whatever happens.
+    struct CursorReset {
+        CFactory* factory;
+        ~CursorReset() { factory->ResetCursor(); }
+    } reset{this};
+    ResetCursor();
+
+    std::vector<std::string> chain;
+    for (IObject* node = startNode; node != nullptr; node = node->GetParent())
+        chain.push_back(Text(node->GetConfigName()));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!FindNamedChild(it->c_str()))
+            break;
+    }
+    bool found = FindNamedChild(name);
+    while (!found && rootNode->EnterConfigChild(nullptr))
+        found = FindNamedChild(name);
+    if (!found) {
+        QOR_LOG(LOG_ASSERT, "не удалось найти объект %s", name);
+        return false;
+    }
+
+    config.shared = std::strcmp(rootNode->GetAttribute("shared", ""), "true") == 0;
+    // An empty typeid names no class, like an absent one.
+    config.typeId = rootNode->GetAttribute("typeid", "");
+    if (!config.shared && config.typeId.empty()) {
+        QOR_LOG(LOG_ASSERT, "не задан тип объекта %s", name);
+        return false;
+    }
+    config.node = NewNode(name, config.typeId, config.shared ? rootNode : startNode);
+    if (rootNode->EnterConfigChild("config"))
+        rootNode->CopyConfigTo(config.node.Get());
+    return true;
+}
+
+bool CFactory::FindNamedChild(const char* name)
+{
+    if (!rootNode->EnterConfigChild("object"))
+        return false;
+    do {
+        if (std::strcmp(rootNode->GetAttribute("name", ""), name) == 0)
+            return true;
+    } while (rootNode->NextConfigSibling("object"));
+    return false;
+}
+
+void CFactory::ResetCursor()
+{
+    while (rootNode->EnterConfigChild(nullptr)) {
+    }
+}
+
+SI<ISysObject> CFactory::NewNode(const char* name, const std::string& typeId, ISysObject* parent)
+{
+    const unsigned long long id = ++lastId;
+    SI<ISysObject> node;
+    node.Attach(new CSysObject(name, typeId.c_str(), parent, this, &id));
+    return node;
+}
+
+Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* interfaceId, Interface* parent)
+{
+    CScopedLock guard(&lock);
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Создание объекта по Guid у %s", Text(typeId));
+    QOR_LOG_DBG("szClassid = %s interface = %s", Text(typeId), Text(interfaceId));
+    SI<ISysObject> parentNode(parent);
+    SI<ISysObject> node = NewNode("", Text(typeId), parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
+    Creator creator = FindCreator(Text(typeId));
+    if (creator == nullptr) {
+        QOR_LOG_ERR("Тип %s неизвестен", Text(typeId));
+        return nullptr;
+    }
+    Held created(creator(node.Get()));
+    return created != nullptr ? created->QueryInterface(interfaceId) : nullptr;
+}
+
+Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/)
+{
+    CScopedLock guard(&lock);
+    if (source == nullptr)
+        return nullptr;
+    const std::string configName = Text(source->GetConfigName());
+    const std::string classId = Text(source->GetClassId());
+    IObject* parent = source->GetParent();
+    if (!configName.empty())
+        return CreateObject(configName.c_str(), Interface::IID, parent);
+    return CreateObjectByClassId(classId.c_str(), Interface::IID, parent);
+}
+
+int CFactory::RegisterObject(IObject* object)
+{
+    CScopedLock guard(&lock);
+    if (object != nullptr)
+        objects.emplace(*object->GetId(), object);
+    return 0;
+}
+
+int CFactory::UnregisterObject(IObject* object)
+{
+    CScopedLock guard(&lock);
+    if (object != nullptr)
+        objects.erase(*object->GetId());
+    return 0;
+}
+
+IObject* CFactory::FindObjectById(const long long* id)
+{
+    CScopedLock guard(&lock);
+    auto it = id != nullptr ? objects.find(*id) : objects.end();
+    return it != objects.end() ? it->second : nullptr;
+}
+
+std::string CFactory::ObjectPath(IObject* object)
+{
+    std::string path;
+    for (IObject* node = object; node != nullptr; node = node->GetParent())
+        path = "/" + std::string(Text(node->GetObjectName())) + path;
+    return path;
+}
+
+int CFactory::GetObjectPath(IObject* object, char* buffer, unsigned size)
+{
+    CScopedLock guard(&lock);
+    const std::string path = ObjectPath(object);
+    if (buffer == nullptr || size < path.size() + 1)
+        return -1;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return 0;
+}
+
+int CFactory::RegisterObjectPath(IObject* object)
+{
+    CScopedLock guard(&lock);
+    return paths.emplace(ObjectPath(object), object).second ? 0 : -1;
+}
+
+int CFactory::UnregisterObjectPath(IObject* object)
+{
+    CScopedLock guard(&lock);
+    paths.erase(ObjectPath(object));
+    return 0;
+}
+
+IObject* CFactory::FindObjectByPath(const char* path)
+{
+    CScopedLock guard(&lock);
+    auto it = paths.find(Text(path));
+    return it != paths.end() ? it->second : nullptr;
+}
+
+int CFactory::RegisterThread(ThreadId thread)
+{
+    CScopedLock guard(&threadLock);
+    return threads.emplace(thread, CThreadInfo()).second ? 0 : -1;
+}
+
+int CFactory::UnregisterThread(ThreadId thread)
+{
+    CScopedLock guard(&threadLock);
+    return threads.erase(thread) != 0 ? 0 : -1;
+}
+
+IThread* CFactory::LockThreadInfo()
+{
+    threadLock.Lock();
+    auto it = threads.find(pthread_self());
+    return it != threads.end() ? &it->second : nullptr;
+}
+
+void CFactory::UnlockThreadInfo()
+{
+    threadLock.Unlock();
+}
+
+} // namespace ulmarsh

@@ -1,0 +1,81 @@
+#include "framework_module.h"
+
+#include "common/dynamic_library.h"
+#include "compaund_xml.h"
+#include "env_vars_file.h"
+#include "factory.h"
+#include "log_levels.h"
+#include "log_message.h"
+
+#include <log4cplus/logger.h>
+
+#include <cstring>
+
+namespace ulmarsh {
+
+namespace {
+
+void LogRoot(int level, const std::string& text)
+{
+    CLogMessage(log4cplus::Logger::getRoot(), level, __FILE__, __LINE__).Log(text.c_str());
+}
+
+// The factory's environment: the profile directory, then every attribute of
+// env_vars.xml (which may replace it).
+void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir)
+{
+    LogRoot(LOG_INF, "Загрузка конфигурации env_vars.xml");
+    SI<IObject> object(factory);
+    object->SetEnvVar("profile", profileDir);
+    CEnvVarsFile::Variables vars;
+    file.ReadVariables(vars);
+    for (const auto& var : vars)
+        object->SetEnvVar(var.first.c_str(), var.second.c_str());
+}
+
+} // namespace
+
+Interface* CFrameworkModule::QueryInterface(const char* id)
+{
+    if (id != nullptr && std::strcmp(id, IFrameworkInit::IID) == 0)
+        return static_cast<IFrameworkInit*>(this);
+    return CModule::QueryInterface(id);
+}
+
+IFactory* CFrameworkModule::InitFramework(const char* configText, const char* defaultEnvText,
+                                          const char* profileName, const char* profileDir)
+{
+    if (configText == nullptr || defaultEnvText == nullptr || profileName == nullptr || profileDir == nullptr)
+        return nullptr;
+    // Nothing may leave the library as an exception: the host sees NULL.
+    try {
+        return Bootstrap(configText, defaultEnvText, profileName, profileDir);
+    } catch (const std::exception& e) {
+        LogRoot(LOG_ERR, e.what());
+    } catch (...) {
+        LogRoot(LOG_ERR, "UFO detected !");
+    }
+    return nullptr;
+}
+
+IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
+                                      const char* profileDir)
+{
+    const CEnvVarsFile envFile(profileName);
+    if (!envFile.Prepare(defaultEnvText))
+        return nullptr;
+
+    CCompaundXml config(profileDir);
+    config.Parse(configText);
+    if (config.Error() || config.RootElement() == nullptr) {
+        LogRoot(LOG_ERR, FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
+                                    config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
+        return nullptr;
+    }
+
+    IFactory* result = CFactory::Build(config.RootElement(), GetModuleDirectory(nullptr, nullptr));
+    LoadEnvironment(result, envFile, profileDir);
+    return result;
+}
+
+} // namespace ulmarsh

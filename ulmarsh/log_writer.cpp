@@ -1,0 +1,146 @@
+#include "log_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/linux/ScopedLock.h"
+
+namespace {
+
+// "160209_" for 9 February 2016.
+std::string DayPrefix(const ulmarsh::CDateTime& t) {
+    char buffer[16];
+    snprintf(buffer, sizeof buffer, "%02d%02d%02d_", t.Year() % 100, t.Month(), t.Day());
+    return buffer;
+}
+
+// A name with a drive letter ("C:/logs/app") names its file itself: the day
+// goes in front of its last component, and neither the log directory nor
+// ".log" is added.
+std::string FileNameFor(const std::string& logPath, const std::string& logName, const std::string& day) {
+    if (logName.size() >= 2 && logName[1] == ':') {
+        const std::string::size_type slash = logName.find_last_of("/\\");
+        if (slash == std::string::npos) return logName;
+        return logName.substr(0, slash + 1) + day + logName.substr(slash + 1);
+    }
+    return logPath + day + logName + ".log";
+}
+
+// Log directories may be shared: a symbolic link planted under a log's name
+// is not followed (the record is then lost like any that cannot be written).
+FILE* OpenLogFile(const std::string& fileName) {
+    const int fd = open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "a+b");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+}  // namespace
+
+CLogWriter::CLogWriter(ulmarsh::ISysObject* node) : ulmarsh::CObject(node), m_sequence(0) {}
+
+CLogWriter::~CLogWriter() { CloseFiles(); }
+
+ulmarsh::Interface* CLogWriter::QueryAggregated(const char* id) {
+    ulmarsh::Interface* part = nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (strcmp(id, ulmarsh::ILogWriter::IID) == 0)
+        part = static_cast<ulmarsh::ILogWriter*>(this);
+    else if (strcmp(id, ulmarsh::ILogWriter_V3::IID) == 0)
+        part = static_cast<ulmarsh::ILogWriter_V3*>(this);
+    if (part != nullptr) CObject::AddRef();
+    return part;
+}
+
+int CLogWriter::OnCreate() {
+    const char* path = GetAttribute("logpath", "");
+    m_logPath = path != nullptr ? path : "";
+    // An empty path stays empty: the files then go to the working directory.
+    if (!m_logPath.empty() && m_logPath.back() != '/' && m_logPath.back() != '\\') m_logPath += '/';
+    return 0;
+}
+
+void CLogWriter::Write(const char* logName, const char* text) {
+    WriteAt(logName, text, 0, ulmarsh::CDateTime::Now());
+}
+
+void CLogWriter::WriteDeferred(const char* logName, const char* text, int deferred) {
+    WriteAt(logName, text, deferred, ulmarsh::CDateTime::Now());
+}
+
+void CLogWriter::WriteAt(const char* logName, const char* text, int deferred, const ulmarsh::CDateTime& when) {
+    LogRecord record = BuildRecord(logName, text, when);
+    if (deferred == 0) {
+        WriteRecord(record);
+        return;
+    }
+    CScopedLock lock(&m_mutex);
+    m_pending.push_back(std::move(record));
+}
+
+void CLogWriter::DiscardDeferred() {
+    const pthread_t self = pthread_self();
+    CScopedLock lock(&m_mutex);
+    m_pending.remove_if([self](const LogRecord& r) { return pthread_equal(r.thread, self) != 0; });
+}
+
+void CLogWriter::FlushDeferred() {
+    const pthread_t self = pthread_self();
+    CScopedLock lock(&m_mutex);
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (pthread_equal(it->thread, self) == 0) {
+            ++it;
+            continue;
+        }
+        WriteRecord(*it);
+        it = m_pending.erase(it);
+    }
+}
+
+CLogWriter::LogRecord CLogWriter::BuildRecord(const char* logName, const char* text,
+                                              const ulmarsh::CDateTime& when) {
+    LogRecord record{when, FileNameFor(m_logPath, logName != nullptr ? logName : "", DayPrefix(when)),
+                     pthread_self(), 0, text != nullptr ? text : ""};
+    // Every text uses up a number, whether it is written, kept back or dropped.
+    CScopedLock lock(&m_mutex);
+    record.sequence = m_sequence++;
+    return record;
+}
+
+void CLogWriter::WriteRecord(const LogRecord& r) {
+    char header[64];
+    snprintf(header, sizeof header, "\r\n%04d/%02d/%02d %02d:%02d:%02d.%03d", r.time.Year(), r.time.Month(),
+             r.time.Day(), r.time.Hour(), r.time.Minute(), r.time.Second(), r.time.Millisecond());
+    const std::string day = DayPrefix(r.time);
+
+    CScopedLock lock(&m_mutex);
+    // A record of another day closes every open file; the files of the day
+    // being written are opened again on demand.
+    if (day != m_currentDay) {
+        CloseFiles();
+        m_currentDay = day;
+    }
+    FILE* file = nullptr;
+    const auto found = m_files.find(r.fileName);
+    if (found != m_files.end()) {
+        file = found->second;
+    } else {
+        file = OpenLogFile(r.fileName);
+        // A file that cannot be opened loses the record; the next one tries again.
+        if (file == nullptr) return;
+        m_files.emplace(r.fileName, file);
+    }
+    fprintf(file, "%s %08X %d %s", header, static_cast<unsigned>(static_cast<std::uint32_t>(r.thread)), r.sequence,
+            r.text.c_str());
+    fflush(file);
+}
+
+void CLogWriter::CloseFiles() {
+    for (auto& entry : m_files) fclose(entry.second);
+    m_files.clear();
+}

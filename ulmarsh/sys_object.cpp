@@ -1,0 +1,250 @@
+#include "sys_object.h"
+
+#include "factory_interface.h"
+#include "log_levels.h"
+#include "log_message.h"
+#include "placeholders.h"
+
+#include <boost/lexical_cast.hpp>
+#include <log4cplus/logger.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace ulmarsh {
+
+namespace {
+
+const char* const kEmpty = "";
+
+void LogLifeLine(const char* what, const std::string& configName, unsigned long long id)
+{
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    if (root.isEnabledFor(LOG_DBG))
+        CLogMessage(root, LOG_DBG, __FILE__, __LINE__).Write("%s :%s id: %llu", what, configName.c_str(), id);
+}
+
+template <class T>
+std::string DefaultText(T value)
+{
+    std::ostringstream text;
+    text.precision(16);
+    text << value;
+    return text.str();
+}
+
+} // namespace
+
+CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
+                       const unsigned long long* id)
+    : classId(classId != nullptr ? classId : ""),
+      configName(name != nullptr ? name : ""),
+      name(configName),
+      parent(parent),
+      refCount(1),
+      configElement("config"),
+      cursor(nullptr),
+      factory(factory),
+      id(id != nullptr ? *id : 0)
+{
+    LogLifeLine("Создан объект", configName, this->id);
+}
+
+CSysObject::~CSysObject()
+{
+    LogLifeLine("Удален объект", configName, id);
+}
+
+void CSysObject::SetConfigElement(const TiXmlElement* element)
+{
+    configElement = element != nullptr ? *element : TiXmlElement("config");
+    cursor = &configElement;
+}
+
+Interface* CSysObject::QueryInterface(const char* id)
+{
+    if (id == nullptr)
+        return nullptr;
+    auto it = interfaces.find(id);
+    if (it != interfaces.end())
+        return it->second->GetInterface();
+    if (std::strcmp(id, ISysObject::IID) == 0) {
+        AddRef();
+        return this;
+    }
+    return nullptr;
+}
+
+int CSysObject::AddRef()
+{
+    return ++refCount;
+}
+
+int CSysObject::Release()
+{
+    const int count = --refCount;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+void CSysObject::SetEnvVar(const char* name, const char* value)
+{
+    if (name == nullptr)
+        return;
+    if (value != nullptr)
+        envVars[name] = value;
+    else
+        envVars.erase(name);
+}
+
+const char* CSysObject::GetEnvVar(const char* name, const char* defaultValue, int scope)
+{
+    if (name != nullptr && (scope & 1) != 0) {
+        auto it = envVars.find(name);
+        if (it != envVars.end())
+            return it->second.c_str();
+    }
+    if ((scope & 2) != 0 && parent.Get() != nullptr)
+        return parent->GetEnvVar(name, defaultValue, 3);
+    return defaultValue;
+}
+
+int CSysObject::GetEnvVarCount(int scope)
+{
+    int count = (scope & 1) != 0 ? static_cast<int>(envVars.size()) : 0;
+    if ((scope & 2) != 0 && parent.Get() != nullptr)
+        count += parent->GetEnvVarCount(scope);
+    return count;
+}
+
+const char* CSysObject::GetEnvVarName(int index, int scope)
+{
+    if (index < 0)
+        return kEmpty;
+    if ((scope & 1) != 0) {
+        if (index < static_cast<int>(envVars.size())) {
+            auto it = envVars.begin();
+            std::advance(it, index);
+            return it->first.c_str();
+        }
+        index -= static_cast<int>(envVars.size());
+    }
+    if ((scope & 2) != 0 && parent.Get() != nullptr)
+        return parent->GetEnvVarName(index, scope);
+    return kEmpty;
+}
+
+Interface* CSysObject::CreateObject(const char* name, const char* interfaceId, IObject* parent)
+{
+    return factory != nullptr ? factory->CreateObject(name, interfaceId, parent) : nullptr;
+}
+
+const char* CSysObject::GetAttribute(const char* name, const char* defaultValue)
+{
+    const char* raw = cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr;
+    std::string value;
+    if (raw == nullptr) {
+        value = defaultValue != nullptr ? defaultValue : "";
+    } else {
+        // Looked up through the node's own interface, as every variable read is.
+        ISysObject* self = this;
+        value = SubstitutePlaceholders(raw, [self](const std::string& var, const std::string& def) {
+            const char* found = self->GetEnvVar(var.c_str(), def.c_str(), 3);
+            return std::string(found != nullptr ? found : "");
+        });
+    }
+    std::string& cached = attributeCache[name != nullptr ? name : ""];
+    cached = value;
+    return cached.c_str();
+}
+
+template <class T>
+T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
+{
+    try {
+        ISysObject* self = this;
+        return boost::lexical_cast<T>(std::string(self->GetAttribute(name, DefaultText(defaultValue).c_str())));
+    } catch (const std::exception& e) {
+        CLogMessage(log4cplus::Logger::getRoot(), LOG_WAR, __FILE__, __LINE__).Write("%s", e.what());
+    }
+    return defaultValue;
+}
+
+int CSysObject::GetIntAttribute(const char* name, int defaultValue)
+{
+    return GetTypedAttribute(name, defaultValue);
+}
+
+long long CSysObject::GetInt64Attribute(const char* name, long long defaultValue)
+{
+    return GetTypedAttribute(name, defaultValue);
+}
+
+double CSysObject::GetDoubleAttribute(const char* name, double defaultValue)
+{
+    return GetTypedAttribute(name, defaultValue);
+}
+
+void CSysObject::MoveUp()
+{
+    cursor = cursor->Parent() != nullptr ? cursor->Parent()->ToElement() : nullptr;
+    if (cursor == nullptr)
+        cursor = &configElement;
+}
+
+bool CSysObject::EnterConfigChild(const char* tag)
+{
+    if (cursor == nullptr)
+        return false;
+    if (tag == nullptr) {
+        if (AtTop())
+            return false;
+        MoveUp();
+        return true;
+    }
+    TiXmlElement* child = cursor->FirstChildElement(tag);
+    if (child == nullptr)
+        return false;
+    cursor = child;
+    return true;
+}
+
+bool CSysObject::NextConfigSibling(const char* tag)
+{
+    if (cursor == nullptr || AtTop())
+        return tag == nullptr && cursor != nullptr;
+    if (tag == nullptr) {
+        MoveUp();
+        return true;
+    }
+    TiXmlElement* next = cursor->NextSiblingElement(tag);
+    if (next == nullptr) {
+        MoveUp();
+        return false;
+    }
+    cursor = next;
+    return true;
+}
+
+void CSysObject::CopyConfigTo(ISysObject* target)
+{
+    // Only nodes of this framework can take a configuration.
+    CSysObject* node = dynamic_cast<CSysObject*>(target);
+    if (cursor != nullptr && node != nullptr && node != this)
+        node->SetConfigElement(cursor);
+}
+
+void CSysObject::RegisterInterface(IInterfaceImpl* part)
+{
+    if (part != nullptr)
+        interfaces[part->GetInterfaceName()] = part;
+}
+
+void CSysObject::UnregisterInterface(IInterfaceImpl* part)
+{
+    if (part != nullptr)
+        interfaces.erase(part->GetInterfaceName());
+}
+
+} // namespace ulmarsh

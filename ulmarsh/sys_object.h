@@ -1,0 +1,92 @@
+#pragma once
+// The configuration node behind every framework object: its names, parent,
+// factory, identifier, a private copy of its configuration element with a
+// cursor, its environment variables and the map of its interface parts.
+#include "smart_interface.h"
+#include "sys_object_interface.h"
+
+#include <tinyxml.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+
+namespace ulmarsh {
+
+class CSysObject : public ISysObject {
+public:
+    // name becomes both the configured name and the object name; parent (may
+    // be NULL) is held with a reference; factory is not (NULL for the root
+    // node until SetFactory). Starts with one reference for the creator.
+    CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
+               const unsigned long long* id);
+    CSysObject(const CSysObject&) = delete;
+    CSysObject& operator=(const CSysObject&) = delete;
+
+    void SetFactory(IFactory* factory) { this->factory = factory; }
+    // The node's configuration becomes a deep copy of element (NULL: an empty
+    // "config" element); the cursor is put on that copy.
+    void SetConfigElement(const TiXmlElement* element);
+
+    // Interface: a registered part's GetInterface, or the node itself for
+    // "ulmarsh::ISysObject_V7" (one reference added); NULL otherwise.
+    Interface* QueryInterface(const char* id) override;
+    // The count after the change; the node deletes itself at 0. Safe from
+    // any thread.
+    int Release() override;
+    int AddRef() override;
+
+    // IObject
+    IFactory* GetFactory() override { return factory; }
+    IObject* GetParent() override { return parent.Get(); }
+    const char* GetConfigName() override { return configName.c_str(); }
+    int OnCreate() override { return 0; }
+    void OnDestroy() override {}
+    void SetEnvVar(const char* name, const char* value) override;
+    const char* GetEnvVar(const char* name, const char* defaultValue, int scope) override;
+    int GetEnvVarCount(int scope) override;
+    const char* GetEnvVarName(int index, int scope) override;
+    const long long* GetId() override { return reinterpret_cast<const long long*>(&id); }
+    void SetObjectName(const char* name) override { this->name = name != nullptr ? name : ""; }
+    const char* GetObjectName() override { return name.c_str(); }
+    const char* GetClassId() override { return classId.c_str(); }
+
+    // ISysObject
+    Interface* CreateObject(const char* name, const char* interfaceId, IObject* parent) override;
+    const char* GetAttribute(const char* name, const char* defaultValue) override;
+    // Typed reads: a value that is not exactly one number of the type is
+    // logged at WAR through the root logger and gives defaultValue.
+    int GetIntAttribute(const char* name, int defaultValue) override;
+    long long GetInt64Attribute(const char* name, long long defaultValue) override;
+    double GetDoubleAttribute(const char* name, double defaultValue) override;
+    bool EnterConfigChild(const char* tag) override;
+    bool NextConfigSibling(const char* tag) override;
+    // target must be a CSysObject of this framework.
+    void CopyConfigTo(ISysObject* target) override;
+    void RegisterInterface(IInterfaceImpl* part) override;
+    void UnregisterInterface(IInterfaceImpl* part) override;
+
+private:
+    ~CSysObject() override;
+
+    template <class T>
+    T GetTypedAttribute(const char* name, T defaultValue);
+    bool AtTop() const { return cursor == &configElement; }
+    void MoveUp();
+
+    std::string classId;
+    std::string configName;
+    std::string name;
+    SI<ISysObject> parent;
+    // Objects are released from any thread.
+    std::atomic<int> refCount;
+    TiXmlElement configElement;
+    TiXmlElement* cursor;
+    IFactory* factory;
+    std::map<std::string, std::string> attributeCache;
+    std::map<std::string, std::string> envVars;
+    std::map<std::string, IInterfaceImpl*> interfaces;
+    unsigned long long id;
+};
+
+} // namespace ulmarsh

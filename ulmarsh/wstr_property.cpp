@@ -1,0 +1,30 @@
+#include "wstr_property.h"
+
+#include "common/type_conv.h"
+#include "xml_interface.h"
+
+namespace ulmarsh {
+
+namespace {
+const char* const kXmlCharset = "KOI8-R";
+}
+
+bool CWStrProperty::CopyTo(IProperty* target) {
+    CWStrProperty* other = dynamic_cast<CWStrProperty*>(target);
+    if (other == nullptr) return false;
+    other->m_value = m_value;
+    return true;
+}
+
+int CWStrProperty::SaveToXml(IXml* node, int /*flags*/) {
+    node->SetString(m_name, WideToCharset(m_value, kXmlCharset).c_str());
+    return 0;
+}
+
+int CWStrProperty::LoadFromXml(IXml* node) {
+    const char* text = node->GetString(m_name);
+    m_value = text != nullptr ? CharsetToWide(text, kXmlCharset) : std::wstring();
+    return 0;
+}
+
+}  // namespace ulmarsh

@@ -1,0 +1,34 @@
+// CWStrProperty: a wide-text property, kept in XML as KOI8-R bytes.
+#pragma once
+
+#include <string>
+
+#include "property.h"
+
+namespace ulmarsh {
+
+class CWStrProperty : public CProperty {
+public:
+    // Accessor types of the accessor convention.
+    typedef const wchar_t* GetType;
+    typedef const wchar_t* SetType;
+
+    CWStrProperty(CPropertySetImpl& owner, const char* name) : CProperty(owner, name) {}
+
+    // The stored text, never NULL; valid until the next Set or the owner's end.
+    const wchar_t* Get() const { return m_value.c_str(); }
+    // Stores a copy of value; NULL stores the empty text.
+    void Set(const wchar_t* value) { m_value = value != nullptr ? value : L""; }
+
+    // Target must be a wide-text property too.
+    bool CopyTo(IProperty* target) override;
+    // The attribute named after the property, in KOI8-R; 0.
+    int SaveToXml(IXml* node, int flags) override;
+    // A missing attribute reads as the empty text; 0.
+    int LoadFromXml(IXml* node) override;
+
+private:
+    std::wstring m_value;
+};
+
+}  // namespace ulmarsh
