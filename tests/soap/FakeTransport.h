@@ -15,7 +15,9 @@ public:
     // Installs the callbacks on `soap`, which must outlive the transport's use.
     explicit FakeTransport(struct soap& soap);
 
-    // The bytes the next exchanges read, in order.
+    // Bytes for the context to read. The runtime reads ahead and drops what
+    // is left when the next call begins, so give each call its reply just
+    // before it.
     void Reply(const std::string& bytes) { reply_ += bytes; }
     // Everything the context sent so far, HTTP header included.
     const std::string& Sent() const { return sent_; }
