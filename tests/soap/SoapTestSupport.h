@@ -1,4 +1,4 @@
-// Shared pieces of the SOAP tests: certificate paths, a proxy set up for the
+// Shared helpers of the SOAP tests: certificate paths, a proxy set up for the
 // test centre, and the debug lines that the generated code sent to
 // SoapLogPrintf.
 #pragma once

@@ -46,3 +46,4 @@ mv "$tmp/client.bundle" client.pem
 mv "$tmp/other_client.bundle" other_client.pem
 mv "$tmp/client.p12" client.p12
 printf '%s' "$password" > client.p12.pass
+openssl pkcs12 -in client.p12 -passin "file:client.p12.pass" -noout  # readable with its password
