@@ -187,6 +187,22 @@ std::vector<GoldenRow> GoldenRows()
              p.getInfo(nullptr, answer);
          },
          "<ns1:getInfo></ns1:getInfo>"},
+        {"no client identifier outside 1 to 9; null array slots skipped", "authPoints",
+         [](Proxy& p, FullRequests& f) {
+             f.transaction.__union_TransactionData = 10;
+             f.transaction.extensions = nullptr;
+             f.payItems[0] = nullptr;
+             ns1__AuthRequestData request;
+             request.transaction = &f.transaction;
+             request.currency = const_cast<char*>("RUB");
+             request.payment = &f.payment;
+             ns1__authPointsResponse answer;
+             p.authPoints(&request, answer);
+         },
+         "<ns1:authPoints><request><transaction><id>T-1</id><terminal>term-7</terminal><location>shop-3</location>"
+         "<partnerId>42</partnerId><dateTime>20261212140000</dateTime></transaction><amount>0</amount>"
+         "<currency>RUB</currency><payment><item><payMeans>card</payMeans><amount>-250</amount></item></payment>"
+         "</request></ns1:authPoints>"},
         {"getInfoDeals sends its transaction as request", "getInfoDeals",
          [](Proxy& p, FullRequests& f) {
              ns1__getInfoDealsResponse answer;
