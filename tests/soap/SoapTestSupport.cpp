@@ -2,6 +2,7 @@
 
 #include "SoapLog.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <mutex>
 
@@ -21,6 +22,9 @@ std::string CertFile(const std::string& name)
 
 bool SetUpClient(Proxy& proxy, const std::string& keyFile, const std::string& caFile)
 {
+    // A centre that drops the connection while TLS writes must fail the
+    // call, not kill the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     soap_set_imode(&proxy, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap_set_omode(&proxy, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     proxy.connect_timeout = 5;

@@ -16,8 +16,8 @@ using Proxy = DORVOLoyaltyPCPoints_USCORESoapBindingProxy;
 std::string CertFile(const std::string& name);
 
 // Gives the proxy the client's modes and time limits, and a TLS context with
-// `keyFile` as client key and certificate (empty: none) that trusts `caFile`.
-// False when the TLS context cannot be set up.
+// `keyFile` as client key and certificate (empty: none) that trusts `caFile`;
+// ignores SIGPIPE in the process. False when the TLS context cannot be set up.
 bool SetUpClient(Proxy& proxy, const std::string& keyFile, const std::string& caFile);
 
 // One line that the generated code sent to SoapLogPrintf.

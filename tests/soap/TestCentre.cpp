@@ -2,10 +2,11 @@
 
 #include "CentreService.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <netinet/in.h>
+#include <csignal>
 
 namespace qor_test {
 
@@ -60,6 +61,9 @@ bool TestCentre::Start(int port)
         error_ = "the centre is already started";
         return false;
     }
+    // TLS writes go through OpenSSL's plain write(): a peer that has gone
+    // would otherwise kill the whole process, clients in it included.
+    std::signal(SIGPIPE, SIG_IGN);
     listener_ = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     listener_->bind_flags = SO_REUSEADDR;
     listener_->accept_timeout = -kAcceptPollMicroseconds;
