@@ -1,0 +1,207 @@
+#include "TestCentre.h"
+
+#include "CentreService.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace qor_test {
+
+namespace {
+
+// Socket time limits, so that no test can hang on a silent peer.
+constexpr int kIoTimeoutSeconds = 5;
+constexpr int kAcceptPollMicroseconds = 200000;
+
+}  // namespace
+
+struct TestCentre::Connection
+{
+    std::unique_ptr<CentreService> service;
+    SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+const std::vector<std::string>& TestCentre::Operations()
+{
+    static const std::vector<std::string> names = {
+        "activate", "linkCard", "replaceCard", "getInfo", "getInfo2", "authPoints",
+        "authGift", "reverse", "batchLoad", "refund", "echo", "getAuthToken",
+        "directPoints", "setCardholder", "getInfoDeals", "authDeals", "issueDeal"};
+    return names;
+}
+
+TestCentre::TestCentre(Certificates certificates)
+    : certificates_(std::move(certificates)), store_(soap_new1(SOAP_C_UTFSTRING))
+{
+}
+
+TestCentre::~TestCentre()
+{
+    Stop();
+    if (listener_)
+    {
+        soap_destroy(listener_);
+        soap_end(listener_);
+        soap_free(listener_);
+    }
+    soap_destroy(store_);
+    soap_end(store_);
+    soap_free(store_);
+}
+
+bool TestCentre::Start(int port)
+{
+    if (listener_)
+    {
+        error_ = "the centre is already started";
+        return false;
+    }
+    // TLS writes go through OpenSSL's plain write(): a peer that has gone
+    // would otherwise kill the whole process, clients in it included.
+    std::signal(SIGPIPE, SIG_IGN);
+    listener_ = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
+    listener_->bind_flags = SO_REUSEADDR;
+    listener_->accept_timeout = -kAcceptPollMicroseconds;
+    listener_->recv_timeout = kIoTimeoutSeconds;
+    listener_->send_timeout = kIoTimeoutSeconds;
+    listener_->fget = &CentreService::ServeGet;
+    const char* password = certificates_.keyPassword.empty() ? nullptr : certificates_.keyPassword.c_str();
+    if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION,
+                                certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(),
+                                nullptr, nullptr, nullptr, nullptr)
+        || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16)))
+    {
+        char text[1024];
+        error_ = soap_sprint_fault(listener_, text, sizeof text);
+        return false;
+    }
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(listener_->master, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    stopping_ = false;
+    acceptor_ = std::thread(&TestCentre::AcceptLoop, this);
+    return true;
+}
+
+void TestCentre::Stop()
+{
+    if (!acceptor_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    acceptor_.join();
+    ReapConnections(true);
+    soap_closesock(listener_);
+    if (soap_valid_socket(listener_->master))
+    {
+        soap_closesocket(listener_->master);
+        listener_->master = SOAP_INVALID_SOCKET;
+    }
+}
+
+std::string TestCentre::Endpoint() const
+{
+    return "https://127.0.0.1:" + std::to_string(port_) + "/axis/services/DORVOLoyaltyPCPoints_SoapPort";
+}
+
+std::string TestCentre::PingUrl() const
+{
+    return "https://127.0.0.1:" + std::to_string(port_) + "/ping.html";
+}
+
+bool TestCentre::Script(const std::string& operation, CentreReply reply)
+{
+    const auto& names = Operations();
+    if (std::find(names.begin(), names.end(), operation) == names.end())
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_[operation] = std::move(reply);
+    return true;
+}
+
+void TestCentre::ClearScripts()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_.clear();
+}
+
+std::vector<CentreCall> TestCentre::Calls() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+}
+
+void TestCentre::ClearCalls()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.clear();
+    soap_destroy(store_);
+    soap_end(store_);
+}
+
+CentreReply TestCentre::ReplyFor(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = scripts_.find(operation);
+    return found == scripts_.end() ? CentreReply{} : found->second;
+}
+
+bool TestCentre::Pause(std::chrono::milliseconds delay)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !stopped_.wait_for(lock, delay, [this] { return stopping_.load(); });
+}
+
+void TestCentre::AcceptLoop()
+{
+    while (!stopping_)
+    {
+        ReapConnections(false);
+        if (!soap_valid_socket(soap_accept(listener_)))
+            continue;  // the poll interval passed, or a client gave up
+        auto connection = std::make_unique<Connection>();
+        connection->service = std::make_unique<CentreService>(*listener_, *this);
+        connection->socket = listener_->socket;
+        listener_->socket = SOAP_INVALID_SOCKET;  // the connection owns it now
+        Connection* raw = connection.get();
+        connection->thread = std::thread([raw] {
+            if (raw->service->ssl_accept() == SOAP_OK)
+                raw->service->serve();
+            raw->done = true;
+        });
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_.push_back(std::move(connection));
+    }
+}
+
+void TestCentre::ReapConnections(bool all)
+{
+    std::vector<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& connection : connections_)
+        {
+            if (all && !connection->done)
+                ::shutdown(connection->socket, SHUT_RDWR);  // wakes a blocked read
+            if (all || connection->done)
+                finished.push_back(std::move(connection));
+        }
+        connections_.erase(std::remove(connections_.begin(), connections_.end(), nullptr), connections_.end());
+    }
+    for (auto& connection : finished)
+    {
+        connection->thread.join();
+        soap_force_closesock(connection->service.get());
+    }
+}
+
+}  // namespace qor_test

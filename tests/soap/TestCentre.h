@@ -1,0 +1,102 @@
+// A processing centre on 127.0.0.1 for tests: the service generated from the
+// same schema as the client, over HTTPS with a required client certificate,
+// answering each operation from a script and recording what it was sent.
+#pragma once
+
+#include "CentreCall.h"
+#include "CentreReply.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qor_test {
+
+class CentreService;
+
+class TestCentre
+{
+public:
+    struct Certificates
+    {
+        std::string keyFile;      // PEM: the server's private key and certificate
+        std::string keyPassword;  // of keyFile; empty: not encrypted
+        std::string caFile;       // PEM: the CA that issues accepted client certificates
+    };
+
+    explicit TestCentre(Certificates certificates);
+    ~TestCentre();  // stops the centre
+    TestCentre(const TestCentre&) = delete;
+    TestCentre& operator=(const TestCentre&) = delete;
+
+    // Listens on 127.0.0.1 at `port` (0: an ephemeral one) and serves every
+    // connection in a thread of its own. False, with Error() set, when the
+    // certificates or the port cannot be used.
+    bool Start(int port = 0);
+    // Closes the listener and every open connection and waits for the
+    // threads; bounded by the sockets' time limits.
+    void Stop();
+
+    int Port() const { return port_; }
+    const std::string& Error() const { return error_; }
+    std::string Endpoint() const;  // the service's HTTPS address
+    std::string PingUrl() const;   // the light echo's address ("/ping.html")
+
+    // Every later call of `operation` (for example "authPoints") is answered
+    // by `reply`. False for a name that is not one of the seventeen operations.
+    bool Script(const std::string& operation, CentreReply reply);
+    void ClearScripts();
+
+    // The calls received so far, oldest first. Their requests stay valid
+    // until ClearCalls or the centre's end.
+    std::vector<CentreCall> Calls() const;
+    void ClearCalls();
+    int PingCount() const { return pings_; }
+
+    // The seventeen operation names, in the proxy's order.
+    static const std::vector<std::string>& Operations();
+
+private:
+    friend class CentreService;
+    struct Connection;
+
+    CentreReply ReplyFor(const std::string& operation) const;
+    // Stores a call; `decode` copies the request into the centre's store.
+    template <class Decode>
+    void Record(const std::string& operation, const char* soapAction, Decode decode);
+    // Waits `delay`; false when the centre stops meanwhile.
+    bool Pause(std::chrono::milliseconds delay);
+    void CountPing() { ++pings_; }
+
+    void AcceptLoop();
+    void ReapConnections(bool all);
+
+    Certificates certificates_;
+    struct soap* listener_ = nullptr;
+    int port_ = 0;
+    std::string error_;
+    std::thread acceptor_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> pings_{0};
+
+    mutable std::mutex mutex_;  // guards everything below
+    std::condition_variable stopped_;
+    std::map<std::string, CentreReply> scripts_;
+    std::vector<CentreCall> calls_;
+    struct soap* store_ = nullptr;  // holds the recorded requests
+    std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+template <class Decode>
+void TestCentre::Record(const std::string& operation, const char* soapAction, Decode decode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(CentreCall{operation, soapAction ? soapAction : "", decode(store_)});
+}
+
+}  // namespace qor_test

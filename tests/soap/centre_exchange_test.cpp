@@ -1,0 +1,421 @@
+// The proxy against the test processing centre over TLS with client
+// certificates: every operation, scripted answers, and refused clients.
+
+#include "SoapTestSupport.h"
+#include "TestCentre.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qor_test {
+namespace {
+
+// A transaction as every request carries it: card number given as "pan".
+ns1__TransactionData MakeTransaction(char*& pan)
+{
+    ns1__TransactionData transaction;
+    transaction.id = const_cast<char*>("T-1");
+    transaction.terminal = const_cast<char*>("term-7");
+    transaction.location = const_cast<char*>("shop-3");
+    transaction.partnerId = 42;
+    transaction.__union_TransactionData = SOAP_UNION__ns1__union_TransactionData_pan;
+    transaction.union_TransactionData.pan = &pan;
+    transaction.dateTime = const_cast<char*>("20261212140000");
+    return transaction;
+}
+
+class CentreExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(centre_.Start()) << centre_.Error();
+        ASSERT_TRUE(SetUpClient(proxy_, CertFile("client.pem"), CertFile("ca.pem")));
+        endpoint_ = centre_.Endpoint();
+        proxy_.soap_endpoint = endpoint_.c_str();
+    }
+
+    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
+    Proxy proxy_;
+    std::string endpoint_;
+    char* pan_ = const_cast<char*>("4000000000000002");
+    ns1__TransactionData transaction_ = MakeTransaction(pan_);
+};
+
+// One operation called through the proxy: makes its request around the
+// transaction, calls, and returns the status and the answer's status code.
+struct OperationRow
+{
+    const char* operation;
+    std::function<int(Proxy&, ns1__TransactionData*, int& code)> call;
+};
+
+template <class Request>
+Request WithTransaction(ns1__TransactionData* transaction)
+{
+    Request request;
+    request.transaction = transaction;
+    return request;
+}
+
+int CodeOf(const ns1__ResponseStatus* status) { return status ? status->code : -1; }
+int CodeOf(const ns1__AuthResponseData* answer) { return answer ? CodeOf(answer->status) : -1; }
+
+const std::vector<OperationRow>& OperationRows()
+{
+    static const std::vector<OperationRow> rows = {
+        {"activate", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__AuthRequestData>(t);
+             ns1__activateResponse answer;
+             const int status = p.activate(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"linkCard", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__LinkRequestData>(t);
+             ns1__linkCardResponse answer;
+             const int status = p.linkCard(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"replaceCard", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__LinkRequestData>(t);
+             ns1__replaceCardResponse answer;
+             const int status = p.replaceCard(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"getInfo", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             ns1__getInfoResponse answer;
+             const int status = p.getInfo(t, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"getInfo2", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__InfoRequestData>(t);
+             ns1__getInfo2Response answer;
+             const int status = p.getInfo2(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"authPoints", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__AuthRequestData>(t);
+             ns1__authPointsResponse answer;
+             const int status = p.authPoints(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"authGift", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__AuthRequestData>(t);
+             ns1__authGiftResponse answer;
+             const int status = p.authGift(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"reverse", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             ns1__reverseResponse answer;
+             const int status = p.reverse(t, answer);
+             code = CodeOf(answer.status);
+             return status;
+         }},
+        {"batchLoad", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto auth = WithTransaction<ns1__AuthRequestData>(t);
+             ns1__BatchRequestItem item;
+             item.__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_authData;
+             item.union_BatchRequestItem.authData = &auth;
+             ns1__BatchRequestItem* items[] = {&item};
+             ns1__BatchRequestSequence sequence;
+             sequence.__sizeitem = 1;
+             sequence.item = items;
+             ns1__BatchRequestData request;
+             request.sequence = &sequence;
+             ns1__batchLoadResponse answer;
+             const int status = p.batchLoad(&request, answer);
+             code = CodeOf(answer.status);
+             return status;
+         }},
+        {"refund", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__RefundRequestData>(t);
+             ns1__refundResponse answer;
+             const int status = p.refund(&request, answer);
+             code = answer.response ? CodeOf(answer.response->authRes) : -1;
+             return status;
+         }},
+        {"echo", [](Proxy& p, ns1__TransactionData*, int& code) {
+             ns1__echoResponse answer;
+             const int status = p.echo(const_cast<char*>("эхо"), answer);
+             code = answer.response && std::string(answer.response) == "эхо" ? 7 : -1;
+             return status;
+         }},
+        {"getAuthToken", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__AuthRequestData>(t);
+             ns1__getAuthTokenResponse answer;
+             const int status = p.getAuthToken(&request, answer);
+             code = answer.response ? CodeOf(answer.response->status) : -1;
+             return status;
+         }},
+        {"directPoints", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__DirectRequestData>(t);
+             ns1__directPointsResponse answer;
+             const int status = p.directPoints(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"setCardholder", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__CardholderRequestData>(t);
+             ns1__setCardholderResponse answer;
+             const int status = p.setCardholder(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"getInfoDeals", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             ns1__getInfoDealsResponse answer;
+             const int status = p.getInfoDeals(t, answer);
+             code = answer.response ? CodeOf(answer.response->authRes) : -1;
+             return status;
+         }},
+        {"authDeals", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__AuthDealsRequestData>(t);
+             ns1__authDealsResponse answer;
+             const int status = p.authDeals(&request, answer);
+             code = CodeOf(answer.response);
+             return status;
+         }},
+        {"issueDeal", [](Proxy& p, ns1__TransactionData* t, int& code) {
+             auto request = WithTransaction<ns1__IssueDealRequestData>(t);
+             ns1__issueDealResponse answer;
+             const int status = p.issueDeal(&request, answer);
+             code = answer.response ? CodeOf(answer.response->authRes) : -1;
+             return status;
+         }},
+    };
+    return rows;
+}
+
+// The transaction that the centre decoded, whatever request carried it.
+const qor_centre::ns1__TransactionData* TransactionOf(const CentreRequest& request)
+{
+    return std::visit(
+        [](auto value) -> const qor_centre::ns1__TransactionData* {
+            using T = decltype(value);
+            if constexpr (std::is_same_v<T, std::string>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, const qor_centre::ns1__TransactionData*>)
+                return value;
+            else if constexpr (std::is_same_v<T, const qor_centre::ns1__BatchRequestData*>)
+                return value->sequence->item[0]->union_BatchRequestItem.authData->transaction;
+            else
+                return value->transaction;
+        },
+        request);
+}
+
+TEST_F(CentreExchangeTest, EveryOperationIsAnsweredAsScriptedAndRecorded)
+{
+    ASSERT_EQ(OperationRows().size(), TestCentre::Operations().size());
+    for (const OperationRow& row : OperationRows())
+    {
+        SCOPED_TRACE(row.operation);
+        CentreReply reply;
+        reply.statusCode = 7;
+        ASSERT_TRUE(centre_.Script(row.operation, reply));
+        int code = 0;
+        EXPECT_EQ(row.call(proxy_, &transaction_, code), SOAP_OK) << proxy_.error;
+        EXPECT_EQ(code, 7);
+
+        const std::vector<CentreCall> calls = centre_.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().operation, row.operation);
+        EXPECT_EQ(calls.back().soapAction, std::string("urn:#") + row.operation);
+        if (std::string(row.operation) == "echo")
+        {
+            EXPECT_EQ(std::get<std::string>(calls.back().request), "эхо");
+            continue;
+        }
+        const qor_centre::ns1__TransactionData* transaction = TransactionOf(calls.back().request);
+        ASSERT_NE(transaction, nullptr);
+        EXPECT_STREQ(transaction->id, "T-1");
+        EXPECT_EQ(transaction->partnerId, 42);
+        EXPECT_EQ(transaction->__union_TransactionData, SOAP_UNION__ns1__union_TransactionData_pan);
+        ASSERT_NE(transaction->union_TransactionData.pan, nullptr);
+        EXPECT_STREQ(*transaction->union_TransactionData.pan, "4000000000000002");
+    }
+    EXPECT_EQ(centre_.Calls().size(), TestCentre::Operations().size());
+}
+
+TEST_F(CentreExchangeTest, ScriptedContentReachesTheAnswer)
+{
+    CentreReply reply;
+    reply.statusCode = 0;
+    reply.statusText = "Готово";
+    reply.content = "<pcId>9000000000</pcId><chequeMessage>Спасибо</chequeMessage>"
+                    "<preCalculatedBns><Active>5</Active><Inactive>6</Inactive></preCalculatedBns>";
+    ASSERT_TRUE(centre_.Script("authPoints", reply));
+
+    ns1__AuthRequestData request = WithTransaction<ns1__AuthRequestData>(&transaction_);
+    request.amount = 12345;
+    request.currency = const_cast<char*>("RUB");
+    ns1__authPointsResponse answer;
+    ASSERT_EQ(proxy_.authPoints(&request, answer), SOAP_OK);
+    ASSERT_NE(answer.response, nullptr);
+    ASSERT_NE(answer.response->status, nullptr);
+    ASSERT_NE(answer.response->status->description, nullptr);
+    EXPECT_STREQ(*answer.response->status->description, "Готово");
+    ASSERT_NE(answer.response->pcId, nullptr);
+    EXPECT_EQ(*answer.response->pcId, 9000000000LL);
+    ASSERT_NE(answer.response->chequeMessage, nullptr);
+    EXPECT_STREQ(*answer.response->chequeMessage, "Спасибо");
+    ASSERT_NE(answer.response->preCalculatedBns, nullptr);
+    EXPECT_EQ(answer.response->preCalculatedBns->Inactive, 6);
+
+    const auto* decoded = std::get<const qor_centre::ns1__AuthRequestData*>(centre_.Calls().back().request);
+    EXPECT_EQ(decoded->amount, 12345);
+    EXPECT_STREQ(decoded->currency, "RUB");
+}
+
+TEST_F(CentreExchangeTest, ScriptedFailuresReachTheCaller)
+{
+    struct Row
+    {
+        const char* name;
+        CentreReply reply;
+        int expected;
+    };
+    CentreReply fault;
+    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
+    CentreReply client_fault;
+    client_fault.fault = CentreFault{"SOAP-ENV:Client", "bad request", ""};
+    CentreReply http;
+    http.httpStatus = 503;
+    http.httpBody = "maintenance";
+    CentreReply dropped;
+    dropped.dropConnection = true;
+    const Row rows[] = {
+        {"server fault", fault, SOAP_SVR_FAULT},
+        {"client fault", client_fault, SOAP_CLI_FAULT},
+        {"HTTP error", http, 503},
+        {"dropped connection", dropped, SOAP_EOF},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(centre_.Script("getInfo", row.reply));
+        ns1__getInfoResponse answer;
+        EXPECT_EQ(proxy_.getInfo(&transaction_, answer), row.expected);
+        EXPECT_EQ(answer.response, nullptr);
+        if (row.reply.fault)
+        {
+            ASSERT_NE(proxy_.soap_fault_string(), nullptr);
+            EXPECT_EQ(proxy_.soap_fault_string(), row.reply.fault->text);
+        }
+    }
+    ASSERT_TRUE(centre_.Script("getInfo", fault));
+    ns1__getInfoResponse answer;
+    ASSERT_EQ(proxy_.getInfo(&transaction_, answer), SOAP_SVR_FAULT);
+    ASSERT_NE(proxy_.soap_fault_detail(), nullptr);
+    EXPECT_EQ(std::string(proxy_.soap_fault_detail()), "<reason>blocked</reason>");
+}
+
+TEST_F(CentreExchangeTest, AnAnswerLaterThanTheClientsLimitTimesOut)
+{
+    CentreReply slow;
+    slow.delay = std::chrono::milliseconds(3000);
+    ASSERT_TRUE(centre_.Script("echo", slow));
+    proxy_.recv_timeout = 1;
+    ns1__echoResponse answer;
+    EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_EOF);
+    EXPECT_EQ(answer.response, nullptr);
+}
+
+TEST_F(CentreExchangeTest, LightEchoAnswersThePingPage)
+{
+    const std::string url = centre_.PingUrl();
+    ASSERT_EQ(soap_GET(&proxy_, url.c_str(), nullptr), SOAP_OK) << proxy_.error;
+    ASSERT_EQ(soap_begin_recv(&proxy_), SOAP_OK) << proxy_.error;
+    size_t length = 0;
+    const char* body = soap_http_get_body(&proxy_, &length);
+    ASSERT_EQ(soap_end_recv(&proxy_), SOAP_OK);
+    ASSERT_NE(body, nullptr);
+    EXPECT_NE(std::string(body, length).find("OK"), std::string::npos);
+    soap_closesock(&proxy_);
+    EXPECT_EQ(centre_.PingCount(), 1);
+}
+
+// Clients the centre or the client itself must refuse: no client
+// certificate, one from another CA, and a server that the client's CA did
+// not certify.
+TEST(CentreTlsTest, UntrustedPeersAreRefused)
+{
+    TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+    ASSERT_TRUE(centre.Start()) << centre.Error();
+    const std::string endpoint = centre.Endpoint();
+    struct Row
+    {
+        const char* name;
+        std::string keyFile;
+        std::string caFile;
+    };
+    const Row rows[] = {
+        {"no client certificate", "", CertFile("ca.pem")},
+        {"client certificate from another CA", CertFile("other_client.pem"), CertFile("ca.pem")},
+        {"server not certified by the client's CA", CertFile("client.pem"), CertFile("other_ca.pem")},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Proxy proxy;
+        ASSERT_TRUE(SetUpClient(proxy, row.keyFile, row.caFile));
+        proxy.soap_endpoint = endpoint.c_str();
+        ns1__echoResponse answer;
+        EXPECT_NE(proxy.echo(const_cast<char*>("x"), answer), SOAP_OK);
+        EXPECT_EQ(answer.response, nullptr);
+    }
+    EXPECT_TRUE(centre.Calls().empty());
+}
+
+// The centre as a program: it prints its port and serves until killed.
+TEST(CentreProgramTest, PrintsItsPortAndServesUntilKilled)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(QOR_TEST_CENTRE_PROGRAM, QOR_TEST_CENTRE_PROGRAM, "--certs", QOR_SOAP_TEST_CERTS,
+              "--seconds", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* output = fdopen(out[0], "r");
+    int port = 0;
+    const bool read = std::fscanf(output, "%d", &port) == 1;
+    std::fclose(output);
+    if (read)
+    {
+        Proxy proxy;
+        ASSERT_TRUE(SetUpClient(proxy, CertFile("client.pem"), CertFile("ca.pem")));
+        const std::string endpoint = "https://localhost:" + std::to_string(port) + "/";
+        proxy.soap_endpoint = endpoint.c_str();
+        ns1__echoResponse answer;
+        EXPECT_EQ(proxy.echo(const_cast<char*>("hello"), answer), SOAP_OK) << proxy.error;
+        EXPECT_STREQ(answer.response, "hello");
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(read) << "the program printed no port";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace qor_test
