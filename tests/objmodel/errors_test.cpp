@@ -106,6 +106,12 @@ struct WhatCase {
     const char* what;
 };
 
+void PrintTo(const WhatCase& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << (c.text ? c.text : "NULL") << " / " << (c.detail ? c.detail : "NULL");
+}
+
+
 class ExceptionWhatTest : public ::testing::TestWithParam<WhatCase> {};
 
 TEST_P(ExceptionWhatTest, WhatIsTextThenDetailInBrackets) {
@@ -193,6 +199,24 @@ TEST_F(ErrorsTest, AssigningTheSamePointerKeepsTheCount) {
     EXPECT_EQ(before - 1, Count());
     EXPECT_EQ(before - 2, b.Release());
     EXPECT_EQ(0, b.Release()) << "an empty pointer releases nothing";
+}
+
+TEST_F(ErrorsTest, CreateThroughTheParentsFactory) {
+    factory->RegisterClass("5E000000-0000-4000-8000-000000000005", &CreateObjectOf<CPlain>);
+    factory->Configure("Child", "5E000000-0000-4000-8000-000000000005");
+    SI<IObject> parent(Root(object));
+    SI<ITestA> child;
+    ASSERT_TRUE(child.Create("Child", parent));
+    EXPECT_EQ(7, child->Value());
+    EXPECT_EQ(static_cast<IObject*>(node), SI<IObject>(child)->GetParent()) << "created under the parent's node";
+    EXPECT_FALSE(child.Create("Unknown", parent));
+    EXPECT_EQ(nullptr, child.Get()) << "the old object was released first";
+    try {
+        child.Create("Child", nullptr);
+        FAIL() << "no exception";
+    } catch (const CException& e) {
+        EXPECT_EQ(-401, e.GetCode());
+    }
 }
 
 // The pointer assigned is reachable only through the object being let go:

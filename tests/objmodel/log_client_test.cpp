@@ -86,6 +86,15 @@ TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
     bare->Release();
 }
 
+TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName) {
+    const std::string longName(300, 'n');
+    factory->Configure(longName, kTypeId);
+    SI<ITestA> object(factory->CreateObject(longName.c_str(), ITestA::IID, nullptr), true);
+    ASSERT_NE(nullptr, object.Get());
+    object->Value();
+    EXPECT_EQ(5u, capture.Texts(longName).size());
+}
+
 struct TraceCase {
     bool arrows;
     int code;
@@ -93,6 +102,12 @@ struct TraceCase {
     const char* enter;
     const char* leave;  // regular expression
 };
+
+void PrintTo(const TraceCase& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << (c.arrows ? "arrows " : "plain ") << c.code << " " << (c.status ? c.status : "no status");
+}
+
 
 class TraceLinesTest : public ::testing::TestWithParam<TraceCase> {
 protected:

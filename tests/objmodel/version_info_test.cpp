@@ -78,6 +78,12 @@ struct ModuleCase {
     const char* errorPart;  // a part of the last error text
 };
 
+void PrintTo(const ModuleCase& c, std::ostream* out) {
+    std::ostream& os = *out;
+    os << c.name << (c.source ? "" : " (missing)");
+}
+
+
 class ModuleVersionCases : public VersionReport, public ::testing::WithParamInterface<ModuleCase> {};
 
 TEST_P(ModuleVersionCases, ResultAndLastError) {

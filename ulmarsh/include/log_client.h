@@ -2,6 +2,7 @@
 #pragma once
 
 #include <log4cplus/logger.h>
+#include <strings.h>
 
 #include <cstring>
 #include <string>

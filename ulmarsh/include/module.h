@@ -7,7 +7,7 @@
 
 namespace ulmarsh {
 
-// The version of the module a piece of code is compiled into. Each module
+// The version of the module this code is compiled into. Each module
 // library defines thisModuleVersion once (symbols are hidden, so every module
 // has its own).
 struct CModuleVersionInfo {

@@ -131,8 +131,9 @@ public:
     }
 
     // Error state: sets the last error and returns code, so that an operation
-    // can end with "return SetError(...)". A NULL or empty format gives an
-    // empty text.
+    // can end with "return SetError(...)". A NULL format gives an empty text
+    // (write SetError(code, nullptr) rather than an empty format, which the
+    // format check warns about).
     int SetError(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
         va_list args;
         va_start(args, fmt);
