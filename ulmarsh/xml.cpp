@@ -114,7 +114,7 @@ void CXml::SetInt(const char* name, int value) {
 
 void CXml::SetLong(const char* name, const std::int32_t* value) {
     // Written widened, as a 64-bit number.
-    SetAttribute(name, Int64ToString(static_cast<long long>(*value)));
+    if (value != nullptr) SetAttribute(name, Int64ToString(static_cast<long long>(*value)));
 }
 
 void CXml::SetString(const char* name, const char* value) {
@@ -122,17 +122,18 @@ void CXml::SetString(const char* name, const char* value) {
 }
 
 void CXml::SetDouble(const char* name, const double* value) {
+    if (value == nullptr) return;
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%f", *value);
     SetAttribute(name, buffer);
 }
 
 void CXml::SetInt64(const char* name, const long long* value) {
-    SetAttribute(name, Int64ToString(*value));
+    if (value != nullptr) SetAttribute(name, Int64ToString(*value));
 }
 
 void CXml::SetBool(const char* name, const bool* value) {
-    SetAttribute(name, *value ? "1" : "0");
+    if (value != nullptr) SetAttribute(name, *value ? "1" : "0");
 }
 
 const char* CXml::GetString(const char* name) {
@@ -141,13 +142,13 @@ const char* CXml::GetString(const char* name) {
 
 const char* CXml::GetInt(const char* name, int* out) {
     const char* text = GetString(name);
-    *out = text != nullptr ? std::atoi(text) : 0;
+    if (out != nullptr) *out = text != nullptr ? std::atoi(text) : 0;
     return text;
 }
 
 const char* CXml::GetLong(const char* name, std::int32_t* out) {
     const char* text = GetString(name);
-    if (text != nullptr) {
+    if (text != nullptr && out != nullptr) {
         // Keeps the low 32 bits of what does not fit.
         *out = static_cast<std::int32_t>(static_cast<std::uint32_t>(StringToInt64(text)));
     }
@@ -156,19 +157,19 @@ const char* CXml::GetLong(const char* name, std::int32_t* out) {
 
 const char* CXml::GetDouble(const char* name, double* out) {
     const char* text = GetString(name);
-    *out = text != nullptr ? std::atof(text) : 0.0;
+    if (out != nullptr) *out = text != nullptr ? std::atof(text) : 0.0;
     return text;
 }
 
 const char* CXml::GetInt64(const char* name, long long* out) {
     const char* text = GetString(name);
-    if (text != nullptr) *out = StringToInt64(text);
+    if (text != nullptr && out != nullptr) *out = StringToInt64(text);
     return text;
 }
 
 void CXml::GetBool(const char* name, bool* out) {
     const char* text = GetString(name);
-    *out = text != nullptr && std::atoi(text) != 0;
+    if (out != nullptr) *out = text != nullptr && std::atoi(text) != 0;
 }
 
 void CXml::AppendChildXml(IXml* other) {
@@ -176,7 +177,8 @@ void CXml::AppendChildXml(IXml* other) {
     // Copied out first: other may be this object, whose text the call replaces.
     const std::string text = other->GetXmlText(2);
     TiXmlDocument parsed;
-    parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    // Byte for byte, whatever the encoding of the other document.
+    parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     const TiXmlElement* element = parsed.Error() ? nullptr : parsed.RootElement();
     if (element != nullptr) m_cursor->InsertEndChild(*element);
 }

@@ -22,7 +22,9 @@ public:
     ~CXml() override;
 
     // "ulmarsh::IXml_V2" gives the IXml part, "ulmarsh::IXml" the IXml_V1
-    // part, each with a reference; anything else goes to CObject.
+    // part, each with a reference; anything else goes to CObject. The two
+    // parts are plain bases, not registered with the node, so the object
+    // answers them here, where CObject's QueryInterface asks first.
     Interface* QueryAggregated(const char* id) override;
 
     // The root element's name; the cursor does not move.
@@ -38,7 +40,9 @@ public:
     bool NextSibling(const char* tag) override;
     bool Parent() override;
 
-    // Attributes of the cursor element, created or replaced in place.
+    // Attributes of the cursor element, created or replaced in place (a new
+    // one goes after the existing ones). A NULL name or value pointer sets
+    // nothing; a NULL text is stored as the empty text.
     void SetInt(const char* name, int value) override;                 // "%d"
     void SetLong(const char* name, const std::int32_t* value) override;  // "%lld"
     void SetString(const char* name, const char* value) override;      // bytes as given
@@ -49,7 +53,7 @@ public:
     // Each returns the attribute's text (owned by the document, valid until
     // the attribute changes), or NULL when it is missing. A missing attribute
     // gives 0 to GetInt and GetDouble and false to GetBool, and leaves *out of
-    // GetLong and GetInt64 unchanged.
+    // GetLong and GetInt64 unchanged. A NULL out is allowed.
     const char* GetString(const char* name) override;
     const char* GetInt(const char* name, int* out) override;
     const char* GetLong(const char* name, std::int32_t* out) override;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "fake_node.h"
+#include "support/fake_sys_object.h"
 #include "smart_interface.h"
 #include "wrapper.h"
 #include "xml.h"
@@ -47,9 +47,10 @@ Interface* CFakeFactory::Create(const std::string& typeId, const char* configNam
                                 Interface* parent, bool runOnCreate) {
     auto found = m_classes.find(typeId);
     if (found == m_classes.end()) return nullptr;
-    SI<IObject> parentObject(parent);
-    CFakeNode* node = new CFakeNode(this, parentObject.Get(), configName, typeId.c_str());
-    node->AddRef();
+    // The node starts with one reference, ours, dropped once the object holds its own.
+    SI<ulmarsh::ISysObject> parentNode(parent);
+    test_support::CFakeSysObject* node = new test_support::CFakeSysObject(configName, parentNode, this, 0);
+    node->SetClassId(typeId);
     SI<Interface> object;
     try {
         object.Attach(found->second(node));
@@ -58,7 +59,6 @@ Interface* CFakeFactory::Create(const std::string& typeId, const char* configNam
         throw;
     }
     node->Release();
-    ++createdCount;
     if (runOnCreate && SI<IObject>(object)->OnCreate() < 0) return nullptr;
     return object.Get() != nullptr ? object->QueryInterface(interfaceId) : nullptr;
 }
@@ -111,8 +111,8 @@ ISerializible2Xml* CFakeFactory::RestoreObjectFromXml(IXml* xml, Interface* pare
 }
 
 IXml* NewXml() {
-    CFakeNode* node = new CFakeNode(nullptr, nullptr, "XmlView", "81759927-5688-43fa-AD04-F738724D8BC4");
-    node->AddRef();
+    auto* node = new test_support::CFakeSysObject("XmlView", nullptr, nullptr, 0);
+    node->SetClassId("81759927-5688-43fa-AD04-F738724D8BC4");
     SI<Interface> object;
     object.Attach(ulmarsh::CreateObjectOf<ulmarsh::CXml>(node));
     node->Release();

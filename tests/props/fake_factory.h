@@ -40,7 +40,6 @@ public:
 
     // Whether CreateSimilarObject gives nothing, as a factory that fails.
     bool failSimilar = false;
-    int createdCount = 0;
 
 private:
     // The new object's interfaceId part with one reference, or NULL.

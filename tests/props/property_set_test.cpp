@@ -56,6 +56,16 @@ TEST_F(PropertySetTest, TableGivesOrderAndStartValues) {
     EXPECT_STREQ("", base->GetCode());
 }
 
+TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues) {
+    SI<ISampleItem> item = NewItem();
+    SI<ISampleChild_V1> older(item->GetChild());
+    ASSERT_NE(nullptr, older.Get());
+    older->SetLabel("old");
+    EXPECT_STREQ("old", item->GetChild()->GetLabel());
+    item->GetChild()->SetLabel("new");
+    EXPECT_STREQ("new", older->GetLabel());
+}
+
 TEST_F(PropertySetTest, NullTextStoresEmptyText) {
     SI<ISampleItem> item = NewItem();
     item->SetName("x");
@@ -133,6 +143,26 @@ TEST_F(PropertySetTest, CopyStopsAtAChildThatCannotBeCloned) {
     // The properties before the child were copied, the child stays.
     EXPECT_EQ(-17, target->GetCount());
     EXPECT_EQ(targetChild, target->GetChild());
+}
+
+// A property copies only into a property of its own kind; the 32-bit long
+// and the int are different kinds although both hold 32 bits.
+TEST_F(PropertySetTest, PropertyCopiesOnlyIntoItsOwnKind) {
+    SI<ISampleItem> item = FilledItem();
+    SI<IPropertySet> set(item);
+    enum { kBase, kName, kCount, kSmall, kAmount, kPrice, kActive, kChild };
+    const struct {
+        unsigned from;
+        unsigned to;
+    } mismatches[] = {{kName, kCount}, {kCount, kSmall}, {kSmall, kCount}, {kAmount, kPrice},
+                      {kActive, kCount}, {kChild, kName}, {kBase, kName}, {kName, kBase}};
+    for (const auto& pair : mismatches) {
+        EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(set->GetProperty(pair.to))) << pair.from << "->" << pair.to;
+        EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(nullptr)) << pair.from;
+    }
+    EXPECT_STREQ("Кофе \"латте\" & <сливки>", item->GetName());
+    EXPECT_EQ(-17, item->GetCount());
+    EXPECT_EQ(-2000000000, item->GetSmall());
 }
 
 TEST_F(PropertySetTest, CopyToAnotherClassFailsOrThrows) {

@@ -9,9 +9,17 @@
 
 namespace props_test {
 
+// The older interface version has the first properties only.
+#define SAMPLE_CHILD_PROPERTIES_V1(P) P(Text, Label)
 #define SAMPLE_CHILD_PROPERTIES(P) \
-    P(Text, Label)                 \
+    SAMPLE_CHILD_PROPERTIES_V1(P)  \
     P(Int, Rank)
+
+class ISampleChild_V1 : public ulmarsh::Interface {
+public:
+    static constexpr const char* IID = "props_test::ISampleChild_V1";
+    ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_CHILD_PROPERTIES_V1)
+};
 
 class ISampleChild : public ulmarsh::Interface {
 public:
@@ -20,6 +28,7 @@ public:
 };
 
 class CSampleChild : public ulmarsh::CObject,
+                     public ulmarsh::CInterfaceImpl<ISampleChild_V1>,
                      public ulmarsh::CInterfaceImpl<ISampleChild>,
                      public ulmarsh::CSerializible2XmlImpl<CSampleChild> {
 public:
@@ -28,6 +37,7 @@ public:
 
     explicit CSampleChild(ulmarsh::ISysObject* node)
         : CObject(node),
+          CInterfaceImpl<ISampleChild_V1>(node),
           CInterfaceImpl<ISampleChild>(node),
           CSerializible2XmlImpl<CSampleChild>(node, &m_propertySet) {}
 

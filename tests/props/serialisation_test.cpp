@@ -51,6 +51,15 @@ TEST_F(SerialisationTest, EveryKindRoundTrips) {
     EXPECT_EQ(text, Save(copy, 0));
 }
 
+TEST_F(SerialisationTest, NullTextReadsBackEmpty) {
+    SI<ISampleItem> source = FilledItem();
+    source->SetName(nullptr);
+    SI<ISampleItem> copy = Restore(Save(source, 0));
+    ASSERT_NE(nullptr, copy.Get());
+    ASSERT_NE(nullptr, copy->GetName());
+    EXPECT_STREQ("", copy->GetName());
+}
+
 TEST_F(SerialisationTest, PropertiesInDeclarationOrder) {
     SI<ISampleItem> item = FilledItem();
     SI<ISampleBase>(item)->SetCode("c");
@@ -85,6 +94,15 @@ TEST_F(SerialisationTest, MissingAttributes) {
     EXPECT_EQ(child, item->GetChild());
     EXPECT_STREQ("K-1", SI<ISampleBase>(item)->GetCode());
     EXPECT_EQ("ObjectData", CursorTag(xml));
+}
+
+TEST_F(SerialisationTest, PropertiesAfterAMissingEmbeddedElementAreReadFromTheRightElement) {
+    SI<ISampleItem> item = FilledItem();
+    SI<IXml> xml = NewDocument("<ObjectData Name=\"after\" Count=\"4\"><Other Name=\"wrong\"/></ObjectData>");
+    ASSERT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
+    EXPECT_STREQ("after", item->GetName());
+    EXPECT_EQ(4, item->GetCount());
+    EXPECT_STREQ("K-1", SI<ISampleBase>(item)->GetCode());
 }
 
 TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fake_factory.h"
 #include "smart_interface.h"
 #include "xml_interface.h"
+#include "xml_navigator.h"
 
 namespace props_test {
 namespace {
@@ -226,6 +228,41 @@ TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement) {
 
     xml->AppendChildXml(xml);
     EXPECT_EQ("<here><item k=\"v\"><x /><y /></item><here><item k=\"v\"><x /><y /></item></here></here>", Here());
+}
+
+TEST_F(XmlTest, AppendedCopyKeepsTheBytesOfItsTexts) {
+    SI<IXml> other;
+    other.Attach(NewXml());
+    other->SetRootName("item");
+    other->SetString("v", "Привет \"мир\"\n& <ok>");
+    xml->AppendChildXml(other);
+    ASSERT_TRUE(xml->FirstChild("item"));
+    EXPECT_STREQ("Привет \"мир\"\n& <ok>", xml->GetString("v"));
+}
+
+// A writer that leaves by an exception still gets the cursor back.
+TEST_F(XmlTest, NavigatorReturnsTheCursor) {
+    ASSERT_EQ(0, xml->LoadFromString("<doc><a><b/><b/></a></doc>"));
+    try {
+        ulmarsh::CXmlNavigator navigator(xml);
+        ASSERT_TRUE(navigator.FirstChild("a"));
+        ASSERT_TRUE(navigator.FirstChild("b"));
+        EXPECT_TRUE(navigator.NextSibling("b"));
+        navigator.AddChild("c");
+        navigator.AddChild("d");
+        throw std::runtime_error("writer failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ("doc", Here().substr(1, 3));
+    {
+        ulmarsh::CXmlNavigator navigator(xml);
+        ASSERT_TRUE(navigator.FirstChild("a"));
+        ASSERT_TRUE(navigator.FirstChild("b"));
+        while (navigator.NextSibling("b")) {
+        }
+        EXPECT_EQ("<a>", Here().substr(0, 3));
+    }
+    EXPECT_EQ("doc", Here().substr(1, 3));
 }
 
 TEST_F(XmlTest, BothInterfaceVersionsReachOneDocument) {

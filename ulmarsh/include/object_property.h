@@ -8,6 +8,7 @@
 #include "smart_interface.h"
 #include "sys_object_interface.h"
 #include "xml_interface.h"
+#include "xml_navigator.h"
 
 namespace ulmarsh {
 
@@ -73,11 +74,13 @@ public:
     // factory, the property keeps what it holds; an element the factory cannot
     // restore empties it (the factory logs why). Always 0.
     int LoadFromXml(IXml* node) override {
-        if (m_factory == nullptr || !node->FirstChild(m_name)) return 0;
+        if (m_factory == nullptr) return 0;
+        CXmlNavigator navigator(node);
+        if (!navigator.FirstChild(m_name)) return 0;
+        // The factory leaves the cursor on the child element it read.
         ISerializible2Xml* restored = m_factory->RestoreObjectFromXml(node, nullptr);
         Hold(restored);
         if (restored != nullptr) restored->Release();
-        node->Parent();
         return 0;
     }
 

@@ -19,8 +19,8 @@ public:
 protected:
     // name is a text constant of the program; it is not copied.
     CProperty(CPropertySetImpl& owner, const char* name) : m_name(name) { owner.AddProperty(this); }
-    // Polymorphic for the kind checks of CopyTo; never deleted through a base.
-    virtual ~CProperty() {}
+    // Properties are members of their owner, never deleted through a base.
+    ~CProperty() {}
 
     const char* m_name;
 };

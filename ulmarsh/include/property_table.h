@@ -1,32 +1,44 @@
 // Declaring an object's properties from one table.
 //
-// A class with properties writes its list once, as an X-macro whose entries
-// are P(Kind, Name): Kind one of the kinds below, Name the property's name,
-// which is also its XML name:
+// A class writes its property list once, as an X-macro of entries
+// P(Kind, Name): Kind one of ulmarsh::props below, Name the property's name,
+// which is also its XML name. The table's order is the order of the property
+// set, of copying and of the XML form. An older interface version whose
+// operations are a prefix of the newer one's gets a prefix table, which the
+// newer table starts with: #define ITEM(P) ITEM_1_8(P) P(Int, Position) ...
 //
-//   #define CHEQUE_ITEM_PROPERTIES(P)  (one entry a line, each line but
-//       P(Text, Product)               the last ending in a backslash)
-//       P(Double, Quantity)
+//   #define PAYMENT_ITEM_PROPERTIES(P)   (lines continued with backslashes)
+//       P(Text, PayMeans)
 //       P(Int64, Amount)
-//       P(Int, Position)
-//       P(Object<ulmarsh::IObjectCollection>, ChequeItemAttr)
 //
-// and expands it where it is needed:
-// - in the interface: ULMARSH_ABSTRACT_ACCESSORS(CHEQUE_ITEM_PROPERTIES) declares
-//   GetProduct/SetProduct, GetQuantity/SetQuantity, ... in table order;
-// - in the class: ULMARSH_PROPERTY_SET, then (for a class derived from another
-//   class with properties) ULMARSH_EMBEDDED_PROPERTY(Base, Name), then
-//   ULMARSH_PROPERTIES(CHEQUE_ITEM_PROPERTIES) declares the property list and
-//   one member m_<Name> of the nested class C<Name>Property per entry, in
-//   table order, which is the order of the property set, of copying and of
-//   the XML form; ULMARSH_ACCESSORS(CHEQUE_ITEM_PROPERTIES) defines the
-//   accessors over them.
-// The per-entry macros (ULMARSH_PROPERTY_MEMBER, ULMARSH_PROPERTY_ACCESSORS,
-// ULMARSH_PROPERTY_ABSTRACT) serve a class whose interface versions or
-// hand-written accessors cover only part of its table.
+//   class IPaymentItem : public ulmarsh::Interface {
+//   public:
+//       static constexpr const char* IID = "loyalty::IPaymentItem(1.8)";
+//       ULMARSH_ABSTRACT_ACCESSORS(PAYMENT_ITEM_PROPERTIES)  // GetPayMeans, SetPayMeans, ...
+//   };
 //
-// Start values other than empty, 0, 0.0 and false are set in the class's
-// constructor body, after every property is registered.
+//   class CPaymentItem : public ulmarsh::CObjectEx,
+//                        public ulmarsh::CInterfaceImpl<IPaymentItem>,
+//                        public ulmarsh::CSerializible2XmlImpl<CPaymentItem> {
+//   public:
+//       static constexpr const char* CLSID = "CF0E0EB3-2956-43f3-B54A-A53AA244AB8B";
+//       explicit CPaymentItem(ulmarsh::ISysObject* node)
+//           : CObjectEx(node), CInterfaceImpl<IPaymentItem>(node),
+//             CSerializible2XmlImpl<CPaymentItem>(node, &m_propertySet) {}
+//       ULMARSH_ACCESSORS(PAYMENT_ITEM_PROPERTIES)
+//   private:
+//       ULMARSH_PROPERTY_SET;                         // the list, before the properties
+//       ULMARSH_PROPERTIES(PAYMENT_ITEM_PROPERTIES)   // m_PayMeans, m_Amount
+//   };
+//
+// Each entry gives a nested class C<Name>Property of its kind and a member
+// m_<Name>. A class derived from another class with properties puts
+// ULMARSH_EMBEDDED_PROPERTY(Base, Name) between ULMARSH_PROPERTY_SET and its
+// table. Start values other than empty, 0, 0.0 and false are set in the
+// constructor body, after every property is registered. The per-entry macros
+// (ULMARSH_PROPERTY_MEMBER, ULMARSH_PROPERTY_ACCESSORS,
+// ULMARSH_PROPERTY_ABSTRACT) serve a class whose accessors are partly written
+// by hand.
 #pragma once
 
 #include "object_property.h"
