@@ -65,5 +65,5 @@ std::string GetModuleDirectory(const char* library, const char* symbol)
 
 std::string GetLibraryFullPath(const char* library, const char* symbol)
 {
-    return GetModuleDirectory(library, symbol) + '/' + library;
+    return GetModuleDirectory(library, symbol) + '/' + (library ? library : "");
 }

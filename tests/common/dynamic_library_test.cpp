@@ -40,6 +40,7 @@ TEST(GetModuleDirectory, OfTheCallingModule)
 
     const std::string program = RealDirectoryOf("/proc/self/exe");
     EXPECT_EQ(program, GetModuleDirectory(nullptr, nullptr));
+    EXPECT_EQ(program + "/", GetLibraryFullPath(nullptr, nullptr));
     EXPECT_EQ(program, GetModuleDirectory(QOR_PROBE_NAME, nullptr));
     // A library that does not load falls back to the caller's own directory.
     EXPECT_EQ(program, GetModuleDirectory("libqor_no_such_library.so", "Anything"));
