@@ -20,8 +20,10 @@ log4cplus::Logger Log()
 
 CIconvHelper::CIconvHelper(const char* from, const char* to)
 {
-    LOG4CPLUS_DEBUG(Log(), "construct CIconvHelper for converting from " << from << " to " << to);
-    m_descriptor = iconv_open(to, from);
+    // A missing encoding name is one iconv does not know: no descriptor.
+    LOG4CPLUS_DEBUG(Log(), "construct CIconvHelper for converting from " << (from ? from : "")
+                               << " to " << (to ? to : ""));
+    m_descriptor = from && to ? iconv_open(to, from) : kNoDescriptor;
     LOG4CPLUS_DEBUG(Log(), "iconv_open retval = " << static_cast<const void*>(m_descriptor));
 }
 

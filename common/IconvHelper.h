@@ -9,8 +9,8 @@
 class CIconvHelper
 {
 public:
-    // Opens a descriptor converting from `from` into `to`. A failed open is
-    // not reported: every conversion then gives empty text.
+    // Opens a descriptor converting from `from` into `to`. A failed open (or a
+    // null name) is not reported: every conversion then gives empty text.
     CIconvHelper(const char* from, const char* to);
     ~CIconvHelper();
     CIconvHelper(const CIconvHelper&) = delete;

@@ -57,7 +57,7 @@ int Crc32Init(uint32_t* crc)
 uint32_t Crc32Update(const unsigned char* data, int length, uint32_t* crc)
 {
     uint32_t value = *crc;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; data && i < length; ++i)
         value = crc32tab[(value ^ data[i]) & 0xFF] ^ (value >> 8);
     *crc = value;
     return value;

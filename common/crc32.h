@@ -11,5 +11,5 @@ extern const uint32_t crc32tab[256];
 // Sets the running value to 0xFFFFFFFF; returns it (as -1).
 int Crc32Init(uint32_t* crc);
 // Takes length bytes of data into the running value, stores and returns it;
-// a length of 0 or less leaves it unchanged.
+// a length of 0 or less, or null data, leaves it unchanged.
 uint32_t Crc32Update(const unsigned char* data, int length, uint32_t* crc);

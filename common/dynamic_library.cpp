@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
 
 #include "common/path_utils.h"
 
@@ -13,10 +14,16 @@ std::string DirectoryOfAddress(const void* address)
 {
     char buffer[4096] = {};
     Dl_info info;
-    if (!address || dladdr(address, &info) == 0 || !info.dli_fname)
+    link_map* map = nullptr;
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0
+        || !info.dli_fname)
         return std::string();
+    // For the program itself the loader names the file as it was started
+    // (argv[0]), which may be relative to a directory the program has left.
+    const bool program = map && map->l_name && map->l_name[0] == '\0';
+    const char* file = program ? "/proc/self/exe" : info.dli_fname;
     static_assert(sizeof(buffer) >= PATH_MAX, "realpath needs PATH_MAX bytes");
-    if (!realpath(info.dli_fname, buffer))
+    if (!realpath(file, buffer))
         return std::string();
     StripLastPathComponent(buffer);
     return buffer;
@@ -58,5 +65,5 @@ std::string GetModuleDirectory(const char* library, const char* symbol)
 
 std::string GetLibraryFullPath(const char* library, const char* symbol)
 {
-    return GetModuleDirectory(library, symbol) + '/' + library;
+    return GetModuleDirectory(library, symbol) + '/' + (library ? library : "");
 }

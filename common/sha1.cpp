@@ -54,7 +54,7 @@ void Sha1(unsigned char digest[20], const char* data, int length)
 {
     uint32_t state[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
-    const uint64_t size = length > 0 ? static_cast<uint64_t>(length) : 0;
+    const uint64_t size = data && length > 0 ? static_cast<uint64_t>(length) : 0;
 
     uint64_t done = 0;
     for (; size - done >= 64; done += 64)

@@ -60,6 +60,8 @@ int CVersionTool::SetLastError(int code, const char* format, ...)
 
 std::string CVersionTool::GetModulePath(const char* name)
 {
+    if (name == nullptr)
+        name = "";
     std::string path;
     if (m_instPath.size() + std::strlen(name) + 2 <= kBlockSize)
     {
@@ -159,36 +161,27 @@ int CVersionTool::GetModuleVersion(const char* name, int* major, int* minor, int
     int code = -1;
     if (name != nullptr && std::strstr(name, ".so") != nullptr)
     {
-        try
+        typedef void (CVersionTool::*VersionWay)(const char*, int*, int*, int*);
+        const VersionWay ways[] = {&CVersionTool::GetModuleInfoVersion, &CVersionTool::GetExportedDataVersion};
+        for (VersionWay way : ways)
         {
-            GetModuleInfoVersion(name, major, minor, build);
-            VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleVersion:  ok");
-            return 0;
-        }
-        catch (const ulmarsh::CException& e)
-        {
-            code = e.GetCode();
-            errorText = e.GetText();
-        }
-        catch (const std::exception& e)
-        {
-            errorText = e.what();
-            code = -1;
-        }
-        try
-        {
-            GetExportedDataVersion(name, major, minor, build);
-            VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleVersion:  ok");
-            return 0;
-        }
-        catch (const ulmarsh::CException& e)
-        {
-            code = e.GetCode();
-            errorText = e.GetText();
-        }
-        catch (const std::exception& e)
-        {
-            errorText = e.what();
+            try
+            {
+                (this->*way)(name, major, minor, build);
+                VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleVersion:  ok");
+                return 0;
+            }
+            catch (const ulmarsh::CException& e)
+            {
+                code = e.GetCode();
+                errorText = e.GetText();
+            }
+            catch (const std::exception& e)
+            {
+                // A loader failure keeps the code of the way before it (-1 when
+                // there was none), so that "answers neither way" stays -2.
+                errorText = e.what();
+            }
         }
     }
     SetLastError(code, "%s", errorText.c_str());

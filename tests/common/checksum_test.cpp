@@ -34,6 +34,12 @@ TEST(Sha1, StandardVectors)
     EXPECT_EQ("84983E441C3BD26EBAAE4AA1F95129E5E54670F1", Sha1Hex(text, 56));
 }
 
+TEST(Sha1, NullOrNegativeInputIsTheEmptyMessage)
+{
+    EXPECT_EQ("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", Sha1Hex(nullptr, 10));
+    EXPECT_EQ("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", Sha1Hex("abc", -3));
+}
+
 TEST(Sha1, MatchesCryptoLibraryForLengthsUpTo300)
 {
     const std::vector<unsigned char> data = Pattern(300);
@@ -54,6 +60,8 @@ TEST(Crc32, CheckValueIsTheComplement)
     EXPECT_EQ(0x340BC6D9u, Crc32Update(digits, 9, &crc));
     EXPECT_EQ(0x340BC6D9u, crc);
     EXPECT_EQ(0x340BC6D9u, Crc32Update(digits, 0, &crc));
+    EXPECT_EQ(0x340BC6D9u, Crc32Update(digits, -1, &crc));
+    EXPECT_EQ(0x340BC6D9u, Crc32Update(nullptr, 9, &crc));
 }
 
 TEST(Crc32, PiecesChainIntoOneValue)

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -39,9 +40,27 @@ TEST(GetModuleDirectory, OfTheCallingModule)
 
     const std::string program = RealDirectoryOf("/proc/self/exe");
     EXPECT_EQ(program, GetModuleDirectory(nullptr, nullptr));
+    EXPECT_EQ(program + "/", GetLibraryFullPath(nullptr, nullptr));
     EXPECT_EQ(program, GetModuleDirectory(QOR_PROBE_NAME, nullptr));
     // A library that does not load falls back to the caller's own directory.
     EXPECT_EQ(program, GetModuleDirectory("libqor_no_such_library.so", "Anything"));
+}
+
+// A program started by a relative name still finds its directory after it
+// has changed its working directory.
+TEST(GetModuleDirectory, OfAProgramStartedByRelativeName)
+{
+    const std::string directory = RealDirectoryOf(QOR_PROGRAM_PROBE);
+    ASSERT_FALSE(directory.empty());
+    const std::string command = "cd '" + directory + "' && ./" + QOR_PROGRAM_PROBE_NAME;
+    FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, output);
+    std::string found;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), output))
+        found += buffer;
+    EXPECT_EQ(0, pclose(output));
+    EXPECT_EQ(directory, found);
 }
 
 TEST(GetModuleDirectory, MissingSymbolGivesEmptyText)

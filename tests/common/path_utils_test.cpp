@@ -127,6 +127,7 @@ TEST(MakeDirectories, FileInTheWayFails)
 TEST(MakeDirectories, RelativePathNeedsItsFirstComponent)
 {
     CTempDir dir;
+    const std::string previous = std::filesystem::current_path().string();
     ASSERT_EQ(0, chdir(dir.Path().c_str()));
     EXPECT_EQ(-1, MakeDirectories("top/sub"));
     ASSERT_EQ(0, mkdir("top", 0755));
@@ -134,7 +135,7 @@ TEST(MakeDirectories, RelativePathNeedsItsFirstComponent)
     EXPECT_TRUE(IsDirectory(dir / "top/sub/leaf"));
     EXPECT_EQ(0, MakeDirectories("single"));
     EXPECT_TRUE(IsDirectory(dir / "single"));
-    ASSERT_EQ(0, chdir("/"));
+    ASSERT_EQ(0, chdir(previous.c_str()));
 }
 
 TEST(MakeDirectories, OtherErrorStopsTheWalk)

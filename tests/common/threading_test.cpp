@@ -22,6 +22,19 @@ bool WaitFor(Condition condition)
     return false;
 }
 
+// Whether a thread other than the caller can take mutex now (it lets go
+// again at once).
+bool OtherThreadCanTake(CMutex& mutex)
+{
+    bool took = false;
+    std::thread([&] {
+        took = mutex.TryLock();
+        if (took)
+            mutex.Unlock();
+    }).join();
+    return took;
+}
+
 // Runs until asked to stop.
 int UntilStopped(void* context, const std::atomic<bool>& stop)
 {
@@ -44,17 +57,11 @@ TEST(Mutex, IsRecursiveAndExclusive)
     CMutex mutex;
     ASSERT_EQ(0, mutex.Lock());
     ASSERT_TRUE(mutex.TryLock());
-    bool otherTook = true;
-    std::thread([&] { otherTook = mutex.TryLock(); }).join();
-    EXPECT_FALSE(otherTook);
+    EXPECT_FALSE(OtherThreadCanTake(mutex));
     EXPECT_EQ(0, mutex.Unlock());
+    EXPECT_FALSE(OtherThreadCanTake(mutex));
     EXPECT_EQ(0, mutex.Unlock());
-    std::thread([&] {
-        otherTook = mutex.TryLock();
-        if (otherTook)
-            mutex.Unlock();
-    }).join();
-    EXPECT_TRUE(otherTook);
+    EXPECT_TRUE(OtherThreadCanTake(mutex));
 }
 
 TEST(ScopedLock, ReleasesEveryCountedHold)
@@ -65,17 +72,9 @@ TEST(ScopedLock, ReleasesEveryCountedHold)
         EXPECT_EQ(0, lock.Lock());
         EXPECT_TRUE(lock.TryLock());
         lock.Unlock();
-        bool otherTook = true;
-        std::thread([&] { otherTook = mutex.TryLock(); }).join();
-        EXPECT_FALSE(otherTook);
+        EXPECT_FALSE(OtherThreadCanTake(mutex));
     }
-    bool otherTook = false;
-    std::thread([&] {
-        otherTook = mutex.TryLock();
-        if (otherTook)
-            mutex.Unlock();
-    }).join();
-    EXPECT_TRUE(otherTook);
+    EXPECT_TRUE(OtherThreadCanTake(mutex));
 }
 
 TEST(ScopedLock, DeferredGuardHoldsNothing)
@@ -84,13 +83,12 @@ TEST(ScopedLock, DeferredGuardHoldsNothing)
     CScopedLock lock(&mutex, true);
     lock.Unlock(); // count 0: must not release a hold it does not have
     lock.Unlock();
-    bool otherTook = false;
-    std::thread([&] {
-        otherTook = mutex.TryLock();
-        if (otherTook)
-            mutex.Unlock();
-    }).join();
-    EXPECT_TRUE(otherTook);
+    EXPECT_TRUE(OtherThreadCanTake(mutex));
+    // The mutex held outside the guard stays held by its owner.
+    ASSERT_EQ(0, mutex.Lock());
+    lock.Unlock();
+    EXPECT_FALSE(OtherThreadCanTake(mutex));
+    EXPECT_EQ(0, mutex.Unlock());
 }
 
 TEST(Thread, NeverStartedIsIdle)

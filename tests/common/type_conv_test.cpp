@@ -136,6 +136,10 @@ TEST(CharsetConversion, UnknownEncodingGivesEmptyText)
 {
     EXPECT_EQ("", WideToCharset(L"abc", "NO-SUCH-CHARSET"));
     EXPECT_EQ(L"", CharsetToWide("abc", "NO-SUCH-CHARSET"));
+    // A missing name is an unknown one, not a crash.
+    EXPECT_EQ("", WideToCharset(L"abc", nullptr));
+    EXPECT_EQ(L"", CharsetToWide("abc", nullptr));
+    EXPECT_EQ("", Utf8ToCharset("abc", nullptr));
 }
 
 TEST(CharsetConversion, CharacterMissingFromTargetEndsConversion)

@@ -193,6 +193,67 @@ TEST_F(VersionReport, ServerListHasNoFiles) {
     EXPECT_EQ(94967295, index);
 }
 
+TEST_F(VersionReport, KitVersionLogsEachStep) {
+    Install("libkestrin.so.1", kInfoLib);
+    test_support::CLogCapture capture;
+    {
+        CVersionTool tool(dir.c_str());
+        int major = 0, minor = 0, build = 0, index = 0;
+        ASSERT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, true));
+        ASSERT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, true));
+    }
+    const std::string done = "GetQorVersion ok Major = 1 Minor = 11 Build = 0 content index = 5a915ff";
+    const std::vector<std::string> expected = {
+        "CVersionTool::CVersionTool: m_instPath = " + dir.string(),
+        "GetQorVersion bServer = 1",
+        "GetModuleVersion:  szName = libkestrin.so.1",
+        "GetModuleInfoVersion:  szName = libkestrin.so.1",
+        "GetModulePath: " + Path("libkestrin.so.1"),
+        "GetModuleInfoVersion:  major = 1 minor = 11 build = 2230",
+        "GetModuleVersion:  ok",
+        "GetContentIndex bServer = 1",
+        "GetContentIndex ok ",
+        "GetQorBuild bServer = 1",
+        "GetQorBuild ok qorBuild = 0",
+        done,
+        // The second call is answered from the cache.
+        "GetQorVersion bServer = 1",
+        done,
+        "CVersionTool::~CVersionTool: "};
+    EXPECT_EQ(expected, capture.Texts("version_tool"));
+}
+
+TEST_F(VersionReport, ExportedDataWayLogsBothAttempts) {
+    Install("libsorbel.so.1", kExportedLib);
+    CVersionTool tool(dir.c_str());
+    tool.SetLastError(0, "earlier");
+    test_support::CLogCapture capture;
+    int major = 0, minor = 0, build = 0;
+    ASSERT_EQ(0, tool.GetModuleVersion("libsorbel.so.1", &major, &minor, &build));
+    const std::vector<std::string> texts = capture.Texts("version_tool");
+    ASSERT_EQ(7u, texts.size());
+    EXPECT_EQ("GetModuleInfoVersion:  szName = libsorbel.so.1", texts[1]);
+    EXPECT_EQ("GetExportedDataVersion:  szName = libsorbel.so.1", texts[3]);
+    EXPECT_EQ("GetExportedDataVersion:  major = 1 minor = 17 build = 2231", texts[5]);
+    EXPECT_EQ("GetModuleVersion:  ok", texts[6]);
+    // The first way's failure is neither logged nor kept: success leaves the
+    // last error text as it was.
+    EXPECT_STREQ("earlier", tool.GetLastErrorText());
+}
+
+TEST_F(VersionReport, ReadErrorGivesMinus4) {
+    InstallKit();
+    // A directory opens for reading but every read of it fails.
+    fs::remove(dir / "libplinth.so.1");
+    fs::create_directory(dir / "libplinth.so.1");
+    CVersionTool tool(dir.c_str());
+    uint32_t crc = 0;
+    EXPECT_EQ(-4, tool.GetContentIndex(Path("libplinth.so.1").c_str(), &crc));
+    EXPECT_EQ("error on reading file " + Path("libplinth.so.1"), tool.GetLastErrorText());
+    int major, minor, build, index;
+    EXPECT_EQ(-4, tool.GetQorVersion(&major, &minor, &build, &index, false));
+}
+
 TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks) {
     InstallKit();
     const uint32_t original = ContentIndex();
@@ -228,6 +289,7 @@ TEST_F(VersionReport, ModulePathHasExactlyOneSlash) {
     EXPECT_EQ("/opt/qor/libkestrin.so.1", withSlash.GetModulePath("libkestrin.so.1"));
     CVersionTool without("/opt/qor");
     EXPECT_EQ("/opt/qor/libkestrin.so.1", without.GetModulePath("/libkestrin.so.1"));
+    EXPECT_EQ("/opt/qor/", without.GetModulePath(nullptr));
 }
 
 }  // namespace
