@@ -57,10 +57,14 @@ public:
     }
     const char* GetClassId() override { return CLSID; }
 
-private:
-    bool m_failXml = false;
+protected:
+    // Protected, so that a derived class's interface can repeat accessors of
+    // these properties.
     ULMARSH_PROPERTY_SET;
     ULMARSH_PROPERTIES(SAMPLE_BASE_PROPERTIES)
+
+private:
+    bool m_failXml = false;
 };
 
 }  // namespace props_test

@@ -16,9 +16,14 @@ namespace props_test {
     P(Bool, Active)               \
     P(Object<ISampleChild>, Child)
 
+// Repeats the accessors of the base part's code, as the requests repeat
+// those of the transaction's client identifier.
+#define SAMPLE_ITEM_BASE_ACCESSORS(P) P(Text, Code)
+
 class ISampleItem : public ulmarsh::Interface {
 public:
     static constexpr const char* IID = "props_test::ISampleItem";
+    ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 };
 
@@ -40,6 +45,7 @@ public:
     int OnCreate() override { return m_Child.Create(CSampleChild::NAME, this) ? 0 : -1; }
     void OnDestroy() override { m_Child.Release(); }
 
+    ULMARSH_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
     ULMARSH_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 
 private:
