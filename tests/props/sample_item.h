@@ -31,7 +31,7 @@ class CSampleItem : public CSampleBase,
                     public ulmarsh::CInterfaceImpl<ISampleItem>,
                     public ulmarsh::CSerializible2XmlImpl<CSampleItem> {
 public:
-    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-0000000017E0";
+    static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000017E0";
     static constexpr const char* NAME = "SampleItem";
 
     explicit CSampleItem(ulmarsh::ISysObject* node)

@@ -42,7 +42,7 @@ class CSampleRecord : public ulmarsh::CObject,
                       public ulmarsh::CInterfaceImpl<ISampleRecord>,
                       public ulmarsh::CSerializible2XmlImpl<CSampleRecord> {
 public:
-    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-000000000020";
+    static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-000000000020";
     static constexpr const char* NAME = "SampleRecord";
 
     explicit CSampleRecord(ulmarsh::ISysObject* node)

@@ -211,7 +211,7 @@ TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore) {
 // A class of twenty properties is one list: its set holds them in list order,
 // and its XML form reads and writes each of them in that order.
 TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
-    factory.Add(CSampleRecord::CLSID, CSampleRecord::NAME, &ulmarsh::CreateObjectOf<CSampleRecord>);
+    factory.Add(CSampleRecord::TypeId, CSampleRecord::NAME, &ulmarsh::CreateObjectOf<CSampleRecord>);
     SI<ISampleRecord> record(factory.CreateObject(CSampleRecord::NAME, ISampleRecord::IID, nullptr), true);
     ASSERT_NE(nullptr, record.Get());
 
@@ -247,10 +247,16 @@ TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
     EXPECT_EQ(text, written->GetXmlText(2));
 }
 
+TEST_F(SerialisationTest, NoDocumentIsRefused) {
+    SI<ISerializible2Xml> serial(NewItem());
+    EXPECT_EQ(-1, serial->SaveToXml(nullptr, 0));
+    EXPECT_EQ(-1, serial->LoadFromXml(nullptr));
+}
+
 TEST_F(SerialisationTest, ClassIdIsTheClassTypeIdentifier) {
     SI<ISampleItem> item = NewItem();
-    EXPECT_STREQ(CSampleItem::CLSID, SI<ISerializible2Xml>(item)->GetClassId());
-    EXPECT_STREQ(CSampleChild::CLSID, SI<ISerializible2Xml>(item->GetChild())->GetClassId());
+    EXPECT_STREQ(CSampleItem::TypeId, SI<ISerializible2Xml>(item)->GetClassId());
+    EXPECT_STREQ(CSampleChild::TypeId, SI<ISerializible2Xml>(item->GetChild())->GetClassId());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 //                        public ulmarsh::CInterfaceImpl<IPaymentItem>,
 //                        public ulmarsh::CSerializible2XmlImpl<CPaymentItem> {
 //   public:
-//       static constexpr const char* CLSID = "CF0E0EB3-2956-43f3-B54A-A53AA244AB8B";
+//       static constexpr const char* TypeId = "CF0E0EB3-2956-43f3-B54A-A53AA244AB8B";
 //       explicit CPaymentItem(ulmarsh::ISysObject* node)
 //           : CObjectEx(node), CInterfaceImpl<IPaymentItem>(node),
 //             CSerializible2XmlImpl<CPaymentItem>(node, &m_propertySet) {}
