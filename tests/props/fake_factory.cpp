@@ -77,6 +77,7 @@ Interface* CFakeFactory::CreateSimilarObject(IObject* source, const char* /*inte
 }
 
 IXml* CFakeFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags) {
+    if (elementName != nullptr && failSaveOf == elementName) return nullptr;
     SI<IXml> xml;
     xml.Attach(NewXml());
     xml->SetRootName(elementName);

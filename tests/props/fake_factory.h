@@ -40,6 +40,9 @@ public:
 
     // Whether CreateSimilarObject gives nothing, as a factory that fails.
     bool failSimilar = false;
+    // SaveObjectToXml gives nothing for an element of this name, as for an
+    // object whose writer fails.
+    std::string failSaveOf;
 
 private:
     // The new object's interfaceId part with one reference, or NULL.

@@ -66,6 +66,17 @@ TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues) {
     EXPECT_STREQ("new", older->GetLabel());
 }
 
+// The derived interface's accessors of a base property reach the base's
+// stored value.
+TEST_F(PropertySetTest, DerivedInterfaceRepeatsBaseAccessors) {
+    SI<ISampleItem> item = NewItem();
+    SI<ISampleBase> base(item);
+    item->SetCode("derived");
+    EXPECT_STREQ("derived", base->GetCode());
+    base->SetCode("base");
+    EXPECT_STREQ("base", item->GetCode());
+}
+
 TEST_F(PropertySetTest, NullTextStoresEmptyText) {
     SI<ISampleItem> item = NewItem();
     item->SetName("x");

@@ -27,7 +27,7 @@ class CSampleBase : public ulmarsh::CObject,
                     public ulmarsh::CInterfaceImpl<ISampleBase>,
                     public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml> {
 public:
-    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-0000000BA5E0";
+    static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000BA5E0";
     static constexpr const char* NAME = "SampleBase";
 
     explicit CSampleBase(ulmarsh::ISysObject* node)
@@ -55,12 +55,16 @@ public:
         m_Partner.Set(partner);
         return 0;
     }
-    const char* GetClassId() override { return CLSID; }
+    const char* GetClassId() override { return TypeId; }
+
+protected:
+    // Protected, so that a derived class's interface can repeat accessors of
+    // these properties.
+    ULMARSH_PROPERTY_SET;
+    ULMARSH_PROPERTIES(SAMPLE_BASE_PROPERTIES)
 
 private:
     bool m_failXml = false;
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(SAMPLE_BASE_PROPERTIES)
 };
 
 }  // namespace props_test

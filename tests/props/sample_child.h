@@ -32,7 +32,7 @@ class CSampleChild : public ulmarsh::CObject,
                      public ulmarsh::CInterfaceImpl<ISampleChild>,
                      public ulmarsh::CSerializible2XmlImpl<CSampleChild> {
 public:
-    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-00000000C41D";
+    static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-00000000C41D";
     static constexpr const char* NAME = "SampleChild";
 
     explicit CSampleChild(ulmarsh::ISysObject* node)

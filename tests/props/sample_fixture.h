@@ -15,9 +15,9 @@ namespace props_test {
 class SampleTest : public ::testing::Test {
 protected:
     SampleTest() {
-        factory.Add(CSampleItem::CLSID, CSampleItem::NAME, &ulmarsh::CreateObjectOf<CSampleItem>);
-        factory.Add(CSampleChild::CLSID, CSampleChild::NAME, &ulmarsh::CreateObjectOf<CSampleChild>);
-        factory.Add(CSampleBase::CLSID, CSampleBase::NAME, &ulmarsh::CreateObjectOf<CSampleBase>);
+        factory.Add(CSampleItem::TypeId, CSampleItem::NAME, &ulmarsh::CreateObjectOf<CSampleItem>);
+        factory.Add(CSampleChild::TypeId, CSampleChild::NAME, &ulmarsh::CreateObjectOf<CSampleChild>);
+        factory.Add(CSampleBase::TypeId, CSampleBase::NAME, &ulmarsh::CreateObjectOf<CSampleBase>);
     }
 
     // A new sample item, its child created by its OnCreate.

@@ -16,9 +16,14 @@ namespace props_test {
     P(Bool, Active)               \
     P(Object<ISampleChild>, Child)
 
+// Repeats the accessors of the base part's code, as the requests repeat
+// those of the transaction's client identifier.
+#define SAMPLE_ITEM_BASE_ACCESSORS(P) P(Text, Code)
+
 class ISampleItem : public ulmarsh::Interface {
 public:
     static constexpr const char* IID = "props_test::ISampleItem";
+    ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 };
 
@@ -26,7 +31,7 @@ class CSampleItem : public CSampleBase,
                     public ulmarsh::CInterfaceImpl<ISampleItem>,
                     public ulmarsh::CSerializible2XmlImpl<CSampleItem> {
 public:
-    static constexpr const char* CLSID = "5E0F1C2A-0000-4000-8000-0000000017E0";
+    static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000017E0";
     static constexpr const char* NAME = "SampleItem";
 
     explicit CSampleItem(ulmarsh::ISysObject* node)
@@ -40,6 +45,7 @@ public:
     int OnCreate() override { return m_Child.Create(CSampleChild::NAME, this) ? 0 : -1; }
     void OnDestroy() override { m_Child.Release(); }
 
+    ULMARSH_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
     ULMARSH_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 
 private:

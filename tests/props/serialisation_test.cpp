@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "property_set_interface.h"
 #include "sample_fixture.h"
+#include "sample_record.h"
 #include "serializible2xml_interface.h"
 
 namespace props_test {
@@ -136,49 +138,60 @@ TEST_F(SerialisationTest, FlagValue2LeavesOutTheEnvelope) {
     EXPECT_STREQ(item->GetName(), fresh->GetName());
 }
 
-// The cursor ends where it started after every save and load, also when the
-// embedded part fails half-way inside its own element: the failure is the
-// whole operation's, and nothing after the part is written or read.
+// The cursor ends where it started after every save and load, also when a
+// part fails half-way: the embedded part inside its own element, or a child
+// the factory cannot save. The failure is the whole operation's, and nothing
+// after the failing part is written or read.
 TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad) {
+    enum Failing { kNothing, kEmbeddedPart, kChild };
     struct Row {
         const char* what;
-        bool fail;
+        Failing failing;
         bool save;
+        int result;
     };
     const Row rows[] = {
-        {"save", false, true},
-        {"load", false, false},
-        {"failing save", true, true},
-        {"failing load", true, false},
+        {"save", kNothing, true, 0},
+        {"load", kNothing, false, 0},
+        {"save with a failing embedded part", kEmbeddedPart, true, -7},
+        {"load with a failing embedded part", kEmbeddedPart, false, -7},
+        {"save with a child the factory cannot save", kChild, true, -1},
     };
     for (const Row& row : rows) {
         SI<ISampleItem> item = FilledItem();
-        SI<ISampleBase>(item)->SetFailXml(row.fail);
+        SI<ISampleBase>(item)->SetFailXml(row.failing == kEmbeddedPart);
+        factory.failSaveOf = row.failing == kChild ? "Child" : "";
         SI<IXml> xml = NewDocument(
             "<doc><here Name=\"read\"><Base code=\"r\"><Partner id=\"5\"/></Base></here></doc>");
         ASSERT_TRUE(xml->FirstChild("here"));
         SI<ISerializible2Xml> serial(item);
 
         const int result = row.save ? serial->SaveToXml(xml, 0) : serial->LoadFromXml(xml);
+        EXPECT_EQ(row.result, result) << row.what;
         EXPECT_EQ("here", CursorTag(xml)) << row.what;
-        if (!row.fail) {
-            EXPECT_EQ(0, result) << row.what;
-            continue;
+        const std::string here = xml->GetXmlText(2);
+        if (row.failing == kEmbeddedPart && row.save) {
+            EXPECT_EQ(std::string::npos, here.find("Count=")) << row.what << ": " << here;
         }
-        EXPECT_EQ(-7, result) << row.what;
-        if (row.save) {
-            // The properties after the failing part are not written.
-            EXPECT_EQ(std::string::npos, std::string(xml->GetXmlText(2)).find("Count=")) << row.what;
-        } else {
+        if (row.failing == kEmbeddedPart && !row.save) {
             EXPECT_STREQ("Кофе \"латте\" & <сливки>", item->GetName()) << row.what;
+        }
+        if (row.failing == kChild) {
+            EXPECT_EQ(std::string::npos, here.find("<Child")) << row.what << ": " << here;
         }
     }
 }
 
+// A form that would miss a part is not made at all.
 TEST_F(SerialisationTest, FactoryRefusesAnObjectWhosePartFails) {
     SI<ISampleItem> item = FilledItem();
     SI<ISampleBase>(item)->SetFailXml(true);
     SI<IXml> xml;
+    xml.Attach(factory.SaveObjectToXml("Item", SI<ISerializible2Xml>(item), 0));
+    EXPECT_EQ(nullptr, xml.Get());
+
+    SI<ISampleBase>(item)->SetFailXml(false);
+    factory.failSaveOf = "Child";
     xml.Attach(factory.SaveObjectToXml("Item", SI<ISerializible2Xml>(item), 0));
     EXPECT_EQ(nullptr, xml.Get());
 }
@@ -195,10 +208,55 @@ TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore) {
     EXPECT_STREQ("x", item->GetName());
 }
 
+// A class of twenty properties is one list: its set holds them in list order,
+// and its XML form reads and writes each of them in that order.
+TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
+    factory.Add(CSampleRecord::TypeId, CSampleRecord::NAME, &ulmarsh::CreateObjectOf<CSampleRecord>);
+    SI<ISampleRecord> record(factory.CreateObject(CSampleRecord::NAME, ISampleRecord::IID, nullptr), true);
+    ASSERT_NE(nullptr, record.Get());
+
+#define SAMPLE_NAME_OF(Kind, Name) #Name,
+    const char* names[] = {SAMPLE_RECORD_PROPERTIES(SAMPLE_NAME_OF)};
+#undef SAMPLE_NAME_OF
+    SI<ulmarsh::IPropertySet> set(record);
+    ASSERT_EQ(20u, set->GetCount());
+    for (unsigned i = 0; i < 20; ++i) {
+        EXPECT_STREQ(names[i], dynamic_cast<ulmarsh::CProperty*>(set->GetProperty(i))->GetName());
+    }
+
+    const std::string text =
+        "<ObjectData Card=\"1234\" Holder=\"Иванов\" Status=\"A\" Currency=\"643\" Message=\"m\" Kind=\"2\""
+        " Level=\"-3\" Flags=\"4\" Region=\"-2147483648\" Branch=\"2147483647\" Balance=\"10000000000\""
+        " Accrued=\"-1\" Spent=\"7\" Partner=\"8\" Rate=\"0.125000\" Discount=\"-2.500000\" Blocked=\"1\""
+        " Virtual=\"0\">"
+        "<Owner class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\"><ObjectData Label=\"o\" Rank=\"1\" />"
+        "</Owner>"
+        "<Referrer class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\"><ObjectData Label=\"r\" Rank=\"2\" />"
+        "</Referrer>"
+        "</ObjectData>";
+    SI<IXml> source = NewDocument(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text).c_str());
+    ASSERT_EQ(0, SI<ISerializible2Xml>(record)->LoadFromXml(source));
+    EXPECT_EQ(-2147483647 - 1, record->GetRegion());
+    EXPECT_EQ(10000000000LL, record->GetBalance());
+    ASSERT_NE(nullptr, record->GetReferrer());
+    EXPECT_STREQ("r", record->GetReferrer()->GetLabel());
+
+    SI<IXml> written = NewDocument(nullptr);
+    written->SetRootName("ObjectData");
+    ASSERT_EQ(0, SI<ISerializible2Xml>(record)->SaveToXml(written, 0));
+    EXPECT_EQ(text, written->GetXmlText(2));
+}
+
+TEST_F(SerialisationTest, NoDocumentIsRefused) {
+    SI<ISerializible2Xml> serial(NewItem());
+    EXPECT_EQ(-1, serial->SaveToXml(nullptr, 0));
+    EXPECT_EQ(-1, serial->LoadFromXml(nullptr));
+}
+
 TEST_F(SerialisationTest, ClassIdIsTheClassTypeIdentifier) {
     SI<ISampleItem> item = NewItem();
-    EXPECT_STREQ(CSampleItem::CLSID, SI<ISerializible2Xml>(item)->GetClassId());
-    EXPECT_STREQ(CSampleChild::CLSID, SI<ISerializible2Xml>(item->GetChild())->GetClassId());
+    EXPECT_STREQ(CSampleItem::TypeId, SI<ISerializible2Xml>(item)->GetClassId());
+    EXPECT_STREQ(CSampleChild::TypeId, SI<ISerializible2Xml>(item->GetChild())->GetClassId());
 }
 
 }  // namespace

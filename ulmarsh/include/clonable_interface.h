@@ -15,10 +15,11 @@ public:
     // the copy failed. Throws CException -401 when the factory creates
     // nothing.
     virtual SI<Interface> Clone() = 0;
-    // Copies this object's data into target, an object of the same class.
-    // False when target is of another class (what was copied before the
-    // mismatch stays copied). Throws CException -401 when target is empty or
-    // has no property set.
+    // Copies this object's data into target, an object of the same class;
+    // child objects are copied as clones of their own. False when target is
+    // of another class or a child cannot be cloned (what was copied before
+    // stays copied). Throws CException -401 when target is empty or has no
+    // property set, or when the factory creates no clone of a child.
     virtual bool CopyTo(const SI<Interface>& target) = 0;
     ~IClonable() override {}
 };

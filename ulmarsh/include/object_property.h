@@ -56,16 +56,19 @@ public:
     }
 
     // Appends the child's saved form (the factory's SaveObjectToXml) as the
-    // last child of the cursor element. Writes nothing when the property is
-    // empty, the child has no XML form, or there is no factory; a child the
-    // factory cannot save is left out (the factory logs why). Always 0.
+    // last child of the cursor element; the cursor does not move. 0, also
+    // when nothing is written: the property is empty, the child has no XML
+    // form, or there is no factory. -1 when the factory cannot save the child
+    // (it logs why): a form without the child would lose its data, so the
+    // whole save fails.
     int SaveToXml(IXml* node, int flags) override {
         if (Get() == nullptr || m_factory == nullptr) return 0;
         SI<ISerializible2Xml> child(Get());
         if (child.Get() == nullptr) return 0;
         SI<IXml> saved;
         saved.Attach(m_factory->SaveObjectToXml(m_name, child.Get(), flags));
-        if (saved.Get() != nullptr) node->AppendChildXml(saved.Get());
+        if (saved.Get() == nullptr) return -1;
+        node->AppendChildXml(saved.Get());
         return 0;
     }
 

@@ -11,7 +11,7 @@ namespace ulmarsh {
 
 // A base of T, bound to T's property set: the properties write themselves in
 // declaration order onto the element where the caller left the cursor and
-// read themselves from it. T names its type identifier as T::CLSID.
+// read themselves from it. T names its type identifier as T::TypeId.
 template <class T>
 class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml> {
 public:
@@ -22,23 +22,24 @@ public:
     ~CSerializible2XmlImpl() override {}
 
     // 0, or the negative result of the first property that failed (the ones
-    // after it are not written). Each property returns the cursor, so the
-    // cursor ends where it started either way.
+    // after it are not written); -1 for a NULL node. Each property returns
+    // the cursor, so the cursor ends where it started either way.
     int SaveToXml(IXml* node, int flags) override {
-        return Walk([&](IProperty* property) { return property->SaveToXml(node, flags); });
+        return Walk(node, [&](IProperty* property) { return property->SaveToXml(node, flags); });
     }
 
     // As SaveToXml, reading.
     int LoadFromXml(IXml* node) override {
-        return Walk([&](IProperty* property) { return property->LoadFromXml(node); });
+        return Walk(node, [&](IProperty* property) { return property->LoadFromXml(node); });
     }
 
-    const char* GetClassId() override { return T::CLSID; }
+    const char* GetClassId() override { return T::TypeId; }
 
 private:
     // An interface boundary: what a property throws becomes a negative code.
     template <class Step>
-    int Walk(Step step) {
+    int Walk(IXml* node, Step step) {
+        if (node == nullptr) return -1;
         try {
             for (IProperty* property : m_propertySet->GetProperties()) {
                 const int result = step(property);

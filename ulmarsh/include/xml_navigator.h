@@ -10,7 +10,9 @@ namespace ulmarsh {
 
 // Counts how far it moved the document's cursor down and moves it back up as
 // far when it goes out of scope, also when an exception leaves the scope.
-// Move the cursor only through the navigator while it lives.
+// Move the cursor only through the navigator while it lives, and only below
+// the element where it started: a walk over that element's own siblings
+// cannot be undone.
 class CXmlNavigator {
 public:
     explicit CXmlNavigator(IXml* xml) : m_xml(xml), m_depth(0) {}
