@@ -33,6 +33,15 @@ std::string PrintDocument(const TiXmlDocument& document)
     return printer.Str();
 }
 
+// Parses the host's default text into document; a text that does not parse
+// or holds no root element throws failure + the parser's description.
+void ParseDefault(TiXmlDocument& document, const char* text, const char* failure)
+{
+    document.Parse(text);
+    if (document.Error() || document.RootElement() == nullptr)
+        throw std::runtime_error(failure + std::string(document.ErrorDesc()));
+}
+
 std::string RootVersion(const TiXmlDocument& document)
 {
     const TiXmlElement* root = document.RootElement();
@@ -100,10 +109,7 @@ void CEnvVarsFile::Create(const char* defaultText) const
 {
     LogRoot(kLogInf, "Создание нового файла " + path);
     TiXmlDocument defaults;
-    defaults.Parse(defaultText);
-    if (defaults.Error() || defaults.RootElement() == nullptr)
-        throw std::runtime_error(std::string("Ошибка при разборе умолчательного файла конфигурации env_vars.xml ")
-                                 + defaults.ErrorDesc());
+    ParseDefault(defaults, defaultText, "Ошибка при разборе умолчательного файла конфигурации env_vars.xml ");
     Write(defaults);
     LogRoot(kLogInf, "Файл успешно создан");
 }
@@ -112,10 +118,7 @@ void CEnvVarsFile::Update(const char* defaultText) const
 {
     LogRoot(kLogInf, "Обновление файла " + path);
     TiXmlDocument defaults;
-    defaults.Parse(defaultText);
-    if (defaults.Error() || defaults.RootElement() == nullptr)
-        throw std::runtime_error(std::string("Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ")
-                                 + defaults.ErrorDesc());
+    ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     TiXmlDocument existing;
     if (!existing.LoadFile(path.c_str()) || existing.RootElement() == nullptr)
         throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());

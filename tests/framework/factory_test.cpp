@@ -305,6 +305,20 @@ TEST(Factory, ThreadRegistryHoldsItsLockBetweenLockAndUnlock)
     EXPECT_EQ(0, threads->UnregisterThread(self));
 }
 
+TEST(Factory, InitRegistersTheCallingThreadOnce)
+{
+    TestFactory factory(kConfig);
+    SI<ulmarsh::IThreadMgr> threads = factory.As<ulmarsh::IThreadMgr>();
+    ASSERT_EQ(0, threads->RegisterThread(pthread_self()));
+    LogCapture log;
+    // A thread registered before is only reported: Init still succeeds.
+    EXPECT_EQ(0, factory->Init());
+    EXPECT_EQ(1, log.Count("Ошибка при регистрации потока", 40100));
+    EXPECT_EQ(0, factory->Shutdown());
+    EXPECT_EQ(0, log.Count("Ошибка при дерегистрации потока"));
+    EXPECT_EQ(-1, threads->UnregisterThread(pthread_self()));
+}
+
 TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
 {
     {
