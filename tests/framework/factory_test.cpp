@@ -33,6 +33,7 @@ const char* const kConfig = R"(<?xml version="1.0" encoding="windows-1251" stand
     <object name="Shared" typeid="PROBE" shared="true"/>
     <object name="SharedFails" typeid="PROBE" shared="true"><config OnCreateResult="-77"/></object>
     <object name="NotShared" typeid="PROBE" shared="True"/>
+    <object name="NotSharedEither" typeid="PROBE" shared="1"/>
     <object name="Failing" typeid="PROBE"><config OnCreateResult="-77"/></object>
     <object name="NoType"/>
     <object name="UnknownType" typeid="NOPE"/>
@@ -210,9 +211,13 @@ TEST(Factory, SharedObjectsAreCreatedOnce)
     EXPECT_EQ(nullptr, factory->CreateObject("Shared", "test::IOther", qor.Get()));
     EXPECT_EQ(0, log.Count("не поддерживается"));
 
-    SI<IProbe> c = factory.Create("NotShared");
-    SI<IProbe> d = factory.Create("NotShared");
-    EXPECT_NE(c.Get(), d.Get());
+    // Only the exact text "true" shares.
+    for (const char* name : {"NotShared", "NotSharedEither"}) {
+        SI<IProbe> c = factory.Create(name);
+        SI<IProbe> d = factory.Create(name);
+        ASSERT_TRUE(c.Get() && d.Get()) << name;
+        EXPECT_NE(c.Get(), d.Get()) << name;
+    }
 }
 
 TEST(Factory, SharedObjectFailingOnCreateIsTriedAgain)
