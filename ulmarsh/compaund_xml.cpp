@@ -1,6 +1,6 @@
 #include "compaund_xml.h"
 
-#include <log4cplus/logger.h>
+#include "root_log.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,13 +10,6 @@
 namespace ulmarsh {
 
 namespace {
-
-const int kLogErr = 40000;
-
-void LogError(const std::string& text)
-{
-    log4cplus::Logger::getRoot().log(kLogErr, text, __FILE__, __LINE__);
-}
 
 // The element a path selects below root: segments separated by '/' or '\',
 // each the first child element of that name; an empty path is root itself.
@@ -101,7 +94,7 @@ void CCompaundXml::ResolveRef(TiXmlElement* ref)
         target = FindPath(RootElement(), path);
     }
     if (target == nullptr) {
-        LogError("Wrong reference content");
+        QOR_LOG_ROOT(LOG_ERR, "Wrong reference content");
         Fail(TIXML_ERROR);
         return;
     }
@@ -131,7 +124,7 @@ bool CCompaundXml::LoadReferencedFile(const std::string& file, CCompaundXml& hol
         holder.LoadFile(fullName.c_str());
     }
     if (cycle || holder.Error()) {
-        LogError("Invalid ref in xml file or error on load file [filePath: " + fullName + "]");
+        QOR_LOG_ROOT(LOG_ERR, "Invalid ref in xml file or error on load file [filePath: " + fullName + "]");
         // A file that refers back to itself is refused like a file that does not load.
         Fail(cycle ? TIXML_ERROR : holder.ErrorId());
         return false;

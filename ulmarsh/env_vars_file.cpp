@@ -2,9 +2,9 @@
 
 #include "log_client.h"
 #include "qor_paths.h"
+#include "root_log.h"
 #include "xml_merge.h"
 
-#include <log4cplus/logger.h>
 #include <tinyxml.h>
 
 #include <fcntl.h>
@@ -18,19 +18,20 @@ namespace ulmarsh {
 
 namespace {
 
-const int kLogInf = 20000;
-const int kLogErr = 40000;
-
-void LogRoot(int level, const std::string& text)
-{
-    log4cplus::Logger::getRoot().log(level, text, __FILE__, __LINE__);
-}
-
 std::string PrintDocument(const TiXmlDocument& document)
 {
     TiXmlPrinter printer;
     document.Accept(&printer);
     return printer.Str();
+}
+
+// Parses the host's default text into document; a text that does not parse
+// or holds no root element throws failure + the parser's description.
+void ParseDefault(TiXmlDocument& document, const char* text, const char* failure)
+{
+    document.Parse(text);
+    if (document.Error() || document.RootElement() == nullptr)
+        throw std::runtime_error(failure + std::string(document.ErrorDesc()));
 }
 
 std::string RootVersion(const TiXmlDocument& document)
@@ -89,39 +90,33 @@ bool CEnvVarsFile::Prepare(const char* defaultText) const
             Update(defaultText);
         return true;
     } catch (const std::exception& e) {
-        LogRoot(kLogErr, e.what());
+        QOR_LOG_ROOT(LOG_ERR, e.what());
     } catch (...) {
-        LogRoot(kLogErr, "UFO detected !");
+        QOR_LOG_ROOT(LOG_ERR, "UFO detected !");
     }
     return false;
 }
 
 void CEnvVarsFile::Create(const char* defaultText) const
 {
-    LogRoot(kLogInf, "Создание нового файла " + path);
+    QOR_LOG_ROOT(LOG_INF, "Создание нового файла " + path);
     TiXmlDocument defaults;
-    defaults.Parse(defaultText);
-    if (defaults.Error() || defaults.RootElement() == nullptr)
-        throw std::runtime_error(std::string("Ошибка при разборе умолчательного файла конфигурации env_vars.xml ")
-                                 + defaults.ErrorDesc());
+    ParseDefault(defaults, defaultText, "Ошибка при разборе умолчательного файла конфигурации env_vars.xml ");
     Write(defaults);
-    LogRoot(kLogInf, "Файл успешно создан");
+    QOR_LOG_ROOT(LOG_INF, "Файл успешно создан");
 }
 
 void CEnvVarsFile::Update(const char* defaultText) const
 {
-    LogRoot(kLogInf, "Обновление файла " + path);
+    QOR_LOG_ROOT(LOG_INF, "Обновление файла " + path);
     TiXmlDocument defaults;
-    defaults.Parse(defaultText);
-    if (defaults.Error() || defaults.RootElement() == nullptr)
-        throw std::runtime_error(std::string("Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ")
-                                 + defaults.ErrorDesc());
+    ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     TiXmlDocument existing;
     if (!existing.LoadFile(path.c_str()) || existing.RootElement() == nullptr)
         throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());
     const std::string version = RootVersion(defaults);
     if (RootVersion(existing) == version) {
-        LogRoot(kLogInf, "Файл не нуждается в обновлении");
+        QOR_LOG_ROOT(LOG_INF, "Файл не нуждается в обновлении");
         return;
     }
     CXmlMerge merged("windows-1251");
@@ -129,7 +124,7 @@ void CEnvVarsFile::Update(const char* defaultText) const
     if (merged.RootElement() != nullptr)
         merged.RootElement()->SetAttribute("Version", version.c_str());
     Write(merged);
-    LogRoot(kLogInf, "Файл успешно обновлен");
+    QOR_LOG_ROOT(LOG_INF, "Файл успешно обновлен");
 }
 
 void CEnvVarsFile::Write(const TiXmlDocument& document) const
@@ -159,13 +154,13 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
 bool CEnvVarsFile::ReadVariables(Variables& vars) const
 {
     vars.clear();
-    LogRoot(kLogInf, path);
+    QOR_LOG_ROOT(LOG_INF, path);
     TiXmlDocument document;
     if (!document.LoadFile(path.c_str()) || document.RootElement() == nullptr) {
-        LogRoot(kLogErr, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
+        QOR_LOG_ROOT(LOG_ERR, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
         return false;
     }
-    LogRoot(kLogInf, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+    QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
     for (const TiXmlAttribute* a = document.RootElement()->FirstAttribute(); a != nullptr; a = a->Next())
         vars.emplace_back(a->Name(), a->Value());
     return true;

@@ -99,16 +99,30 @@ public:
     int RegisterThread(ThreadId thread) override;
     // 0, or -1 when the thread is not registered.
     int UnregisterThread(ThreadId thread) override;
+    // Locks the thread registry and returns the calling thread's record, or
+    // NULL when it is not registered; the registry stays locked either way
+    // until UnlockThreadInfo.
     IThread* LockThreadInfo() override;
     void UnlockThreadInfo() override;
 
-    // IObjectMgr: no references are held on registered objects.
+    // IObjectMgr: no references are held on registered objects, so their
+    // entries must go before the objects do.
+    // Enters object under its node's identifier (an entry already there
+    // stays). Returns 0.
     int RegisterObject(IObject* object) override;
+    // Returns 0.
     int UnregisterObject(IObject* object) override;
+    // The registered object, without a reference added, or NULL.
     IObject* FindObjectById(const long long* id) override;
+    // Writes "/Factory/.../name" (node names, not configured names) with its
+    // NUL; 0, or -1 with buffer untouched when size is too small.
     int GetObjectPath(IObject* object, char* buffer, unsigned size) override;
+    // Enters object under its current path; 0, or -1 when the path is taken
+    // (the first entry stays).
     int RegisterObjectPath(IObject* object) override;
+    // Removes the entry of object's current path. Returns 0.
     int UnregisterObjectPath(IObject* object) override;
+    // The registered object, without a reference added, or NULL.
     IObject* FindObjectByPath(const char* path) override;
 
     // IModuleLoader

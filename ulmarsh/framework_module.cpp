@@ -4,10 +4,7 @@
 #include "compaund_xml.h"
 #include "env_vars_file.h"
 #include "factory.h"
-#include "log_levels.h"
-#include "log_message.h"
-
-#include <log4cplus/logger.h>
+#include "root_log.h"
 
 #include <cstring>
 
@@ -15,16 +12,11 @@ namespace ulmarsh {
 
 namespace {
 
-void LogRoot(int level, const std::string& text)
-{
-    CLogMessage(log4cplus::Logger::getRoot(), level, __FILE__, __LINE__).Log(text.c_str());
-}
-
 // The factory's environment: the profile directory, then every attribute of
 // env_vars.xml (which may replace it).
 void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir)
 {
-    LogRoot(LOG_INF, "Загрузка конфигурации env_vars.xml");
+    QOR_LOG_ROOT(LOG_INF, "Загрузка конфигурации env_vars.xml");
     SI<IObject> object(factory);
     object->SetEnvVar("profile", profileDir);
     CEnvVarsFile::Variables vars;
@@ -51,9 +43,9 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
     try {
         return Bootstrap(configText, defaultEnvText, profileName, profileDir);
     } catch (const std::exception& e) {
-        LogRoot(LOG_ERR, e.what());
+        QOR_LOG_ROOT(LOG_ERR, e.what());
     } catch (...) {
-        LogRoot(LOG_ERR, "UFO detected !");
+        QOR_LOG_ROOT(LOG_ERR, "UFO detected !");
     }
     return nullptr;
 }
@@ -68,8 +60,8 @@ IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaul
     CCompaundXml config(profileDir);
     config.Parse(configText);
     if (config.Error() || config.RootElement() == nullptr) {
-        LogRoot(LOG_ERR, FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
-                                    config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
+        QOR_LOG_ROOT(LOG_ERR, FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
+                                         config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
         return nullptr;
     }
 

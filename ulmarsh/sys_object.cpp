@@ -4,6 +4,7 @@
 #include "log_levels.h"
 #include "log_message.h"
 #include "placeholders.h"
+#include "root_log.h"
 
 #include <boost/lexical_cast.hpp>
 #include <log4cplus/logger.h>
@@ -166,7 +167,7 @@ T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
         ISysObject* self = this;
         return boost::lexical_cast<T>(std::string(self->GetAttribute(name, DefaultText(defaultValue).c_str())));
     } catch (const std::exception& e) {
-        CLogMessage(log4cplus::Logger::getRoot(), LOG_WAR, __FILE__, __LINE__).Write("%s", e.what());
+        QOR_LOG_ROOT(LOG_WAR, e.what());
     }
     return defaultValue;
 }

@@ -42,9 +42,17 @@ public:
     const char* GetConfigName() override { return configName.c_str(); }
     int OnCreate() override { return 0; }
     void OnDestroy() override {}
+    // Sets the node's own variable; a NULL value removes it (parents are
+    // never written).
     void SetEnvVar(const char* name, const char* value) override;
+    // scope bit 1: the node's own variables; bit 2: the parents' (each asked
+    // with scope 3). The nearest value, else defaultValue. The text belongs
+    // to the node holding the variable.
     const char* GetEnvVar(const char* name, const char* defaultValue, int scope) override;
+    // Variables per level (own first, then the parent's...): a name set on
+    // several levels counts once per level.
     int GetEnvVarCount(int scope) override;
+    // The name at index in GetEnvVarCount's order; "" past the end.
     const char* GetEnvVarName(int index, int scope) override;
     const long long* GetId() override { return reinterpret_cast<const long long*>(&id); }
     void SetObjectName(const char* name) override { this->name = name != nullptr ? name : ""; }
@@ -52,14 +60,23 @@ public:
     const char* GetClassId() override { return classId.c_str(); }
 
     // ISysObject
+    // The factory's CreateObject; NULL when the node has no factory.
     Interface* CreateObject(const char* name, const char* interfaceId, IObject* parent) override;
+    // The attribute at the cursor with its "{name}" and "{name:default}"
+    // placeholders filled from the variables (scope 3), or defaultValue as it
+    // is when absent. The text belongs to the node and stays valid until the
+    // next GetAttribute of the same name.
     const char* GetAttribute(const char* name, const char* defaultValue) override;
     // Typed reads: a value that is not exactly one number of the type is
     // logged at WAR through the root logger and gives defaultValue.
     int GetIntAttribute(const char* name, int defaultValue) override;
     long long GetInt64Attribute(const char* name, long long defaultValue) override;
     double GetDoubleAttribute(const char* name, double defaultValue) override;
+    // tag: moves to the first child element named tag (false: none, cursor
+    // unchanged); NULL: moves up one level (false at the top).
     bool EnterConfigChild(const char* tag) override;
+    // tag: moves to the next sibling named tag, or up one level and false
+    // when there is none (false at the top); NULL: moves up one level, true.
     bool NextConfigSibling(const char* tag) override;
     // target must be a CSysObject of this framework.
     void CopyConfigTo(ISysObject* target) override;

@@ -33,6 +33,7 @@ const char* const kConfig = R"(<?xml version="1.0" encoding="windows-1251" stand
     <object name="Shared" typeid="PROBE" shared="true"/>
     <object name="SharedFails" typeid="PROBE" shared="true"><config OnCreateResult="-77"/></object>
     <object name="NotShared" typeid="PROBE" shared="True"/>
+    <object name="NotSharedEither" typeid="PROBE" shared="1"/>
     <object name="Failing" typeid="PROBE"><config OnCreateResult="-77"/></object>
     <object name="NoType"/>
     <object name="UnknownType" typeid="NOPE"/>
@@ -210,9 +211,13 @@ TEST(Factory, SharedObjectsAreCreatedOnce)
     EXPECT_EQ(nullptr, factory->CreateObject("Shared", "test::IOther", qor.Get()));
     EXPECT_EQ(0, log.Count("не поддерживается"));
 
-    SI<IProbe> c = factory.Create("NotShared");
-    SI<IProbe> d = factory.Create("NotShared");
-    EXPECT_NE(c.Get(), d.Get());
+    // Only the exact text "true" shares.
+    for (const char* name : {"NotShared", "NotSharedEither"}) {
+        SI<IProbe> c = factory.Create(name);
+        SI<IProbe> d = factory.Create(name);
+        ASSERT_TRUE(c.Get() && d.Get()) << name;
+        EXPECT_NE(c.Get(), d.Get()) << name;
+    }
 }
 
 TEST(Factory, SharedObjectFailingOnCreateIsTriedAgain)
@@ -303,6 +308,20 @@ TEST(Factory, ThreadRegistryHoldsItsLockBetweenLockAndUnlock)
     other.join();
     EXPECT_TRUE(sawRelease);
     EXPECT_EQ(0, threads->UnregisterThread(self));
+}
+
+TEST(Factory, InitRegistersTheCallingThreadOnce)
+{
+    TestFactory factory(kConfig);
+    SI<ulmarsh::IThreadMgr> threads = factory.As<ulmarsh::IThreadMgr>();
+    ASSERT_EQ(0, threads->RegisterThread(pthread_self()));
+    LogCapture log;
+    // A thread registered before is only reported: Init still succeeds.
+    EXPECT_EQ(0, factory->Init());
+    EXPECT_EQ(1, log.Count("Ошибка при регистрации потока", 40100));
+    EXPECT_EQ(0, factory->Shutdown());
+    EXPECT_EQ(0, log.Count("Ошибка при дерегистрации потока"));
+    EXPECT_EQ(-1, threads->UnregisterThread(pthread_self()));
 }
 
 TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)

@@ -110,6 +110,20 @@ TEST(ModuleLoading, FailingModulesAreSkippedAndLeaveNothingBehind)
     factory->Shutdown();
 }
 
+TEST(ModuleLoading, ModuleWithoutInfoIsRefusedAndItsClassTakenBack)
+{
+    TestFactory factory(Config(""));
+    SI<ulmarsh::IModuleLoader> loader = factory.As<ulmarsh::IModuleLoader>();
+    LogCapture log;
+    EXPECT_FALSE(loader->LoadModule("noinfo"));
+    EXPECT_EQ(1, log.Count("Ошибка при инициализации модуля libnoinfo.so.1", 40000));
+    EXPECT_EQ(0, log.Count("успешно загружен"));
+    EXPECT_FALSE(IsLoaded("noinfo"));
+    EXPECT_EQ(nullptr, loader->GetModuleInfo("noinfo"));
+    // No creator points into the closed library.
+    EXPECT_EQ(-458, factory->UnregisterClass("E1000000-0000-4000-8000-00000000000E"));
+}
+
 TEST(ModuleLoading, RepeatedLoadKeepsOneLibraryReference)
 {
     TestFactory factory(Config(""));

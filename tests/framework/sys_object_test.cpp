@@ -194,6 +194,62 @@ TEST(SysObject, AnswersForItselfAndItsParts)
     EXPECT_EQ(nullptr, node->QueryInterface(nullptr));
 }
 
+// An interface part that answers with a fixed interface and counts the
+// references the node asks it for.
+struct FakePart : ulmarsh::IInterfaceImpl {
+    FakePart(const char* id, ulmarsh::Interface* answer) : id(id), answer(answer) {}
+    const char* GetInterfaceName() override { return id; }
+    ulmarsh::Interface* GetInterface() override
+    {
+        ++handedOut;
+        return answer;
+    }
+    const char* id;
+    ulmarsh::Interface* answer;
+    int handedOut = 0;
+};
+
+TEST(SysObject, InterfaceMapKeepsTheLatestPartPerIdentifier)
+{
+    Node node("N");
+    Node other("O");
+    FakePart base("test::ISet", other);
+    FakePart derived("test::ISet", node);
+    FakePart extra("test::IExtra", other);
+    node->RegisterInterface(&base);
+    node->RegisterInterface(&extra);
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::ISet"));
+    // A later part under the same identifier replaces the earlier one.
+    node->RegisterInterface(&derived);
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(node), node->QueryInterface("test::ISet"));
+    EXPECT_EQ(1, base.handedOut);
+    EXPECT_EQ(1, derived.handedOut);
+    // Unregistering removes the entry of the identifier, whichever part holds it.
+    node->UnregisterInterface(&base);
+    EXPECT_EQ(nullptr, node->QueryInterface("test::ISet"));
+    node->UnregisterInterface(&base);
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IExtra"));
+    node->UnregisterInterface(&extra);
+    // The node's own identifier is answered by the node once no part claims it.
+    ulmarsh::Interface* self = node->QueryInterface(ulmarsh::ISysObject::IID);
+    EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
+    self->Release();
+}
+
+TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)
+{
+    Node root("Factory");
+    root->SetEnvVar("v", "filled");
+    Node node("N", root);
+    node.Configure("<config a='{v}-a' b='plain'/>");
+    const char* a = node->GetAttribute("a", "");
+    const char* b = node->GetAttribute("b", "");
+    const char* c = node->GetAttribute("c", "fallback");
+    EXPECT_STREQ("filled-a", a);
+    EXPECT_STREQ("plain", b);
+    EXPECT_STREQ("fallback", c);
+}
+
 TEST(SysObject, LogsCreationAndDestruction)
 {
     LogCapture log;
