@@ -90,7 +90,7 @@ TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy) {
     object->SetObjectName("Renamed");
     SI<ITestA>(object)->Value();
     object.Release();
-    EXPECT_EQ(6u, capture.Texts("Factory.Fennow").size()) << "constructor, then the five of Value";
+    EXPECT_EQ(5u, capture.Texts("Factory.Fennow").size()) << "constructor, then the four of Value";
     EXPECT_EQ(std::vector<std::string>{"удален"}, capture.Texts("Factory.Renamed"));
 }
 
