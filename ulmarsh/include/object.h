@@ -7,6 +7,7 @@
 
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
+#include "error_entry.h"
 #include "exception.h"
 #include "interface_impl.h"
 #include "object_interface.h"
@@ -17,13 +18,6 @@
 #include "text_format.h"
 
 namespace ulmarsh {
-
-// One saved error of an object's error stack.
-struct CErrorEntry {
-    CErrorEntry(int code_, const std::string& text_) : code(code_), text(text_) {}
-    int code;
-    std::string text;
-};
 
 // The base of every framework object. Its three parts answer
 // "ulmarsh::IObject_V6", "ulmarsh::IPushError" and "ulmarsh::Interface"; all
