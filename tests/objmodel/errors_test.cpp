@@ -64,6 +64,9 @@ TEST_F(ErrorsTest, SetErrorFormatsAndAnswersOnlyItsOwnCode) {
 
     EXPECT_EQ(-3, object->SetError(-3, nullptr));
     EXPECT_STREQ("", object->GetLastErrorText(-3));
+    const std::string emptyFormat;
+    EXPECT_EQ(-6, object->SetError(-6, emptyFormat.c_str()));
+    EXPECT_STREQ("", object->GetLastErrorText(-6));
     const std::string longText(10000, 'x');
     object->SetError(-4, "%s", longText.c_str());
     EXPECT_EQ(longText, object->GetLastErrorText(-4)) << "no length limit";

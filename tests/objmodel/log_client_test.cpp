@@ -36,6 +36,13 @@ public:
     }
 };
 
+// Logs from its destructor, after OnDestroy unbound the client.
+class CLoggingToTheEnd : public CLogging {
+public:
+    explicit CLoggingToTheEnd(ISysObject* node) : CLogging(node) {}
+    ~CLoggingToTheEnd() override { QOR_LOG_INF("удален"); }
+};
+
 class LogClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +78,20 @@ TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
     for (const CLogLine& line : capture.Lines())
         if (line.logger == "Factory.QOR.Morvane") levels.push_back(line.level);
     EXPECT_EQ((std::vector<int>{LOG_DBG, LOG_ENTER, LOG_INF, LOG_ASSERT, LOG_LEAVE}), levels);
+}
+
+TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy) {
+    factory->RegisterClass("0A0A0A0A-0000-4000-8000-000000000002", &CreateObjectOf<CLoggingToTheEnd>);
+    factory->Configure("Fennow", "0A0A0A0A-0000-4000-8000-000000000002");
+    SI<IObject> object(factory->CreateObject("Fennow", IObject::IID, nullptr), true);
+    ASSERT_NE(nullptr, object.Get());
+    // The bound logger keeps the name it was bound under; the statements of
+    // the teardown look the name up again.
+    object->SetObjectName("Renamed");
+    SI<ITestA>(object)->Value();
+    object.Release();
+    EXPECT_EQ(5u, capture.Texts("Factory.Fennow").size()) << "constructor, then the four of Value";
+    EXPECT_EQ(std::vector<std::string>{"удален"}, capture.Texts("Factory.Renamed"));
 }
 
 TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {

@@ -129,8 +129,11 @@ TEST_F(ObjectTest, UnknownIdentifierGivesNullAndKeepsTheLastError) {
     CObjectWrapper<CTwoParts>* object = new CObjectWrapper<CTwoParts>(node);
     SI<Interface> hold(Root(object));
     object->SetError(-5, "before");
-    EXPECT_EQ(nullptr, object->QueryInterface("test::INothing"));
+    const int before = node->RefCount();
+    for (const char* id : {"test::INothing", "", "ulmarsh::iobject_v6", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(nullptr, object->QueryInterface(id)) << (id ? id : "NULL");
     EXPECT_STREQ("before", object->GetLastErrorText(-5));
+    EXPECT_EQ(before, node->RefCount());
 }
 
 TEST_F(ObjectTest, LastRegistrationOfAnIdentifierWins) {
@@ -155,6 +158,13 @@ TEST_F(ObjectTest, KnownToTheObjectManagerOnlyWithFactoryAndIdentifier) {
     SI<IObject> unmanaged(CreateObjectOf<CTwoParts>(noId), true);
     noId->Release();
     EXPECT_FALSE(factory->IsRegistered(unmanaged.Get()));
+    EXPECT_EQ(1u, factory->LiveObjects());
+
+    // An identifier but no factory: nobody to tell, and no call through NULL.
+    CFakeSysObject* noFactory = new CFakeSysObject("NoFactory", nullptr, nullptr, 77);
+    SI<IObject> alone(CreateObjectOf<CTwoParts>(noFactory), true);
+    noFactory->Release();
+    EXPECT_EQ(77, *alone->GetId());
     EXPECT_EQ(1u, factory->LiveObjects());
 
     managed.Release();

@@ -93,6 +93,30 @@ TEST_F(ScriptBinding, TheMostDerivedPartAnswersWithItsInterface) {
     EXPECT_EQ(static_cast<Interface*>(b.Get()), binder.pointer);
 }
 
+TEST_F(ScriptBinding, TheBindingPartReachesTheObjectsMapAndCount) {
+    SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
+    Interface* python = object->QueryInterface(IPythonObject::IID);
+    ASSERT_NE(nullptr, python);
+    const int before = Count(object.Get());
+    EXPECT_EQ(before, Count(python)) << "one count behind both parts";
+    Interface* a = python->QueryInterface(ITestA::IID);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(1, static_cast<ITestA*>(a)->Value());
+    EXPECT_EQ(before + 1, Count(object.Get()));
+    Interface* root = python->QueryInterface(Interface::IID);
+    EXPECT_EQ(object.Get(), root);
+    root->Release();
+    a->Release();
+    python->Release();
+}
+
+TEST_F(ScriptBinding, NullBinderGivesMinus401) {
+    SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
+    const int before = Count(object.Get());
+    EXPECT_EQ(-401, SI<IPythonObject>(object)->ExportToScript(nullptr));
+    EXPECT_EQ(before, Count(object.Get()));
+}
+
 TEST_F(ScriptBinding, CountUnchangedWhenBindThrows) {
     SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
     SI<IPythonObject> python(object);

@@ -75,6 +75,17 @@ TEST(UserModule, EmptyMapRegistersNothingAndGivesZero) {
     factory->Release();
 }
 
+TEST(UserModule, NullArgumentsAreRefusedWithoutACrash) {
+    CLocalModule module;
+    module.AddClass(kFirst, &CreateObjectOf<CSimple>);
+    EXPECT_EQ(-401, module.RegisterClasses(nullptr));
+    module.UnregisterClasses(nullptr);
+    EXPECT_EQ(nullptr, module.QueryInterface(nullptr));
+    int minor = 0;
+    module.GetVersion(nullptr, &minor);
+    EXPECT_EQ(4, minor);
+}
+
 class LoadedModule : public ::testing::Test {
 protected:
     void SetUp() override {

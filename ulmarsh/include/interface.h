@@ -46,28 +46,4 @@ protected:
     ~IInterfaceImpl() {}
 };
 
-// Saves and restores an object's last error (code and text) on a stack.
-class IPushError : public Interface {
-public:
-    static constexpr const char* IID = "ulmarsh::IPushError";
-
-    // Pushes the current last error; the last error itself stays.
-    virtual void PushError() = 0;
-    // Restores the last error from the top of the stack and removes that
-    // entry; does nothing when the stack is empty.
-    virtual void PopError() = 0;
-    ~IPushError() override {}
-};
-
-// Gives an object a stub to consult in place of its real peers (test doubles).
-class IObjectStub : public Interface {
-public:
-    static constexpr const char* IID = "IObjectStub";
-
-    // Keeps stub without taking a reference; the caller keeps it alive for as
-    // long as the object may use it.
-    virtual void SetStub(Interface* stub) = 0;
-    ~IObjectStub() override {}
-};
-
 }  // namespace ulmarsh

@@ -30,9 +30,10 @@ public:
     int AddRef() override { return 0; }
     ~CModule() override {}
 
+    // A NULL pointer is skipped.
     void GetVersion(int* major, int* minor) override {
-        *major = thisModuleVersion.major;
-        *minor = thisModuleVersion.minor;
+        if (major != nullptr) *major = thisModuleVersion.major;
+        if (minor != nullptr) *minor = thisModuleVersion.minor;
     }
     int GetBuildNumber() override { return thisModuleVersion.build; }
     const char* GetBuildDate() override { return thisModuleVersion.buildDate; }

@@ -12,6 +12,7 @@ class IModuleInfo : public Interface {
 public:
     static constexpr const char* IID = "ulmarsh::IModuleInfo";
 
+    // Writes the module's major and minor version numbers.
     virtual void GetVersion(int* major, int* minor) = 0;
     virtual int GetBuildNumber() = 0;
     // The build date in the compiler's form, e.g. "Feb  9 2016".

@@ -7,22 +7,17 @@
 
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
+#include "error_entry.h"
 #include "exception.h"
 #include "interface_impl.h"
 #include "object_interface.h"
 #include "object_mgr_interface.h"
+#include "push_error_interface.h"
 #include "smart_interface.h"
 #include "sys_object_interface.h"
 #include "text_format.h"
 
 namespace ulmarsh {
-
-// One saved error of an object's error stack.
-struct CErrorEntry {
-    CErrorEntry(int code_, const std::string& text_) : code(code_), text(text_) {}
-    int code;
-    std::string text;
-};
 
 // The base of every framework object. Its three parts answer
 // "ulmarsh::IObject_V6", "ulmarsh::IPushError" and "ulmarsh::Interface"; all
@@ -67,7 +62,9 @@ public:
 
     // A contained object's answer (QueryAggregated) first, then the node's
     // map of registered parts; the node itself for "ulmarsh::ISysObject_V7".
+    // A NULL identifier gives NULL before any class sees it.
     Interface* QueryInterface(const char* id) override {
+        if (id == nullptr) return nullptr;
         if (Interface* aggregated = QueryAggregated(id)) return aggregated;
         return m_node->QueryInterface(id);
     }
@@ -117,8 +114,8 @@ public:
     const char* GetObjectName() override { return m_node->GetObjectName(); }
     const char* GetClassId() override { return m_node->GetClassId(); }
 
-    // Overridden to answer an identifier through a contained object: its
-    // interface with one reference added, or NULL.
+    // Overridden to answer an identifier (never NULL here) through a contained
+    // object: its interface with one reference added, or NULL.
     virtual Interface* QueryAggregated(const char* /*id*/) { return nullptr; }
 
     // IPushError

@@ -36,6 +36,7 @@ public:
     virtual const long long* GetId() = 0;
     // Sets the object's name, its element in the object path.
     virtual void SetObjectName(const char* name) = 0;
+    // The object's name (belongs to the node).
     virtual const char* GetObjectName() = 0;
     // The type-identifier GUID text the object was created as ("" when none).
     virtual const char* GetClassId() = 0;

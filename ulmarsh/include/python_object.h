@@ -1,32 +1,13 @@
-// Script binding: how an object hands itself to the script host.
+// CPythonObjectImpl<I>: the script binding part of an object.
 #pragma once
 
 #include <string>
 
+#include "exception.h"
 #include "interface.h"
 #include "interface_impl.h"
-
-// The script host's binder, of the host's own type; Bind takes the first place
-// after the seven operations of ulmarsh::Interface.
-class IScriptBinder : public ulmarsh::Interface {
-public:
-    // Receives no reference of its own on pointer (NULL when the object lacks
-    // the interface); a host that keeps it adds one. The texts live for the
-    // call only. The result is the host's.
-    virtual int Bind(ulmarsh::Interface* pointer, const char* interfaceId, const char* typeName) = 0;
-    ~IScriptBinder() override {}
-};
-
-class IPythonObject : public ulmarsh::Interface {
-public:
-    static constexpr const char* IID = "IPythonObject";
-
-    // Calls binder's Bind with the object's exported interface, its identifier
-    // and its pointer type name, and returns Bind's result unchanged; what
-    // Bind throws passes on.
-    virtual int ExportToScript(IScriptBinder* binder) = 0;
-    ~IPythonObject() override {}
-};
+#include "python_object_interface.h"
+#include "smart_interface.h"
 
 // The binding part of a class exporting interface I. Parts of derived classes
 // are constructed later and so answer "IPythonObject" in place of the base
@@ -40,15 +21,12 @@ public:
         : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName) {}
 
     int ExportToScript(IScriptBinder* binder) override {
+        if (binder == nullptr) return ulmarsh::kErrNullInterface;
         // Holds the query's reference for the length of the call only, also
         // when Bind throws.
-        struct Hold {
-            ulmarsh::Interface* p;
-            ~Hold() {
-                if (p != nullptr) p->Release();
-            }
-        } exported{QueryInterface(m_interfaceId.c_str())};
-        return binder->Bind(exported.p, m_interfaceId.c_str(), m_typeName.c_str());
+        ulmarsh::SI<ulmarsh::Interface> exported;
+        exported.Attach(QueryInterface(m_interfaceId.c_str()));
+        return binder->Bind(exported.Get(), m_interfaceId.c_str(), m_typeName.c_str());
     }
 
 private:

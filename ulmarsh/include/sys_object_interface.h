@@ -15,6 +15,7 @@ public:
     // Attribute of the current configuration element with placeholders
     // filled, or defaultValue; the text belongs to the node.
     virtual const char* GetAttribute(const char* name, const char* defaultValue) = 0;
+    // The attribute as a number; defaultValue when it is absent or no number.
     virtual int GetIntAttribute(const char* name, int defaultValue) = 0;
     virtual long long GetInt64Attribute(const char* name, long long defaultValue) = 0;
     virtual double GetDoubleAttribute(const char* name, double defaultValue) = 0;

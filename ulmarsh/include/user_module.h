@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "exception.h"
 #include "factory_interface.h"
 #include "module.h"
 #include "module_interface.h"
@@ -27,8 +28,9 @@ public:
 
     // Registers the classes in map order; stops at the first negative result
     // and returns it (earlier registrations stay), else the last result, 0
-    // for an empty map.
+    // for an empty map. -401 for a NULL factory.
     int RegisterClasses(IFactory* factory) override {
+        if (factory == nullptr) return kErrNullInterface;
         int result = 0;
         for (const auto& entry : m_classes) {
             result = factory->RegisterClass(entry.first.c_str(), entry.second);
@@ -37,8 +39,10 @@ public:
         return result;
     }
 
-    // Unregisters every class, whatever single calls return.
+    // Unregisters every class, whatever single calls return; nothing for a
+    // NULL factory.
     void UnregisterClasses(IFactory* factory) override {
+        if (factory == nullptr) return;
         for (const auto& entry : m_classes) factory->UnregisterClass(entry.first.c_str());
     }
 
