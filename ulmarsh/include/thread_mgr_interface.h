@@ -14,8 +14,9 @@ typedef std::uint64_t ThreadId;
 // LockThreadInfo).
 class IThread {
 public:
-    // Both return the counter after the change.
+    // Returns the counter as it was, then adds one.
     virtual int IncrementCounter() = 0;
+    // Subtracts one and returns the new counter.
     virtual int DecrementCounter() = 0;
 
 protected:
