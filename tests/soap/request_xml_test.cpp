@@ -215,18 +215,58 @@ std::vector<GoldenRow> GoldenRows()
              p.reverse(&f.transaction, answer);
          },
          "<ns1:reverse><transaction>" + kTransaction + "</transaction></ns1:reverse>"},
-        {"linkCard with wyrdata; 8 is no link identifier", "linkCard",
+        {"linkCard with wyrdata", "linkCard",
          [](Proxy& p, FullRequests& f) {
              ns1__LinkRequestData request;
              request.transaction = &f.transaction;
-             request.__union_LinkRequestData = SOAP_UNION__ns1__union_LinkRequestData_wyrdata;
+             request.__union_LinkRequestData = 7;
              request.union_LinkRequestData.wyrdata = &f.t.wyrdata;
              ns1__linkCardResponse answer;
              p.linkCard(&request, answer);
-             request.__union_LinkRequestData = 8;
-             p.linkCard(&request, answer);
          },
-         "<ns1:linkCard><request><transaction>" + kTransaction + "</transaction></request></ns1:linkCard>"},
+         "<ns1:linkCard><request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata>"
+             "</request></ns1:linkCard>"},
+        {"replaceCard: 8 is no link identifier", "replaceCard",
+         [](Proxy& p, FullRequests& f) {
+             ns1__LinkRequestData request;
+             request.transaction = &f.transaction;
+             request.__union_LinkRequestData = 8;
+             request.union_LinkRequestData.wyrdata = &f.t.wyrdata;
+             ns1__replaceCardResponse answer;
+             p.replaceCard(&request, answer);
+         },
+         "<ns1:replaceCard><request><transaction>" + kTransaction + "</transaction></request></ns1:replaceCard>"},
+        {"fresh activate", "activate",
+         [](Proxy& p, FullRequests&) {
+             ns1__AuthRequestData request;
+             ns1__activateResponse answer;
+             p.activate(&request, answer);
+         },
+         "<ns1:activate><request><transaction xsi:nil=\"true\"/><amount>0</amount>"
+         "<currency xsi:nil=\"true\"/></request></ns1:activate>"},
+        {"full authGift", "authGift",
+         [](Proxy& p, FullRequests& f) {
+             ns1__authGiftResponse answer;
+             p.authGift(&f.auth, answer);
+         },
+         "<ns1:authGift><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
+             "<currency>RUB</currency>" + kPayment + kCheque
+             + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication>"
+               "</request></ns1:authGift>"},
+        {"getAuthToken with a purchase and no token", "getAuthToken",
+         [](Proxy& p, FullRequests& f) {
+             f.authentication.token = nullptr;
+             ns1__AuthRequestData request;
+             request.transaction = &f.transaction;
+             request.amount = 750;
+             request.currency = const_cast<char*>("RUB");
+             request.authentication = &f.authentication;
+             ns1__getAuthTokenResponse answer;
+             p.getAuthToken(&request, answer);
+         },
+         "<ns1:getAuthToken><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
+             "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
+             "</request></ns1:getAuthToken>"},
         {"setCardholder with form options", "setCardholder",
          [](Proxy& p, FullRequests& f) {
              ns1__FormOptionsItem option;
@@ -316,6 +356,23 @@ std::vector<GoldenRow> GoldenRows()
          },
          "<ns1:issueDeal><request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
              "<startDate>20260101000000</startDate></deal></request></ns1:issueDeal>"},
+        {"authDeals with two coupons", "authDeals",
+         [](Proxy& p, FullRequests& f) {
+             ns1__Deal first, second;
+             first.id = 5000000001LL;
+             second.id = 2;
+             ns1__Deal* coupons[] = {&first, &second};
+             ns1__DealSeq deals;
+             deals.__sizeitem = 2;
+             deals.item = coupons;
+             ns1__AuthDealsRequestData request;
+             request.transaction = &f.transaction;
+             request.deals = &deals;
+             ns1__authDealsResponse answer;
+             p.authDeals(&request, answer);
+         },
+         "<ns1:authDeals><request><transaction>" + kTransaction + "</transaction><deals>"
+             "<item><id>5000000001</id></item><item><id>2</id></item></deals></request></ns1:authDeals>"},
         {"fresh authDeals", "authDeals",
          [](Proxy& p, FullRequests&) {
              ns1__AuthDealsRequestData request;
