@@ -55,6 +55,17 @@ struct FullRequests
     ns1__Authentication authentication;
     ns1__AuthRequestData auth;
     ns1__RefundRequestData refund;
+    ns1__LinkRequestData link;
+    ns1__Deal firstCoupon, secondCoupon;
+    ns1__Deal* coupons[2] = {&firstCoupon, &secondCoupon};
+    ns1__DealSeq deals;
+    ns1__AuthDealsRequestData authDeals;
+    ns1__IssuedDeal issuedDeal;
+    ns1__IssueDealRequestData issueDeal;
+    ns1__AuthDealsRequestData freshAuthDeals;
+    ns1__AuthRequestData freshAuth;
+    ns1__RefundRequestData freshRefund;
+    ns1__TransactionData freshTransaction;
 
     FullRequests()
     {
@@ -109,6 +120,19 @@ struct FullRequests
         refund.origLocation = &t.origLocation;
         refund.origPartnerId = &t.partner;
         refund.cheque = &cheque;
+        link.transaction = &transaction;
+        link.__union_LinkRequestData = 7;
+        link.union_LinkRequestData.wyrdata = &t.wyrdata;
+        firstCoupon.id = 5000000001LL;
+        secondCoupon.id = 2;
+        deals.__sizeitem = 2;
+        deals.item = coupons;
+        authDeals.transaction = &transaction;
+        authDeals.deals = &deals;
+        issuedDeal.typeId = t.dealType;
+        issuedDeal.startDate = &t.start;
+        issueDeal.transaction = &transaction;
+        issueDeal.deal = &issuedDeal;
     }
 };
 
@@ -128,6 +152,18 @@ const std::string kCheque =
     "<position>18446744073709551615</position>"
     "<attributes><item><name>colour</name><value>red</value></item></attributes></item></cheque>";
 
+const std::string kFullAuth =
+    "<request><transaction>" + kTransaction + "</transaction><amount>750</amount><currency>RUB</currency>" + kPayment
+    + kCheque + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></request>";
+const std::string kFreshAuth =
+    "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/></request>";
+
+// The operation element of `operation` around `content`.
+std::string Wrapped(const std::string& operation, const std::string& content)
+{
+    return "<ns1:" + operation + ">" + content + "</ns1:" + operation + ">";
+}
+
 struct GoldenRow
 {
     const char* name;
@@ -137,50 +173,38 @@ struct GoldenRow
     std::string body;  // the expected content of SOAP-ENV:Body
 };
 
+// Calls `operation` with the request that `request` names in the full requests.
+template <class Request, class Answer>
+std::function<void(Proxy&, FullRequests&)> Sending(int (Proxy::*operation)(Request*, Answer&), Request FullRequests::*request)
+{
+    return [operation, request](Proxy& proxy, FullRequests& f) {
+        Answer answer;
+        (proxy.*operation)(&(f.*request), answer);
+    };
+}
+
 std::vector<GoldenRow> GoldenRows()
 {
     return {
-        {"fresh authPoints", "authPoints",
-         [](Proxy& p, FullRequests&) {
-             ns1__AuthRequestData request;
-             ns1__authPointsResponse answer;
-             p.authPoints(&request, answer);
-         },
-         "<ns1:authPoints><request><transaction xsi:nil=\"true\"/><amount>0</amount>"
-         "<currency xsi:nil=\"true\"/></request></ns1:authPoints>"},
-        {"full authPoints", "authPoints",
-         [](Proxy& p, FullRequests& f) {
-             ns1__authPointsResponse answer;
-             p.authPoints(&f.auth, answer);
-         },
-         "<ns1:authPoints><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-             "<currency>RUB</currency>" + kPayment + kCheque
-             + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication>"
-               "</request></ns1:authPoints>"},
-        {"fresh refund", "refund",
-         [](Proxy& p, FullRequests&) {
-             ns1__RefundRequestData request;
-             ns1__refundResponse answer;
-             p.refund(&request, answer);
-         },
-         "<ns1:refund><request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
-         "<origId xsi:nil=\"true\"/></request></ns1:refund>"},
-        {"full refund", "refund",
-         [](Proxy& p, FullRequests& f) {
-             ns1__refundResponse answer;
-             p.refund(&f.refund, answer);
-         },
-         "<ns1:refund><request><transaction>" + kTransaction + "</transaction>" + kPayment
-             + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
-               "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
-               "<origPartnerId>77</origPartnerId>" + kCheque + "</request></ns1:refund>"},
-        {"fresh getInfo", "getInfo",
-         [](Proxy& p, FullRequests&) {
-             ns1__TransactionData transaction;
-             ns1__getInfoResponse answer;
-             p.getInfo(&transaction, answer);
-         },
-         "<ns1:getInfo><transaction>" + kFreshTransaction + "</transaction></ns1:getInfo>"},
+        {"fresh authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::freshAuth),
+         Wrapped("authPoints", kFreshAuth)},
+        {"fresh activate", "activate", Sending(&Proxy::activate, &FullRequests::freshAuth), Wrapped("activate", kFreshAuth)},
+        {"full authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::auth), Wrapped("authPoints", kFullAuth)},
+        {"full authGift", "authGift", Sending(&Proxy::authGift, &FullRequests::auth), Wrapped("authGift", kFullAuth)},
+        {"fresh refund", "refund", Sending(&Proxy::refund, &FullRequests::freshRefund),
+         Wrapped("refund", "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
+                           "<origId xsi:nil=\"true\"/></request>")},
+        {"full refund", "refund", Sending(&Proxy::refund, &FullRequests::refund),
+         Wrapped("refund", "<request><transaction>" + kTransaction + "</transaction>" + kPayment
+                               + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
+                                 "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
+                                 "<origPartnerId>77</origPartnerId>" + kCheque + "</request>")},
+        {"fresh getInfo", "getInfo", Sending(&Proxy::getInfo, &FullRequests::freshTransaction),
+         Wrapped("getInfo", "<transaction>" + kFreshTransaction + "</transaction>")},
+        {"getInfoDeals sends its transaction as request", "getInfoDeals",
+         Sending(&Proxy::getInfoDeals, &FullRequests::transaction), Wrapped("getInfoDeals", "<request>" + kTransaction + "</request>")},
+        {"reverse", "reverse", Sending(&Proxy::reverse, &FullRequests::transaction),
+         Wrapped("reverse", "<transaction>" + kTransaction + "</transaction>")},
         {"getInfo without a request", "getInfo",
          [](Proxy& p, FullRequests&) {
              ns1__getInfoResponse answer;
@@ -203,70 +227,24 @@ std::vector<GoldenRow> GoldenRows()
          "<partnerId>42</partnerId><dateTime>20261212140000</dateTime></transaction><amount>0</amount>"
          "<currency>RUB</currency><payment><item><payMeans>card</payMeans><amount>-250</amount></item></payment>"
          "</request></ns1:authPoints>"},
-        {"getInfoDeals sends its transaction as request", "getInfoDeals",
-         [](Proxy& p, FullRequests& f) {
-             ns1__getInfoDealsResponse answer;
-             p.getInfoDeals(&f.transaction, answer);
-         },
-         "<ns1:getInfoDeals><request>" + kTransaction + "</request></ns1:getInfoDeals>"},
-        {"reverse", "reverse",
-         [](Proxy& p, FullRequests& f) {
-             ns1__reverseResponse answer;
-             p.reverse(&f.transaction, answer);
-         },
-         "<ns1:reverse><transaction>" + kTransaction + "</transaction></ns1:reverse>"},
-        {"linkCard with wyrdata", "linkCard",
-         [](Proxy& p, FullRequests& f) {
-             ns1__LinkRequestData request;
-             request.transaction = &f.transaction;
-             request.__union_LinkRequestData = 7;
-             request.union_LinkRequestData.wyrdata = &f.t.wyrdata;
-             ns1__linkCardResponse answer;
-             p.linkCard(&request, answer);
-         },
-         "<ns1:linkCard><request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata>"
-             "</request></ns1:linkCard>"},
+        {"linkCard with wyrdata", "linkCard", Sending(&Proxy::linkCard, &FullRequests::link),
+         Wrapped("linkCard", "<request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata></request>")},
         {"replaceCard: 8 is no link identifier", "replaceCard",
          [](Proxy& p, FullRequests& f) {
-             ns1__LinkRequestData request;
-             request.transaction = &f.transaction;
-             request.__union_LinkRequestData = 8;
-             request.union_LinkRequestData.wyrdata = &f.t.wyrdata;
-             ns1__replaceCardResponse answer;
-             p.replaceCard(&request, answer);
+             f.link.__union_LinkRequestData = 8;
+             Sending(&Proxy::replaceCard, &FullRequests::link)(p, f);
          },
-         "<ns1:replaceCard><request><transaction>" + kTransaction + "</transaction></request></ns1:replaceCard>"},
-        {"fresh activate", "activate",
-         [](Proxy& p, FullRequests&) {
-             ns1__AuthRequestData request;
-             ns1__activateResponse answer;
-             p.activate(&request, answer);
-         },
-         "<ns1:activate><request><transaction xsi:nil=\"true\"/><amount>0</amount>"
-         "<currency xsi:nil=\"true\"/></request></ns1:activate>"},
-        {"full authGift", "authGift",
-         [](Proxy& p, FullRequests& f) {
-             ns1__authGiftResponse answer;
-             p.authGift(&f.auth, answer);
-         },
-         "<ns1:authGift><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-             "<currency>RUB</currency>" + kPayment + kCheque
-             + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication>"
-               "</request></ns1:authGift>"},
+         Wrapped("replaceCard", "<request><transaction>" + kTransaction + "</transaction></request>")},
         {"getAuthToken with a purchase and no token", "getAuthToken",
          [](Proxy& p, FullRequests& f) {
              f.authentication.token = nullptr;
-             ns1__AuthRequestData request;
-             request.transaction = &f.transaction;
-             request.amount = 750;
-             request.currency = const_cast<char*>("RUB");
-             request.authentication = &f.authentication;
-             ns1__getAuthTokenResponse answer;
-             p.getAuthToken(&request, answer);
+             f.auth.payment = nullptr;
+             f.auth.cheque = nullptr;
+             Sending(&Proxy::getAuthToken, &FullRequests::auth)(p, f);
          },
-         "<ns1:getAuthToken><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-             "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
-             "</request></ns1:getAuthToken>"},
+         Wrapped("getAuthToken", "<request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
+                                 "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
+                                 "</request>")},
         {"setCardholder with form options", "setCardholder",
          [](Proxy& p, FullRequests& f) {
              ns1__FormOptionsItem option;
@@ -343,43 +321,14 @@ std::vector<GoldenRow> GoldenRows()
                "<origPartnerId>77</origPartnerId>" + kCheque + "</refundData></item>"
                "<item><setCardHolder><transaction xsi:nil=\"true\"/></setCardHolder></item>"
                "</sequence></request></ns1:batchLoad>"},
-        {"issueDeal", "issueDeal",
-         [](Proxy& p, FullRequests& f) {
-             ns1__IssuedDeal deal;
-             deal.typeId = f.t.dealType;
-             deal.startDate = &f.t.start;
-             ns1__IssueDealRequestData request;
-             request.transaction = &f.transaction;
-             request.deal = &deal;
-             ns1__issueDealResponse answer;
-             p.issueDeal(&request, answer);
-         },
-         "<ns1:issueDeal><request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
-             "<startDate>20260101000000</startDate></deal></request></ns1:issueDeal>"},
-        {"authDeals with two coupons", "authDeals",
-         [](Proxy& p, FullRequests& f) {
-             ns1__Deal first, second;
-             first.id = 5000000001LL;
-             second.id = 2;
-             ns1__Deal* coupons[] = {&first, &second};
-             ns1__DealSeq deals;
-             deals.__sizeitem = 2;
-             deals.item = coupons;
-             ns1__AuthDealsRequestData request;
-             request.transaction = &f.transaction;
-             request.deals = &deals;
-             ns1__authDealsResponse answer;
-             p.authDeals(&request, answer);
-         },
-         "<ns1:authDeals><request><transaction>" + kTransaction + "</transaction><deals>"
-             "<item><id>5000000001</id></item><item><id>2</id></item></deals></request></ns1:authDeals>"},
-        {"fresh authDeals", "authDeals",
-         [](Proxy& p, FullRequests&) {
-             ns1__AuthDealsRequestData request;
-             ns1__authDealsResponse answer;
-             p.authDeals(&request, answer);
-         },
-         "<ns1:authDeals><request><transaction xsi:nil=\"true\"/><deals xsi:nil=\"true\"/></request></ns1:authDeals>"},
+        {"issueDeal", "issueDeal", Sending(&Proxy::issueDeal, &FullRequests::issueDeal),
+         Wrapped("issueDeal", "<request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
+                              "<startDate>20260101000000</startDate></deal></request>")},
+        {"authDeals with two coupons", "authDeals", Sending(&Proxy::authDeals, &FullRequests::authDeals),
+         Wrapped("authDeals", "<request><transaction>" + kTransaction + "</transaction><deals>"
+                              "<item><id>5000000001</id></item><item><id>2</id></item></deals></request>")},
+        {"fresh authDeals", "authDeals", Sending(&Proxy::authDeals, &FullRequests::freshAuthDeals),
+         Wrapped("authDeals", "<request><transaction xsi:nil=\"true\"/><deals xsi:nil=\"true\"/></request>")},
         {"echo in UTF-8", "echo",
          [](Proxy& p, FullRequests&) {
              ns1__echoResponse answer;
