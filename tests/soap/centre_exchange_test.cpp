@@ -264,13 +264,18 @@ TEST_F(CentreExchangeTest, ScriptedFailuresReachTheCaller)
     EXPECT_EQ(std::string(proxy_.soap_fault_detail()), "<reason>blocked</reason>");
 }
 
-TEST_F(CentreExchangeTest, AnAnswerLaterThanTheClientsLimitTimesOut)
+TEST_F(CentreExchangeTest, ADelayedAnswerComesWithinTheClientsLimitAndTimesOutBeyondIt)
 {
+    proxy_.recv_timeout = 1;
     CentreReply slow;
+    slow.delay = std::chrono::milliseconds(200);
+    ASSERT_TRUE(centre_.Script("echo", slow));
+    ns1__echoResponse answer;
+    EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_OK) << proxy_.error;
+    EXPECT_STREQ(answer.response, "x");
+
     slow.delay = std::chrono::milliseconds(3000);
     ASSERT_TRUE(centre_.Script("echo", slow));
-    proxy_.recv_timeout = 1;
-    ns1__echoResponse answer;
     EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_EOF);
     EXPECT_EQ(answer.response, nullptr);
 }
@@ -285,6 +290,12 @@ TEST_F(CentreExchangeTest, LightEchoAnswersThePingPage)
     ASSERT_EQ(soap_end_recv(&proxy_), SOAP_OK);
     ASSERT_NE(body, nullptr);
     EXPECT_NE(std::string(body, length).find("OK"), std::string::npos);
+    soap_closesock(&proxy_);
+    EXPECT_EQ(centre_.PingCount(), 1);
+
+    const std::string other = "https://127.0.0.1:" + std::to_string(centre_.Port()) + "/other.html";
+    ASSERT_EQ(soap_GET(&proxy_, other.c_str(), nullptr), SOAP_OK) << proxy_.error;
+    EXPECT_EQ(soap_begin_recv(&proxy_), 404);
     soap_closesock(&proxy_);
     EXPECT_EQ(centre_.PingCount(), 1);
 }
