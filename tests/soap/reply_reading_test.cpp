@@ -153,6 +153,10 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         {"202 Accepted without a body", FakeTransport::Http("202 Accepted", ""), 202},
         {"200 with a page instead of SOAP", FakeTransport::Http("200 OK", "<html><body>hi</body></html>", "text/html"),
          SOAP_TAG_MISMATCH},
+        // Neither the answer nor a fault in the body: the runtime reports
+        // the HTTP status, never success.
+        {"another operation's answer",
+         FakeTransport::Http("200 OK", Envelope("<ns1:authGiftResponse><response/></ns1:authGiftResponse>")), 200},
         // No envelope could be read: the runtime reports the HTTP status.
         {"connection closed in the middle", FakeTransport::Http("200 OK", good).substr(0, 150), 200},
         {"nothing at all", "", SOAP_EOF},
