@@ -363,6 +363,12 @@ TEST(RequestXmlTest, RequestsMatchTheirGoldenXml)
         EXPECT_EQ(BodyOf(transport.LastEnvelope()), row.body);
         EXPECT_NE(sent.find(std::string("SOAPAction: \"urn:#") + row.operation + "\""), std::string::npos) << sent;
         EXPECT_EQ(sent.find("encodingStyle"), std::string::npos);  // literal, not encoded
+        // A SOAP 1.1 envelope that binds the service's prefix.
+        const std::string envelope = transport.LastEnvelope();
+        EXPECT_NE(envelope.find("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""),
+                  std::string::npos) << envelope;
+        EXPECT_NE(envelope.find(" xmlns:ns1=\"urn:riridovo_points\""), std::string::npos) << envelope;
+        EXPECT_NE(sent.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << sent;
     }
 }
 
