@@ -5,13 +5,18 @@
 //
 // Member forms used throughout:
 //   char* x nullptr 1;   required text, written as xsi:nil when null
+//   char* x 0;           optional text, left out when null
 //   char** x 0;          optional text held through a pointer, left out when null
+//   _XML x 0;            literal XML sent unchanged, an empty element when null
 //   LONG64 / float / int required plain value, always written
 //   LONG64* x 0;         optional number, left out when null
 //   T* x nullptr 1;      required object, written as xsi:nil when null
 //   T* x 0;              optional object, left out when null
 //   $int __sizeitem + T** item   counted "item" array with its bounds
-//   $int __union_T + union       choice with its discriminator (0 = none)
+//   $int __union_T + union       choice with its discriminator (0 = none);
+//                                the occurrence on the discriminator states
+//                                the schema, but soapcpp2 2.8.124 checks no
+//                                choice's occurrence, even in strict mode
 // Every schema class ends with the context back-pointer `soap`.
 
 //gsoap ns1 service name:      DORVOLoyaltyPCPoints_USCORESoapBinding

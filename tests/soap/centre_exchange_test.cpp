@@ -52,8 +52,9 @@ protected:
 // transaction, calls, and returns the status and the answer's status code.
 struct OperationRow
 {
+    using Call = std::function<int(Proxy&, ns1__TransactionData*, int& code)>;
     const char* operation;
-    std::function<int(Proxy&, ns1__TransactionData*, int& code)> call;
+    Call call;
 };
 
 template <class Request>
@@ -64,66 +65,48 @@ Request WithTransaction(ns1__TransactionData* transaction)
     return request;
 }
 
+// getInfo, getInfoDeals and reverse send the transaction alone.
+template <>
+ns1__TransactionData WithTransaction<ns1__TransactionData>(ns1__TransactionData* transaction)
+{
+    return *transaction;
+}
+
+// The status code of an answer; -1 when the answer or its status is missing.
 int CodeOf(const ns1__ResponseStatus* status) { return status ? status->code : -1; }
 int CodeOf(const ns1__AuthResponseData* answer) { return answer ? CodeOf(answer->status) : -1; }
+int CodeOf(const ns1__TokenResponseData* answer) { return answer ? CodeOf(answer->status) : -1; }
+template <class Answer>
+auto CodeOf(const Answer* answer) -> decltype(CodeOf(answer->authRes))
+{
+    return answer ? CodeOf(answer->authRes) : -1;
+}
+
+// Calls `operation` with its request around the transaction and gives the
+// status code of the answer's `member`.
+template <class Request, class Answer, class Member>
+OperationRow::Call Calling(int (Proxy::*operation)(Request*, Answer&), Member Answer::*member)
+{
+    return [operation, member](Proxy& proxy, ns1__TransactionData* transaction, int& code) {
+        Request request = WithTransaction<Request>(transaction);
+        Answer answer;
+        const int status = (proxy.*operation)(&request, answer);
+        code = CodeOf(answer.*member);
+        return status;
+    };
+}
 
 const std::vector<OperationRow>& OperationRows()
 {
     static const std::vector<OperationRow> rows = {
-        {"activate", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__AuthRequestData>(t);
-             ns1__activateResponse answer;
-             const int status = p.activate(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"linkCard", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__LinkRequestData>(t);
-             ns1__linkCardResponse answer;
-             const int status = p.linkCard(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"replaceCard", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__LinkRequestData>(t);
-             ns1__replaceCardResponse answer;
-             const int status = p.replaceCard(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"getInfo", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             ns1__getInfoResponse answer;
-             const int status = p.getInfo(t, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"getInfo2", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__InfoRequestData>(t);
-             ns1__getInfo2Response answer;
-             const int status = p.getInfo2(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"authPoints", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__AuthRequestData>(t);
-             ns1__authPointsResponse answer;
-             const int status = p.authPoints(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"authGift", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__AuthRequestData>(t);
-             ns1__authGiftResponse answer;
-             const int status = p.authGift(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"reverse", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             ns1__reverseResponse answer;
-             const int status = p.reverse(t, answer);
-             code = CodeOf(answer.status);
-             return status;
-         }},
+        {"activate", Calling(&Proxy::activate, &ns1__activateResponse::response)},
+        {"linkCard", Calling(&Proxy::linkCard, &ns1__linkCardResponse::response)},
+        {"replaceCard", Calling(&Proxy::replaceCard, &ns1__replaceCardResponse::response)},
+        {"getInfo", Calling(&Proxy::getInfo, &ns1__getInfoResponse::response)},
+        {"getInfo2", Calling(&Proxy::getInfo2, &ns1__getInfo2Response::response)},
+        {"authPoints", Calling(&Proxy::authPoints, &ns1__authPointsResponse::response)},
+        {"authGift", Calling(&Proxy::authGift, &ns1__authGiftResponse::response)},
+        {"reverse", Calling(&Proxy::reverse, &ns1__reverseResponse::status)},
         {"batchLoad", [](Proxy& p, ns1__TransactionData* t, int& code) {
              auto auth = WithTransaction<ns1__AuthRequestData>(t);
              ns1__BatchRequestItem item;
@@ -140,60 +123,19 @@ const std::vector<OperationRow>& OperationRows()
              code = CodeOf(answer.status);
              return status;
          }},
-        {"refund", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__RefundRequestData>(t);
-             ns1__refundResponse answer;
-             const int status = p.refund(&request, answer);
-             code = answer.response ? CodeOf(answer.response->authRes) : -1;
-             return status;
-         }},
+        {"refund", Calling(&Proxy::refund, &ns1__refundResponse::response)},
         {"echo", [](Proxy& p, ns1__TransactionData*, int& code) {
              ns1__echoResponse answer;
              const int status = p.echo(const_cast<char*>("эхо"), answer);
              code = answer.response && std::string(answer.response) == "эхо" ? 7 : -1;
              return status;
          }},
-        {"getAuthToken", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__AuthRequestData>(t);
-             ns1__getAuthTokenResponse answer;
-             const int status = p.getAuthToken(&request, answer);
-             code = answer.response ? CodeOf(answer.response->status) : -1;
-             return status;
-         }},
-        {"directPoints", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__DirectRequestData>(t);
-             ns1__directPointsResponse answer;
-             const int status = p.directPoints(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"setCardholder", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__CardholderRequestData>(t);
-             ns1__setCardholderResponse answer;
-             const int status = p.setCardholder(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"getInfoDeals", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             ns1__getInfoDealsResponse answer;
-             const int status = p.getInfoDeals(t, answer);
-             code = answer.response ? CodeOf(answer.response->authRes) : -1;
-             return status;
-         }},
-        {"authDeals", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__AuthDealsRequestData>(t);
-             ns1__authDealsResponse answer;
-             const int status = p.authDeals(&request, answer);
-             code = CodeOf(answer.response);
-             return status;
-         }},
-        {"issueDeal", [](Proxy& p, ns1__TransactionData* t, int& code) {
-             auto request = WithTransaction<ns1__IssueDealRequestData>(t);
-             ns1__issueDealResponse answer;
-             const int status = p.issueDeal(&request, answer);
-             code = answer.response ? CodeOf(answer.response->authRes) : -1;
-             return status;
-         }},
+        {"getAuthToken", Calling(&Proxy::getAuthToken, &ns1__getAuthTokenResponse::response)},
+        {"directPoints", Calling(&Proxy::directPoints, &ns1__directPointsResponse::response)},
+        {"setCardholder", Calling(&Proxy::setCardholder, &ns1__setCardholderResponse::response)},
+        {"getInfoDeals", Calling(&Proxy::getInfoDeals, &ns1__getInfoDealsResponse::response)},
+        {"authDeals", Calling(&Proxy::authDeals, &ns1__authDealsResponse::response)},
+        {"issueDeal", Calling(&Proxy::issueDeal, &ns1__issueDealResponse::response)},
     };
     return rows;
 }
@@ -322,13 +264,18 @@ TEST_F(CentreExchangeTest, ScriptedFailuresReachTheCaller)
     EXPECT_EQ(std::string(proxy_.soap_fault_detail()), "<reason>blocked</reason>");
 }
 
-TEST_F(CentreExchangeTest, AnAnswerLaterThanTheClientsLimitTimesOut)
+TEST_F(CentreExchangeTest, ADelayedAnswerComesWithinTheClientsLimitAndTimesOutBeyondIt)
 {
+    proxy_.recv_timeout = 1;
     CentreReply slow;
+    slow.delay = std::chrono::milliseconds(200);
+    ASSERT_TRUE(centre_.Script("echo", slow));
+    ns1__echoResponse answer;
+    EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_OK) << proxy_.error;
+    EXPECT_STREQ(answer.response, "x");
+
     slow.delay = std::chrono::milliseconds(3000);
     ASSERT_TRUE(centre_.Script("echo", slow));
-    proxy_.recv_timeout = 1;
-    ns1__echoResponse answer;
     EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_EOF);
     EXPECT_EQ(answer.response, nullptr);
 }
@@ -343,6 +290,12 @@ TEST_F(CentreExchangeTest, LightEchoAnswersThePingPage)
     ASSERT_EQ(soap_end_recv(&proxy_), SOAP_OK);
     ASSERT_NE(body, nullptr);
     EXPECT_NE(std::string(body, length).find("OK"), std::string::npos);
+    soap_closesock(&proxy_);
+    EXPECT_EQ(centre_.PingCount(), 1);
+
+    const std::string other = "https://127.0.0.1:" + std::to_string(centre_.Port()) + "/other.html";
+    ASSERT_EQ(soap_GET(&proxy_, other.c_str(), nullptr), SOAP_OK) << proxy_.error;
+    EXPECT_EQ(soap_begin_recv(&proxy_), 404);
     soap_closesock(&proxy_);
     EXPECT_EQ(centre_.PingCount(), 1);
 }

@@ -1,6 +1,8 @@
-// Every message type read from XML and written back gives the same XML:
-// one row per type, each with every member filled (or nil where a required
-// member may be nil).
+// Every message type through its serializer: read from XML and written back
+// unchanged (one row per type, each with every member filled, or nil where a
+// required member may be nil); written fresh from its default constructor
+// (required members nil or 0, optional ones left out); the choices'
+// discriminators in schema order; and the occurrence rules of strict mode.
 
 #include "SoapTestSupport.h"
 
@@ -11,37 +13,67 @@
 namespace qor_test {
 namespace {
 
-// Reads `content` as the children of an element into a T and writes the
-// T back; returns the written children, or the runtime's error text.
+// A context of its own for each message read or written outside any call.
+class Context
+{
+public:
+    explicit Context(soap_mode mode = SOAP_C_UTFSTRING) : soap_(soap_new1(mode)) {}
+    ~Context()
+    {
+        soap_destroy(soap_);
+        soap_end(soap_);
+        soap_free(soap_);
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Reads `content` as the children of an element into `value`; the
+    // runtime's error code (0 on success).
+    template <class T>
+    int Read(const std::string& content, T& value)
+    {
+        std::istringstream in("<x xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + content + "</x>");
+        soap_->is = &in;
+        if (!soap_begin_recv(soap_) && value.soap_in(soap_, nullptr, nullptr))
+            soap_end_recv(soap_);
+        soap_->is = nullptr;
+        return soap_->error;
+    }
+
+    // Writes `value` as the element "x"; its children, or the runtime's
+    // error text.
+    template <class T>
+    std::string Write(const T& value)
+    {
+        std::ostringstream out;
+        soap_->os = &out;
+        const bool written = !soap_begin_send(soap_) && (value.soap_serialize(soap_), true)
+                             && !value.soap_put(soap_, "x", nullptr) && !soap_end_send(soap_);
+        soap_->os = nullptr;
+        if (!written)
+            return ErrorText();
+        const std::string xml = out.str();
+        const size_t begin = xml.find('>', xml.find("<x")) + 1;
+        return xml.substr(begin, xml.rfind("</x>") - begin);
+    }
+
+    std::string ErrorText()
+    {
+        char text[512];
+        return std::string("error: ") + soap_sprint_fault(soap_, text, sizeof text);
+    }
+
+private:
+    struct soap* soap_;
+};
+
+// Reads `content` into a T and writes the T back.
 template <class T>
 std::string RoundTrip(const std::string& content)
 {
-    struct soap* soap = soap_new1(SOAP_C_UTFSTRING);
-    std::istringstream in("<x xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + content + "</x>");
-    std::ostringstream out;
+    Context context;
     T value;
-    soap->is = &in;
-    const bool read = !soap_begin_recv(soap) && value.soap_in(soap, nullptr, nullptr) && !soap_end_recv(soap);
-    soap->is = nullptr;
-    soap->os = &out;
-    const bool written = read && !soap_begin_send(soap) && (value.soap_serialize(soap), true)
-                         && !value.soap_put(soap, "x", nullptr) && !soap_end_send(soap);
-    std::string result;
-    if (!written)
-    {
-        char text[512];
-        result = std::string("error: ") + soap_sprint_fault(soap, text, sizeof text);
-    }
-    else
-    {
-        const std::string xml = out.str();
-        const size_t begin = xml.find('>', xml.find("<x")) + 1;
-        result = xml.substr(begin, xml.rfind("</x>") - begin);
-    }
-    soap_destroy(soap);
-    soap_end(soap);
-    soap_free(soap);
-    return result;
+    return context.Read(content, value) ? context.ErrorText() : context.Write(value);
 }
 
 struct RoundTripRow
@@ -219,6 +251,276 @@ TEST_P(MessageRoundTripTest, ReadAndWrittenBackUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(EveryType, MessageRoundTripTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<RoundTripRow>& info) { return std::string(info.param.type); });
+
+// ---------------------------------------------------------------------------
+// Fresh from the default constructor: every required text or object is a nil
+// element, every required number 0, every optional member and every list
+// entry left out.
+
+template <class T>
+std::string WrittenFresh()
+{
+    Context context;
+    return context.Write(T());
+}
+
+struct FreshRow
+{
+    const char* type;
+    std::string (*written)();
+    std::string expected;
+};
+
+void PrintTo(const FreshRow& row, std::ostream* os) { *os << row.type; }
+
+#define FRESH(T, EXPECTED) FreshRow{#T, &WrittenFresh<T>, EXPECTED}
+#define NIL(NAME) "<" NAME " xsi:nil=\"true\"/>"
+#define ZERO(NAME) "<" NAME ">0</" NAME ">"
+
+const FreshRow kFreshRows[] = {
+    FRESH(ns1__ResponseStatus, ZERO("code")),
+    FRESH(ns1__CardInfoItem, NIL("name") NIL("value") NIL("type") NIL("relation")),
+    FRESH(ns1__CardInfo, ""),
+    FRESH(ns1__FmtCardInfoItem, NIL("name") NIL("value")),
+    FRESH(ns1__FmtCardInfo, ""),
+    FRESH(ns1__CardholderInfoItem, NIL("name") NIL("value")),
+    FRESH(ns1__CardholderInfoSeq, ""),
+    FRESH(ns1__FormOptionsItem, NIL("name") NIL("value")),
+    FRESH(ns1__FormOptionsSeq, ""),
+    FRESH(ns1__OperSummaryItem, NIL("name") NIL("relation") ZERO("before") ZERO("amount") ZERO("amountInc")
+                                    ZERO("amountDec") ZERO("after")),
+    FRESH(ns1__OperSummarySeq, ""),
+    FRESH(ns1__AccStatementItem, ZERO("pcId") NIL("operKind") NIL("operDesc") NIL("pcDateTime") NIL("dateTime")
+                                     NIL("partnerName") NIL("summary")),
+    FRESH(ns1__AccStatementSeq, ""),
+    FRESH(ns1__EventItem, NIL("code")),
+    FRESH(ns1__EventSeq, ""),
+    FRESH(ns1__AccStatementParams, ""),
+    FRESH(ns1__ExtParam, NIL("name") NIL("value")),
+    FRESH(ns1__ExtParamSeq, ""),
+    FRESH(ns1__Extension, NIL("type") NIL("critical")),
+    FRESH(ns1__ExtensionSeq, ""),
+    FRESH(ns1__Authentication, NIL("purchaseId")),
+    FRESH(ns1__TransactionData, NIL("id") NIL("terminal") NIL("location") ZERO("partnerId") NIL("dateTime")),
+    FRESH(ns1__LinkRequestData, NIL("transaction")),
+    FRESH(ns1__PaymentItem, NIL("payMeans") ZERO("amount")),
+    FRESH(ns1__Payment, ""),
+    FRESH(ns1__ChequeItemAttr, NIL("name")),
+    FRESH(ns1__ChequeItemAttrSeq, ""),
+    FRESH(ns1__ChequeItem, NIL("product") ZERO("quantity") ZERO("amount")),
+    FRESH(ns1__Cheque, ""),
+    FRESH(ns1__AllocChequeItem, NIL("product") ZERO("quantity") ZERO("pointsAmount")),
+    FRESH(ns1__AllocCheque, ""),
+    FRESH(ns1__PointsAllocation, ""),
+    FRESH(ns1__AuthRequestData, NIL("transaction") ZERO("amount") NIL("currency")),
+    FRESH(ns1__DirectRequestData, NIL("transaction") ZERO("amount")),
+    FRESH(ns1__InfoRequestData, NIL("transaction")),
+    FRESH(ns1__CardholderRequestData, NIL("transaction")),
+    FRESH(ns1__AuthResponseData, NIL("status")),
+    FRESH(ns1__BatchRequestItem, ""),
+    FRESH(ns1__BatchRequestSequence, ""),
+    FRESH(ns1__BatchRequestData, NIL("sequence")),
+    FRESH(ns1__RefundRequestData, NIL("transaction") ZERO("amount") NIL("currency") NIL("origId")),
+    FRESH(ns1__RefundResponseData, NIL("authRes")),
+    FRESH(ns1__TokenResponseData, NIL("status")),
+    FRESH(ns1__InfoDealsResponseData, NIL("authRes")),
+    FRESH(ns1__Deal, ZERO("id")),
+    FRESH(ns1__IssuedDeal, ZERO("typeId")),
+    FRESH(ns1__DealSeq, ""),
+    FRESH(ns1__DealType, ZERO("id") NIL("name") NIL("desc") NIL("exclusive")),
+    FRESH(ns1__DealTypeSeq, ""),
+    FRESH(ns1__ConditionRule, ZERO("minQnt")),
+    FRESH(ns1__ConditionRuleSeq, ""),
+    FRESH(ns1__DiscountRule, NIL("calcParams")),
+    FRESH(ns1__DiscountRuleSeq, ""),
+    FRESH(ns1__CalculationParams, ZERO("fix") ZERO("percent")),
+    FRESH(ns1__ProductGroup, ""),
+    FRESH(ns1__String50Seq, ""),
+    FRESH(ns1__ProductClassifier, NIL("name") NIL("value")),
+    FRESH(ns1__ProductClassifierSeq, ""),
+    FRESH(ns1__AuthDealsRequestData, NIL("transaction") NIL("deals")),
+    FRESH(ns1__IssueDealRequestData, NIL("transaction") NIL("deal")),
+    FRESH(ns1__IssueDealResponseData, NIL("authRes")),
+    FRESH(ns1__PreCalculatedBns, ZERO("Active") ZERO("Inactive")),
+    // The literal XML member is written even when null, as an empty element.
+    FRESH(ns1__OrderRequestData, NIL("orderId") ZERO("partnerId") NIL("dateTime") "<paymentLang></paymentLang>"),
+    FRESH(ns1__OrderResponseData, NIL("status")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints, ""),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_activate, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_linkCard, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_replaceCard, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo, NIL("transaction") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfoDeals, NIL("transaction") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo2, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_setCardholder, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_getAuthToken, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_directPoints, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_authPoints, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_authGift, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_authDeals, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_issueDeal, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_reverse, NIL("transaction") NIL("status")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_batchLoad, NIL("request") NIL("status")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_refund, NIL("request") NIL("response")),
+    FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_echo, NIL("request") NIL("response")),
+};
+
+class MessageFreshTest : public ::testing::TestWithParam<FreshRow>
+{
+};
+
+TEST_P(MessageFreshTest, WrittenWithNilRequiredAndNoOptionalMembers)
+{
+    const FreshRow& row = GetParam();
+    EXPECT_EQ(row.written(), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, MessageFreshTest, ::testing::ValuesIn(kFreshRows),
+                         [](const ::testing::TestParamInfo<FreshRow>& info) { return std::string(info.param.type); });
+
+// ---------------------------------------------------------------------------
+// Choices: the discriminator of each alternative is its place in the schema,
+// counted from 1, and the client-identifier codes are sent unchanged.
+
+// The discriminator that reading `<element/>` into a T gives; -1 on error.
+template <class T, int T::*Discriminator>
+int DiscriminatorRead(const std::string& element)
+{
+    Context context;
+    T value;
+    return context.Read("<" + element + "/>", value) ? -1 : value.*Discriminator;
+}
+
+struct ChoiceRow
+{
+    const char* type;
+    int (*discriminatorRead)(const std::string&);
+    std::vector<std::string> alternatives;  // in schema order
+};
+
+void PrintTo(const ChoiceRow& row, std::ostream* os) { *os << row.type; }
+
+#define CHOICE(NAME, ...) \
+    ChoiceRow{#NAME, &DiscriminatorRead<ns1__##NAME, &ns1__##NAME::__union_##NAME>, {__VA_ARGS__}}
+
+using Root = _ns1__DORVOLoyaltyPC_USCOREPoints;
+
+const ChoiceRow kChoiceRows[] = {
+    CHOICE(TransactionData, "track1", "track2", "track3", "barCode", "pan", "hash", "wyrdata", "cardholder", "phone"),
+    CHOICE(LinkRequestData, "track1", "track2", "track3", "barCode", "pan", "hash", "wyrdata"),
+    CHOICE(CardholderRequestData, "cardholderInfo", "formOptions"),
+    CHOICE(BatchRequestItem, "authData", "refundData", "setCardHolder"),
+    CHOICE(ConditionRule, "prodGrp", "prodGrpUse"),
+    CHOICE(DiscountRule, "prodGrp", "prodGrpUse"),
+    ChoiceRow{"root", &DiscriminatorRead<Root, &Root::__union_DORVOLoyaltyPC_USCOREPoints>,
+              {"activate", "linkCard", "replaceCard", "getInfo", "getInfoDeals", "getInfo2", "setCardholder",
+               "getAuthToken", "directPoints", "authPoints", "authGift", "authDeals", "issueDeal", "reverse",
+               "batchLoad", "refund", "echo"}},
+};
+
+class ChoiceTest : public ::testing::TestWithParam<ChoiceRow>
+{
+};
+
+TEST_P(ChoiceTest, AlternativesAreNumberedInSchemaOrder)
+{
+    const ChoiceRow& row = GetParam();
+    for (size_t i = 0; i < row.alternatives.size(); ++i)
+        EXPECT_EQ(row.discriminatorRead(row.alternatives[i]), static_cast<int>(i + 1)) << row.alternatives[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChoice, ChoiceTest, ::testing::ValuesIn(kChoiceRows),
+                         [](const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string(info.param.type); });
+
+TEST(ClientIdentifierTest, CodesNameTheirElements)
+{
+    const char* const names[] = {"track1", "track2", "track3", "barCode", "pan", "hash", "wyrdata", "cardholder", "phone"};
+    char* text = const_cast<char*>("abc");
+    for (int code = -1; code <= 10; ++code)
+    {
+        SCOPED_TRACE(code);
+        const bool known = code >= 1 && code <= 9;
+        const bool linkable = code >= 1 && code <= 7;  // no cardholder or phone in a link
+        const std::string identifier = known ? std::string("<") + names[code - 1] + ">abc</" + names[code - 1] + ">" : "";
+
+        ns1__TransactionData transaction;
+        transaction.partnerId = 1;
+        transaction.__union_TransactionData = code;
+        transaction.union_TransactionData.track1 = &text;  // the alternatives share one slot
+        Context context;
+        EXPECT_EQ(context.Write(transaction), NIL("id") NIL("terminal") NIL("location") "<partnerId>1</partnerId>"
+                                                  + identifier + NIL("dateTime"));
+
+        ns1__LinkRequestData link;
+        link.__union_LinkRequestData = code;
+        link.union_LinkRequestData.track1 = &text;
+        EXPECT_EQ(context.Write(link), NIL("transaction") + (linkable ? identifier : std::string()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Strict mode, which the kit never sets but the readers keep: required
+// members and list bounds are enforced on reading, nil counting as present.
+
+template <class T>
+int ReadStrictly(const std::string& content)
+{
+    Context context(SOAP_C_UTFSTRING | SOAP_XML_STRICT);
+    T value;
+    return context.Read(content, value);
+}
+
+struct StrictRow
+{
+    const char* name;
+    int (*read)(const std::string&);
+    std::string content;
+    int error;
+};
+
+std::string BatchItems(int count)
+{
+    std::string items;
+    for (int i = 0; i < count; ++i)
+        items += "<item><authData><transaction xsi:nil=\"true\"/><amount>1</amount><currency>RUB</currency></authData></item>";
+    return items;
+}
+
+TEST(StrictReadingTest, RequiredMembersAndListBounds)
+{
+    const std::string code = "<code>0</code>";
+    const StrictRow rows[] = {
+        {"a batch of 100 items", &ReadStrictly<ns1__BatchRequestSequence>, BatchItems(100), SOAP_OK},
+        {"a batch of 101 items", &ReadStrictly<ns1__BatchRequestSequence>, BatchItems(101), SOAP_OCCURS},
+        {"an empty batch", &ReadStrictly<ns1__BatchRequestSequence>, "", SOAP_OCCURS},
+        {"a cheque without lines", &ReadStrictly<ns1__Cheque>, "", SOAP_OCCURS},
+        {"an answer without status", &ReadStrictly<ns1__AuthResponseData>, "<pcId>1</pcId>", SOAP_OCCURS},
+        {"an answer with a nil status", &ReadStrictly<ns1__AuthResponseData>, NIL("status"), SOAP_OK},
+        {"a refund without origId", &ReadStrictly<ns1__RefundRequestData>,
+         NIL("transaction") "<amount>1</amount>" NIL("currency"), SOAP_OCCURS},
+        {"a cheque line without quantity", &ReadStrictly<ns1__ChequeItem>, "<product>p</product><amount>1</amount>",
+         SOAP_OCCURS},
+        {"a cheque line without its optional members", &ReadStrictly<ns1__ChequeItem>,
+         "<product>p</product><quantity>1</quantity><amount>1</amount>", SOAP_OK},
+        {"an empty points allocation", &ReadStrictly<ns1__PointsAllocation>, "", SOAP_OK},
+        {"an empty product group", &ReadStrictly<ns1__ProductGroup>, "", SOAP_OK},
+        {"a condition rule without products", &ReadStrictly<ns1__ConditionRule>, "<minQnt>1</minQnt>", SOAP_OK},
+        {"an unknown element", &ReadStrictly<ns1__ResponseStatus>, code + "<extra/>", SOAP_TAG_MISMATCH},
+        {"a repeated member", &ReadStrictly<ns1__ResponseStatus>, code + code, SOAP_TAG_MISMATCH},
+        {"a second product alternative", &ReadStrictly<ns1__ConditionRule>,
+         "<minQnt>1</minQnt><prodGrpUse>A</prodGrpUse><prodGrp/>", SOAP_TAG_MISMATCH},
+        {"an operation element without its answer", &ReadStrictly<_ns1__DORVOLoyaltyPC_USCOREPoints_echo>,
+         "<request>x</request>", SOAP_OCCURS},
+        {"an order state outside 0 to 4", &ReadStrictly<ns1__OrderResponseData>, NIL("status") "<orderState>7</orderState>",
+         SOAP_TYPE},
+        {"an order state 3", &ReadStrictly<ns1__OrderResponseData>, NIL("status") "<orderState>3</orderState>", SOAP_OK},
+    };
+    for (const StrictRow& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.read(row.content), row.error);
+    }
+}
 
 }  // namespace
 }  // namespace qor_test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qor_test {
 namespace {
 
@@ -151,6 +153,10 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         {"202 Accepted without a body", FakeTransport::Http("202 Accepted", ""), 202},
         {"200 with a page instead of SOAP", FakeTransport::Http("200 OK", "<html><body>hi</body></html>", "text/html"),
          SOAP_TAG_MISMATCH},
+        // Neither the answer nor a fault in the body: the runtime reports
+        // the HTTP status, never success.
+        {"another operation's answer",
+         FakeTransport::Http("200 OK", Envelope("<ns1:authGiftResponse><response/></ns1:authGiftResponse>")), 200},
         // No envelope could be read: the runtime reports the HTTP status.
         {"connection closed in the middle", FakeTransport::Http("200 OK", good).substr(0, 150), 200},
         {"nothing at all", "", SOAP_EOF},
@@ -172,6 +178,59 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         }
         else
             EXPECT_EQ(answer.response, nullptr);
+    }
+}
+
+// Calls an operation with no request against the queued reply; true when
+// the answer's member was read.
+template <class Request, class Answer, class Member>
+std::function<bool(Proxy&)> MemberRead(int (Proxy::*operation)(Request, Answer&), Member Answer::*member)
+{
+    return [operation, member](Proxy& proxy) {
+        Answer answer;
+        return (proxy.*operation)(Request(), answer) == SOAP_OK && answer.*member != nullptr;
+    };
+}
+
+TEST_F(ReplyReadingTest, EveryOperationReadsItsOwnAnswerElement)
+{
+    struct Row
+    {
+        const char* operation;
+        const char* member;  // the answer's child element
+        std::function<bool(Proxy&)> memberRead;
+    };
+    const Row rows[] = {
+        {"activate", "response", MemberRead(&Proxy::activate, &ns1__activateResponse::response)},
+        {"linkCard", "response", MemberRead(&Proxy::linkCard, &ns1__linkCardResponse::response)},
+        {"replaceCard", "response", MemberRead(&Proxy::replaceCard, &ns1__replaceCardResponse::response)},
+        {"getInfo", "response", MemberRead(&Proxy::getInfo, &ns1__getInfoResponse::response)},
+        {"getInfo2", "response", MemberRead(&Proxy::getInfo2, &ns1__getInfo2Response::response)},
+        {"authPoints", "response", MemberRead(&Proxy::authPoints, &ns1__authPointsResponse::response)},
+        {"authGift", "response", MemberRead(&Proxy::authGift, &ns1__authGiftResponse::response)},
+        {"reverse", "status", MemberRead(&Proxy::reverse, &ns1__reverseResponse::status)},
+        {"batchLoad", "status", MemberRead(&Proxy::batchLoad, &ns1__batchLoadResponse::status)},
+        {"refund", "response", MemberRead(&Proxy::refund, &ns1__refundResponse::response)},
+        {"echo", "response", MemberRead(&Proxy::echo, &ns1__echoResponse::response)},
+        {"getAuthToken", "response", MemberRead(&Proxy::getAuthToken, &ns1__getAuthTokenResponse::response)},
+        {"directPoints", "response", MemberRead(&Proxy::directPoints, &ns1__directPointsResponse::response)},
+        {"setCardholder", "response", MemberRead(&Proxy::setCardholder, &ns1__setCardholderResponse::response)},
+        {"getInfoDeals", "response", MemberRead(&Proxy::getInfoDeals, &ns1__getInfoDealsResponse::response)},
+        {"authDeals", "response", MemberRead(&Proxy::authDeals, &ns1__authDealsResponse::response)},
+        {"issueDeal", "response", MemberRead(&Proxy::issueDeal, &ns1__issueDealResponse::response)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.operation);
+        const std::string answer = std::string("ns1:") + row.operation + "Response";
+        const std::string member = row.member;
+        const std::string other = member == "status" ? "response" : "status";
+        transport_.Reply(FakeTransport::Http("200 OK", Envelope("<" + answer + "><" + member + "></" + member + "></" + answer + ">")));
+        EXPECT_TRUE(row.memberRead(proxy_)) << proxy_.error;
+        EXPECT_NE(transport_.LastEnvelope().find(std::string("<ns1:") + row.operation + ">"), std::string::npos);
+        // Under the other name the member is an unknown element, passed over.
+        transport_.Reply(FakeTransport::Http("200 OK", Envelope("<" + answer + "><" + other + "></" + other + "></" + answer + ">")));
+        EXPECT_FALSE(row.memberRead(proxy_));
     }
 }
 

@@ -55,6 +55,17 @@ struct FullRequests
     ns1__Authentication authentication;
     ns1__AuthRequestData auth;
     ns1__RefundRequestData refund;
+    ns1__LinkRequestData link;
+    ns1__Deal firstCoupon, secondCoupon;
+    ns1__Deal* coupons[2] = {&firstCoupon, &secondCoupon};
+    ns1__DealSeq deals;
+    ns1__AuthDealsRequestData authDeals;
+    ns1__IssuedDeal issuedDeal;
+    ns1__IssueDealRequestData issueDeal;
+    ns1__AuthDealsRequestData freshAuthDeals;
+    ns1__AuthRequestData freshAuth;
+    ns1__RefundRequestData freshRefund;
+    ns1__TransactionData freshTransaction;
 
     FullRequests()
     {
@@ -109,6 +120,19 @@ struct FullRequests
         refund.origLocation = &t.origLocation;
         refund.origPartnerId = &t.partner;
         refund.cheque = &cheque;
+        link.transaction = &transaction;
+        link.__union_LinkRequestData = 7;
+        link.union_LinkRequestData.wyrdata = &t.wyrdata;
+        firstCoupon.id = 5000000001LL;
+        secondCoupon.id = 2;
+        deals.__sizeitem = 2;
+        deals.item = coupons;
+        authDeals.transaction = &transaction;
+        authDeals.deals = &deals;
+        issuedDeal.typeId = t.dealType;
+        issuedDeal.startDate = &t.start;
+        issueDeal.transaction = &transaction;
+        issueDeal.deal = &issuedDeal;
     }
 };
 
@@ -128,6 +152,18 @@ const std::string kCheque =
     "<position>18446744073709551615</position>"
     "<attributes><item><name>colour</name><value>red</value></item></attributes></item></cheque>";
 
+const std::string kFullAuth =
+    "<request><transaction>" + kTransaction + "</transaction><amount>750</amount><currency>RUB</currency>" + kPayment
+    + kCheque + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></request>";
+const std::string kFreshAuth =
+    "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/></request>";
+
+// The operation element of `operation` around `content`.
+std::string Wrapped(const std::string& operation, const std::string& content)
+{
+    return "<ns1:" + operation + ">" + content + "</ns1:" + operation + ">";
+}
+
 struct GoldenRow
 {
     const char* name;
@@ -137,50 +173,38 @@ struct GoldenRow
     std::string body;  // the expected content of SOAP-ENV:Body
 };
 
+// Calls `operation` with the request that `request` names in the full requests.
+template <class Request, class Answer>
+std::function<void(Proxy&, FullRequests&)> Sending(int (Proxy::*operation)(Request*, Answer&), Request FullRequests::*request)
+{
+    return [operation, request](Proxy& proxy, FullRequests& f) {
+        Answer answer;
+        (proxy.*operation)(&(f.*request), answer);
+    };
+}
+
 std::vector<GoldenRow> GoldenRows()
 {
     return {
-        {"fresh authPoints", "authPoints",
-         [](Proxy& p, FullRequests&) {
-             ns1__AuthRequestData request;
-             ns1__authPointsResponse answer;
-             p.authPoints(&request, answer);
-         },
-         "<ns1:authPoints><request><transaction xsi:nil=\"true\"/><amount>0</amount>"
-         "<currency xsi:nil=\"true\"/></request></ns1:authPoints>"},
-        {"full authPoints", "authPoints",
-         [](Proxy& p, FullRequests& f) {
-             ns1__authPointsResponse answer;
-             p.authPoints(&f.auth, answer);
-         },
-         "<ns1:authPoints><request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-             "<currency>RUB</currency>" + kPayment + kCheque
-             + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication>"
-               "</request></ns1:authPoints>"},
-        {"fresh refund", "refund",
-         [](Proxy& p, FullRequests&) {
-             ns1__RefundRequestData request;
-             ns1__refundResponse answer;
-             p.refund(&request, answer);
-         },
-         "<ns1:refund><request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
-         "<origId xsi:nil=\"true\"/></request></ns1:refund>"},
-        {"full refund", "refund",
-         [](Proxy& p, FullRequests& f) {
-             ns1__refundResponse answer;
-             p.refund(&f.refund, answer);
-         },
-         "<ns1:refund><request><transaction>" + kTransaction + "</transaction>" + kPayment
-             + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
-               "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
-               "<origPartnerId>77</origPartnerId>" + kCheque + "</request></ns1:refund>"},
-        {"fresh getInfo", "getInfo",
-         [](Proxy& p, FullRequests&) {
-             ns1__TransactionData transaction;
-             ns1__getInfoResponse answer;
-             p.getInfo(&transaction, answer);
-         },
-         "<ns1:getInfo><transaction>" + kFreshTransaction + "</transaction></ns1:getInfo>"},
+        {"fresh authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::freshAuth),
+         Wrapped("authPoints", kFreshAuth)},
+        {"fresh activate", "activate", Sending(&Proxy::activate, &FullRequests::freshAuth), Wrapped("activate", kFreshAuth)},
+        {"full authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::auth), Wrapped("authPoints", kFullAuth)},
+        {"full authGift", "authGift", Sending(&Proxy::authGift, &FullRequests::auth), Wrapped("authGift", kFullAuth)},
+        {"fresh refund", "refund", Sending(&Proxy::refund, &FullRequests::freshRefund),
+         Wrapped("refund", "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
+                           "<origId xsi:nil=\"true\"/></request>")},
+        {"full refund", "refund", Sending(&Proxy::refund, &FullRequests::refund),
+         Wrapped("refund", "<request><transaction>" + kTransaction + "</transaction>" + kPayment
+                               + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
+                                 "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
+                                 "<origPartnerId>77</origPartnerId>" + kCheque + "</request>")},
+        {"fresh getInfo", "getInfo", Sending(&Proxy::getInfo, &FullRequests::freshTransaction),
+         Wrapped("getInfo", "<transaction>" + kFreshTransaction + "</transaction>")},
+        {"getInfoDeals sends its transaction as request", "getInfoDeals",
+         Sending(&Proxy::getInfoDeals, &FullRequests::transaction), Wrapped("getInfoDeals", "<request>" + kTransaction + "</request>")},
+        {"reverse", "reverse", Sending(&Proxy::reverse, &FullRequests::transaction),
+         Wrapped("reverse", "<transaction>" + kTransaction + "</transaction>")},
         {"getInfo without a request", "getInfo",
          [](Proxy& p, FullRequests&) {
              ns1__getInfoResponse answer;
@@ -203,30 +227,24 @@ std::vector<GoldenRow> GoldenRows()
          "<partnerId>42</partnerId><dateTime>20261212140000</dateTime></transaction><amount>0</amount>"
          "<currency>RUB</currency><payment><item><payMeans>card</payMeans><amount>-250</amount></item></payment>"
          "</request></ns1:authPoints>"},
-        {"getInfoDeals sends its transaction as request", "getInfoDeals",
+        {"linkCard with wyrdata", "linkCard", Sending(&Proxy::linkCard, &FullRequests::link),
+         Wrapped("linkCard", "<request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata></request>")},
+        {"replaceCard: 8 is no link identifier", "replaceCard",
          [](Proxy& p, FullRequests& f) {
-             ns1__getInfoDealsResponse answer;
-             p.getInfoDeals(&f.transaction, answer);
+             f.link.__union_LinkRequestData = 8;
+             Sending(&Proxy::replaceCard, &FullRequests::link)(p, f);
          },
-         "<ns1:getInfoDeals><request>" + kTransaction + "</request></ns1:getInfoDeals>"},
-        {"reverse", "reverse",
+         Wrapped("replaceCard", "<request><transaction>" + kTransaction + "</transaction></request>")},
+        {"getAuthToken with a purchase and no token", "getAuthToken",
          [](Proxy& p, FullRequests& f) {
-             ns1__reverseResponse answer;
-             p.reverse(&f.transaction, answer);
+             f.authentication.token = nullptr;
+             f.auth.payment = nullptr;
+             f.auth.cheque = nullptr;
+             Sending(&Proxy::getAuthToken, &FullRequests::auth)(p, f);
          },
-         "<ns1:reverse><transaction>" + kTransaction + "</transaction></ns1:reverse>"},
-        {"linkCard with wyrdata; 8 is no link identifier", "linkCard",
-         [](Proxy& p, FullRequests& f) {
-             ns1__LinkRequestData request;
-             request.transaction = &f.transaction;
-             request.__union_LinkRequestData = SOAP_UNION__ns1__union_LinkRequestData_wyrdata;
-             request.union_LinkRequestData.wyrdata = &f.t.wyrdata;
-             ns1__linkCardResponse answer;
-             p.linkCard(&request, answer);
-             request.__union_LinkRequestData = 8;
-             p.linkCard(&request, answer);
-         },
-         "<ns1:linkCard><request><transaction>" + kTransaction + "</transaction></request></ns1:linkCard>"},
+         Wrapped("getAuthToken", "<request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
+                                 "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
+                                 "</request>")},
         {"setCardholder with form options", "setCardholder",
          [](Proxy& p, FullRequests& f) {
              ns1__FormOptionsItem option;
@@ -303,26 +321,14 @@ std::vector<GoldenRow> GoldenRows()
                "<origPartnerId>77</origPartnerId>" + kCheque + "</refundData></item>"
                "<item><setCardHolder><transaction xsi:nil=\"true\"/></setCardHolder></item>"
                "</sequence></request></ns1:batchLoad>"},
-        {"issueDeal", "issueDeal",
-         [](Proxy& p, FullRequests& f) {
-             ns1__IssuedDeal deal;
-             deal.typeId = f.t.dealType;
-             deal.startDate = &f.t.start;
-             ns1__IssueDealRequestData request;
-             request.transaction = &f.transaction;
-             request.deal = &deal;
-             ns1__issueDealResponse answer;
-             p.issueDeal(&request, answer);
-         },
-         "<ns1:issueDeal><request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
-             "<startDate>20260101000000</startDate></deal></request></ns1:issueDeal>"},
-        {"fresh authDeals", "authDeals",
-         [](Proxy& p, FullRequests&) {
-             ns1__AuthDealsRequestData request;
-             ns1__authDealsResponse answer;
-             p.authDeals(&request, answer);
-         },
-         "<ns1:authDeals><request><transaction xsi:nil=\"true\"/><deals xsi:nil=\"true\"/></request></ns1:authDeals>"},
+        {"issueDeal", "issueDeal", Sending(&Proxy::issueDeal, &FullRequests::issueDeal),
+         Wrapped("issueDeal", "<request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
+                              "<startDate>20260101000000</startDate></deal></request>")},
+        {"authDeals with two coupons", "authDeals", Sending(&Proxy::authDeals, &FullRequests::authDeals),
+         Wrapped("authDeals", "<request><transaction>" + kTransaction + "</transaction><deals>"
+                              "<item><id>5000000001</id></item><item><id>2</id></item></deals></request>")},
+        {"fresh authDeals", "authDeals", Sending(&Proxy::authDeals, &FullRequests::freshAuthDeals),
+         Wrapped("authDeals", "<request><transaction xsi:nil=\"true\"/><deals xsi:nil=\"true\"/></request>")},
         {"echo in UTF-8", "echo",
          [](Proxy& p, FullRequests&) {
              ns1__echoResponse answer;
@@ -357,6 +363,12 @@ TEST(RequestXmlTest, RequestsMatchTheirGoldenXml)
         EXPECT_EQ(BodyOf(transport.LastEnvelope()), row.body);
         EXPECT_NE(sent.find(std::string("SOAPAction: \"urn:#") + row.operation + "\""), std::string::npos) << sent;
         EXPECT_EQ(sent.find("encodingStyle"), std::string::npos);  // literal, not encoded
+        // A SOAP 1.1 envelope that binds the service's prefix.
+        const std::string envelope = transport.LastEnvelope();
+        EXPECT_NE(envelope.find("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""),
+                  std::string::npos) << envelope;
+        EXPECT_NE(envelope.find(" xmlns:ns1=\"urn:riridovo_points\""), std::string::npos) << envelope;
+        EXPECT_NE(sent.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << sent;
     }
 }
 
