@@ -38,7 +38,8 @@ public:
     // IClonable: appends a clone of every entry to target's entries. False at
     // the first entry that is empty, not clonable, or whose clone fails; the
     // copies made so far stay in target. Throws CException -401 when target
-    // is no object collection (and this one is not empty).
+    // is no object collection, at the first clone it would receive (so an
+    // empty list never looks at target).
     bool CopyTo(const SI<Interface>& target) override;
 
     // ISerializible2Xml: one child element "item" per entry that has an XML

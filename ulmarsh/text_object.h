@@ -15,8 +15,14 @@ namespace ulmarsh {
 template <class I, class Property>
 class CTextObject : public CObject, public CInterfaceImpl<I> {
 public:
+    // The property "String".
+    class CStringProperty : public Property {
+    public:
+        explicit CStringProperty(CPropertySetImpl& owner) : Property(owner, "String") {}
+    };
+
     explicit CTextObject(ISysObject* node)
-        : CObject(node), CInterfaceImpl<I>(node), m_properties(node), m_string(m_properties, "String") {}
+        : CObject(node), CInterfaceImpl<I>(node), m_properties(node), m_string(m_properties) {}
 
     // The text, never NULL; "" at first.
     typename Property::GetType GetString() override { return m_string.Get(); }
@@ -25,7 +31,7 @@ public:
 
 private:
     CPropertySetImpl m_properties;
-    Property m_string;
+    CStringProperty m_string;
 };
 
 }  // namespace ulmarsh

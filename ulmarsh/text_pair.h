@@ -15,12 +15,23 @@ namespace ulmarsh {
 template <class I, class Property>
 class CTextPair : public CObject, public CInterfaceImpl<I> {
 public:
+    // The property "Name".
+    class CNameProperty : public Property {
+    public:
+        explicit CNameProperty(CPropertySetImpl& owner) : Property(owner, "Name") {}
+    };
+    // The property "Value".
+    class CValueProperty : public Property {
+    public:
+        explicit CValueProperty(CPropertySetImpl& owner) : Property(owner, "Value") {}
+    };
+
     explicit CTextPair(ISysObject* node)
         : CObject(node),
           CInterfaceImpl<I>(node),
           m_properties(node),
-          m_name(m_properties, "Name"),
-          m_value(m_properties, "Value") {}
+          m_name(m_properties),
+          m_value(m_properties) {}
 
     // Getters return the text, never NULL, "" at first; setters store NULL as
     // the empty text.
@@ -31,8 +42,8 @@ public:
 
 private:
     CPropertySetImpl m_properties;
-    Property m_name;
-    Property m_value;
+    CNameProperty m_name;
+    CValueProperty m_value;
 };
 
 }  // namespace ulmarsh

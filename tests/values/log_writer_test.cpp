@@ -15,6 +15,7 @@
 
 #include "builtin_creators.h"
 #include "log_writer.h"
+#include "sys_object.h"
 #include "temp_dir.h"
 #include "test_factory.h"
 #include "test_node.h"
@@ -54,11 +55,10 @@ public:
     CWriterHolder(values_test::CTestFactory& factory, const char* logPath) {
         values_test::CTestNode* node = factory.NewNode(CLogWriter::TypeId);
         if (logPath != nullptr) node->SetAttribute("logpath", logPath);
-        m_writer = new ulmarsh::CObjectWrapper<CClockedLogWriter>(node);
-        node->Release();
-        m_writer->CObject::AddRef();
-        m_writer->OnCreate();
+        Create(node);
     }
+    // Takes over the caller's reference on node.
+    explicit CWriterHolder(ulmarsh::ISysObject* node) { Create(node); }
     ~CWriterHolder() { Release(); }
     void Release() {
         if (m_writer != nullptr) m_writer->CObject::Release();
@@ -67,6 +67,13 @@ public:
     CClockedLogWriter* operator->() const { return m_writer; }
 
 private:
+    void Create(ulmarsh::ISysObject* node) {
+        m_writer = new ulmarsh::CObjectWrapper<CClockedLogWriter>(node);
+        node->Release();
+        m_writer->CObject::AddRef();
+        m_writer->OnCreate();
+    }
+
     CClockedLogWriter* m_writer;
 };
 
@@ -171,6 +178,23 @@ TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName) {
     }
     ASSERT_EQ(0, chdir(previous));
     free(previous);
+}
+
+// The setting is read through the real configuration node, so its
+// placeholders are filled from the environment variables up the parents.
+TEST_F(LogWriterTest, LogPathPlaceholdersAreFilled) {
+    ulmarsh::CSysObject* root = new ulmarsh::CSysObject("Factory", "", nullptr, nullptr, nullptr);
+    root->SetEnvVar("profile", dir.Path().c_str());
+    ulmarsh::CSysObject* node = new ulmarsh::CSysObject("LogWriter", CLogWriter::TypeId, root, nullptr, nullptr);
+    root->Release();
+    TiXmlElement config("object");
+    config.SetAttribute("logpath", "{profile}/{logdir:log}");
+    node->SetConfigElement(&config);
+    std::filesystem::create_directory(dir / "log");
+
+    CWriterHolder writer(node);
+    writer->WriteAt("core", "x", 0, Feb9(10, 0, 0, 0));
+    EXPECT_EQ("\r\n2016/02/09 10:00:00.000 " + ThreadColumn() + " 0 x", ReadFile(dir / "log/160209_core.log"));
 }
 
 TEST_F(LogWriterTest, RecordsAreTimeThreadNumberAndTextAsGiven) {

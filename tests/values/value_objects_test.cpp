@@ -1,5 +1,7 @@
 // Texts and pairs as framework objects: their values, their property sets,
 // cloning, and the interfaces their creators hand out.
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "builtin_creators.h"
@@ -10,13 +12,27 @@
 #include "serializible2xml_interface.h"
 #include "string_collection_interface.h"
 #include "string_interface.h"
+#include "string_object.h"
+#include "string_pair.h"
 #include "string_pair_interface.h"
 #include "test_factory.h"
 #include "test_node.h"
+#include "wstring_object.h"
+#include "wstring_pair.h"
 
 using ulmarsh::SI;
 
 namespace {
+
+// Each property is a nested class of its object that fixes only the name.
+template <class Property, class Kind>
+constexpr bool kIsKind = std::is_base_of<Kind, Property>::value;
+static_assert(kIsKind<ulmarsh::CStringObject::CStringProperty, ulmarsh::CStrProperty>, "String");
+static_assert(kIsKind<ulmarsh::CStringPair::CNameProperty, ulmarsh::CStrProperty>, "Name");
+static_assert(kIsKind<ulmarsh::CStringPair::CValueProperty, ulmarsh::CStrProperty>, "Value");
+static_assert(kIsKind<ulmarsh::CWStringObject::CStringProperty, ulmarsh::CWStrProperty>, "wide String");
+static_assert(kIsKind<ulmarsh::CWStringPair::CNameProperty, ulmarsh::CWStrProperty>, "wide Name");
+static_assert(kIsKind<ulmarsh::CWStringPair::CValueProperty, ulmarsh::CWStrProperty>, "wide Value");
 
 // "Привет": UTF-8 in the source, its KOI8-R bytes, and the wide text.
 const char* const kHelloKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";

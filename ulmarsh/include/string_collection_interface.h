@@ -14,7 +14,7 @@ public:
     // Removes every text.
     virtual void Clear() = 0;
     // The text at index (from 0), owned by the list and valid until the list
-    // changes. index must be below GetCount(): it is not checked.
+    // changes; NULL for an index outside 0..GetCount()-1.
     virtual const char* GetAt(int index) = 0;
     // Number of texts.
     virtual int GetCount() = 0;
