@@ -10,6 +10,7 @@
 #include "wstring_collection.h"
 #include "wstring_object.h"
 #include "wstring_pair.h"
+#include "xml.h"
 
 namespace ulmarsh {
 

@@ -1,4 +1,4 @@
-// Creators of the framework's log writer and value objects, for the factory's
+// Creators of the framework's log writer, XML document object and value objects, for the factory's
 // registry of built-in classes. Each builds its object on the given node and
 // returns it as the interface named in builtin_creators.def, holding one
 // reference; what the class's constructor throws passes on.

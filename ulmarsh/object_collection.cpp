@@ -48,6 +48,7 @@ bool CObjectCollection::CopyTo(const SI<Interface>& target) {
 }
 
 int CObjectCollection::SaveToXml(IXml* xml, int flags) {
+    if (xml == nullptr) return -1;
     IFactory* factory = GetFactory();
     if (factory == nullptr) return 0;
     for (const SI<Interface>& item : m_items) {
@@ -61,6 +62,7 @@ int CObjectCollection::SaveToXml(IXml* xml, int flags) {
 }
 
 int CObjectCollection::LoadFromXml(IXml* xml) {
+    if (xml == nullptr) return -1;
     Clear();
     IFactory* factory = GetFactory();
     if (factory == nullptr || !xml->FirstChild("item")) return 0;

@@ -44,11 +44,13 @@ public:
 
     // ISerializible2Xml: one child element "item" per entry that has an XML
     // form, holding the item's saved form (through the factory; flags go to
-    // it unchanged). Entries without one are left out. 0.
+    // it unchanged). Entries without one are left out. 0; -1 for a NULL
+    // document.
     int SaveToXml(IXml* xml, int flags) override;
     // Replaces the entries by the objects restored from the "item" children
     // of the cursor element; an item that cannot be restored is skipped. The
-    // cursor ends where it started. 0.
+    // cursor ends where it started. 0; -1 for a NULL document (the entries
+    // are left as they were).
     int LoadFromXml(IXml* xml) override;
 
 private:

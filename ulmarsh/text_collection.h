@@ -36,8 +36,9 @@ public:
     const char* GetClassId() override { return Traits::TypeId; }
 
     // One child element "string" per text, its attribute "value" the text;
-    // flags are not used. 0.
+    // flags are not used. 0; -1 for a NULL document.
     int SaveToXml(IXml* xml, int /*flags*/) override {
+        if (xml == nullptr) return -1;
         for (const String& text : m_texts) {
             xml->AddChild("string");
             xml->SetString("value", Traits::ToXml(text).c_str());
@@ -48,8 +49,10 @@ public:
 
     // Replaces the list by the "string" children of the cursor element; one
     // without "value" reads as the empty text, so positions are kept. The
-    // cursor ends where it started. 0.
+    // cursor ends where it started. 0; -1 for a NULL document (the list is
+    // left as it was).
     int LoadFromXml(IXml* xml) override {
+        if (xml == nullptr) return -1;
         Clear();
         if (!xml->FirstChild("string")) return 0;
         do {

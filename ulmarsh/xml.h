@@ -18,6 +18,9 @@ namespace ulmarsh {
 // nothing of its own; it is used by one thread at a time.
 class CXml : public CObject, public IXml, public IXml_V1 {
 public:
+    // The class of the configured document object "XmlView".
+    static constexpr const char* TypeId = "81759927-5688-43fa-AD04-F738724D8BC4";
+
     explicit CXml(ISysObject* node);
     ~CXml() override;
 

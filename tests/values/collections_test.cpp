@@ -296,3 +296,18 @@ TEST_F(CollectionsTest, CloneOfAListIsDeep) {
 }
 
 }  // namespace
+
+TEST_F(CollectionsTest, NullDocumentIsRefusedAndTheListKept) {
+    SI<ulmarsh::IStringCollection> strings = Strings({"a"});
+    SI<ulmarsh::IWStringCollection> wide = WStrings({kHelloWide});
+    SI<ulmarsh::IObjectCollection> objects = Objects({Strings({"b"})});
+    for (ulmarsh::Interface* list : {static_cast<ulmarsh::Interface*>(strings), static_cast<ulmarsh::Interface*>(wide),
+                                     static_cast<ulmarsh::Interface*>(objects)}) {
+        SI<ulmarsh::ISerializible2Xml> form(list);
+        EXPECT_EQ(-1, form->SaveToXml(nullptr, 0));
+        EXPECT_EQ(-1, form->LoadFromXml(nullptr));
+    }
+    EXPECT_EQ(1, strings->GetCount());
+    EXPECT_EQ(1, wide->GetCount());
+    EXPECT_EQ(1, objects->GetCount());
+}

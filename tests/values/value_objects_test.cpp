@@ -162,7 +162,7 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     };
-    ASSERT_EQ(8u, rows.size());
+    ASSERT_EQ(9u, rows.size());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.interfaceId);
         values_test::CTestNode* node = factory.NewNode(row.typeId);
