@@ -17,7 +17,7 @@
 #include "string_collection_interface.h"
 #include "string_interface.h"
 #include "string_pair_interface.h"
-#include "temp_dir.h"
+#include "support/TempDir.h"
 #include "test_factory.h"
 #include "test_node.h"
 
@@ -120,7 +120,7 @@ TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount) {
 
 // Write; WriteDeferred, DiscardDeferred, FlushDeferred.
 TEST_F(InterfaceLayoutTest, LogWriterOperations) {
-    values_test::CTempDir dir;
+    test_support::CTempDir dir;
     values_test::CTestNode* node = factory.NewNode(ulmarsh::kLogWriterTypeId);
     node->SetAttribute("logpath", dir.Path());
     SI<ulmarsh::ILogWriter> writer;
@@ -137,7 +137,7 @@ TEST_F(InterfaceLayoutTest, LogWriterOperations) {
 
     std::vector<std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        contents.push_back(values_test::ReadFile(entry.path().string()));
+        contents.push_back(test_support::ReadFile(entry.path().string()));
     ASSERT_EQ(1u, contents.size());
     EXPECT_NE(std::string::npos, contents[0].find(" 0 written\r\n"));
     EXPECT_EQ(std::string::npos, contents[0].find("dropped"));

@@ -6,6 +6,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -16,13 +18,13 @@
 #include "builtin_creators.h"
 #include "log_writer.h"
 #include "sys_object.h"
-#include "temp_dir.h"
+#include "support/TempDir.h"
 #include "test_factory.h"
 #include "test_node.h"
 #include "wrapper.h"
 
-using values_test::CTempDir;
-using values_test::ReadFile;
+using test_support::CTempDir;
+using test_support::ReadFile;
 
 namespace {
 
