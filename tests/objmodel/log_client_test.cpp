@@ -10,9 +10,9 @@
 #include "date_time.h"
 #include "object_ex.h"
 #include "support/LogCapture.h"
-#include "support/fake_factory.h"
-#include "support/fake_sys_object.h"
-#include "support/test_interfaces.h"
+#include "support/FakeFactory.h"
+#include "support/FakeSysObject.h"
+#include "test_interfaces.h"
 #include "wrapper.h"
 
 using namespace ulmarsh;

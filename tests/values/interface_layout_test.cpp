@@ -17,9 +17,9 @@
 #include "string_collection_interface.h"
 #include "string_interface.h"
 #include "string_pair_interface.h"
+#include "support/FakeSysObject.h"
 #include "support/TempDir.h"
-#include "test_factory.h"
-#include "test_node.h"
+#include "support/XmlFakeFactory.h"
 
 using ulmarsh::SI;
 
@@ -49,7 +49,7 @@ R CallOperation(void* iface, int operation, A... args) {
 
 class InterfaceLayoutTest : public ::testing::Test {
 protected:
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
 };
 
 TEST_F(InterfaceLayoutTest, IdentifiersAreTheSystemsOwn) {
@@ -121,7 +121,7 @@ TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount) {
 // Write; WriteDeferred, DiscardDeferred, FlushDeferred.
 TEST_F(InterfaceLayoutTest, LogWriterOperations) {
     test_support::CTempDir dir;
-    values_test::CTestNode* node = factory.NewNode(ulmarsh::kLogWriterTypeId);
+    test_support::CFakeSysObject* node = factory.NewClassNode(ulmarsh::kLogWriterTypeId);
     node->SetAttribute("logpath", dir.Path());
     SI<ulmarsh::ILogWriter> writer;
     writer.Attach(static_cast<ulmarsh::ILogWriter*>(ulmarsh::CreateLogWriter(node)));

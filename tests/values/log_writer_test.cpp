@@ -17,10 +17,10 @@
 
 #include "builtin_creators.h"
 #include "log_writer.h"
-#include "sys_object.h"
+#include "support/FakeSysObject.h"
 #include "support/TempDir.h"
-#include "test_factory.h"
-#include "test_node.h"
+#include "support/XmlFakeFactory.h"
+#include "sys_object.h"
 #include "wrapper.h"
 
 using test_support::CTempDir;
@@ -54,8 +54,8 @@ std::string ThreadColumn() {
 // reference, OnCreate.
 class CWriterHolder {
 public:
-    CWriterHolder(values_test::CTestFactory& factory, const char* logPath) {
-        values_test::CTestNode* node = factory.NewNode(CLogWriter::TypeId);
+    CWriterHolder(test_support::CXmlFakeFactory& factory, const char* logPath) {
+        test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
         if (logPath != nullptr) node->SetAttribute("logpath", logPath);
         Create(node);
     }
@@ -145,7 +145,7 @@ int OpenFilesUnder(const std::string& dir) {
 
 class LogWriterTest : public ::testing::Test {
 protected:
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
     CTempDir dir;
 };
 
@@ -331,7 +331,7 @@ TEST_F(LogWriterTest, PendingRecordsAreDroppedWithTheWriter) {
 }
 
 TEST_F(LogWriterTest, CreatorHandsOutBothVersionsOfOneWriter) {
-    values_test::CTestNode* node = factory.NewNode(CLogWriter::TypeId);
+    test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
     node->SetAttribute("logpath", dir.Path());
     ulmarsh::SI<ulmarsh::ILogWriter> v2;
     v2.Attach(static_cast<ulmarsh::ILogWriter*>(ulmarsh::CreateLogWriter(node)));
