@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::IObjectCollection;
 using ulmarsh::ISerializible2Xml;
 using ulmarsh::IStringCollection;
@@ -19,8 +20,6 @@ using ulmarsh::IXml;
 using ulmarsh::SI;
 
 namespace {
-using test_support::CLogCapture;
-
 
 const char* const kConfig = R"(<WYR_Config version="2.0"><object name="Factory">
   <object name="XmlView" typeid="81759927-5688-43fa-AD04-F738724D8BC4"/>

@@ -9,12 +9,11 @@
 
 #include <gtest/gtest.h>
 
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::CCompaundXml;
 
 namespace {
-using test_support::CLogCapture;
-using test_support::CTempDir;
-
 
 const char* const kCommon =
     "<common><objects><object name='a'/><object name='b'/><object name='c'/></objects>"

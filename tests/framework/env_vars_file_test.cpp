@@ -19,12 +19,11 @@
 #include <csignal>
 #include <unistd.h>
 
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::CEnvVarsFile;
 
 namespace {
-using test_support::CLogCapture;
-using test_support::CTempDir;
-
 
 const char* const kDefault =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"

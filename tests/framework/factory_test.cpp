@@ -13,12 +13,11 @@
 
 using test_probe::IProbe;
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::Interface;
 using ulmarsh::SI;
 
 namespace {
-using test_support::CLogCapture;
-
 
 const char* const kConfig = R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>
 <WYR_Config version="2.0">

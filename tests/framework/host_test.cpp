@@ -18,12 +18,11 @@
 #include <sstream>
 
 using test_probe::IProbe;
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::SI;
 
 namespace {
-using test_support::CLogCapture;
-using test_support::CTempDir;
-
 
 typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 

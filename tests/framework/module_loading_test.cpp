@@ -9,11 +9,10 @@
 
 using test_probe::IProbe;
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::SI;
 
 namespace {
-using test_support::CLogCapture;
-
 
 std::string Config(const std::string& modules)
 {

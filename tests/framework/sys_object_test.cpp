@@ -9,11 +9,10 @@
 #include <thread>
 #include <vector>
 
+using test_support::CLogCapture;
 using ulmarsh::CSysObject;
 
 namespace {
-using test_support::CLogCapture;
-
 
 // Owns the creator's reference of a node.
 struct Node {

@@ -34,10 +34,12 @@ public:
     int Shutdown() override { return 0; }
     // -459 when typeId is taken or listed by FailRegistrationOf.
     int RegisterClass(const char* typeId, ulmarsh::Creator creator) override;
+    // -458 when typeId is not registered.
     int UnregisterClass(const char* typeId) override;
     // Creates the configured object name (see Configure) under parent:
     // creator, query, OnCreate; NULL when anything fails.
     ulmarsh::Interface* CreateObject(const char* name, const char* interfaceId, ulmarsh::Interface* parent) override;
+    // No XML form here: NULL (CXmlFakeFactory writes and reads it).
     ulmarsh::IXml* SaveObjectToXml(const char*, ulmarsh::ISerializible2Xml*, int) override { return nullptr; }
     ulmarsh::ISerializible2Xml* RestoreObjectFromXml(ulmarsh::IXml*, ulmarsh::Interface*) override {
         return nullptr;
