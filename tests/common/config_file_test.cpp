@@ -1,16 +1,19 @@
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "common/config_file.h"
 #include "common/path_utils.h"
 #include "qor_paths.h"
 
 namespace
 {
+using test_support::CTempDir;
+
 typedef std::map<std::string, std::string> Settings;
 
 struct ConfigRow

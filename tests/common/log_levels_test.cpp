@@ -5,7 +5,6 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
-#include "LogCapture.h"
 #include "common/WYRLogLevels.h"
 
 namespace

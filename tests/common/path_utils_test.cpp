@@ -1,15 +1,18 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "common/path_utils.h"
 
 namespace
 {
+using test_support::CTempDir;
+
 struct StripRow
 {
     const char* path;

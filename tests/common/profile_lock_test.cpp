@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
-#include "TempDir.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "common/linux/ProfileLock.h"
 
 namespace
 {
+using test_support::CLogCapture;
+using test_support::CTempDir;
+
 const int kErr = 40000;
 
 bool Exists(const std::string& path)
@@ -122,7 +125,7 @@ TEST(ProfileLock, HeldByAnotherProcess)
     CLogCapture capture;
     CProfileLock lock;
     EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
-    const std::vector<std::string> errors = capture.Texts(kErr);
+    const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ("error on lock file : " + file + "(" + strerror(EAGAIN) + ")", errors[0]);
     lock.Unlock(); // holds nothing: must not remove the other process's file
@@ -132,7 +135,7 @@ TEST(ProfileLock, HeldByAnotherProcess)
     ASSERT_EQ('U', holder.Answer());
     EXPECT_FALSE(Exists(file));
     EXPECT_TRUE(lock.Lock(dir.Path().c_str()));
-    EXPECT_EQ(1u, capture.Texts(kErr).size());
+    EXPECT_EQ(1u, capture.TextsAt(kErr).size());
 }
 
 TEST(ProfileLock, LockEndsWithTheHoldingProcess)
@@ -154,7 +157,7 @@ TEST(ProfileLock, MissingDirectoryIsLogged)
     CLogCapture capture;
     CProfileLock lock;
     EXPECT_FALSE(lock.Lock(missing.c_str()));
-    const std::vector<std::string> errors = capture.Texts(kErr);
+    const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ("error on open lock file : " + missing + "/this_profile_locked(" + strerror(ENOENT) + ")",
               errors[0]);
@@ -169,7 +172,7 @@ TEST(ProfileLock, PlantedLinkIsNotFollowed)
     CProfileLock lock;
     EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
     EXPECT_FALSE(Exists(target));
-    const std::vector<std::string> errors = capture.Texts(kErr);
+    const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(0u, errors[0].find("error on open lock file : "));
 }

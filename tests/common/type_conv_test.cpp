@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "common/type_conv.h"
 
 namespace
 {
+using test_support::CLogCapture;
+
 std::string Bytes(std::initializer_list<unsigned> values)
 {
     std::string text;
@@ -151,7 +153,7 @@ TEST(CharsetConversion, LogsEachStepAtDebugWithoutTheTexts)
 {
     CLogCapture capture;
     EXPECT_EQ(L"secret", CharsetToWide("secret", "KOI8-R"));
-    const std::vector<std::string> lines = capture.Texts(10000);
+    const std::vector<std::string> lines = capture.TextsAt(10000);
     ASSERT_EQ(6u, lines.size());
     EXPECT_EQ("construct CIconvHelper for converting from KOI8-R to UCS-4LE", lines[0]);
     EXPECT_EQ(0u, lines[1].find("iconv_open retval = 0x"));

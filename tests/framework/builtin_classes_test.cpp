@@ -1,7 +1,7 @@
 // The factory's built-in classes: registered by Init, unregistered by
 // Shutdown, and the XML forms of objects saved and restored through
 // "XmlView".
-#include "log_capture.h"
+#include "support/LogCapture.h"
 #include "object_collection_interface.h"
 #include "serializible2xml_interface.h"
 #include "string_collection_interface.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::IObjectCollection;
 using ulmarsh::ISerializible2Xml;
 using ulmarsh::IStringCollection;
@@ -35,10 +36,10 @@ const char* const kBuiltins[] = {
     "FC80D748-BEC3-439c-A4C3-DE3F4FDD190C"};
 
 // The type identifiers of records that start with prefix, in order.
-std::vector<std::string> TypeIds(LogCapture& log, const std::string& prefix)
+std::vector<std::string> TypeIds(CLogCapture& log, const std::string& prefix)
 {
     std::vector<std::string> ids;
-    for (const auto& r : log.Records())
+    for (const auto& r : log.Lines())
         if (r.text.rfind(prefix, 0) == 0)
             ids.push_back(r.text.substr(prefix.size()));
     return ids;
@@ -47,7 +48,7 @@ std::vector<std::string> TypeIds(LogCapture& log, const std::string& prefix)
 TEST(BuiltinClasses, InitRegistersThemInOrderAndShutdownInReverse)
 {
     TestFactory factory(kConfig, false);
-    LogCapture log;
+    CLogCapture log;
     ASSERT_EQ(0, factory->Init());
     const std::vector<std::string> order(std::begin(kBuiltins), std::end(kBuiltins));
     EXPECT_EQ(order, TypeIds(log, "Регистрация класса "));
@@ -67,7 +68,7 @@ TEST(BuiltinClasses, InitRegistersThemInOrderAndShutdownInReverse)
 TEST(BuiltinClasses, ShutdownWithoutInitReportsEachAsUnknown)
 {
     TestFactory factory(kConfig, false);
-    LogCapture log;
+    CLogCapture log;
     EXPECT_EQ(0, factory->Shutdown());
     EXPECT_EQ(9, log.Count("неизвестен", 40100));
     EXPECT_EQ(1, log.Count("Ошибка при дерегистрации потока", 30000));
@@ -77,7 +78,7 @@ TEST(BuiltinClasses, WrongVersionStillRegistersThem)
 {
     TestFactory factory("<WYR_Config version='1.0'/>", false);
     EXPECT_EQ(-457, factory->Init());
-    LogCapture log;
+    CLogCapture log;
     factory->Shutdown();
     EXPECT_EQ(0, log.Count("неизвестен"));
 }
@@ -87,7 +88,7 @@ protected:
     void SetUp() override { ASSERT_EQ(0, factory->Init()); }
     void TearDown() override
     {
-        LogCapture log;
+        CLogCapture log;
         factory->Shutdown();
         EXPECT_EQ(0, log.Count("Обнаружены неудаленные объекты"));
     }
@@ -161,7 +162,7 @@ TEST_F(XmlForms, NestedCollectionsMakeTheRoundTrip)
 
 TEST_F(XmlForms, BadFormsAreRefused)
 {
-    LogCapture log;
+    CLogCapture log;
     const std::string bare = Saved(Strings({"a"}), 2);
     EXPECT_EQ(std::string::npos, bare.find("class_id"));
     EXPECT_EQ(std::string::npos, bare.find("ObjectData"));
@@ -187,7 +188,7 @@ TEST(BuiltinClasses, SavingNeedsAConfiguredXmlView)
         strings.Attach(static_cast<ISerializible2Xml*>(
             factory->CreateObject("StringCollection", ISerializible2Xml::IID, nullptr)));
         ASSERT_TRUE(strings.Get());
-        LogCapture log;
+        CLogCapture log;
         EXPECT_EQ(nullptr, factory->SaveObjectToXml("root", strings, 0));
         EXPECT_EQ(1, log.Count("Не удалось создать XML представление объекта", 40000));
     }

@@ -1,11 +1,16 @@
 // Compound configuration documents: "ref" elements replaced by elements of
 // other files or of the same document.
 #include "compaund_xml.h"
-#include "log_capture.h"
-#include "temp_dir.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <boost/filesystem.hpp>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::CCompaundXml;
 
 namespace {
@@ -40,9 +45,9 @@ class RefResolution : public ::testing::TestWithParam<RefCase> {};
 
 TEST_P(RefResolution, ReplacesTheReference)
 {
-    TempDir dir;
+    CTempDir dir;
     dir.Write("common.xml", kCommon);
-    CCompaundXml doc(dir.Path().c_str());
+    CCompaundXml doc(dir.PathWithSlash().c_str());
     doc.Parse((std::string("<root><first/>") + GetParam().ref + "<last/><common><settings y='2'/></common></root>").c_str());
     ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
     EXPECT_EQ(GetParam().children, ChildNames(doc.RootElement()));
@@ -63,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CompaundXml, FileElementKeepsItsDescendants)
 {
-    TempDir dir;
+    CTempDir dir;
     dir.Write("common.xml", kCommon);
-    CCompaundXml doc(dir.Path().c_str());
+    CCompaundXml doc(dir.PathWithSlash().c_str());
     doc.Parse("<root><ref file='common.xml' path='objects'/></root>");
     ASSERT_FALSE(doc.Error());
     EXPECT_EQ("object=a object=b object=c ", ChildNames(doc.RootElement()->FirstChildElement("objects")));
@@ -84,11 +89,11 @@ TEST(CompaundXml, SameDocumentReferenceCopiesSettings)
 
 TEST(CompaundXml, NestedFileIsResolvedAgainstTheSameBase)
 {
-    TempDir dir;
-    boost::filesystem::create_directories(dir.Path() + "sub");
+    CTempDir dir;
+    boost::filesystem::create_directories(dir / "sub");
     dir.Write("sub/first.xml", "<f><part><ref file='second.xml' path='inner'/></part></f>");
     dir.Write("second.xml", "<s><inner v='deep'/></s>");
-    CCompaundXml doc(dir.Path().c_str());
+    CCompaundXml doc(dir.PathWithSlash().c_str());
     doc.Parse("<root><ref file='sub/first.xml' path='part' childs=''/></root>");
     ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
     const TiXmlElement* inner = doc.RootElement()->FirstChildElement("inner");
@@ -104,13 +109,13 @@ TEST(CompaundXml, BaseDirectoryGetsTrailingSlash)
 
 TEST(CompaundXml, MissingFileIsLoggedAndSetsTheOpenError)
 {
-    TempDir dir;
-    LogCapture log;
-    CCompaundXml doc(dir.Path().c_str());
+    CTempDir dir;
+    CLogCapture log;
+    CCompaundXml doc(dir.PathWithSlash().c_str());
     doc.Parse("<root><ref file='absent.xml' path='x'/><ref path='later'/><later/></root>");
     EXPECT_TRUE(doc.Error());
     EXPECT_EQ(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
-    EXPECT_EQ(1, log.Count("Invalid ref in xml file or error on load file [filePath: " + dir.Path() + "absent.xml]", 40000));
+    EXPECT_EQ(1, log.Count("Invalid ref in xml file or error on load file [filePath: " + dir / "absent.xml" + "]", 40000));
     // The failed reference stays; the later one is still resolved.
     EXPECT_EQ("ref later later ", ChildNames(doc.RootElement()));
 }
@@ -118,10 +123,10 @@ TEST(CompaundXml, MissingFileIsLoggedAndSetsTheOpenError)
 TEST(CompaundXml, WrongReferenceContentKeepsTheElement)
 {
     for (const char* ref : {"<ref file='common.xml'/>", "<ref/>", "<ref path='no/such'/>", "<ref path='a//b'/>"}) {
-        TempDir dir;
+        CTempDir dir;
         dir.Write("common.xml", kCommon);
-        LogCapture log;
-        CCompaundXml doc(dir.Path().c_str());
+        CLogCapture log;
+        CCompaundXml doc(dir.PathWithSlash().c_str());
         doc.Parse((std::string("<root><a><b/></a>") + ref + "</root>").c_str());
         EXPECT_TRUE(doc.Error()) << ref;
         EXPECT_EQ(TiXmlBase::TIXML_ERROR, doc.ErrorId()) << ref;
@@ -132,13 +137,13 @@ TEST(CompaundXml, WrongReferenceContentKeepsTheElement)
 
 TEST(CompaundXml, ReferenceCycleBetweenFilesIsStopped)
 {
-    TempDir dir;
+    CTempDir dir;
     dir.Write("a.xml", "<a><x><ref file='b.xml' path='y'/></x></a>");
     dir.Write("b.xml", "<b><y><ref file='a.xml' path='x'/></y></b>");
     dir.Write("self.xml", "<s><z><ref file='self.xml' path='z'/></z></s>");
     for (const char* file : {"a.xml", "self.xml"}) {
-        LogCapture log;
-        CCompaundXml doc(dir.Path().c_str());
+        CLogCapture log;
+        CCompaundXml doc(dir.PathWithSlash().c_str());
         doc.Parse((std::string("<root><ref file='") + file + "' path=''/></root>").c_str());
         EXPECT_TRUE(doc.Error()) << file;
         EXPECT_GE(log.Count("Invalid ref in xml file or error on load file", 40000), 1) << file;
@@ -147,9 +152,9 @@ TEST(CompaundXml, ReferenceCycleBetweenFilesIsStopped)
 
 TEST(CompaundXml, MalformedReferencedFileFailsTheDocument)
 {
-    TempDir dir;
+    CTempDir dir;
     dir.Write("bad.xml", "<bad><unclosed></bad>");
-    CCompaundXml doc(dir.Path().c_str());
+    CCompaundXml doc(dir.PathWithSlash().c_str());
     doc.Parse("<root><ref file='bad.xml' path=''/></root>");
     EXPECT_TRUE(doc.Error());
     EXPECT_NE(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());

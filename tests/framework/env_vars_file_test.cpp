@@ -1,10 +1,13 @@
 // The profile's env_vars.xml: created, merged on a version change, left alone
 // at the same version, never lost by a failed write.
 #include "env_vars_file.h"
-#include "log_capture.h"
 #include "qor_paths.h"
-#include "temp_dir.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "xml_merge.h"
+
+#include <boost/filesystem.hpp>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -16,6 +19,8 @@
 #include <csignal>
 #include <unistd.h>
 
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::CEnvVarsFile;
 
 namespace {
@@ -83,7 +88,7 @@ TEST_F(EnvVarsFile, PathIsUnderTheSettingsDirectory)
 
 TEST_F(EnvVarsFile, MissingFileIsCreatedFromTheDefault)
 {
-    LogCapture log;
+    CLogCapture log;
     CEnvVarsFile file(profile);
     ASSERT_TRUE(file.Prepare(kDefault));
     EXPECT_EQ(Printed(kDefault), ReadFile());
@@ -104,7 +109,7 @@ TEST_F(EnvVarsFile, MissingFileIsCreatedFromTheDefault)
 TEST_F(EnvVarsFile, OlderVersionIsMergedKeepingLocalValues)
 {
     WriteFile("<EnvVars Version=\"1.3\" ConnectTimeout=\"99\" Own=\"mine\"><site id=\"7\"/></EnvVars>");
-    LogCapture log;
+    CLogCapture log;
     ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
     EXPECT_EQ("1.4", Attr("Version"));
     EXPECT_EQ("99", Attr("ConnectTimeout"));
@@ -130,7 +135,7 @@ TEST_F(EnvVarsFile, SameVersionIsLeftUntouched)
     WriteFile(original);
     struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, Path().c_str(), old, 0));
-    LogCapture log;
+    CLogCapture log;
     ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
     EXPECT_EQ(original, ReadFile());
     struct stat st;
@@ -157,7 +162,7 @@ TEST_F(EnvVarsFile, ParseFailuresAreReported)
         boost::filesystem::remove(Path());
         if (c.existing)
             WriteFile(c.existing);
-        LogCapture log;
+        CLogCapture log;
         EXPECT_FALSE(CEnvVarsFile(profile).Prepare(c.defaults)) << c.message;
         EXPECT_EQ(1, log.Count(c.message, 40000)) << log.All();
         if (c.existing)
@@ -170,7 +175,7 @@ TEST_F(EnvVarsFile, ParseFailuresAreReported)
 TEST_F(EnvVarsFile, MissingDirectoryFailsTheWrite)
 {
     CEnvVarsFile file(profile + "-absent");
-    LogCapture log;
+    CLogCapture log;
     EXPECT_FALSE(file.Prepare(kDefault));
     EXPECT_EQ(1, log.Count("Ошибка при сохранении файла " + file.GetPath(), 40000));
 }
@@ -204,7 +209,7 @@ TEST_F(EnvVarsFile, FailedWriteLeavesTheFileIntact)
 
 TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)
 {
-    TempDir other;
+    CTempDir other;
     const std::string victim = other.Write("victim.xml", "<EnvVars Version=\"0\"/>");
     ASSERT_EQ(0, symlink(victim.c_str(), Path().c_str()));
     ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
@@ -215,7 +220,7 @@ TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)
 TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
 {
     WriteFile("<EnvVars Version=\"1.4\" KeyPassword=\"secret-key\" ProxyUserPass=\"proxy-secret\" Terminal=\"T1\"/>");
-    LogCapture log;
+    CLogCapture log;
     CEnvVarsFile::Variables vars;
     ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
     EXPECT_EQ(4u, vars.size());
@@ -226,7 +231,7 @@ TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
 
 TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)
 {
-    LogCapture log;
+    CLogCapture log;
     CEnvVarsFile::Variables vars = {{"stale", "x"}};
     EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
     EXPECT_TRUE(vars.empty());

@@ -1,6 +1,6 @@
 // The factory: class registry, creation by configured name, shared objects,
 // the object, path and thread registries, Shutdown's report.
-#include "log_capture.h"
+#include "support/LogCapture.h"
 #include "test_factory.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 using test_probe::IProbe;
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::Interface;
 using ulmarsh::SI;
 
@@ -57,7 +58,7 @@ Interface* OtherFake(ulmarsh::ISysObject*)
 TEST(Factory, RegistryKeepsTheFirstCreatorUntilOverridden)
 {
     TestFactory factory(kConfig);
-    LogCapture log;
+    CLogCapture log;
     EXPECT_EQ(0, factory->RegisterClass("X", &Fake));
     EXPECT_EQ(-459, factory->RegisterClass("X", &OtherFake));
     EXPECT_EQ(1, log.Count("Тип X уже был зарегистрирован ", 40100));
@@ -116,7 +117,7 @@ TEST_P(ConfigurationLookup, WalksUpFromTheParent)
             ASSERT_TRUE(parent.Get());
         }
     }
-    LogCapture log;
+    CLogCapture log;
     SI<IProbe> probe = factory.Create(c.name, parent.Get());
     if (c.level == nullptr) {
         EXPECT_FALSE(probe.Get());
@@ -176,7 +177,7 @@ TEST(Factory, IdentifiersCountLookupsThatFoundAnElement)
 TEST(Factory, FailedCreationsAreLoggedAndReturnNothing)
 {
     TestFactory factory(kConfig);
-    LogCapture log;
+    CLogCapture log;
     const int destroyedBefore = test_probe::DestroyedProbes();
     EXPECT_FALSE(factory.Create("Failing"));
     EXPECT_EQ(1, log.Count("Ошибка при создании объекта Failing (проба отказала)", 40000));
@@ -207,7 +208,7 @@ TEST(Factory, SharedObjectsAreCreatedOnce)
     char path[64];
     ASSERT_EQ(0, factory.As<ulmarsh::IObjectMgr>()->GetObjectPath(SI<ulmarsh::IObject>(b.Get()), path, sizeof path));
     EXPECT_STREQ("/Factory/Shared", path);
-    LogCapture log;
+    CLogCapture log;
     EXPECT_EQ(nullptr, factory->CreateObject("Shared", "test::IOther", qor.Get()));
     EXPECT_EQ(0, log.Count("не поддерживается"));
 
@@ -315,7 +316,7 @@ TEST(Factory, InitRegistersTheCallingThreadOnce)
     TestFactory factory(kConfig);
     SI<ulmarsh::IThreadMgr> threads = factory.As<ulmarsh::IThreadMgr>();
     ASSERT_EQ(0, threads->RegisterThread(pthread_self()));
-    LogCapture log;
+    CLogCapture log;
     // A thread registered before is only reported: Init still succeeds.
     EXPECT_EQ(0, factory->Init());
     EXPECT_EQ(1, log.Count("Ошибка при регистрации потока", 40100));
@@ -330,7 +331,7 @@ TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
         TestFactory factory(kConfig);
         SI<IProbe> shared = factory.Create("Shared");
         shared.Release();
-        LogCapture log;
+        CLogCapture log;
         EXPECT_EQ(0, factory->Shutdown());
         EXPECT_EQ("1", factory.Var("destroyed:Shared"));
         EXPECT_EQ(0, log.Count("Обнаружены неудаленные объекты"));
@@ -340,10 +341,10 @@ TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
         TestFactory factory(kConfig);
         SI<IProbe> leaked = factory.Create("Probe");
         SI<IProbe> second = factory.Create("QOR");
-        LogCapture log;
+        CLogCapture log;
         EXPECT_EQ(0, factory->Shutdown());
         EXPECT_EQ(1, log.Count("Обнаружены неудаленные объекты (2)", 40100));
-        const auto records = log.Records();
+        const auto records = log.Lines();
         std::vector<std::string> lines;
         for (const auto& r : records)
             if (r.text.rfind("Неудаленный объект", 0) == 0)

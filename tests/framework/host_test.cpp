@@ -1,10 +1,13 @@
 // The framework library driven the way a host drives it: dlopen, then
 // query_interface, InitFramework, Init, CreateObject, Shutdown, Release.
 #include "framework_init_interface.h"
-#include "log_capture.h"
 #include "probe.h"
 #include "qor_paths.h"
-#include "temp_dir.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <boost/filesystem.hpp>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@
 #include <sstream>
 
 using test_probe::IProbe;
+using test_support::CLogCapture;
+using test_support::CTempDir;
 using ulmarsh::SI;
 
 namespace {
@@ -68,19 +73,19 @@ protected:
     }
     ulmarsh::IFactory* Start(const char* config, const char* env = kDefaultEnv) const
     {
-        return Framework()->InitFramework(config, env, profile.c_str(), profileDir.Path().c_str());
+        return Framework()->InitFramework(config, env, profile.c_str(), profileDir.PathWithSlash().c_str());
     }
 
     void* library = nullptr;
     QueryInterface query = nullptr;
     std::string profile;
     std::string settingsDir;
-    TempDir profileDir;
+    CTempDir profileDir;
 };
 
 TEST_F(Host, RunsFromBootstrapToUnload)
 {
-    LogCapture log;
+    CLogCapture log;
     ulmarsh::IFactory* factory = Start(kConfig);
     ASSERT_NE(nullptr, factory);
     ASSERT_EQ(0, factory->Init());
@@ -92,7 +97,7 @@ TEST_F(Host, RunsFromBootstrapToUnload)
         ASSERT_TRUE(probe.Get());
         EXPECT_STREQ("alpha", probe->GetModuleName());
         EXPECT_STREQ("from-env", probe->GetSetting("Greeting"));
-        EXPECT_EQ(profileDir.Path() + "base", probe->GetSetting("Base"));
+        EXPECT_EQ(profileDir / "base", probe->GetSetting("Base"));
         EXPECT_EQ(1, *SI<ulmarsh::IObject>(probe.Get())->GetId());
     }
     EXPECT_EQ(0, factory->Shutdown());
@@ -193,17 +198,17 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
     };
     for (const Case& c : cases) {
         boost::filesystem::remove(settingsDir + "env_vars.xml");
-        LogCapture log;
+        CLogCapture log;
         EXPECT_EQ(nullptr, Start(c.config, c.env)) << c.logged;
         EXPECT_EQ(1, log.Count(c.logged, 40000)) << log.All();
     }
-    const char* dir = profileDir.Path().c_str();
+    const char* dir = profileDir.PathWithSlash().c_str();
     EXPECT_EQ(nullptr, Framework()->InitFramework(nullptr, kDefaultEnv, profile.c_str(), dir));
     EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, nullptr, profile.c_str(), dir));
     EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, nullptr, dir));
     EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, profile.c_str(), nullptr));
 
-    LogCapture log;
+    CLogCapture log;
     EXPECT_EQ(nullptr, Start("<WYR_Config version=\"2.0\">\n<common/>\n<object name=\"x\"></WYR_Config>"));
     EXPECT_EQ(1, log.Count(" row: 3", 40000)) << log.All();
 

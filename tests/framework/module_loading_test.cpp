@@ -1,6 +1,6 @@
 // Module loading: order by name, failing modules skipped and rolled back,
 // repeated loads, names outside the module directory.
-#include "log_capture.h"
+#include "support/LogCapture.h"
 #include "test_factory.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 using test_probe::IProbe;
 using test_probe::TestFactory;
+using test_support::CLogCapture;
 using ulmarsh::SI;
 
 namespace {
@@ -36,10 +37,10 @@ bool IsLoaded(const std::string& name)
 }
 
 // The texts of records that start with prefix, in order.
-std::vector<std::string> Lines(LogCapture& log, const std::string& prefix)
+std::vector<std::string> Lines(CLogCapture& log, const std::string& prefix)
 {
     std::vector<std::string> lines;
-    for (const auto& r : log.Records())
+    for (const auto& r : log.Lines())
         if (r.text.rfind(prefix, 0) == 0)
             lines.push_back(r.text);
     return lines;
@@ -48,7 +49,7 @@ std::vector<std::string> Lines(LogCapture& log, const std::string& prefix)
 TEST(ModuleLoading, ModulesLoadOnceInNameOrderAndUnloadTheSameWay)
 {
     TestFactory factory(Config("<module name='beta'/><module name='alpha'/><module name='beta'/>"));
-    LogCapture log;
+    CLogCapture log;
     ASSERT_EQ(0, factory->Init());
     EXPECT_EQ((std::vector<std::string>{"Модуль alpha успешно загружен версия 3.1.77 дата сборки Feb  9 2016",
                                         "Модуль beta успешно загружен версия 3.2.77 дата сборки Feb  9 2016"}),
@@ -87,7 +88,7 @@ TEST(ModuleLoading, FailingModulesAreSkippedAndLeaveNothingBehind)
 {
     TestFactory factory(Config("<module name='partial'/><module name='noentry'/><module name='absent'/>"
                                "<module name='gamma'/><module name='alpha'/>"));
-    LogCapture log;
+    CLogCapture log;
     ASSERT_EQ(0, factory->Init());
     EXPECT_EQ(1, log.Count("Ошибка при загрузке библиотеки", 40000));
     EXPECT_EQ(1, log.Count("libabsent.so.1", 40000));
@@ -114,7 +115,7 @@ TEST(ModuleLoading, ModuleWithoutInfoIsRefusedAndItsClassTakenBack)
 {
     TestFactory factory(Config(""));
     SI<ulmarsh::IModuleLoader> loader = factory.As<ulmarsh::IModuleLoader>();
-    LogCapture log;
+    CLogCapture log;
     EXPECT_FALSE(loader->LoadModule("noinfo"));
     EXPECT_EQ(1, log.Count("Ошибка при инициализации модуля libnoinfo.so.1", 40000));
     EXPECT_EQ(0, log.Count("успешно загружен"));
@@ -128,7 +129,7 @@ TEST(ModuleLoading, RepeatedLoadKeepsOneLibraryReference)
 {
     TestFactory factory(Config(""));
     SI<ulmarsh::IModuleLoader> loader = factory.As<ulmarsh::IModuleLoader>();
-    LogCapture log;
+    CLogCapture log;
     EXPECT_TRUE(loader->LoadModule("alpha"));
     EXPECT_FALSE(loader->LoadModule("alpha"));
     EXPECT_EQ(1, log.Count("Ошибка при инициализации модуля libalpha.so.1 (-459: )", 40000));
@@ -148,7 +149,7 @@ TEST(ModuleLoading, NamesOutsideTheModuleDirectoryAreRefused)
     TestFactory factory(Config(""));
     SI<ulmarsh::IModuleLoader> loader = factory.As<ulmarsh::IModuleLoader>();
     for (const char* name : {"../ulmarsh/alpha", "sub/alpha", "/alpha", "..", "a..b"}) {
-        LogCapture log;
+        CLogCapture log;
         EXPECT_FALSE(loader->LoadModule(name)) << name;
         EXPECT_EQ(1, log.Count(std::string("Недопустимое имя модуля ") + name, 40000)) << name;
         EXPECT_EQ(0, log.Count("Загружаем библиотеку")) << name;
@@ -159,7 +160,7 @@ TEST(ModuleLoading, InitChecksVersionBeforeLoadingModules)
 {
     for (const char* version : {"2.00", "2", "1.0", ""}) {
         TestFactory factory(std::string("<Other version='") + version + "'><module name='alpha'/></Other>");
-        LogCapture log;
+        CLogCapture log;
         EXPECT_EQ(-457, factory->Init()) << version;
         EXPECT_EQ(0, log.Count("Загрузка модуля")) << version;
         factory->Shutdown();

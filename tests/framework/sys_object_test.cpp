@@ -1,6 +1,6 @@
 // The configuration node: placeholders from the variables of the node chain,
 // variable scopes, typed attributes, the cursor and the interface map.
-#include "log_capture.h"
+#include "support/LogCapture.h"
 #include "sys_object.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+using test_support::CLogCapture;
 using ulmarsh::CSysObject;
 
 namespace {
@@ -116,7 +117,7 @@ TEST_P(TypedAttributes, ConvertOrFallBack)
     if (c.value != nullptr)
         config.SetAttribute("v", c.value);
     node->SetConfigElement(&config);
-    LogCapture log;
+    CLogCapture log;
     EXPECT_EQ(c.asInt, node->GetIntAttribute("v", -1));
     EXPECT_EQ(c.asInt64, node->GetInt64Attribute("v", -1));
     EXPECT_DOUBLE_EQ(c.asDouble, node->GetDoubleAttribute("v", 0.1));
@@ -252,7 +253,7 @@ TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)
 
 TEST(SysObject, LogsCreationAndDestruction)
 {
-    LogCapture log;
+    CLogCapture log;
     {
         Node node("XmlView", nullptr, 12);
         EXPECT_EQ(12, *node->GetId());

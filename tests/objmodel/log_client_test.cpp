@@ -9,10 +9,10 @@
 #include "_log_client.h"
 #include "date_time.h"
 #include "object_ex.h"
-#include "support/capture_appender.h"
-#include "support/fake_factory.h"
-#include "support/fake_sys_object.h"
-#include "support/test_interfaces.h"
+#include "support/LogCapture.h"
+#include "support/FakeFactory.h"
+#include "support/FakeSysObject.h"
+#include "test_interfaces.h"
 #include "wrapper.h"
 
 using namespace ulmarsh;
@@ -64,7 +64,7 @@ TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
     ASSERT_TRUE(morvane.Create("Morvane", SI<IObject>(qor)));
 
     morvane->Value();
-    const std::vector<std::string> texts = capture.Texts("Factory.QOR.Morvane");
+    const std::vector<std::string> texts = capture.TextsOf("Factory.QOR.Morvane");
     ASSERT_EQ(5u, texts.size());
     EXPECT_EQ("создан Morvane", texts[0]) << "the constructor logs before the client is bound";
     EXPECT_EQ("----> CLogging::Value(5)", texts[1]);
@@ -72,7 +72,7 @@ TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
     EXPECT_EQ("проверка 1", texts[3]);
     EXPECT_TRUE(std::regex_match(texts[4], std::regex("<----CLogging::Value\\(5\\) \\(time:[0-9]+ мс\\)")))
         << texts[4];
-    EXPECT_EQ(std::vector<std::string>{"создан QOR"}, capture.Texts("Factory.QOR"));
+    EXPECT_EQ(std::vector<std::string>{"создан QOR"}, capture.TextsOf("Factory.QOR"));
 
     std::vector<int> levels;
     for (const CLogLine& line : capture.Lines())
@@ -90,8 +90,8 @@ TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy) {
     object->SetObjectName("Renamed");
     SI<ITestA>(object)->Value();
     object.Release();
-    EXPECT_EQ(5u, capture.Texts("Factory.Fennow").size()) << "constructor, then the four of Value";
-    EXPECT_EQ(std::vector<std::string>{"удален"}, capture.Texts("Factory.Renamed"));
+    EXPECT_EQ(5u, capture.TextsOf("Factory.Fennow").size()) << "constructor, then the four of Value";
+    EXPECT_EQ(std::vector<std::string>{"удален"}, capture.TextsOf("Factory.Renamed"));
 }
 
 TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
@@ -102,7 +102,7 @@ TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
     node->Release();
     SI<IObject>(object)->OnCreate();
     object->Value();
-    EXPECT_EQ(5u, capture.Texts("Morvane").size());
+    EXPECT_EQ(5u, capture.TextsOf("Morvane").size());
     object.Release();
     bare->Release();
 }
@@ -113,7 +113,7 @@ TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName) {
     SI<ITestA> object(factory->CreateObject(longName.c_str(), ITestA::IID, nullptr), true);
     ASSERT_NE(nullptr, object.Get());
     object->Value();
-    EXPECT_EQ(5u, capture.Texts(longName).size());
+    EXPECT_EQ(5u, capture.TextsOf(longName).size());
 }
 
 struct TraceCase {
@@ -195,7 +195,7 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
     const std::vector<std::string> expected = {
         "Переменные окружения QOR", "DbPass = \"********\"",        "KeyPassword = \"********\"",
         "Terminal = \"T1\"",        "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
-    EXPECT_EQ(expected, capture.Texts("Factory.QOR"));
+    EXPECT_EQ(expected, capture.TextsOf("Factory.QOR"));
     for (const CLogLine& line : capture.Lines()) {
         EXPECT_EQ(LOG_INF, line.level);
         EXPECT_EQ(std::string::npos, line.text.find("secret")) << line.text;
@@ -211,7 +211,7 @@ TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly) {
     node->Release();
     capture.Clear();
     static_cast<CLogging*>(object.Get())->LogEnvironment();
-    EXPECT_EQ(std::vector<std::string>{"Переменные окружения Lonely"}, capture.Texts("Lonely"));
+    EXPECT_EQ(std::vector<std::string>{"Переменные окружения Lonely"}, capture.TextsOf("Lonely"));
 }
 
 TEST(LogEnvironment, SecretNames) {

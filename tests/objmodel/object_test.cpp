@@ -8,9 +8,9 @@
 #include "config_scope.h"
 #include "interface_impl.h"
 #include "object.h"
-#include "support/fake_factory.h"
-#include "support/fake_sys_object.h"
-#include "support/test_interfaces.h"
+#include "support/FakeFactory.h"
+#include "support/FakeSysObject.h"
+#include "test_interfaces.h"
 #include "wrapper.h"
 
 using namespace ulmarsh;

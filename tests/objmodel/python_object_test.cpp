@@ -6,8 +6,8 @@
 
 #include "object.h"
 #include "python_object.h"
-#include "support/fake_sys_object.h"
-#include "support/test_interfaces.h"
+#include "support/FakeSysObject.h"
+#include "test_interfaces.h"
 #include "wrapper.h"
 
 using namespace ulmarsh;

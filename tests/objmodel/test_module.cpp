@@ -1,7 +1,7 @@
 // A module library for the tests: three classes behind query_interface.
 #include "_log_client.h"
 #include "object_ex.h"
-#include "support/test_interfaces.h"
+#include "test_interfaces.h"
 #include "user_module.h"
 #include "wrapper.h"
 

@@ -13,7 +13,8 @@
 
 #include "common/version_info.h"
 #include "log_levels.h"
-#include "support/capture_appender.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,6 @@ const char* const kNoneLib = VERSION_NONE_LIB;          // neither
 
 class VersionReport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qor_version_XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     void Install(const char* name, const char* source) { fs::copy_file(source, dir / name); }
     // Every client file: the core and three more answer IModuleInfo, three
     // export their variables.
@@ -52,7 +44,8 @@ protected:
         return crc;
     }
 
-    fs::path dir;
+    test_support::CTempDir tmp;
+    const fs::path dir{tmp.Path()};
 };
 
 TEST_F(VersionReport, ReportLinesComeFromModuleInfoOrExportedData) {
@@ -220,7 +213,7 @@ TEST_F(VersionReport, KitVersionLogsEachStep) {
         "GetQorVersion bServer = 1",
         done,
         "CVersionTool::~CVersionTool: "};
-    EXPECT_EQ(expected, capture.Texts("version_tool"));
+    EXPECT_EQ(expected, capture.TextsOf("version_tool"));
 }
 
 TEST_F(VersionReport, ExportedDataWayLogsBothAttempts) {
@@ -230,7 +223,7 @@ TEST_F(VersionReport, ExportedDataWayLogsBothAttempts) {
     test_support::CLogCapture capture;
     int major = 0, minor = 0, build = 0;
     ASSERT_EQ(0, tool.GetModuleVersion("libsorbel.so.1", &major, &minor, &build));
-    const std::vector<std::string> texts = capture.Texts("version_tool");
+    const std::vector<std::string> texts = capture.TextsOf("version_tool");
     ASSERT_EQ(7u, texts.size());
     EXPECT_EQ("GetModuleInfoVersion:  szName = libsorbel.so.1", texts[1]);
     EXPECT_EQ("GetExportedDataVersion:  szName = libsorbel.so.1", texts[3]);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "object.h"
-#include "support/fake_factory.h"
-#include "support/fake_sys_object.h"
-#include "support/test_interfaces.h"
+#include "support/FakeFactory.h"
+#include "support/FakeSysObject.h"
+#include "test_interfaces.h"
 #include "user_module.h"
 #include "wrapper.h"
 

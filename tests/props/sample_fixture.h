@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "fake_factory.h"
 #include "sample_item.h"
 #include "smart_interface.h"
+#include "support/XmlFakeFactory.h"
 #include "wrapper.h"
 
 namespace props_test {
@@ -47,14 +47,14 @@ protected:
     // The document object, with root name root and the cursor on it.
     ulmarsh::SI<ulmarsh::IXml> NewDocument(const char* text) {
         ulmarsh::SI<ulmarsh::IXml> xml;
-        xml.Attach(NewXml());
+        xml.Attach(factory.NewXml());
         if (text != nullptr) {
             EXPECT_EQ(0, xml->LoadFromString(text));
         }
         return xml;
     }
 
-    CFakeFactory factory;
+    test_support::CXmlFakeFactory factory;
 };
 
 // The cursor element's tag, from its stream form.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_factory.h"
 #include "smart_interface.h"
+#include "support/XmlFakeFactory.h"
 #include "xml_interface.h"
 #include "xml_navigator.h"
 
@@ -22,10 +22,11 @@ const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" stand
 
 class XmlTest : public ::testing::Test {
 protected:
-    XmlTest() { xml.Attach(NewXml()); }
+    XmlTest() { xml.Attach(factory.NewXml()); }
     // The cursor element in stream form.
     std::string Here() { return xml->GetXmlText(2); }
 
+    test_support::CXmlFakeFactory factory;
     SI<IXml> xml;
 };
 
@@ -214,7 +215,7 @@ TEST_F(XmlTest, IndentedFormOfTheCursorElement) {
 
 TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement) {
     SI<IXml> other;
-    other.Attach(NewXml());
+    other.Attach(factory.NewXml());
     ASSERT_EQ(0, other->LoadFromString("<doc><item k=\"v\"><x/><y/></item></doc>"));
     ASSERT_TRUE(other->FirstChild("item"));
 
@@ -232,7 +233,7 @@ TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement) {
 
 TEST_F(XmlTest, AppendedCopyKeepsTheBytesOfItsTexts) {
     SI<IXml> other;
-    other.Attach(NewXml());
+    other.Attach(factory.NewXml());
     other->SetRootName("item");
     other->SetString("v", "Привет \"мир\"\n& <ok>");
     xml->AppendChildXml(other);

@@ -10,8 +10,8 @@
 #include "string_collection_interface.h"
 #include "string_interface.h"
 #include "string_pair_interface.h"
-#include "test_factory.h"
-#include "test_node.h"
+#include "support/FakeSysObject.h"
+#include "support/XmlFakeFactory.h"
 
 using ulmarsh::SI;
 
@@ -61,7 +61,7 @@ protected:
         return object;
     }
 
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
 };
 
 std::vector<std::string> Texts(ulmarsh::IStringCollection* list) {
@@ -247,7 +247,8 @@ TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
 // there instead of reporting success.
 TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty) {
     // A pair made outside any factory cannot be cloned.
-    values_test::CTestNode* node = new values_test::CTestNode(ulmarsh::kStringPairTypeId, nullptr, nullptr);
+    test_support::CFakeSysObject* node = new test_support::CFakeSysObject("", nullptr, nullptr, 0);
+    node->SetClassId(ulmarsh::kStringPairTypeId);
     SI<ulmarsh::Interface> orphan;
     orphan.Attach(ulmarsh::CreateStringPair(node));
     node->Release();

@@ -17,9 +17,9 @@
 #include "string_collection_interface.h"
 #include "string_interface.h"
 #include "string_pair_interface.h"
-#include "temp_dir.h"
-#include "test_factory.h"
-#include "test_node.h"
+#include "support/FakeSysObject.h"
+#include "support/TempDir.h"
+#include "support/XmlFakeFactory.h"
 
 using ulmarsh::SI;
 
@@ -49,7 +49,7 @@ R CallOperation(void* iface, int operation, A... args) {
 
 class InterfaceLayoutTest : public ::testing::Test {
 protected:
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
 };
 
 TEST_F(InterfaceLayoutTest, IdentifiersAreTheSystemsOwn) {
@@ -120,8 +120,8 @@ TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount) {
 
 // Write; WriteDeferred, DiscardDeferred, FlushDeferred.
 TEST_F(InterfaceLayoutTest, LogWriterOperations) {
-    values_test::CTempDir dir;
-    values_test::CTestNode* node = factory.NewNode(ulmarsh::kLogWriterTypeId);
+    test_support::CTempDir dir;
+    test_support::CFakeSysObject* node = factory.NewClassNode(ulmarsh::kLogWriterTypeId);
     node->SetAttribute("logpath", dir.Path());
     SI<ulmarsh::ILogWriter> writer;
     writer.Attach(static_cast<ulmarsh::ILogWriter*>(ulmarsh::CreateLogWriter(node)));
@@ -137,7 +137,7 @@ TEST_F(InterfaceLayoutTest, LogWriterOperations) {
 
     std::vector<std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        contents.push_back(values_test::ReadFile(entry.path().string()));
+        contents.push_back(test_support::ReadFile(entry.path().string()));
     ASSERT_EQ(1u, contents.size());
     EXPECT_NE(std::string::npos, contents[0].find(" 0 written\r\n"));
     EXPECT_EQ(std::string::npos, contents[0].find("dropped"));

@@ -6,6 +6,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -15,14 +17,14 @@
 
 #include "builtin_creators.h"
 #include "log_writer.h"
+#include "support/FakeSysObject.h"
+#include "support/TempDir.h"
+#include "support/XmlFakeFactory.h"
 #include "sys_object.h"
-#include "temp_dir.h"
-#include "test_factory.h"
-#include "test_node.h"
 #include "wrapper.h"
 
-using values_test::CTempDir;
-using values_test::ReadFile;
+using test_support::CTempDir;
+using test_support::ReadFile;
 
 namespace {
 
@@ -52,8 +54,8 @@ std::string ThreadColumn() {
 // reference, OnCreate.
 class CWriterHolder {
 public:
-    CWriterHolder(values_test::CTestFactory& factory, const char* logPath) {
-        values_test::CTestNode* node = factory.NewNode(CLogWriter::TypeId);
+    CWriterHolder(test_support::CXmlFakeFactory& factory, const char* logPath) {
+        test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
         if (logPath != nullptr) node->SetAttribute("logpath", logPath);
         Create(node);
     }
@@ -143,7 +145,7 @@ int OpenFilesUnder(const std::string& dir) {
 
 class LogWriterTest : public ::testing::Test {
 protected:
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
     CTempDir dir;
 };
 
@@ -329,7 +331,7 @@ TEST_F(LogWriterTest, PendingRecordsAreDroppedWithTheWriter) {
 }
 
 TEST_F(LogWriterTest, CreatorHandsOutBothVersionsOfOneWriter) {
-    values_test::CTestNode* node = factory.NewNode(CLogWriter::TypeId);
+    test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
     node->SetAttribute("logpath", dir.Path());
     ulmarsh::SI<ulmarsh::ILogWriter> v2;
     v2.Attach(static_cast<ulmarsh::ILogWriter*>(ulmarsh::CreateLogWriter(node)));

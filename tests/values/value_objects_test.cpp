@@ -15,8 +15,8 @@
 #include "string_object.h"
 #include "string_pair.h"
 #include "string_pair_interface.h"
-#include "test_factory.h"
-#include "test_node.h"
+#include "support/FakeSysObject.h"
+#include "support/XmlFakeFactory.h"
 #include "wstring_object.h"
 #include "wstring_pair.h"
 
@@ -40,7 +40,7 @@ const wchar_t* const kHelloWide = L"Привет";
 
 class ValueObjectsTest : public ::testing::Test {
 protected:
-    values_test::CTestFactory factory;
+    test_support::CXmlFakeFactory factory;
 };
 
 TEST_F(ValueObjectsTest, TextsStartEmptyAndStoreNullAsEmpty) {
@@ -165,7 +165,7 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
     ASSERT_EQ(9u, rows.size());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.interfaceId);
-        values_test::CTestNode* node = factory.NewNode(row.typeId);
+        test_support::CFakeSysObject* node = factory.NewClassNode(row.typeId);
         ulmarsh::Interface* object = row.creator(node);
         node->Release();
         ASSERT_NE(nullptr, object);
@@ -182,7 +182,7 @@ TEST_F(ValueObjectsTest, ClassIdentifiers) {
     const char* collections[] = {ulmarsh::kStringCollectionTypeId, ulmarsh::kWStringCollectionTypeId,
                                  ulmarsh::kObjectCollectionTypeId};
     for (const char* typeId : collections) {
-        values_test::CTestNode* node = factory.NewNode("node's own");
+        test_support::CFakeSysObject* node = factory.NewClassNode("node's own");
         SI<ulmarsh::Interface> object;
         object.Attach(typeId == collections[0]   ? ulmarsh::CreateStringCollection(node)
                       : typeId == collections[1] ? ulmarsh::CreateWStringCollection(node)
@@ -191,7 +191,7 @@ TEST_F(ValueObjectsTest, ClassIdentifiers) {
         EXPECT_STREQ(typeId, SI<ulmarsh::IObject>(object)->GetClassId());
         EXPECT_STREQ(typeId, SI<ulmarsh::ISerializible2Xml>(object)->GetClassId());
     }
-    values_test::CTestNode* node = factory.NewNode("node's own");
+    test_support::CFakeSysObject* node = factory.NewClassNode("node's own");
     SI<ulmarsh::Interface> pair;
     pair.Attach(ulmarsh::CreateStringPair(node));
     node->Release();

@@ -1,8 +1,8 @@
-#include "fake_factory.h"
+#include "FakeFactory.h"
 
 #include <cstring>
 
-#include "fake_sys_object.h"
+#include "FakeSysObject.h"
 #include "smart_interface.h"
 
 namespace test_support {
@@ -10,7 +10,7 @@ namespace test_support {
 using namespace ulmarsh;
 
 CFakeFactory::CFakeFactory(bool withObjectMgr)
-    : m_withObjectMgr(withObjectMgr), m_refCount(1), m_nextId(1), m_root(nullptr) {
+    : m_refCount(1), m_withObjectMgr(withObjectMgr), m_nextId(1), m_root(nullptr) {
     m_root = new CFakeSysObject("Factory", nullptr, this, 0);
 }
 
@@ -58,8 +58,42 @@ CFakeSysObject* CFakeFactory::NewNode(const char* name, ISysObject* parent, bool
     return new CFakeSysObject(name, parent ? parent : m_root, this, withId ? m_nextId++ : 0);
 }
 
+void CFakeFactory::Add(const char* typeId, const char* configName, Creator creator) {
+    RegisterClass(typeId, creator);
+    Configure(configName, typeId);
+}
+
+CFakeSysObject* CFakeFactory::NewClassNode(const char* classId, ISysObject* parent) {
+    CFakeSysObject* node = new CFakeSysObject("", parent, this, 0);
+    node->SetClassId(classId);
+    return node;
+}
+
+Interface* CFakeFactory::CreateByClassId(const char* typeId, const char* interfaceId, Interface* parent) {
+    auto cls = m_classes.find(typeId);
+    if (cls == m_classes.end()) return nullptr;
+    SI<ISysObject> parentNode(parent);
+    CFakeSysObject* node = NewClassNode(typeId, parentNode.Get());
+    SI<Interface> object;
+    try {
+        object.Attach(cls->second(node));
+    } catch (...) {
+        node->Release();
+        throw;
+    }
+    node->Release();  // the object holds its own
+    return object.Get() != nullptr ? object->QueryInterface(interfaceId) : nullptr;
+}
+
+Interface* CFakeFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/) {
+    if (failSimilar) return nullptr;
+    const char* name = source->GetConfigName();
+    if (name != nullptr && *name != '\0') return CreateObject(name, Interface::IID, source->GetParent());
+    return CreateByClassId(source->GetClassId(), Interface::IID, source->GetParent());
+}
+
 Interface* CFakeFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent) {
-    auto config = m_config.find(name);
+    auto config = m_config.find(name != nullptr ? name : "");
     if (config == m_config.end()) return nullptr;
     auto cls = m_classes.find(config->second);
     if (cls == m_classes.end()) return nullptr;

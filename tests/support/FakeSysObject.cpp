@@ -1,4 +1,4 @@
-#include "fake_sys_object.h"
+#include "FakeSysObject.h"
 
 #include <cstdlib>
 #include <cstring>

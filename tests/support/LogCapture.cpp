@@ -1,7 +1,6 @@
-#include "capture_appender.h"
+#include "LogCapture.h"
 
 #include <log4cplus/initializer.h>
-#include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
 namespace test_support {
@@ -28,17 +27,42 @@ void CCaptureAppender::Clear() {
 CLogCapture::CLogCapture() : m_appender(new CCaptureAppender), m_hold(m_appender) {
     static log4cplus::Initializer initializer;
     log4cplus::Logger root = log4cplus::Logger::getRoot();
+    m_rootLevel = root.getLogLevel();
     root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
     root.addAppender(m_hold);
 }
 
-CLogCapture::~CLogCapture() { log4cplus::Logger::getRoot().removeAppender(m_hold); }
+CLogCapture::~CLogCapture() {
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    root.removeAppender(m_hold);
+    root.setLogLevel(m_rootLevel);
+}
 
-std::vector<std::string> CLogCapture::Texts(const std::string& logger) const {
+std::vector<std::string> CLogCapture::TextsAt(int level) const {
+    std::vector<std::string> texts;
+    for (const CLogLine& line : Lines())
+        if (line.level == level) texts.push_back(line.text);
+    return texts;
+}
+
+std::vector<std::string> CLogCapture::TextsOf(const std::string& logger) const {
     std::vector<std::string> texts;
     for (const CLogLine& line : Lines())
         if (line.logger == logger) texts.push_back(line.text);
     return texts;
+}
+
+int CLogCapture::Count(const std::string& part, int level) const {
+    int count = 0;
+    for (const CLogLine& line : Lines())
+        if ((level == 0 || line.level == level) && line.text.find(part) != std::string::npos) ++count;
+    return count;
+}
+
+std::string CLogCapture::All() const {
+    std::string all;
+    for (const CLogLine& line : Lines()) all += std::to_string(line.level) + " " + line.text + "\n";
+    return all;
 }
 
 }  // namespace test_support

@@ -1,8 +1,9 @@
-// A log4cplus appender that keeps every event, so tests can assert the exact
-// log texts, levels and logger names.
+// Collects every log4cplus event of the process while it lives, so that tests
+// can check the texts the code logs, their levels and loggers.
 #pragma once
 
 #include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
 
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ struct CLogLine {
     std::string file;
 };
 
+// Keeps what reaches it; attached to the root logger by CLogCapture.
 class CCaptureAppender : public log4cplus::Appender {
 public:
     CCaptureAppender();
@@ -34,8 +36,8 @@ private:
     std::vector<CLogLine> m_lines;
 };
 
-// Attaches a capture appender to the root logger (level: everything) while it
-// lives.
+// Attaches a capture appender to the root logger, and opens the root logger to
+// every level, while it lives.
 class CLogCapture {
 public:
     CLogCapture();
@@ -43,14 +45,22 @@ public:
     CLogCapture(const CLogCapture&) = delete;
     CLogCapture& operator=(const CLogCapture&) = delete;
 
+    // Every line so far, in order.
     std::vector<CLogLine> Lines() const { return m_appender->Lines(); }
+    // The texts logged at level, in order.
+    std::vector<std::string> TextsAt(int level) const;
     // The texts of one logger's lines, in order.
-    std::vector<std::string> Texts(const std::string& logger) const;
+    std::vector<std::string> TextsOf(const std::string& logger) const;
+    // How many lines contain part, at level (any level when 0).
+    int Count(const std::string& part, int level = 0) const;
+    // Every line as "level text", one a line: for failure messages.
+    std::string All() const;
     void Clear() { m_appender->Clear(); }
 
 private:
     CCaptureAppender* m_appender;
     log4cplus::SharedAppenderPtr m_hold;
+    log4cplus::LogLevel m_rootLevel;
 };
 
 }  // namespace test_support

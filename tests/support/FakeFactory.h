@@ -1,6 +1,8 @@
-// A factory for tests: class registry, creation by configured name and the
-// object manager, answering the framework's interfaces the way the object
-// model relies on.
+// A factory for tests: class registry, creation by configured name or by type
+// identifier, similar objects and the object manager, answering the
+// framework's interfaces the way the object model relies on. It knows no XML
+// (see CXmlFakeFactory), so the object model is tested against the interfaces
+// alone.
 #pragma once
 
 #include <map>
@@ -19,6 +21,7 @@ class CFakeSysObject;
 class CFakeFactory : public ulmarsh::IFactory, public ulmarsh::IObjectMgr {
 public:
     // withObjectMgr false: the factory does not answer "ulmarsh::IObjectMgr_V3".
+    // Made with new, one reference for the creator; the last Release deletes.
     explicit CFakeFactory(bool withObjectMgr = true);
 
     // Interface (shared by both parts)
@@ -31,16 +34,21 @@ public:
     int Shutdown() override { return 0; }
     // -459 when typeId is taken or listed by FailRegistrationOf.
     int RegisterClass(const char* typeId, ulmarsh::Creator creator) override;
+    // -458 when typeId is not registered.
     int UnregisterClass(const char* typeId) override;
     // Creates the configured object name (see Configure) under parent:
     // creator, query, OnCreate; NULL when anything fails.
     ulmarsh::Interface* CreateObject(const char* name, const char* interfaceId, ulmarsh::Interface* parent) override;
+    // No XML form here: NULL (CXmlFakeFactory writes and reads it).
     ulmarsh::IXml* SaveObjectToXml(const char*, ulmarsh::ISerializible2Xml*, int) override { return nullptr; }
     ulmarsh::ISerializible2Xml* RestoreObjectFromXml(ulmarsh::IXml*, ulmarsh::Interface*) override {
         return nullptr;
     }
     ulmarsh::Creator OverrideClass(const char* typeId, ulmarsh::Creator creator) override;
-    ulmarsh::Interface* CreateSimilarObject(ulmarsh::IObject*, const char*) override { return nullptr; }
+    // A new object like source: by its configured name when it has one (with
+    // OnCreate), else by its class (without); NULL when that fails or
+    // failSimilar is set.
+    ulmarsh::Interface* CreateSimilarObject(ulmarsh::IObject* source, const char* interfaceId) override;
 
     // IObjectMgr
     int RegisterObject(ulmarsh::IObject* object) override;
@@ -58,7 +66,16 @@ public:
     // A new node under parent (NULL: the root node) with the next identifier
     // (or 0 when withId is false); one reference for the caller.
     CFakeSysObject* NewNode(const char* name, ulmarsh::ISysObject* parent, bool withId = true);
+    // A new node for an object of classId made by class: no configured name
+    // and no identifier (so outside the object manager), under parent (NULL:
+    // none); one reference for the caller.
+    CFakeSysObject* NewClassNode(const char* classId, ulmarsh::ISysObject* parent = nullptr);
+    // A new object of typeId on a NewClassNode under parent (NULL: none) as
+    // interfaceId, with one reference, or NULL. OnCreate is not run.
+    ulmarsh::Interface* CreateByClassId(const char* typeId, const char* interfaceId, ulmarsh::Interface* parent);
     void Configure(const std::string& name, const std::string& typeId) { m_config[name] = typeId; }
+    // RegisterClass and Configure in one.
+    void Add(const char* typeId, const char* configName, ulmarsh::Creator creator);
     void FailRegistrationOf(const std::string& typeId) { m_failing.insert(typeId); }
     const std::vector<std::string>& RegisterCalls() const { return m_registerCalls; }
     const std::vector<std::string>& UnregisterCalls() const { return m_unregisterCalls; }
@@ -66,11 +83,16 @@ public:
     bool IsRegistered(ulmarsh::IObject* object) const { return m_objects.count(object) != 0; }
     int RefCount() const { return m_refCount; }
 
-private:
-    ~CFakeFactory();
+    // Whether CreateSimilarObject gives nothing, as a factory that fails.
+    bool failSimilar = false;
 
-    bool m_withObjectMgr;
+protected:
+    virtual ~CFakeFactory();
+
     int m_refCount;
+
+private:
+    bool m_withObjectMgr;
     long long m_nextId;
     CFakeSysObject* m_root;
     std::map<std::string, ulmarsh::Creator> m_classes;
