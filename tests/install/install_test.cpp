@@ -2,7 +2,8 @@
 // library directory holds the kit's libraries and nothing of the tests, the
 // object model's headers compile from the include directory alone, and a
 // program finds and boots the framework through its run path both in the
-// build tree and installed.
+// build tree and installed; modules export query_interface and their own
+// list alone.
 #include "qor_paths.h"
 #include "support/TempDir.h"
 
@@ -12,10 +13,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 using test_support::CTempDir;
 namespace fs = boost::filesystem;
@@ -91,6 +94,25 @@ protected:
 
 CTempDir* Installed::prefix = nullptr;
 CRun Installed::install;
+
+// The dynamic symbols a library defines, sorted.
+std::vector<std::string> ExportedSymbols(const std::string& library)
+{
+    const CRun nm = RunCommand("nm -D --defined-only " + Quoted(library));
+    EXPECT_EQ(0, nm.status) << library;
+    std::vector<std::string> symbols;
+    std::istringstream lines(nm.output);
+    for (std::string address, type, name; lines >> address >> type >> name;)
+        symbols.push_back(name);
+    std::sort(symbols.begin(), symbols.end());
+    return symbols;
+}
+
+TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
+{
+    EXPECT_EQ((std::vector<std::string>{"_Z10probe_hooki", "probe_callback", "query_interface"}),
+              ExportedSymbols(EXPORT_PROBE));
+}
 
 TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
 {
