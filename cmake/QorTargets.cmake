@@ -22,8 +22,20 @@ function(qor_require_list what)
   endif()
 endfunction()
 
+# Reads the arguments that follow <name> in a call of function into arg_*
+# (cmake_parse_arguments), refusing unknown ones and an empty SOURCES list.
+macro(qor_parse_target_arguments function name options values lists)
+  cmake_parse_arguments(arg "${options}" "${values}" "SOURCES;${lists}" ${ARGN})
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${function}(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  qor_require_list("${function}(${name}) SOURCES" ${arg_SOURCES})
+endmacro()
+
 # qor_add_module(<name> SOURCES <source>... [TARGET <target>]
 #                [EXPORTS <symbol>...] [TEST])
+# EXPORTS entries are spelt as in a linker version script: C names, mangled
+# C++ names, or patterns with '*'.
 #
 # Makes lib<name>.so.1 beside libulmarsh.so.1: a loadable module that no
 # other target can link, with hidden symbols, linked with every symbol
@@ -31,11 +43,7 @@ endfunction()
 # target is <name> unless TARGET names it. Installed into the library
 # directory, except TEST modules, which only tests load.
 function(qor_add_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "TEST" "TARGET" "SOURCES;EXPORTS")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "qor_add_module(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  qor_require_list("qor_add_module(${name}) SOURCES" ${arg_SOURCES})
+  qor_parse_target_arguments(qor_add_module ${name} "TEST" "TARGET" "EXPORTS" ${ARGN})
   set(target ${name})
   if(arg_TARGET)
     set(target ${arg_TARGET})
@@ -74,11 +82,7 @@ endfunction()
 # calls made for the program by a runtime library, as the sanitizers' are.
 # Installed into the program directory, except TEST programs.
 function(qor_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "TEST" "" "SOURCES")
-  if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "qor_add_program(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  qor_require_list("qor_add_program(${name}) SOURCES" ${arg_SOURCES})
+  qor_parse_target_arguments(qor_add_program ${name} "TEST" "" "" ${ARGN})
   file(RELATIVE_PATH to_libraries /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
   add_executable(${name} ${arg_SOURCES})
   set_target_properties(${name} PROPERTIES
