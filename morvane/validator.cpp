@@ -11,6 +11,7 @@
 #include <string>
 
 #include "_log_client.h"
+#include "date_time.h"
 #include "common/type_conv.h"
 
 namespace loyalty {
@@ -178,15 +179,9 @@ bool CValidator::ValidateDateTime(const char* name, const char* text) {
     }
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute, &second);
-    std::tm time = {};
-    time.tm_year = year - 1900;
-    time.tm_mon = month - 1;
-    time.tm_mday = day;
-    time.tm_hour = hour;
-    time.tm_min = minute;
-    time.tm_sec = second;
-    time.tm_isdst = 0;
-    if (std::mktime(&time) != static_cast<std::time_t>(-1)) return true;
+    // Each field has at most four digits: all fit the record's 16 bits.
+    const ulmarsh::CDateTime time(year, month, day, hour, minute, second, 0);
+    if (time.ToTimeT() != static_cast<std::time_t>(-1)) return true;
     QOR_LOG_ERR("Неверное значение времени %04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
     return false;
 }

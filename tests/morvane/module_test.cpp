@@ -4,9 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "module_interface.h"
 #include "module_loader_interface.h"
 #include "object_interface.h"
+#include "support/ModuleChecks.h"
 
 using ulmarsh::SI;
 
@@ -31,23 +30,8 @@ const ClassRow kClassRows[] = {
 #undef MORVANE_CLASS
 };
 
-std::vector<std::string> ExportedSymbols(const char* library) {
-    std::vector<std::string> symbols;
-    FILE* nm = popen((std::string("nm -D --defined-only ") + library).c_str(), "r");
-    if (nm == nullptr) return symbols;
-    char line[1024];
-    while (fgets(line, sizeof line, nm) != nullptr) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        fields >> address >> type >> name;
-        symbols.push_back(name);
-    }
-    pclose(nm);
-    return symbols;
-}
-
 TEST(MorvaneLibrary, ExportsOnlyQueryInterface) {
-    EXPECT_EQ(std::vector<std::string>{"query_interface"}, ExportedSymbols(MORVANE_MODULE));
+    EXPECT_EQ(std::vector<std::string>{"query_interface"}, test_support::ExportedSymbols(MORVANE_MODULE));
 }
 
 TEST(MorvaneLibrary, AnswersOnlyTheModuleInterfaces) {
@@ -80,12 +64,7 @@ TEST_F(MorvaneModule, ReportsItsVersionAndBuild) {
     ASSERT_TRUE(loader.Get());
     ulmarsh::IModuleInfo* info = loader->GetModuleInfo("morvane");
     ASSERT_NE(nullptr, info);
-    int major = 0, minor = 0;
-    info->GetVersion(&major, &minor);
-    EXPECT_EQ(1, major);
-    EXPECT_EQ(17, minor);
-    EXPECT_EQ(2230, info->GetBuildNumber());
-    EXPECT_STREQ("Feb  9 2016", info->GetBuildDate());
+    EXPECT_EQ((test_support::CModuleVersion{1, 17, 2230, "Feb  9 2016"}), test_support::ReadModuleVersion(info));
     EXPECT_EQ(1, log.Count("Модуль morvane успешно загружен версия 1.17.2230 дата сборки Feb  9 2016"));
 }
 
