@@ -3,14 +3,13 @@
 #include <string_view>
 
 #include "morvane_class_headers.h"
-#include "wrapper.h"
 
 const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 17, 2230, "Feb  9 2016"};
 
 CMorvaneModule::CMorvaneModule() {
-#define MORVANE_CLASS(typeId, cls, name, check)                                                       \
+#define MORVANE_CLASS(typeId, cls, name, check)                                                    \
     static_assert(std::string_view(typeId) == cls::TypeId, "type identifier of " #cls " differs"); \
-    AddClass(typeId, &ulmarsh::CreateObjectOf<cls>);
+    AddClass<cls>();
 #include "morvane_classes.def"
 #undef MORVANE_CLASS
 }

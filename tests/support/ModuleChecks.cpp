@@ -1,14 +1,16 @@
 #include "ModuleChecks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
 namespace test_support {
 
 std::vector<std::string> ExportedSymbols(const std::string& library) {
+    const std::vector<std::string> failed{"<nm failed>"};
     std::vector<std::string> symbols;
-    FILE* nm = popen(("nm -D --defined-only " + library).c_str(), "r");
-    if (nm == nullptr) return symbols;
+    FILE* nm = popen(("nm -D --defined-only '" + library + "' 2>/dev/null").c_str(), "r");
+    if (nm == nullptr) return failed;
     char line[1024];
     while (fgets(line, sizeof line, nm) != nullptr) {
         std::istringstream fields(line);
@@ -16,7 +18,8 @@ std::vector<std::string> ExportedSymbols(const std::string& library) {
         fields >> address >> type >> name;
         symbols.push_back(name);
     }
-    pclose(nm);
+    if (pclose(nm) != 0) return failed;
+    std::sort(symbols.begin(), symbols.end());
     return symbols;
 }
 

@@ -10,8 +10,8 @@
 
 namespace test_support {
 
-// The names of the defined dynamic symbols of library, as nm -D lists them;
-// empty when nm cannot run.
+// The names of the defined dynamic symbols of library, as nm -D lists them,
+// sorted; the one name "<nm failed>" when nm cannot run or fails.
 std::vector<std::string> ExportedSymbols(const std::string& library);
 
 struct CModuleVersion {
