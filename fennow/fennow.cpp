@@ -37,6 +37,21 @@ private:
     int m_fd;
 };
 
+// The files of directory alone (no subdirectories) matching mask and older
+// than minAge seconds.
+CFileFinder FileSearch(const std::string& directory, const char* mask, int minAge)
+{
+    CFileFinder finder;
+    finder.SetDirectory(directory);
+    finder.AddMask(mask);
+    finder.SetFindFiles(true);
+    finder.SetFindDirectories(false);
+    finder.SetFindDots(false);
+    finder.SetRecursive(false);
+    finder.SetMinAge(minAge);
+    return finder;
+}
+
 // "%02d%02d%02d.zip" of the local day of when, beside the file path.
 std::string ArchivePathFor(const std::string& path, time_t when)
 {
@@ -176,17 +191,11 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
                              std::vector<std::string>& files)
 {
     QOR_TRACE(trace, "Ищем все лог файлы созданные вчера или раньше ");
-    CFileFinder finder;
-    finder.SetDirectory(directory);
-    finder.AddMask("*.*.log");
-    finder.SetFindFiles(true);
-    finder.SetFindDirectories(false);
-    finder.SetFindDots(false);
-    finder.SetRecursive(false);
     // The finder measures ages against the clock: older than the time from
     // the start of now's day to the clock means modified before that day.
     const ulmarsh::CDateTime midnight(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0);
-    finder.SetMinAge(static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
+    const CFileFinder finder =
+        FileSearch(directory, "*.*.log", static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
     std::string error;
     if (finder.Find(files, &error) < 0 || !PrefixPaths(directory, files)) {
         QOR_LOG_ERR("Ошибка при поиске log-файлов %s", directory.c_str());
@@ -236,14 +245,8 @@ int CFennow::DeleteOldArchives(const std::string& directory)
 {
     QOR_TRACE(trace, "Удаление старых архивов");
     const int days = m_archAliveTime;
-    CFileFinder finder;
-    finder.SetDirectory(directory);
-    finder.AddMask("*.zip");
-    finder.SetFindFiles(true);
-    finder.SetFindDirectories(false);
-    finder.SetFindDots(false);
-    finder.SetRecursive(false);
-    finder.SetMinAge(days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay);
+    const CFileFinder finder =
+        FileSearch(directory, "*.zip", days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay);
     std::vector<std::string> archives;
     if (finder.Find(archives) < 0) {
         QOR_LOG_ERR("Ошибка поиска файлов");
