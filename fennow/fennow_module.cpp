@@ -7,14 +7,9 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 2, 2230, __DA
 
 namespace {
 
-ulmarsh::Interface* CreateFennow(ulmarsh::ISysObject* node)
-{
-    return ulmarsh::CreateObjectOf<CFennow>(node);
-}
-
 class CFennowModule : public ulmarsh::CUserModule {
 public:
-    CFennowModule() { AddClass(CFennow::TypeId, &CreateFennow); }
+    CFennowModule() { AddClass<CFennow>(); }
 };
 
 }  // namespace
