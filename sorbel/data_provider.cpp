@@ -1,6 +1,7 @@
 #include "data_provider.h"
 
-#include <cstring>
+#include <strings.h>
+
 #include <mutex>
 
 #include "_log_client.h"
@@ -18,7 +19,7 @@ int CDataProvider::OnCreate() {
     CConnectionSettings settings;
     settings.path = GetAttribute("dbpath", "");
     settings.timeoutMs = GetIntAttribute("timeout", settings.timeoutMs);
-    settings.trace = std::strcmp(GetAttribute("trace", "off"), "on") == 0;
+    settings.trace = strcasecmp(GetAttribute("trace", "off"), "on") == 0;
     std::string error;
     m_connection = CConnection::Open(settings, GetLogger(), &error);
     if (!m_connection) {

@@ -12,10 +12,9 @@ using sqlite_objects::IStatementSelect;
 CStatement::CStatement(std::shared_ptr<CConnection> connection, sqlite3_stmt* statement)
     : m_connection(std::move(connection)), m_statement(statement), m_readOnly(sqlite3_stmt_readonly(statement) != 0) {}
 
-CStatement::~CStatement() {
-    std::lock_guard<std::recursive_mutex> lock(m_connection->Mutex());
-    sqlite3_finalize(m_statement);
-}
+// SQLite serialises the finalisation itself; waiting for another thread's
+// transaction here would only make releasing a statement block.
+CStatement::~CStatement() { sqlite3_finalize(m_statement); }
 
 IStatement* CStatement::AsStatement() {
     if (m_readOnly) return static_cast<IStatementSelect*>(this);

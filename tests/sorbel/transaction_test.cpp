@@ -1,6 +1,9 @@
 // Transactions: BEGIN IMMEDIATE across two providers of one file, a
 // transaction belongs to its thread, scripts that fail part-way, a trigger's
 // rollback, and I/O errors at commit.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -184,6 +187,40 @@ INSTANTIATE_TEST_SUITE_P(Sorbel, IoFaults,
                              return std::string(info.param.op == CFaultVfs::Op::Write ? "Write" : "Sync") +
                                     std::to_string(info.param.nth);
                          });
+
+// The process ends at each write of a transaction in turn; every time the
+// file opens whole, with the state before, until the writes run out and the
+// state after is there.
+TEST_F(SorbelTest, CrashAtAnyWriteLeavesTheStateBeforeOrAfter) {
+    CFaultVfs vfs;
+    Exec(Open("QuietDb"), "CREATE TABLE t(a); INSERT INTO t VALUES ('before');");
+    int crashes = 0;
+    for (int nth = 1; nth <= 50; ++nth) {
+        SCOPED_TRACE(nth);
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            vfs.Arm(CFaultVfs::Op::Write, nth, CFaultVfs::Action::Exit);
+            Provider provider = Open("QuietDb");
+            const bool done = provider.Get() && provider->BeginTransaction() == 0 &&
+                              StepOnce(provider, "INSERT INTO t VALUES ('after')") == 101 && provider->Commit() == 0;
+            _exit(done ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        const int exitCode = WEXITSTATUS(status);
+        ASSERT_TRUE(exitCode == 0 || exitCode == CFaultVfs::kExitCode) << exitCode;
+        EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
+        if (exitCode == 0) {
+            EXPECT_EQ("before\nafter", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+            break;
+        }
+        ++crashes;
+        EXPECT_EQ("before", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+    }
+    EXPECT_GT(crashes, 0);
+}
 
 }  // namespace
 }  // namespace sorbel_test
