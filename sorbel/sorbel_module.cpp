@@ -9,7 +9,7 @@ namespace sorbel {
 
 class CSorbelModule : public ulmarsh::CUserModule {
 public:
-    CSorbelModule() { AddClass(CDataProvider::TypeId, &ulmarsh::CreateObjectOf<CDataProvider>); }
+    CSorbelModule() { AddClass<CDataProvider>(); }
 };
 
 }  // namespace sorbel
