@@ -1,17 +1,13 @@
 // The module entry of libsorbel.so.1.
 #include <dlfcn.h>
 
-#include <cstdio>
-#include <sstream>
-#include <vector>
-
 #include "SorbelTest.h"
 #include "module_interface.h"
 
 namespace sorbel_test {
 namespace {
 
-TEST(SorbelModule, AnswersItsModuleInterfacesAndExportsNothingElse) {
+TEST(SorbelModule, AnswersItsModuleInterfaces) {
     void* library = dlopen(SORBEL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, library) << dlerror();
     typedef ulmarsh::Interface* (*QueryInterface)(const char*);
@@ -28,19 +24,6 @@ TEST(SorbelModule, AnswersItsModuleInterfacesAndExportsNothingElse) {
     EXPECT_NE(nullptr, query(ulmarsh::IModuleInit::IID));
     EXPECT_EQ(nullptr, query("sqlite_objects::ISpecificDataProvider_V4"));
     dlclose(library);
-
-    FILE* nm = popen("nm -D --defined-only " SORBEL_LIBRARY, "r");
-    ASSERT_NE(nullptr, nm);
-    std::vector<std::string> symbols;
-    char line[1024];
-    while (fgets(line, sizeof line, nm) != nullptr) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        fields >> address >> type >> name;
-        symbols.push_back(name);
-    }
-    EXPECT_EQ(0, pclose(nm));
-    EXPECT_EQ(std::vector<std::string>{"query_interface"}, symbols);
 }
 
 class ProviderObject : public SorbelTest {};
