@@ -33,6 +33,19 @@ void SorbelTest::SetUp() {
     ASSERT_EQ(0, chmod(Base().c_str(), 0777));
 }
 
+void TwoProviders::SetUp() {
+    SorbelTest::SetUp();
+    first = Open();
+    second = Open("QuietDb");
+    ASSERT_TRUE(first.Get() && second.Get());
+}
+
+void TwoProviders::TearDown() {
+    first.Release();
+    second.Release();
+    SorbelTest::TearDown();
+}
+
 std::string ErrorText(ulmarsh::Interface* object, int code) {
     const char* text = object->GetErrorText(code);
     return text != nullptr ? text : "";

@@ -36,6 +36,16 @@ protected:
     std::unique_ptr<test_support::CFrameworkHost> m_host;
 };
 
+// Two providers over the one file: "QorDb" (first) and "QuietDb" (second).
+class TwoProviders : public SorbelTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Provider first;
+    Provider second;
+};
+
 // The statement's last error text for code, "" when it has none.
 std::string ErrorText(ulmarsh::Interface* object, int code);
 // Runs a script; a failure fails the test.

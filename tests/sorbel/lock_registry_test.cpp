@@ -9,23 +9,9 @@
 namespace sorbel_test {
 namespace {
 
-class LockIds : public SorbelTest {
+class LockIds : public TwoProviders {
 protected:
-    void SetUp() override {
-        SorbelTest::SetUp();
-        first = Open();
-        second = Open("QuietDb");
-        ASSERT_TRUE(first.Get() && second.Get());
-    }
-    void TearDown() override {
-        first.Release();
-        second.Release();
-        SorbelTest::TearDown();
-    }
     int64_t IsLocked(const std::string& value) const { return QueryInt(second, "SELECT islocked(" + value + ")"); }
-
-    Provider first;
-    Provider second;
 };
 
 TEST_F(LockIds, IncreaseAcrossProvidersAndAreNeverZero) {

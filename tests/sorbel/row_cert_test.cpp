@@ -48,30 +48,23 @@ private:
     std::string m_cert;
 };
 
-class RowCerts : public SorbelTest {
+class RowCerts : public TwoProviders {
 protected:
     void SetUp() override {
-        SorbelTest::SetUp();
-        provider = Open();
-        ASSERT_TRUE(provider.Get());
-        Exec(provider, kSchema);
-    }
-    void TearDown() override {
-        provider.Release();
-        SorbelTest::TearDown();
+        TwoProviders::SetUp();
+        Exec(first, kSchema);
     }
 
     std::string Cert(int64_t rowid) const {
-        auto select = Prepare<sqlite_objects::IStatementSelect>(provider, "SELECT rowcert FROM CERTS WHERE ROWID=?1");
+        auto select = Prepare<sqlite_objects::IStatementSelect>(first, "SELECT rowcert FROM CERTS WHERE ROWID=?1");
         select->BindInt64(1, rowid);
         const char* text = select->Step() == 100 ? select->GetText(0) : nullptr;
         return text != nullptr ? text : "";
     }
     int64_t Valid(const std::string& table, int64_t rowid) const {
-        return QueryInt(provider, "SELECT check_cert('" + table + "', " + std::to_string(rowid) + ")");
+        return QueryInt(second, "SELECT check_cert('" + table + "', " + std::to_string(rowid) + ")");
     }
 
-    Provider provider;
 };
 
 TEST_F(RowCerts, RowsWrittenThroughTheTriggersAreValid) {
@@ -83,7 +76,7 @@ TEST_F(RowCerts, RowsWrittenThroughTheTriggersAreValid) {
         EXPECT_EQ(1, Valid("certs", rowid));
     }
     EXPECT_NE(Cert(1), Cert(2));
-    EXPECT_EQ(3, QueryInt(provider, "SELECT count(*) FROM CERTS WHERE check_cert('CERTS', ROWID)"));
+    EXPECT_EQ(3, QueryInt(first, "SELECT count(*) FROM CERTS WHERE check_cert('CERTS', ROWID)"));
 }
 
 // Each change is made on row 2 while its old certificate is kept.
@@ -126,40 +119,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Tamper>& info) { return std::string(info.param.name); });
 
 TEST_F(RowCerts, ColumnAddedLaterKeepsOldRowsValid) {
-    Exec(provider, "ALTER TABLE CERTS ADD COLUMN ChequeID");
+    Exec(first, "ALTER TABLE CERTS ADD COLUMN ChequeID");
     for (int64_t rowid = 1; rowid <= 3; ++rowid) EXPECT_EQ(1, Valid("CERTS", rowid)) << rowid;
     // Written, the new column counts: the update trigger certifies it.
     const std::string before = Cert(1);
-    EXPECT_EQ(101, StepOnce(provider, "UPDATE CERTS SET ChequeID='ch1' WHERE ROWID=1"));
+    EXPECT_EQ(101, StepOnce(first, "UPDATE CERTS SET ChequeID='ch1' WHERE ROWID=1"));
     EXPECT_NE(before, Cert(1));
     EXPECT_EQ(1, Valid("CERTS", 1));
 }
 
 TEST_F(RowCerts, MissingRowHasNoCertificate) {
-    EXPECT_EQ(1, QueryInt(provider, "SELECT make_cert('CERTS', 99) IS NULL"));
+    EXPECT_EQ(1, QueryInt(first, "SELECT make_cert('CERTS', 99) IS NULL"));
     EXPECT_EQ(0, Valid("CERTS", 99));
     // A table without rowcert holds nothing to check against.
-    Exec(provider, "CREATE TABLE plain(a); INSERT INTO plain VALUES (1);");
+    Exec(first, "CREATE TABLE plain(a); INSERT INTO plain VALUES (1);");
     EXPECT_EQ(0, Valid("plain", 1));
 }
 
 TEST_F(RowCerts, TableNameIsCheckedAgainstTheSchemaAndQuoted) {
     for (const char* name : {"missing", "CERTS; DROP TABLE CERTS", "CERTS WHERE 0 UNION SELECT 1,2,3,4 --", ""}) {
         SCOPED_TRACE(name);
-        auto select = Prepare<sqlite_objects::IStatementSelect>(provider, "SELECT make_cert(?1, 1)");
+        auto select = Prepare<sqlite_objects::IStatementSelect>(first, "SELECT make_cert(?1, 1)");
         select->BindText(1, name);
         const int code = select->Step();
         EXPECT_EQ(-1, code);
         EXPECT_EQ(std::string("таблица не найдена: ") + name, ErrorText(select.Get(), code));
     }
-    EXPECT_EQ(3, QueryInt(provider, "SELECT count(*) FROM CERTS"));
+    EXPECT_EQ(3, QueryInt(first, "SELECT count(*) FROM CERTS"));
 
     // A name that needs quoting is read as that one table.
-    Exec(provider,
+    Exec(first,
          "CREATE TABLE \"odd\"\"name\"(a, rowcert);"
          "INSERT INTO \"odd\"\"name\" (a) VALUES ('x');"
          "UPDATE \"odd\"\"name\" SET rowcert=make_cert('odd\"name', ROWID);");
-    EXPECT_EQ(1, QueryInt(provider, "SELECT check_cert('odd\"name', 1)"));
+    EXPECT_EQ(1, QueryInt(first, "SELECT check_cert('odd\"name', 1)"));
 }
 
 }  // namespace

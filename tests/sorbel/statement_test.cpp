@@ -11,20 +11,13 @@ using sqlite_objects::IStatement;
 using sqlite_objects::IStatementInsert;
 using sqlite_objects::IStatementSelect;
 
-class Statements : public SorbelTest {
+class Statements : public TwoProviders {
 protected:
     void SetUp() override {
-        SorbelTest::SetUp();
-        provider = Open();
-        ASSERT_TRUE(provider.Get());
-        Exec(provider, "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'one'), (2, 'two');");
-    }
-    void TearDown() override {
-        provider.Release();
-        SorbelTest::TearDown();
+        TwoProviders::SetUp();
+        Exec(first, "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'one'), (2, 'two');");
     }
 
-    Provider provider;
 };
 
 // Hosts append their conditions to our SQL: only the first statement of a
@@ -54,17 +47,17 @@ const Text kTexts[] = {
 TEST_F(Statements, OnlyOneStatementATextIsPrepared) {
     for (const Text& text : kTexts) {
         SCOPED_TRACE(text.sql);
-        IStatement* statement = provider->GetStatement(text.sql);
+        IStatement* statement = first->GetStatement(text.sql);
         EXPECT_EQ(text.accepted, statement != nullptr);
         if (statement != nullptr) {
             EXPECT_EQ(100, statement->Step());
             statement->Release();
         } else {
-            EXPECT_NE("", ErrorText(provider.Get(), -1));
+            EXPECT_NE("", ErrorText(first.Get(), -1));
         }
-        EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t"));
+        EXPECT_EQ(2, QueryInt(first, "SELECT count(*) FROM t"));
     }
-    EXPECT_EQ(nullptr, provider->GetStatement(nullptr));
+    EXPECT_EQ(nullptr, first->GetStatement(nullptr));
 }
 
 // A statement that may write never answers IStatementSelect, so a caller that
@@ -86,17 +79,17 @@ const Kind kKinds[] = {
 TEST_F(Statements, ReadOnlyStatementsAloneAnswerSelect) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.sql);
-        Statement statement = Prepare<IStatement>(provider, kind.sql);
+        Statement statement = Prepare<IStatement>(first, kind.sql);
         ASSERT_TRUE(statement.Get());
         EXPECT_EQ(kind.select, ulmarsh::SI<IStatementSelect>(statement.Get()).Get() != nullptr);
         EXPECT_EQ(!kind.select, ulmarsh::SI<IStatementInsert>(statement.Get()).Get() != nullptr);
         EXPECT_EQ(nullptr, statement->QueryInterface("sqlite_objects::IStatementUnknown"));
     }
-    EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t"));
+    EXPECT_EQ(2, QueryInt(first, "SELECT count(*) FROM t"));
 }
 
 TEST_F(Statements, BindsCopyTheirData) {
-    auto insert = Prepare<IStatementInsert>(provider, "INSERT INTO t VALUES (?001, ?002)");
+    auto insert = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (?001, ?002)");
     ASSERT_TRUE(insert.Get());
     char text[] = "kept";
     char blob[] = {'x', '\0', 'y'};
@@ -106,7 +99,7 @@ TEST_F(Statements, BindsCopyTheirData) {
     std::memset(blob, '#', sizeof blob);
     ASSERT_EQ(101, insert->Step());
 
-    auto select = Prepare<IStatementSelect>(provider, "SELECT a, b FROM t WHERE ROWID=?101");
+    auto select = Prepare<IStatementSelect>(first, "SELECT a, b FROM t WHERE ROWID=?101");
     ASSERT_EQ(0, select->BindInt64(101, insert->GetLastInsertRowID()));
     ASSERT_EQ(100, select->Step());
     EXPECT_STREQ("kept", select->GetText(0));
@@ -116,20 +109,20 @@ TEST_F(Statements, BindsCopyTheirData) {
 }
 
 TEST_F(Statements, LastInsertRowIdIsTheStatementsOwn) {
-    auto first = Prepare<IStatementInsert>(provider, "INSERT INTO t VALUES (10, 'ten')");
-    auto second = Prepare<IStatementInsert>(provider, "INSERT INTO t VALUES (11, 'eleven')");
-    EXPECT_EQ(0, first->GetLastInsertRowID());
-    ASSERT_EQ(101, first->Step());
-    ASSERT_EQ(101, second->Step());
-    EXPECT_EQ(3, first->GetLastInsertRowID());
-    EXPECT_EQ(4, second->GetLastInsertRowID());
+    auto ten = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (10, 'ten')");
+    auto eleven = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (11, 'eleven')");
+    EXPECT_EQ(0, ten->GetLastInsertRowID());
+    ASSERT_EQ(101, ten->Step());
+    ASSERT_EQ(101, eleven->Step());
+    EXPECT_EQ(3, ten->GetLastInsertRowID());
+    EXPECT_EQ(4, eleven->GetLastInsertRowID());
 }
 
 TEST_F(Statements, ValuesReadBack) {
-    Exec(provider,
+    Exec(first,
          "CREATE TABLE v(i, big, txt, nul, raw, terminated, empty);"
          "INSERT INTO v VALUES (-7, 8589934592, 'текст', NULL, x'616263', x'616200', x'');");
-    auto select = Prepare<IStatementSelect>(provider, "SELECT * FROM v");
+    auto select = Prepare<IStatementSelect>(first, "SELECT * FROM v");
     // No row yet: nothing to read.
     EXPECT_EQ(nullptr, select->GetText(0));
     ASSERT_EQ(100, select->Step());
@@ -164,7 +157,7 @@ TEST_F(Statements, ValuesReadBack) {
 }
 
 TEST_F(Statements, ResetRunsAgainWithTheSameBindings) {
-    auto select = Prepare<IStatementSelect>(provider, "SELECT b FROM t WHERE a=?001");
+    auto select = Prepare<IStatementSelect>(first, "SELECT b FROM t WHERE a=?001");
     ASSERT_EQ(0, select->BindInt(1, 2));
     ASSERT_EQ(100, select->Step());
     EXPECT_EQ(0, select->Reset());
@@ -176,8 +169,8 @@ TEST_F(Statements, ResetRunsAgainWithTheSameBindings) {
 }
 
 TEST_F(Statements, ErrorsGiveNegativeCodesWithTheDatabasesText) {
-    Exec(provider, "CREATE TABLE u(k PRIMARY KEY); INSERT INTO u VALUES (1);");
-    auto insert = Prepare<IStatement>(provider, "INSERT INTO u VALUES (?001)");
+    Exec(first, "CREATE TABLE u(k PRIMARY KEY); INSERT INTO u VALUES (1);");
+    auto insert = Prepare<IStatement>(first, "INSERT INTO u VALUES (?001)");
     const int range = insert->BindInt(5, 1);
     EXPECT_EQ(-25, range);
     EXPECT_EQ("column index out of range", ErrorText(insert.Get(), range));

@@ -16,24 +16,13 @@ namespace {
 
 using test_support::CFaultVfs;
 
-class Transactions : public SorbelTest {
+class Transactions : public TwoProviders {
 protected:
     void SetUp() override {
-        SorbelTest::SetUp();
-        first = Open();
-        second = Open("QuietDb");
-        ASSERT_TRUE(first.Get() && second.Get());
+        TwoProviders::SetUp();
         Exec(first, "CREATE TABLE t(a)");
     }
-    void TearDown() override {
-        first.Release();
-        second.Release();
-        SorbelTest::TearDown();
-    }
     int64_t Count() const { return QueryInt(second, "SELECT count(*) FROM t"); }
-
-    Provider first;
-    Provider second;
 };
 
 // Each thread reads, then writes, in its own transaction on its own
