@@ -28,7 +28,7 @@ std::string Config() {
 }  // namespace
 
 void SorbelTest::SetUp() {
-    m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, Config()));
+    m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, m_configDir.Write("sorbel.xml", Config())));
     ASSERT_EQ(0, mkdir(Base().c_str(), 0777));
     ASSERT_EQ(0, chmod(Base().c_str(), 0777));
 }

@@ -13,6 +13,7 @@
 #include "smart_interface.h"
 #include "statement_interface.h"
 #include "support/FrameworkHost.h"
+#include "support/TempDir.h"
 
 namespace sorbel_test {
 
@@ -33,6 +34,7 @@ protected:
     std::string Base() const { return m_host->Profile() / "base"; }
     std::string DbPath() const { return Base() + "/qor.db3"; }
 
+    test_support::CTempDir m_configDir;
     std::unique_ptr<test_support::CFrameworkHost> m_host;
 };
 

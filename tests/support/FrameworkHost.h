@@ -1,22 +1,26 @@
-// The framework library loaded and started the way a host starts it
-// (dlopen, query_interface, InitFramework, Init) over a test's configuration,
-// in a fresh profile directory; shut down and unloaded when it goes.
+// The framework library booted the way a cash-register program boots it
+// (dlopen, query_interface, InitFramework, the factory's Init), so that tests
+// load the real modules and create objects by their configured names.
 #pragma once
 
 #include <string>
 
-#include "TempDir.h"
 #include "factory_interface.h"
 #include "smart_interface.h"
+#include "TempDir.h"
 
 namespace test_support {
 
 class CFrameworkHost {
 public:
-    // frameworkLibrary: the path of libulmarsh.so.1 (its directory is where
-    // the configured modules are loaded from). Throws std::runtime_error when
-    // the library does not load or the framework does not start.
-    CFrameworkHost(const std::string& frameworkLibrary, const std::string& config);
+    // Boots frameworkLibrary with the application configuration read from
+    // configFile, the environment defaults envText, a fresh profile (its
+    // settings under QOR_SYSCONFDIR, its directory a temporary one) and runs
+    // the factory's Init. Throws std::runtime_error when any step fails.
+    CFrameworkHost(const std::string& frameworkLibrary, const std::string& configFile,
+                   const std::string& envText = kDefaultEnv);
+    // Shuts the factory down, releases it, unloads the framework and removes
+    // the profile's settings.
     ~CFrameworkHost();
     CFrameworkHost(const CFrameworkHost&) = delete;
     CFrameworkHost& operator=(const CFrameworkHost&) = delete;
@@ -25,8 +29,8 @@ public:
     // The profile directory: what "{profile}" in the configuration gives.
     const CTempDir& Profile() const { return m_profileDir; }
 
-    // The configured object name as I (created by the factory, OnCreate run),
-    // or an empty pointer when the factory refuses it.
+    // The configured object name, created under the factory, as interface I;
+    // empty when it cannot be created.
     template <class I>
     ulmarsh::SI<I> Create(const char* name) const {
         ulmarsh::SI<I> object;
@@ -34,13 +38,17 @@ public:
         return object;
     }
 
-private:
-    void Stop();
+    static constexpr const char* kDefaultEnv =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<EnvVars Version=\"1.4\"/>";
 
-    CTempDir m_profileDir;
+private:
+    // Undoes whatever the constructor did; again does nothing.
+    void Close();
+
+    void* m_library;
     std::string m_settingsDir;
-    void* m_library = nullptr;
-    ulmarsh::IFactory* m_factory = nullptr;
+    CTempDir m_profileDir;
+    ulmarsh::IFactory* m_factory;
 };
 
 }  // namespace test_support
