@@ -2,6 +2,7 @@
 // light echo, refused peers, the codes of failures, connections cut from
 // another thread, the SOAP log's masking, and SIGPIPE.
 
+#include "SampleTransaction.h"
 #include "TestClient.h"
 #include "TestCentre.h"
 #include "client_certificates.h"
@@ -210,14 +211,7 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
 {
     ASSERT_EQ(client_->Init(), 0);
     char* pan = const_cast<char*>("4000000000000002");
-    ns1__TransactionData transaction;
-    transaction.id = const_cast<char*>("T-1");
-    transaction.terminal = const_cast<char*>("term-7");
-    transaction.location = const_cast<char*>("shop-3");
-    transaction.partnerId = 42;
-    transaction.__union_TransactionData = SOAP_UNION__ns1__union_TransactionData_pan;
-    transaction.union_TransactionData.pan = &pan;
-    transaction.dateTime = const_cast<char*>("20261212140000");
+    ns1__TransactionData transaction = MakeTransaction(pan);
     char* token = const_cast<char*>("SECRETTOKEN");
     ns1__Authentication authentication;
     authentication.purchaseId = const_cast<char*>("P-1");
