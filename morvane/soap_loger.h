@@ -8,7 +8,7 @@ class CSoapLoger : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<ISo
 {
 public:
     // The class's type identifier; configured as "SoapLogger" under each client.
-    static constexpr const char* kTypeId = "44CB1D34-C8C6-4b9d-BBED-444F8A2AFA46";
+    static constexpr const char* TypeId = "44CB1D34-C8C6-4b9d-BBED-444F8A2AFA46";
 
     explicit CSoapLoger(ulmarsh::ISysObject* node);
 

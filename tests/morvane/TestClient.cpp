@@ -7,8 +7,8 @@ namespace qor_test {
 
 CTestClientHolder::CTestClientHolder() : m_factory(new test_support::CFakeFactory)
 {
-    m_factory->Add(CTestClient::kTypeId, "TestClient", &ulmarsh::CreateObjectOf<CTestClient>);
-    m_factory->Add(CSoapLoger::kTypeId, "SoapLogger", &ulmarsh::CreateObjectOf<CSoapLoger>);
+    m_factory->Add(CTestClient::TypeId, "TestClient", &ulmarsh::CreateObjectOf<CTestClient>);
+    m_factory->Add(CSoapLoger::TypeId, "SoapLogger", &ulmarsh::CreateObjectOf<CSoapLoger>);
     ulmarsh::Interface* object = m_factory->CreateObject("TestClient", ulmarsh::IObject::IID, nullptr);
     m_client = dynamic_cast<CTestClient*>(static_cast<ulmarsh::IObject*>(object));
 }

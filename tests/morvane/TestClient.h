@@ -18,7 +18,7 @@ namespace qor_test {
 class CTestClient : public loyalty::CSoapClient
 {
 public:
-    static constexpr const char* kTypeId = "7E57C11E-0000-4000-8000-000000000001";
+    static constexpr const char* TypeId = "7E57C11E-0000-4000-8000-000000000001";
 
     explicit CTestClient(ulmarsh::ISysObject* node) : loyalty::CSoapClient(node), m_hooks(*this, *this) {}
 

@@ -73,7 +73,7 @@ TEST(SoapLogerTest, WritesChannelAndTextAtDbg)
 {
     test_support::CLogCapture capture;
     auto* factory = new test_support::CFakeFactory;
-    factory->Add(CSoapLoger::kTypeId, "SoapLogger", &ulmarsh::CreateObjectOf<CSoapLoger>);
+    factory->Add(CSoapLoger::TypeId, "SoapLogger", &ulmarsh::CreateObjectOf<CSoapLoger>);
     auto* writer = static_cast<ISoapLogWriter*>(factory->CreateObject("SoapLogger", ISoapLogWriter::IID, nullptr));
     ASSERT_NE(writer, nullptr);
     writer->Write("Recv", "HTTP/1.1 200 OK");
