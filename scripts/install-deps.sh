@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev sqlite3
   libssl-dev openssl
   unzip python3
+  locales
 )
 
 missing=()
@@ -26,4 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The diagnostic tool's console locale.
+if ! locale -a 2>/dev/null | grep -qx 'ru_RU.koi8r'; then
+  localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R
 fi
