@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev sqlite3
   libssl-dev openssl
   unzip python3
+  libpython3-dev
 )
 
 missing=()
