@@ -5,6 +5,7 @@
 // build tree and installed; modules export query_interface and their own
 // list alone.
 #include "qor_paths.h"
+#include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 
 #include <boost/filesystem.hpp>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using test_support::CTempDir;
+using test_support::ExportedSymbols;
 namespace fs = boost::filesystem;
 
 namespace {
@@ -94,19 +96,6 @@ protected:
 
 CTempDir* Installed::prefix = nullptr;
 CRun Installed::install;
-
-// The dynamic symbols a library defines, sorted.
-std::vector<std::string> ExportedSymbols(const std::string& library)
-{
-    const CRun nm = RunCommand("nm -D --defined-only " + Quoted(library));
-    EXPECT_EQ(0, nm.status) << library;
-    std::vector<std::string> symbols;
-    std::istringstream lines(nm.output);
-    for (std::string address, type, name; lines >> address >> type >> name;)
-        symbols.push_back(name);
-    std::sort(symbols.begin(), symbols.end());
-    return symbols;
-}
 
 TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
 {

@@ -9,6 +9,7 @@
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
 #include "support/LogCapture.h"
+#include "support/ModuleChecks.h"
 #include "test_interfaces.h"
 #include "user_module.h"
 #include "wrapper.h"
@@ -154,13 +155,7 @@ TEST_F(LoadedModule, QueryInterfaceAnswersOnlyTheModuleInterfaces) {
     EXPECT_EQ(0, info->AddRef());
     EXPECT_EQ(0, info->Release());
 
-    IModuleInfo* moduleInfo = static_cast<IModuleInfo*>(info);
-    int major = 0, minor = 0;
-    moduleInfo->GetVersion(&major, &minor);
-    EXPECT_EQ(1, major);
-    EXPECT_EQ(11, minor);
-    EXPECT_EQ(2230, moduleInfo->GetBuildNumber());
-    EXPECT_STREQ("Feb  9 2016", moduleInfo->GetBuildDate());
+    EXPECT_EQ((CModuleVersion{1, 11, 2230, "Feb  9 2016"}), ReadModuleVersion(static_cast<IModuleInfo*>(info)));
     EXPECT_EQ(info, static_cast<IModuleInit*>(entry(IModuleInit::IID))->QueryInterface(IModuleInfo::IID));
 }
 
