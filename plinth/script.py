@@ -50,52 +50,29 @@ def _cheque(title, request, response, succeeded):
     return "\n".join(lines)
 
 
-def AuthPointsCheque(request, response, succeeded):
-    return _cheque("Начисление баллов", request, response, succeeded)
+def _titled(title):
+    """A cheque function that prints the standard cheque under title."""
+    def cheque(request, response, succeeded):
+        return _cheque(title, request, response, succeeded)
+    return cheque
 
 
-def RefundCheque(request, response, succeeded):
-    return _cheque("Возврат", request, response, succeeded)
-
-
-def ActivateCheque(request, response, succeeded):
-    return _cheque("Активация карты", request, response, succeeded)
-
-
-def AuthGiftCheque(request, response, succeeded):
-    return _cheque("Подарок", request, response, succeeded)
-
-
-def LinkCardCheque(request, response, succeeded):
-    return _cheque("Привязка карты", request, response, succeeded)
-
-
-def ReplaceCardCheque(request, response, succeeded):
-    return _cheque("Замена карты", request, response, succeeded)
-
-
-def AuthDealsCheque(request, response, succeeded):
-    return _cheque("Купоны", request, response, succeeded)
-
-
-def DirectPointsCheque(request, response, succeeded):
-    return _cheque("Начисление баллов", request, response, succeeded)
-
-
-def IssueDealCheque(request, response, succeeded):
-    return _cheque("Выдача купона", request, response, succeeded)
+# One function per operation; replace a line by your own def to change one.
+AuthPointsCheque = _titled("Начисление баллов")
+RefundCheque = _titled("Возврат")
+ActivateCheque = _titled("Активация карты")
+AuthGiftCheque = _titled("Подарок")
+LinkCardCheque = _titled("Привязка карты")
+ReplaceCardCheque = _titled("Замена карты")
+AuthDealsCheque = _titled("Купоны")
+DirectPointsCheque = _titled("Начисление баллов")
+IssueDealCheque = _titled("Выдача купона")
+GetInfoCheque = _titled("Информация по карте")
+GetInfoDealsCheque = _titled("Купоны по карте")
 
 
 def SetCardholderCheque(request, response, succeeded):
     return None
-
-
-def GetInfoCheque(request, response, succeeded):
-    return _cheque("Информация по карте", request, response, succeeded)
-
-
-def GetInfoDealsCheque(request, response, succeeded):
-    return _cheque("Купоны по карте", request, response, succeeded)
 
 
 def ReverseCheque(operation, response, succeeded):

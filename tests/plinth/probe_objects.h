@@ -13,14 +13,17 @@
 
 namespace plinth_test {
 
-#define PROBE_ITEM_PROPERTIES(P) P(Text, name) P(Int64, price)
-#define PROBE_CARD_PROPERTIES(P) \
-    P(Text, pan)                 \
-    P(Text, holder)              \
-    P(Int, level)                \
-    P(Object<IProbeItem>, Favourite) \
-    P(Object<ulmarsh::IObjectCollection>, Items)
-#define PROBE_OPERATION_PROPERTIES(P) P(Text, OperType) P(Int, ErrorCode) P(Object<ulmarsh::Interface>, Request)
+#define PROBE_ITEM_PROPERTIES(P) P(Text, Name, "name", "") P(Int64, Price, "price", 0)
+#define PROBE_CARD_PROPERTIES(P)                                       \
+    P(Text, Pan, "pan", "")                                            \
+    P(Text, Holder, "holder", "")                                      \
+    P(Int, Level, "level", 0)                                          \
+    P(Object<IProbeItem>, Favourite, "Favourite", nullptr)             \
+    P(Object<ulmarsh::IObjectCollection>, Items, "Items", nullptr)
+#define PROBE_OPERATION_PROPERTIES(P)      \
+    P(Text, OperType, "OperType", "")      \
+    P(Int, ErrorCode, "ErrorCode", 0)      \
+    P(Object<ulmarsh::Interface>, Request, "Request", nullptr)
 
 class IProbeItem : public ulmarsh::Interface {
 public:
@@ -50,8 +53,7 @@ public:
     ULMARSH_ACCESSORS(PROBE_ITEM_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(PROBE_ITEM_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(PROBE_ITEM_PROPERTIES)
 };
 
 class CProbeCard : public ulmarsh::CObject,
@@ -68,8 +70,7 @@ public:
     ULMARSH_ACCESSORS(PROBE_CARD_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(PROBE_CARD_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(PROBE_CARD_PROPERTIES)
 };
 
 class CProbeOperation : public ulmarsh::CObject,
@@ -84,8 +85,7 @@ public:
     ULMARSH_ACCESSORS(PROBE_OPERATION_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(PROBE_OPERATION_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(PROBE_OPERATION_PROPERTIES)
 };
 
 // Same data as an item, but nothing for scripts.
@@ -99,8 +99,7 @@ public:
     ULMARSH_ACCESSORS(PROBE_ITEM_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(PROBE_ITEM_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(PROBE_ITEM_PROPERTIES)
 };
 
 }  // namespace plinth_test
