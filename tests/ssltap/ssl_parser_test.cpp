@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "ISSLParser.h"
+#include "ParserHolder.h"
 #include "TlsBytes.h"
 #include "log_levels.h"
 #include "smart_interface.h"
 #include "ssl_parser.h"
 #include "support/FakeFactory.h"
-#include "support/FakeSysObject.h"
 #include "support/LogCapture.h"
-#include "wrapper.h"
 
 using namespace ssltap_test;
 using namespace test_support;
@@ -28,19 +27,15 @@ using ulmarsh::LOG_DBG;
 
 namespace {
 
-// A parser made as the factory makes it, with `loglevel` set when given.
 class ParserFixture : public ::testing::Test {
 protected:
+    // A parser with `loglevel` set when given.
     void Create(const char* loglevel) {
-        CFakeSysObject* node = factory->NewNode("SSLParser", nullptr);
-        if (loglevel != nullptr) node->SetAttribute("loglevel", loglevel);
-        parser = new ulmarsh::CObjectWrapper<CSSLParser>(node);
-        node->Release();
-        parser->CObject::AddRef();
-        ASSERT_EQ(0, parser->OnCreate());
+        holder = std::make_unique<ParserHolder>(*factory, loglevel);
+        parser = holder->Get();
     }
     void TearDown() override {
-        if (parser != nullptr) parser->CObject::Release();
+        holder.reset();
         factory->Release();
     }
 
@@ -55,6 +50,7 @@ protected:
 
     CLogCapture capture;
     CFakeFactory* factory = new CFakeFactory;
+    std::unique_ptr<ParserHolder> holder;
     CSSLParser* parser = nullptr;
 };
 
@@ -107,8 +103,7 @@ TEST_F(ParserFixture, LoglevelFiveAddsHexDumps) {
         Create(level);
         Completed(BIO_CB_WRITE, kAlert);
         EXPECT_EQ(level != nullptr && std::string(level) == "5", HasHexDump(Trace())) << (level ? level : "absent");
-        parser->CObject::Release();
-        parser = nullptr;
+        holder.reset();
     }
 }
 

@@ -3,6 +3,7 @@
 // hex dump, and malformed lengths that must print what fits and go on.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -250,6 +251,20 @@ TEST_P(MalformedLengths, PrintWhatFitsThenDecodeTheNextRecord) {
 
 INSTANTIATE_TEST_SUITE_P(SslTrace, MalformedLengths, ::testing::ValuesIn(kMalformedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Refreshes the fuzz target's seeds from the cases above; run by hand
+// (--gtest_also_run_disabled_tests) when cases are added.
+TEST(SslTraceSeeds, DISABLED_Write) {
+    auto write = [](const std::string& name, const std::vector<FuzzStep>& steps) {
+        const Bytes input = FuzzInput(false, steps);
+        std::ofstream(std::string(QOR_SSLTAP_CORPUS) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    };
+    for (const CannedCase& c : kCannedCases) write(std::string("canned-") + c.name, c.steps);
+    for (const MalformedCase& c : kMalformedCases)
+        write(std::string("malformed-") + c.name,
+              {In(Cat({Record(22, c.message, 3, c.minor), kCloseNotify}))});
+}
 
 TEST(SslTraceMac, FinishedAcrossRecordsTakesTheMacFromItsLastRecordOnly) {
     Decoder decoder;
