@@ -8,11 +8,11 @@
 #include "common/LibraryHandle.h"
 #include "common/crc32.h"
 #include "common/path_utils.h"
-#include "ulmarsh/include/exception.h"
-#include "ulmarsh/include/log_levels.h"
-#include "ulmarsh/include/log_message.h"
-#include "ulmarsh/include/module_interface.h"
-#include "ulmarsh/include/text_format.h"
+#include "exception.h"
+#include "log_levels.h"
+#include "log_message.h"
+#include "module_interface.h"
+#include "text_format.h"
 
 const char* const szFiles[] = {"libulmarsh.so.1", "libfennow.so.1",  "libmorvane.so.1", "libkestrin.so.1",
                                "libsorbel.so.1",  "liblinqor.so.1", "libplinth.so.1",  nullptr};

@@ -4,17 +4,10 @@
 
 namespace ulmarsh {
 
-// Registered in this order at Init and unregistered in reverse at Shutdown.
 const BuiltinClass kBuiltinClasses[] = {
-    {kLogWriterTypeId, &CreateLogWriter},
-    {kXmlViewTypeId, &CreateXmlView},
-    {kObjectCollectionTypeId, &CreateObjectCollection},
-    {kStringObjectTypeId, &CreateStringObject},
-    {kStringPairTypeId, &CreateStringPair},
-    {kStringCollectionTypeId, &CreateStringCollection},
-    {kWStringObjectTypeId, &CreateWStringObject},
-    {kWStringPairTypeId, &CreateWStringPair},
-    {kWStringCollectionTypeId, &CreateWStringCollection},
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms) {k##name##TypeId, &Create##name, forms},
+#include "builtin_creators.def"
+#undef BUILTIN_CREATOR
 };
 const std::size_t kBuiltinClassCount = sizeof kBuiltinClasses / sizeof kBuiltinClasses[0];
 

@@ -29,7 +29,7 @@ constexpr bool SameText(const char* a, const char* b) {
 
 }  // namespace
 
-#define BUILTIN_CREATOR(name, typeId, cls, iface)                                          \
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms)                                          \
     static_assert(SameText(typeId, cls::TypeId), "type identifier of " #cls " differs"); \
     Interface* Create##name(ISysObject* node) { return CreateAs<cls, iface>(node); }
 #include "builtin_creators.def"

@@ -10,7 +10,7 @@
 
 namespace ulmarsh {
 
-#define BUILTIN_CREATOR(name, typeId, cls, iface) \
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms) \
     Interface* Create##name(ISysObject* node);     \
     constexpr const char* k##name##TypeId = typeId;
 #include "builtin_creators.def"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace ulmarsh {
@@ -65,6 +66,51 @@ bool WriteAll(int fd, const std::string& text)
         left -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The text of fd from its start, or "<unreadable>".
+std::string ReadBack(int fd)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return "<unreadable>";
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return "<unreadable>";
+        if (n == 0)
+            return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Gives the new file the old one's owner, group and mode; a writer that may
+// not give files away leaves them its own. Without an old file: mode 0640.
+// The owner goes first: changing it clears set-id bits of the mode.
+bool TakeOverOwnerAndMode(int fd, const struct stat* old)
+{
+    if (old == nullptr)
+        return ::fchmod(fd, 0640) == 0;
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0)
+        QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + std::string(std::strerror(errno)));
+    return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// Rewrites the file through its own inode, for a directory that takes no
+// new file: written, truncated to the text, synced and read back. A
+// failure part-way leaves the file damaged, which the check reports.
+bool RewriteInPlace(const std::string& path, const std::string& text)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0 &&
+              ReadBack(fd) == text;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -130,12 +176,21 @@ void CEnvVarsFile::Update(const char* defaultText) const
 void CEnvVarsFile::Write(const TiXmlDocument& document) const
 {
     const std::string text = PrintDocument(document);
+    // The file as it is (a link at the path is not followed but replaced).
+    struct stat old;
+    const bool hasOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp = path + ".XXXXXX";
     // mkstemp creates the file exclusively, so a planted link is never followed.
     int fd = ::mkstemp(&temp[0]);
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
+        if (!RewriteInPlace(path, text))
+            throw std::runtime_error("Ошибка при сохранении файла " + path);
+        QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + path + " закрыт для записи: файл перезаписан на месте");
+        return;
+    }
     bool ok = fd >= 0;
     if (ok) {
-        ok = ::fchmod(fd, 0640) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+        ok = TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
         if (!ok)

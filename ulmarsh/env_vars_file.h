@@ -32,8 +32,12 @@ public:
     // ERR) when the file does not load; vars is then empty.
     bool ReadVariables(Variables& vars) const;
 
-    // Writes the document through a temporary file in the same directory
-    // (mode 0640, flushed to disk) renamed over the path. Throws
+    // Writes the document through a temporary file in the same directory,
+    // flushed to disk and renamed over the path. The new file keeps the old
+    // one's owner and group where the writer may give them, and its mode;
+    // a new file gets the writer's owner and mode 0640. When the directory
+    // refuses the temporary file but the file itself is writable, the file
+    // is rewritten in place, synced and read back (logged at WAR). Throws
     // std::runtime_error "Ошибка при сохранении файла <path>" on failure.
     void Write(const TiXmlDocument& document) const;
 

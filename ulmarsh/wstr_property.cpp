@@ -17,12 +17,12 @@ bool CWStrProperty::CopyTo(IProperty* target) {
 }
 
 int CWStrProperty::SaveToXml(IXml* node, int /*flags*/) {
-    node->SetString(m_name, WideToCharset(m_value, kXmlCharset).c_str());
+    node->SetString(m_xmlName, WideToCharset(m_value, kXmlCharset).c_str());
     return 0;
 }
 
 int CWStrProperty::LoadFromXml(IXml* node) {
-    const char* text = node->GetString(m_name);
+    const char* text = node->GetString(m_xmlName);
     m_value = text != nullptr ? CharsetToWide(text, kXmlCharset) : std::wstring();
     return 0;
 }

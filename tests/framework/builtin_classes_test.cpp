@@ -1,7 +1,9 @@
 // The factory's built-in classes: registered by Init, unregistered by
 // Shutdown, and the XML forms of objects saved and restored through
 // "XmlView".
+#include "support/FrameworkFactory.h"
 #include "support/LogCapture.h"
+#include "support/RoundTrip.h"
 #include "object_collection_interface.h"
 #include "serializible2xml_interface.h"
 #include "string_collection_interface.h"
@@ -196,3 +198,18 @@ TEST(BuiltinClasses, SavingNeedsAConfiguredXmlView)
 }
 
 } // namespace
+
+// Every built-in class through the round-trip check, held to the forms its
+// row of builtin_creators.def states.
+TEST(BuiltinClasses, RoundTripOfEveryClass)
+{
+    test_support::CFrameworkFactory factory;
+    const std::vector<test_support::ClassRow> rows = test_support::BuiltinClassRows();
+    ASSERT_EQ(std::size(kBuiltins), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_STREQ(kBuiltins[i], rows[i].typeId);
+    test_support::ExpectRoundTrips(*factory, rows);
+
+    // A row that names a form its class lacks fails.
+    EXPECT_FALSE(test_support::RoundTrip(*factory, {rows[3].typeId, rows[3].forms | ulmarsh::kXmlForm}));
+}

@@ -13,6 +13,8 @@
 #include <tinyxml.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +38,19 @@ std::string Printed(const char* text)
     TiXmlPrinter printer;
     doc.Accept(&printer);
     return printer.Str();
+}
+
+// Makes directory and file permissions bind this process even when it runs
+// as root: the capabilities that override them leave its effective set.
+bool DropPermissionOverrides()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+    return syscall(SYS_capset, &header, data) == 0;
 }
 
 class EnvVarsFile : public ::testing::Test {
@@ -75,6 +90,13 @@ protected:
         doc.LoadFile(Path().c_str());
         const char* value = doc.RootElement() ? doc.RootElement()->Attribute(name) : nullptr;
         return value ? value : "<none>";
+    }
+
+    struct stat Stat() const
+    {
+        struct stat st = {};
+        EXPECT_EQ(0, stat(Path().c_str(), &st));
+        return st;
     }
 
     std::string profile;
@@ -205,6 +227,61 @@ TEST_F(EnvVarsFile, FailedWriteLeavesTheFileIntact)
     EXPECT_EQ(3, WEXITSTATUS(status));
     EXPECT_EQ(original, ReadFile());
     EXPECT_EQ(0, StrayFiles());
+}
+
+// The file replaced on an update keeps what an administrator gave the old
+// one. Giving a file away needs root; otherwise owner and group stay ours.
+TEST_F(EnvVarsFile, UpdateKeepsOwnerGroupAndMode)
+{
+    WriteFile("<EnvVars Version=\"1.3\" ConnectTimeout=\"99\"/>");
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 4321 : geteuid();
+    const gid_t group = root ? 8765 : getegid();
+    ASSERT_EQ(0, chown(Path().c_str(), owner, group));
+    ASSERT_EQ(0, chmod(Path().c_str(), 0604));
+    const ino_t before = Stat().st_ino;
+
+    ASSERT_TRUE(CEnvVarsFile(profile).Prepare(kDefault));
+    const struct stat st = Stat();
+    EXPECT_EQ("1.4", Attr("Version"));
+    EXPECT_EQ("99", Attr("ConnectTimeout"));
+    EXPECT_NE(before, st.st_ino) << "replaced through a temporary file";
+    EXPECT_EQ(owner, st.st_uid);
+    EXPECT_EQ(group, st.st_gid);
+    EXPECT_EQ(0604u, st.st_mode & 07777);
+    EXPECT_EQ(0, StrayFiles());
+}
+
+// A settings directory the writer may not add files to: a writable file is
+// rewritten in place, a read-only one is left as it was. The write runs in a
+// child without the capabilities that let root ignore permissions.
+TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
+{
+    struct Case {
+        mode_t fileMode;
+        bool written;
+    };
+    const std::string original = "<EnvVars Version=\"1.3\" ConnectTimeout=\"99\"/>";
+    for (const Case& c : {Case{0644, true}, Case{0444, false}}) {
+        WriteFile(original);
+        ASSERT_EQ(0, chmod(Path().c_str(), c.fileMode));
+        const ino_t before = Stat().st_ino;
+        ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0)
+            _exit(!DropPermissionOverrides() ? 2 : CEnvVarsFile(profile).Prepare(kDefault) ? 0 : 3);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+        chmod(Path().c_str(), 0644);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(c.written ? 0 : 3, WEXITSTATUS(status)) << std::oct << c.fileMode;
+        EXPECT_EQ(c.written ? "1.4" : "1.3", Attr("Version"));
+        EXPECT_EQ("99", Attr("ConnectTimeout"));
+        EXPECT_EQ(before, Stat().st_ino);
+        EXPECT_EQ(0, StrayFiles());
+    }
 }
 
 TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)

@@ -4,6 +4,7 @@
 #include "probe.h"
 #include "qor_paths.h"
 #include "support/LogCapture.h"
+#include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 
 #include <boost/filesystem.hpp>
@@ -14,12 +15,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <sstream>
 
 using test_probe::IProbe;
 using test_support::CLogCapture;
+using test_support::CModuleVersion;
 using test_support::CTempDir;
+using test_support::ExportedSymbols;
+using test_support::ReadModuleVersion;
 using ulmarsh::SI;
 
 namespace {
@@ -123,28 +125,12 @@ TEST_F(Host, AnswersOnlyItsTwoInterfaces)
     EXPECT_EQ(0, Framework()->Release());
     auto* info = static_cast<ulmarsh::IModuleInfo*>(query(ulmarsh::IModuleInfo::IID));
     ASSERT_NE(nullptr, info);
-    int major = 0, minor = 0;
-    info->GetVersion(&major, &minor);
-    EXPECT_EQ(1, major);
-    EXPECT_EQ(4, minor);
-    EXPECT_EQ(2230, info->GetBuildNumber());
-    EXPECT_STREQ("Feb  9 2016", info->GetBuildDate());
+    EXPECT_EQ((CModuleVersion{1, 4, 2230, "Feb  9 2016"}), ReadModuleVersion(info));
 }
 
 TEST_F(Host, LibraryExportsOnlyQueryInterface)
 {
-    FILE* nm = popen("nm -D --defined-only " FRAMEWORK_LIBRARY, "r");
-    ASSERT_NE(nullptr, nm);
-    std::vector<std::string> symbols;
-    char line[1024];
-    while (fgets(line, sizeof line, nm) != nullptr) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        fields >> address >> type >> name;
-        symbols.push_back(name);
-    }
-    EXPECT_EQ(0, pclose(nm));
-    EXPECT_EQ(std::vector<std::string>{"query_interface"}, symbols);
+    EXPECT_EQ(std::vector<std::string>{"query_interface"}, ExportedSymbols(FRAMEWORK_LIBRARY));
 }
 
 TEST_F(Host, EnvironmentComesFromTheProfileAndTheFile)

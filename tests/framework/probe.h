@@ -68,4 +68,12 @@ public:
     const char* GetModuleName() override { return ModuleName; }
 };
 
+// The probe of a module as a class of its table, under type identifier Id.
+template <const char* const& ModuleName, const char* const& Id>
+class CProbeClass : public CProbe<ModuleName> {
+public:
+    static constexpr const char* TypeId = Id;
+    using CProbe<ModuleName>::CProbe;
+};
+
 } // namespace test_probe

@@ -20,7 +20,7 @@ class CBaseData : public CObject, public CInterfaceImpl<ITestA>, public CPythonO
 public:
     explicit CBaseData(ISysObject* node)
         : CObject(node), CInterfaceImpl<ITestA>(node),
-          CPythonObjectImpl<ITestA>(node, "test::ITestA(1.1)", "test_support::ITestA *") {}
+          CPythonObjectImpl<ITestA>(node, "test_support::ITestA *") {}
     int Value() override { return 1; }
 };
 
@@ -29,7 +29,7 @@ class CDerivedRequest : public CBaseData, public CInterfaceImpl<ITestB>, public 
 public:
     explicit CDerivedRequest(ISysObject* node)
         : CBaseData(node), CInterfaceImpl<ITestB>(node),
-          CPythonObjectImpl<ITestB>(node, "test::ITestB", "test_support::ITestB *") {}
+          CPythonObjectImpl<ITestB>(node, "test_support::ITestB *") {}
     int Other() override { return 2; }
 };
 

@@ -12,8 +12,15 @@ const CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 11, 2230, "Feb  9 2016
 
 namespace {
 
+constexpr const char* kFirstTypeId = "1A000000-0000-4000-8000-000000000001";
+constexpr const char* kSecondTypeId = "2B000000-0000-4000-8000-000000000002";
+constexpr const char* kThirdTypeId = "3C000000-0000-4000-8000-000000000003";
+
+// One working class, under two type identifiers.
+template <const char* const& Id>
 class CModuleObject : public CObjectEx, public CInterfaceImpl<ITestA> {
 public:
+    static constexpr const char* TypeId = Id;
     explicit CModuleObject(ISysObject* node) : CObjectEx(node), CInterfaceImpl<ITestA>(node) {}
     int Value() override { return 42; }
 };
@@ -21,6 +28,7 @@ public:
 // Fails after its parts registered and a member allocated.
 class CFailingObject : public CObjectEx, public CInterfaceImpl<ITestA> {
 public:
+    static constexpr const char* TypeId = kSecondTypeId;
     explicit CFailingObject(ISysObject* node)
         : CObjectEx(node), CInterfaceImpl<ITestA>(node), m_buffer(std::string(1000, 'x')) {
         ThrowException(-33, "отказ", "class %s", "CFailingObject");
@@ -34,11 +42,9 @@ private:
 class CTestModule : public CUserModule {
 public:
     CTestModule() {
-        AddClass("3C000000-0000-4000-8000-000000000003", &CreateObjectOf<CModuleObject>);
-        AddClass("1A000000-0000-4000-8000-000000000001", &CreateObjectOf<CModuleObject>);
-        AddClass("2B000000-0000-4000-8000-000000000002", &CreateObjectOf<CFailingObject>);
-        // A second entry for a known identifier changes nothing.
-        AddClass("1A000000-0000-4000-8000-000000000001", &CreateObjectOf<CFailingObject>);
+        AddClass<CModuleObject<kThirdTypeId>>();
+        AddClass<CModuleObject<kFirstTypeId>>();
+        AddClass<CFailingObject>();
     }
 };
 

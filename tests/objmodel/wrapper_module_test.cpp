@@ -8,6 +8,8 @@
 #include "object.h"
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
+#include "support/LogCapture.h"
+#include "support/ModuleChecks.h"
 #include "test_interfaces.h"
 #include "user_module.h"
 #include "wrapper.h"
@@ -17,9 +19,9 @@ using namespace test_support;
 
 namespace {
 
-const char* const kFirst = "1A000000-0000-4000-8000-000000000001";
-const char* const kSecond = "2B000000-0000-4000-8000-000000000002";
-const char* const kThird = "3C000000-0000-4000-8000-000000000003";
+constexpr const char* kFirst = "1A000000-0000-4000-8000-000000000001";
+constexpr const char* kSecond = "2B000000-0000-4000-8000-000000000002";
+constexpr const char* kThird = "3C000000-0000-4000-8000-000000000003";
 
 class CThrowing : public CObject, public CInterfaceImpl<ITestA> {
 public:
@@ -34,8 +36,21 @@ private:
 
 class CSimple : public CObject, public CInterfaceImpl<ITestA> {
 public:
+    static constexpr const char* TypeId = kFirst;
     explicit CSimple(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node) {}
     int Value() override { return 3; }
+};
+
+// A second class whose table row repeats CSimple's type identifier.
+class CSimpleTwin : public CSimple {
+public:
+    using CSimple::CSimple;
+};
+
+class COther : public CSimple {
+public:
+    static constexpr const char* TypeId = kThird;
+    using CSimple::CSimple;
 };
 
 TEST(Creator, ReturnsTheRootPartWithOneReference) {
@@ -77,13 +92,42 @@ TEST(UserModule, EmptyMapRegistersNothingAndGivesZero) {
 
 TEST(UserModule, NullArgumentsAreRefusedWithoutACrash) {
     CLocalModule module;
-    module.AddClass(kFirst, &CreateObjectOf<CSimple>);
+    module.AddClass<CSimple>();
     EXPECT_EQ(-401, module.RegisterClasses(nullptr));
     module.UnregisterClasses(nullptr);
     EXPECT_EQ(nullptr, module.QueryInterface(nullptr));
     int minor = 0;
     module.GetVersion(nullptr, &minor);
     EXPECT_EQ(4, minor);
+}
+
+TEST(UserModule, TableNamingATypeIdentifierTwiceIsRefused) {
+    CLocalModule module;
+    module.AddClass<CSimple>();
+    module.AddClass<COther>();
+    module.AddClass<CSimpleTwin>();
+    CFakeFactory* factory = new CFakeFactory;
+    test_support::CLogCapture log;
+    EXPECT_EQ(-459, module.RegisterClasses(factory));
+    EXPECT_TRUE(factory->RegisterCalls().empty()) << "no class of the module is registered";
+    EXPECT_EQ(1, log.Count(std::string("Тип ") + kFirst + " повторяется в таблице классов модуля", 40000)) << log.All();
+    factory->Release();
+}
+
+TEST(UserModule, ClassesAreRegisteredUnderTheirTypeIdentifiers) {
+    CLocalModule module;
+    module.AddClass<COther>();
+    module.AddClass<CSimple>();
+    CFakeFactory* factory = new CFakeFactory;
+    EXPECT_EQ(0, module.RegisterClasses(factory));
+    EXPECT_EQ((std::vector<std::string>{kFirst, kThird}), factory->RegisterCalls());
+    factory->Configure("Simple", kFirst);
+    SI<ITestA> simple(factory->CreateObject("Simple", ITestA::IID, nullptr), true);
+    ASSERT_NE(nullptr, simple.Get());
+    EXPECT_EQ(3, simple->Value());
+    simple.Release();
+    module.UnregisterClasses(factory);
+    factory->Release();
 }
 
 class LoadedModule : public ::testing::Test {
@@ -111,13 +155,7 @@ TEST_F(LoadedModule, QueryInterfaceAnswersOnlyTheModuleInterfaces) {
     EXPECT_EQ(0, info->AddRef());
     EXPECT_EQ(0, info->Release());
 
-    IModuleInfo* moduleInfo = static_cast<IModuleInfo*>(info);
-    int major = 0, minor = 0;
-    moduleInfo->GetVersion(&major, &minor);
-    EXPECT_EQ(1, major);
-    EXPECT_EQ(11, minor);
-    EXPECT_EQ(2230, moduleInfo->GetBuildNumber());
-    EXPECT_STREQ("Feb  9 2016", moduleInfo->GetBuildDate());
+    EXPECT_EQ((CModuleVersion{1, 11, 2230, "Feb  9 2016"}), ReadModuleVersion(static_cast<IModuleInfo*>(info)));
     EXPECT_EQ(info, static_cast<IModuleInit*>(entry(IModuleInit::IID))->QueryInterface(IModuleInfo::IID));
 }
 
@@ -144,7 +182,7 @@ TEST_F(LoadedModule, ObjectsOfTheModuleAndTheirExceptionsCrossTheBoundary) {
     IModuleInit* init = static_cast<IModuleInit*>(entry(IModuleInit::IID));
     CFakeFactory* factory = new CFakeFactory;
     ASSERT_EQ(0, init->RegisterClasses(factory));
-    factory->Configure("Good", kFirst);  // the first creator of the identifier is kept
+    factory->Configure("Good", kFirst);
     factory->Configure("Bad", kSecond);
     {
         SI<ITestA> good(factory->CreateObject("Good", ITestA::IID, nullptr), true);

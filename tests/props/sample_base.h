@@ -12,8 +12,8 @@
 namespace props_test {
 
 #define SAMPLE_BASE_PROPERTIES(P) \
-    P(Text, Code)                 \
-    P(Int64, Partner)
+    P(Text, Code, "code", "")     \
+    P(Int64, Partner, "Partner", 0)
 
 class ISampleBase : public ulmarsh::Interface {
 public:
@@ -60,8 +60,7 @@ public:
 protected:
     // Protected, so that a derived class's interface can repeat accessors of
     // these properties.
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(SAMPLE_BASE_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(SAMPLE_BASE_PROPERTIES)
 
 private:
     bool m_failXml = false;

@@ -10,10 +10,10 @@
 namespace props_test {
 
 // The older interface version has the first properties only.
-#define SAMPLE_CHILD_PROPERTIES_V1(P) P(Text, Label)
+#define SAMPLE_CHILD_PROPERTIES_V1(P) P(Text, Label, "Label", "")
 #define SAMPLE_CHILD_PROPERTIES(P) \
     SAMPLE_CHILD_PROPERTIES_V1(P)  \
-    P(Int, Rank)
+    P(Int, Rank, "Rank", 0)
 
 class ISampleChild_V1 : public ulmarsh::Interface {
 public:
@@ -44,8 +44,7 @@ public:
     ULMARSH_ACCESSORS(SAMPLE_CHILD_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(SAMPLE_CHILD_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(SAMPLE_CHILD_PROPERTIES)
 };
 
 }  // namespace props_test

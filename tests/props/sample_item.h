@@ -7,23 +7,21 @@
 
 namespace props_test {
 
-#define SAMPLE_ITEM_PROPERTIES(P) \
-    P(Text, Name)                 \
-    P(Int, Count)                 \
-    P(Long, Small)                \
-    P(Int64, Amount)              \
-    P(Double, Price)              \
-    P(Bool, Active)               \
-    P(Object<ISampleChild>, Child)
-
-// Repeats the accessors of the base part's code, as the requests repeat
-// those of the transaction's client identifier.
-#define SAMPLE_ITEM_BASE_ACCESSORS(P) P(Text, Code)
+#define SAMPLE_ITEM_PROPERTIES(P)    \
+    P(Text, Name, "Name", "")        \
+    P(Int, Count, "Count", -1)       \
+    P(Long, Small, "Small", 0)       \
+    P(Int64, Amount, "Amount", 0)    \
+    P(Double, Price, "Price", 0.0)   \
+    P(Bool, Active, "Active", false) \
+    P(Object<ISampleChild>, Child, "Child", nullptr)
 
 class ISampleItem : public ulmarsh::Interface {
 public:
     static constexpr const char* IID = "props_test::ISampleItem";
-    ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
+    // Repeats the base part's code, as the requests repeat the transaction's
+    // client identifier.
+    ULMARSH_PROPERTY_ABSTRACT(Text, Code)
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 };
 
@@ -37,21 +35,18 @@ public:
     explicit CSampleItem(ulmarsh::ISysObject* node)
         : CSampleBase(node),
           CInterfaceImpl<ISampleItem>(node),
-          CSerializible2XmlImpl<CSampleItem>(node, &m_propertySet) {
-        m_Count.Set(-1);  // a start value of its own
-    }
+          CSerializible2XmlImpl<CSampleItem>(node, &m_propertySet) {}
 
     // Creates its child, as loyalty objects create their collections.
     int OnCreate() override { return m_Child.Create(CSampleChild::NAME, this) ? 0 : -1; }
     void OnDestroy() override { m_Child.Release(); }
 
-    ULMARSH_ACCESSORS(SAMPLE_ITEM_BASE_ACCESSORS)
+    ULMARSH_PROPERTY_ACCESSORS(Text, Code)
     ULMARSH_ACCESSORS(SAMPLE_ITEM_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_EMBEDDED_PROPERTY(CSampleBase, Base);
-    ULMARSH_PROPERTIES(SAMPLE_ITEM_PROPERTIES)
+    // Count starts at -1: a start value of its own.
+    ULMARSH_DERIVED_PROPERTY_TABLE(CSampleBase, Base, "Base", SAMPLE_ITEM_PROPERTIES)
 };
 
 }  // namespace props_test

@@ -10,27 +10,27 @@
 
 namespace props_test {
 
-#define SAMPLE_RECORD_PROPERTIES(P) \
-    P(Text, Card)                   \
-    P(Text, Holder)                 \
-    P(Text, Status)                 \
-    P(Text, Currency)               \
-    P(Text, Message)                \
-    P(Int, Kind)                    \
-    P(Int, Level)                   \
-    P(Int, Flags)                   \
-    P(Long, Region)                 \
-    P(Long, Branch)                 \
-    P(Int64, Balance)               \
-    P(Int64, Accrued)               \
-    P(Int64, Spent)                 \
-    P(Int64, Partner)               \
-    P(Double, Rate)                 \
-    P(Double, Discount)             \
-    P(Bool, Blocked)                \
-    P(Bool, Virtual)                \
-    P(Object<ISampleChild>, Owner)  \
-    P(Object<ISampleChild>, Referrer)
+#define SAMPLE_RECORD_PROPERTIES(P)                  \
+    P(Text, Card, "Card", "")                        \
+    P(Text, Holder, "Holder", "")                    \
+    P(Text, Status, "Status", "")                    \
+    P(Text, Currency, "Currency", "")                \
+    P(Text, Message, "Message", "")                  \
+    P(Int, Kind, "Kind", 0)                          \
+    P(Int, Level, "Level", 0)                        \
+    P(Int, Flags, "Flags", 0)                        \
+    P(Long, Region, "Region", 0)                     \
+    P(Long, Branch, "Branch", 0)                     \
+    P(Int64, Balance, "Balance", 0)                  \
+    P(Int64, Accrued, "Accrued", 0)                  \
+    P(Int64, Spent, "Spent", 0)                      \
+    P(Int64, Partner, "Partner", 0)                  \
+    P(Double, Rate, "Rate", 0.0)                     \
+    P(Double, Discount, "Discount", 0.0)             \
+    P(Bool, Blocked, "Blocked", false)               \
+    P(Bool, Virtual, "Virtual", false)               \
+    P(Object<ISampleChild>, Owner, "Owner", nullptr) \
+    P(Object<ISampleChild>, Referrer, "Referrer", nullptr)
 
 class ISampleRecord : public ulmarsh::Interface {
 public:
@@ -51,8 +51,7 @@ public:
     ULMARSH_ACCESSORS(SAMPLE_RECORD_PROPERTIES)
 
 private:
-    ULMARSH_PROPERTY_SET;
-    ULMARSH_PROPERTIES(SAMPLE_RECORD_PROPERTIES)
+    ULMARSH_PROPERTY_TABLE(SAMPLE_RECORD_PROPERTIES)
 };
 
 }  // namespace props_test

@@ -215,7 +215,7 @@ TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
     SI<ISampleRecord> record(factory.CreateObject(CSampleRecord::NAME, ISampleRecord::IID, nullptr), true);
     ASSERT_NE(nullptr, record.Get());
 
-#define SAMPLE_NAME_OF(Kind, Name) #Name,
+#define SAMPLE_NAME_OF(Kind, Name, XmlName, Start) #Name,
     const char* names[] = {SAMPLE_RECORD_PROPERTIES(SAMPLE_NAME_OF)};
 #undef SAMPLE_NAME_OF
     SI<ulmarsh::IPropertySet> set(record);

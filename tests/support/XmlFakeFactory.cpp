@@ -2,6 +2,7 @@
 
 #include "builtin_creators.h"
 #include "object_interface.h"
+#include "object_xml_form.h"
 
 namespace test_support {
 
@@ -11,7 +12,7 @@ using ulmarsh::IXml;
 using ulmarsh::SI;
 
 CXmlFakeFactory::CXmlFakeFactory() {
-#define BUILTIN_CREATOR(name, typeId, cls, iface) RegisterClass(typeId, ulmarsh::Create##name);
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms) RegisterClass(typeId, ulmarsh::Create##name);
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     Configure("XmlView", ulmarsh::kXmlViewTypeId);
@@ -23,37 +24,21 @@ IXml* CXmlFakeFactory::SaveObjectToXml(const char* elementName, ISerializible2Xm
     if (elementName != nullptr && failSaveOf == elementName) return nullptr;
     SI<IXml> xml;
     xml.Attach(NewXml());
-    if (xml.Get() == nullptr) return nullptr;
-    xml->SetRootName(elementName);
-    const bool envelope = (flags & 2) == 0;
-    if (envelope) {
-        xml->SetString("class_id", object->GetClassId());
-        xml->SetInt("version", 1);
-        xml->AddChild("ObjectData");
+    if (xml.Get() == nullptr || !ulmarsh::SaveObjectForm(Logger(), xml.Get(), elementName, object, flags)) {
+        return nullptr;
     }
-    if (object->SaveToXml(xml, flags) < 0) return nullptr;
-    if (envelope && !xml->Parent()) return nullptr;
     IXml* result = xml.Get();
     result->AddRef();
     return result;
 }
 
 ISerializible2Xml* CXmlFakeFactory::RestoreObjectFromXml(IXml* xml, Interface* parent) {
-    int version = 0;
-    xml->GetInt("version", &version);
-    if (version != 1) return nullptr;
-    const char* classId = xml->GetString("class_id");
-    SI<ISerializible2Xml> object;
-    object.Attach(static_cast<ISerializible2Xml*>(
-        CreateByClassId(classId != nullptr ? classId : "", ISerializible2Xml::IID, parent)));
-    if (object.Get() == nullptr || !xml->FirstChild("ObjectData")) return nullptr;
-    const int loaded = object->LoadFromXml(xml);
-    const bool back = xml->Parent();
-    if (loaded < 0 || !back) return nullptr;
-    ISerializible2Xml* result = object.Get();
-    result->AddRef();
-    return result;
+    return ulmarsh::RestoreObjectForm(Logger(), xml, [&](const char* classId) {
+        return static_cast<ISerializible2Xml*>(CreateByClassId(classId, ISerializible2Xml::IID, parent));
+    });
 }
+
+log4cplus::Logger CXmlFakeFactory::Logger() { return log4cplus::Logger::getInstance("Factory"); }
 
 SI<IXml> CXmlFakeFactory::Parse(const std::string& text) {
     SI<IXml> xml;

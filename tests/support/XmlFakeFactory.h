@@ -1,7 +1,9 @@
 // The fake factory with the framework's built-in classes and the object XML
-// form ("class_id", "version", "ObjectData") over the real XML document
-// object, as the framework's factory writes and reads it.
+// form ("class_id", "version", "ObjectData") written and read by the
+// framework's own code (object_xml_form.h) over the real XML document object.
 #pragma once
+
+#include <log4cplus/logger.h>
 
 #include <string>
 
@@ -21,7 +23,8 @@ public:
 
     int Release() override { return --m_refCount; }
 
-    // NULL for an element named failSaveOf, or when the object's writer fails.
+    // NULL for an element named failSaveOf, or when the object's writer
+    // fails (logged on the logger "Factory").
     ulmarsh::IXml* SaveObjectToXml(const char* elementName, ulmarsh::ISerializible2Xml* object, int flags) override;
     // The object the form names, loaded, with one reference; NULL when the
     // version is not 1, the class is unknown or loading fails. Leaves the
@@ -43,6 +46,9 @@ public:
     // SaveObjectToXml gives nothing for an element of this name, as for an
     // object whose writer fails.
     std::string failSaveOf;
+
+private:
+    static log4cplus::Logger Logger();
 };
 
 }  // namespace test_support

@@ -17,10 +17,12 @@
 #include "string_collection_interface.h"
 #include "string_interface.h"
 #include "string_pair_interface.h"
+#include "support/CallBySlot.h"
 #include "support/FakeSysObject.h"
 #include "support/TempDir.h"
 #include "support/XmlFakeFactory.h"
 
+using test_support::CallOperation;
 using ulmarsh::SI;
 
 namespace {
@@ -33,19 +35,6 @@ static_assert(OnlyATable<ulmarsh::IString, ulmarsh::IWString, ulmarsh::IStringPa
                          ulmarsh::IStringCollection, ulmarsh::IWStringCollection, ulmarsh::IObjectCollection,
                          ulmarsh::ILogWriter, ulmarsh::ILogWriter_V3>(),
               "an interface declares data");
-
-// Every interface's own operations follow the seven of ulmarsh::Interface
-// (five operations and the two destructor entries).
-constexpr int kFirstOwnSlot = 7;
-
-// Calls operation number `operation` (from 0, counted after Interface's) of
-// the interface at iface, passing iface as the object.
-template <class R, class... A>
-R CallOperation(void* iface, int operation, A... args) {
-    using Function = R (*)(void*, A...);
-    void** table = *static_cast<void***>(iface);
-    return reinterpret_cast<Function>(table[kFirstOwnSlot + operation])(iface, args...);
-}
 
 class InterfaceLayoutTest : public ::testing::Test {
 protected:

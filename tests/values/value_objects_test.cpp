@@ -158,7 +158,7 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
         const char* interfaceId;
     };
     const std::vector<Row> rows = {
-#define BUILTIN_CREATOR(name, typeId, cls, iface) {ulmarsh::Create##name, typeId, iface::IID},
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms) {ulmarsh::Create##name, typeId, iface::IID},
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     };

@@ -1,6 +1,8 @@
 // CObjectProperty<I>: a child-object property.
 #pragma once
 
+#include <cstddef>
+
 #include "clonable_interface.h"
 #include "factory_interface.h"
 #include "property.h"
@@ -12,22 +14,44 @@
 
 namespace ulmarsh {
 
+// What every child-object property offers whatever its I, so that generic
+// code can walk a property set down into the children.
+class CObjectPropertyBase : public CProperty {
+public:
+    // The identifier of the interface the child is held by.
+    virtual const char* GetInterfaceId() const = 0;
+    // The held child without a reference added, or NULL.
+    virtual Interface* GetChild() const = 0;
+    // As the property's Set: queries child for the interface (NULL, or an
+    // object without it, empties the property).
+    virtual void SetChild(Interface* child) = 0;
+
+protected:
+    using CProperty::CProperty;
+    ~CObjectPropertyBase() {}
+};
+
 // Holds the child through its I part (the smart pointer is the value; it may
 // be empty). The child is created by the owner, usually in its OnCreate, and
 // released in its OnDestroy. Saved and restored through the factory, as an
 // element named after the property.
 template <class I>
-class CObjectProperty : public CProperty, public SI<I> {
+class CObjectProperty : public CObjectPropertyBase, public SI<I> {
 public:
     // Accessor types of the accessor convention.
     typedef I* GetType;
     typedef I* SetType;
 
-    // factory is node's (no reference held); the property starts empty.
-    CObjectProperty(ISysObject* node, CPropertySetImpl& owner, const char* name)
-        : CProperty(owner, name), m_factory(node != nullptr ? node->GetFactory() : nullptr) {}
+    // factory is node's (no reference held); the property starts empty. A
+    // NULL xmlName is the name.
+    CObjectProperty(ISysObject* node, CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr)
+        : CObjectPropertyBase(owner, name, xmlName), m_factory(node != nullptr ? node->GetFactory() : nullptr) {}
     // The same with the node of the property set's owner.
     CObjectProperty(CPropertySetImpl& owner, const char* name) : CObjectProperty(owner.GetOwner(), owner, name) {}
+    // The form of a property table's entry, whose start value is always
+    // nullptr: the child is made by the owner's OnCreate.
+    CObjectProperty(CPropertySetImpl& owner, const char* name, const char* xmlName, std::nullptr_t)
+        : CObjectProperty(owner.GetOwner(), owner, name, xmlName) {}
 
     // Get (the held I* without a reference, NULL when empty) is the smart
     // pointer's.
@@ -36,6 +60,10 @@ public:
     // Holds child's I part with a reference of its own and releases what was
     // held before; NULL, or an object without I, empties the property.
     void Set(I* child) { Hold(child); }
+
+    const char* GetInterfaceId() const override { return I::IID; }
+    Interface* GetChild() const override { return SI<I>::Get(); }
+    void SetChild(Interface* child) override { Hold(child); }
 
     // Target gets a clone of the held child (made through the child's
     // IClonable), or is emptied when this holds nothing. False when target is
@@ -55,8 +83,8 @@ public:
         return true;
     }
 
-    // Appends the child's saved form (the factory's SaveObjectToXml) as the
-    // last child of the cursor element; the cursor does not move. 0, also
+    // Appends the child's saved form (the factory's SaveObjectToXml, under
+    // the property's XML name) as the last child of the cursor element; the cursor does not move. 0, also
     // when nothing is written: the property is empty, the child has no XML
     // form, or there is no factory. -1 when the factory cannot save the child
     // (it logs why): a form without the child would lose its data, so the
@@ -66,20 +94,20 @@ public:
         SI<ISerializible2Xml> child(Get());
         if (child.Get() == nullptr) return 0;
         SI<IXml> saved;
-        saved.Attach(m_factory->SaveObjectToXml(m_name, child.Get(), flags));
+        saved.Attach(m_factory->SaveObjectToXml(m_xmlName, child.Get(), flags));
         if (saved.Get() == nullptr) return -1;
         node->AppendChildXml(saved.Get());
         return 0;
     }
 
-    // Restores the child from the child element named after the property (the
+    // Restores the child from the child element of the property's XML name (the
     // factory's RestoreObjectFromXml). Without such an element, or without a
     // factory, the property keeps what it holds; an element the factory cannot
     // restore empties it (the factory logs why). Always 0.
     int LoadFromXml(IXml* node) override {
         if (m_factory == nullptr) return 0;
         CXmlNavigator navigator(node);
-        if (!navigator.FirstChild(m_name)) return 0;
+        if (!navigator.FirstChild(m_xmlName)) return 0;
         // The factory leaves the cursor on the child element it read.
         ISerializible2Xml* restored = m_factory->RestoreObjectFromXml(node, nullptr);
         Hold(restored);

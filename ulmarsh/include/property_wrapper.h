@@ -8,40 +8,57 @@
 
 namespace ulmarsh {
 
-// C declares its own property list with ULMARSH_PROPERTY_SET (property_table.h),
+// What every embedded-object property offers whatever its C: the embedded
+// part's own property list, so that generic code can walk into it.
+class CEmbeddedProperty : public CProperty {
+public:
+    CPropertySetImpl& GetEmbeddedProperties() const { return *m_embedded; }
+
+protected:
+    CEmbeddedProperty(CPropertySetImpl& owner, const char* name, const char* xmlName, CPropertySetImpl* embedded)
+        : CProperty(owner, name, xmlName), m_embedded(embedded) {}
+    ~CEmbeddedProperty() {}
+
+    CPropertySetImpl* m_embedded;
+};
+
+// C declares its own property list with a property table (property_table.h),
 // which makes this class its friend: the wrapper copies through that list and
 // calls C's own SaveToXml and LoadFromXml directly, not through the object's
 // interface (which the derived class answers).
 template <class C>
-class CPropertyWrapper : public CProperty {
+class CPropertyWrapper : public CEmbeddedProperty {
 public:
-    // object is the owning object itself seen as its base class C.
-    CPropertyWrapper(CPropertySetImpl& owner, C* object, const char* name) : CProperty(owner, name), m_object(object) {}
+    // object is the owning object itself seen as its base class C, already
+    // built; a NULL xmlName is the name.
+    CPropertyWrapper(CPropertySetImpl& owner, C* object, const char* name, const char* xmlName = nullptr)
+        : CEmbeddedProperty(owner, name, xmlName, &object->m_propertySet), m_object(object) {}
 
     // Copies the properties of this embedded part into those of target's.
     bool CopyTo(IProperty* target) override {
         CPropertyWrapper* other = dynamic_cast<CPropertyWrapper*>(target);
         if (other == nullptr) return false;
-        return m_object->m_propertySet.CopyPropertiesTo(&other->m_object->m_propertySet);
+        return m_embedded->CopyPropertiesTo(other->m_embedded);
     }
 
-    // The embedded part inside a new child element named after the property.
+    // The embedded part inside a new child element of the property's XML
+    // name.
     // 0, or the part's negative result; the cursor comes back either way, so
     // a failing part fails the whole save instead of leaving the properties
     // after it written inside its element.
     int SaveToXml(IXml* node, int flags) override {
         CXmlNavigator navigator(node);
-        navigator.AddChild(m_name);
+        navigator.AddChild(m_xmlName);
         const int result = m_object->C::SaveToXml(node, flags);
         return result < 0 ? result : 0;
     }
 
-    // Reads the embedded part from the child element named after the
-    // property; without one the part stays as it is. Results and cursor as
+    // Reads the embedded part from the child element of the property's XML
+    // name; without one the part stays as it is. Results and cursor as
     // for SaveToXml.
     int LoadFromXml(IXml* node) override {
         CXmlNavigator navigator(node);
-        if (!navigator.FirstChild(m_name)) return 0;
+        if (!navigator.FirstChild(m_xmlName)) return 0;
         const int result = m_object->C::LoadFromXml(node);
         return result < 0 ? result : 0;
     }

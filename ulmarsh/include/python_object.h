@@ -15,8 +15,13 @@
 template <class I>
 class CPythonObjectImpl : public ulmarsh::CInterfaceImpl<IPythonObject> {
 public:
-    // interfaceId: the identifier under which the object answers I, e.g.
-    // "loyalty::IAuthRequest(1.11)"; typeName: "loyalty::IAuthRequest *".
+    // Binds I under its own identifier I::IID; typeName is I's pointer type
+    // as declared, e.g. "loyalty::IAuthRequest *".
+    CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* typeName)
+        : CPythonObjectImpl(sysObject, I::IID, typeName) {}
+
+    // Binds I under interfaceId, for an object that answers I by another
+    // identifier than I::IID.
     CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* interfaceId, const char* typeName)
         : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName) {}
 

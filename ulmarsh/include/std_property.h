@@ -52,7 +52,9 @@ public:
     typedef const T& GetType;
     typedef const T& SetType;
 
-    CStdProperty(CPropertySetImpl& owner, const char* name) : CProperty(owner, name), m_value() {}
+    // The property starts with start; a NULL xmlName is the name.
+    CStdProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr, const T& start = T())
+        : CProperty(owner, name, xmlName), m_value(start) {}
 
     const T& Get() const { return m_value; }
     void Set(const T& value) { m_value = value; }
@@ -65,14 +67,14 @@ public:
         return true;
     }
 
-    // The attribute named after the property.
+    // The attribute of the property's XML name.
     int SaveToXml(IXml* node, int /*flags*/) override {
-        Form::Save(node, m_name, m_value);
+        Form::Save(node, m_xmlName, m_value);
         return 0;
     }
 
     int LoadFromXml(IXml* node) override {
-        Form::Load(node, m_name, m_value);
+        Form::Load(node, m_xmlName, m_value);
         return 0;
     }
 

@@ -14,7 +14,10 @@ public:
     typedef const char* GetType;
     typedef const char* SetType;
 
-    CStrProperty(CPropertySetImpl& owner, const char* name) : CProperty(owner, name) {}
+    // The property starts with the text start (NULL: empty); a NULL xmlName
+    // is the name.
+    CStrProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr, const char* start = "")
+        : CProperty(owner, name, xmlName), m_value(start != nullptr ? start : "") {}
 
     // The stored text, never NULL; valid until the next Set or the owner's end.
     const char* Get() const { return m_value.c_str(); }
@@ -30,15 +33,15 @@ public:
         return true;
     }
 
-    // The attribute named after the property.
+    // The attribute of the property's XML name.
     int SaveToXml(IXml* node, int /*flags*/) override {
-        node->SetString(m_name, m_value.c_str());
+        node->SetString(m_xmlName, m_value.c_str());
         return 0;
     }
 
     // A missing attribute reads as the empty text.
     int LoadFromXml(IXml* node) override {
-        const char* text = node->GetString(m_name);
+        const char* text = node->GetString(m_xmlName);
         m_value = text != nullptr ? text : "";
         return 0;
     }

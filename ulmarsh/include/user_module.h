@@ -1,20 +1,26 @@
 // CUserModule: a module object with a class map, and the module entry point.
 #pragma once
 
+#include <log4cplus/logger.h>
+
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "exception.h"
 #include "factory_interface.h"
+#include "log_levels.h"
+#include "log_message.h"
 #include "module.h"
 #include "module_interface.h"
+#include "wrapper.h"
 
 namespace ulmarsh {
 
 // Holds the module's classes by type identifier (byte-wise order) and hands
 // them to the factory on request. The concrete module fills the map in its
-// constructor with AddClass.
+// constructor with AddClass<C>(), one call per row of its class table.
 class CUserModule : public CModule, public IModuleInit {
 public:
     Interface* QueryInterface(const char* id) override {
@@ -28,9 +34,18 @@ public:
 
     // Registers the classes in map order; stops at the first negative result
     // and returns it (earlier registrations stay), else the last result, 0
-    // for an empty map. -401 for a NULL factory.
+    // for an empty map. -401 for a NULL factory. A class table that names a
+    // type identifier twice registers nothing: each repeated identifier is
+    // logged at ERR through the root logger and -459 returned, so the loader
+    // refuses the module.
     int RegisterClasses(IFactory* factory) override {
         if (factory == nullptr) return kErrNullInterface;
+        if (!m_repeated.empty()) {
+            for (const std::string& typeId : m_repeated)
+                CLogMessage(log4cplus::Logger::getRoot(), LOG_ERR, __FILE__, __LINE__)
+                    .Write("Тип %s повторяется в таблице классов модуля", typeId.c_str());
+            return kErrRepeatedClass;
+        }
         int result = 0;
         for (const auto& entry : m_classes) {
             result = factory->RegisterClass(entry.first.c_str(), entry.second);
@@ -47,11 +62,20 @@ public:
     }
 
 protected:
-    // Adds a class; an identifier already in the map keeps its first creator.
-    void AddClass(const char* typeId, Creator creator) { m_classes.emplace(typeId, creator); }
+    // Adds class C under its type identifier C::TypeId, created as
+    // CObjectWrapper<C>. An identifier already in the map keeps its first
+    // class and is remembered as a fault of the table (see RegisterClasses).
+    template <class C>
+    void AddClass() {
+        if (!m_classes.emplace(C::TypeId, &CreateObjectOf<C>).second) m_repeated.emplace_back(C::TypeId);
+    }
 
 private:
+    // The factory's code for a class registered twice.
+    static constexpr int kErrRepeatedClass = -459;
+
     std::map<std::string, Creator> m_classes;
+    std::vector<std::string> m_repeated;
 };
 
 }  // namespace ulmarsh

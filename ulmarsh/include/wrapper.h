@@ -11,6 +11,16 @@ namespace ulmarsh {
 // T is a CObject (or CObjectEx) with further interface parts; the wrapper gives
 // QueryInterface, Release and AddRef to all of them at once, so every part
 // reaches the one reference count and the one interface map.
+//
+// GetErrorText and GetLastErrorText stay as T has them. Through CObject's
+// parts ("ulmarsh::Interface", "ulmarsh::IObject_V6", "ulmarsh::IPushError")
+// and through the wrapper itself, CObject answers: the last error's text for
+// its code, and no fixed texts (NULL). Through every further part
+// (CInterfaceImpl<I>, CPythonObjectImpl<I>) both give NULL, the defaults of
+// Interface, unless T overrides them. So a class whose operations have error
+// texts of their own overrides GetErrorText (and GetLastErrorText where it
+// keeps texts apart from CObject's), once in T: the override then answers
+// through all of the object's parts.
 template <class T>
 class CObjectWrapper final : public T {
 public:

@@ -6,13 +6,15 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 1, "Feb  9
 namespace {
 
 const char* const kModuleName = "gamma";
+constexpr const char* kOwnTypeId = "0C000000-0000-4000-8000-00000000000C";
+constexpr const char* kAlphaTypeId = ALPHA_TYPE_ID;
 
 class CCollidingModule : public ulmarsh::CUserModule {
 public:
     CCollidingModule()
     {
-        AddClass("0C000000-0000-4000-8000-00000000000C", &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>);
-        AddClass(ALPHA_TYPE_ID, &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>);
+        AddClass<test_probe::CProbeClass<kModuleName, kOwnTypeId>>();
+        AddClass<test_probe::CProbeClass<kModuleName, kAlphaTypeId>>();
     }
 };
 

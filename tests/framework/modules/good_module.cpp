@@ -7,10 +7,11 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {3, MODULE_MINOR,
 namespace {
 
 const char* const kModuleName = MODULE_NAME;
+constexpr const char* kProbeTypeId = PROBE_TYPE_ID;
 
 class CGoodModule : public ulmarsh::CUserModule {
 public:
-    CGoodModule() { AddClass(PROBE_TYPE_ID, &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>); }
+    CGoodModule() { AddClass<test_probe::CProbeClass<kModuleName, kProbeTypeId>>(); }
 };
 
 } // namespace

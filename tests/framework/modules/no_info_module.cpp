@@ -10,12 +10,13 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 1, "Feb  9
 namespace {
 
 const char* const kModuleName = "noinfo";
+constexpr const char* kProbeTypeId = "E1000000-0000-4000-8000-00000000000E";
 
 class CNoInfoModule : public ulmarsh::CUserModule {
 public:
     CNoInfoModule()
     {
-        AddClass("E1000000-0000-4000-8000-00000000000E", &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>);
+        AddClass<test_probe::CProbeClass<kModuleName, kProbeTypeId>>();
     }
     ulmarsh::Interface* QueryInterface(const char* id) override
     {

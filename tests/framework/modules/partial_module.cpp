@@ -6,13 +6,15 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 1, "Feb  9
 namespace {
 
 const char* const kModuleName = "partial";
+constexpr const char* kFirstTypeId = "D1000000-0000-4000-8000-00000000000D";
+constexpr const char* kSecondTypeId = "D2000000-0000-4000-8000-00000000000D";
 
 class CPartialModule : public ulmarsh::CUserModule {
 public:
     CPartialModule()
     {
-        AddClass("D1000000-0000-4000-8000-00000000000D", &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>);
-        AddClass("D2000000-0000-4000-8000-00000000000D", &ulmarsh::CreateObjectOf<test_probe::CProbe<kModuleName>>);
+        AddClass<test_probe::CProbeClass<kModuleName, kFirstTypeId>>();
+        AddClass<test_probe::CProbeClass<kModuleName, kSecondTypeId>>();
     }
     int RegisterClasses(ulmarsh::IFactory* factory) override
     {

@@ -1,0 +1,284 @@
+#include "common/file_finder.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <log4cplus/logger.h>
+
+#include "common/path_utils.h"
+#include "log_levels.h"
+#include "log_message.h"
+
+namespace
+{
+
+const char* const kDefaultMask = "*.*";
+const size_t kMaxPath = 4095;
+
+// One readdir stream per cursor: readdir is safe when streams are not shared.
+class CFindStatus final : public IFindStatus
+{
+public:
+    CFindStatus(const std::string& directory, const std::string& mask)
+        : m_modifyTime(0, 0, 0, 0, 0, 0, 0), m_directory(directory), m_mask(mask),
+          m_handle(opendir(directory.c_str())), m_end(false)
+    {
+        if (m_handle == nullptr)
+            throw std::runtime_error("Error on open directory");
+    }
+    ~CFindStatus()
+    {
+        closedir(m_handle);
+    }
+    CFindStatus(const CFindStatus&) = delete;
+    CFindStatus& operator=(const CFindStatus&) = delete;
+
+    bool IsEnd() override { return m_end; }
+
+    bool IsDirectory() override
+    {
+        struct stat info;
+        return Stat(info) && S_ISDIR(info.st_mode);
+    }
+
+    bool IsDots() override
+    {
+        return IsDirectory() && (m_name == "." || m_name == "..");
+    }
+
+    const char* GetName() override { return m_name.c_str(); }
+
+    const ulmarsh::CDateTime* GetModifyTime() override
+    {
+        struct stat info;
+        if (Stat(info))
+            m_modifyTime = ulmarsh::CDateTime(&info.st_mtime, 0);
+        return &m_modifyTime;
+    }
+
+    void Next()
+    {
+        const log4cplus::Logger root = log4cplus::Logger::getRoot();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(m_handle);
+            const int code = entry == nullptr ? errno : 0;
+            if (root.isEnabledFor(ulmarsh::LOG_DBG))
+                ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, "common/file_finder", __LINE__)
+                    .Write("retCode : %d name: %s", code, entry != nullptr ? entry->d_name : "");
+            if (code != 0)
+                throw std::runtime_error("error on readdir ");
+            if (entry == nullptr) {
+                m_end = true;
+                m_name.clear();
+                return;
+            }
+            if (fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
+                m_name = entry->d_name;
+                return;
+            }
+        }
+    }
+
+private:
+    bool Stat(struct stat& info) const
+    {
+        const std::string path = JoinPath(m_directory, m_name);
+        return !path.empty() && stat(path.c_str(), &info) == 0;
+    }
+
+    ulmarsh::CDateTime m_modifyTime;
+    std::string m_directory;
+    std::string m_mask;
+    DIR* m_handle;
+    std::string m_name;
+    bool m_end;
+};
+
+// The direct subdirectories of directory whose names contain a dot.
+void ListSubdirectories(const std::string& directory, std::vector<std::string>& out)
+{
+    const std::string pattern = JoinPath(directory, kDefaultMask);
+    if (pattern.empty())
+        throw std::runtime_error("path too long");
+    IFindStatus* status = FindFirst(pattern.c_str());
+    try {
+        for (; !status->IsEnd(); FindNext(status)) {
+            if (status->IsDirectory() && !status->IsDots())
+                out.push_back(status->GetName());
+        }
+    } catch (...) {
+        FindClose(status);
+        throw;
+    }
+    FindClose(status);
+}
+
+// Relative to directory: the deeper subdirectories of each direct one first,
+// then the direct ones.
+void ListSubdirectoriesRecursive(const std::string& directory, std::vector<std::string>& out)
+{
+    std::vector<std::string> direct;
+    ListSubdirectories(directory, direct);
+    for (const std::string& name : direct) {
+        const std::string path = JoinPath(directory, name);
+        if (path.empty())
+            throw std::runtime_error("path too long");
+        std::vector<std::string> below;
+        ListSubdirectoriesRecursive(path, below);
+        if (!PrefixPaths(name, below))
+            throw std::runtime_error("path too long");
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    out.insert(out.end(), direct.begin(), direct.end());
+}
+
+// Hands the reason to the caller that asked for it; returns -1.
+int Fail(const char* reason, std::string* errorText)
+{
+    if (errorText != nullptr)
+        *errorText = reason;
+    return -1;
+}
+
+} // namespace
+
+IFindStatus* FindFirst(const char* path)
+{
+    const std::string text(path);
+    const std::string::size_type slash = text.rfind('/');
+    const std::string directory = slash == std::string::npos ? text : text.substr(0, slash);
+    const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
+    CFindStatus* status = new CFindStatus(directory, mask);
+    try {
+        status->Next();
+    } catch (...) {
+        delete status;
+        throw;
+    }
+    return status;
+}
+
+void FindNext(IFindStatus* status)
+{
+    static_cast<CFindStatus*>(status)->Next();
+}
+
+void FindClose(IFindStatus* status)
+{
+    delete static_cast<CFindStatus*>(status);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name)
+{
+    // AppendPath adds at most one '/'.
+    if (directory.size() + 1 + name.size() > kMaxPath || std::memchr(directory.data(), 0, directory.size()))
+        return std::string();
+    char buffer[kMaxPath + 2];
+    std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+    AppendPath(buffer, name.c_str());
+    return buffer;
+}
+
+bool PrefixPaths(const std::string& prefix, std::vector<std::string>& names)
+{
+    for (std::string& name : names) {
+        std::string joined = JoinPath(prefix, name);
+        if (joined.empty())
+            return false;
+        name.swap(joined);
+    }
+    return true;
+}
+
+CFileFinder::CFileFinder()
+    : m_findFiles(true), m_findDirectories(true), m_findDots(false), m_recursive(false), m_minAgeMs(0),
+      m_masks(1, kDefaultMask)
+{
+}
+
+void CFileFinder::AddMask(const std::string& mask)
+{
+    if (m_masks.size() == 1 && m_masks.front() == kDefaultMask)
+        m_masks.clear();
+    m_masks.push_back(mask);
+}
+
+void CFileFinder::ResetMasks()
+{
+    m_masks.assign(1, kDefaultMask);
+}
+
+bool CFileFinder::Accepts(IFindStatus* status) const
+{
+    if (status->IsDirectory()) {
+        if (status->IsDots() && !m_findDots)
+            return false;
+        if (!m_findDirectories)
+            return false;
+    } else if (!m_findFiles) {
+        return false;
+    }
+    if (m_filter && !m_filter(status))
+        return false;
+    if (m_minAgeMs > 0) {
+        const long long age = ulmarsh::CDateTime::Now().DiffMs(*status->GetModifyTime());
+        if (age <= m_minAgeMs)
+            return false;
+    }
+    return true;
+}
+
+int CFileFinder::FindInDirectory(const std::string& directory, const std::string& mask,
+                                 std::vector<std::string>& out, std::string* errorText) const
+{
+    IFindStatus* status = nullptr;
+    int result = 0;
+    try {
+        const std::string pattern = JoinPath(directory, mask);
+        if (pattern.empty())
+            throw std::runtime_error("path too long");
+        for (status = FindFirst(pattern.c_str()); !status->IsEnd(); FindNext(status)) {
+            if (Accepts(status))
+                out.push_back(status->GetName());
+        }
+    } catch (const std::exception& e) {
+        result = Fail(e.what(), errorText);
+    }
+    FindClose(status);
+    return result;
+}
+
+int CFileFinder::Find(std::vector<std::string>& out, std::string* errorText) const
+{
+    std::vector<std::string> subdirectories;
+    if (m_recursive) {
+        try {
+            ListSubdirectoriesRecursive(m_directory, subdirectories);
+        } catch (const std::exception& e) {
+            return Fail(e.what(), errorText);
+        }
+    }
+    for (const std::string& mask : m_masks) {
+        if (FindInDirectory(m_directory, mask, out, errorText) != 0)
+            return -1;
+        for (const std::string& subdirectory : subdirectories) {
+            // Subdirectory paths were joined once already, so they fit.
+            std::vector<std::string> found;
+            if (FindInDirectory(JoinPath(m_directory, subdirectory), mask, found, errorText) != 0)
+                return -1;
+            if (!PrefixPaths(subdirectory, found))
+                return Fail("path too long", errorText);
+            out.insert(out.end(), found.begin(), found.end());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return 0;
+}

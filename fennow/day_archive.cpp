@@ -1,0 +1,278 @@
+#include "day_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "_log_client.h"
+
+namespace
+{
+
+const size_t kBlockSize = 4096;
+// A zip entry name is at most 65535 bytes, and the reader adds a 0.
+const size_t kMaxEntryName = 65536;
+// Sizes from here on need the zip64 form.
+const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
+
+typedef CDayArchive::DescriptorFile DescriptorFile;
+
+voidpf OpenDescriptor(voidpf opaque, const void* /*path*/, int mode)
+{
+    const int fd = dup(static_cast<DescriptorFile*>(opaque)->fd);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, (mode & ZLIB_FILEFUNC_MODE_CREATE) != 0 ? "r+b" : "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+// A write that only reached the stdio buffer fails here at the latest, and
+// zipClose reports it.
+int CloseDescriptor(voidpf opaque, voidpf stream)
+{
+    FILE* file = static_cast<FILE*>(stream);
+    int result = 0;
+    if (static_cast<DescriptorFile*>(opaque)->sync && (fflush(file) != 0 || fsync(fileno(file)) != 0))
+        result = -1;
+    if (fclose(file) != 0)
+        result = -1;
+    return result;
+}
+
+// Minizip's stdio functions, except that opening takes the descriptor.
+zlib_filefunc64_def DescriptorFunctions(DescriptorFile* file)
+{
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = OpenDescriptor;
+    functions.zclose_file = CloseDescriptor;
+    functions.opaque = file;
+    return functions;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename reaches the disk before the caller removes what it packed.
+bool SyncDirectory(const std::string& directory)
+{
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+} // namespace
+
+CDayArchive::CDayArchive(const log4cplus::Logger& logger, const std::string& path)
+    : m_logger(logger), m_path(path), m_temp{-1, true}, m_zip(nullptr)
+{
+}
+
+CDayArchive::~CDayArchive()
+{
+    Discard();
+}
+
+int CDayArchive::Begin(const std::string& replaced)
+{
+    DescriptorFile old = {open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), false};
+    struct stat info;
+    if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && (fstat(old.fd, &info) != 0 || !S_ISREG(info.st_mode)))) {
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+        if (old.fd >= 0)
+            close(old.fd);
+        return -1;
+    }
+
+    // A name nobody holds; a link planted there is never followed.
+    for (int attempt = 0; m_temp.fd < 0 && attempt < 100; ++attempt) {
+        m_tempPath = m_path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        m_temp.fd = open(m_tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_temp.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_temp.fd < 0)
+        m_tempPath.clear();
+    else {
+        zlib_filefunc64_def functions = DescriptorFunctions(&m_temp);
+        m_zip = zipOpen2_64(m_tempPath.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+    }
+    if (m_zip == nullptr) {
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+        if (old.fd >= 0)
+            close(old.fd);
+        return -1;
+    }
+    if (old.fd < 0)
+        return 0;
+
+    zlib_filefunc64_def functions = DescriptorFunctions(&old);
+    unzFile source = unzOpen2_64(m_path.c_str(), &functions);
+    int result = -1;
+    if (source == nullptr) {
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+    } else {
+        result = CopyEntries(source, replaced);
+        unzClose(source);
+    }
+    close(old.fd);
+    return result;
+}
+
+int CDayArchive::CopyEntries(unzFile source, const std::string& replaced)
+{
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(source, &global) != UNZ_OK) {
+        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        return -1;
+    }
+    std::vector<char> name(kMaxEntryName);
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        unz_file_info64 info;
+        const int moved = i == 0 ? unzGoToFirstFile(source) : unzGoToNextFile(source);
+        if (moved != UNZ_OK ||
+            unzGetCurrentFileInfo64(source, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+            return -1;
+        }
+        // A file packed again keeps only its latest content.
+        if (replaced != name.data() && CopyEntry(source, info, name.data()) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int CDayArchive::CopyEntry(unzFile source, const unz_file_info64& info, const char* name)
+{
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
+        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        return -1;
+    }
+    zip_fileinfo entry = {};
+    entry.dosDate = info.dosDate;
+    entry.internal_fa = info.internal_fa;
+    entry.external_fa = info.external_fa;
+    const int zip64 = info.uncompressed_size >= kZip64Size || info.compressed_size >= kZip64Size;
+    if (zipOpenNewFileInZip2_64(m_zip, name, &entry, nullptr, 0, nullptr, 0, nullptr, method, level, 1, zip64) !=
+        ZIP_OK) {
+        QOR_LOG_ERR("Не удалось открыть ZIP файл внутри архива");
+        unzCloseCurrentFile(source);
+        return -1;
+    }
+    char block[kBlockSize];
+    int result = 0;
+    for (;;) {
+        const int got = unzReadCurrentFile(source, block, sizeof block);
+        if (got < 0) {
+            QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+            result = -1;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (zipWriteInFileInZip(m_zip, block, static_cast<unsigned>(got)) < 0) {
+            QOR_LOG_ERR("Ошибка записи в ZIP архив");
+            result = -1;
+            break;
+        }
+    }
+    if (unzCloseCurrentFile(source) != UNZ_OK && result == 0) {
+        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        result = -1;
+    }
+    if (zipCloseFileInZipRaw64(m_zip, info.uncompressed_size, info.crc) != ZIP_OK && result == 0) {
+        QOR_LOG_ERR("Ошибка при закрытии ZIP файла внутри архива");
+        result = -1;
+    }
+    return result;
+}
+
+int CDayArchive::AddFile(int fd, const std::string& sourcePath, const std::string& name, bool zip64)
+{
+    // No file information: the entry's date, time and attributes are zero.
+    if (zipOpenNewFileInZip3_64(m_zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0,
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, zip64 ? 1 : 0) != ZIP_OK) {
+        QOR_LOG_ERR("Не удалось открыть ZIP файл внутри архива");
+        return -1;
+    }
+    char block[kBlockSize];
+    bool complete = false;
+    for (;;) {
+        const ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            QOR_LOG_ERR("Ошибка при чтении файла %s", sourcePath.c_str());
+            break;
+        }
+        if (got == 0) {
+            complete = true;
+            break;
+        }
+        if (zipWriteInFileInZip(m_zip, block, static_cast<unsigned>(got)) < 0) {
+            QOR_LOG_ERR("Ошибка записи в ZIP архив");
+            break;
+        }
+    }
+    if (zipCloseFileInZip(m_zip) != ZIP_OK) {
+        QOR_LOG_ERR("Ошибка при закрытии ZIP файла внутри архива");
+        return -1;
+    }
+    return complete ? 0 : -1;
+}
+
+int CDayArchive::Commit()
+{
+    const int closed = zipClose(m_zip, nullptr);
+    m_zip = nullptr;
+    if (closed != ZIP_OK) {
+        QOR_LOG_ERR("Ошибка при закрытии файла архива %s", m_path.c_str());
+        Discard();
+        return -1;
+    }
+    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        QOR_LOG_ERR("Не удалось заменить файл архива %s", m_path.c_str());
+        Discard();
+        return -1;
+    }
+    m_tempPath.clear();
+    Discard();
+    if (!SyncDirectory(DirectoryOf(m_path))) {
+        QOR_LOG_ERR("Не удалось сохранить на диск файл архива %s", m_path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void CDayArchive::Discard()
+{
+    if (m_zip != nullptr) {
+        zipClose(m_zip, nullptr);
+        m_zip = nullptr;
+    }
+    if (m_temp.fd >= 0) {
+        close(m_temp.fd);
+        m_temp.fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}

@@ -1,0 +1,62 @@
+// CDayArchive: one day's zip archive of log files, updated by replacement.
+#pragma once
+
+#include <log4cplus/logger.h>
+
+#include <string>
+
+#include "unzip.h"
+#include "zip.h"
+
+// Writing into an archive in place leaves its central directory broken until
+// the archive is closed: a failure or a crash midway would make the whole
+// day's archive unreadable. So the new content is written as a new file
+// beside the archive (created exclusively, flushed and synced) and renamed
+// over it only when complete; the old archive stays whole until then.
+// Log directories are open to everyone: the archive is opened without
+// following symbolic links, and a name taken by anything but a regular file
+// is left alone. Every failure is logged on the given logger.
+class CDayArchive {
+public:
+    CDayArchive(const log4cplus::Logger& logger, const std::string& path);
+    // An unfinished new copy is removed; the archive stays as it was.
+    ~CDayArchive();
+    CDayArchive(const CDayArchive&) = delete;
+    CDayArchive& operator=(const CDayArchive&) = delete;
+
+    // Starts the new copy with every entry of the present archive (none when
+    // there is no archive yet) except those named replaced, copied without
+    // recompression. Returns 0, or -1 when the archive's name is taken by
+    // something other than a regular file, the archive cannot be read or the
+    // copy cannot be written.
+    int Begin(const std::string& replaced);
+    // Deflates (level 9) the rest of the file open on fd as the entry name;
+    // sourcePath names it in the log. Returns 0 once the whole file is read
+    // and its entry closed, else -1.
+    int AddFile(int fd, const std::string& sourcePath, const std::string& name, bool zip64);
+    // Closes the new copy, syncs it and renames it over the archive, then
+    // syncs the directory. Returns 0, or -1 when any step fails (the archive
+    // then stays as it was).
+    int Commit();
+
+    // For the log statements.
+    log4cplus::Logger GetLogger() const { return m_logger; }
+
+    // What minizip's file functions reach a file by: a descriptor opened
+    // here, never the path.
+    struct DescriptorFile {
+        int fd;
+        bool sync;  // flushed to the disk when minizip closes it
+    };
+
+private:
+    int CopyEntries(unzFile source, const std::string& replaced);
+    int CopyEntry(unzFile source, const unz_file_info64& info, const char* name);
+    void Discard();
+
+    log4cplus::Logger m_logger;
+    std::string m_path;
+    std::string m_tempPath;
+    DescriptorFile m_temp;
+    zipFile m_zip;
+};

@@ -1,0 +1,261 @@
+#include "fennow.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "_log_client.h"
+#include "common/file_finder.h"
+#include "common/path_utils.h"
+#include "day_archive.h"
+
+namespace
+{
+
+// A log modified this recently may still be written: it waits for a later run.
+const time_t kBusySeconds = 600;
+const int kSecondsPerDay = 86400;
+const int kNoDirectory = -1;
+
+// Closes a descriptor at the end of its scope.
+class CDescriptor {
+public:
+    explicit CDescriptor(int fd) : m_fd(fd) {}
+    ~CDescriptor()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CDescriptor(const CDescriptor&) = delete;
+    CDescriptor& operator=(const CDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The files of directory alone (no subdirectories) matching mask and older
+// than minAge seconds.
+CFileFinder FileSearch(const std::string& directory, const char* mask, int minAge)
+{
+    CFileFinder finder;
+    finder.SetDirectory(directory);
+    finder.AddMask(mask);
+    finder.SetFindFiles(true);
+    finder.SetFindDirectories(false);
+    finder.SetFindDots(false);
+    finder.SetRecursive(false);
+    finder.SetMinAge(minAge);
+    return finder;
+}
+
+// "%02d%02d%02d.zip" of the local day of when, beside the file path.
+std::string ArchivePathFor(const std::string& path, time_t when)
+{
+    struct tm day = {};
+    localtime_r(&when, &day);
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d%02d%02d.zip", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.resize(path.size() + sizeof name + 2, '\0');
+    StripLastPathComponent(buffer.data());
+    AppendPath(buffer.data(), name);
+    return buffer.data();
+}
+
+// The file at path is still the one packed, as it was when packed: removing
+// it loses nothing.
+bool UnchangedSincePacked(const std::string& path, int fd, const struct stat& packed)
+{
+    struct stat now;
+    struct stat named;
+    return fstat(fd, &now) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == packed.st_dev &&
+           named.st_ino == packed.st_ino && now.st_size == packed.st_size &&
+           now.st_mtim.tv_sec == packed.st_mtim.tv_sec && now.st_mtim.tv_nsec == packed.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+CFennow::CFennow(ulmarsh::ISysObject* node)
+    : CObjectEx(node), CInterfaceImpl<IFennow>(node), m_archAliveTime(90), m_startCount(0)
+{
+}
+
+void CFennow::OnDestroy()
+{
+    {
+        CScopedLock lock(&m_startMutex);
+        m_startCount = 0;
+        m_worker.Stop(0);
+    }
+    CObjectEx::OnDestroy();
+}
+
+int CFennow::Start(int archAliveTime)
+{
+    QOR_TRACE(trace, "Запуск менеджера лог-файлов ArchAliveTime = %d", archAliveTime);
+    CScopedLock lock(&m_startMutex);
+    m_archAliveTime = archAliveTime;
+    if (m_startCount == 0) {
+        const int result = m_worker.Start(&CFennow::Worker, this);
+        if (result != 0) {
+            // Not counted: the next Start tries again.
+            QOR_LOG_ERR("Не удалось запустить поток архивирования (%d)", result);
+            return 0;
+        }
+    }
+    ++m_startCount;
+    return 0;
+}
+
+int CFennow::Stop()
+{
+    QOR_TRACE(trace, "Остановка менеджера лог-файлов");
+    CScopedLock lock(&m_startMutex);
+    if (m_startCount > 0 && --m_startCount == 0)
+        m_worker.Stop(0);
+    return 0;
+}
+
+int CFennow::AddDirectory(const char* directory)
+{
+    if (directory == nullptr || *directory == '\0')
+        return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    CScopedLock lock(&m_directoryMutex);
+    m_directories.insert(directory);
+    return 0;
+}
+
+int CFennow::RemoveDirectory(const char* directory)
+{
+    if (directory == nullptr || *directory == '\0')
+        return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    CScopedLock lock(&m_directoryMutex);
+    m_directories.erase(directory);
+    return 0;
+}
+
+int CFennow::Worker(void* context, const std::atomic<bool>& stop)
+{
+    CFennow* self = static_cast<CFennow*>(context);
+    ulmarsh::CDateTime last = ulmarsh::CDateTime::Now();
+    self->ProcessLogFiles(last);
+    while (!stop) {
+        const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
+        if (now.DiffHours(last) >= 1) {
+            self->ProcessLogFiles(now);
+            last = now;
+        }
+        SleepMs(100);
+    }
+    return 0;
+}
+
+int CFennow::ProcessLogFiles(const ulmarsh::CDateTime& now)
+{
+    QOR_TRACE(trace, "Обработка лог-файлов");
+    CScopedLock lock(&m_directoryMutex);
+    int result = 0;
+    for (const std::string& directory : m_directories) {
+        // One directory that fails does not keep the others untidy.
+        const int processed = ProcessDirectory(directory, now);
+        if (processed < 0 && result == 0)
+            result = processed;
+    }
+    return result;
+}
+
+int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now)
+{
+    QOR_TRACE(trace, "Обработка файлов %s", directory.c_str());
+    // Another process of the kit may tidy the same directory; archives are
+    // replaced whole, so two runs at once would lose each other's entries.
+    CDescriptor lock(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock.Get() >= 0 && flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        QOR_LOG_INF("Каталог %s обрабатывается другим процессом", directory.c_str());
+        return 0;
+    }
+    std::vector<std::string> files;
+    const int found = FindOldLogFiles(directory, now, files);
+    if (found < 0)
+        return found;
+    if (!files.empty())
+        PackFiles(files, now);
+    return DeleteOldArchives(directory);
+}
+
+int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
+                             std::vector<std::string>& files)
+{
+    QOR_TRACE(trace, "Ищем все лог файлы созданные вчера или раньше ");
+    // The finder measures ages against the clock: older than the time from
+    // the start of now's day to the clock means modified before that day.
+    const ulmarsh::CDateTime midnight(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0);
+    const CFileFinder finder =
+        FileSearch(directory, "*.*.log", static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
+    std::string error;
+    if (finder.Find(files, &error) < 0 || !PrefixPaths(directory, files)) {
+        QOR_LOG_ERR("Ошибка при поиске log-файлов %s", directory.c_str());
+        trace.SetStatus(-1, "%s", error.c_str());
+        return -1;
+    }
+    QOR_LOG_INF("Найдено %d файлов", static_cast<int>(files.size()));
+    return 0;
+}
+
+void CFennow::PackFiles(const std::vector<std::string>& files, const ulmarsh::CDateTime& now)
+{
+    QOR_TRACE(trace, "Упаковка файлов");
+    const time_t busyAfter = now.ToTimeT() - kBusySeconds;
+    for (const std::string& path : files) {
+        // The directory is open to everyone: only a regular file, never
+        // through a link, and the descriptor is what gets checked and read.
+        CDescriptor source(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info;
+        if (source.Get() < 0 || fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            QOR_LOG_ERR("Не удалось открыть исходный файл %s", path.c_str());
+            continue;
+        }
+        if (info.st_mtime > busyAfter) {
+            QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", path.c_str());
+            continue;
+        }
+        if (PackFile(source.Get(), info, path, ArchivePathFor(path, info.st_mtime)) != 0)
+            continue;
+        if (UnchangedSincePacked(path, source.Get(), info))
+            unlink(path.c_str());
+        else
+            QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно", path.c_str());
+    }
+}
+
+int CFennow::PackFile(int fd, const struct stat& info, const std::string& source, const std::string& archive)
+{
+    QOR_TRACE(trace, "Упаковка файла %s -> %s", source.c_str(), archive.c_str());
+    const std::string name = GetFileName(source.c_str());
+    CDayArchive day(GetLogger(), archive);
+    const bool zip64 = info.st_size >= static_cast<off_t>(0xFFFFFFFFu);
+    return day.Begin(name) == 0 && day.AddFile(fd, source, name, zip64) == 0 && day.Commit() == 0 ? 0 : -1;
+}
+
+int CFennow::DeleteOldArchives(const std::string& directory)
+{
+    QOR_TRACE(trace, "Удаление старых архивов");
+    const int days = m_archAliveTime;
+    const CFileFinder finder =
+        FileSearch(directory, "*.zip", days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay);
+    std::vector<std::string> archives;
+    if (finder.Find(archives) < 0) {
+        QOR_LOG_ERR("Ошибка поиска файлов");
+        return -1;
+    }
+    for (const std::string& name : archives) {
+        const std::string path = JoinPath(directory, name);
+        QOR_LOG_INF("Удаление старого файла %s", path.c_str());
+        unlink(path.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// CFennow: the log archive manager.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/linux/threading.h"
+#include "date_time.h"
+#include "fennow_interface.h"
+#include "interface_impl.h"
+#include "object_ex.h"
+
+// Keeps log directories tidy: a worker thread packs every "*.*.log" file of
+// the registered directories last modified before today into the zip archive
+// of its day ("%02d%02d%02d.zip" beside it), removes what it packed, and
+// deletes archives older than the archive lifetime. It runs once at start and
+// then whenever a full hour has passed.
+class CFennow : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IFennow> {
+public:
+    static constexpr const char* TypeId = "38632B6D-5351-4322-AB88-002012E24D44";
+
+    explicit CFennow(ulmarsh::ISysObject* node);
+
+    // Stops the worker when the last reference goes before the last Stop: it
+    // must not go on running on a freed object.
+    void OnDestroy() override;
+
+    // IFennow
+    int Start(int archAliveTime) override;
+    int Stop() override;
+    int AddDirectory(const char* directory) override;
+    int RemoveDirectory(const char* directory) override;
+
+    // One archiving run over every registered directory, with now as the
+    // current time (the worker passes the clock's). A directory that cannot
+    // be searched is logged and the run goes on; returns 0, or the first
+    // failure.
+    int ProcessLogFiles(const ulmarsh::CDateTime& now);
+
+private:
+    static int Worker(void* context, const std::atomic<bool>& stop);
+
+    int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
+    // Full paths of the "*.*.log" files of directory modified before the day
+    // of now began. Returns 0, or -1 when the directory cannot be searched.
+    int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
+                        std::vector<std::string>& files);
+    void PackFiles(const std::vector<std::string>& files, const ulmarsh::CDateTime& now);
+    // Packs the regular file open on fd (source names it) into archive.
+    // Returns 0 when the archive holds it, else -1 (logged).
+    int PackFile(int fd, const struct stat& info, const std::string& source, const std::string& archive);
+    int DeleteOldArchives(const std::string& directory);
+
+    std::atomic<int> m_archAliveTime;
+    system_api::CThread m_worker;
+    // Held for a whole run.
+    CMutex m_directoryMutex;
+    CMutex m_startMutex;
+    std::set<std::string> m_directories;
+    int m_startCount;
+};

@@ -1,0 +1,17 @@
+#include "morvane_module.h"
+
+#include <string_view>
+
+#include "morvane_class_headers.h"
+
+const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 17, 2230, "Feb  9 2016"};
+
+CMorvaneModule::CMorvaneModule() {
+#define MORVANE_CLASS(typeId, cls, name, check)                                                    \
+    static_assert(std::string_view(typeId) == cls::TypeId, "type identifier of " #cls " differs"); \
+    AddClass<cls>();
+#include "morvane_classes.def"
+#undef MORVANE_CLASS
+}
+
+QOR_MODULE_ENTRY(CMorvaneModule)

@@ -1,0 +1,11 @@
+// CMorvaneModule: the module object of libmorvane.so.1.
+#pragma once
+
+#include "user_module.h"
+
+// Version 1.17, build 2230; its class map holds the rows of
+// morvane_classes.def.
+class CMorvaneModule : public ulmarsh::CUserModule {
+public:
+    CMorvaneModule();
+};

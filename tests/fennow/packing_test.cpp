@@ -1,0 +1,235 @@
+// Archiving runs over real log files with chosen times; every archive is read
+// back by Python's zipfile.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive_check.h"
+#include "fennow.h"
+#include "log_levels.h"
+#include "support/FakeFactory.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "wrapper.h"
+
+using fennow_test::CZipContent;
+using fennow_test::DayArchiveName;
+using fennow_test::ListDirectory;
+using fennow_test::LocalMidnight;
+using fennow_test::ReadZip;
+using fennow_test::SetModifyTime;
+using test_support::CFakeFactory;
+using test_support::CLogCapture;
+using test_support::CTempDir;
+using ulmarsh::SI;
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> Entries;
+typedef std::vector<std::string> Names;
+
+class Packing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        factory->Add(CFennow::TypeId, "Fennow", &ulmarsh::CreateObjectOf<CFennow>);
+        fennow.Attach(static_cast<IFennow*>(factory->CreateObject("Fennow", IFennow::IID, nullptr)));
+        ASSERT_TRUE(fennow.Get());
+        ASSERT_EQ(0, fennow->AddDirectory(logs.Path().c_str()));
+    }
+    void TearDown() override
+    {
+        fennow = SI<IFennow>();
+        factory->Release();
+    }
+
+    // A run of the manager as if the clock showed when.
+    int RunAt(time_t when)
+    {
+        return static_cast<CFennow*>(fennow.Get())->ProcessLogFiles(ulmarsh::CDateTime(&when, 0));
+    }
+    std::string Log(const std::string& name, const std::string& content, time_t modified)
+    {
+        const std::string path = logs.Write(name, content);
+        EXPECT_TRUE(SetModifyTime(path, modified));
+        return path;
+    }
+    CZipContent Archive(time_t day) const { return ReadZip(logs / DayArchiveName(day)); }
+
+    CLogCapture log;
+    CTempDir logs;
+    CFakeFactory* factory = new CFakeFactory();
+    SI<IFennow> fennow;
+    const time_t now = time(nullptr);
+    const time_t midnight = LocalMidnight(now);
+    const time_t yesterday = midnight - 12 * 3600;
+    const time_t dayBefore = midnight - 36 * 3600;
+};
+
+TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
+{
+    Log("app.core.log", "first", yesterday);
+    Log("app.morvane.log", "second", yesterday + 60);
+    Log("app.old.log", "older", dayBefore);
+    Log("101216_core.log", "one dot", dayBefore);
+    Log("today.core.log", "today", now);
+
+    EXPECT_EQ(0, RunAt(now));
+
+    const CZipContent day = Archive(yesterday);
+    EXPECT_TRUE(day.readable);
+    EXPECT_EQ((Entries{{"app.core.log", "first"}, {"app.morvane.log", "second"}}), day.entries);
+    const CZipContent before = Archive(dayBefore);
+    EXPECT_TRUE(before.readable);
+    EXPECT_EQ((Entries{{"app.old.log", "older"}}), before.entries);
+    EXPECT_EQ((Names{"101216_core.log", DayArchiveName(dayBefore), DayArchiveName(yesterday), "today.core.log"}),
+              ListDirectory(logs.Path()));
+    EXPECT_EQ(1, log.Count("Найдено 3 файлов", ulmarsh::LOG_INF)) << log.All();
+}
+
+// With "modified before today", this keeps back a log still written around
+// midnight.
+TEST_F(Packing, RecentlyModifiedLogWaitsForALaterRun)
+{
+    const std::string path = Log("app.core.log", "late", midnight - 120);
+    EXPECT_EQ(0, RunAt(midnight + 300));
+    EXPECT_EQ(1, log.Count("Файл " + path + " занят - архивирование будет выполнено позже", ulmarsh::LOG_ERR));
+    EXPECT_EQ((Names{"app.core.log"}), ListDirectory(logs.Path()));
+
+    EXPECT_EQ(0, RunAt(midnight + 900));
+    EXPECT_EQ((Entries{{"app.core.log", "late"}}), Archive(midnight - 120).entries);
+}
+
+TEST_F(Packing, LogPackedAgainReplacesItsEntry)
+{
+    Log("app.core.log", "old content", yesterday);
+    Log("app.other.log", "other", yesterday);
+    EXPECT_EQ(0, RunAt(now));
+    // Left behind by a failed removal, or written again under the same name.
+    Log("app.core.log", "new content", yesterday + 5);
+    EXPECT_EQ(0, RunAt(now));
+
+    const CZipContent day = Archive(yesterday);
+    EXPECT_TRUE(day.readable);
+    EXPECT_EQ((Entries{{"app.other.log", "other"}, {"app.core.log", "new content"}}), day.entries);
+}
+
+TEST_F(Packing, NeverFollowsLinks)
+{
+    CTempDir elsewhere;
+    const std::string secret = elsewhere.Write("secret.txt", "not a log");
+    ASSERT_TRUE(SetModifyTime(secret, dayBefore));
+    ASSERT_EQ(0, symlink(secret.c_str(), (logs / "trap.core.log").c_str()));
+    // The day archive's name taken by a link: that day's logs stay.
+    const std::string target = elsewhere.Write("target.zip", "precious");
+    ASSERT_EQ(0, symlink(target.c_str(), (logs / DayArchiveName(yesterday)).c_str()));
+    const std::string log1 = Log("app.core.log", "kept", yesterday);
+
+    EXPECT_EQ(0, RunAt(now));
+
+    EXPECT_EQ("not a log", test_support::ReadFile(secret));
+    EXPECT_EQ("precious", test_support::ReadFile(target));
+    EXPECT_EQ("kept", test_support::ReadFile(log1));
+    EXPECT_EQ((Names{DayArchiveName(yesterday), "app.core.log", "trap.core.log"}), ListDirectory(logs.Path()));
+    EXPECT_EQ(1, log.Count("Не удалось открыть исходный файл " + logs / "trap.core.log", ulmarsh::LOG_ERR));
+    EXPECT_EQ(1, log.Count("Не удалось открыть файл архива " + logs / DayArchiveName(yesterday), ulmarsh::LOG_ERR));
+    EXPECT_EQ((Names{"secret.txt", "target.zip"}), ListDirectory(elsewhere.Path()));
+}
+
+TEST_F(Packing, DeletesArchivesPastTheirLifetimeInEveryDirectoryItCanSearch)
+{
+    CTempDir second;
+    const std::string missing = logs.Path() + "-missing";
+    ASSERT_EQ(0, fennow->AddDirectory(missing.c_str()));
+    ASSERT_EQ(0, fennow->AddDirectory(second.Path().c_str()));
+    for (const CTempDir* dir : {&logs, &second}) {
+        ASSERT_TRUE(SetModifyTime(dir->Write("young.zip", "89"), now - 89 * 86400));
+        ASSERT_TRUE(SetModifyTime(dir->Write("old.zip", "91"), now - 91 * 86400));
+    }
+
+    EXPECT_EQ(-1, RunAt(now));
+
+    EXPECT_EQ((Names{"young.zip"}), ListDirectory(logs.Path()));
+    EXPECT_EQ((Names{"young.zip"}), ListDirectory(second.Path()));
+    EXPECT_EQ(1, log.Count("Ошибка при поиске log-файлов " + missing, ulmarsh::LOG_ERR));
+    EXPECT_EQ(2, log.Count("Удаление старого файла", ulmarsh::LOG_INF));
+}
+
+// A file-size limit makes writing the new archive fail at a chosen byte.
+class PackingWriteFailure : public Packing {
+protected:
+    // Runs the manager in a child whose files may not grow beyond limit bytes.
+    void RunLimitedAt(time_t when, rlim_t limit)
+    {
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit size = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+            _exit(RunAt(when) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+    }
+
+    static std::string Noise(size_t size)
+    {
+        std::mt19937 random(17);
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    }
+};
+
+TEST_F(PackingWriteFailure, LeavesTheSourceAndTheEarlierArchiveWhole)
+{
+    const std::string big = Noise(64 * 1024);
+    // What the archive grows to when all goes well.
+    off_t fullSize = 0;
+    {
+        CTempDir scratch;
+        ASSERT_EQ(0, fennow->AddDirectory(scratch.Path().c_str()));
+        ASSERT_TRUE(SetModifyTime(scratch.Write("app.first.log", "first"), yesterday));
+        ASSERT_EQ(0, RunAt(now));
+        ASSERT_TRUE(SetModifyTime(scratch.Write("app.big.log", big), yesterday));
+        ASSERT_EQ(0, RunAt(now));
+        struct stat info;
+        ASSERT_EQ(0, stat((scratch / DayArchiveName(yesterday)).c_str(), &info));
+        fullSize = info.st_size;
+        ASSERT_EQ(0, fennow->RemoveDirectory(scratch.Path().c_str()));
+    }
+    Log("app.first.log", "first", yesterday);
+    ASSERT_EQ(0, RunAt(now));
+
+    const struct {
+        const char* where;
+        rlim_t limit;
+    } points[] = {
+        {"before the entry", 20},
+        {"inside the entry", 32 * 1024},
+        {"at the central directory", static_cast<rlim_t>(fullSize - 40)},
+    };
+    for (const auto& point : points) {
+        Log("app.big.log", big, yesterday);
+        RunLimitedAt(now, point.limit);
+        EXPECT_EQ(big, logs.Read("app.big.log")) << point.where;
+        const CZipContent day = Archive(yesterday);
+        EXPECT_TRUE(day.readable) << point.where;
+        EXPECT_EQ((Entries{{"app.first.log", "first"}}), day.entries) << point.where;
+        EXPECT_EQ((Names{DayArchiveName(yesterday), "app.big.log"}), ListDirectory(logs.Path())) << point.where;
+    }
+
+    EXPECT_EQ(0, RunAt(now));
+    EXPECT_EQ((Entries{{"app.first.log", "first"}, {"app.big.log", big}}), Archive(yesterday).entries);
+    EXPECT_EQ((Names{DayArchiveName(yesterday)}), ListDirectory(logs.Path()));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "FrameworkHost.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "framework_init_interface.h"
+#include "qor_paths.h"
+
+namespace test_support {
+
+namespace {
+
+typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
+
+}  // namespace
+
+CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::string& configFile,
+                               const std::string& envText)
+    : m_library(dlopen(frameworkLibrary.c_str(), RTLD_NOW | RTLD_LOCAL)), m_factory(nullptr) {
+    try {
+        if (m_library == nullptr) throw std::runtime_error(std::string("framework not loaded: ") + dlerror());
+        auto query = reinterpret_cast<QueryInterface>(dlsym(m_library, "query_interface"));
+        if (query == nullptr) throw std::runtime_error("framework without query_interface");
+        auto* framework = static_cast<ulmarsh::IFrameworkInit*>(query(ulmarsh::IFrameworkInit::IID));
+        if (framework == nullptr) throw std::runtime_error("framework without IFrameworkInit");
+
+        std::filesystem::create_directories(QOR_SYSCONFDIR);
+        std::string settings = std::string(QOR_SYSCONFDIR) + "/hostprofile-XXXXXX";
+        if (mkdtemp(&settings[0]) == nullptr) throw std::runtime_error("no profile settings directory");
+        m_settingsDir = settings;
+        const std::string profile = std::filesystem::path(settings).filename().string();
+
+        const std::string config = ReadFile(configFile);
+        m_factory =
+            framework->InitFramework(config.c_str(), envText.c_str(), profile.c_str(), m_profileDir.PathWithSlash().c_str());
+        if (m_factory == nullptr) throw std::runtime_error("InitFramework failed for " + configFile);
+        if (m_factory->Init() < 0) throw std::runtime_error("the factory's Init failed");
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+CFrameworkHost::~CFrameworkHost() { Close(); }
+
+void CFrameworkHost::Close() {
+    if (m_factory != nullptr) {
+        m_factory->Shutdown();
+        m_factory->Release();
+        m_factory = nullptr;
+    }
+    if (m_library != nullptr) {
+        dlclose(m_library);
+        m_library = nullptr;
+    }
+    if (!m_settingsDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_settingsDir, ignored);
+        m_settingsDir.clear();
+    }
+}
+
+}  // namespace test_support

@@ -1,0 +1,46 @@
+// The round-trip check every module's tests run over their whole class map:
+// a property that a class's XML form or copy forgets fails here.
+//
+//   const std::vector<test_support::ClassRow> rows = {
+//       {CPaymentItem::TypeId, ulmarsh::kPropertySet | ulmarsh::kClonable | ulmarsh::kXmlForm},
+//       ...};
+//   test_support::CFrameworkFactory factory;  // plus the module's classes
+//   test_support::ExpectRoundTrips(*factory, rows);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "class_forms.h"
+#include "factory.h"
+
+namespace test_support {
+
+// One row of a class map: the class's type identifier and what it offers
+// (ulmarsh::ClassForms), as the module's class table states it.
+struct ClassRow {
+    const char* typeId;
+    unsigned forms;
+};
+
+// Creates row's class through factory by its type identifier (OnCreate run,
+// as a configured object gets it) and checks that it answers exactly the
+// forms its row names. Then, as far as those forms go: sets every property
+// through its property set to a value other than its start value (a child
+// object for an empty child-object property, made of the first class of
+// classMap or of the built-in classes that answers the property's
+// interface; entries for a collection); saves it with SaveObjectToXml,
+// restores it into a fresh object with RestoreObjectFromXml and compares the
+// two property by property, down into children and embedded parts; clones it
+// and compares the clone. The failure names the class and the property.
+::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
+                                     const std::vector<ClassRow>& classMap = {});
+
+// RoundTrip of every row of classMap, each failure reported.
+void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap);
+
+// The framework's built-in classes as rows (builtin_creators.def).
+std::vector<ClassRow> BuiltinClassRows();
+
+}  // namespace test_support

@@ -1,0 +1,71 @@
+#include "object_xml_form.h"
+
+#include "_log_client.h"
+#include "smart_interface.h"
+
+namespace ulmarsh {
+
+namespace {
+
+const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object,
+                    int flags)
+{
+    auto GetLogger = [&logger]() { return logger; };
+    if (object == nullptr) {
+        QOR_LOG_ERR("%s", "");
+        return false;
+    }
+    const bool envelope = (flags & 2) == 0;
+    xml->SetRootName(Text(elementName));
+    if (envelope) {
+        xml->SetString("class_id", Text(object->GetClassId()));
+        xml->SetInt("version", 1);
+        xml->AddChild("ObjectData");
+    }
+    if (object->SaveToXml(xml, flags) < 0 || (envelope && !xml->Parent())) {
+        QOR_LOG_ERR("%s", "");
+        return false;
+    }
+    return true;
+}
+
+ISerializible2Xml* RestoreObjectForm(const log4cplus::Logger& logger, IXml* xml,
+                                     const std::function<ISerializible2Xml*(const char* classId)>& create)
+{
+    auto GetLogger = [&logger]() { return logger; };
+    if (xml == nullptr)
+        return nullptr;
+    int version = 0;
+    xml->GetInt("version", &version);
+    if (version != 1) {
+        QOR_LOG_ERR("неверная версия XML представления ");
+        return nullptr;
+    }
+    SI<ISerializible2Xml> object;
+    object.Attach(create(Text(xml->GetString("class_id"))));
+    if (object.Get() == nullptr)
+        return nullptr;
+    if (!xml->FirstChild("ObjectData")) {
+        QOR_LOG_ERR("Не найдены данные объекта");
+        return nullptr;
+    }
+    if (object->LoadFromXml(xml) < 0) {
+        // Back on the form's element, as after a successful restore.
+        xml->Parent();
+        QOR_LOG_ERR("Неверный формат XML представления");
+        return nullptr;
+    }
+    if (!xml->Parent()) {
+        QOR_LOG_ERR("%s", "");
+        return nullptr;
+    }
+    ISerializible2Xml* result = object.Get();
+    result->AddRef();
+    return result;
+}
+
+}  // namespace ulmarsh
