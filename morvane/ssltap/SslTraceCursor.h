@@ -31,6 +31,47 @@ public:
     // The error line of a field declared with n bytes where fewer are left.
     void ReportShort(const SslTraceOutput& out, const char* field, size_t n) const;
 
+    // A field of `declared` bytes that starts here: `show` gets the part the
+    // message holds (bytes, count), then the field's error line follows when
+    // that is less. Skips the field; false when it was cut.
+    template <class Show>
+    bool Field(const SslTraceOutput& out, const char* field, size_t declared, Show show) {
+        const size_t fit = Fit(declared);
+        show(Here(), fit);
+        const bool ok = fit == declared;
+        if (!ok) ReportShort(out, field, declared);
+        Skip(fit);
+        return ok;
+    }
+
+    // A list of `declared` bytes that starts here: `entry` reads one entry
+    // from a cursor over the part of the list the message holds and returns
+    // the bytes the entry declares (its own length field included), or -1
+    // after printing why it cannot go on. The walk ends with the declared
+    // bytes or with the message; a list the message cuts gets its error line.
+    // Skips the list; false after any error.
+    template <class Entry>
+    bool Walk(const SslTraceOutput& out, const char* field, size_t declared, Entry entry) {
+        const size_t fit = Fit(declared);
+        SslTraceCursor list(Here(), fit);
+        bool ok = true;
+        long remaining = static_cast<long>(declared);
+        while (remaining > 0 && !list.AtEnd()) {
+            const long taken = entry(list);
+            if (taken < 0) {
+                ok = false;
+                break;
+            }
+            remaining -= taken;
+        }
+        if (ok && fit < declared) {
+            ReportShort(out, field, declared);
+            ok = false;
+        }
+        Skip(fit);
+        return ok;
+    }
+
 private:
     const uint8_t* m_data;
     size_t m_size;

@@ -59,12 +59,10 @@ bool SessionId(const SslTraceOutput& out, SslTraceCursor& c) {
     if (!c.Number(out, "session ID length", 1, length)) return false;
     out.Print("            session ID = {\n");
     out.Print("                length = %d\n", static_cast<int>(length));
-    const size_t fit = c.Fit(length);
-    out.Print("                contents = {...}\n");
-    Verbose(out, c.Here(), fit);
-    const bool ok = fit == length;
-    if (!ok) c.ReportShort(out, "session ID", length);
-    c.Skip(fit);
+    const bool ok = c.Field(out, "session ID", length, [&out](const uint8_t* id, size_t n) {
+        out.Print("                contents = {...}\n");
+        Verbose(out, id, n);
+    });
     out.Print("            }\n");
     return ok;
 }
@@ -74,14 +72,12 @@ bool CipherSuites(const SslTraceOutput& out, SslTraceCursor& c) {
     if (!c.Number(out, "cipher suites length", 2, length)) return false;
     out.Print("            cipher_suites[%d] = {\n", static_cast<int>(length / 2));
     if (length % 2 != 0) out.Print("*error in protocol - csuitelength shouldn't be odd*\n");
-    const size_t fit = c.Fit(length);
-    for (size_t i = 0; i + 1 < fit; i += 2) {
-        const uint32_t suite = BigEndian(c.Here() + i, 2);
-        out.Print("                (0x%04x) %s\n", suite, CipherSuiteName(suite));
-    }
-    const bool ok = fit == length;
-    if (!ok) c.ReportShort(out, "cipher suites", length);
-    c.Skip(fit);
+    const bool ok = c.Field(out, "cipher suites", length, [&out](const uint8_t* suites, size_t n) {
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            const uint32_t suite = BigEndian(suites + i, 2);
+            out.Print("                (0x%04x) %s\n", suite, CipherSuiteName(suite));
+        }
+    });
     out.Print("            }\n");
     return ok;
 }
@@ -90,11 +86,9 @@ bool Compressions(const SslTraceOutput& out, SslTraceCursor& c) {
     uint32_t count = 0;
     if (!c.Number(out, "compression methods length", 1, count)) return false;
     out.Print("            compression[%d] = {\n", static_cast<int>(count));
-    const size_t fit = c.Fit(count);
-    for (size_t i = 0; i < fit; ++i) out.Print("                (%02x) %s\n", c.Here()[i], CompressionName(c.Here()[i]));
-    const bool ok = fit == count;
-    if (!ok) c.ReportShort(out, "compression methods", count);
-    c.Skip(fit);
+    const bool ok = c.Field(out, "compression methods", count, [&out](const uint8_t* methods, size_t n) {
+        for (size_t i = 0; i < n; ++i) out.Print("                (%02x) %s\n", methods[i], CompressionName(methods[i]));
+    });
     out.Print("            }\n");
     return ok;
 }
@@ -159,10 +153,10 @@ void NewSessionTicket(const SslTraceOutput& out, const uint8_t* p, size_t n) {
         if (c.Number(out, "ticket length", 2, length)) {
             out.Print("            ticket = {\n");
             out.Print("                length = %d\n", static_cast<int>(length));
-            const size_t fit = c.Fit(length);
-            out.Print("                contents = {...}\n");
-            Verbose(out, c.Here(), fit);
-            if (fit < length) c.ReportShort(out, "ticket", length);
+            c.Field(out, "ticket", length, [&out](const uint8_t* ticket, size_t have) {
+                out.Print("                contents = {...}\n");
+                Verbose(out, ticket, have);
+            });
             out.Print("            }\n");
         }
     }
@@ -175,27 +169,15 @@ void Certificates(const SslTraceOutput& out, const uint8_t* p, size_t n) {
     out.Print("         CertificateChain {\n");
     if (c.Number(out, "chainlength", 3, chainLength)) {
         out.Print("            chainlength = %d (0x%04x)\n", static_cast<int>(chainLength), chainLength);
-        const size_t fit = c.Fit(chainLength);
-        SslTraceCursor chain(c.Here(), fit);
-        bool ok = true;
-        size_t read = 0;
-        while (ok && read < chainLength && !chain.AtEnd()) {
+        c.Walk(out, "certificate chain", chainLength, [&out](SslTraceCursor& chain) -> long {
             uint32_t size = 0;
-            if (!chain.Number(out, "certificate length", 3, size)) {
-                ok = false;
-                break;
-            }
+            if (!chain.Number(out, "certificate length", 3, size)) return -1;
             out.Print("            Certificate {\n");
             out.Print("               size = %d (0x%04x)\n", static_cast<int>(size), size);
             out.Print("            }\n");
-            if (size > chain.Left()) {
-                chain.ReportShort(out, "certificate", size);
-                ok = false;
-            }
-            chain.Skip(size);
-            read += size + 3;
-        }
-        if (ok && fit < chainLength) c.ReportShort(out, "certificate chain", chainLength);
+            return chain.Field(out, "certificate", size, [](const uint8_t*, size_t) {}) ? 3 + static_cast<long>(size)
+                                                                                         : -1;
+        });
     }
     out.Print("         }\n");
 }
@@ -204,15 +186,10 @@ bool CertificateTypes(const SslTraceOutput& out, SslTraceCursor& c) {
     uint32_t count = 0;
     if (!c.Number(out, "certificate types length", 1, count)) return false;
     out.Print("            certificate types[%d] = {", static_cast<int>(count));
-    const size_t fit = c.Fit(count);
-    for (size_t i = 0; i < fit; ++i) out.Print(" %02x", c.Here()[i]);
-    out.Print(" }\n");
-    if (fit < count) {
-        c.ReportShort(out, "certificate types", count);
-        return false;
-    }
-    c.Skip(fit);
-    return true;
+    return c.Field(out, "certificate types", count, [&out](const uint8_t* types, size_t n) {
+        for (size_t i = 0; i < n; ++i) out.Print(" %02x", types[i]);
+        out.Print(" }\n");
+    });
 }
 
 // TLS 1.2 puts the signature algorithms the server accepts between the
@@ -234,29 +211,13 @@ bool Authorities(const SslTraceOutput& out, SslTraceCursor& c) {
     uint32_t listLength = 0;
     if (!c.Number(out, "certificate_authorities length", 2, listLength)) return false;
     out.Print("            certificate_authorities[%d] = {\n", static_cast<int>(listLength));
-    const size_t fit = c.Fit(listLength);
-    SslTraceCursor list(c.Here(), fit);
-    bool ok = true;
-    long remaining = static_cast<long>(listLength);
-    while (ok && remaining > 0 && !list.AtEnd()) {
+    const bool ok = c.Walk(out, "certificate_authorities", listLength, [&out](SslTraceCursor& list) -> long {
         uint32_t length = 0;
-        if (!list.Number(out, "distinguished name length", 2, length)) {
-            ok = false;
-            break;
-        }
+        if (!list.Number(out, "distinguished name length", 2, length)) return -1;
         out.Print("   %s\n", "...");
-        if (length > list.Left()) {
-            list.ReportShort(out, "distinguished name", length);
-            ok = false;
-        }
-        list.Skip(length);
-        remaining -= 2 + static_cast<long>(length);
-    }
-    if (ok && fit < listLength) {
-        c.ReportShort(out, "certificate_authorities", listLength);
-        ok = false;
-    }
-    c.Skip(fit);
+        return list.Field(out, "distinguished name", length, [](const uint8_t*, size_t) {}) ? 2 + static_cast<long>(length)
+                                                                                          : -1;
+    });
     out.Print("            }\n");
     return ok;
 }

@@ -232,6 +232,8 @@ struct TlsCase {
     int version;
 };
 
+void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
+
 class SslLoopback : public ::testing::TestWithParam<TlsCase> {
 protected:
     void SetUp() override {
