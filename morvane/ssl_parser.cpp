@@ -37,11 +37,6 @@ std::string DescribeOperation(int oper) {
     return text + ")";
 }
 
-int ParserSlot() {
-    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return slot;
-}
-
 }  // namespace
 
 CSSLParser::CSSLParser(ulmarsh::ISysObject* node) : CObjectEx(node), CInterfaceImpl<ISSLParser>(node) {}
@@ -111,25 +106,4 @@ void CSSLParser::FlushTrace() {
         start = end + 1;
     }
     m_trace.clear();
-}
-
-bool SetContextSslParser(SSL_CTX* ctx, ISSLParser* parser) {
-    const int slot = ParserSlot();
-    return ctx != nullptr && slot >= 0 && SSL_CTX_set_ex_data(ctx, slot, parser) == 1;
-}
-
-ISSLParser* GetContextSslParser(const SSL_CTX* ctx) {
-    const int slot = ParserSlot();
-    if (ctx == nullptr || slot < 0) return nullptr;
-    return static_cast<ISSLParser*>(SSL_CTX_get_ex_data(ctx, slot));
-}
-
-void SslParserMessageCallback(int write_p, int version, int content_type, const void* buf, size_t len, SSL* ssl,
-                              void* arg) {
-    if (arg != nullptr) static_cast<ISSLParser*>(arg)->MessageCallback(write_p, version, content_type, buf, len, ssl);
-}
-
-void SslParserInfoCallback(const SSL* ssl, int where, int ret) {
-    ISSLParser* parser = GetContextSslParser(SSL_get_SSL_CTX(ssl));
-    if (parser != nullptr) parser->InfoCallback(const_cast<SSL*>(ssl), where, ret);
 }

@@ -47,19 +47,3 @@ private:
     ssltap::SslTraceStream m_outbound;  // bytes written
     ssltap::SslTraceOutput m_output;    // shared by both streams
 };
-
-// The parser of a TLS context lives in an ex-data slot of the context, as
-// OpenSSL gives no way to read a context's message-callback argument back.
-// The slot holds no reference: the client keeps the parser while it is
-// installed and clears the slot before it releases the parser. False when
-// the slot cannot be had or set.
-bool SetContextSslParser(SSL_CTX* ctx, ISSLParser* parser);
-// The parser of ctx, or NULL.
-ISSLParser* GetContextSslParser(const SSL_CTX* ctx);
-
-// The callbacks the client installs on its TLS context: the message callback
-// (its argument is the parser) and the information callback (which finds the
-// parser with GetContextSslParser).
-void SslParserMessageCallback(int write_p, int version, int content_type, const void* buf, size_t len, SSL* ssl,
-                              void* arg);
-void SslParserInfoCallback(const SSL* ssl, int where, int ret);

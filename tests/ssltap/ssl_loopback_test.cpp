@@ -28,6 +28,7 @@
 #include "SslTraceNames.h"
 #include "TestCentre.h"
 #include "log_levels.h"
+#include "ssl_callbacks.h"
 #include "ssl_parser.h"
 #include "support/FakeFactory.h"
 #include "support/LogCapture.h"
@@ -88,10 +89,7 @@ ClientRun FetchPing(int port, ISSLParser* parser) {
         return run;
     }
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_msg_callback(ctx.get(), &SslParserMessageCallback);
-    SSL_CTX_set_msg_callback_arg(ctx.get(), parser);
-    SSL_CTX_set_info_callback(ctx.get(), &SslParserInfoCallback);
-    SetContextSslParser(ctx.get(), parser);
+    sslpp::InstallSslCallbacks(ctx.get(), parser);
 
     const int fd = Connect(port);
     if (fd < 0) {

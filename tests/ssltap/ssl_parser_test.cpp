@@ -150,7 +150,7 @@ TEST_F(ParserFixture, InfoCallbackHooksTheConnectionsBiosOnce) {
     EXPECT_EQ(1, capture.Count("   fatal: handshake_failure", LOG_DBG)) << capture.All();
     EXPECT_EQ(1, capture.Count("--> [", LOG_DBG));
 
-    // Another parser leaves a hooked BIO alone.
+    // Unhooked before the connection goes, as RemoveSslCallbacks does.
     BIO_set_callback_ex(connection.bio, nullptr);
     BIO_set_callback_arg(connection.bio, nullptr);
 }
@@ -170,18 +170,6 @@ TEST_F(ParserFixture, ClientHandshakeStartEmptiesBothStreams) {
     Completed(BIO_CB_READ, kAlert);
     EXPECT_EQ(1, capture.Count("         ClientHelloV3 {", LOG_DBG)) << capture.All();
     EXPECT_EQ(1, capture.Count("   fatal: handshake_failure", LOG_DBG)) << capture.All();
-}
-
-TEST(SslParserSlot, ContextKeepsItsParser) {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
-    EXPECT_EQ(nullptr, GetContextSslParser(ctx.get()));
-    auto* parser = reinterpret_cast<ISSLParser*>(0x1000);
-    ASSERT_TRUE(SetContextSslParser(ctx.get(), parser));
-    EXPECT_EQ(parser, GetContextSslParser(ctx.get()));
-    ASSERT_TRUE(SetContextSslParser(ctx.get(), nullptr));
-    EXPECT_EQ(nullptr, GetContextSslParser(ctx.get()));
-    EXPECT_FALSE(SetContextSslParser(nullptr, parser));
-    EXPECT_EQ(nullptr, GetContextSslParser(nullptr));
 }
 
 }  // namespace
