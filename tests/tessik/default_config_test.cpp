@@ -72,7 +72,6 @@ const std::set<std::string> kNotYetRegistered = {
     "Factory/QOR/BatchLoader/BatchLoaderMorvane",
     "Factory/QOR/BatchLoader/BatchLoaderMorvane/SSLParser",
     "Factory/QOR/BatchLoader/BatchLoaderDbClient",
-    "Factory/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder/PythonObjectFactory",
 };
