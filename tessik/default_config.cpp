@@ -4,9 +4,65 @@
 // env_vars.xml, which the framework creates from the second text.
 #include "application.h"
 
+#include <string>
+
+namespace {
+
+// Both clients check requests by the same rules and both stores open the
+// same database: each element is written once.
+const char* const kValidator = R"xml(        <object name="Validator" typeid="44C78D0E-E5A7-46e7-BB58-96E4B0DDBE8C">
+          <config>
+            <clientidtype min="1" max="9"/>
+            <clientid>
+              <track1 minlen="4" maxlen="76" format="ans"/>
+              <track2 minlen="4" maxlen="37" format="ans"/>
+              <track3 minlen="4" maxlen="104" format="ans"/>
+              <barCode minlen="4" maxlen="128" format="ans"/>
+              <pan minlen="4" maxlen="128" format="an"/>
+              <hash minlen="4" maxlen="128" format="ans"/>
+              <hashpan minlen="4" maxlen="128" format="an"/>
+              <hashbin minlen="4" maxlen="128" format="an"/>
+              <wyrdatasn minlen="19" maxlen="20" format="an"/>
+              <wyrdataiso minlen="19" maxlen="19" format="n"/>
+              <wyrdata minlen="4" maxlen="100" format="ans"/>
+              <cardholder minlen="4" maxlen="100" format="an"/>
+              <phone minlen="4" maxlen="30" format="ns"/>
+            </clientid>
+            <amount min="0" max="999999999999999999"/>
+            <currency minlen="3" maxlen="3" format="n"/>
+            <payMeans minlen="1" maxlen="1" format="a"/>
+            <product minlen="1" maxlen="50" format="p"/>
+            <quantity min="0" max="3.402823466e+38"/>
+            <id minlen="1" maxlen="50" format="an"/>
+            <terminal minlen="1" maxlen="100" format="ans"/>
+            <location minlen="1" maxlen="50" format="ans"/>
+            <partnerId min="1" max="999999999999999999"/>
+            <extension_type minlen="1" maxlen="50" format="ans"/>
+            <extension_param_name minlen="1" maxlen="256" format="ans"/>
+            <extension_param_value minlen="0" maxlen="2000" format="ans"/>
+            <dealid min="0" max="999999999999999999"/>
+            <pnt_amount min="-999999999999999999" max="999999999999999999"/>
+            <promoid min="0" max="999999999999999999"/>
+            <count_limit min="1" max="200"/>
+            <token maxlen="30" format="an"/>
+            <purchaseid maxlen="50" format="an"/>
+          </config>
+        </object>
+)xml";
+const char* const kQorDb = R"xml(        <object name="QorDb" typeid="3A3ACC73-C582-45c3-A793-D032CC627AD7">
+          <object name="DataConnector" typeid="AB9199DE-BFD9-471e-885D-E419ED582528">
+            <object name="SqlQueryInsert" typeid="9235FF45-82FB-4fc3-A40E-77AAE383435D"/>
+            <object name="SqlQuerySelect" typeid="41340089-73AB-4c29-9BFD-9720DDE9D47E"/>
+            <object name="SqlQuery" typeid="7226BD4D-23D2-4ac4-83C3-6431AC10BE86"/>
+          </object>
+          <config dbpath="{profile}base/qor.db3" timeout="60000" ResetOnInit="on" trace="on"/>
+        </object>
+)xml";
+
 // The echo page's host and the certificate authority's names are neutral
 // values of ours: deployments set EchoURL in env_vars.xml.
-const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>
+const std::string& AppConfig() {
+    static const std::string text = std::string() + R"xml(<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>
 <WYR_Config version="2.0">
   <common/>
   <module name="kestrin"/>
@@ -69,45 +125,7 @@ const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windo
       <object name="ReverseResponse" typeid="414DECF7-DEB4-40b2-94DE-8FC254500295"/>
       <object name="Morvane" typeid="28BF73DB-9620-474e-B220-02DB89AC877C">
         <object name="SoapLogger" typeid="44CB1D34-C8C6-4b9d-BBED-444F8A2AFA46"/>
-        <object name="Validator" typeid="44C78D0E-E5A7-46e7-BB58-96E4B0DDBE8C">
-          <config>
-            <clientidtype min="1" max="9"/>
-            <clientid>
-              <track1 minlen="4" maxlen="76" format="ans"/>
-              <track2 minlen="4" maxlen="37" format="ans"/>
-              <track3 minlen="4" maxlen="104" format="ans"/>
-              <barCode minlen="4" maxlen="128" format="ans"/>
-              <pan minlen="4" maxlen="128" format="an"/>
-              <hash minlen="4" maxlen="128" format="ans"/>
-              <hashpan minlen="4" maxlen="128" format="an"/>
-              <hashbin minlen="4" maxlen="128" format="an"/>
-              <wyrdatasn minlen="19" maxlen="20" format="an"/>
-              <wyrdataiso minlen="19" maxlen="19" format="n"/>
-              <wyrdata minlen="4" maxlen="100" format="ans"/>
-              <cardholder minlen="4" maxlen="100" format="an"/>
-              <phone minlen="4" maxlen="30" format="ns"/>
-            </clientid>
-            <amount min="0" max="999999999999999999"/>
-            <currency minlen="3" maxlen="3" format="n"/>
-            <payMeans minlen="1" maxlen="1" format="a"/>
-            <product minlen="1" maxlen="50" format="p"/>
-            <quantity min="0" max="3.402823466e+38"/>
-            <id minlen="1" maxlen="50" format="an"/>
-            <terminal minlen="1" maxlen="100" format="ans"/>
-            <location minlen="1" maxlen="50" format="ans"/>
-            <partnerId min="1" max="999999999999999999"/>
-            <extension_type minlen="1" maxlen="50" format="ans"/>
-            <extension_param_name minlen="1" maxlen="256" format="ans"/>
-            <extension_param_value minlen="0" maxlen="2000" format="ans"/>
-            <dealid min="0" max="999999999999999999"/>
-            <pnt_amount min="-999999999999999999" max="999999999999999999"/>
-            <promoid min="0" max="999999999999999999"/>
-            <count_limit min="1" max="200"/>
-            <token maxlen="30" format="an"/>
-            <purchaseid maxlen="50" format="an"/>
-          </config>
-        </object>
-        <object name="Win32Crypto" typeid="ADCA6ED9-8A25-424b-9221-87F2A67A3941">
+)xml" + kValidator + R"xml(        <object name="Win32Crypto" typeid="ADCA6ED9-8A25-424b-9221-87F2A67A3941">
           <config NweGpkPin="{NweGpkPin}"/>
         </object>
         <object name="CardMapper" typeid="C1303D11-A07D-40A3-925D-728774C23273">
@@ -119,58 +137,12 @@ const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windo
         <config EchoURL="{EchoURL:https://pc.loyalty.invalid:4443/ping.html}" UseCardMapper="1" LPCRequestTimeout="{LPCRequestTimeout}" MinCheckOnlinePeriod="{MinCheckOnlinePeriod}" MaxCheckOnlinePeriod="{MaxCheckOnlinePeriod}" PeriodStep="{PeriodStep}"/>
       </object>
       <object name="KestrinDbClient" typeid="9453BF2A-E846-4672-823A-9DDE68F13B5D">
-        <object name="QorDb" typeid="3A3ACC73-C582-45c3-A793-D032CC627AD7">
-          <object name="DataConnector" typeid="AB9199DE-BFD9-471e-885D-E419ED582528">
-            <object name="SqlQueryInsert" typeid="9235FF45-82FB-4fc3-A40E-77AAE383435D"/>
-            <object name="SqlQuerySelect" typeid="41340089-73AB-4c29-9BFD-9720DDE9D47E"/>
-            <object name="SqlQuery" typeid="7226BD4D-23D2-4ac4-83C3-6431AC10BE86"/>
-          </object>
-          <config dbpath="{profile}base/qor.db3" timeout="60000" ResetOnInit="on" trace="on"/>
-        </object>
-        <config RowLimit="{RowLimit}" TimeLimit="{TimeLimit}"/>
+)xml" + kQorDb + R"xml(        <config RowLimit="{RowLimit}" TimeLimit="{TimeLimit}"/>
       </object>
       <object name="BatchLoader" typeid="DEC7649A-C6B7-48cc-A4D4-7C5D6721A918">
         <object name="BatchLoaderMorvane" typeid="64422DDB-C47D-4718-BFCD-4DA4A5A091F8">
           <object name="SoapLogger" typeid="44CB1D34-C8C6-4b9d-BBED-444F8A2AFA46"/>
-          <object name="Validator" typeid="44C78D0E-E5A7-46e7-BB58-96E4B0DDBE8C">
-            <config>
-              <clientidtype min="1" max="9"/>
-              <clientid>
-                <track1 minlen="4" maxlen="76" format="ans"/>
-                <track2 minlen="4" maxlen="37" format="ans"/>
-                <track3 minlen="4" maxlen="104" format="ans"/>
-                <barCode minlen="4" maxlen="128" format="ans"/>
-                <pan minlen="4" maxlen="128" format="an"/>
-                <hash minlen="4" maxlen="128" format="ans"/>
-                <hashpan minlen="4" maxlen="128" format="an"/>
-                <hashbin minlen="4" maxlen="128" format="an"/>
-                <wyrdatasn minlen="19" maxlen="20" format="an"/>
-                <wyrdataiso minlen="19" maxlen="19" format="n"/>
-                <wyrdata minlen="4" maxlen="100" format="ans"/>
-                <cardholder minlen="4" maxlen="100" format="an"/>
-                <phone minlen="4" maxlen="30" format="ns"/>
-              </clientid>
-              <amount min="0" max="999999999999999999"/>
-              <currency minlen="3" maxlen="3" format="n"/>
-              <payMeans minlen="1" maxlen="1" format="a"/>
-              <product minlen="1" maxlen="50" format="p"/>
-              <quantity min="0" max="3.402823466e+38"/>
-              <id minlen="1" maxlen="50" format="an"/>
-              <terminal minlen="1" maxlen="100" format="ans"/>
-              <location minlen="1" maxlen="50" format="ans"/>
-              <partnerId min="1" max="999999999999999999"/>
-              <extension_type minlen="1" maxlen="50" format="ans"/>
-              <extension_param_name minlen="1" maxlen="256" format="ans"/>
-              <extension_param_value minlen="0" maxlen="2000" format="ans"/>
-              <dealid min="0" max="999999999999999999"/>
-              <pnt_amount min="-999999999999999999" max="999999999999999999"/>
-              <promoid min="0" max="999999999999999999"/>
-              <count_limit min="1" max="200"/>
-              <token maxlen="30" format="an"/>
-              <purchaseid maxlen="50" format="an"/>
-            </config>
-          </object>
-          <object name="Win32Crypto" typeid="ADCA6ED9-8A25-424b-9221-87F2A67A3941">
+)xml" + kValidator + R"xml(          <object name="Win32Crypto" typeid="ADCA6ED9-8A25-424b-9221-87F2A67A3941">
             <config NweGpkPin="{NweGpkPin}"/>
           </object>
           <object name="SSLParser" typeid="A801220B-1238-426a-A6A1-457F5E24DB79">
@@ -178,15 +150,7 @@ const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windo
           </object>
         </object>
         <object name="BatchLoaderDbClient" typeid="9453BF2A-E846-4672-823A-9DDE68F13B5D">
-          <object name="QorDb" typeid="3A3ACC73-C582-45c3-A793-D032CC627AD7">
-            <object name="DataConnector" typeid="AB9199DE-BFD9-471e-885D-E419ED582528">
-              <object name="SqlQueryInsert" typeid="9235FF45-82FB-4fc3-A40E-77AAE383435D"/>
-              <object name="SqlQuerySelect" typeid="41340089-73AB-4c29-9BFD-9720DDE9D47E"/>
-              <object name="SqlQuery" typeid="7226BD4D-23D2-4ac4-83C3-6431AC10BE86"/>
-            </object>
-            <config dbpath="{profile}base/qor.db3" timeout="60000" ResetOnInit="on" trace="on"/>
-          </object>
-          <config RowLimit="{RowLimit}" TimeLimit="{TimeLimit}"/>
+)xml" + kQorDb + R"xml(          <config RowLimit="{RowLimit}" TimeLimit="{TimeLimit}"/>
         </object>
       </object>
       <config BackgndFlushPeriod="{BackgndFlushPeriod}" FlushTimeout="{FlushTimeout}" CertFilePath="{CertFilePath}" ConnectTimeout="{ConnectTimeout}" ConnectionString="{ConnectionString}" KeyFilePath="{KeyFilePath}" Location="{Location}" KeyPassword="{KeyPassword}" SendRecvTimeout="{SendRecvTimeout}" CertSubjectName="{CertSubjectName}" CertIssuerName="{CertIssuerName}" Terminal="{Terminal}" ProxyHost="{ProxyHost}" ProxyPort="{ProxyPort}" ProxyUserId="{ProxyUserId}" ProxyUserPass="{ProxyUserPass}"/>
@@ -200,6 +164,12 @@ const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windo
   </object>
 </WYR_Config>
 )xml";
+    return text;
+}
+
+}  // namespace
+
+const char* const szDefaultAppConfig = AppConfig().c_str();
 
 const char* const szDefaultEnvVars = R"xml(<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>
 <EnvVars Version="1.4" BackgndFlushPeriod="600" FlushTimeout="60" ConnectTimeout="20" SendRecvTimeout="20" ConnectionString="" Location="" Terminal="" CertSubjectName="" CertIssuerName="CN=Loyalty Test CA,O=Loyalty Centre,C=RU" CertFilePath="" KeyFilePath="" KeyPassword="" ProxyHost="" ProxyPort="" ProxyUserId="" ProxyUserPass="" TimeLimit="90" RowLimit="10000" LPCRequestTimeout="0" MinCheckOnlinePeriod="60" MaxCheckOnlinePeriod="1800" PeriodStep="10" PythonMemoryLimit="8388608"/>

@@ -1,7 +1,5 @@
 #include "qor_echo_tester.h"
 
-#include <exception>
-
 #include "common/linux/ScopedLock.h"
 #include "console.h"
 #include "create_qor_object.h"
@@ -40,16 +38,6 @@ void CQorEchoTester::Counters::Print() {
     CScopedLock lock(&Mutex());
     PrintLine("EchoCount: " + std::to_string(EchoCount) + " EchoErrors: " + std::to_string(EchoErrors) +
               " InProgress: " + std::to_string(InProgress));
-}
-
-int CQorEchoTester::ThreadProc(void* context, const std::atomic<bool>& stop) {
-    CQorEchoTester* tester = static_cast<CQorEchoTester*>(context);
-    try {
-        tester->Run(stop);
-    } catch (const std::exception& error) {
-        PrintLine("TesterThread " + std::to_string(tester->m_index) + error.what());
-    }
-    return 0;
 }
 
 void CQorEchoTester::Run(const std::atomic<bool>& stop) {

@@ -12,10 +12,6 @@ public:
     CQorEchoTester(int index, IQorObject::InterfaceType type, bool randomTerminal)
         : CQorTester(index, type, randomTerminal) {}
 
-    // The thread body; an exception ends it with "TesterThread <index>" and
-    // its text. Returns 0.
-    static int ThreadProc(void* context, const std::atomic<bool>& stop);
-
     // The process's echo counters, each operation under their mutex.
     class Counters {
     public:
@@ -34,5 +30,5 @@ public:
     };
 
 private:
-    void Run(const std::atomic<bool>& stop);
+    void Run(const std::atomic<bool>& stop) override;
 };

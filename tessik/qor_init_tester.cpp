@@ -1,20 +1,8 @@
 #include "qor_init_tester.h"
 
 #include <cstdlib>
-#include <exception>
-
 #include "console.h"
 #include "create_qor_object.h"
-
-int CQorInitTester::ThreadProc(void* context, const std::atomic<bool>& stop) {
-    CQorInitTester* tester = static_cast<CQorInitTester*>(context);
-    try {
-        tester->Run(stop);
-    } catch (const std::exception& error) {
-        PrintLine("TesterThread " + std::to_string(tester->m_index) + error.what());
-    }
-    return 0;
-}
 
 void CQorInitTester::Run(const std::atomic<bool>& stop) {
     srand(static_cast<unsigned>(system_api::CThread::GetCurrentThreadId()));

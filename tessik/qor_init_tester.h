@@ -12,12 +12,8 @@ public:
     CQorInitTester(int index, IQorObject::InterfaceType type, bool randomTerminal, int iterations)
         : CQorTester(index, type, randomTerminal), m_iterations(iterations) {}
 
-    // The thread body; an exception ends it with "TesterThread <index>" and
-    // its text. Returns 0.
-    static int ThreadProc(void* context, const std::atomic<bool>& stop);
-
 private:
-    void Run(const std::atomic<bool>& stop);
+    void Run(const std::atomic<bool>& stop) override;
 
     int m_iterations;
 };

@@ -2,6 +2,7 @@
 // choice and the thread itself.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "common/linux/Thread.h"
@@ -15,12 +16,19 @@ public:
     CQorTester(const CQorTester&) = delete;
     CQorTester& operator=(const CQorTester&) = delete;
 
-    // Runs function(this, stop flag) on the tester's thread.
-    void Start(system_api::ThreadFunction function) { m_thread.Start(function, this); }
+    // Runs ThreadProc(this, stop flag) on the tester's thread.
+    void Start() { m_thread.Start(&ThreadProc, this); }
     // Asks the thread to end; with wait, also joins it.
     void Stop(bool wait) { m_thread.Stop(wait ? 0 : system_api::CThread::NO_WAIT); }
 
+    // The thread body: the tester's Run. An exception ends it with
+    // "TesterThread <index>" and its text. Returns 0.
+    static int ThreadProc(void* context, const std::atomic<bool>& stop);
+
 protected:
+    // The tester's work; returns soon after stop becomes true.
+    virtual void Run(const std::atomic<bool>& stop) = 0;
+
     // 1 to 10 at random, else index + 1; as decimal text.
     std::string Terminal() const;
     // "TesterThread <index>: " + text.

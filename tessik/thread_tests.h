@@ -22,7 +22,7 @@ void DoThreadingTest(int threads, int period, IQorObject::InterfaceType type, bo
             testers.emplace_back(new Tester(index, type, randomTerminals));
     }
     (void)iterations;  // only the initialisation testers take it
-    for (auto& tester : testers) tester->Start(&Tester::ThreadProc);
+    for (auto& tester : testers) tester->Start();
     SleepMs(period * 1000);
     for (auto& tester : testers) tester->Stop(false);
     for (auto& tester : testers) tester->Stop(true);

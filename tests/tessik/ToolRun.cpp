@@ -1,5 +1,6 @@
 #include "ToolRun.h"
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -80,6 +81,12 @@ CToolRun RunTool(const std::string& program, const std::string& arguments, const
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+bool FrameworkLoaded() {
+    void* handle = dlopen("libulmarsh.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

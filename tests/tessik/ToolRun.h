@@ -55,6 +55,9 @@ struct CToolRun {
 CToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& input = "",
                  const std::string& directory = "");
 
+// Whether libulmarsh.so.1 is loaded in this process.
+bool FrameworkLoaded();
+
 std::vector<std::string> Lines(const std::string& text);
 // Whether line is one of lines.
 bool HasLine(const std::vector<std::string>& lines, const std::string& line);

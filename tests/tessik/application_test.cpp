@@ -13,12 +13,6 @@ using test_support::CLogCapture;
 
 namespace {
 
-bool FrameworkLoaded() {
-    void* handle = dlopen("libulmarsh.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr) dlclose(handle);
-    return handle != nullptr;
-}
-
 TEST(Application, TwoReferencesBootOnceAndShutDownOnce) {
     CToolSettings settings;
     CLogCapture log;
@@ -29,7 +23,7 @@ TEST(Application, TwoReferencesBootOnceAndShutDownOnce) {
     EXPECT_TRUE(app.IsInitialized()) << "one reference is still held";
     app.Release();
     EXPECT_FALSE(app.IsInitialized());
-    EXPECT_FALSE(FrameworkLoaded());
+    EXPECT_FALSE(tessik_test::FrameworkLoaded());
     EXPECT_EQ(1, log.Count("Инициализация приложения успешна !")) << log.All();
     EXPECT_EQ(1, log.Count("Завершение работы приложения выполнено")) << log.All();
     EXPECT_EQ(settings.Profile(), app.GetProfilePath());
@@ -60,7 +54,7 @@ TEST(Application, AFailedBootHoldsNothing) {
         EXPECT_EQ(row.expected, application.Init(row.config, szDefaultEnvVars)) << row.what;
         EXPECT_FALSE(application.IsInitialized()) << row.what;
         EXPECT_EQ(nullptr, application.CreateObject("QOR", "loyalty::IKestrin(1.11)")) << row.what;
-        EXPECT_FALSE(FrameworkLoaded()) << row.what;
+        EXPECT_FALSE(tessik_test::FrameworkLoaded()) << row.what;
         EXPECT_EQ(1, log.Count("Завершение работы приложения выполнено")) << row.what;
     }
 }

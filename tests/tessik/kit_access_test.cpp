@@ -26,12 +26,6 @@ using test_support::CLogCapture;
 
 namespace {
 
-bool FrameworkLoaded() {
-    void* handle = dlopen("libulmarsh.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr) dlclose(handle);
-    return handle != nullptr;
-}
-
 // The stand-in core's lines so far.
 int StubLines(const CLogCapture& log, const std::string& text) {
     int count = 0;
@@ -48,7 +42,7 @@ protected:
     void ExpectAllGone() {
         EXPECT_GT(StubLines(log, "created"), 0);
         EXPECT_EQ(StubLines(log, "created"), StubLines(log, "destroyed")) << log.All();
-        EXPECT_FALSE(FrameworkLoaded());
+        EXPECT_FALSE(tessik_test::FrameworkLoaded());
     }
 };
 
@@ -64,7 +58,7 @@ TEST_F(KitAccess, EachWayReachesTheCore) {
             EXPECT_EQ("1.17.2230.12345678", qor->GetVersion()) << way.type;
             EXPECT_EQ(0, qor->Init());
             EXPECT_EQ("stub error -595", qor->GetErrorText(-595));
-            EXPECT_TRUE(FrameworkLoaded());
+            EXPECT_TRUE(tessik_test::FrameworkLoaded());
         }
         ExpectAllGone();
     }
