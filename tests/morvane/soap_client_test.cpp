@@ -2,6 +2,7 @@
 // light echo, refused peers, the codes of failures, connections cut from
 // another thread, the SOAP log's masking, and SIGPIPE.
 
+#include "ProxyRecorder.h"
 #include "SampleTransaction.h"
 #include "TestClient.h"
 #include "TestCentre.h"
@@ -239,55 +240,6 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
     EXPECT_EQ(log_.Count("SECRETTOKEN"), 0);
     EXPECT_GT(log_.Count("SOAP(Recv) HTTP/1.1 200 OK"), 0);
 }
-
-// A loopback listener in the proxy's place: it records the CONNECT request
-// and hangs up.
-class ProxyRecorder
-{
-public:
-    ProxyRecorder()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            const int connection = accept(listener_, nullptr, nullptr);
-            timeval limit{5, 0};
-            setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            char buffer[1024];
-            ssize_t n;
-            while (request_.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0)
-                request_.append(buffer, static_cast<size_t>(n));
-            close(connection);
-        });
-    }
-    ~ProxyRecorder()
-    {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        if (thread_.joinable())
-            thread_.join();
-    }
-    int Port() const { return port_; }
-    // Waits for the connection's end.
-    const std::string& Request()
-    {
-        thread_.join();
-        return request_;
-    }
-
-private:
-    int listener_;
-    int port_ = 0;
-    std::thread thread_;
-    std::string request_;
-};
 
 TEST_F(SoapClientTest, ProxyCredentialsNeverReachTheLog)
 {
