@@ -1,33 +1,31 @@
 // The loyalty interfaces that the client interface's operations take and
-// give, by pointer only: a caller includes the headers of those it uses.
+// give. The requests and responses not built yet are declared here by name
+// only; the operations use every one by pointer.
 #pragma once
 
-namespace ulmarsh {
-class Interface;
-class IObjectCollection;
-}  // namespace ulmarsh
+#include "card_info_item_interface.h"
+#include "cardholder_info_item_interface.h"
+#include "cheque_item_attr_interface.h"
+#include "cheque_item_interface.h"
+#include "deal_interface.h"
+#include "extension_interface.h"
+#include "fmt_card_info_item_interface.h"
+#include "form_options_item_interface.h"
+#include "issued_deal_interface.h"
+#include "object_collection_interface.h"
+#include "payment_item_interface.h"
 
 namespace loyalty {
 class IAuthDealsRequest;
 class IAuthRequest;
 class IAuthResponse;
-class ICardInfoItem;
-class ICardholderInfoItem;
 class ICardholderRequest;
-class IChequeItem;
-class IChequeItemAttr;
-class IDeal;
 class IDirectRequest;
-class IExtension;
-class IFmtCardInfoItem;
-class IFormOptionsItem;
 class IInfoDealsResponse;
 class IInfoRequest;
 class IIssueDealRequest;
 class IIssueDealResponse;
-class IIssuedDeal;
 class ILinkRequest;
-class IPaymentItem;
 class IQueryInfo;
 class IRefundRequest;
 class IRefundResponse;
