@@ -2,6 +2,7 @@
 // it: created by name from the real module, configured and called through
 // "loyalty::IMorvane(1.11)", against the loopback test centre over mutual TLS.
 
+#include "ClientScenarios.h"
 #include "MorvaneKit.h"
 #include "ProxyRecorder.h"
 #include "TestCentre.h"
@@ -49,16 +50,6 @@ protected:
         client->SetKeyFilePath(keyFile.c_str());
         client->SetKeyPassword(password.c_str());
         client->SetCertFilePath(certFile.c_str());
-    }
-
-    // Index of the first log line at or after from that contains part; -1 when none.
-    int Find(const std::string& part, int from = 0) const
-    {
-        const auto lines = log.Lines();
-        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
-            if (lines[i].text.find(part) != std::string::npos)
-                return static_cast<int>(i);
-        return -1;
     }
 
     TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
@@ -187,44 +178,10 @@ TEST_F(ClientObject, FailuresGiveTheirCodesAndTexts)
     Configure(client_.Get(), centre_, CertFile("client.p12"));
     ASSERT_EQ(client_->Init(), 0);
     client_->SetSendRecvTimeout(1);
-    struct Row
-    {
-        const char* name;
-        CentreReply reply;
-        int expected;
-        const char* lastError;  // NULL: no last error for the code
-    };
-    CentreReply fault;
-    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
-    CentreReply http;
-    http.httpStatus = 503;
-    http.httpBody = "maintenance";
-    CentreReply dropped;
-    dropped.dropConnection = true;
-    CentreReply late;
-    late.delay = 3s;
-    const Row rows[] = {
-        {"server fault", fault, -507, "Карта заблокирована (<reason>blocked</reason>)"},
-        {"HTTP 503", http, -480, nullptr},
-        {"dropped connection", dropped, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-        {"late answer", late, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(centre_.Script("echo", row.reply));
-        EXPECT_EQ(client_->Echo(), row.expected);
-        const char* text = client_->GetLastErrorText(row.expected);
-        if (row.lastError)
-        {
-            EXPECT_STREQ(text, row.lastError);
-        }
-        else
-        {
-            EXPECT_EQ(text, nullptr);
-        }
-        EXPECT_NE(client_->GetErrorText(row.expected), nullptr);
-    }
+    ExpectFailureCodes(
+        centre_, [this] { return client_->Echo(); }, [this](int code) { return client_->GetLastErrorText(code); });
+    for (int code : {-507, -480, -509})
+        EXPECT_NE(client_->GetErrorText(code), nullptr) << code;
     client_->UnInit();
 }
 
@@ -247,24 +204,9 @@ TEST_F(ClientObject, DisablingConnectionsFromAnotherThreadCutsAnEcho)
 {
     Configure(client_.Get(), centre_, CertFile("client.p12"));
     ASSERT_EQ(client_->Init(), 0);
-    CentreReply slow;
-    slow.delay = 3s;
-    ASSERT_TRUE(centre_.Script("echo", slow));
-    log.Clear();
-    std::thread cutter([this] {
-        std::this_thread::sleep_for(500ms);
-        client_->DisableConnections();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client_->Echo(), -582);
-    cutter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    ExpectEchoCutByDisable(
+        centre_, log, [this] { return client_->Echo(); }, [this] { client_->DisableConnections(); });
     EXPECT_NE(client_->GetLastErrorText(-582), nullptr);
-    const int created = Find("Создан новый сокет");
-    const int shutdown = Find("shutdownsocket", created);
-    const int disabled = Find("TCP подключения запрещены", shutdown);
-    const int closed = Find(" удален", disabled);
-    EXPECT_TRUE(created >= 0 && shutdown > created && disabled > shutdown && closed > disabled) << log.All();
 
     centre_.ClearScripts();
     log.Clear();

@@ -2,6 +2,7 @@
 // light echo, refused peers, the codes of failures, connections cut from
 // another thread, the SOAP log's masking, and SIGPIPE.
 
+#include "ClientScenarios.h"
 #include "ProxyRecorder.h"
 #include "SampleTransaction.h"
 #include "TestClient.h"
@@ -44,16 +45,6 @@ protected:
     {
         ASSERT_TRUE(centre_.Start()) << centre_.Error();
         Connect(*client_, centre_);
-    }
-
-    // Index of the first log line at or after from that contains part; -1 when none.
-    int Find(const std::string& part, int from = 0) const
-    {
-        const auto lines = log_.Lines();
-        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
-            if (lines[i].text.find(part) != std::string::npos)
-                return static_cast<int>(i);
-        return -1;
     }
 
     std::vector<std::string> SoapLines() const
@@ -127,40 +118,9 @@ TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
 
 TEST_F(SoapClientTest, FailuresGiveTheirCodesAndTexts)
 {
-    struct Row
-    {
-        const char* name;
-        CentreReply reply;
-        int expected;
-        const char* lastError;  // NULL: no last error for the code
-    };
-    CentreReply fault;
-    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
-    CentreReply http;
-    http.httpStatus = 503;
-    http.httpBody = "maintenance";
-    CentreReply dropped;
-    dropped.dropConnection = true;
-    CentreReply late;
-    late.delay = 3s;
-    const Row rows[] = {
-        {"server fault", fault, -507, "Карта заблокирована (<reason>blocked</reason>)"},
-        {"HTTP 503", http, -480, nullptr},
-        {"dropped connection", dropped, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-        {"late answer", late, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-    };
     client_->recv_timeout = 1;
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(centre_.Script("echo", row.reply));
-        EXPECT_EQ(client_->Echo(), row.expected);
-        const char* text = client_->GetLastErrorText(row.expected);
-        if (row.lastError)
-            EXPECT_STREQ(text, row.lastError);
-        else
-            EXPECT_EQ(text, nullptr);
-    }
+    ExpectFailureCodes(
+        centre_, [this] { return client_->Echo(); }, [this](int code) { return client_->GetLastErrorText(code); });
     EXPECT_EQ(log_.Count("soap_fault_string() = Карта заблокирована [<reason>blocked</reason>]", ulmarsh::LOG_ERR), 1);
 }
 
@@ -177,24 +137,9 @@ TEST_F(SoapClientTest, EmptyConnectionStringSendsNothing)
 
 TEST_F(SoapClientTest, DisablingConnectionsCutsARunningCallAndRefusesNewOnes)
 {
-    CentreReply slow;
-    slow.delay = 3s;
-    ASSERT_TRUE(centre_.Script("echo", slow));
-    std::thread cutter([this] {
-        std::this_thread::sleep_for(500ms);
-        client_->Hooks().DisableConnections();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client_->Echo(), -582);
-    cutter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    ExpectEchoCutByDisable(
+        centre_, log_, [this] { return client_->Echo(); }, [this] { client_->Hooks().DisableConnections(); });
     EXPECT_NE(client_->GetLastErrorText(-582), nullptr);
-    // Created, shut down from the other thread, refused, closed by the call.
-    const int created = Find("Создан новый сокет");
-    const int shutdown = Find("shutdownsocket", created);
-    const int disabled = Find("TCP подключения запрещены", shutdown);
-    const int closed = Find(" удален", disabled);
-    EXPECT_TRUE(created >= 0 && shutdown > created && disabled > shutdown && closed > disabled) << log_.All();
 
     centre_.ClearScripts();
     log_.Clear();
