@@ -1,5 +1,6 @@
 #pragma once
-// The TLS trace's interface. Its operation order is shared by separately
+// The TLS trace's interface; sslpp::InstallSslCallbacks hands the TLS
+// context's callbacks to it. Its operation order is shared by separately
 // built code: new operations go at the end only.
 
 #include <openssl/types.h>

@@ -143,6 +143,11 @@ TEST_F(ClientObject, EchoOverMutualTlsAndPeersRefused)
     ASSERT_EQ(centre_.Calls().size(), 1u);
     EXPECT_EQ(centre_.Calls()[0].operation, "echo");
     EXPECT_EQ(log.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
+    // The TLS trace child logs the handshake under its own logger.
+    int traced = 0;
+    for (const test_support::CLogLine& line : log.Lines())
+        traced += line.logger.find("SSLParser") != std::string::npos;
+    EXPECT_GT(traced, 0) << log.All();
     EXPECT_EQ(client_->UnInit(), 0);
 
     struct Row
