@@ -2,12 +2,11 @@
 // request answers too.
 #pragma once
 
+#include "acc_statement_params_interface.h"
 #include "object_collection_interface.h"
 #include "property_table.h"
 
 namespace loyalty {
-
-class IAccStatementParams;
 
 class IInfoRequest : public ulmarsh::Interface {
 public:
