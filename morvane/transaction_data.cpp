@@ -4,7 +4,7 @@
 
 #include "_log_client.h"
 #include "boundary.h"
-#include "client_id_mask.h"
+#include "card_data_mask.h"
 #include "clonable_interface.h"
 #include "common/linux/Random.h"
 #include "common/linux/threading.h"
@@ -177,7 +177,7 @@ int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
                 clientIdType = kMappedClientIdType;
             }
         }
-        if ((flags & kHiddenForLog) != 0) clientId = MaskClientID(clientId, clientIdType);
+        if ((flags & kHiddenForLog) != 0) clientId = MaskCardData(clientId, clientIdType);
         xml.SetString("id", GetID());
         xml.SetString("terminal", GetTerminal());
         xml.SetString("location", GetLocation());

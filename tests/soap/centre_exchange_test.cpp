@@ -1,6 +1,7 @@
 // The proxy against the test processing centre over TLS with client
 // certificates: every operation, scripted answers, and refused clients.
 
+#include "SampleTransaction.h"
 #include "SoapTestSupport.h"
 #include "TestCentre.h"
 
@@ -15,20 +16,6 @@
 
 namespace qor_test {
 namespace {
-
-// A transaction as every request carries it: card number given as "pan".
-ns1__TransactionData MakeTransaction(char*& pan)
-{
-    ns1__TransactionData transaction;
-    transaction.id = const_cast<char*>("T-1");
-    transaction.terminal = const_cast<char*>("term-7");
-    transaction.location = const_cast<char*>("shop-3");
-    transaction.partnerId = 42;
-    transaction.__union_TransactionData = SOAP_UNION__ns1__union_TransactionData_pan;
-    transaction.union_TransactionData.pan = &pan;
-    transaction.dateTime = const_cast<char*>("20261212140000");
-    return transaction;
-}
 
 class CentreExchangeTest : public ::testing::Test
 {

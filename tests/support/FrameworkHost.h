@@ -26,6 +26,8 @@ public:
     CFrameworkHost& operator=(const CFrameworkHost&) = delete;
 
     ulmarsh::IFactory* Factory() const { return m_factory; }
+    // The profile directory: what "{profile}" in the configuration gives.
+    const CTempDir& Profile() const { return m_profileDir; }
 
     // The configured object name, created under the factory, as interface I;
     // empty when it cannot be created.

@@ -1,0 +1,120 @@
+#include "client_certificates.h"
+
+#include "certificate_info.h"
+#include "func_trace.h"
+#include "openssl_holder.h"
+#include "pkcs12_to_pem.h"
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <stdsoap2.h>
+
+#include <exception>
+#include <sstream>
+#include <stdexcept>
+
+namespace loyalty {
+
+namespace {
+
+#define CERT_LOG(level, ...) ::ulmarsh::CLogMessage(log.GetLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
+#define CERT_TRACE(trace, ...)                                                     \
+    ::ulmarsh::CFuncTrace trace(log.GetLogger(), __FILE__, __LINE__, true); \
+    trace.Enter(__VA_ARGS__)
+
+std::string InDirectory(const std::string& directory, const char* name)
+{
+    if (directory.empty())
+        return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+const char* AbsentIfEmpty(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+// Pass-phrase callback that never asks anybody.
+int NoPassPhrase(char*, int, int, void*)
+{
+    return 0;
+}
+
+}  // namespace
+
+int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
+                        const std::string& password, std::string& keyFile, std::string& caFile)
+{
+    CERT_TRACE(trace, "Попытка открыть PFX файл");
+    try
+    {
+        const std::string keyPath = InDirectory(profileDir, "key.pem");
+        const std::string caPath = InDirectory(profileDir, "ca.pem");
+        const int chain = sslpp::ConvertPkcs12ToPem(p12Path, password, keyPath, caPath);
+        keyFile = keyPath;
+        CERT_LOG(ulmarsh::LOG_INF, "PFX успешно загружен");
+        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл ключей %s", keyPath.c_str());
+        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл сертификатов CA %s", caPath.c_str());
+        if (chain > 0)
+            caFile = caPath;
+        else
+            CERT_LOG(ulmarsh::LOG_INF, "PFX не содержит сертификатов CA: используется CertFilePath \"%s\"",
+                     caFile.c_str());
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        CERT_LOG(ulmarsh::LOG_WAR, "%s", e.what());
+        return -1;
+    }
+}
+
+int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
+                    const std::string& password, const std::string& caFile)
+{
+    const char* key = AbsentIfEmpty(keyFile);
+    const char* passPhrase = key ? password.c_str() : nullptr;
+    const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase,
+                                               AbsentIfEmpty(caFile), nullptr, nullptr);
+    if (result != SOAP_OK)
+        return result;
+    if (key)
+        LogCertificateFile(log, keyFile);
+    SSL_CTX_set_session_cache_mode(soap.ctx, SSL_SESS_CACHE_CLIENT);
+    SSL_CTX_set_options(soap.ctx, SSL_OP_NO_SSLv2);
+    return SOAP_OK;
+}
+
+void LogCertificateFile(const ulmarsh::CLogClient& log, const std::string& path)
+{
+    CERT_TRACE(trace, "Информация о сертификате ключа %s", path.c_str());
+    try
+    {
+        sslpp::Holder<BIO, BIO_free_all> bio(BIO_new(BIO_s_file()));
+        if (!bio)
+            throw std::runtime_error("BIO_new returns NULL");
+        if (BIO_read_filename(bio.get(), path.c_str()) <= 0)
+            throw std::runtime_error("error on BIO_read_filename");
+        sslpp::Holder<X509, X509_free> certificate(PEM_read_bio_X509_AUX(bio.get(), nullptr, &NoPassPhrase, nullptr));
+        if (!certificate)
+            throw std::runtime_error("error on PEM_read_bio_X509_AUX");
+        LogCertificateInfo(log, certificate.get());
+    }
+    catch (const std::exception& e)
+    {
+        CERT_LOG(ulmarsh::LOG_ERR, "%s", e.what());
+    }
+    catch (...)
+    {
+        CERT_LOG(ulmarsh::LOG_ERR, "Неизвестная ошибка");
+    }
+}
+
+void LogCertificateInfo(const ulmarsh::CLogClient& log, X509* certificate)
+{
+    std::ostringstream text;
+    sslpp::WriteCertificateInfo(certificate, text);
+    ::ulmarsh::CLogMessage(log.GetLogger(), ulmarsh::LOG_INF, __FILE__, __LINE__).Log(text.str().c_str());
+}
+
+}  // namespace loyalty

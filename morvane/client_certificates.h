@@ -1,0 +1,43 @@
+// The client certificate's way from the configured PKCS#12 file into the
+// SOAP context's TLS set-up, and its description in the client's log.
+#pragma once
+
+#include "log_client.h"
+
+#include <openssl/x509.h>
+
+#include <string>
+
+struct soap;
+
+namespace loyalty {
+
+// Converts the PKCS#12 file p12Path (password) into "key.pem" and "ca.pem"
+// in profileDir (an empty one gives relative names), traced "Попытка
+// открыть PFX файл". On success keyFile becomes the key file's path and,
+// when the file carried a chain, caFile the chain's path (without one caFile
+// stays as given: OpenSSL refuses an empty CA file); INF lines name both
+// files; 0. On failure the text of the failure is logged at WAR, keyFile and
+// caFile stay as given and earlier files are untouched; -1.
+int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
+                        const std::string& password, std::string& keyFile, std::string& caFile);
+
+// Sets up the context's TLS client side: the server's certificate checked
+// against caFile (none: the system's store) and its host name, the client
+// key and certificate from keyFile opened with password. Empty texts are
+// passed as absent, except that a key file always comes with a password
+// ("" when none is set) so that OpenSSL never asks on a terminal: an
+// encrypted key then simply fails. Sessions are kept for resumption and SSL
+// version 2 is refused. Returns the gSOAP result (0, or the error whose
+// fault texts say why); the certificate of keyFile is logged after success.
+int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
+                    const std::string& password, const std::string& caFile);
+
+// Logs the description of the first certificate of the PEM file path at INF,
+// traced "Информация о сертификате ключа %s"; a file without certificate is
+// logged at ERR. Never fails.
+void LogCertificateFile(const ulmarsh::CLogClient& log, const std::string& path);
+// Logs WriteCertificateInfo's text of certificate at INF.
+void LogCertificateInfo(const ulmarsh::CLogClient& log, X509* certificate);
+
+}  // namespace loyalty

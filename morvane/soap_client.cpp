@@ -1,0 +1,167 @@
+#include "soap_client.h"
+
+#include "_log_client.h"
+#include "exception.h"
+#include "httpget.h"
+#include "soap_log.h"
+#include "soap_traffic_log.h"
+
+#include <openssl/err.h>
+
+namespace loyalty {
+
+namespace {
+
+const char kEndOfInput[] = "Unexpected end of file, no input, or timeout while receiving data";
+const char kEchoGreeting[] = "Helo! what about VI-Divovaz ?";
+
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
+
+}  // namespace
+
+CSoapClient::CSoapClient(ulmarsh::ISysObject* node) : ulmarsh::CObject(node), ulmarsh::CLogClient(this)
+{
+    soap_set_imode(this, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
+    soap_set_omode(this, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
+    soap_register_plugin(this, http_get);
+    RegisterSoapTrafficLog(this);
+}
+
+CSoapClient::~CSoapClient()
+{
+    UnregisterSoapLogWriter(this);
+    CSigpipeGuard guard;
+    soap_force_closesock(this);
+}
+
+int CSoapClient::Init()
+{
+    UnregisterSoapLogWriter(this);
+    try
+    {
+        if (!m_logWriter.Create("SoapLogger", static_cast<ulmarsh::IObject*>(this)))
+            return -1;
+    }
+    catch (const ulmarsh::CException&)
+    {
+        return -1;  // no factory to create it with
+    }
+    RegisterSoapLogWriter(this, m_logWriter.Get());
+    ERR_clear_error();
+    return 0;
+}
+
+int CSoapClient::UnInit()
+{
+    UnregisterSoapLogWriter(this);
+    m_logWriter.Release();
+    ERR_clear_error();
+    return 0;
+}
+
+const char* CSoapClient::GetFaultString()
+{
+    const char* text = ::soap_fault_string(this);
+    m_faultString = text ? text : "(null)";
+    return m_faultString.c_str();
+}
+
+const char* CSoapClient::GetFaultDetail()
+{
+    const char* text = ::soap_fault_detail(this);
+    m_faultDetail = text ? text : "(null)";
+    return m_faultDetail.c_str();
+}
+
+int CSoapClient::liteEcho(const std::string& url, std::string& body)
+{
+    const int refused = BeforeCall();
+    if (refused < 0)
+        return refused;
+    int result;
+    {
+        CSigpipeGuard guard;
+        result = soap_http_get_connect(this, url.c_str(), nullptr);
+        if (result == SOAP_OK)
+            result = soap_begin_recv(this);
+        if (result == SOAP_OK)
+        {
+            size_t length = 0;
+            if (const char* text = soap_http_get_body(this, &length))
+                body.assign(text, length);
+            soap_end_recv(this);
+            result = this->error;
+        }
+        // A failed exchange may leave an unread answer on the line.
+        if (result == SOAP_OK)
+            soap_closesock(this);
+        else
+            soap_force_closesock(this);
+    }
+    AfterCall(result);
+    return TranslateSoapError(result);
+}
+
+int CSoapClient::Echo()
+{
+    QOR_TRACE(trace, "Эхо запрос");
+    QOR_LOG_DBG("request: %s", kEchoGreeting);
+    SetError(0, nullptr);
+    ns1__echoResponse answer;
+    const int result = Call(&SoapProxy::echo, const_cast<char*>(kEchoGreeting), answer);
+    if (result == 0)
+        QOR_LOG_DBG("response: %s", OrEmpty(answer.response));
+    return result;
+}
+
+void CSoapClient::CloseConnection()
+{
+    CSigpipeGuard guard;
+    this->keep_alive = 0;
+    soap_closesock(this);
+}
+
+int CSoapClient::ResultOfSoapError(int soapError)
+{
+    if (soapError == SOAP_OK)
+        return 0;
+    if (soapError == SOAP_EOF)
+        return -509;
+    if ((soapError >= SOAP_NO_DATA && soapError <= SOAP_HTTP_METHOD) || soapError == SOAP_HTTP_ERROR
+        || (soapError >= 100 && soapError <= 599))
+        return -480;
+    const int shifted = soapError - 509;
+    return shifted >= -509 && shifted <= -460 ? shifted : -589;
+}
+
+int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
+{
+    if (soapError == SOAP_OK)
+        return 0;
+    const std::string fault = OrEmpty(::soap_fault_string(this));
+    const std::string detail = OrEmpty(::soap_fault_detail(this));
+    QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
+    if (!connectionsAllowed)
+        return SetError(-582, "%s (%s)", fault.c_str(), detail.c_str());
+    const int result = ResultOfSoapError(soapError);
+    if (result == -509)
+    {
+        QOR_LOG_ERR("%s", kEndOfInput);
+        return SetError(-509, "%s", kEndOfInput);
+    }
+    if (result == -480)
+        return -480;
+    return SetError(result, "%s (%s)", fault.c_str(), detail.c_str());
+}
+
+int CSoapClient::LiteEchoAnsweredByAnyStatus(const std::string& url, std::string& body)
+{
+    QOR_TRACE(trace, "liteEcho");
+    const int result = CSoapClient::liteEcho(url, body);
+    return result == -480 ? 0 : result;
+}
+
+}  // namespace loyalty

@@ -1,0 +1,207 @@
+#include "connection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "log_levels.h"
+#include "log_message.h"
+#include "sql_functions.h"
+
+namespace sorbel {
+
+namespace {
+
+const int kMisuse = -SQLITE_MISUSE;
+
+// Makes the file with mode 0600 when it is missing; an existing file, or
+// anything else already at the path, is left to SQLite's own checks.
+bool CreateDatabaseFile(const std::string& path, std::string* error) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        *error = "не удалось создать файл базы данных " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // The umask may have taken bits away, never added them: 0600 is exact.
+    const bool ok = fchmod(fd, 0600) == 0;
+    if (!ok) *error = "не удалось задать права файла базы данных " + path + ": " + std::strerror(errno);
+    close(fd);
+    return ok;
+}
+
+// Blanks, ";" and comments (an unterminated block comment runs to the end, as
+// SQLite reads it) are all that may follow the one statement of a text.
+bool OnlyBlanksAndComments(const char* p) {
+    while (*p != '\0') {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            p = std::strchr(p, '\n');
+            if (p == nullptr) return true;
+        } else if (p[0] == '/' && p[1] == '*') {
+            p = std::strstr(p + 2, "*/");
+            if (p == nullptr) return true;
+            p += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
+                                               std::string* error) {
+    if (settings.path.empty()) {
+        *error = "не задан путь к базе данных (dbpath)";
+        return nullptr;
+    }
+    if (!CreateDatabaseFile(settings.path, error)) return nullptr;
+
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, nullptr);
+    std::shared_ptr<CConnection> connection(new CConnection(db, logger));
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
+    if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA recursive_triggers=OFF;",
+                          nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && settings.trace)
+        rc = sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &CConnection::Trace, connection.get());
+    if (rc != SQLITE_OK) {
+        *error = "не удалось открыть базу данных " + settings.path + ": " +
+                 (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    return connection;
+}
+
+CConnection::~CConnection() {
+    if (m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_owner == std::this_thread::get_id()) m_mutex.unlock();
+    }
+    // Closes once the last statement is finalised.
+    sqlite3_close_v2(m_db);
+}
+
+// Statement texts only, as prepared ("?001"), never with their bound values:
+// rows hold card numbers.
+int CConnection::Trace(unsigned type, void* context, void*, void* text) {
+    if (type == SQLITE_TRACE_STMT && text != nullptr) {
+        auto* self = static_cast<CConnection*>(context);
+        ulmarsh::CLogMessage(self->m_logger, ulmarsh::LOG_DBG, __FILE__, __LINE__)
+            .Write("SQL: %s", static_cast<const char*>(text));
+    }
+    return 0;
+}
+
+sqlite3_stmt* CConnection::Prepare(const char* sql, CSqlError* error) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (sql == nullptr) {
+        error->Set(kMisuse, "не задан текст SQL-выражения");
+        return nullptr;
+    }
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, &tail);
+    if (rc != SQLITE_OK) {
+        error->SetFromDb(rc, m_db);
+        return nullptr;
+    }
+    if (statement == nullptr) {
+        error->Set(-SQLITE_ERROR, "текст не содержит SQL-выражения");
+        return nullptr;
+    }
+    // Conditions of hosts are appended to our SQL: a second statement there
+    // must never run.
+    if (tail != nullptr && !OnlyBlanksAndComments(tail)) {
+        sqlite3_finalize(statement);
+        error->Set(-SQLITE_ERROR, "допускается только одно SQL-выражение, а за первым следует ещё текст");
+        return nullptr;
+    }
+    return statement;
+}
+
+int CConnection::Execute(const char* script, CSqlError* error) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (script == nullptr) return error->Set(kMisuse, "не задан текст SQL-сценария");
+    const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, script, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return 0;
+    const int code = error->Set(SqlErrorCode(rc), message != nullptr ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+    // A script that began its own transaction must not leave it open.
+    if (wasAutocommit && sqlite3_get_autocommit(m_db) == 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return code;
+}
+
+int CConnection::Begin(CSqlError* error) {
+    m_mutex.lock();
+    if (m_inTransaction) {
+        m_mutex.unlock();
+        return error->Set(kMisuse, "транзакция этого потока уже открыта");
+    }
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = error->SetFromDb(rc, m_db);
+        m_mutex.unlock();
+        return code;
+    }
+    // The mutex stays locked until the transaction ends.
+    m_inTransaction = true;
+    m_owner = std::this_thread::get_id();
+    return 0;
+}
+
+int CConnection::Commit(CSqlError* error) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_inTransaction) return error->Set(kMisuse, "нет открытой транзакции");
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    const int code = rc == SQLITE_OK ? 0 : error->SetFromDb(rc, m_db);
+    // A busy commit keeps the transaction for Rollback; one SQLite already
+    // ended (a trigger's RAISE(ROLLBACK)) is over.
+    if (sqlite3_get_autocommit(m_db) != 0) EndTransaction();
+    return code;
+}
+
+int CConnection::Rollback(CSqlError* error) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_inTransaction) return error->Set(kMisuse, "нет открытой транзакции");
+    int code = 0;
+    if (sqlite3_get_autocommit(m_db) == 0) {
+        const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) code = error->SetFromDb(rc, m_db);
+    }
+    EndTransaction();
+    return code;
+}
+
+void CConnection::EndTransaction() {
+    m_inTransaction = false;
+    m_owner = std::thread::id();
+    m_mutex.unlock();
+}
+
+int CConnection::HasRow(const char* sql, const char* a, const char* b, bool* found, CSqlError* error) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_text(statement, 1, a, -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK && b != nullptr) rc = sqlite3_bind_text(statement, 2, b, -1, SQLITE_STATIC);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    const int code = rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : error->SetFromDb(rc, m_db);
+    if (code == 0) *found = rc == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return code;
+}
+
+}  // namespace sorbel

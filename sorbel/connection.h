@@ -1,0 +1,66 @@
+// CConnection: one SQLite connection of a provider, shared with its statements.
+#pragma once
+
+#include <log4cplus/logger.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sql_error.h"
+
+namespace sorbel {
+
+struct CConnectionSettings {
+    std::string path;       // the database file
+    int timeoutMs = 60000;  // how long a busy database is waited for
+    bool trace = false;     // statement texts at DBG
+};
+
+// Every call on the connection, the provider's and its statements', runs under
+// the connection's recursive mutex. A transaction keeps the mutex from Begin
+// to its end, so it belongs to the thread that began it: other threads wait
+// instead of running their statements inside it.
+class CConnection {
+public:
+    // Opens the database file, never through a symbolic link and without
+    // making directories; a new file (and so its WAL and shared-memory files,
+    // which SQLite gives the database's mode) is made with mode 0600. The
+    // journal is WAL with synchronous=FULL and recursive triggers off, and the
+    // SQL functions are registered. NULL, with the reason in *error, when
+    // that fails.
+    static std::shared_ptr<CConnection> Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
+                                             std::string* error);
+    // Rolls back a transaction its thread left open.
+    ~CConnection();
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    sqlite3* Db() const { return m_db; }
+    std::recursive_mutex& Mutex() { return m_mutex; }
+
+    // Exactly one statement of sql, or NULL with the reason in *error.
+    sqlite3_stmt* Prepare(const char* sql, CSqlError* error);
+    // The codes of ISpecificDataProvider_V4's operations of the same names.
+    int Execute(const char* script, CSqlError* error);
+    int Begin(CSqlError* error);
+    int Commit(CSqlError* error);
+    int Rollback(CSqlError* error);
+    // Whether sql, with the texts a and b bound to ?1 and ?2, gives a row.
+    int HasRow(const char* sql, const char* a, const char* b, bool* found, CSqlError* error);
+
+private:
+    CConnection(sqlite3* db, const log4cplus::Logger& logger) : m_db(db), m_logger(logger) {}
+    static int Trace(unsigned type, void* context, void* statement, void* text);
+    void EndTransaction();
+
+    sqlite3* m_db;
+    log4cplus::Logger m_logger;
+    std::recursive_mutex m_mutex;
+    bool m_inTransaction = false;
+    std::thread::id m_owner;
+};
+
+}  // namespace sorbel

@@ -1,0 +1,87 @@
+#include "pkcs12_to_pem.h"
+
+#include "common/atomic_file.h"
+#include "openssl_holder.h"
+#include "ssl_exception.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sslpp {
+
+namespace {
+
+using MemoryBio = Holder<BIO, BIO_free_all>;
+
+std::string TextOf(BIO* bio)
+{
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    if (!ReplaceFileAtomically(path, text))
+        throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + std::strerror(errno) + ")");
+}
+
+void FreeCertificates(STACK_OF(X509)* certificates)
+{
+    sk_X509_pop_free(certificates, X509_free);
+}
+
+}  // namespace
+
+int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
+                       const std::string& caPemPath)
+{
+    CFileBio input(p12Path, "rb");
+    // An empty pass phrase cannot encrypt the key, and OpenSSL would ask for
+    // one on the terminal: refuse rather than write the key in the clear.
+    if (password.empty())
+        throw std::runtime_error("Error on writing private key to PEM [не задан пароль ключа KeyPassword:"
+                                 " ключ не сохраняется без шифрования ]");
+
+    Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input.Get(), nullptr));
+    if (!p12)
+        throw CSSLException("Error on reading PKCS structure");
+
+    EVP_PKEY* rawKey = nullptr;
+    X509* rawCertificate = nullptr;
+    STACK_OF(X509)* rawChain = nullptr;
+    if (PKCS12_parse(p12.get(), password.c_str(), &rawKey, &rawCertificate, &rawChain) != 1)
+        throw CSSLException("Error on parsing PKCS12 structure");
+    Holder<EVP_PKEY, EVP_PKEY_free> key(rawKey);
+    Holder<X509, X509_free> certificate(rawCertificate);
+    Holder<STACK_OF(X509), FreeCertificates> chain(rawChain);
+
+    MemoryBio keyPem(Created(BIO_new(BIO_s_mem())));
+    // Only an RSA key has the traditional "RSA PRIVATE KEY" form that readers
+    // of key.pem expect; any other key fails here instead of leaving no key.
+    auto* passPhrase = reinterpret_cast<const unsigned char*>(password.data());
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA
+        || PEM_write_bio_PrivateKey_traditional(keyPem.get(), key.get(), EVP_des_ede3_cbc(), passPhrase,
+                                                static_cast<int>(password.size()), nullptr, nullptr)
+               != 1)
+        throw CSSLException("Error on writing private key to PEM");
+    if (!certificate || PEM_write_bio_X509(keyPem.get(), certificate.get()) != 1)
+        throw CSSLException("Error on writing certificate to PEM");
+
+    MemoryBio caPem(Created(BIO_new(BIO_s_mem())));
+    const int count = chain ? sk_X509_num(chain.get()) : 0;
+    for (int i = 0; i < count; ++i)
+        if (PEM_write_bio_X509(caPem.get(), sk_X509_value(chain.get(), i)) != 1)
+            throw CSSLException("Error on writing certificate to PEM");
+
+    WriteFile(keyPemPath, TextOf(keyPem.get()));
+    WriteFile(caPemPath, TextOf(caPem.get()));
+    return count;
+}
+
+}  // namespace sslpp

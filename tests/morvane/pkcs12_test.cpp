@@ -1,0 +1,272 @@
+// The client certificate's conversion from PKCS#12 into key.pem and ca.pem:
+// files, blocks, modes, failures that keep earlier files, planted links,
+// concurrent clients, and no pass-phrase prompt on a terminal.
+
+#include "TestClient.h"
+#include "client_certificates.h"
+#include "pkcs12_to_pem.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <openssl/pem.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace qor_test {
+namespace {
+
+using test_support::CLogCapture;
+using test_support::CTempDir;
+using test_support::ReadFile;
+
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Whether the key in the PEM text opens with pass and only with it.
+bool KeyOpensWith(const std::string& pem, const std::string& pass)
+{
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, const_cast<char*>(pass.c_str()));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    return key != nullptr;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+class Pkcs12Test : public ::testing::Test
+{
+protected:
+    // Runs the client's conversion step on file with password.
+    int Convert(const std::string& file, const std::string& password)
+    {
+        keyFile_ = file;
+        caFile_ = "configured-ca.pem";
+        return loyalty::ConvertCertificates(*client_, profile_.Path(), file, password, keyFile_, caFile_);
+    }
+
+    CTempDir profile_;
+    CTestClientHolder client_;
+    CLogCapture log_;
+    std::string keyFile_;
+    std::string caFile_;
+};
+
+TEST_F(Pkcs12Test, ConvertedFilesHoldTheKeyTheCertificateAndTheChain)
+{
+    struct Row
+    {
+        const char* file;
+        int chain;  // certificates expected in ca.pem
+    };
+    const Row rows[] = {{"client.p12", 1}, {"chain.p12", 2}, {"nochain.p12", 0}, {"legacy.p12", 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        ASSERT_EQ(Convert(CertFile(row.file), CertPassword()), 0) << log_.All();
+        EXPECT_EQ(keyFile_, profile_ / "key.pem");
+        // Without a chain the configured CA file stays: OpenSSL refuses an empty one.
+        EXPECT_EQ(caFile_, row.chain > 0 ? profile_ / "ca.pem" : "configured-ca.pem");
+
+        const std::string key = profile_.Read("key.pem");
+        EXPECT_EQ(Count(key, "-----BEGIN RSA PRIVATE KEY-----"), 1);
+        EXPECT_NE(key.find("DEK-Info: DES-EDE3-CBC,"), std::string::npos);
+        EXPECT_EQ(Count(key, "-----BEGIN CERTIFICATE-----"), 1);
+        EXPECT_LT(key.find("PRIVATE KEY"), key.find("CERTIFICATE"));
+        EXPECT_TRUE(KeyOpensWith(key, CertPassword()));
+        EXPECT_FALSE(KeyOpensWith(key, "wrong"));
+        EXPECT_EQ(Count(profile_.Read("ca.pem"), "-----BEGIN CERTIFICATE-----"), row.chain);
+        EXPECT_EQ(ModeOf(profile_ / "key.pem"), 0600u);
+        EXPECT_EQ(ModeOf(profile_ / "ca.pem"), 0600u);
+        EXPECT_EQ(log_.Count("Сохранен PEM файл ключей " + (profile_ / "key.pem"), ulmarsh::LOG_INF), 1);
+        log_.Clear();
+    }
+}
+
+// The chain in the order of the file: the intermediate CA, then the root.
+TEST_F(Pkcs12Test, ChainKeepsItsOrder)
+{
+    ASSERT_EQ(Convert(CertFile("chain.p12"), CertPassword()), 0);
+    const std::string ca = profile_.Read("ca.pem");
+    BIO* bio = BIO_new_mem_buf(ca.data(), static_cast<int>(ca.size()));
+    X509* first = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    ASSERT_NE(first, nullptr);
+    char name[256];
+    X509_NAME_oneline(X509_get_subject_name(first), name, sizeof name);
+    X509_free(first);
+    EXPECT_STREQ(name, "/CN=Test intermediate CA");
+}
+
+TEST_F(Pkcs12Test, FailuresLeaveEarlierFilesAsTheyWere)
+{
+    const std::string notPkcs12 = profile_.Write("not.p12", "plain text");
+    struct Row
+    {
+        const char* name;
+        std::string file;
+        std::string password;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"wrong password", CertFile("client.p12"), "wrong", "Error on parsing PKCS12 structure ["},
+        {"damaged file", CertFile("client.pem"), CertPassword(), "Error on reading PKCS structure ["},
+        {"not PKCS#12", notPkcs12, CertPassword(), "Error on reading PKCS structure ["},
+        {"EC key", CertFile("ec.p12"), CertPassword(), "Error on writing private key to PEM ["},
+        {"empty password", CertFile("client.p12"), "", "не задан пароль ключа KeyPassword"},
+        {"missing file", profile_ / "missing.p12", CertPassword(),
+         "CFileBio: Ошибка при попытке открытия файла "},
+        {"no file configured", "", "", "CFileBio: Ошибка при попытке открытия файла "},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        profile_.Write("key.pem", "earlier key");
+        profile_.Write("ca.pem", "earlier chain");
+        log_.Clear();
+        EXPECT_EQ(Convert(row.file, row.password), -1);
+        EXPECT_EQ(keyFile_, row.file);
+        EXPECT_EQ(caFile_, "configured-ca.pem");
+        EXPECT_EQ(profile_.Read("key.pem"), "earlier key");
+        EXPECT_EQ(profile_.Read("ca.pem"), "earlier chain");
+        EXPECT_EQ(log_.Count(row.warning, ulmarsh::LOG_WAR), 1) << log_.All();
+        EXPECT_EQ(log_.Count(CertPassword()), 0);
+    }
+    EXPECT_EQ(ReadFile(CertFile("client.p12")).empty(), false);
+}
+
+TEST_F(Pkcs12Test, PlantedLinkIsReplacedAndItsTargetUntouched)
+{
+    const std::string target = profile_.Write("elsewhere", "not to be touched");
+    ASSERT_EQ(symlink(target.c_str(), (profile_ / "key.pem").c_str()), 0);
+    ASSERT_EQ(Convert(CertFile("client.p12"), CertPassword()), 0);
+    EXPECT_EQ(ReadFile(target), "not to be touched");
+    struct stat info{};
+    ASSERT_EQ(lstat((profile_ / "key.pem").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_TRUE(KeyOpensWith(profile_.Read("key.pem"), CertPassword()));
+}
+
+// Two clients of one profile convert at once while a reader watches: the
+// reader only ever sees whole files.
+TEST_F(Pkcs12Test, ConcurrentConversionsNeverShowAPartialFile)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done)
+        {
+            const std::string key = profile_.Read("key.pem");
+            if (key != "<missing>" && (Count(key, "-----END CERTIFICATE-----") != 1 || !KeyOpensWith(key, CertPassword())))
+                ++partial;
+        }
+    });
+    auto convert = [&] {
+        for (int i = 0; i < 15; ++i)
+        {
+            std::string key = CertFile("client.p12");
+            std::string ca;
+            EXPECT_EQ(sslpp::ConvertPkcs12ToPem(key, CertPassword(), profile_ / "key.pem", profile_ / "ca.pem"), 1);
+        }
+    };
+    std::thread first(convert);
+    std::thread second(convert);
+    first.join();
+    second.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(partial, 0);
+}
+
+TEST_F(Pkcs12Test, CertificateDescriptionGivesDatesAndNames)
+{
+    ASSERT_EQ(Convert(CertFile("client.p12"), CertPassword()), 0);
+    log_.Clear();
+    loyalty::LogCertificateFile(*client_, profile_ / "key.pem");
+    EXPECT_EQ(log_.Count("Информация о сертификате ключа " + (profile_ / "key.pem")), 2);  // entry and exit
+    const auto lines = log_.TextsAt(ulmarsh::LOG_INF);
+    ASSERT_EQ(lines.size(), 1u) << log_.All();
+    EXPECT_EQ(lines[0].rfind("BeginDate=", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" SubjectName: CN=Test cash register  IssuerName: CN=Test processing centre CA "),
+              std::string::npos)
+        << lines[0];
+
+    log_.Clear();
+    loyalty::LogCertificateFile(*client_, profile_.Write("empty.pem", ""));
+    EXPECT_EQ(log_.TextsAt(ulmarsh::LOG_ERR), std::vector<std::string>{"error on PEM_read_bio_X509_AUX"});
+}
+
+// With no password set, neither the conversion nor the TLS set-up of an
+// encrypted key may ask for a pass phrase on the terminal: a child on a
+// pseudo-terminal must finish on its own, having printed nothing.
+TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
+{
+    CTempDir profile;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        int failures = 0;
+        try
+        {
+            sslpp::ConvertPkcs12ToPem(CertFile("client.p12"), "", profile / "key.pem", profile / "ca.pem");
+        }
+        catch (const std::exception&)
+        {
+            ++failures;
+        }
+        CTestClientHolder client;
+        if (loyalty::SetUpTlsContext(*client, *client, CertFile("encrypted_key.pem"), "", CertFile("ca.pem")) != 0)
+            ++failures;
+        _exit(failures == 2 ? 0 : 1);
+    }
+    std::string output;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the child waits on the terminal: " << output;
+        }
+        char buffer[256];
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(terminal, &ready);
+        timeval wait{0, 100000};
+        if (select(terminal + 1, &ready, nullptr, nullptr, &wait) > 0)
+        {
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n > 0)
+                output.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(output.find("pass phrase"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace qor_test

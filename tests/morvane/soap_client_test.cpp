@@ -1,0 +1,376 @@
+// The SOAP client against the loopback test centre over mutual TLS: echo and
+// light echo, refused peers, the codes of failures, connections cut from
+// another thread, the SOAP log's masking, and SIGPIPE.
+
+#include "SampleTransaction.h"
+#include "TestClient.h"
+#include "TestCentre.h"
+#include "client_certificates.h"
+#include "support/LogCapture.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qor_test {
+namespace {
+
+using test_support::CLogCapture;
+using namespace std::chrono_literals;
+
+// Points the client at the centre with a client certificate trusted there.
+void Connect(CTestClient& client, const TestCentre& centre, const std::string& keyFile = CertFile("client.pem"),
+             const std::string& caFile = CertFile("ca.pem"))
+{
+    client.SetConnectionString(centre.Endpoint());
+    client.connect_timeout = 5;
+    client.send_timeout = 5;
+    client.recv_timeout = 5;
+    ASSERT_EQ(loyalty::SetUpTlsContext(client, client, keyFile, "", caFile), 0);
+}
+
+class SoapClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(centre_.Start()) << centre_.Error();
+        Connect(*client_, centre_);
+    }
+
+    // Index of the first log line at or after from that contains part; -1 when none.
+    int Find(const std::string& part, int from = 0) const
+    {
+        const auto lines = log_.Lines();
+        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+            if (lines[i].text.find(part) != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::vector<std::string> SoapLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& text : log_.TextsAt(ulmarsh::LOG_DBG))
+            if (text.rfind("SOAP(", 0) == 0)
+                lines.push_back(text);
+        return lines;
+    }
+
+    CLogCapture log_;
+    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
+    CTestClientHolder client_;
+};
+
+TEST_F(SoapClientTest, EchoAndLightEchoOverMutualTls)
+{
+    std::string body;
+    EXPECT_EQ(client_->liteEcho(centre_.PingUrl(), body), 0);
+    EXPECT_NE(body.find("OK"), std::string::npos) << body;
+    EXPECT_EQ(centre_.PingCount(), 1);
+
+    // An HTTP error status is an answer too: the centre is there.
+    body = "kept";
+    const std::string other = "https://127.0.0.1:" + std::to_string(centre_.Port()) + "/other.html";
+    EXPECT_EQ(client_->liteEcho(other, body), 0);
+
+    EXPECT_EQ(client_->Echo(), 0);
+    const auto calls = centre_.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].operation, "echo");
+    EXPECT_EQ(std::get<std::string>(calls[0].request), "Helo! what about VI-Divovaz ?");
+    EXPECT_STREQ(client_->GetFaultString(), "(null)");
+    EXPECT_EQ(log_.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
+    EXPECT_GE(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
+}
+
+// Peers that must not talk: the centre refuses a client without an accepted
+// certificate, the client refuses a centre its CA did not certify or that
+// names another host.
+TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
+{
+    struct Row
+    {
+        const char* name;
+        const char* serverFile;
+        std::string keyFile;
+        std::string caFile;
+        int expected;
+    };
+    const Row rows[] = {
+        {"server from another CA", "server.pem", CertFile("client.pem"), CertFile("other_ca.pem"), -479},
+        {"server for another host", "other_host_server.pem", CertFile("client.pem"), CertFile("ca.pem"), -479},
+        // TLS 1.3 shows the centre's refusal of the client only at the first
+        // read, as the end of input.
+        {"client certificate from another CA", "server.pem", CertFile("other_client.pem"), CertFile("ca.pem"), -509},
+        {"no client certificate", "server.pem", "", CertFile("ca.pem"), -509},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
+        ASSERT_TRUE(centre.Start()) << centre.Error();
+        CTestClientHolder client;
+        Connect(*client, centre, row.keyFile, row.caFile);
+        EXPECT_EQ(client->Echo(), row.expected);
+        EXPECT_TRUE(centre.Calls().empty());
+    }
+}
+
+TEST_F(SoapClientTest, FailuresGiveTheirCodesAndTexts)
+{
+    struct Row
+    {
+        const char* name;
+        CentreReply reply;
+        int expected;
+        const char* lastError;  // NULL: no last error for the code
+    };
+    CentreReply fault;
+    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
+    CentreReply http;
+    http.httpStatus = 503;
+    http.httpBody = "maintenance";
+    CentreReply dropped;
+    dropped.dropConnection = true;
+    CentreReply late;
+    late.delay = 3s;
+    const Row rows[] = {
+        {"server fault", fault, -507, "Карта заблокирована (<reason>blocked</reason>)"},
+        {"HTTP 503", http, -480, nullptr},
+        {"dropped connection", dropped, -509, "Unexpected end of file, no input, or timeout while receiving data"},
+        {"late answer", late, -509, "Unexpected end of file, no input, or timeout while receiving data"},
+    };
+    client_->recv_timeout = 1;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(centre_.Script("echo", row.reply));
+        EXPECT_EQ(client_->Echo(), row.expected);
+        const char* text = client_->GetLastErrorText(row.expected);
+        if (row.lastError)
+            EXPECT_STREQ(text, row.lastError);
+        else
+            EXPECT_EQ(text, nullptr);
+    }
+    EXPECT_EQ(log_.Count("soap_fault_string() = Карта заблокирована [<reason>blocked</reason>]", ulmarsh::LOG_ERR), 1);
+}
+
+TEST_F(SoapClientTest, EmptyConnectionStringSendsNothing)
+{
+    client_->SetConnectionString("");
+    std::string body;
+    EXPECT_EQ(client_->Echo(), -583);
+    EXPECT_EQ(client_->liteEcho(centre_.PingUrl(), body), -583);
+    EXPECT_TRUE(centre_.Calls().empty());
+    EXPECT_EQ(centre_.PingCount(), 0);
+    EXPECT_EQ(log_.Count("Создан новый сокет"), 0);
+}
+
+TEST_F(SoapClientTest, DisablingConnectionsCutsARunningCallAndRefusesNewOnes)
+{
+    CentreReply slow;
+    slow.delay = 3s;
+    ASSERT_TRUE(centre_.Script("echo", slow));
+    std::thread cutter([this] {
+        std::this_thread::sleep_for(500ms);
+        client_->Hooks().DisableConnections();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client_->Echo(), -582);
+    cutter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_NE(client_->GetLastErrorText(-582), nullptr);
+    // Created, shut down from the other thread, refused, closed by the call.
+    const int created = Find("Создан новый сокет");
+    const int shutdown = Find("shutdownsocket", created);
+    const int disabled = Find("TCP подключения запрещены", shutdown);
+    const int closed = Find(" удален", disabled);
+    EXPECT_TRUE(created >= 0 && shutdown > created && disabled > shutdown && closed > disabled) << log_.All();
+
+    centre_.ClearScripts();
+    log_.Clear();
+    EXPECT_EQ(client_->Echo(), -582);
+    EXPECT_EQ(log_.Count("будет удален - так как подключения запрещены", ulmarsh::LOG_INF), 1) << log_.All();
+    EXPECT_EQ(log_.Count("Создан новый сокет"), 0);
+
+    client_->Hooks().EnableConnections();
+    EXPECT_EQ(log_.Count("TCP подключения разрешены", ulmarsh::LOG_INF), 1);
+    EXPECT_EQ(client_->Echo(), 0);
+    EXPECT_EQ(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1);
+}
+
+TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
+{
+    ASSERT_EQ(client_->Init(), 0);
+    char* pan = const_cast<char*>("4000000000000002");
+    ns1__TransactionData transaction = MakeTransaction(pan);
+    char* token = const_cast<char*>("SECRETTOKEN");
+    ns1__Authentication authentication;
+    authentication.purchaseId = const_cast<char*>("P-1");
+    authentication.token = &token;
+    ns1__AuthRequestData request;
+    request.transaction = &transaction;
+    request.currency = const_cast<char*>("RUB");
+    request.authentication = &authentication;
+    ns1__authPointsResponse answer;
+    EXPECT_EQ(client_->Call(&loyalty::SoapProxy::authPoints, &request, answer), 0);
+    EXPECT_EQ(client_->UnInit(), 0);
+
+    const auto lines = SoapLines();
+    ASSERT_FALSE(lines.empty()) << log_.All();
+    std::string sent;
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        if (line.rfind("SOAP(Send) ", 0) == 0)
+            sent += line.substr(11);
+    }
+    EXPECT_NE(sent.find("<pan>400000******0002</pan>"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("<token>***********</token>"), std::string::npos) << sent;
+    EXPECT_EQ(log_.Count("4000000000000002"), 0);
+    EXPECT_EQ(log_.Count("SECRETTOKEN"), 0);
+    EXPECT_GT(log_.Count("SOAP(Recv) HTTP/1.1 200 OK"), 0);
+}
+
+// A loopback listener in the proxy's place: it records the CONNECT request
+// and hangs up.
+class ProxyRecorder
+{
+public:
+    ProxyRecorder()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int connection = accept(listener_, nullptr, nullptr);
+            timeval limit{5, 0};
+            setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            char buffer[1024];
+            ssize_t n;
+            while (request_.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0)
+                request_.append(buffer, static_cast<size_t>(n));
+            close(connection);
+        });
+    }
+    ~ProxyRecorder()
+    {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int Port() const { return port_; }
+    // Waits for the connection's end.
+    const std::string& Request()
+    {
+        thread_.join();
+        return request_;
+    }
+
+private:
+    int listener_;
+    int port_ = 0;
+    std::thread thread_;
+    std::string request_;
+};
+
+TEST_F(SoapClientTest, ProxyCredentialsNeverReachTheLog)
+{
+    ASSERT_EQ(client_->Init(), 0);
+    ProxyRecorder proxy;
+    client_->proxy_host = "127.0.0.1";
+    client_->proxy_port = proxy.Port();
+    client_->proxy_userid = "cashier";
+    client_->proxy_passwd = "proxy-secret";
+    EXPECT_NE(client_->Echo(), 0);
+    const std::string request = proxy.Request();
+    // base64("cashier:proxy-secret")
+    const std::string credential = "Y2FzaGllcjpwcm94eS1zZWNyZXQ=";
+    EXPECT_NE(request.find("CONNECT 127.0.0.1:"), std::string::npos) << request;
+    EXPECT_NE(request.find("Proxy-Authorization: Basic " + credential), std::string::npos) << request;
+    EXPECT_GT(log_.Count("SOAP(Send) CONNECT"), 0) << log_.All();
+    EXPECT_EQ(log_.Count(credential), 0);
+    EXPECT_EQ(log_.Count("proxy-secret"), 0);
+    client_->UnInit();
+}
+
+// A second Init without UnInit, a call, and a release without UnInit leave
+// no writer behind in the registry (ASan would see its use after release).
+TEST_F(SoapClientTest, InitTwiceAndReleaseWithoutUnInitLeaveNoStaleWriter)
+{
+    ASSERT_EQ(client_->Init(), 0);
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_EQ(client_->Echo(), 0);
+    client_.Release();
+
+    CTestClientHolder next;
+    Connect(*next, centre_);
+    log_.Clear();
+    EXPECT_EQ(next->Echo(), 0);
+    EXPECT_TRUE(SoapLines().empty());  // not registered: no writer, old or new
+    ASSERT_EQ(next->Init(), 0);
+    EXPECT_EQ(next->Echo(), 0);
+    EXPECT_FALSE(SoapLines().empty());
+    next->UnInit();
+}
+
+// A write to a peer that is gone (here the TLS close after the socket was
+// shut down from another thread) raises SIGPIPE; at the default disposition
+// it would kill the host. The call fails and the process lives.
+TEST(SigpipeTest, ClientSurvivesWritingToAGonePeer)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The centre's threads keep SIGPIPE blocked; this thread meets it at
+        // its default disposition.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+        if (!centre.Start())
+            _exit(2);
+        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        int result = 0;
+        {
+            CTestClientHolder client;
+            Connect(*client, centre);
+            CentreReply slow;
+            slow.delay = 3s;
+            centre.Script("echo", slow);
+            std::thread cutter([&] {
+                std::this_thread::sleep_for(500ms);
+                client->Hooks().DisableConnections();
+            });
+            result = client->Echo();
+            cutter.join();
+            client->CloseConnection();
+        }
+        _exit(result == -582 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace qor_test

@@ -1,0 +1,132 @@
+// The provider's settings: where the database is opened and how, how long a
+// busy database is waited for, and what the trace logs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "SorbelTest.h"
+#include "support/LogCapture.h"
+
+namespace sorbel_test {
+namespace {
+
+using test_support::CLogCapture;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class ProviderSettings : public SorbelTest {};
+
+TEST_F(ProviderSettings, NewDatabaseAndItsWalFilesAreOwnerOnly) {
+    // A umask as open as can be: the modes must not come from it.
+    const mode_t old = umask(0);
+    Provider provider = Open();
+    umask(old);
+    ASSERT_TRUE(provider.Get());
+    Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_EQ(0600u, ModeOf(DbPath() + suffix));
+    }
+}
+
+TEST_F(ProviderSettings, JournalIsWalWithFullSyncAndNoRecursiveTriggers) {
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get());
+    EXPECT_EQ(2, QueryInt(provider, "PRAGMA synchronous"));
+    EXPECT_EQ(0, QueryInt(provider, "PRAGMA recursive_triggers"));
+    EXPECT_EQ("wal", Cli(DbPath(), "PRAGMA journal_mode"));
+}
+
+TEST_F(ProviderSettings, ExistingDatabaseKeepsItsRows) {
+    {
+        Provider provider = Open();
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (7);");
+    }
+    Provider again = Open("QuietDb");
+    ASSERT_TRUE(again.Get());
+    EXPECT_EQ(7, QueryInt(again, "SELECT a FROM t"));
+}
+
+// A database that cannot be opened safely fails the object's creation.
+struct Refusal {
+    const char* name;
+    const char* object;
+    std::function<void(const SorbelTest&, const std::string& base)> plant;
+    const char* logged;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ProviderRefusals : public SorbelTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade) {
+    const Refusal& refusal = GetParam();
+    if (refusal.plant) refusal.plant(*this, Base());
+    CLogCapture log;
+    Provider provider = Open(refusal.object);
+    EXPECT_FALSE(provider.Get());
+    // The provider's own line, and the factory's with the provider's text.
+    EXPECT_EQ(2, log.Count(refusal.logged, 40000)) << log.All();
+    // A link's target is never created, and no directory is made.
+    EXPECT_FALSE(Exists(Base() + "/target.db3"));
+    EXPECT_FALSE(Exists(m_host->Profile() / "nowhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorbel, ProviderRefusals,
+    ::testing::Values(
+        Refusal{"DanglingLink", "LinkDb",
+                [](const SorbelTest&, const std::string& base) {
+                    ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/link.db3").c_str()));
+                },
+                "link.db3"},
+        Refusal{"LinkToADatabase", "LinkDb",
+                [](const SorbelTest&, const std::string& base) {
+                    ASSERT_EQ(0, symlink((base + "/qor.db3").c_str(), (base + "/link.db3").c_str()));
+                    EXPECT_EQ("", Cli(base + "/qor.db3", "CREATE TABLE t(a)"));
+                },
+                "link.db3"},
+        Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"},
+        Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout) {
+    Provider holder = Open("QuietDb");
+    Provider impatient = Open("ImpatientDb");
+    ASSERT_TRUE(holder.Get() && impatient.Get());
+    Exec(holder, "CREATE TABLE t(a)");
+    ASSERT_EQ(0, holder->BeginTransaction());
+    const int busy = impatient->BeginTransaction();
+    EXPECT_EQ(-5, busy);
+    EXPECT_EQ("database is locked", ErrorText(impatient.Get(), busy));
+    ASSERT_EQ(0, holder->Commit());
+    EXPECT_EQ(0, impatient->BeginTransaction());
+    EXPECT_EQ(0, impatient->Rollback());
+}
+
+TEST_F(ProviderSettings, TraceLogsStatementTextsButNeverValues) {
+    const char* const card = "4276550012345678";
+    for (const char* object : {"QorDb", "QuietDb"}) {
+        SCOPED_TRACE(object);
+        CLogCapture log;
+        Provider provider = Open(object);
+        ASSERT_TRUE(provider.Get());
+        Exec(provider, "CREATE TABLE IF NOT EXISTS cards(number)");
+        Statement insert = Prepare<sqlite_objects::IStatement>(provider, "INSERT INTO cards (number) VALUES (?001)");
+        ASSERT_EQ(0, insert->BindText(1, card));
+        ASSERT_EQ(101, insert->Step());
+        const bool traced = std::string(object) == "QorDb";
+        EXPECT_EQ(traced ? 1 : 0, log.Count("SQL: INSERT INTO cards (number) VALUES (?001)", 10000)) << log.All();
+        EXPECT_EQ(traced ? 1 : 0, log.Count("SQL: CREATE TABLE IF NOT EXISTS cards(number)", 10000));
+        EXPECT_EQ(0, log.Count(card)) << log.All();
+    }
+}
+
+}  // namespace
+}  // namespace sorbel_test

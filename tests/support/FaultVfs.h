@@ -1,0 +1,38 @@
+// A VFS over SQLite's default one that fails, or ends the process at, the Nth
+// write or sync: I/O errors and crashes at a chosen point of a transaction.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace test_support {
+
+// Registered as the process's default VFS while it lives, so every connection
+// opened meanwhile goes through it, those of the SQL module loaded by the
+// framework included. One at a time; close the connections opened through it
+// before it goes.
+class CFaultVfs {
+public:
+    enum class Op { Write, Sync };
+    enum class Action {
+        Fail,  // the call returns SQLITE_IOERR_WRITE or SQLITE_IOERR_FSYNC
+        Exit   // the process ends at once with _exit(kExitCode), nothing written
+    };
+    static constexpr int kExitCode = 77;
+
+    CFaultVfs();
+    ~CFaultVfs();
+    CFaultVfs(const CFaultVfs&) = delete;
+    CFaultVfs& operator=(const CFaultVfs&) = delete;
+
+    // From now on the nth (1-based) call of op on any file meets action; the
+    // counts start again from 0. Only that one call: later ones run normally.
+    void Arm(Op op, int nth, Action action = Action::Fail);
+    // No fault; the counts start again from 0.
+    void Disarm();
+    // Calls of op since the last Arm or Disarm.
+    int Count(Op op) const;
+    // Whether the armed fault has struck.
+    bool Fired() const;
+};
+
+}  // namespace test_support
