@@ -1,6 +1,6 @@
 #include "cardholder_request.h"
 
-#include "client_id_mask.h"
+#include "card_data_mask.h"
 #include "secret_str_property.h"
 
 namespace loyalty {
@@ -42,7 +42,7 @@ int CCardholderRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     // The generic walk leaves the cursor on this object's element, where the
     // attribute is replaced in place.
     if (result >= 0 && (flags & ulmarsh::CSecretStrProperty::kHiddenForLog) != 0)
-        node->SetString("ClientID", MaskClientID(m_ClientID.Value(), m_ClientIDType.Get()).c_str());
+        node->SetString("ClientID", MaskCardData(m_ClientID.Value(), m_ClientIDType.Get()).c_str());
     return result;
 }
 

@@ -4,7 +4,7 @@
 
 #include "_log_client.h"
 #include "boundary.h"
-#include "client_id_mask.h"
+#include "card_data_mask.h"
 #include "secret_str_property.h"
 
 namespace loyalty {
@@ -25,7 +25,7 @@ int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
         // Every card-bearing type is hidden from the log, as the
         // transaction's own card is.
         const bool hidden = (flags & ulmarsh::CSecretStrProperty::kHiddenForLog) != 0;
-        xml.SetString(m_form.idAttribute, hidden ? MaskClientID(SecondCardID().Value(), type) : SecondCardID().Value());
+        xml.SetString(m_form.idAttribute, hidden ? MaskCardData(SecondCardID().Value(), type) : SecondCardID().Value());
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
             throw std::runtime_error("ошибка при сохранении данных запроса авторизации");

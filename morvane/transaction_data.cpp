@@ -4,7 +4,7 @@
 
 #include "_log_client.h"
 #include "boundary.h"
-#include "client_id_mask.h"
+#include "card_data_mask.h"
 #include "clonable_interface.h"
 #include "common/linux/Random.h"
 #include "common/linux/threading.h"
@@ -56,7 +56,7 @@ bool EnterTransactionElement(ulmarsh::CXmlNavigator& xml, int depth) {
 
 std::string FormatCurrentDateTime() {
     const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-    char text[32];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year(), now.Month(), now.Day(), now.Hour(),
                   now.Minute(), now.Second());
     return text;
@@ -113,7 +113,7 @@ std::string CTransactionData::GenerateID() {
         const int64_t value = random.GetInt64();
         if (random.GetLastError() != 0) QOR_LOG_WAR("Random generator error = %d", random.GetLastError());
         const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-        char stamp[32];
+        char stamp[48];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d%03dX", now.Year(), now.Month(), now.Day(),
                       now.Hour(), now.Minute(), now.Second(), now.Millisecond());
         const std::string id = stamp + BytesToHex(reinterpret_cast<const unsigned char*>(&value), sizeof value);
@@ -177,7 +177,7 @@ int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
                 clientIdType = kMappedClientIdType;
             }
         }
-        if ((flags & kHiddenForLog) != 0) clientId = MaskClientID(clientId, clientIdType);
+        if ((flags & kHiddenForLog) != 0) clientId = MaskCardData(clientId, clientIdType);
         xml.SetString("id", GetID());
         xml.SetString("terminal", GetTerminal());
         xml.SetString("location", GetLocation());

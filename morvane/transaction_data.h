@@ -79,7 +79,7 @@ public:
     // "clientid", "datetime" on the cursor element, then an "Extension"
     // element each with its "Param" elements. The client identifier is the
     // mapped one (type 6) when the held mapper maps it, else hidden as
-    // MaskClientID hides it when flags bit 0 is set. 0, or -1 (logged).
+    // MaskCardData hides it when flags bit 0 is set. 0, or -1 (logged).
     int SaveToXml(ulmarsh::IXml* node, int flags) override;
     // Reads that form; a missing attribute leaves its value as it was. When
     // the element has none of the transaction attributes but a "Transaction"

@@ -2,12 +2,11 @@
 // pay part of it with points.
 #pragma once
 
+#include "authentication_interface.h"
 #include "object_collection_interface.h"
 #include "property_table.h"
 
 namespace loyalty {
-
-class IAuthentication;
 
 // The transaction's client identifier and extensions, and the purchase: its
 // total, currency, payment items (IPaymentItem), cheque items (IChequeItem)
@@ -28,9 +27,7 @@ public:
     ULMARSH_PROPERTY_ABSTRACT(Text, Currency)
     ULMARSH_PROPERTY_ABSTRACT(Object<ulmarsh::IObjectCollection>, Payment)
     ULMARSH_PROPERTY_ABSTRACT(Object<ulmarsh::IObjectCollection>, Cheque)
-    virtual IAuthentication* GetAuthentication() = 0;
-    // Queries authentication for "loyalty::IAuthentication" and holds it.
-    virtual void SetAuthentication(IAuthentication* authentication) = 0;
+    ULMARSH_PROPERTY_ABSTRACT(Object<IAuthentication>, Authentication)
     ~IAuthRequest() override {}
 };
 

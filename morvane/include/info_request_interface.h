@@ -2,12 +2,11 @@
 // authorisation request answers too (version 1.11 only).
 #pragma once
 
+#include "acc_statement_params_interface.h"
 #include "object_collection_interface.h"
 #include "property_table.h"
 
 namespace loyalty {
-
-class IAccStatementParams;
 
 // The operations of version 1.8, in slot order: the transaction's client
 // identifier and extensions, and the cheque (IChequeItem entries) to

@@ -51,8 +51,8 @@ TEST(MorvaneRoundTrip, EveryClassComesBackWhole) {
     // The classes with properties; the others (the card mapper) are there to
     // fill their properties.
     for (const test_support::ClassRow& row : kMorvaneRows) {
-        if ((row.forms & ulmarsh::kPropertySet) != 0)
-            EXPECT_TRUE(test_support::RoundTrip(*factory, row, kMorvaneRows, kChildClasses));
+        if ((row.forms & ulmarsh::kPropertySet) == 0) continue;
+        EXPECT_TRUE(test_support::RoundTrip(*factory, row, kMorvaneRows, kChildClasses));
     }
 }
 
