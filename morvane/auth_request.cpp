@@ -4,6 +4,7 @@
 
 #include "_log_client.h"
 #include "boundary.h"
+#include "pay_means_xml.h"
 #include "payment_item_interface.h"
 
 namespace loyalty {
@@ -69,16 +70,7 @@ int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
         xml.AddChild("Cheque");
         if (SaveItemsToXml(node, flags) < 0) throw std::runtime_error("ошибка при сохранении данных чека");
         xml.Parent();
-        xml.AddChild("PayMeans");
-        SI<ulmarsh::IObjectCollection> payments(GetPayment());
-        for (int i = 0; i < payments->GetCount(); ++i) {
-            SI<IPaymentItem> payment(payments->GetAt(i));
-            xml.AddChild("item");
-            xml.SetString("type", payment->GetPayMeans());
-            xml.SetInt64("amount", &payment->GetAmount());
-            xml.Parent();
-        }
-        xml.Parent();
+        SavePayMeans(xml, GetPayment(), "type");
         IAuthentication* authentication = GetAuthentication();
         if (authentication != nullptr && *authentication->GetPurchaseId() != '\0') {
             const char* token = authentication->GetToken();
@@ -107,14 +99,7 @@ int CAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
         EnterRequired(xml, "PayMeans");
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());
-        for (bool found = xml.FirstChild("item"); found; found = xml.NextSibling("item")) {
-            SI<IPaymentItem> payment = CreateChild<IPaymentItem>("PaymentItem");
-            long long paid = 0;
-            xml.GetInt64("amount", &paid);
-            payment->SetAmount(paid);
-            payment->SetPayMeans(xml.GetString("type"));
-            payments->Add(payment.Get());
-        }
+        LoadPayMeans(xml, payments.Get(), this, "type");
         xml.Parent();
         SI<IAuthentication> authentication = CreateChild<IAuthentication>("Authentication");
         SetAuthentication(authentication.Get());

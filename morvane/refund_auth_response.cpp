@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "boundary.h"
-#include "payment_item_interface.h"
+#include "pay_means_xml.h"
 
 namespace loyalty {
 
@@ -28,16 +28,7 @@ const char* CRefundAuthResponse::GetClassId() { return TypeId; }
 
 int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
     return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения ответа на возврат", [&](ulmarsh::CXmlNavigator& xml) {
-        SI<ulmarsh::IObjectCollection> payments(GetPayment());
-        xml.AddChild("PayMeans");
-        for (int i = 0; i < payments->GetCount(); ++i) {
-            SI<IPaymentItem> payment(payments->GetAt(i));
-            xml.AddChild("item");
-            xml.SetString("means", payment->GetPayMeans());
-            xml.SetInt64("amount", &payment->GetAmount());
-            xml.Parent();
-        }
-        xml.Parent();
+        SavePayMeans(xml, GetPayment(), "means");
         xml.AddChild("AuthResponse");
         if (CAuthResponse::SaveToXml(node, flags) < 0)
             throw std::runtime_error("ошибка при сохранении данных ответа авторизации");
@@ -50,14 +41,7 @@ int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());
         if (xml.FirstChild("PayMeans")) {
-            for (bool found = xml.FirstChild("item"); found; found = xml.NextSibling("item")) {
-                SI<IPaymentItem> payment = CreateChild<IPaymentItem>("PaymentItem");
-                payment->SetPayMeans(xml.GetString("means"));
-                long long amount = 0;
-                xml.GetInt64("amount", &amount);
-                payment->SetAmount(amount);
-                payments->Add(payment.Get());
-            }
+            LoadPayMeans(xml, payments.Get(), this, "means");
             xml.Parent();
         }
         if (!xml.FirstChild("AuthResponse")) throw std::runtime_error("элемент не найден");
