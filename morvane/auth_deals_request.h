@@ -30,13 +30,10 @@ public:
     // -401), then the transaction's OnCreate.
     int OnCreate() override;
     void OnDestroy() override;
-    // This class's type identifier, for IObject too: the factory clones an
-    // unnamed object by it.
+    // For IObject too: the factory clones an unnamed object by it.
     const char* GetClassId() override { return TypeId; }
 
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)
-    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+    LOYALTY_REQUEST_CARD_ACCESSORS
     ULMARSH_ACCESSORS(AUTH_DEALS_REQUEST_PROPERTIES)
 
     // At least one deal, each an IDeal whose identifier passes "dealid", then

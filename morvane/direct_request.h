@@ -25,13 +25,10 @@ public:
 
     explicit CDirectRequest(ulmarsh::ISysObject* node);
 
-    // This class's type identifier, for IObject too: the factory clones an
-    // unnamed object by it.
+    // For IObject too: the factory clones an unnamed object by it.
     const char* GetClassId() override { return TypeId; }
 
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)
-    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+    LOYALTY_REQUEST_CARD_ACCESSORS
     ULMARSH_ACCESSORS(DIRECT_REQUEST_PROPERTIES)
 
     // "pnt_amount" on Amount, "promoid" on PromoID, then the transaction.

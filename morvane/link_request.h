@@ -23,9 +23,7 @@ public:
 
     const char* GetClassId() override { return TypeId; }
 
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)
-    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+    LOYALTY_REQUEST_CARD_ACCESSORS
     ULMARSH_ACCESSORS(LINK_REQUEST_PROPERTIES)
     void Clear() override { CSecondCardRequest::Clear(); }
 
