@@ -7,7 +7,7 @@
 const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 17, 2230, "Feb  9 2016"};
 
 CMorvaneModule::CMorvaneModule() {
-#define MORVANE_CLASS(typeId, cls, name, check)                                                    \
+#define MORVANE_CLASS(typeId, cls, name, forms)                                                    \
     static_assert(std::string_view(typeId) == cls::TypeId, "type identifier of " #cls " differs"); \
     AddClass<cls>();
 #include "morvane_classes.def"

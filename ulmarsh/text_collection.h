@@ -1,9 +1,11 @@
-// CTextCollection: a list of texts as a framework object with an XML form;
-// CStringCollection and CWStringCollection differ only in the kind of text.
+// CTextCollection: a list of texts as a framework object with an XML form and
+// copies; CStringCollection and CWStringCollection differ only in the kind of
+// text.
 #pragma once
 
 #include <vector>
 
+#include "clonable.h"
 #include "interface_impl.h"
 #include "object.h"
 #include "serializible2xml_interface.h"
@@ -13,15 +15,19 @@ namespace ulmarsh {
 
 // I is IStringCollection or IWStringCollection. Traits gives the text type
 // (String), the class's type identifier (TypeId) and the XML encoding of a
-// text (ToXml, FromXml).
+// text (ToXml, FromXml). Clonable, so that an object holding a list of texts
+// (a product group's products) can be cloned.
 template <class I, class Traits>
-class CTextCollection : public CObject, public CInterfaceImpl<I>, public CInterfaceImpl<ISerializible2Xml> {
+class CTextCollection : public CObject,
+                        public CInterfaceImpl<I>,
+                        public CClonableImpl,
+                        public CInterfaceImpl<ISerializible2Xml> {
     typedef typename Traits::String String;
     typedef typename String::value_type Char;
 
 public:
     explicit CTextCollection(ISysObject* node)
-        : CObject(node), CInterfaceImpl<I>(node), CInterfaceImpl<ISerializible2Xml>(node) {}
+        : CObject(node), CInterfaceImpl<I>(node), CClonableImpl(node), CInterfaceImpl<ISerializible2Xml>(node) {}
 
     // NULL appends the empty text.
     void Add(const Char* text) override { m_texts.push_back(text != nullptr ? String(text) : String()); }
@@ -31,6 +37,17 @@ public:
         return index >= 0 && index < GetCount() ? m_texts[index].c_str() : nullptr;
     }
     int GetCount() override { return static_cast<int>(m_texts.size()); }
+
+    // IClonable: appends this list's texts to target's. Throws CException
+    // -401 when target is no list of this kind and this list is not empty.
+    bool CopyTo(const SI<Interface>& target) override {
+        if (m_texts.empty()) return true;
+        SI<I> copies(target);
+        // Over a copy: the target may be this list itself.
+        const std::vector<String> texts = m_texts;
+        for (const String& text : texts) copies->Add(text.c_str());
+        return true;
+    }
 
     // Both the object's and the XML form's class identifier.
     const char* GetClassId() override { return Traits::TypeId; }

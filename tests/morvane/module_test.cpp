@@ -25,7 +25,7 @@ struct ClassRow {
 
 // The module's class table, read without its classes.
 const ClassRow kClassRows[] = {
-#define MORVANE_CLASS(typeId, cls, name, check) {typeId, name},
+#define MORVANE_CLASS(typeId, cls, name, forms) {typeId, name},
 #include "morvane_classes.def"
 #undef MORVANE_CLASS
 };

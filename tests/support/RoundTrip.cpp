@@ -10,6 +10,7 @@
 #include "object_collection_interface.h"
 #include "object_interface.h"
 #include "object_property.h"
+#include "pair_list_property.h"
 #include "property_set_interface.h"
 #include "property_wrapper.h"
 #include "serializible2xml_interface.h"
@@ -168,6 +169,10 @@ private:
                    Other<CStdProperty<long long>>(property, 1234567890123LL, -9876543210LL) ||
                    Other<CStdProperty<double>>(property, 1.5, -2.25) ||
                    Other<CStdProperty<bool>>(property, true, false)) {
+        } else if (auto* pairs = dynamic_cast<CPairListProperty*>(property); pairs != nullptr && pairs->Get() != nullptr) {
+            // Pairs have no XML form of their own: the property keeps them.
+            pairs->Add("Имя & <1>", "значение \"1\"");
+            pairs->Add("", "");
         } else if (auto* child = dynamic_cast<CObjectPropertyBase*>(property)) {
             if (depth >= kMaxDepth) return;
             if (child->GetChild() == nullptr) {

@@ -30,10 +30,11 @@ struct ClassRow {
 // through its property set to a value other than its start value (a child
 // object for an empty child-object property, made of the first class of
 // classMap or of the built-in classes that answers the property's
-// interface; entries for a collection); saves it with SaveObjectToXml,
-// restores it into a fresh object with RestoreObjectFromXml and compares the
-// two property by property, down into children and embedded parts; clones it
-// and compares the clone. The failure names the class and the property.
+// interface; entries for a collection, pairs for a pair list); saves it with
+// SaveObjectToXml, restores it into a fresh object with RestoreObjectFromXml
+// and compares the two property by property, down into children and
+// embedded parts; clones it and compares the clone. The failure names the
+// class and the property.
 ::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
                                      const std::vector<ClassRow>& classMap = {});
 

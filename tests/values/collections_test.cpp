@@ -12,6 +12,7 @@
 #include "string_pair_interface.h"
 #include "support/FakeSysObject.h"
 #include "support/XmlFakeFactory.h"
+#include "xml_interface.h"
 
 using ulmarsh::SI;
 
@@ -223,8 +224,9 @@ TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
     EXPECT_NE(SI<ulmarsh::IObjectCollection>(source->GetAt(1))->GetAt(0), nested->GetAt(0));
     EXPECT_STREQ("two", SI<ulmarsh::IStringPair>(nested->GetAt(0))->GetValue());
 
-    // A string list has no clone: the copy stops there, what was copied stays.
-    SI<ulmarsh::IObjectCollection> partial = Objects({Pair("1", "one"), Strings({"x"}), Pair("3", "three")});
+    // An XML document has no clone: the copy stops there, what was copied stays.
+    SI<ulmarsh::IXml> document = factory.Create<ulmarsh::IXml>(ulmarsh::kXmlViewTypeId);
+    SI<ulmarsh::IObjectCollection> partial = Objects({Pair("1", "one"), document, Pair("3", "three")});
     SI<ulmarsh::IObjectCollection> into = Objects({});
     EXPECT_FALSE(SI<ulmarsh::IClonable>(partial)->CopyTo(SI<ulmarsh::Interface>(into)));
     ASSERT_EQ(1, into->GetCount());
@@ -286,14 +288,23 @@ TEST_F(CollectionsTest, CopyIntoSomethingElseThrows) {
     EXPECT_TRUE(SI<ulmarsh::IClonable>(Objects({}))->CopyTo(notAList));
 }
 
+// String lists are cloned too, so that an object holding one (a product
+// group's products) can be cloned.
 TEST_F(CollectionsTest, CloneOfAListIsDeep) {
-    SI<ulmarsh::IObjectCollection> source = Objects({Pair("1", "one"), Objects({Pair("2", "two")})});
+    SI<ulmarsh::IObjectCollection> source =
+        Objects({Pair("1", "one"), Objects({Pair("2", "two")}), Strings({"a", "b"}), WStrings({kHelloWide})});
     SI<ulmarsh::IObjectCollection> clone(SI<ulmarsh::IClonable>(source)->Clone());
     ASSERT_NE(nullptr, clone.Get());
-    ASSERT_EQ(2, clone->GetCount());
+    ASSERT_EQ(4, clone->GetCount());
     SI<ulmarsh::IStringPair>(clone->GetAt(0))->SetValue("changed");
     EXPECT_STREQ("one", SI<ulmarsh::IStringPair>(source->GetAt(0))->GetValue());
     EXPECT_EQ(1, SI<ulmarsh::IObjectCollection>(clone->GetAt(1))->GetCount());
+    SI<ulmarsh::IStringCollection> texts(clone->GetAt(2));
+    EXPECT_NE(source->GetAt(2), clone->GetAt(2));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), Texts(texts));
+    texts->Add("c");
+    EXPECT_EQ(2, SI<ulmarsh::IStringCollection>(source->GetAt(2))->GetCount());
+    EXPECT_EQ((std::vector<std::wstring>{kHelloWide}), Texts(SI<ulmarsh::IWStringCollection>(clone->GetAt(3))));
 }
 
 }  // namespace

@@ -96,8 +96,10 @@
 #pragma once
 
 #include "object_property.h"
+#include "pair_list_property.h"
 #include "property_set.h"
 #include "property_wrapper.h"
+#include "secret_str_property.h"
 #include "std_property.h"
 #include "str_property.h"
 
@@ -117,6 +119,11 @@ typedef CStdProperty<double> Double;
 typedef CStdProperty<bool> Bool;
 template <class I>
 using Object = CObjectProperty<I>;
+// A text that the form written for a log hides (flags bit 0).
+typedef CSecretStrProperty SecretText;
+// A list of string pairs, an Object<IObjectCollection> whose Start names the
+// pairs' configured object name instead of nullptr.
+typedef CPairListProperty PairList;
 
 }  // namespace props
 }  // namespace ulmarsh
