@@ -1,0 +1,68 @@
+// The module as the framework and a host see it: its one exported function,
+// its version, the order in which the factory receives its classes, and each
+// class of its table created by its configured name.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "StoreTest.h"
+#include "module_interface.h"
+#include "module_loader_interface.h"
+#include "object_interface.h"
+#include "support/ModuleChecks.h"
+
+namespace kestrin_test {
+namespace {
+
+using ulmarsh::SI;
+
+struct ClassRow {
+    const char* typeId;
+    const char* name;
+};
+
+const ClassRow kClassRows[] = {
+#define KESTRIN_CLASS(typeId, cls, name, check) {typeId, name},
+#include "kestrin_classes.def"
+#undef KESTRIN_CLASS
+};
+
+TEST(KestrinLibrary, ExportsOnlyQueryInterface) {
+    EXPECT_EQ(std::vector<std::string>{"query_interface"}, test_support::ExportedSymbols(KESTRIN_MODULE));
+}
+
+using KestrinModule = StoreTest;
+
+TEST_F(KestrinModule, ReportsItsVersionAndBuild) {
+    SI<ulmarsh::IModuleLoader> loader(Factory());
+    ASSERT_TRUE(loader.Get());
+    ulmarsh::IModuleInfo* info = loader->GetModuleInfo("kestrin");
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ((test_support::CModuleVersion{1, 11, 2230, "Feb  9 2016"}), test_support::ReadModuleVersion(info));
+}
+
+TEST_F(KestrinModule, FactoryReceivesTheRowsInTableOrder) {
+    std::vector<std::string> registered;
+    const std::string prefix = "Регистрация класса ";
+    for (const std::string& text : log.TextsAt(10000)) {
+        if (text.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string typeId = text.substr(prefix.size());
+        if (std::any_of(std::begin(kClassRows), std::end(kClassRows),
+                        [&](const ClassRow& row) { return typeId == row.typeId; }))
+            registered.push_back(typeId);
+    }
+    std::vector<std::string> expected;
+    for (const ClassRow& row : kClassRows) expected.push_back(row.typeId);
+    EXPECT_EQ(expected, registered);
+}
+
+TEST_F(KestrinModule, EveryRowIsCreatedByItsConfiguredName) {
+    for (const ClassRow& row : kClassRows) {
+        SI<ulmarsh::IObject> object = m_host->Create<ulmarsh::IObject>(row.name);
+        ASSERT_TRUE(object.Get()) << row.name;
+        EXPECT_STREQ(row.typeId, object->GetClassId()) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace kestrin_test
