@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data_provider_interface.h"
 #include "db_client_interface.h"
 #include "smart_interface.h"
+#include "support/FaultVfs.h"
 #include "support/FrameworkHost.h"
 #include "support/LogCapture.h"
 #include "support/SqliteCli.h"
@@ -43,6 +45,17 @@ protected:
     void Exec(const std::string& script) const;
     // The first column of the first row of sql as text ("<none>" when none).
     std::string Query(const std::string& sql) const;
+
+    // A new operation over a transaction request with identifier id (made
+    // when empty) and the date-time 2026-01-05 09:30:00.
+    Operation MakeOperation(const std::string& id, const char* status, const char* chequeId = "") const;
+
+    // Runs operation with a fault at its 1st, 2nd, ... write (or sync) until
+    // it runs without one, which must give 0 or more. After each fault the
+    // file passes its integrity check and afterFault(result) runs. The number
+    // of faults.
+    int RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op, const std::function<int()>& operation,
+                      const std::function<void(int)>& afterFault) const;
 
     std::string DbPath() const { return m_host->Profile() / "base/qor.db3"; }
     ulmarsh::IFactory* Factory() const { return m_host->Factory(); }

@@ -90,8 +90,9 @@ protected:
 
 TEST_P(Conversion, ConvertsOnceKeepingEveryRowAndCertificate) {
     // Old certificates were valid before.
-    if (GetParam().version != 1)
+    if (GetParam().version != 1) {
         EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE NOT check_cert('ALL_OPERATIONS', ROWID)"));
+    }
     Store core = Open();
     Store uploader = Open("BatchLoaderDbClient");
     EXPECT_EQ(1, log.Count("----> Конвертация версии " + std::to_string(GetParam().version)));
@@ -127,7 +128,9 @@ TEST_P(Conversion, CrashAtAnyWriteThenInitAgain) {
         if (exitCode == 0) break;
         ++crashes;
         // Converted, or (when it ended after the conversion's commit) as it was.
-        if (Query("SELECT Value FROM DB_OPTIONS WHERE Name='Version'") != "5") ASSERT_EQ(before, Cli(DbPath(), ".dump"));
+        if (Query("SELECT Value FROM DB_OPTIONS WHERE Name='Version'") != "5") {
+            ASSERT_EQ(before, Cli(DbPath(), ".dump"));
+        }
     }
     EXPECT_GT(crashes, 0);
     log.Clear();

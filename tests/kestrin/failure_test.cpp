@@ -7,7 +7,7 @@
 
 #include "StoreTest.h"
 #include "object_collection_interface.h"
-#include "support/FaultVfs.h"
+#include "oper_lock_interface.h"
 
 namespace kestrin_test {
 namespace {
@@ -112,48 +112,55 @@ class IoFaults : public Failures, public ::testing::WithParamInterface<FaultCase
 TEST_P(IoFaults, OperationFailsWholeAndTheNextOneWorks) {
     CFaultVfs vfs;
     Store store = Open("BatchLoaderDbClient");
-    const std::string before = Rows();
-    const std::string closed = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
-    int faults = 0;
-    for (int nth = 1; nth <= 50; ++nth) {
-        SCOPED_TRACE(nth);
-        vfs.Arm(GetParam().op, nth, CFaultVfs::Action::Fail);
-        const int result = store->CloseCheque("k1");
-        const bool fired = vfs.Fired();
-        vfs.Disarm();
-        EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
-        if (!fired) {
-            EXPECT_EQ(0, result);
-            break;
-        }
-        ++faults;
-        EXPECT_GT(0, result);
-        const std::string state = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
-        EXPECT_TRUE(state == "1" || state == "0") << state;
-        Exec("UPDATE CHEQUES SET ChequeIsOpen=1");
-    }
-    EXPECT_GT(faults, 0);
+    const CFaultVfs::Op op = GetParam().op;
+    const std::string rows = "SELECT count(*), group_concat(Status) FROM ALL_OPERATIONS";
+
+    const std::string open = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
+    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->CloseCheque("k1"); },
+                            [&](int result) {
+                                EXPECT_GT(0, result);
+                                const std::string state = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
+                                EXPECT_TRUE(state == "1" || state == "0") << state;
+                                Exec("UPDATE CHEQUES SET ChequeIsOpen=1");
+                            }),
+              0);
+    EXPECT_EQ("1", open);
     EXPECT_EQ("0", Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES"));
 
-    faults = 0;
-    for (int nth = 1; nth <= 50; ++nth) {
-        SCOPED_TRACE(nth);
-        DbOperationList selected;
-        vfs.Arm(GetParam().op, nth, CFaultVfs::Action::Fail);
-        const int result = store->SelectByStatus("NeedReverse", selected, 1, 2, false);
-        const bool fired = vfs.Fired();
-        vfs.Disarm();
-        EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
-        if (!fired) {
-            EXPECT_EQ(2, result);
-            break;
-        }
-        ++faults;
-        EXPECT_GT(0, result);
-        EXPECT_TRUE(selected.empty());
-    }
-    EXPECT_GT(faults, 0);
-    EXPECT_EQ(before.size(), Rows().size());
+    DbOperationList selected;
+    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->SelectByStatus("NeedReverse", selected, 1, 2, false); },
+                            [&](int result) {
+                                EXPECT_GT(0, result);
+                                EXPECT_TRUE(selected.empty());
+                            }),
+              0);
+    EXPECT_EQ(2u, selected.size());
+
+    const std::string before = Cli(DbPath(), rows);
+    Operation added;
+    EXPECT_GT(RunWithFaults(vfs, op,
+                            [&] {
+                                added = MakeOperation("new", "NeedReverse");
+                                return store->AddOperation(added.Get(), 1);
+                            },
+                            [&](int result) {
+                                EXPECT_GT(0, result);
+                                EXPECT_EQ(before, Cli(DbPath(), rows));
+                                EXPECT_EQ(0, SI<IOperLock>(added)->GetLockID().GetID());
+                            }),
+              0);
+    const std::string after = Cli(DbPath(), rows);
+    EXPECT_NE(before, after);
+    EXPECT_EQ("1", Query("SELECT count(*) FROM REVERSES_INFO WHERE ReverseID='new'"));
+
+    added->SetStatus("Complete");
+    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->UpdateOperation(added.Get(), 0); },
+                            [&](int result) {
+                                EXPECT_GT(0, result);
+                                EXPECT_EQ(after, Cli(DbPath(), rows));
+                            }),
+              0);
+    EXPECT_EQ("0", Query("SELECT count(*) FROM REVERSES_INFO WHERE ReverseID='new'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, IoFaults,
