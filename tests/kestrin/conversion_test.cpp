@@ -7,12 +7,19 @@
 #include <string>
 
 #include "StoreTest.h"
-#include "support/FaultVfs.h"
+#include "object_collection_interface.h"
+#include "payment_item_interface.h"
+#include "refund_request_interface.h"
+#include "serializible2xml_interface.h"
+#include "statement_interface.h"
+#include "transaction_interface.h"
+#include "xml_interface.h"
 
 namespace kestrin_test {
 namespace {
 
 using test_support::CFaultVfs;
+using ulmarsh::SI;
 
 #define CERT_TRIGGER(name, event, table)                                                               \
     "CREATE TRIGGER " name " AFTER " event " ON " table " FOR EACH ROW BEGIN UPDATE " table            \
@@ -137,6 +144,53 @@ TEST_P(Conversion, CrashAtAnyWriteThenInitAgain) {
     Store store = Open();
     EXPECT_EQ(0, log.Count("----> Конвертация версии"));
     ExpectConverted();
+}
+
+// Version 1's requests, saved by the loyalty objects themselves, get back
+// their kind, identifier and date-time.
+class Version1Requests : public StoreTest {
+protected:
+    // The request's stored form, as version 1 kept it: without a zero byte.
+    void Keep(const char* table, ulmarsh::Interface* request, const char* id) {
+        SI<loyalty::ITransaction>(request)->SetID(id);
+        SI<loyalty::ITransaction>(request)->SetDateTime("20260105093000");
+        SI<ulmarsh::IXml> xml;
+        xml.Attach(Factory()->SaveObjectToXml("OperationRequest", SI<ulmarsh::ISerializible2Xml>(request), 0));
+        ASSERT_TRUE(xml.Get());
+        const std::string text = xml->GetXmlText(0);
+        Provider raw = Raw();
+        SI<sqlite_objects::IStatement> insert(raw->GetStatement((std::string("INSERT INTO ") + table + " VALUES (?1)").c_str()),
+                                              true);
+        ASSERT_TRUE(insert.Get());
+        ASSERT_EQ(0, insert->BindBlob(1, text.data(), static_cast<int>(text.size())));
+        ASSERT_EQ(101, insert->Step());
+    }
+
+    SI<ulmarsh::Interface> Refund(const char* payMeans) {
+        SI<loyalty::IRefundRequest> refund = m_host->Create<loyalty::IRefundRequest>("RefundRequest");
+        SI<loyalty::IPaymentItem> payment = m_host->Create<loyalty::IPaymentItem>("PaymentItem");
+        payment->SetPayMeans(payMeans);
+        refund->GetPayment()->Add(payment.Get());
+        return SI<ulmarsh::Interface>(refund);
+    }
+};
+
+TEST_F(Version1Requests, GetTheirKindBack) {
+    Exec(kVersion1);
+    Keep("BATCH_OPERATIONS", m_host->Create<ulmarsh::Interface>("AuthRequest"), "auth");
+    Keep("BATCH_OPERATIONS", Refund("P"), "refund-points");
+    Keep("REVERS_OPERATIONS", Refund("C"), "refund-cash");
+    Keep("REVERS_OPERATIONS", m_host->Create<ulmarsh::Interface>("Transaction"), "plain");
+    Store store = Open();
+    EXPECT_EQ("-|Unknown|Delayed\n-|Unknown|Delayed\nauth|AuthPoints(Accounting)|Delayed\n"
+              "refund-points|Refund(Payment)|Delayed\n-|Unknown|NeedReverse\nrefund-cash|Refund(Accounting)|NeedReverse\n"
+              "plain|Unknown|NeedReverse",
+              Cli(DbPath(), "SELECT ifnull(ID,'-'), OperType, Status FROM ALL_OPERATIONS ORDER BY ROWID"));
+    EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE ID IS NOT NULL AND DateTime != '20260105093000'"));
+    EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE NOT check_cert('ALL_OPERATIONS', ROWID)"));
+    Operation read;
+    ASSERT_EQ(1, store->SelectByID("refund-points", read, 0, false));
+    EXPECT_EQ(1, SI<loyalty::IRefundRequest>(read->GetRequest())->GetPayment()->GetCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(
