@@ -14,6 +14,8 @@ packages=(
   libsqlite3-dev sqlite3
   libssl-dev openssl
   unzip python3
+  clang libclang-rt-14-dev
+  tshark
 )
 
 missing=()
@@ -24,6 +26,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # tshark's package would otherwise ask whether to install dumpcap setuid.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the kit with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test; fails on any failure.
+# UndefinedBehaviorSanitizer, runs every test and a bounded fuzz run; fails on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -11,3 +12,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+
+# The TLS trace decoder's fuzz target, built with clang, for about a minute.
+bash scripts/fuzz-ssltap.sh 60

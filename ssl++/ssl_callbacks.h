@@ -26,20 +26,25 @@ void InfoCallback(const SSL* ssl, int where, int ret)
 
 }  // namespace detail
 
-// Makes the context's TLS context (when it has one) hand every TLS message
-// and state change to parser, which must answer MessageCallback(write_p,
-// version, content_type, buf, len, ssl) and InfoCallback(ssl, where, ret)
-// and outlive the callbacks (RemoveSslCallbacks). Connections made later
-// inherit the callbacks.
+// Makes the TLS context hand every TLS message and state change to parser,
+// which must answer MessageCallback(write_p, version, content_type, buf, len,
+// ssl) and InfoCallback(ssl, where, ret) and outlive the callbacks
+// (RemoveSslCallbacks). Connections made later inherit the callbacks.
+template <class Parser>
+void InstallSslCallbacks(SSL_CTX* context, Parser* parser)
+{
+    SetContextParser(context, parser);
+    SSL_CTX_set_msg_callback(context, &detail::MessageCallback<Parser>);
+    SSL_CTX_set_info_callback(context, &detail::InfoCallback<Parser>);
+    SSL_CTX_set_msg_callback_arg(context, parser);
+}
+
+// The same on the SOAP context's TLS context, when it has one.
 template <class Parser>
 void InstallSslCallbacks(struct soap* soap, Parser* parser)
 {
-    if (soap == nullptr || soap->ctx == nullptr)
-        return;
-    SetContextParser(soap->ctx, parser);
-    SSL_CTX_set_msg_callback(soap->ctx, &detail::MessageCallback<Parser>);
-    SSL_CTX_set_info_callback(soap->ctx, &detail::InfoCallback<Parser>);
-    SSL_CTX_set_msg_callback_arg(soap->ctx, parser);
+    if (soap != nullptr && soap->ctx != nullptr)
+        InstallSslCallbacks(soap->ctx, parser);
 }
 
 // Takes every trace callback off the TLS context and off the current TLS

@@ -54,7 +54,7 @@ TestCentre::~TestCentre()
     soap_free(store_);
 }
 
-bool TestCentre::Start(int port)
+bool TestCentre::Start(int port, Tls tls)
 {
     if (listener_)
     {
@@ -71,7 +71,8 @@ bool TestCentre::Start(int port)
     listener_->send_timeout = kIoTimeoutSeconds;
     listener_->fget = &CentreService::ServeGet;
     const char* password = certificates_.keyPassword.empty() ? nullptr : certificates_.keyPassword.c_str();
-    if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION,
+    const unsigned short versions = tls == Tls::V1_2 ? SOAP_TLSv1_2 : tls == Tls::V1_3 ? SOAP_TLSv1_3 : 0;
+    if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | versions,
                                 certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(),
                                 nullptr, nullptr, nullptr, nullptr)
         || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16)))

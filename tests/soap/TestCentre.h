@@ -29,15 +29,19 @@ public:
         std::string caFile;       // PEM: the CA that issues accepted client certificates
     };
 
+    // The TLS versions the centre speaks.
+    enum class Tls { Any, V1_2, V1_3 };
+
     explicit TestCentre(Certificates certificates);
     ~TestCentre();  // stops the centre
     TestCentre(const TestCentre&) = delete;
     TestCentre& operator=(const TestCentre&) = delete;
 
     // Listens on 127.0.0.1 at `port` (0: an ephemeral one) and serves every
-    // connection in a thread of its own. False, with Error() set, when the
-    // certificates or the port cannot be used.
-    bool Start(int port = 0);
+    // connection in a thread of its own, speaking only the `tls` version when
+    // one is given. False, with Error() set, when the certificates or the
+    // port cannot be used.
+    bool Start(int port = 0, Tls tls = Tls::Any);
     // Closes the listener and every open connection and waits for the
     // threads; bounded by the sockets' time limits.
     void Stop();
