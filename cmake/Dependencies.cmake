@@ -10,6 +10,9 @@ pkg_check_modules(GSOAPSSL REQUIRED IMPORTED_TARGET gsoapssl++)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+# Debian's CPython for embedding (the script module), whatever python3 is first
+# on the PATH.
+pkg_check_modules(PYTHON3_EMBED REQUIRED IMPORTED_TARGET python3-embed)
 
 find_program(SOAPCPP2 soapcpp2 REQUIRED)
 

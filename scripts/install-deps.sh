@@ -16,6 +16,7 @@ packages=(
   unzip python3
   clang libclang-rt-14-dev
   tshark
+  libpython3-dev
 )
 
 missing=()

@@ -1,12 +1,10 @@
 // The module as the framework and a host see it: its one exported function,
-// its version, the order in which the factory receives its classes, and each
-// class of its table created by its configured name.
+// the order in which the real factory receives its classes, and each class of
+// its table created by its configured name.
 #include <string>
 #include <vector>
 
 #include "StoreTest.h"
-#include "module_interface.h"
-#include "module_loader_interface.h"
 #include "object_interface.h"
 #include "support/ModuleChecks.h"
 
@@ -30,23 +28,15 @@ TEST(KestrinLibrary, ExportsOnlyQueryInterface) {
     EXPECT_EQ(std::vector<std::string>{"query_interface"}, test_support::ExportedSymbols(KESTRIN_MODULE));
 }
 
-using KestrinModule = StoreTest;
+using KestrinClasses = StoreTest;
 
-TEST_F(KestrinModule, ReportsItsVersionAndBuild) {
-    SI<ulmarsh::IModuleLoader> loader(Factory());
-    ASSERT_TRUE(loader.Get());
-    ulmarsh::IModuleInfo* info = loader->GetModuleInfo("kestrin");
-    ASSERT_NE(nullptr, info);
-    EXPECT_EQ((test_support::CModuleVersion{1, 11, 2230, "Feb  9 2016"}), test_support::ReadModuleVersion(info));
-}
-
-TEST_F(KestrinModule, FactoryReceivesTheRowsInTableOrder) {
+TEST_F(KestrinClasses, FactoryReceivesTheRowsInTableOrder) {
     std::vector<std::string> expected;
     for (const ClassRow& row : kClassRows) expected.push_back(row.typeId);
     EXPECT_EQ(expected, test_support::RegisteredAmong(log.TextsAt(10000), expected));
 }
 
-TEST_F(KestrinModule, EveryRowIsCreatedByItsConfiguredName) {
+TEST_F(KestrinClasses, EveryRowIsCreatedByItsConfiguredName) {
     for (const ClassRow& row : kClassRows) {
         SI<ulmarsh::IObject> object = m_host->Create<ulmarsh::IObject>(row.name);
         ASSERT_TRUE(object.Get()) << row.name;

@@ -1,0 +1,48 @@
+// CChequeScripts: cheque scripts loaded and run inside the interpreter.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "py_ref.h"
+#include "script_object.h"
+
+// What one script run gave: the cheque text, or the line to log.
+struct CScriptResult {
+    bool built = false;
+    std::string text;   // UTF-8, when built
+    int logLevel = 0;   // when not built: the level and text of the one line
+    std::string logText;  // to log; it holds no data of the objects
+};
+
+// Lives on the interpreter's thread, between the interpreter's start and its
+// finalisation; every call holds the GIL.
+class CChequeScripts {
+public:
+    // Throws std::runtime_error when the script-side helpers cannot be made.
+    CChequeScripts();
+    ~CChequeScripts();
+    CChequeScripts(const CChequeScripts&) = delete;
+    CChequeScripts& operator=(const CChequeScripts&) = delete;
+
+    // Calls function(request, response, succeeded) of the script file path
+    // (loaded once per path; a file that fails to load is tried again next
+    // time). request and response arrive as read-only objects, NULL as None.
+    // Built when the function returns a str.
+    CScriptResult Build(const std::string& path, const std::string& function, const CScriptObject* request,
+                        const CScriptObject* response, bool succeeded);
+
+private:
+    // The loaded script of path, or NULL with result's log line set.
+    PyObject* Script(const std::string& path, CScriptResult& result);
+    CPyRef ToPython(const CScriptObject& object, bool top);
+    CPyRef ToPython(const CScriptValue& value);
+    // The pending exception as "type: text" and its traceback, with every
+    // text of secrets masked; clears it.
+    std::string TakeException(const std::vector<std::string>& secrets);
+
+    std::map<std::string, CPyRef> m_scripts;
+    CPyRef m_kitObject;      // the read-only class of bound objects
+    CPyRef m_formatTraceback;  // traceback.format_tb
+};
