@@ -50,9 +50,8 @@ TEST_F(Rows, RequestAndResponseComeBack) {
     EXPECT_EQ("0", Query("SELECT LockID FROM ALL_OPERATIONS"));
     for (const char* column : {"Request", "Response"}) {
         const std::string c = column;
-        EXPECT_EQ("1|00", Cli(DbPath(), "SELECT length(" + c + ") - length(CAST(" + c + " AS TEXT)), hex(substr(" + c +
-                                            ", -1)) FROM ALL_OPERATIONS"))
-            << column;
+        // The first zero byte is the last byte.
+        EXPECT_EQ("1", Query("SELECT length(" + c + ") = instr(" + c + ", x'00') FROM ALL_OPERATIONS")) << column;
     }
     EXPECT_EQ("OperationRequest", Query("SELECT substr(CAST(Request AS TEXT), instr(Request, 'OperationRequest'), 16) "
                                         "FROM ALL_OPERATIONS"));
@@ -104,13 +103,13 @@ TEST_F(Rows, ClosedChequeTakesNoOperationAndNoReversal) {
 
     Operation late = MakeOperation("op-2", "NeedReverse", "k1");
     EXPECT_GT(0, core->AddOperation(late.Get(), 0));
-    EXPECT_EQ(1, log.Count("Insert new opertaion on closed cheque"));
+    EXPECT_EQ(1, log.Count("ошибка : Insert new opertaion on closed cheque"));
     EXPECT_EQ(1, Count());
     EXPECT_EQ(0, late->GetROWID());
 
     first->SetStatus("NeedReverse");
     EXPECT_GT(0, core->UpdateOperation(first.Get(), 0));
-    EXPECT_EQ(1, log.Count("Reverse on closed cheque"));
+    EXPECT_EQ(1, log.Count("ошибка : Reverse on closed cheque"));
     EXPECT_EQ("Authorized", Query("SELECT Status FROM ALL_OPERATIONS"));
     EXPECT_EQ("0", Query("SELECT count(*) FROM REVERSES_INFO"));
     EXPECT_TRUE(core->IsReverseEmpty());
