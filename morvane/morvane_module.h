@@ -8,4 +8,9 @@
 class CMorvaneModule : public ulmarsh::CUserModule {
 public:
     CMorvaneModule();
+
+    // The TLS library is set up for the client objects (the legacy provider
+    // among others) while the module's classes are registered.
+    int RegisterClasses(ulmarsh::IFactory* factory) override;
+    void UnregisterClasses(ulmarsh::IFactory* factory) override;
 };

@@ -1,7 +1,6 @@
 #include "TestClient.h"
 
 #include "soap_loger.h"
-#include "support/TempDir.h"
 
 namespace qor_test {
 
@@ -24,16 +23,6 @@ void CTestClientHolder::Release()
     if (m_client)
         m_client->CObject::Release();
     m_client = nullptr;
-}
-
-std::string CertFile(const std::string& name)
-{
-    return std::string(QOR_SOAP_TEST_CERTS) + "/" + name;
-}
-
-std::string CertPassword()
-{
-    return test_support::ReadFile(CertFile("client.p12.pass"));
 }
 
 }  // namespace qor_test

@@ -4,6 +4,7 @@
 // that also knows "SoapLogger", so Init attaches a real SOAP log writer.
 #pragma once
 
+#include "TestCerts.h"
 #include "connection_hooks.h"
 #include "soap_client.h"
 #include "support/FakeFactory.h"
@@ -59,10 +60,5 @@ private:
     test_support::CFakeFactory* m_factory;
     CTestClient* m_client = nullptr;
 };
-
-// A file made by make_test_certs.sh.
-std::string CertFile(const std::string& name);
-// The password of the test PKCS#12 files and of encrypted_key.pem.
-std::string CertPassword();
 
 }  // namespace qor_test

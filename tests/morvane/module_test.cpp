@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,14 @@ const ClassRow kClassRows[] = {
 #undef MORVANE_CLASS
 };
 
-TEST(MorvaneLibrary, ExportsOnlyQueryInterface) {
-    EXPECT_EQ(std::vector<std::string>{"query_interface"}, test_support::ExportedSymbols(MORVANE_MODULE));
+// query_interface, and the generated code's callbacks that the shared gSOAP
+// runtime looks up by name: nothing else.
+TEST(MorvaneLibrary, ExportsQueryInterfaceAndTheSoapRuntimeCallbacksOnly) {
+    std::vector<std::string> expected{"query_interface"};
+    std::istringstream callbacks(MORVANE_MODULE_EXPORTS);
+    for (std::string name; callbacks >> name;) expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, test_support::ExportedSymbols(MORVANE_MODULE));
 }
 
 TEST(MorvaneLibrary, AnswersOnlyTheModuleInterfaces) {

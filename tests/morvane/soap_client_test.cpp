@@ -2,6 +2,8 @@
 // light echo, refused peers, the codes of failures, connections cut from
 // another thread, the SOAP log's masking, and SIGPIPE.
 
+#include "ClientScenarios.h"
+#include "ProxyRecorder.h"
 #include "SampleTransaction.h"
 #include "TestClient.h"
 #include "TestCentre.h"
@@ -43,16 +45,6 @@ protected:
     {
         ASSERT_TRUE(centre_.Start()) << centre_.Error();
         Connect(*client_, centre_);
-    }
-
-    // Index of the first log line at or after from that contains part; -1 when none.
-    int Find(const std::string& part, int from = 0) const
-    {
-        const auto lines = log_.Lines();
-        for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
-            if (lines[i].text.find(part) != std::string::npos)
-                return static_cast<int>(i);
-        return -1;
     }
 
     std::vector<std::string> SoapLines() const
@@ -126,40 +118,9 @@ TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
 
 TEST_F(SoapClientTest, FailuresGiveTheirCodesAndTexts)
 {
-    struct Row
-    {
-        const char* name;
-        CentreReply reply;
-        int expected;
-        const char* lastError;  // NULL: no last error for the code
-    };
-    CentreReply fault;
-    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
-    CentreReply http;
-    http.httpStatus = 503;
-    http.httpBody = "maintenance";
-    CentreReply dropped;
-    dropped.dropConnection = true;
-    CentreReply late;
-    late.delay = 3s;
-    const Row rows[] = {
-        {"server fault", fault, -507, "Карта заблокирована (<reason>blocked</reason>)"},
-        {"HTTP 503", http, -480, nullptr},
-        {"dropped connection", dropped, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-        {"late answer", late, -509, "Unexpected end of file, no input, or timeout while receiving data"},
-    };
     client_->recv_timeout = 1;
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        ASSERT_TRUE(centre_.Script("echo", row.reply));
-        EXPECT_EQ(client_->Echo(), row.expected);
-        const char* text = client_->GetLastErrorText(row.expected);
-        if (row.lastError)
-            EXPECT_STREQ(text, row.lastError);
-        else
-            EXPECT_EQ(text, nullptr);
-    }
+    ExpectFailureCodes(
+        centre_, [this] { return client_->Echo(); }, [this](int code) { return client_->GetLastErrorText(code); });
     EXPECT_EQ(log_.Count("soap_fault_string() = Карта заблокирована [<reason>blocked</reason>]", ulmarsh::LOG_ERR), 1);
 }
 
@@ -176,24 +137,9 @@ TEST_F(SoapClientTest, EmptyConnectionStringSendsNothing)
 
 TEST_F(SoapClientTest, DisablingConnectionsCutsARunningCallAndRefusesNewOnes)
 {
-    CentreReply slow;
-    slow.delay = 3s;
-    ASSERT_TRUE(centre_.Script("echo", slow));
-    std::thread cutter([this] {
-        std::this_thread::sleep_for(500ms);
-        client_->Hooks().DisableConnections();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(client_->Echo(), -582);
-    cutter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    ExpectEchoCutByDisable(
+        centre_, log_, [this] { return client_->Echo(); }, [this] { client_->Hooks().DisableConnections(); });
     EXPECT_NE(client_->GetLastErrorText(-582), nullptr);
-    // Created, shut down from the other thread, refused, closed by the call.
-    const int created = Find("Создан новый сокет");
-    const int shutdown = Find("shutdownsocket", created);
-    const int disabled = Find("TCP подключения запрещены", shutdown);
-    const int closed = Find(" удален", disabled);
-    EXPECT_TRUE(created >= 0 && shutdown > created && disabled > shutdown && closed > disabled) << log_.All();
 
     centre_.ClearScripts();
     log_.Clear();
@@ -239,55 +185,6 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
     EXPECT_EQ(log_.Count("SECRETTOKEN"), 0);
     EXPECT_GT(log_.Count("SOAP(Recv) HTTP/1.1 200 OK"), 0);
 }
-
-// A loopback listener in the proxy's place: it records the CONNECT request
-// and hangs up.
-class ProxyRecorder
-{
-public:
-    ProxyRecorder()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            const int connection = accept(listener_, nullptr, nullptr);
-            timeval limit{5, 0};
-            setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            char buffer[1024];
-            ssize_t n;
-            while (request_.find("\r\n\r\n") == std::string::npos && (n = recv(connection, buffer, sizeof buffer, 0)) > 0)
-                request_.append(buffer, static_cast<size_t>(n));
-            close(connection);
-        });
-    }
-    ~ProxyRecorder()
-    {
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        if (thread_.joinable())
-            thread_.join();
-    }
-    int Port() const { return port_; }
-    // Waits for the connection's end.
-    const std::string& Request()
-    {
-        thread_.join();
-        return request_;
-    }
-
-private:
-    int listener_;
-    int port_ = 0;
-    std::thread thread_;
-    std::string request_;
-};
 
 TEST_F(SoapClientTest, ProxyCredentialsNeverReachTheLog)
 {

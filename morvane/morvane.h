@@ -1,0 +1,108 @@
+// CMorvane: the processing-centre client object, configured as
+// "BatchLoaderMorvane" and the base of the real-time client.
+#pragma once
+
+#include "ISSLParser.h"
+#include "card_mapper_interface.h"
+#include "connection_hooks.h"
+#include "interface_impl.h"
+#include "log_interface.h"
+#include "morvane_1_10_interface.h"
+#include "morvane_batch_load_interface.h"
+#include "morvane_interface.h"
+#include "object_collection_interface.h"
+#include "smart_interface.h"
+#include "soap_client.h"
+#include "validator_interface.h"
+
+#include <string>
+
+namespace loyalty {
+
+// One SOAP context (the proxy in CSoapClient) serves one operation at a
+// time: callers serialise the operations, Init and UnInit. Only
+// DisableConnections and EnableConnections may come from another thread.
+class CMorvane : public CSoapClient,
+                 public ulmarsh::CInterfaceImpl<IMorvane>,
+                 public ulmarsh::CInterfaceImpl<IMorvane_1_10>,
+                 public ulmarsh::CInterfaceImpl<IMorvane_1_9>,
+                 public ulmarsh::CInterfaceImpl<IMorvane_1_8>,
+                 public ulmarsh::CInterfaceImpl<IMorvaneBatchLoad>,
+                 public sslpp::ILog
+{
+public:
+    static constexpr const char* TypeId = "64422DDB-C47D-4718-BFCD-4DA4A5A091F8";
+
+    explicit CMorvane(ulmarsh::ISysObject* node);
+
+    // Creates the child "Collection" (its absence only leaves GetExtensions
+    // NULL) and, when the attribute "UseCardMapper" is non-zero,
+    // "CardMapper", whose absence fails the creation (-1).
+    int OnCreate() override;
+    // Runs UnInit when Init was not undone, so nothing stays registered or
+    // hooked to a released child; then releases the card mapper and the
+    // extension collection.
+    void OnDestroy() override;
+    // "loyalty::ICardMapper": the card mapper child's answer; else NULL.
+    ulmarsh::Interface* QueryAggregated(const char* id) override;
+
+    const char* GetErrorText(int code) override;
+    const char* GetLastErrorText(int code) override;
+
+    // CSoapClient
+    // -583 without a ConnectionString (logged at ERR, last error untouched).
+    int BeforeCall() override;
+    // Empties the TLS library's error queue of the calling thread.
+    void AfterCall(int soapError) override;
+    // -582 for any failure while connections are refused.
+    int TranslateSoapError(int soapError) override;
+    // An HTTP error status counts as an answer: 0.
+    int liteEcho(const std::string& url, std::string& body) override;
+
+    // sslpp::ILog: message + " [ file:line function ] " at ERR, WAR, INF or
+    // DBG for the levels 0-3, WAR for any other.
+    void Log(int level, const std::string& message, const char* file, int line, const char* function) override;
+
+    // IMorvane (all versions), contracts in morvane_operations.def.
+#define MORVANE_OPERATION(result, name, parameters) result name parameters override;
+#define MORVANE_OPERATION_1_8 MORVANE_OPERATION
+#define MORVANE_OPERATION_1_9 MORVANE_OPERATION
+#define MORVANE_OPERATION_1_10 MORVANE_OPERATION
+#define MORVANE_OPERATION_1_11 MORVANE_OPERATION
+#include "morvane_operations.def"
+#undef MORVANE_OPERATION
+
+    // IMorvaneBatchLoad
+    int BatchLoad(IQueryInfo** requests, int count) override;
+
+private:
+    // Creates the TLS trace "SSLParser" and hooks it to the TLS context; its
+    // absence is only logged.
+    void AttachSslParser();
+    // Takes the trace's callbacks off the TLS context and its connection,
+    // then releases it.
+    void DetachSslParser();
+    // The factory's object manager, or empty.
+    ulmarsh::SI<ulmarsh::IObjectMgr> ObjectMgr();
+
+    std::string m_connectionString;
+    long long m_partnerId;
+    std::string m_location;
+    std::string m_terminal;
+    std::string m_certFilePath;
+    std::string m_keyFilePath;
+    std::string m_keyPassword;
+    std::string m_proxyHost;
+    std::string m_proxyUserId;
+    std::string m_proxyUserPassword;
+    int m_proxyPort;
+    ulmarsh::SI<IValidator> m_validator;
+    ulmarsh::SI<ICardMapper> m_cardMapper;
+    ulmarsh::SI<ISSLParser> m_sslParser;
+    ulmarsh::SI<ulmarsh::IObjectCollection> m_extensions;
+    // Whether Init ran without its UnInit yet; only for OnDestroy.
+    bool m_initialised;
+    CConnectionHooks m_hooks;
+};
+
+}  // namespace loyalty

@@ -1,0 +1,96 @@
+#include "ClientScenarios.h"
+
+#include "log_levels.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qor_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Index of the first line at or after from that contains part; -1 when none.
+int Find(const test_support::CLogCapture& log, const std::string& part, int from)
+{
+    const auto lines = log.Lines();
+    for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < lines.size(); ++i)
+        if (lines[i].text.find(part) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+void ExpectFailureCodes(TestCentre& centre, const std::function<int()>& echo,
+                        const std::function<const char*(int)>& lastErrorText)
+{
+    struct Row
+    {
+        const char* name;
+        CentreReply reply;
+        int expected;
+        const char* lastError;  // NULL: no last error for the code
+    };
+    CentreReply fault;
+    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
+    CentreReply http;
+    http.httpStatus = 503;
+    http.httpBody = "maintenance";
+    CentreReply dropped;
+    dropped.dropConnection = true;
+    CentreReply late;
+    late.delay = 3s;
+    const char* endOfInput = "Unexpected end of file, no input, or timeout while receiving data";
+    const Row rows[] = {
+        {"server fault", fault, -507, "Карта заблокирована (<reason>blocked</reason>)"},
+        {"HTTP 503", http, -480, nullptr},
+        {"dropped connection", dropped, -509, endOfInput},
+        {"late answer", late, -509, endOfInput},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(centre.Script("echo", row.reply));
+        EXPECT_EQ(echo(), row.expected);
+        const char* text = lastErrorText(row.expected);
+        if (row.lastError)
+        {
+            EXPECT_STREQ(text, row.lastError);
+        }
+        else
+        {
+            EXPECT_EQ(text, nullptr);
+        }
+    }
+    centre.ClearScripts();
+}
+
+void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log,
+                            const std::function<int()>& echo, const std::function<void()>& disable)
+{
+    CentreReply slow;
+    slow.delay = 3s;
+    ASSERT_TRUE(centre.Script("echo", slow));
+    const int from = static_cast<int>(log.Lines().size());
+    std::thread cutter([&] {
+        std::this_thread::sleep_for(500ms);
+        disable();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(echo(), -582);
+    cutter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    // Created, shut down from the other thread, refused, closed by the call.
+    const int created = Find(log, "Создан новый сокет", from);
+    const int shutdown = Find(log, "shutdownsocket", created);
+    const int disabled = Find(log, "TCP подключения запрещены", shutdown);
+    const int closed = Find(log, " удален", disabled);
+    EXPECT_TRUE(created >= 0 && shutdown > created && disabled > shutdown && closed > disabled) << log.All();
+    centre.ClearScripts();
+}
+
+}  // namespace qor_test

@@ -1,0 +1,27 @@
+// Exchanges with the test centre that every form of the client must come
+// through alike: the SOAP client base under test and the client object of
+// the module. Each checks with gtest expectations.
+#pragma once
+
+#include "TestCentre.h"
+#include "support/LogCapture.h"
+
+#include <functional>
+
+namespace qor_test {
+
+// The centre answers echo with a server fault, HTTP 503, a dropped
+// connection and an answer later than the client's 1 s receive limit:
+// -507 with the detail "%s (%s)", -480 without detail, -509 twice with the
+// end-of-input text. echo sends one echo; lastErrorText is the client's.
+void ExpectFailureCodes(TestCentre& centre, const std::function<int()>& echo,
+                        const std::function<const char*(int)>& lastErrorText);
+
+// disable runs on another thread half a second into an echo that the centre
+// answers after 3 s: the echo fails at once with -582, and the log shows the
+// socket created, shut down, connections refused and the socket closed, in
+// that order.
+void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log,
+                            const std::function<int()>& echo, const std::function<void()>& disable);
+
+}  // namespace qor_test

@@ -1,0 +1,312 @@
+// The processing-centre client object as the core and the batch uploader get
+// it: created by name from the real module, configured and called through
+// "loyalty::IMorvane(1.11)", against the loopback test centre over mutual TLS.
+
+#include "ClientScenarios.h"
+#include "MorvaneKit.h"
+#include "ProxyRecorder.h"
+#include "TestCentre.h"
+#include "TestCerts.h"
+#include "card_mapper_interface.h"
+#include "log_levels.h"
+#include "morvane_interface.h"
+#include "object_collection_interface.h"
+#include "object_interface.h"
+#include "object_mgr_interface.h"
+
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace qor_test {
+namespace {
+
+using loyalty::IMorvane;
+using ulmarsh::SI;
+using namespace std::chrono_literals;
+
+class ClientObject : public MorvaneKit
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(centre_.Start()) << centre_.Error();
+        client_ = host.Create<IMorvane>("BatchLoaderMorvane");
+        ASSERT_TRUE(client_.Get());
+        profile_ = SI<ulmarsh::IObject>(client_.Get())->GetEnvVar("profile", "", 3);
+        ASSERT_FALSE(profile_.empty());
+    }
+
+    // Points client at centre with the PKCS#12 file keyFile (empty: none).
+    static void Configure(IMorvane* client, const TestCentre& centre, const std::string& keyFile,
+                          const std::string& password = CertPassword(), const std::string& certFile = "")
+    {
+        client->SetConnectionString(centre.Endpoint().c_str());
+        client->SetConnectTimeout(5);
+        client->SetSendRecvTimeout(5);
+        client->SetKeyFilePath(keyFile.c_str());
+        client->SetKeyPassword(password.c_str());
+        client->SetCertFilePath(certFile.c_str());
+    }
+
+    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
+    SI<IMorvane> client_;
+    std::string profile_;
+};
+
+// The client certificate from each kind of PKCS#12 file: what Init gives,
+// what it says, what it leaves in the profile, and whether the centre then
+// takes the client.
+TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
+{
+    struct Row
+    {
+        const char* name;
+        std::string keyFile;
+        std::string password;
+        std::string certFile;
+        int init;
+        const char* warning;  // NULL: none expected
+        int echo;             // for a successful Init
+    };
+    const Row rows[] = {
+        {"CA in the file", CertFile("client.p12"), CertPassword(), "", 0, nullptr, 0},
+        {"chain of two", CertFile("chain.p12"), CertPassword(), "", 0, nullptr, 0},
+        {"no chain, CA configured", CertFile("nochain.p12"), CertPassword(), CertFile("ca.pem"), 0, nullptr, 0},
+        {"legacy RC2", CertFile("legacy.p12"), CertPassword(), "", 0, nullptr, 0},
+        {"wrong password", CertFile("client.p12"), "not-the-password-42", "", -585, "Error on parsing PKCS12 structure [", 0},
+        {"EC key", CertFile("ec.p12"), CertPassword(), "", -585, "Error on writing private key to PEM [", 0},
+        {"empty password", CertFile("client.p12"), "", "", -585, "не задан пароль ключа KeyPassword", 0},
+        // No certificate at all: the system's store does not know the test CA.
+        {"nothing configured", "", "", "", 0,
+         "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)", -479},
+    };
+    const std::string earlierKey = "earlier key";
+    const std::string earlierChain = "earlier chain";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        test_support::CTempDir scratch;  // only for writing the earlier files
+        const std::string keyPem = profile_ + "key.pem";
+        const std::string caPem = profile_ + "ca.pem";
+        std::remove(keyPem.c_str());
+        std::remove(caPem.c_str());
+        if (row.init != 0)
+        {
+            std::rename(scratch.Write("key", earlierKey).c_str(), keyPem.c_str());
+            std::rename(scratch.Write("ca", earlierChain).c_str(), caPem.c_str());
+        }
+        log.Clear();
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        ASSERT_TRUE(client.Get());
+        Configure(client.Get(), centre_, row.keyFile, row.password, row.certFile);
+
+        EXPECT_EQ(client->Init(), row.init) << log.All();
+        if (row.warning)
+        {
+            EXPECT_EQ(log.Count(row.warning, ulmarsh::LOG_WAR), 1) << log.All();
+        }
+        if (row.init == 0)
+        {
+            if (!row.keyFile.empty())
+            {
+                EXPECT_NE(test_support::ReadFile(keyPem).find("-----BEGIN RSA PRIVATE KEY-----"), std::string::npos);
+            }
+            EXPECT_EQ(client->Echo(), row.echo) << log.All();
+        }
+        else
+        {
+            // The runtime's reason, logged and kept as the detail.
+            const char* detail = client->GetLastErrorText(row.init);
+            ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(log.Count(detail, ulmarsh::LOG_ERR), 1) << detail;
+            EXPECT_NE(client->GetErrorText(row.init), nullptr);
+            EXPECT_EQ(test_support::ReadFile(keyPem), earlierKey);
+            EXPECT_EQ(test_support::ReadFile(caPem), earlierChain);
+        }
+        EXPECT_EQ(client->UnInit(), 0);
+        if (!row.password.empty())
+        {
+            EXPECT_EQ(log.Count(row.password), 0);
+        }
+    }
+}
+
+TEST_F(ClientObject, EchoOverMutualTlsAndPeersRefused)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_EQ(client_->Echo(), 0);
+    ASSERT_EQ(centre_.Calls().size(), 1u);
+    EXPECT_EQ(centre_.Calls()[0].operation, "echo");
+    EXPECT_EQ(log.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
+    // The TLS trace child logs the handshake under its own logger.
+    int traced = 0;
+    for (const test_support::CLogLine& line : log.Lines())
+        traced += line.logger.find("SSLParser") != std::string::npos;
+    EXPECT_GT(traced, 0) << log.All();
+    EXPECT_EQ(client_->UnInit(), 0);
+
+    struct Row
+    {
+        const char* name;
+        const char* serverFile;
+        std::string keyFile;
+        std::string certFile;
+        int expected;
+    };
+    const Row rows[] = {
+        {"server from another CA", "server.pem", CertFile("nochain.p12"), CertFile("other_ca.pem"), -479},
+        {"server for another host", "other_host_server.pem", CertFile("client.p12"), "", -479},
+        // TLS 1.3 shows the centre's refusal only at the first read.
+        {"no client certificate", "server.pem", "", CertFile("ca.pem"), -509},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
+        ASSERT_TRUE(centre.Start()) << centre.Error();
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        Configure(client.Get(), centre, row.keyFile, CertPassword(), row.certFile);
+        ASSERT_EQ(client->Init(), 0);
+        EXPECT_EQ(client->Echo(), row.expected);
+        EXPECT_TRUE(centre.Calls().empty());
+        client->UnInit();
+    }
+}
+
+TEST_F(ClientObject, FailuresGiveTheirCodesAndTexts)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(client_->Init(), 0);
+    client_->SetSendRecvTimeout(1);
+    ExpectFailureCodes(
+        centre_, [this] { return client_->Echo(); }, [this](int code) { return client_->GetLastErrorText(code); });
+    for (int code : {-507, -480, -509})
+        EXPECT_NE(client_->GetErrorText(code), nullptr) << code;
+    client_->UnInit();
+}
+
+TEST_F(ClientObject, EmptyConnectionStringSendsNothing)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(client_->Init(), 0);
+    client_->SetConnectionString(" \t\n");
+    EXPECT_STREQ(client_->GetConnectionString(), "");
+    log.Clear();
+    EXPECT_EQ(client_->Echo(), -583);
+    EXPECT_EQ(client_->GetLastErrorText(-583), nullptr);
+    EXPECT_EQ(log.Count("Неверный адрес подключения к ПЦ (см. свойство ConnectionString).", ulmarsh::LOG_ERR), 1);
+    EXPECT_EQ(log.Count("Создан новый сокет"), 0);
+    EXPECT_TRUE(centre_.Calls().empty());
+    client_->UnInit();
+}
+
+TEST_F(ClientObject, DisablingConnectionsFromAnotherThreadCutsAnEcho)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(client_->Init(), 0);
+    ExpectEchoCutByDisable(
+        centre_, log, [this] { return client_->Echo(); }, [this] { client_->DisableConnections(); });
+    EXPECT_NE(client_->GetLastErrorText(-582), nullptr);
+
+    centre_.ClearScripts();
+    log.Clear();
+    EXPECT_EQ(client_->Echo(), -582);
+    EXPECT_EQ(log.Count("будет удален - так как подключения запрещены", ulmarsh::LOG_INF), 1) << log.All();
+
+    EXPECT_EQ(client_->EnableConnections(), 0);
+    EXPECT_EQ(client_->Echo(), 0);
+    client_->UnInit();
+}
+
+// The proxy's CONNECT carries the credentials; the SOAP log shows the
+// request without them, and neither password reaches any log.
+TEST_F(ClientObject, SecretsNeverReachTheLog)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ProxyRecorder proxy;
+    client_->SetProxyHost("127.0.0.1");
+    client_->SetProxyPort(proxy.Port());
+    client_->SetProxyUserId("cashier");
+    client_->SetProxyUserPassword("proxy-secret");
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_NE(client_->Echo(), 0);
+    const std::string request = proxy.Request();
+    const std::string credential = "Y2FzaGllcjpwcm94eS1zZWNyZXQ=";  // base64("cashier:proxy-secret")
+    EXPECT_NE(request.find("Proxy-Authorization: Basic " + credential), std::string::npos) << request;
+    EXPECT_GT(log.Count("SOAP(Send) CONNECT", ulmarsh::LOG_DBG), 0) << log.All();
+    EXPECT_EQ(log.Count(credential), 0);
+    EXPECT_EQ(log.Count("proxy-secret"), 0);
+    EXPECT_EQ(log.Count(CertPassword()), 0);
+    client_->UnInit();
+}
+
+// Init twice, a call, and the last release without UnInit: the release
+// undoes Init, so the object path, the SOAP log writer and the TLS trace
+// are gone with the object (ASan sees any use after).
+TEST_F(ClientObject, ReleaseWithoutUnInitLeavesNothingRegistered)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(client_->Init(), 0);
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_EQ(client_->Echo(), 0);
+    SI<ulmarsh::IObjectMgr> objectMgr(host.Factory());
+    ASSERT_TRUE(objectMgr.Get());
+    char path[256] = "";
+    ASSERT_EQ(objectMgr->GetObjectPath(SI<ulmarsh::IObject>(client_.Get()), path, sizeof path), 0);
+    EXPECT_NE(objectMgr->FindObjectByPath(path), nullptr) << path;
+    client_.Release();
+    EXPECT_EQ(objectMgr->FindObjectByPath(path), nullptr) << path;
+
+    SI<IMorvane> next = host.Create<IMorvane>("BatchLoaderMorvane");
+    Configure(next.Get(), centre_, CertFile("client.p12"));
+    ASSERT_EQ(next->Init(), 0);
+    log.Clear();
+    EXPECT_EQ(next->Echo(), 0);
+    EXPECT_GT(log.Count("SOAP(Send) POST", ulmarsh::LOG_DBG), 0) << log.All();
+    EXPECT_EQ(next->UnInit(), 0);
+    EXPECT_EQ(next->UnInit(), 0);
+    EXPECT_EQ(next->Init(), 0);
+    EXPECT_EQ(next->Echo(), 0);
+}
+
+TEST_F(ClientObject, CardMapperAndExtensionsAreItsChildren)
+{
+    EXPECT_EQ(SI<loyalty::ICardMapper>(client_.Get()).Get(), nullptr);
+    SI<IMorvane> mapping = host.Create<IMorvane>("MappingMorvane");
+    ASSERT_TRUE(mapping.Get());
+    SI<loyalty::ICardMapper> mapper(mapping.Get());
+    ASSERT_TRUE(mapper.Get());
+    char digest[128] = "";
+    EXPECT_EQ(mapper->AddPrefix("4"), 1);
+    EXPECT_TRUE(mapper->Map("4111111111111111", 5, digest));
+
+    ulmarsh::IObjectCollection* extensions = client_->GetExtensions();
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_EQ(extensions, client_->GetExtensions());
+    EXPECT_EQ(extensions->GetCount(), 0);
+}
+
+// Without its optional children the client still works; without a validator
+// Init fails; a configured card mapper that cannot be made fails creation.
+TEST(ClientObjectBare, MissingChildren)
+{
+    test_support::CLogCapture log;
+    test_support::CFrameworkHost host(FRAMEWORK_LIBRARY, MORVANE_BARE_CONFIG);
+    SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+    ASSERT_TRUE(client.Get());
+    EXPECT_EQ(client->GetExtensions(), nullptr);
+    EXPECT_EQ(client->Init(), -1);
+    EXPECT_EQ(log.Count("Ошибка при создании объекта SSL Parser - логирование SSL выполняться не будет",
+                        ulmarsh::LOG_WAR),
+              1);
+    EXPECT_EQ(client->UnInit(), 0);
+    EXPECT_FALSE(host.Create<IMorvane>("MappingMorvane").Get());
+}
+
+}  // namespace
+}  // namespace qor_test
