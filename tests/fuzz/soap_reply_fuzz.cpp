@@ -17,6 +17,8 @@ using Proxy = DORVOLoyaltyPCPoints_USCORESoapBindingProxy;
 template <class Request, class Answer>
 int Call(Proxy& proxy, int (Proxy::*operation)(Request, Answer&)) {
     Answer answer;
+    // Hook: once the client's reply readers exist, a successful read goes on
+    // through the operation's conversion into loyalty objects here.
     return (proxy.*operation)(Request(), answer);
 }
 
