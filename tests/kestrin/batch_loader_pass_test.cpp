@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(RegisterUploaderTestClasses(Factory()));
         store = Open();
         ASSERT_TRUE(store.Get());
-        loader = m_host->Create<loyalty::IBatchLoader>("BatchLoader");
+        loader = m_host->Create<loyalty::IBatchLoader>("TestBatchLoader");
         ASSERT_TRUE(loader.Get());
         ASSERT_EQ(0, loader->Init());
     }
