@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "batch_loader.h"
 #include "db_client.h"
 #include "db_operation.h"
 #include "plinthmgr.h"

@@ -8,7 +8,7 @@ bash scripts/install-deps.sh
 
 build=build-test
 # Tests read and write settings and data only under the build tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 # What the tests log is kept under the test root for the secrets scan.

@@ -107,7 +107,7 @@ int CentreService::SendFault(const CentreFault& fault)
 
 int CentreService::Deviate(const CentreReply& reply)
 {
-    if (!centre_.Pause(reply.delay) || reply.dropConnection)
+    if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection)
         return Drop();
     if (reply.httpStatus)
         return SendHttpError(reply);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,18 @@ public:
     // Every later call of `operation` (for example "authPoints") is answered
     // by `reply`. False for a name that is not one of the seventeen operations.
     bool Script(const std::string& operation, CentreReply reply);
+    // The next call of `operation` is answered by `reply`, ahead of its
+    // script; queued replies go in order, one call each. False as Script.
+    bool Queue(const std::string& operation, CentreReply reply);
+    // Clears the scripts and the queues.
     void ClearScripts();
+
+    // Replies with `hold` set wait, after their delay, until Release.
+    // WaitHeld waits up to `timeout` until at least `count` replies wait;
+    // Release lets every waiting reply go. A centre that stops drops them.
+    bool WaitHeld(int count, std::chrono::milliseconds timeout) const;
+    void Release();
+    int HeldCount() const;
 
     // The calls received so far, oldest first. Their requests stay valid
     // until ClearCalls or the centre's end.
@@ -69,7 +81,9 @@ private:
     friend class CentreService;
     struct Connection;
 
-    CentreReply ReplyFor(const std::string& operation) const;
+    CentreReply ReplyFor(const std::string& operation);
+    // Waits until Release; false when the centre stops meanwhile.
+    bool Hold();
     // Stores a call; `decode` copies the request into the centre's store.
     template <class Decode>
     void Record(const std::string& operation, const char* soapAction, Decode decode);
@@ -91,6 +105,10 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable stopped_;
     std::map<std::string, CentreReply> scripts_;
+    std::map<std::string, std::deque<CentreReply>> queues_;
+    mutable std::condition_variable heldChanged_;
+    int held_ = 0;
+    unsigned releases_ = 0;
     std::vector<CentreCall> calls_;
     struct soap* store_ = nullptr;  // holds the recorded requests
     std::vector<std::unique_ptr<Connection>> connections_;

@@ -49,7 +49,6 @@ const std::set<std::string> kNeverRegistered = {
 const std::set<std::string> kNotYetRegistered = {
     "Factory/QOR",
     "Factory/QOR/Morvane",
-    "Factory/QOR/BatchLoader",
     "Factory/ChequeBuilder/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder/PythonObjectFactory",
 };
