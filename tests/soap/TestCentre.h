@@ -54,12 +54,16 @@ public:
     // Every later call of `operation` (for example "authPoints") is answered
     // by `reply`. False for a name that is not one of the seventeen operations.
     bool Script(const std::string& operation, CentreReply reply);
-    void ClearScripts();
+    // Every later GET of "/ping.html" is answered by `reply`: its delay,
+    // dropped connection and HTTP status apply; otherwise a small HTML page.
+    void ScriptPing(CentreReply reply);
+    void ClearScripts();  // the ping's script too
 
     // The calls received so far, oldest first. Their requests stay valid
     // until ClearCalls or the centre's end.
     std::vector<CentreCall> Calls() const;
     void ClearCalls();
+    // GETs of "/ping.html" received so far, counted before they are answered.
     int PingCount() const { return pings_; }
 
     // The seventeen operation names, in the proxy's order.
@@ -70,6 +74,7 @@ private:
     struct Connection;
 
     CentreReply ReplyFor(const std::string& operation) const;
+    CentreReply PingReply() const;
     // Stores a call; `decode` copies the request into the centre's store.
     template <class Decode>
     void Record(const std::string& operation, const char* soapAction, Decode decode);
@@ -91,6 +96,7 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable stopped_;
     std::map<std::string, CentreReply> scripts_;
+    CentreReply ping_;
     std::vector<CentreCall> calls_;
     struct soap* store_ = nullptr;  // holds the recorded requests
     std::vector<std::unique_ptr<Connection>> connections_;
