@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 
 namespace loyalty {
 
@@ -59,7 +60,9 @@ int CProxyOwner::OnCreate()
     const int result = CMorvane::OnCreate();
     if (result != 0)
         return result;
-    CScopedLock state(&m_stateLock);
+    // Not shared yet: no lock. The logger is looked up here, where no lock
+    // of this object is held, as the factory's lock is taken for its name.
+    RealtimeLogger();
     m_lpcRequestTimeout = GetIntAttribute("LPCRequestTimeout", m_lpcRequestTimeout);
     m_minCheckOnlinePeriod =
         std::max(kLeastCheckPeriod, GetIntAttribute("MinCheckOnlinePeriod", m_minCheckOnlinePeriod));
@@ -290,7 +293,9 @@ void CProxyOwner::ReleaseLock(CMutex& mutex, int& count, const char* releaseText
 
 log4cplus::Logger CProxyOwner::RealtimeLogger()
 {
-    return log4cplus::Logger::getInstance(GetLoggerName(this) + "Realtime");
+    std::call_once(m_loggerFetched,
+                   [this] { m_logger = log4cplus::Logger::getInstance(GetLoggerName(this) + "Realtime"); });
+    return m_logger;
 }
 
 bool CProxyOwner::IsOnline()

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -81,7 +82,7 @@ private:
     static int TimeLimiterProc(void* context, const std::atomic<bool>& stop);
     static int EchoProc(void* context, const std::atomic<bool>& stop);
 
-    // The object's logger name followed by "Realtime".
+    // The object's logger name followed by "Realtime", fetched on first use.
     log4cplus::Logger RealtimeLogger();
 
     // Takes mutex (waiting, or trying once), counting it and stamping the
@@ -134,6 +135,8 @@ private:
     Clock::time_point m_operationStart;
     std::string m_echoUrl;
     bool m_connectControlEnabled;
+    std::once_flag m_loggerFetched;
+    log4cplus::Logger m_logger;
 };
 
 template <class Operation>

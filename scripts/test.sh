@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the kit with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test and a bounded fuzz run; fails on
-# any failure.
+# UndefinedBehaviorSanitizer, runs every test, runs the thread tests again
+# under ThreadSanitizer and a bounded fuzz run; fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +12,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+
+# The tests labelled "threads" again, built with ThreadSanitizer in a second
+# build directory: only what they need is built.
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
+  -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
+cmake --build "$tsan" -j "$(nproc)" --target thread_tests
+ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads
 
 # The TLS trace decoder's fuzz target, built with clang, for about a minute.
 bash scripts/fuzz-ssltap.sh 60
