@@ -20,11 +20,6 @@ constexpr char kPoints = 'P';
 const char* const kPointsWithOthers =
     "Платежный инструмент 'P' не может быть использован совместно с другими платежными инструментами";
 
-// Enters the child tag of the cursor element, which must be there.
-void EnterRequired(ulmarsh::CXmlNavigator& xml, const char* tag) {
-    if (!xml.FirstChild(tag)) throw std::runtime_error("элемент не найден");
-}
-
 }  // namespace
 
 CAuthRequest::CAuthRequest(ulmarsh::ISysObject* node)
@@ -86,17 +81,17 @@ int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
 
 int CAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
     return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения запроса авторизации", [&](ulmarsh::CXmlNavigator& xml) {
-        EnterRequired(xml, "Transaction");
+        xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
         xml.Parent();
         long long amount = GetAmount();
         xml.GetInt64("amount", &amount);
         SetAmount(amount);
         if (const char* currency = xml.GetString("currency")) SetCurrency(currency);
-        EnterRequired(xml, "Cheque");
+        xml.EnterRequiredChild("Cheque");
         if (LoadItemsFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных чека");
         xml.Parent();
-        EnterRequired(xml, "PayMeans");
+        xml.EnterRequiredChild("PayMeans");
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());
         LoadPayMeans(xml, payments.Get(), this, "type");

@@ -37,9 +37,7 @@ public:
     void OnDestroy() override;
     const char* GetClassId() override;
 
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)
-    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+    LOYALTY_REQUEST_CARD_ACCESSORS
     ULMARSH_ACCESSORS(AUTH_REQUEST_PROPERTIES)
 
     // CCheque

@@ -43,7 +43,7 @@ int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
         long long origPartnerId = 0;
         xml.GetInt64("origpartnerid", &origPartnerId);
         SetOrigPartnerID(origPartnerId);
-        if (!xml.FirstChild("AuthRequest")) throw std::runtime_error("элемент не найден");
+        xml.EnterRequiredChild("AuthRequest");
         if (CAuthRequest::LoadFromXml(node) < 0)
             throw std::runtime_error("ошибка при загрузке данных запроса авторизации");
         return 0;

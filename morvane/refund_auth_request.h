@@ -28,9 +28,7 @@ public:
     const char* GetClassId() override;
 
     ULMARSH_ACCESSORS(REFUND_REQUEST_PROPERTIES)
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)
-    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+    LOYALTY_REQUEST_CARD_ACCESSORS
     ULMARSH_PROPERTY_ACCESSORS(Int64, Amount)
     ULMARSH_PROPERTY_ACCESSORS(Text, Currency)
     ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Cheque)

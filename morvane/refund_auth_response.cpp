@@ -44,7 +44,7 @@ int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
             LoadPayMeans(xml, payments.Get(), this, "means");
             xml.Parent();
         }
-        if (!xml.FirstChild("AuthResponse")) throw std::runtime_error("элемент не найден");
+        xml.EnterRequiredChild("AuthResponse");
         if (CAuthResponse::LoadFromXml(node) < 0)
             throw std::runtime_error("ошибка при чтении данных ответа авторизации");
         return 0;

@@ -31,6 +31,14 @@ namespace loyalty {
     P(Text, ClientID, "clientid", "")                                      \
     P(Int, ClientIDType, "clientidtype", 0)
 
+// The transaction accessors that the request interfaces repeat, which a
+// request class lists again: a base-class accessor does not implement an
+// operation of another interface.
+#define LOYALTY_REQUEST_CARD_ACCESSORS                 \
+    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)         \
+    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)      \
+    ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
+
 // Validation, copying and writing read every value through the class's
 // virtual accessors, so a derived request's overrides are honoured there.
 // No lock: one thread uses a request at a time.

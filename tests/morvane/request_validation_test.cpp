@@ -6,13 +6,23 @@
 #include <vector>
 
 #include "MorvaneKit.h"
+#include "acc_statement_params_interface.h"
+#include "auth_deals_request_interface.h"
 #include "auth_request_interface.h"
 #include "authentication_interface.h"
+#include "cardholder_request_interface.h"
 #include "cheque_item_attr_interface.h"
 #include "cheque_item_interface.h"
+#include "common/type_conv.h"
+#include "deal_interface.h"
+#include "direct_request_interface.h"
 #include "extension_interface.h"
+#include "info_request_interface.h"
+#include "issue_deal_request_interface.h"
+#include "link_request_interface.h"
 #include "payment_item_interface.h"
 #include "refund_request_interface.h"
+#include "replace_request_interface.h"
 #include "transaction_interface.h"
 #include "validate_interface.h"
 
@@ -40,8 +50,26 @@ public:
             refund->SetOrigLocation("Shop-4");
             refund->SetOrigPartnerID(42);
         }
+        if (SI<loyalty::ILinkRequest> link{request}; link.Get() != nullptr) {
+            link->SetLinkIDType(5);
+            link->SetLinkID("5555555555554444");
+        }
+        if (SI<loyalty::IReplaceRequest> replace{request}; replace.Get() != nullptr) {
+            replace->SetOldClientIDType(5);
+            replace->SetOldClientID("5555555555554444");
+        }
+        if (SI<loyalty::IAuthDealsRequest> deals{request}; deals.Get() != nullptr) AddDeal(deals.Get(), 4000000000LL);
+        if (SI<loyalty::IIssueDealRequest> issue{request}; issue.Get() != nullptr) issue->GetDeal()->SetTypeId("77");
         return request;
     }
+
+    void AddDeal(loyalty::IAuthDealsRequest* request, long long id) {
+        SI<loyalty::IDeal> deal = host.Create<loyalty::IDeal>("Deal");
+        deal->SetID(id);
+        request->GetDeals()->Add(deal.Get());
+    }
+
+    SI<ulmarsh::Interface> Make(const char* name) { return host.Create<ulmarsh::Interface>(name); }
 
     void AddPayment(IAuthRequest* request, const char* means, long long amount) {
         SI<loyalty::IPaymentItem> payment = host.Create<loyalty::IPaymentItem>("PaymentItem");
@@ -89,6 +117,17 @@ using A = IAuthRequest*;
 using V = RequestValidation&;
 
 const std::string kLongValue(2001, 'v');
+
+// Compared byte for byte by the cash-register programs, so kept in their
+// Windows-1251.
+const std::string kDataWithFormOptions = Utf8ToCharset(
+    "В запросе Cardholder не могут быть одновременно включены данные держателя карты и параметры анкеты",
+    "WINDOWS-1251");
+
+SI<loyalty::IAuthDealsRequest> Deals(T t) { return SI<loyalty::IAuthDealsRequest>(t); }
+SI<loyalty::IInfoRequest> Info(T t) { return SI<loyalty::IInfoRequest>(t); }
+SI<loyalty::IIssuedDeal> IssuedDeal(T t) { return SI<loyalty::IIssuedDeal>(SI<loyalty::IIssueDealRequest>(t)->GetDeal()); }
+SI<loyalty::ICardholderRequest> Cardholder(T t) { return SI<loyalty::ICardholderRequest>(t); }
 
 const std::vector<ValidationCase> kCases = {
     {"valid transaction", "Transaction", [](V, T, A) {}, nullptr, nullptr},
@@ -245,6 +284,123 @@ const std::vector<ValidationCase> kCases = {
     {"refunded partner", "RefundRequest", [](V, T t, A) { SI<IRefundRequest>(t)->SetOrigPartnerID(0); },
      "Неверное значение [origpartnerId]", nullptr},
     {"then the purchase", "RefundRequest", [](V, T, A a) { a->SetAmount(-1); }, "Неверное значение [amount]", nullptr},
+
+    {"valid deals", "AuthDealsRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"no deal, the transaction not checked", "AuthDealsRequest",
+     [](V, T t, A) {
+         Deals(t)->GetDeals()->Clear();
+         t->SetTerminal("");
+     },
+     "список купонов пуст [Deals]",
+     "Пустой список купонов - необходимо передать по крайней мере один купон для гашения"},
+    {"second entry no deal", "AuthDealsRequest",
+     [](V v, T t, A) { Deals(t)->GetDeals()->Add(v.Make("Collection").Get()); },
+     "Неверный тип элемента списка купонов [Deals]", "Неверный тип элемента списка купонов [Deals]"},
+    {"deal below the dealid minimum", "AuthDealsRequest", [](V v, T t, A) { v.AddDeal(Deals(t).Get(), -1); },
+     "Неверное значение [deal.ID]", nullptr},
+    {"valid deals, empty terminal", "AuthDealsRequest", [](V, T t, A) { t->SetTerminal(""); },
+     "Неверное значение [terminal]", nullptr},
+
+    {"valid information request", "InfoRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"cheque item before the transaction", "InfoRequest",
+     [](V v, T t, A) {
+         SI<loyalty::IChequeItem> item(v.Make("ChequeItem"));
+         item->SetAmount(-1);
+         Info(t)->GetCheque()->Add(item.Get());
+         t->SetTerminal("");
+     },
+     "Неверная сумма позиции чека [amount]", nullptr},
+    {"count limit 0 without a statement", "InfoRequest",
+     [](V, T t, A) { Info(t)->GetAccStatementParams()->SetCountLimit(0); }, nullptr, nullptr},
+    {"count limit 0 with a statement", "InfoRequest",
+     [](V, T t, A) {
+         Info(t)->SetGetAccStatement(1);
+         Info(t)->GetAccStatementParams()->SetCountLimit(0);
+     },
+     "Неверное значение CountLimit", nullptr},
+    {"statement without parameters", "InfoRequest",
+     [](V, T t, A) {
+         Info(t)->SetGetAccStatement(1);
+         Info(t)->SetAccStatementParams(nullptr);
+     },
+     "Неверное значение CountLimit", nullptr},
+    {"statement of 200 lines, then the transaction", "InfoRequest",
+     [](V, T t, A) {
+         Info(t)->SetGetAccStatement(1);
+         Info(t)->GetAccStatementParams()->SetCountLimit(200);
+         t->SetLocation("");
+     },
+     "Неверное значение [location]", nullptr},
+
+    {"valid link", "LinkRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"additional card's type before the transaction", "LinkRequest",
+     [](V, T t, A) {
+         SI<loyalty::ILinkRequest>(t)->SetLinkIDType(0);
+         t->SetTerminal("");
+     },
+     "Неверное значение [clientidtype] допольнительной карты", nullptr},
+    {"additional card's number", "LinkRequest", [](V, T t, A) { SI<loyalty::ILinkRequest>(t)->SetLinkID("41"); },
+     "Неверное значение [clientid] допольнительной карты", nullptr},
+    {"then the transaction", "LinkRequest", [](V, T t, A) { t->SetClientID("41"); }, "Неверное значение [clientid]",
+     nullptr},
+    {"valid replacement", "ReplaceRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"old card's type", "ReplaceRequest", [](V, T t, A) { SI<loyalty::IReplaceRequest>(t)->SetOldClientIDType(10); },
+     "Неверное значение [clientidtype] старой карты", nullptr},
+    {"old card's number", "ReplaceRequest", [](V, T t, A) { SI<loyalty::IReplaceRequest>(t)->SetOldClientID(""); },
+     "Неверное значение [clientid] старой карты", nullptr},
+
+    {"points debited without a promotion", "DirectRequest",
+     [](V, T t, A) { SI<loyalty::IDirectRequest>(t)->SetAmount(-5); }, nullptr, nullptr},
+    {"promotion -1", "DirectRequest",
+     [](V, T t, A) {
+         SI<loyalty::IDirectRequest>(t)->SetAmount(-5);
+         SI<loyalty::IDirectRequest>(t)->SetPromoID(-1);
+     },
+     "Неверное значение [promoid]", nullptr},
+    {"amount beyond the rule", "DirectRequest",
+     [](V, T t, A) { SI<loyalty::IDirectRequest>(t)->SetAmount(-1000000000000000000LL); },
+     "Неверное значение [amount]", nullptr},
+
+    {"deal without dates", "IssueDealRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"deal type before the transaction", "IssueDealRequest",
+     [](V, T t, A) {
+         IssuedDeal(t)->SetTypeId("");
+         t->SetTerminal("");
+     },
+     "Неверное значение [Deal.TypeId]", "Неверное значение Deal.TypeId"},
+    {"start date of 13 digits", "IssueDealRequest", [](V, T t, A) { IssuedDeal(t)->SetStartDate("2024020100000"); },
+     "Неверное значение [Deal.StartTime]", nullptr},
+    {"end date", "IssueDealRequest",
+     [](V, T t, A) {
+         IssuedDeal(t)->SetStartDate("20240201000000");
+         IssuedDeal(t)->SetEndDate("2024022900000x");
+     },
+     "Неверное значение [Deal.EndTime]", nullptr},
+    {"end before start", "IssueDealRequest",
+     [](V, T t, A) {
+         IssuedDeal(t)->SetStartDate("20240301000000");
+         IssuedDeal(t)->SetEndDate("20240201000000");
+     },
+     nullptr, nullptr},
+
+    {"neither data nor options", "CardholderRequest", [](V, T, A) {}, nullptr, nullptr},
+    {"cardholder data alone", "CardholderRequest",
+     [](V v, T t, A) { Cardholder(t)->GetCardholderInfo()->Add(v.Make("CardholderInfoItem").Get()); }, nullptr, nullptr},
+    {"form options alone", "CardholderRequest",
+     [](V v, T t, A) { Cardholder(t)->GetFormOptions()->Add(v.Make("FormOptionsItem").Get()); }, nullptr, nullptr},
+    {"data and options together", "CardholderRequest",
+     [](V v, T t, A) {
+         Cardholder(t)->GetCardholderInfo()->Add(v.Make("CardholderInfoItem").Get());
+         Cardholder(t)->GetFormOptions()->Add(v.Make("FormOptionsItem").Get());
+     },
+     kDataWithFormOptions.c_str(), nullptr},
+    {"the card first", "CardholderRequest",
+     [](V v, T t, A) {
+         Cardholder(t)->GetCardholderInfo()->Add(v.Make("CardholderInfoItem").Get());
+         Cardholder(t)->GetFormOptions()->Add(v.Make("FormOptionsItem").Get());
+         Cardholder(t)->SetClientIDType(0);
+     },
+     "Неверное значение [clientidtype]", nullptr},
 };
 
 TEST_F(RequestValidation, FirstFailingCheck) {

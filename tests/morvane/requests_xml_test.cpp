@@ -36,7 +36,10 @@ TEST_P(RequestGolden, StoredAndLoggedForms) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, RequestGolden,
                          ::testing::Values("Transaction", "AuthRequest", "RefundRequest", "AuthResponse",
-                                           "RefundResponse"));
+                                           "RefundResponse", "AuthDealsRequest", "InfoRequest",
+                                           "InfoDealsResponse", "LinkRequest", "ReplaceRequest", "DirectRequest",
+                                           "IssueDealRequest", "IssueDealResponse", "CardholderRequest",
+                                           "TokenResponse"));
 
 // Reads the form into object at a document whose cursor stands on the
 // element "Start" (under "Outer"); what the reader returned, with the cursor

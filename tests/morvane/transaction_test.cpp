@@ -241,6 +241,13 @@ TEST_F(Transaction, OfflineAllowedAndOperationType) {
         {"AuthRequest", {"Points"}, false, 1},
         {"RefundRequest", {}, true, 2},
         {"RefundRequest", {"P"}, true, 2},
+        {"AuthDealsRequest", {}, false, 3},
+        {"InfoRequest", {}, false, 3},
+        {"LinkRequest", {}, false, 3},
+        {"ReplaceRequest", {}, false, 3},
+        {"DirectRequest", {}, false, 3},
+        {"IssueDealRequest", {}, false, 3},
+        {"CardholderRequest", {}, true, 4},
     };
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(std::string(c.object) + " with " + std::to_string(c.payMeans.size()) + " payments");
