@@ -1,6 +1,7 @@
 // The morvane module's class registration as a factory sees it, and the TLS
 // library's set-up that comes and goes with it.
 
+#include "CentreClient.h"
 #include "MorvaneKit.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
@@ -105,11 +106,7 @@ TEST_F(ModuleReload, TlsWorksAfterRegisteringAgain)
 
     SI<loyalty::IMorvane> client = host.Create<loyalty::IMorvane>("BatchLoaderMorvane");
     ASSERT_TRUE(client.Get());
-    client->SetConnectionString(centre.Endpoint().c_str());
-    client->SetConnectTimeout(5);
-    client->SetSendRecvTimeout(5);
-    client->SetKeyFilePath(CertFile("legacy.p12").c_str());
-    client->SetKeyPassword(CertPassword().c_str());
+    Configure(client.Get(), centre, CertFile("legacy.p12"));
     ASSERT_EQ(client->Init(), 0) << log.All();
     EXPECT_EQ(client->Echo(), 0) << log.All();
     EXPECT_EQ(client->UnInit(), 0);

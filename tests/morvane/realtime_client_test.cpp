@@ -3,6 +3,7 @@
 // online state and check period read from its own log lines, its time
 // limiter and background check running as threads.
 
+#include "CentreClient.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "log_levels.h"
@@ -138,11 +139,7 @@ protected:
         EXPECT_TRUE(client.Get());
         if (!client.Get())
             return client;
-        client->SetConnectionString(centre_.Endpoint().c_str());
-        client->SetConnectTimeout(5);
-        client->SetSendRecvTimeout(5);
-        client->SetKeyFilePath(CertFile("client.p12").c_str());
-        client->SetKeyPassword(CertPassword().c_str());
+        Configure(client.Get(), centre_, CertFile("client.p12"));
         EXPECT_EQ(client->Init(), 0) << log_.All();
         return client;
     }
