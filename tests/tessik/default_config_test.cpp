@@ -50,7 +50,6 @@ const std::set<std::string> kNotYetRegistered = {
     "Factory/QOR",
     "Factory/QOR/DbOperation",
     "Factory/QOR/ReverseResponse",
-    "Factory/QOR/Morvane",
     "Factory/QOR/KestrinDbClient",
     "Factory/QOR/BatchLoader",
     "Factory/QOR/BatchLoader/BatchLoaderDbClient",
