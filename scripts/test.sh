@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the kit with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test and a bounded fuzz run; fails on
-# any failure.
+# UndefinedBehaviorSanitizer, runs every test, runs the thread tests again
+# under ThreadSanitizer and a bounded fuzz run; fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,6 +14,14 @@ cmake --build "$build" -j "$(nproc)"
 # What the tests log is kept under the test root for the secrets scan.
 rm -rf "$build/root/logs"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+
+# The tests labelled "threads" again, built with ThreadSanitizer in a second
+# build directory: only what they need is built.
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
+  -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
+cmake --build "$tsan" -j "$(nproc)" --target thread_tests
+ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads
 
 # No password, full card number or track data in anything the tests logged
 # or archived.

@@ -2,6 +2,7 @@
 // it: created by name from the real module, configured and called through
 // "loyalty::IMorvane(1.11)", against the loopback test centre over mutual TLS.
 
+#include "CentreClient.h"
 #include "ClientScenarios.h"
 #include "MorvaneKit.h"
 #include "ProxyRecorder.h"
@@ -38,18 +39,6 @@ protected:
         ASSERT_TRUE(client_.Get());
         profile_ = SI<ulmarsh::IObject>(client_.Get())->GetEnvVar("profile", "", 3);
         ASSERT_FALSE(profile_.empty());
-    }
-
-    // Points client at centre with the PKCS#12 file keyFile (empty: none).
-    static void Configure(IMorvane* client, const TestCentre& centre, const std::string& keyFile,
-                          const std::string& password = CertPassword(), const std::string& certFile = "")
-    {
-        client->SetConnectionString(centre.Endpoint().c_str());
-        client->SetConnectTimeout(5);
-        client->SetSendRecvTimeout(5);
-        client->SetKeyFilePath(keyFile.c_str());
-        client->SetKeyPassword(password.c_str());
-        client->SetCertFilePath(certFile.c_str());
     }
 
     TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};

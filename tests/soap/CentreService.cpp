@@ -75,7 +75,10 @@ int CentreService::ServeGet(struct soap* soap)
 {
     if (std::string(soap->path) != "/ping.html")
         return soap_send_empty_response(soap, 404);
-    static_cast<CentreService*>(soap)->centre_.CountPing();
+    auto service = static_cast<CentreService*>(soap);
+    service->centre_.CountPing();
+    if (int deviation = service->Deviate(service->centre_.PingReply()))
+        return deviation;
     soap->http_content = "text/html; charset=utf-8";
     if (soap_response(soap, SOAP_HTML) || soap_send(soap, "<html><body>OK</body></html>") || soap_end_send(soap))
         return soap_closesock(soap);

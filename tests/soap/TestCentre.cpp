@@ -139,11 +139,18 @@ bool TestCentre::Queue(const std::string& operation, CentreReply reply)
     return true;
 }
 
+void TestCentre::ScriptPing(CentreReply reply)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ping_ = std::move(reply);
+}
+
 void TestCentre::ClearScripts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.clear();
     queues_.clear();
+    ping_ = CentreReply{};
 }
 
 bool TestCentre::Hold()
@@ -205,6 +212,12 @@ CentreReply TestCentre::ReplyFor(const std::string& operation)
     }
     const auto found = scripts_.find(operation);
     return found == scripts_.end() ? CentreReply{} : found->second;
+}
+
+CentreReply TestCentre::PingReply() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ping_;
 }
 
 bool TestCentre::Pause(std::chrono::milliseconds delay)

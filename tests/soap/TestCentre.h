@@ -58,8 +58,10 @@ public:
     // The next call of `operation` is answered by `reply`, ahead of its
     // script; queued replies go in order, one call each. False as Script.
     bool Queue(const std::string& operation, CentreReply reply);
-    // Clears the scripts and the queues.
-    void ClearScripts();
+    // Every later GET of "/ping.html" is answered by `reply`: its delay,
+    // dropped connection and HTTP status apply; otherwise a small HTML page.
+    void ScriptPing(CentreReply reply);
+    void ClearScripts();  // the queues and the ping's script too
 
     // Replies with `hold` set wait, after their delay, until Release.
     // WaitHeld waits up to `timeout` until at least `count` replies wait;
@@ -72,6 +74,7 @@ public:
     // until ClearCalls or the centre's end.
     std::vector<CentreCall> Calls() const;
     void ClearCalls();
+    // GETs of "/ping.html" received so far, counted before they are answered.
     int PingCount() const { return pings_; }
 
     // The seventeen operation names, in the proxy's order.
@@ -84,6 +87,7 @@ private:
     CentreReply ReplyFor(const std::string& operation);
     // Waits until Release; false when the centre stops meanwhile.
     bool Hold();
+    CentreReply PingReply() const;
     // Stores a call; `decode` copies the request into the centre's store.
     template <class Decode>
     void Record(const std::string& operation, const char* soapAction, Decode decode);
@@ -109,6 +113,7 @@ private:
     mutable std::condition_variable heldChanged_;
     int held_ = 0;
     unsigned releases_ = 0;
+    CentreReply ping_;
     std::vector<CentreCall> calls_;
     struct soap* store_ = nullptr;  // holds the recorded requests
     std::vector<std::unique_ptr<Connection>> connections_;

@@ -48,7 +48,6 @@ const std::set<std::string> kNeverRegistered = {
 // registers the class.
 const std::set<std::string> kNotYetRegistered = {
     "Factory/QOR",
-    "Factory/QOR/Morvane",
     "Factory/ChequeBuilder/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder/PythonObjectFactory",
 };
