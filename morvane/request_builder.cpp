@@ -318,6 +318,24 @@ int CRequestBuilder::FillInfoRequestData(IInfoRequest* request, ns1__InfoRequest
     return 0;
 }
 
+template <class Sequence, class Item, class Source>
+Sequence* CRequestBuilder::NameValues(ulmarsh::IObjectCollection* items)
+{
+    if (items == nullptr || items->GetCount() == 0)
+        return nullptr;
+    auto* sequence = m_arena.Create<Sequence>(1);
+    sequence->__sizeitem = items->GetCount();
+    sequence->item = m_arena.Create<Item*>(sequence->__sizeitem);
+    for (int i = 0; i < sequence->__sizeitem; ++i)
+    {
+        SI<Source> source(items->GetAt(i));
+        sequence->item[i] = m_arena.Create<Item>(1);
+        sequence->item[i]->name = m_arena.CopyString(source->GetName());
+        sequence->item[i]->value = m_arena.CopyString(source->GetValue());
+    }
+    return sequence;
+}
+
 int CRequestBuilder::FillCardholderRequestData(ICardholderRequest* request, ns1__CardholderRequestData* out)
 {
     if (const int result = FillTransactionOf(request, out))
@@ -325,37 +343,18 @@ int CRequestBuilder::FillCardholderRequestData(ICardholderRequest* request, ns1_
     const bool statement = request->GetGetAccStatement() != 0;
     if (statement && request->GetAccStatementParams() == nullptr)
         return MissingPart("AccStatementParams");
-    ulmarsh::IObjectCollection* info = request->GetCardholderInfo();
-    if (info != nullptr && info->GetCount() > 0)
+    // Form options are decided last: with both lists filled they win.
+    if (auto* info = NameValues<ns1__CardholderInfoSeq, ns1__CardholderInfoItem, ICardholderInfoItem>(
+            request->GetCardholderInfo()))
     {
-        auto* seq = m_arena.Create<ns1__CardholderInfoSeq>(1);
-        seq->__sizeitem = info->GetCount();
-        seq->item = m_arena.Create<ns1__CardholderInfoItem*>(seq->__sizeitem);
-        for (int i = 0; i < seq->__sizeitem; ++i)
-        {
-            SI<ICardholderInfoItem> source(info->GetAt(i));
-            seq->item[i] = m_arena.Create<ns1__CardholderInfoItem>(1);
-            seq->item[i]->name = m_arena.CopyString(source->GetName());
-            seq->item[i]->value = m_arena.CopyString(source->GetValue());
-        }
         out->__union_CardholderRequestData = SOAP_UNION__ns1__union_CardholderRequestData_cardholderInfo;
-        out->union_CardholderRequestData.cardholderInfo = seq;
+        out->union_CardholderRequestData.cardholderInfo = info;
     }
-    ulmarsh::IObjectCollection* options = request->GetFormOptions();
-    if (options != nullptr && options->GetCount() > 0)
+    if (auto* options = NameValues<ns1__FormOptionsSeq, ns1__FormOptionsItem, IFormOptionsItem>(
+            request->GetFormOptions()))
     {
-        auto* seq = m_arena.Create<ns1__FormOptionsSeq>(1);
-        seq->__sizeitem = options->GetCount();
-        seq->item = m_arena.Create<ns1__FormOptionsItem*>(seq->__sizeitem);
-        for (int i = 0; i < seq->__sizeitem; ++i)
-        {
-            SI<IFormOptionsItem> source(options->GetAt(i));
-            seq->item[i] = m_arena.Create<ns1__FormOptionsItem>(1);
-            seq->item[i]->name = m_arena.CopyString(source->GetName());
-            seq->item[i]->value = m_arena.CopyString(source->GetValue());
-        }
         out->__union_CardholderRequestData = SOAP_UNION__ns1__union_CardholderRequestData_formOptions;
-        out->union_CardholderRequestData.formOptions = seq;
+        out->union_CardholderRequestData.formOptions = options;
     }
     out->getAccStatement = TextSlot(YesNo(statement, "1", "0"));
     if (statement)

@@ -64,6 +64,10 @@ private:
     // slots (the mapped form goes as "hash"); -587 outside 1..maxType.
     template <class Choice>
     int FillClientId(const char* clientId, int clientIdType, int maxType, int& selector, Choice& choice);
+    // A sequence of name/value items from a collection of Source entries;
+    // NULL for a missing or empty collection.
+    template <class Sequence, class Item, class Source>
+    Sequence* NameValues(ulmarsh::IObjectCollection* items);
     // -584, logged and set as the client's last error, for a missing part.
     int MissingPart(const char* part);
     char** TextSlot(const char* text);
