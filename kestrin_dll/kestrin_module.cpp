@@ -1,7 +1,11 @@
 // The core module libkestrin.so.1: its version and its class table.
 #include <iterator>
+#include <string_view>
 
+#include "db_client.h"
+#include "db_operation.h"
 #include "plinthmgr.h"
+#include "reverse_response.h"
 #include "user_module.h"
 #include "wrapper.h"
 
@@ -15,10 +19,15 @@ struct CClassEntry {
 };
 
 const CClassEntry kClasses[] = {
-#define KESTRIN_CLASS(Class) {Class::TypeId, &ulmarsh::CreateObjectOf<Class>},
+#define KESTRIN_CLASS(typeId, cls, name, check) {cls::TypeId, &ulmarsh::CreateObjectOf<cls>},
 #include "kestrin_classes.def"
 #undef KESTRIN_CLASS
 };
+
+#define KESTRIN_CLASS(typeId, cls, name, check) \
+    static_assert(std::string_view(typeId) == cls::TypeId, "type identifier of " #cls " differs");
+#include "kestrin_classes.def"
+#undef KESTRIN_CLASS
 
 // Registers its classes itself, in table order rather than the class map's.
 class CKestrinModule : public ulmarsh::CUserModule {

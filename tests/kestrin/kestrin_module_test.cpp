@@ -6,11 +6,19 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 
-const char* const kChequeBuilderType = "8BF63749-2A93-4bd3-9593-1428FC6E5F08";
+// The class table's type identifiers, in registration order.
+const std::vector<std::string> kTypeIds = {
+#define KESTRIN_CLASS(typeId, cls, name, forms) typeId,
+#include "kestrin_classes.def"
+#undef KESTRIN_CLASS
+};
 
 class KestrinModule : public ::testing::Test {
 protected:
@@ -45,12 +53,17 @@ TEST_F(KestrinModule, RegistersItsClassesAndGivesMinusOneWhenTheFactoryRefuses) 
     ASSERT_NE(nullptr, init);
     auto* factory = new test_support::CFakeFactory();
     EXPECT_EQ(0, init->RegisterClasses(factory));
-    EXPECT_EQ(std::vector<std::string>{kChequeBuilderType}, factory->RegisterCalls());
+    EXPECT_EQ(kTypeIds, factory->RegisterCalls());
     init->UnregisterClasses(factory);
-    EXPECT_EQ(std::vector<std::string>{kChequeBuilderType}, factory->UnregisterCalls());
+    EXPECT_EQ(std::vector<std::string>(kTypeIds.rbegin(), kTypeIds.rend()), factory->UnregisterCalls());
 
-    factory->FailRegistrationOf(kChequeBuilderType);
-    EXPECT_EQ(-1, init->RegisterClasses(factory));
+    // The third class refused: the walk stops there, the first two stay.
+    auto* refusing = new test_support::CFakeFactory();
+    refusing->FailRegistrationOf(kTypeIds[2]);
+    EXPECT_EQ(-1, init->RegisterClasses(refusing));
+    EXPECT_EQ(std::vector<std::string>(kTypeIds.begin(), kTypeIds.begin() + 3), refusing->RegisterCalls());
+    init->UnregisterClasses(refusing);
+    refusing->Release();
     factory->Release();
 }
 

@@ -76,18 +76,9 @@ TEST_F(MorvaneModule, ReportsItsVersionAndBuild) {
 }
 
 TEST_F(MorvaneModule, FactoryReceivesTheRowsInTableOrder) {
-    std::vector<std::string> registered;
-    const std::string prefix = "Регистрация класса ";
-    for (const std::string& text : log.TextsAt(10000)) {
-        if (text.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string typeId = text.substr(prefix.size());
-        if (std::any_of(std::begin(kClassRows), std::end(kClassRows),
-                        [&](const ClassRow& row) { return typeId == row.typeId; }))
-            registered.push_back(typeId);
-    }
     std::vector<std::string> expected;
     for (const ClassRow& row : kClassRows) expected.push_back(row.typeId);
-    EXPECT_EQ(expected, registered);
+    EXPECT_EQ(expected, test_support::RegisteredAmong(log.TextsAt(10000), expected));
 }
 
 TEST_F(MorvaneModule, EveryRowIsCreatedByItsConfiguredName) {

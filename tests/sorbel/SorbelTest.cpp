@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 
 namespace sorbel_test {
 
@@ -72,17 +71,6 @@ int StepOnce(const Provider& provider, const std::string& sql) {
         return -1;
     }
     return statement->Step();
-}
-
-std::string Cli(const std::string& file, const std::string& sql) {
-    const std::string command = "sqlite3 '" + file + "' \"" + sql + "\" 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[256];
-    while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    if (pipe != nullptr) pclose(pipe);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
 }
 
 }  // namespace sorbel_test

@@ -13,6 +13,7 @@
 #include "smart_interface.h"
 #include "statement_interface.h"
 #include "support/FrameworkHost.h"
+#include "support/SqliteCli.h"
 #include "support/TempDir.h"
 
 namespace sorbel_test {
@@ -65,7 +66,6 @@ ulmarsh::SI<I> Prepare(const Provider& provider, const std::string& sql) {
 int64_t QueryInt(const Provider& provider, const std::string& sql);
 // Steps a write statement once: Step's result.
 int StepOnce(const Provider& provider, const std::string& sql);
-// What the sqlite3 program prints for sql on file, last newline cut.
-std::string Cli(const std::string& file, const std::string& sql);
+using test_support::Cli;
 
 }  // namespace sorbel_test

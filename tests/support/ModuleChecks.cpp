@@ -23,6 +23,18 @@ std::vector<std::string> ExportedSymbols(const std::string& library) {
     return symbols;
 }
 
+std::vector<std::string> RegisteredAmong(const std::vector<std::string>& logTexts,
+                                         const std::vector<std::string>& typeIds) {
+    const std::string prefix = "Регистрация класса ";
+    std::vector<std::string> registered;
+    for (const std::string& text : logTexts) {
+        if (text.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string typeId = text.substr(prefix.size());
+        if (std::find(typeIds.begin(), typeIds.end(), typeId) != typeIds.end()) registered.push_back(typeId);
+    }
+    return registered;
+}
+
 CModuleVersion ReadModuleVersion(ulmarsh::IModuleInfo* info) {
     CModuleVersion version{0, 0, 0, ""};
     info->GetVersion(&version.major, &version.minor);

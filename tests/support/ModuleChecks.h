@@ -28,6 +28,11 @@ struct CModuleVersion {
 // What info reports through its three operations.
 CModuleVersion ReadModuleVersion(ulmarsh::IModuleInfo* info);
 
+// The type identifiers of typeIds that the factory's registration lines
+// ("Регистрация класса %s") among logTexts name, in the order logged.
+std::vector<std::string> RegisteredAmong(const std::vector<std::string>& logTexts,
+                                         const std::vector<std::string>& typeIds);
+
 // "major.minor build date", for failure messages.
 std::ostream& operator<<(std::ostream& out, const CModuleVersion& version);
 
