@@ -3,26 +3,19 @@
 // it (called through the raw table, so a reordered or inserted operation
 // fails), start values, NULL texts and wrong objects in setters, the
 // identifiers each class answers, and its script binding.
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MorvaneKit.h"
+#include "PropertySlots.h"
 #include "object_interface.h"
-#include "object_property.h"
 #include "property_set_interface.h"
 #include "python_object_interface.h"
-#include "std_property.h"
-#include "str_property.h"
-#include "support/CallBySlot.h"
 
-using test_support::CallOperation;
 using ulmarsh::Interface;
 using ulmarsh::SI;
 
 namespace {
-
-enum Kind { kText, kInt, kLong, kInt64, kDouble, kBool, kObject };
 
 // One property's getter (slot 2i) and setter (slot 2i + 1). start is the
 // value a new object reads, as Read gives it; child names a configured object
@@ -98,54 +91,20 @@ const std::vector<Layout> kLayouts = {
      "loyalty::IExtension(1.8)",
      {Text("Type"), {kBool, "Critical", "0", nullptr}, Object("Params", "held", "Collection")}},
     {"Authentication", "loyalty::IAuthentication", {Text("PurchaseId"), Text("Token")}},
+    {"InfoDealsResponse",
+     "loyalty::IInfoDealsResponse(1.8)",
+     {Object("AuthResp", "held", "AuthResponse"), Object("Deals", "held", "Collection"),
+      Object("DealTypes", "held", "Collection")}},
+    {"IssueDealResponse",
+     "loyalty::IIssueDealResponse(1.8)",
+     {Object("AuthResp", "held", "AuthResponse"), Object("Deal", "", "Deal")}},
+    {"TokenResponse", "loyalty::ITokenResponse", {{kInt, "Status", "0", nullptr}, Text("StatusDesc"), Text("ValidThrough")}},
 };
-
-template <class T>
-std::string Number(const T& value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-// The value through the getter's slot, as text ("held" or "" for objects).
-std::string Read(void* iface, int index, Kind kind) {
-    const int slot = 2 * index;
-    switch (kind) {
-        case kText: return CallOperation<const char*>(iface, slot);
-        case kInt: return Number(*CallOperation<const int*>(iface, slot));
-        case kLong: return Number(*CallOperation<const std::int32_t*>(iface, slot));
-        case kInt64: return Number(*CallOperation<const long long*>(iface, slot));
-        case kDouble: return Number(*CallOperation<const double*>(iface, slot));
-        case kBool: return Number(*CallOperation<const bool*>(iface, slot));
-        case kObject: return CallOperation<Interface*>(iface, slot) != nullptr ? "held" : "";
-    }
-    return "?";
-}
-
-// The value of the property set's property, as Read gives it.
-std::string Stored(ulmarsh::IProperty* property) {
-    if (auto* text = dynamic_cast<ulmarsh::CStrProperty*>(property)) return text->Get();
-    if (auto* value = dynamic_cast<ulmarsh::CStdProperty<int>*>(property)) return Number(value->Get());
-    if (auto* value = dynamic_cast<ulmarsh::CLongProperty*>(property)) return Number(value->Get());
-    if (auto* value = dynamic_cast<ulmarsh::CStdProperty<long long>*>(property)) return Number(value->Get());
-    if (auto* value = dynamic_cast<ulmarsh::CStdProperty<double>*>(property)) return Number(value->Get());
-    if (auto* value = dynamic_cast<ulmarsh::CStdProperty<bool>*>(property)) return Number(value->Get());
-    if (auto* child = dynamic_cast<ulmarsh::CObjectPropertyBase*>(property)) return child->GetChild() ? "held" : "";
-    return "?";
-}
 
 class ItemLayout : public MorvaneKit {
 protected:
     SI<Interface> Create(const char* name) { return host.Create<Interface>(name); }
 };
-
-// The part of object that answers id, itself (an SI<Interface> made from it
-// would hold the object's "ulmarsh::Interface" part instead).
-SI<Interface> Part(Interface* object, const char* id) {
-    SI<Interface> part;
-    part.Attach(object->QueryInterface(id));
-    return part;
-}
 
 TEST_F(ItemLayout, EveryOperationInItsSlot) {
     for (const Layout& layout : kLayouts) {
@@ -265,6 +224,59 @@ const std::vector<Identity> kIdentities = {
     {"IssuedDeal", {"loyalty::IIssuedDeal(1.8)"}, "loyalty::IIssuedDeal *", true},
     {"Extension", {"loyalty::IExtension(1.8)"}, "loyalty::IExtension *", true},
     {"Authentication", {"loyalty::IAuthentication"}, "loyalty::IAuthentication *", true},
+    {"Transaction",
+     {"loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo", "loyalty::IValidate",
+      "loyalty::ITransaction(1.8)"},
+     "loyalty::ITransaction *", true},
+    {"AuthRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IInfoRequest(1.11)", "loyalty::IAuthRequest(1.11)"},
+     "loyalty::IAuthRequest *", true},
+    {"RefundRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::IQueryInfo", "loyalty::IValidate", "loyalty::IInfoRequest(1.11)",
+      "loyalty::IAuthRequest(1.11)", "loyalty::IRefundRequest(1.8)"},
+     "loyalty::IRefundRequest *", true},
+    {"AuthResponse",
+     {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.10)", "loyalty::ITransactionLinker(1.8)",
+      "loyalty::IAuthResponse(1.11)"},
+     "loyalty::IAuthResponse *", true},
+    {"RefundResponse",
+     {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.11)", "loyalty::ITransactionLinker(1.8)",
+      "loyalty::IRefundResponse(1.8)"},
+     "loyalty::IRefundResponse *", true},
+    {"AuthDealsRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IAuthDealsRequest(1.8)", "loyalty::IAuthDealsRequest(1.10)",
+      "loyalty::IAuthDealsRequest(1.11)"},
+     "loyalty::IAuthDealsRequest *", true},
+    {"InfoRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IInfoRequest(1.8)", "loyalty::IInfoRequest(1.10)", "loyalty::IInfoRequest(1.11)"},
+     "loyalty::IInfoRequest *", true},
+    {"InfoDealsResponse", {"loyalty::ITransactionLinker(1.8)", "loyalty::IInfoDealsResponse(1.8)"},
+     "loyalty::IInfoDealsResponse *", true},
+    {"LinkRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::ILinkRequest(1.8)"},
+     "loyalty::ILinkRequest *", true},
+    {"ReplaceRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IReplaceRequest(1.8)"},
+     "loyalty::IReplaceRequest *", true},
+    {"DirectRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IDirectRequest(1.8)"},
+     "loyalty::IDirectRequest *", true},
+    {"IssueDealRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::IIssueDealRequest(1.8)"},
+     "loyalty::IIssueDealRequest *", true},
+    {"IssueDealResponse", {"loyalty::IIssueDealResponse(1.8)"}, "loyalty::IIssueDealResponse *", true},
+    {"CardholderRequest",
+     {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
+      "loyalty::IValidate", "loyalty::ICardholderRequest_V2"},
+     "loyalty::ICardholderRequest *", true},
+    {"TokenResponse", {"loyalty::ITokenResponse"}, "loyalty::ITokenResponse *", true},
 };
 
 // Each identifier leads to a part of the one object; the XML form only where

@@ -4,7 +4,6 @@
 // names a class nobody registered.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,25 +22,38 @@ using ulmarsh::SI;
 
 namespace {
 
-std::vector<test_support::ClassRow> ItemRows(std::vector<test_support::ClassRow> rows) {
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [](const test_support::ClassRow& row) { return (row.forms & ulmarsh::kPropertySet) == 0; }),
-               rows.end());
-    return rows;
-}
-
-// The rows of the classes with properties: the loyalty items.
-const std::vector<test_support::ClassRow> kMorvaneRows = ItemRows({
+// The module's class table.
+const std::vector<test_support::ClassRow> kMorvaneRows = {
 #define MORVANE_CLASS(typeId, cls, name, forms) {typeId, forms},
 #include "morvane_classes.def"
 #undef MORVANE_CLASS
-});
+};
+
+// The classes whose hand-written forms take one kind of child or list entry:
+// a response is linked to a plain transaction, and the lists hold items of
+// their kind.
+const test_support::ChildClasses kChildClasses = {
+    {"Transaction", "FF801474-2E2C-488e-BA4E-B7E7191D70D5"},
+    {"Extensions", "87A6EBA5-A7AA-4642-84BA-15E9584AF755"},
+    {"Payment", "CF0E0EB3-2956-43f3-B54A-A53AA244AB8B"},
+    {"Cheque", "BA6C3836-4947-46d4-993C-9776C87B2FD8"},
+    {"ChequeItemAttr", "862CB627-3FA8-49fc-B4BE-2D324E97087C"},
+    {"CardInfo", "41877FB1-2C6C-4a50-9856-8837B6A2CFAC"},
+    {"FmtCardInfo", "7B7D1FF3-9DAD-49d0-9849-FF63F9C6C35A"},
+    {"EventInfo", "98A9D010-9C03-4f82-B4B9-DC2B09CACA42"},
+    {"AccStatementInfo", "400CE45E-DA25-4017-9892-7B70BF4DD3B8"},
+};
 
 std::string ModuleDirectory() { return std::filesystem::path(MORVANE_MODULE).parent_path().string(); }
 
 TEST(MorvaneRoundTrip, EveryClassComesBackWhole) {
     CFrameworkFactory factory(test_support::ReadFile(MORVANE_TEST_CONFIG), ModuleDirectory());
-    test_support::ExpectRoundTrips(*factory, kMorvaneRows);
+    // The classes with properties; the others (the card mapper) are there to
+    // fill their properties.
+    for (const test_support::ClassRow& row : kMorvaneRows) {
+        if ((row.forms & ulmarsh::kPropertySet) == 0) continue;
+        EXPECT_TRUE(test_support::RoundTrip(*factory, row, kMorvaneRows, kChildClasses));
+    }
 }
 
 // A position and a statement line cannot live without their lists; a deal

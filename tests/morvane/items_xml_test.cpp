@@ -3,17 +3,11 @@
 // attribute names, their order and the child elements are the class's.
 // Product-group classifiers and extension parameters are in them, so they
 // survive a save and restore.
-#include <regex>
-#include <string>
-
-#include "MorvaneKit.h"
+#include "MorvaneXml.h"
 #include "authentication_interface.h"
 #include "extension_interface.h"
 #include "product_group_interface.h"
-#include "serializible2xml_interface.h"
 #include "string_pair_interface.h"
-#include "support/TempDir.h"
-#include "xml_interface.h"
 
 using ulmarsh::ISerializible2Xml;
 using ulmarsh::IXml;
@@ -21,42 +15,7 @@ using ulmarsh::SI;
 
 namespace {
 
-// Bit 0 of the writers' flags: the form written to the client's log.
-constexpr int kLoggedForm = 1;
-// Bit 1: no "class_id"/"version"/"ObjectData" envelope.
-constexpr int kNoEnvelope = 2;
-
-// A saved document's element, after its declaration.
-std::string Element(const std::string& document) {
-    const size_t end = document.find("?>");
-    return end == std::string::npos ? document : document.substr(end + 2);
-}
-
-// A hand-written document, without the blanks between its elements.
-std::string Golden(const std::string& file) {
-    static const std::regex betweenTags(">\\s+<");
-    const std::string text = test_support::ReadFile(std::string(MORVANE_GOLDEN_DIR) + "/" + file);
-    return std::regex_replace(text.substr(0, text.find_last_not_of(" \n") + 1), betweenTags, "><");
-}
-
-class ItemXml : public MorvaneKit {
-protected:
-    // The object that the factory restores from text.
-    SI<ISerializible2Xml> Restore(const std::string& text) {
-        SI<IXml> xml = host.Create<IXml>("XmlView");
-        EXPECT_EQ(0, xml->LoadFromString(text.c_str()));
-        SI<ISerializible2Xml> object;
-        object.Attach(host.Factory()->RestoreObjectFromXml(xml.Get(), nullptr));
-        return object;
-    }
-    // object's form as the factory saves it: the document with its
-    // declaration, without blanks.
-    std::string Save(const char* element, ISerializible2Xml* object, int flags = 0) {
-        SI<IXml> saved;
-        saved.Attach(host.Factory()->SaveObjectToXml(element, object, flags));
-        return saved.Get() != nullptr ? saved->GetXmlText(0) : "(not saved)";
-    }
-};
+using ItemXml = MorvaneXmlKit;
 
 class GoldenForm : public ItemXml, public ::testing::WithParamInterface<const char*> {};
 

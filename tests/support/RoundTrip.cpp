@@ -39,7 +39,8 @@ typedef std::vector<std::pair<std::string, std::string>> Description;
 
 class CRoundTrip {
 public:
-    CRoundTrip(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap) : m_factory(factory) {
+    CRoundTrip(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap, const ChildClasses& childClasses)
+        : m_factory(factory), m_childClasses(childClasses), m_describingSaved(false) {
         for (const ClassRow& row : classMap) m_candidates.push_back(row);
         for (const ClassRow& row : BuiltinClassRows()) m_candidates.push_back(row);
     }
@@ -98,7 +99,9 @@ private:
             if (saved.Get() == nullptr) return Fail("SaveObjectToXml failed");
             SI<Interface> restored(m_factory.RestoreObjectFromXml(saved.Get(), nullptr), true);
             if (restored.Get() == nullptr) return Fail(std::string("RestoreObjectFromXml failed on ") + saved->GetXmlText(0));
-            Compare("saved and restored", original, Describe(restored.Get(), 0));
+            m_describingSaved = true;
+            Compare("saved and restored", Describe(object.Get(), 0), Describe(restored.Get(), 0));
+            m_describingSaved = false;
         }
         if ((row.forms & ulmarsh::kClonable) != 0) {
             SI<Interface> clone = SI<ulmarsh::IClonable>(object)->Clone();
@@ -136,12 +139,16 @@ private:
 
     // Gives every property of object (or, without a property set, its
     // collection) a value it did not start with.
-    void Fill(Interface* object, int depth) {
+    // entryClass, when not NULL, is the class of a collection's entry.
+    void Fill(Interface* object, int depth, const char* entryClass = nullptr) {
         if (SI<ulmarsh::IPropertySet> set{object}; set.Get() != nullptr) {
             for (unsigned i = 0; i < set->GetCount(); ++i) FillProperty(set->GetProperty(i), depth);
         } else if (SI<ulmarsh::IObjectCollection> list{object}; list.Get() != nullptr) {
-            SI<Interface> item = Create(ulmarsh::kObjectCollectionTypeId, Interface::IID);
-            if (item.Get() != nullptr) list->Add(item.Get());
+            SI<Interface> item =
+                Create(entryClass != nullptr ? entryClass : ulmarsh::kObjectCollectionTypeId, Interface::IID);
+            if (item.Get() == nullptr) return Fail(std::string("no entry of class ") + (entryClass ? entryClass : ""));
+            if (entryClass != nullptr) Fill(item.Get(), depth + 1);
+            list->Add(item.Get());
         } else if (SI<ulmarsh::IStringCollection> texts{object}; texts.Get() != nullptr) {
             texts->Add("первая & <вторая>");
             texts->Add("");
@@ -175,15 +182,18 @@ private:
             pairs->Add("", "");
         } else if (auto* child = dynamic_cast<CObjectPropertyBase*>(property)) {
             if (depth >= kMaxDepth) return;
+            const auto named = m_childClasses.find(child->GetName());
+            const char* childClass = named != m_childClasses.end() ? named->second : nullptr;
             if (child->GetChild() == nullptr) {
-                SI<Interface> made = MakeChild(child->GetInterfaceId());
+                SI<Interface> made = childClass != nullptr ? Create(childClass, child->GetInterfaceId())
+                                                           : MakeChild(child->GetInterfaceId());
                 if (made.Get() == nullptr) {
                     return Fail(std::string("no class of the map answers ") + child->GetInterfaceId() +
                                 " for property " + child->GetName());
                 }
                 child->SetChild(made.Get());
             }
-            Fill(child->GetChild(), depth + 1);
+            Fill(child->GetChild(), depth + 1, childClass);
         } else if (auto* embedded = dynamic_cast<CEmbeddedProperty*>(property)) {
             for (IProperty* inner : embedded->GetEmbeddedProperties().GetProperties()) FillProperty(inner, depth);
         } else {
@@ -270,7 +280,7 @@ private:
                    Value<CStdProperty<long long>>(property, out) || Value<CStdProperty<double>>(property, out) ||
                    Value<CStdProperty<bool>>(property, out)) {
         } else if (auto* child = dynamic_cast<CObjectPropertyBase*>(property)) {
-            if (child->GetChild() == nullptr) {
+            if (child->GetChild() == nullptr || (m_describingSaved && !HasXmlForm(child->GetChild()))) {
                 out << "(empty)";
             } else {
                 out << Join(Describe(child->GetChild(), depth + 1));
@@ -288,7 +298,15 @@ private:
         return out.str();
     }
 
+    static bool HasXmlForm(Interface* object) {
+        return SI<ulmarsh::ISerializible2Xml>(object).Get() != nullptr;
+    }
+
     ulmarsh::CFactory& m_factory;
+    const ChildClasses& m_childClasses;
+    // Describing for the comparison with the restored object, where children
+    // without an XML form count as empty.
+    bool m_describingSaved;
     std::vector<ClassRow> m_candidates;
     std::string m_errors;
 };
@@ -296,12 +314,13 @@ private:
 }  // namespace
 
 ::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
-                                     const std::vector<ClassRow>& classMap) {
-    return CRoundTrip(factory, classMap).Run(row);
+                                     const std::vector<ClassRow>& classMap, const ChildClasses& childClasses) {
+    return CRoundTrip(factory, classMap, childClasses).Run(row);
 }
 
-void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap) {
-    for (const ClassRow& row : classMap) EXPECT_TRUE(RoundTrip(factory, row, classMap));
+void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap,
+                      const ChildClasses& childClasses) {
+    for (const ClassRow& row : classMap) EXPECT_TRUE(RoundTrip(factory, row, classMap, childClasses));
 }
 
 std::vector<ClassRow> BuiltinClassRows() {

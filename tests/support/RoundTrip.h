@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "class_forms.h"
@@ -35,11 +37,23 @@ struct ClassRow {
 // and compares the two property by property, down into children and
 // embedded parts; clones it and compares the clone. The failure names the
 // class and the property.
+//
+// A child without an XML form of its own is not expected back from XML (a
+// saved form has no place for it). childClasses names, by property name, the
+// class (type identifier) to make for an empty child-object property and for
+// the entries of a collection the property holds, where a hand-written form
+// takes only entries of one kind; the entries are filled too. Elsewhere an
+// empty child is made of the first class that answers its interface and a
+// collection gets a collection as its entry.
+typedef std::map<std::string, const char*> ChildClasses;
+
 ::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
-                                     const std::vector<ClassRow>& classMap = {});
+                                     const std::vector<ClassRow>& classMap = {},
+                                     const ChildClasses& childClasses = {});
 
 // RoundTrip of every row of classMap, each failure reported.
-void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap);
+void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap,
+                      const ChildClasses& childClasses = {});
 
 // The framework's built-in classes as rows (builtin_creators.def).
 std::vector<ClassRow> BuiltinClassRows();

@@ -140,6 +140,13 @@ typedef CPairListProperty PairList;
     ULMARSH_DETAIL_EMBEDDED_PROPERTY(Base, Name, XmlName);        \
     LIST(ULMARSH_DETAIL_PROPERTY_MEMBER)
 
+// The same with the base's part after LIST's properties, for a class whose
+// property set lists its own properties first.
+#define ULMARSH_DERIVED_PROPERTY_TABLE_BASE_LAST(Base, Name, XmlName, LIST) \
+    ULMARSH_DETAIL_PROPERTY_SET;                                            \
+    LIST(ULMARSH_DETAIL_PROPERTY_MEMBER)                                    \
+    ULMARSH_DETAIL_EMBEDDED_PROPERTY(Base, Name, XmlName);
+
 // The class's getters and setters of table LIST, each overriding the
 // operation of an interface.
 #define ULMARSH_ACCESSORS(LIST) LIST(ULMARSH_DETAIL_ENTRY_ACCESSORS)

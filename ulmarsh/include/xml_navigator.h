@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "xml_interface.h"
@@ -33,6 +34,12 @@ public:
         const bool found = m_xml->FirstChild(tag);
         if (found) ++m_depth;
         return found;
+    }
+    // The same for a child the form requires: without one it throws
+    // std::runtime_error "элемент не найден" (a hand-written reader's
+    // boundary turns it into -1).
+    void EnterRequiredChild(const char* tag) {
+        if (!FirstChild(tag)) throw std::runtime_error("элемент не найден");
     }
     // The next sibling element tag becomes the cursor (true); none: the
     // document moves the cursor up to the parent and the result is false.
