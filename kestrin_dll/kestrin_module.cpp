@@ -5,6 +5,7 @@
 #include "batch_loader.h"
 #include "db_client.h"
 #include "db_operation.h"
+#include "kestrin.h"
 #include "plinthmgr.h"
 #include "reverse_response.h"
 #include "user_module.h"
