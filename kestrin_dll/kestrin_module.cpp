@@ -4,6 +4,7 @@
 
 #include "db_client.h"
 #include "db_operation.h"
+#include "kestrin.h"
 #include "plinthmgr.h"
 #include "reverse_response.h"
 #include "user_module.h"
