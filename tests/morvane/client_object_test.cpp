@@ -2,8 +2,8 @@
 // it: created by name from the real module, configured and called through
 // "loyalty::IMorvane(1.11)", against the loopback test centre over mutual TLS.
 
+#include "ClientObjectKit.h"
 #include "ClientScenarios.h"
-#include "MorvaneKit.h"
 #include "ProxyRecorder.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
@@ -27,35 +27,6 @@ namespace {
 using loyalty::IMorvane;
 using ulmarsh::SI;
 using namespace std::chrono_literals;
-
-class ClientObject : public MorvaneKit
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(centre_.Start()) << centre_.Error();
-        client_ = host.Create<IMorvane>("BatchLoaderMorvane");
-        ASSERT_TRUE(client_.Get());
-        profile_ = SI<ulmarsh::IObject>(client_.Get())->GetEnvVar("profile", "", 3);
-        ASSERT_FALSE(profile_.empty());
-    }
-
-    // Points client at centre with the PKCS#12 file keyFile (empty: none).
-    static void Configure(IMorvane* client, const TestCentre& centre, const std::string& keyFile,
-                          const std::string& password = CertPassword(), const std::string& certFile = "")
-    {
-        client->SetConnectionString(centre.Endpoint().c_str());
-        client->SetConnectTimeout(5);
-        client->SetSendRecvTimeout(5);
-        client->SetKeyFilePath(keyFile.c_str());
-        client->SetKeyPassword(password.c_str());
-        client->SetCertFilePath(certFile.c_str());
-    }
-
-    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
-    SI<IMorvane> client_;
-    std::string profile_;
-};
 
 // The client certificate from each kind of PKCS#12 file: what Init gives,
 // what it says, what it leaves in the profile, and whether the centre then

@@ -132,6 +132,8 @@ Answer* CentreService::NewAnswer(const CentreReply& reply)
         if (!read)
             return nullptr;
     }
+    if (reply.omitStatus)
+        return answer;
     qc::ns1__ResponseStatus* status = StatusOf(scratch_, *answer);
     if (!status)
         return nullptr;
@@ -146,6 +148,8 @@ int CentreService::Handle(const char* operation, Request* request, Answer*& answ
     const CentreReply reply = centre_.ReplyFor(operation);
     if (int deviation = Deviate(reply))
         return deviation;
+    if (reply.omitAnswer)
+        return SOAP_OK;
     answer = NewAnswer<Answer>(reply);
     if (!answer)
         return soap_receiver_fault(this, "The scripted content of the answer cannot be read", nullptr);
