@@ -11,8 +11,6 @@ set(QOR_LIBRARY_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
 set(QOR_PROGRAM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
 # The object model's headers, with the common headers they include.
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qor)
-# A module exports query_interface and nothing else.
-set(QOR_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/ulmarsh/exports.map)
 
 # Fails the configuration when a list the build needs is empty: nothing the
 # kit delivers may drop out of the build without a word.
@@ -32,6 +30,17 @@ macro(qor_parse_target_arguments function name options values lists)
   qor_require_list("${function}(${name}) SOURCES" ${arg_SOURCES})
 endmacro()
 
+# Sets variable to a linker version script, written for target, that
+# exports the given symbols and keeps everything else local: template
+# instantiations of the standard library would otherwise leak out with
+# default visibility.
+function(qor_exports_map variable target)
+  list(JOIN ARGN "; " symbols)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
+  file(GENERATE OUTPUT ${map} CONTENT "{\n  global: ${symbols};\n  local: *;\n};\n")
+  set(${variable} ${map} PARENT_SCOPE)
+endfunction()
+
 # qor_add_module(<name> SOURCES <source>... [TARGET <target>]
 #                [EXPORTS <symbol>...] [TEST])
 # EXPORTS entries are spelt as in a linker version script: C names, mangled
@@ -49,15 +58,7 @@ function(qor_add_module name)
     set(target ${arg_TARGET})
   endif()
 
-  set(map ${QOR_EXPORTS_MAP})
-  if(arg_EXPORTS)
-    # The exports map with the further symbols put in beside query_interface.
-    file(READ ${QOR_EXPORTS_MAP} text)
-    list(JOIN arg_EXPORTS "; " extra)
-    string(REPLACE "query_interface;" "query_interface; ${extra};" text "${text}")
-    set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
-    file(GENERATE OUTPUT ${map} CONTENT "${text}")
-  endif()
+  qor_exports_map(map ${target} query_interface ${arg_EXPORTS})
 
   add_library(${target} MODULE ${arg_SOURCES})
   set_target_properties(${target} PROPERTIES
@@ -74,21 +75,66 @@ function(qor_add_module name)
   endif()
 endfunction()
 
+# qor_add_library(<name> SOURCES <source>... EXPORTS <symbol>...
+#                 [TARGET <target>] [DIRECTORY <dir>] [TEST])
+#
+# Makes lib<name>.so.1, a shared library that programs link, exporting the
+# EXPORTS symbols only, with a run path of its own directory (so that it
+# finds the framework beside itself). It lies in the library directory and
+# is installed there, except TEST libraries, which lie in DIRECTORY and also
+# find the build's library directory.
+function(qor_add_library name)
+  qor_parse_target_arguments(qor_add_library ${name} "TEST" "TARGET;DIRECTORY" "EXPORTS" ${ARGN})
+  qor_require_list("qor_add_library(${name}) EXPORTS" ${arg_EXPORTS})
+  set(target ${name})
+  if(arg_TARGET)
+    set(target ${arg_TARGET})
+  endif()
+  set(directory ${QOR_LIBRARY_OUTPUT_DIR})
+  set(run_path "$ORIGIN")
+  if(arg_TEST)
+    set(directory ${arg_DIRECTORY})
+    list(APPEND run_path ${QOR_LIBRARY_OUTPUT_DIR})
+  endif()
+  qor_exports_map(map ${target} ${arg_EXPORTS})
+
+  add_library(${target} SHARED ${arg_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "lib" SUFFIX ".so.1" NO_SONAME ON
+    LIBRARY_OUTPUT_DIRECTORY ${directory}
+    BUILD_RPATH "${run_path}" INSTALL_RPATH "$ORIGIN"
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map}
+    -Wl,-soname,lib${name}.so.1 -Wl,--disable-new-dtags)
+
+  if(NOT arg_TEST)
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    set_property(GLOBAL APPEND PROPERTY QOR_INSTALLED_LIBRARIES lib${name}.so.1)
+  endif()
+endfunction()
+
 # qor_add_program(<name> SOURCES <source>... [TEST])
 #
-# Makes a program in the program directory whose run path finds the kit's
-# library directory relative to itself, in the build tree and installed
-# alike. The run path is an RPATH, not a RUNPATH: it also serves dlopen
+# Makes a program in the program directory (or, with BESIDE_LIBRARIES,
+# beside the library directory) whose run path finds the kit's library
+# directory relative to itself from either place, in the build tree and
+# installed alike. The run path is an RPATH, not a RUNPATH: it also serves dlopen
 # calls made for the program by a runtime library, as the sanitizers' are.
 # Installed into the program directory, except TEST programs.
 function(qor_add_program name)
-  qor_parse_target_arguments(qor_add_program ${name} "TEST" "" "" ${ARGN})
+  qor_parse_target_arguments(qor_add_program ${name} "TEST;BESIDE_LIBRARIES" "" "" ${ARGN})
   file(RELATIVE_PATH to_libraries /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set(run_path "$ORIGIN/${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/${to_libraries}")
+  set(directory ${QOR_PROGRAM_OUTPUT_DIR})
+  if(arg_BESIDE_LIBRARIES)
+    set(directory ${CMAKE_BINARY_DIR})
+  endif()
   add_executable(${name} ${arg_SOURCES})
   set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${QOR_PROGRAM_OUTPUT_DIR}
-    BUILD_RPATH "$ORIGIN/${to_libraries}"
-    INSTALL_RPATH "$ORIGIN/${to_libraries}")
+    RUNTIME_OUTPUT_DIRECTORY ${directory}
+    BUILD_RPATH "${run_path}"
+    INSTALL_RPATH "${run_path}")
   target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
   if(NOT arg_TEST)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

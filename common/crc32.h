@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-extern const uint32_t crc32tab[256];
+// The diagnostic tool exports the table by name (the libraries keep it local
+// through their version scripts).
+extern __attribute__((visibility("default"))) const uint32_t crc32tab[256];
 
 // Sets the running value to 0xFFFFFFFF; returns it (as -1).
 int Crc32Init(uint32_t* crc);

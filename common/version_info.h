@@ -8,10 +8,11 @@
 #include <vector>
 
 // The client's module files in report order, the server's (none), and the
-// core module; each list ends with a null entry.
-extern const char* const szFiles[];
-extern const char* const szServerFiles[];
-extern const char* const CoreDLL;
+// core module; each list ends with a null entry. The diagnostic tool exports
+// them by name (the libraries keep them local through their version scripts).
+extern __attribute__((visibility("default"))) const char* const szFiles[];
+extern __attribute__((visibility("default"))) const char* const szServerFiles[];
+extern __attribute__((visibility("default"))) const char* const CoreDLL;
 
 // One line of the report; a module that does not answer keeps 0.0.0.
 struct CModuleVersion

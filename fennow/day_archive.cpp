@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "_log_client.h"
+#include "zip_descriptor_file.h"
 
 namespace
 {
@@ -19,43 +20,6 @@ const size_t kBlockSize = 4096;
 const size_t kMaxEntryName = 65536;
 // Sizes from here on need the zip64 form.
 const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
-
-typedef CDayArchive::DescriptorFile DescriptorFile;
-
-voidpf OpenDescriptor(voidpf opaque, const void* /*path*/, int mode)
-{
-    const int fd = dup(static_cast<DescriptorFile*>(opaque)->fd);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, (mode & ZLIB_FILEFUNC_MODE_CREATE) != 0 ? "r+b" : "rb");
-    if (file == nullptr)
-        close(fd);
-    return file;
-}
-
-// A write that only reached the stdio buffer fails here at the latest, and
-// zipClose reports it.
-int CloseDescriptor(voidpf opaque, voidpf stream)
-{
-    FILE* file = static_cast<FILE*>(stream);
-    int result = 0;
-    if (static_cast<DescriptorFile*>(opaque)->sync && (fflush(file) != 0 || fsync(fileno(file)) != 0))
-        result = -1;
-    if (fclose(file) != 0)
-        result = -1;
-    return result;
-}
-
-// Minizip's stdio functions, except that opening takes the descriptor.
-zlib_filefunc64_def DescriptorFunctions(DescriptorFile* file)
-{
-    zlib_filefunc64_def functions;
-    fill_fopen64_filefunc(&functions);
-    functions.zopen64_file = OpenDescriptor;
-    functions.zclose_file = CloseDescriptor;
-    functions.opaque = file;
-    return functions;
-}
 
 std::string DirectoryOf(const std::string& path)
 {

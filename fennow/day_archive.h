@@ -7,6 +7,7 @@
 
 #include "unzip.h"
 #include "zip.h"
+#include "zip_descriptor_file.h"
 
 // Writing into an archive in place leaves its central directory broken until
 // the archive is closed: a failure or a crash midway would make the whole
@@ -41,13 +42,6 @@ public:
 
     // For the log statements.
     log4cplus::Logger GetLogger() const { return m_logger; }
-
-    // What minizip's file functions reach a file by: a descriptor opened
-    // here, never the path.
-    struct DescriptorFile {
-        int fd;
-        bool sync;  // flushed to the disk when minizip closes it
-    };
 
 private:
     int CopyEntries(unzFile source, const std::string& replaced);

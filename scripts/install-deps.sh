@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   tshark
   libpython3-dev
+  locales
 )
 
 missing=()
@@ -31,4 +32,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The diagnostic tool's console locale.
+if ! locale -a 2>/dev/null | grep -qx 'ru_RU.koi8r'; then
+  localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R
 fi

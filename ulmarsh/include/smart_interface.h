@@ -63,6 +63,14 @@ public:
         if (old != nullptr) old->Release();
     }
 
+    // Empties this pointer without releasing; the caller takes over the
+    // reference on what it held (NULL when empty).
+    I* Detach() {
+        I* held = m_p;
+        m_p = nullptr;
+        return held;
+    }
+
     // Releases the held pointer and empties this one; the count that Release
     // returned, or 0 when empty.
     int Release() {

@@ -1,0 +1,10 @@
+#include "embedded_qor_object.h"
+
+#include "create_qor_object.h"
+#include "globals.h"
+
+CEmbeddedQorObject::CEmbeddedQorObject() {
+    m_core.Attach(static_cast<loyalty::IKestrin*>(CreateEmbeddedCore(app)));
+}
+
+CEmbeddedQorObject::~CEmbeddedQorObject() { app.ReleaseObject(m_core.Detach()); }

@@ -1,0 +1,4 @@
+#include "globals.h"
+
+ulmarsh::CWYRApplication app("qor", "tessik");
+bool bVerbose = false;

@@ -1,0 +1,145 @@
+#include "single_run.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#include "common/dynamic_library.h"
+#include "common/type_conv.h"
+#include "common/version_info.h"
+#include "console.h"
+#include "create_qor_object.h"
+#include "globals.h"
+#include "linqor_object.h"
+#include "qor_paths.h"
+
+namespace {
+
+const char* const kProgramName = "tessik";
+
+// One setting of the configuration file's Init element and the kit operation
+// it goes to: a text, or a decimal number.
+struct CSetting {
+    const char* attribute;
+    void (IQorObject::*text)(const char*);
+    void (IQorObject::*number)(int);
+};
+
+const CSetting kSettings[] = {
+    {"Terminal", &IQorObject::SetTerminal, nullptr},
+    {"Location", &IQorObject::SetLocation, nullptr},
+    {"PartnerID", &IQorObject::SetPartnerID, nullptr},
+    {"KeyFilePath", &IQorObject::SetKeyFilePath, nullptr},
+    {"CertFilePath", &IQorObject::SetCertFilePath, nullptr},
+    {"KeyPassword", &IQorObject::SetKeyPassword, nullptr},
+    {"ConnectionString", &IQorObject::SetConnectionString, nullptr},
+    {"ProxyHost", &IQorObject::SetProxyHost, nullptr},
+    {"ProxyPort", nullptr, &IQorObject::SetProxyPort},
+    {"ProxyUserId", &IQorObject::SetProxyUserId, nullptr},
+    {"ProxyUserPass", &IQorObject::SetProxyUserPassword, nullptr},
+};
+
+// The module report of the installation directory.
+void PrintModuleReport(const std::string& directory) {
+    CVersionTool tool(directory.c_str());
+    std::vector<CModuleVersion> report;
+    tool.GetVersionReport(report, false);
+    PrintLine("Client Files: ");
+    for (const CModuleVersion& module : report)
+        PrintLine(module.name + "\t" + std::to_string(module.major) + "." + std::to_string(module.minor) + "." +
+                  std::to_string(module.build));
+    PrintLine("");
+}
+
+void RunKit(IQorObject::InterfaceType type) {
+    std::shared_ptr<IQorObject> qor = CreateQorObject(type);
+    PrintLine("Creating QOR: OK");
+    PrintLine("QOR version: " + FormatVersion(qor->GetVersion()));
+    // Where liblinqor.so.1 lies, else where the tool itself lies.
+    const std::string directory = GetModuleDirectory(CLinqorObject::kLibrary, "CreateQorEx");
+    PrintLine("qor installed in:" + directory);
+    if (bVerbose) PrintModuleReport(directory);
+
+    if (ApplyConfiguration(*qor) < 0) return;
+    int result = qor->Init();
+    if (result < 0) {
+        PrintLine("QOR Initialization: FAILED (" + qor->GetErrorText(result) + ")");
+        return;
+    }
+    PrintLine("QOR Initialization: OK");
+    result = qor->Echo();
+    if (result < 0) {
+        PrintLine("Echo: FAILED (" + qor->GetErrorText(result) + ")");
+        return;
+    }
+    PrintLine("Echo: OK");
+    qor->Finalize();
+}
+
+}  // namespace
+
+void SingleRun(IQorObject::InterfaceType type) {
+    try {
+        RunKit(type);
+    } catch (const std::exception& error) {
+        PrintLine(error.what());
+    }
+}
+
+std::string FormatVersion(const std::string& text) {
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return text;
+    }
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == '.')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    if (pieces.size() <= 3) return text;
+    const long long fourth = StringToInt64(pieces[3]);
+    char formatted[128];
+    std::snprintf(formatted, sizeof formatted, "%d.%d.%d.%04lld-%04lld", StringToInt(pieces[0]),
+                  StringToInt(pieces[1]), StringToInt(pieces[2]), fourth / 10000, fourth % 10000);
+    return formatted;
+}
+
+std::string ConfigurationPath() {
+    std::string name = kProgramName;
+    name = name.substr(0, name.rfind('.')) + ".xml";
+    return std::string(QOR_SYSCONFDIR) + "/qor/" + name;
+}
+
+int ApplyConfiguration(IQorObject& qor) {
+    const std::string path = ConfigurationPath();
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str())) {
+        PrintLine("Error on loading configuration file " + path);
+        return -1;
+    }
+    const TiXmlElement* root = document.FirstChildElement("QOR");
+    if (root == nullptr) {
+        PrintLine("Warning: QOR element not found");
+        return 0;
+    }
+    const TiXmlElement* init = root->FirstChildElement("Init");
+    if (init == nullptr) {
+        PrintLine("Warning: Init element not found");
+        return 0;
+    }
+    for (const CSetting& setting : kSettings) {
+        const char* value = init->Attribute(setting.attribute);
+        if (value == nullptr)
+            PrintLine(std::string("Warning: ") + setting.attribute + " attribute not found");
+        else if (setting.text != nullptr)
+            (qor.*setting.text)(value);
+        else
+            (qor.*setting.number)(StringToInt(value));
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The single run: create the kit, report it, apply the tool's settings,
+// initialise it, echo, finalise.
+#pragma once
+
+#include <string>
+
+#include "qor_object.h"
+
+// Runs the whole single run, printing its lines on standard output. A
+// std::exception on the way is printed on a line of its own and ends it.
+void SingleRun(IQorObject::InterfaceType type);
+
+// A text of digits and dots with more than three pieces as
+// "%d.%d.%d.%04d-%04d" (the fourth piece split at 10000); any other text as
+// it is.
+std::string FormatVersion(const std::string& text);
+
+// The tool's configuration file: "<sysconf>/qor/tessik.xml".
+std::string ConfigurationPath();
+
+// Applies the attributes of QOR/Init of the configuration file to qor, with
+// a warning line for each one missing. -1 when the file does not load as XML,
+// else 0.
+int ApplyConfiguration(IQorObject& qor);

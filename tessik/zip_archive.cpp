@@ -1,0 +1,118 @@
+#include "zip_archive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace cslib {
+
+namespace {
+
+const size_t kBlockSize = 4096;
+
+// Closes a descriptor when it goes.
+struct CDescriptor {
+    int fd;
+    ~CDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool IsRegular(int fd, struct stat* info) { return fstat(fd, info) == 0 && S_ISREG(info->st_mode); }
+
+}  // namespace
+
+CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
+    : headerId(htole16(0x000D)), dataSize(htole16(12)), accessTime(0),
+      modificationTime(htole32(static_cast<uint32_t>(file.st_mtime))), userId(htole16(static_cast<uint16_t>(getuid()))),
+      groupId(htole16(static_cast<uint16_t>(getgid()))) {}
+
+CZipArchive::CZipArchive(const std::string& name, const std::string& base)
+    : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string()) {
+    int mode = APPEND_STATUS_ADDINZIP;
+    m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_file.fd < 0 && errno == ENOENT) {
+        mode = APPEND_STATUS_CREATE;
+        m_file.fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    struct stat info;
+    if (m_file.fd >= 0 && IsRegular(m_file.fd, &info)) {
+        zlib_filefunc64_def functions = DescriptorFunctions(&m_file);
+        m_zip = zipOpen2_64(name.c_str(), mode, nullptr, &functions);
+    }
+    if (m_zip == nullptr) {
+        Close();
+        throw std::runtime_error("Failed on open archive file : " + name);
+    }
+}
+
+CZipArchive::~CZipArchive() { Close(); }
+
+void CZipArchive::Close() {
+    if (m_zip != nullptr) {
+        zipClose(m_zip, nullptr);
+        m_zip = nullptr;
+    }
+    if (m_file.fd >= 0) {
+        close(m_file.fd);
+        m_file.fd = -1;
+    }
+}
+
+void CZipArchive::AddFile(const std::string& path) {
+    CDescriptor input{open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat info;
+    if (input.fd < 0 || !IsRegular(input.fd, &info)) throw std::runtime_error("Failed on open input file : " + path);
+    const CFileAttrsT<UnixAttrs> attrs(info);
+    const std::string entry = RelativePath(fs::absolute(path).string(), m_base);
+    const int zip64 = static_cast<uint64_t>(info.st_size) >= 0xFFFFFFFFu ? 1 : 0;
+    if (zipOpenNewFileInZip3_64(m_zip, entry.c_str(), nullptr, nullptr, 0, attrs.GetData(),
+                                static_cast<uInt>(attrs.GetSize()), nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
+        throw std::runtime_error("Failed on add file to archive : " + entry);
+    struct CEntry {
+        zipFile zip;
+        ~CEntry() { zipCloseFileInZip(zip); }
+    } open_entry{m_zip};
+    std::vector<char> block(kBlockSize);
+    for (;;) {
+        const ssize_t got = read(input.fd, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("error reading file " + path + " error: " + std::strerror(errno));
+        }
+        if (got == 0) break;
+        if (zipWriteInFileInZip(m_zip, block.data(), static_cast<unsigned>(got)) < 0)
+            throw std::runtime_error("Error on writing archive");
+    }
+}
+
+std::string CZipArchive::RelativePath(const std::string& path, const std::string& base) {
+    const fs::path p(path), b(base);
+    if (p.has_root_path() && p.root_path() != b.root_path()) return path;
+    if (!p.has_root_path() && b.has_root_path())
+        throw std::runtime_error("cannot uncomplete a path relative path from a rooted base");
+    auto pi = p.begin(), bi = b.begin();
+    while (pi != p.end() && bi != b.end() && *pi == *bi) {
+        ++pi;
+        ++bi;
+    }
+    std::vector<std::string> parts;
+    for (; bi != b.end(); ++bi)
+        if (!bi->empty() && *bi != ".") parts.emplace_back("..");
+    for (; pi != p.end(); ++pi) parts.push_back(pi->string());
+    std::string result;
+    for (const std::string& part : parts) result += (result.empty() ? "" : "/") + part;
+    return result;
+}
+
+}  // namespace cslib

@@ -1,0 +1,76 @@
+// cslib::CZipArchive: the log collection's zip archive writer over minizip.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "zip.h"
+#include "zip_descriptor_file.h"
+
+namespace cslib {
+
+class CZipArchive {
+public:
+    // Source of an entry's central-directory extra field.
+    class IFileAttrs {
+    public:
+        virtual int GetSize() const = 0;
+        virtual const void* GetData() const = 0;
+        virtual ~IFileAttrs() {}
+    };
+
+    // The PKWARE Unix extra field (little-endian): access time 0, the file's
+    // modification time, and the running program's user and group.
+    struct __attribute__((packed)) UnixAttrs {
+        uint16_t headerId;
+        uint16_t dataSize;
+        uint32_t accessTime;
+        uint32_t modificationTime;
+        uint16_t userId;
+        uint16_t groupId;
+        explicit UnixAttrs(const struct stat& file);
+    };
+    static_assert(sizeof(UnixAttrs) == 16, "the Unix extra field is 16 bytes");
+
+    template <class Record>
+    class CFileAttrsT : public IFileAttrs {
+    public:
+        explicit CFileAttrsT(const struct stat& file) : m_record(file) {}
+        int GetSize() const override { return sizeof(Record); }
+        const void* GetData() const override { return &m_record; }
+
+    private:
+        Record m_record;
+    };
+
+    // Adds to the archive name when it exists, else creates it; the name is
+    // opened without following a link and must be a regular file. base is
+    // the directory entry names are relative to. Throws std::runtime_error
+    // "Failed on open archive file : " + name.
+    CZipArchive(const std::string& name, const std::string& base);
+    // Closes the archive: the entries written so far stay readable.
+    ~CZipArchive();
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // Deflates the regular file at path (opened without following a link)
+    // as the entry named by its path relative to the base. Throws
+    // std::runtime_error on any failure; the entry is closed either way.
+    void AddFile(const std::string& path);
+
+    // path relative to base, as "/"-joined elements: the path itself when
+    // their roots differ. Throws std::runtime_error for a relative path
+    // against a rooted base.
+    static std::string RelativePath(const std::string& path, const std::string& base);
+
+private:
+    void Close();
+
+    DescriptorFile m_file;
+    zipFile m_zip;
+    std::string m_base;
+};
+
+}  // namespace cslib

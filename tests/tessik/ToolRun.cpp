@@ -1,0 +1,103 @@
+#include "ToolRun.h"
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <filesystem>
+#include <sstream>
+
+#include "qor_paths.h"
+
+namespace tessik_test {
+
+const char* const kFullToolConfig =
+    "<QOR><Init Terminal=\"7\" Location=\"shop\" PartnerID=\"12345678901234\" KeyFilePath=\"client.p12\" "
+    "CertFilePath=\"ca.pem\" KeyPassword=\"secret\" ConnectionString=\"https://127.0.0.1:1/\" ProxyHost=\"proxy\" "
+    "ProxyPort=\"8080\" ProxyUserId=\"user\" ProxyUserPass=\"pass\"/></QOR>";
+
+namespace {
+
+const char* const kSettingFiles[] = {"qor.conf", "tessik.xml", "env_vars.xml", "tessik.logconf", "linqor.logconf"};
+
+}  // namespace
+
+CToolSettings::CToolSettings() : m_settings(std::string(QOR_SYSCONFDIR) + "/qor") {
+    std::filesystem::create_directories(m_settings);
+    for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file);
+    std::ofstream(m_settings + "/qor.conf") << "VAR=" << m_var.Path() << "\n";
+    SetToolConfig(kFullToolConfig);
+}
+
+CToolSettings::~CToolSettings() {
+    std::error_code ignored;
+    for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file, ignored);
+}
+
+void CToolSettings::SetToolConfig(const std::string& xml) const {
+    const std::string path = m_settings + "/tessik.xml";
+    if (xml.empty())
+        std::filesystem::remove(path);
+    else
+        std::ofstream(path) << xml;
+}
+
+void CToolSettings::SetEnv(const std::map<std::string, std::string>& variables) const {
+    std::ofstream out(m_settings + "/env_vars.xml");
+    out << "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<EnvVars Version=\"1.4\"";
+    for (const auto& variable : variables) out << " " << variable.first << "=\"" << variable.second << "\"";
+    out << "/>\n";
+}
+
+void CToolSettings::LogStubToFile() const {
+    const std::string conf =
+        "log4cplus.logger.stub_kestrin=INF, STUB\n"
+        "log4cplus.appender.STUB=log4cplus::FileAppender\n"
+        "log4cplus.appender.STUB.File=${ProfilePath}stub.log\n"
+        "log4cplus.appender.STUB.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.STUB.layout.ConversionPattern=%m%n\n";
+    std::ofstream(m_settings + "/tessik.logconf") << conf;
+    std::ofstream(m_settings + "/linqor.logconf") << conf;
+}
+
+std::string CToolSettings::StubLog() const { return test_support::ReadFile(Profile() + "stub.log"); }
+
+std::string CToolSettings::Profile() const { return m_var.Path() + "/lib/qor/"; }
+
+CToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& input,
+                 const std::string& directory) {
+    test_support::CTempDir scratch;
+    const std::string inputFile = scratch.Write("input", input);
+    std::string command = "'" + program + "' " + arguments + " < '" + inputFile + "' 2>/dev/null";
+    if (!directory.empty()) command = "cd '" + directory + "' && " + command;
+    CToolRun run = {-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool FrameworkLoaded() {
+    void* handle = dlopen("libulmarsh.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace tessik_test

@@ -1,0 +1,196 @@
+// The ways to the kit (embedded, through liblinqor.so.1) and the single run,
+// over the stand-in core.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "create_qor_object.h"
+#include "embedded_qor_object.h"
+#include "globals.h"
+#include "linqor_object.h"
+#include "qor_paths.h"
+#include "single_run.h"
+#include "support/LogCapture.h"
+#include "ToolRun.h"
+
+using tessik_test::CToolSettings;
+using tessik_test::HasLine;
+using tessik_test::Lines;
+using test_support::CLogCapture;
+
+namespace {
+
+// The stand-in core's lines so far.
+int StubLines(const CLogCapture& log, const std::string& text) {
+    int count = 0;
+    for (const std::string& line : log.TextsOf("stub_kestrin")) count += line == text ? 1 : 0;
+    return count;
+}
+
+class KitAccess : public ::testing::Test {
+protected:
+    CToolSettings settings;
+    CLogCapture log;
+
+    // Every core made is gone, and with the last one the framework.
+    void ExpectAllGone() {
+        EXPECT_GT(StubLines(log, "created"), 0);
+        EXPECT_EQ(StubLines(log, "created"), StubLines(log, "destroyed")) << log.All();
+        EXPECT_FALSE(tessik_test::FrameworkLoaded());
+    }
+};
+
+TEST_F(KitAccess, EachWayReachesTheCore) {
+    struct CWay {
+        int type;
+        bool linqor;
+    };
+    for (const CWay way : {CWay{0, false}, CWay{1, true}, CWay{7, false}}) {
+        {
+            std::shared_ptr<IQorObject> qor = CreateQorObject(static_cast<IQorObject::InterfaceType>(way.type));
+            EXPECT_EQ(way.linqor, dynamic_cast<CLinqorObject*>(qor.get()) != nullptr) << way.type;
+            EXPECT_EQ("1.17.2230.12345678", qor->GetVersion()) << way.type;
+            EXPECT_EQ(0, qor->Init());
+            EXPECT_EQ("stub error -595", qor->GetErrorText(-595));
+            EXPECT_TRUE(tessik_test::FrameworkLoaded());
+        }
+        ExpectAllGone();
+    }
+}
+
+TEST_F(KitAccess, SeveralEmbeddedKitsShareOneBoot) {
+    {
+        CEmbeddedQorObject first, second;
+        EXPECT_EQ(first.GetVersion(), second.GetVersion());
+    }
+    EXPECT_EQ(1, log.Count("Инициализация приложения успешна !"));
+    ExpectAllGone();
+}
+
+TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
+    struct CRow {
+        std::string partner;
+        std::string expected;
+    };
+    for (const CRow& row : {CRow{"12345678901234", "PartnerID=12345678901234"}, CRow{"shop", "PartnerID=0"}}) {
+        settings.SetToolConfig("<QOR><Init Terminal=\"7\" PartnerID=\"" + row.partner + "\" ProxyPort=\"8080\" " +
+                               "KeyPassword=\"secret\" ProxyUserPass=\"pass\"/></QOR>");
+        log.Clear();
+        testing::internal::CaptureStdout();
+        {
+            CEmbeddedQorObject qor;
+            EXPECT_EQ(0, ApplyConfiguration(qor));
+        }
+        const auto printed = Lines(testing::internal::GetCapturedStdout());
+        EXPECT_EQ(1, StubLines(log, row.expected)) << log.All();
+        EXPECT_EQ(1, StubLines(log, "Terminal=7"));
+        EXPECT_EQ(1, StubLines(log, "ProxyPort=8080"));
+        EXPECT_EQ(0, log.Count("secret"));
+        EXPECT_EQ(0, log.Count("pass"));
+        // Each missing attribute is named, in the table's order.
+        const std::vector<std::string> warnings = {
+            "Warning: Location attribute not found",         "Warning: KeyFilePath attribute not found",
+            "Warning: CertFilePath attribute not found",     "Warning: ConnectionString attribute not found",
+            "Warning: ProxyHost attribute not found",        "Warning: ProxyUserId attribute not found"};
+        EXPECT_EQ(warnings, printed);
+    }
+}
+
+TEST_F(KitAccess, SingleRunLines) {
+    struct CRow {
+        const char* what;
+        std::string toolConfig;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> tail;  // the lines after "qor installed in:..."
+        bool echoed;
+        bool finalized;
+    };
+    const std::string configPath = std::string(QOR_SYSCONFDIR) + "/qor/tessik.xml";
+    const std::vector<CRow> rows = {
+        {"all well", tessik_test::kFullToolConfig, {}, {"QOR Initialization: OK", "Echo: OK"}, true, true},
+        {"Init fails", tessik_test::kFullToolConfig, {{"StubInitResult", "-595"}},
+         {"QOR Initialization: FAILED (stub error -595)"}, false, false},
+        {"Echo fails", tessik_test::kFullToolConfig, {{"StubEchoResult", "-583"}},
+         {"QOR Initialization: OK", "Echo: FAILED (stub error -583)"}, true, false},
+        {"no QOR element", "<Other/>", {}, {"Warning: QOR element not found", "QOR Initialization: OK", "Echo: OK"},
+         true, true},
+        {"no Init element", "<QOR/>", {}, {"Warning: Init element not found", "QOR Initialization: OK", "Echo: OK"},
+         true, true},
+        {"no configuration file", "", {}, {"Error on loading configuration file " + configPath}, false, false},
+    };
+    for (const CRow& row : rows) {
+        settings.SetToolConfig(row.toolConfig);
+        settings.SetEnv(row.env);
+        log.Clear();
+        testing::internal::CaptureStdout();
+        SingleRun(IQorObject::Embedded);
+        const auto lines = Lines(testing::internal::GetCapturedStdout());
+        ASSERT_GE(lines.size(), 3u) << row.what;
+        EXPECT_EQ("Creating QOR: OK", lines[0]) << row.what;
+        EXPECT_EQ("QOR version: 1.17.2230.1234-5678", lines[1]) << row.what;
+        EXPECT_EQ("qor installed in:" + std::string(STUB_LINQOR).substr(0, std::string(STUB_LINQOR).rfind('/')),
+                  lines[2])
+            << row.what;
+        EXPECT_EQ(row.tail, std::vector<std::string>(lines.begin() + 3, lines.end())) << row.what;
+        EXPECT_EQ(row.echoed ? 1 : 0, log.Count("LiteEcho terminal"))
+            << row.what;
+        EXPECT_EQ(row.finalized ? 1 : 0, log.Count("UnInit terminal")) << row.what;
+        ExpectAllGone();
+    }
+}
+
+// liblinqor.so.1 as several threads of a host use it at once.
+TEST_F(KitAccess, LinqorFromSeveralThreads) {
+    void* library = dlopen(STUB_LINQOR, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    typedef ulmarsh::Interface* (*CreateQorEx)(const char*);
+    typedef void (*DeleteQor)(ulmarsh::Interface*);
+    auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
+    auto remove = reinterpret_cast<DeleteQor>(dlsym(library, "DeleteQor"));
+    ASSERT_TRUE(create != nullptr && remove != nullptr);
+
+    std::atomic<int> failures(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                ulmarsh::Interface* qor = create("loyalty::IKestrin(1.11)");
+                if (qor == nullptr) {
+                    ++failures;
+                    continue;
+                }
+                remove(qor);
+                remove(qor);  // given back already: nothing
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(0, failures.load());
+    remove(nullptr);
+    int unknown = 0;
+    remove(reinterpret_cast<ulmarsh::Interface*>(&unknown));
+    EXPECT_EQ(60, StubLines(log, "created"));
+    EXPECT_EQ(nullptr, create("no::ISuchInterface"));
+    dlclose(library);
+    ExpectAllGone();
+}
+
+TEST_F(KitAccess, LinqorWithoutDeleteQorFailsCleanly) {
+    test_support::CTempDir kit;
+    std::filesystem::create_directories(kit / "lib");
+    std::filesystem::copy_file(TESSIK_STUB, kit / "tessik");
+    std::filesystem::copy_file(NO_DELETE_LINQOR, kit / "lib/liblinqor.so.1");
+    const auto run = tessik_test::RunTool(kit / "tessik", "-linqor");
+    EXPECT_EQ(0, run.status) << run.output;
+    const auto lines = Lines(run.output);
+    ASSERT_EQ(3u, lines.size()) << run.output;
+    EXPECT_NE(std::string::npos, lines[2].find("undefined symbol: DeleteQor")) << run.output;
+}
+
+}  // namespace

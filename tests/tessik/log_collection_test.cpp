@@ -1,0 +1,142 @@
+// "-logs": the archive of a small profile tree, answers on standard input,
+// read back with Python's zipfile.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "ToolRun.h"
+#include "qor_paths.h"
+#include "zip_archive.h"
+
+using tessik_test::CToolSettings;
+using tessik_test::RunTool;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each entry of the one archive in directory as "name|content|extra field
+// in hex"; "<no archive>" when there is none.
+std::set<std::string> ReadArchive(const std::string& directory) {
+    const std::string script =
+        "import glob, sys, zipfile\n"
+        "names = glob.glob(sys.argv[1] + '/logs-*.zip')\n"
+        "if len(names) != 1: print('<no archive>'); sys.exit(0)\n"
+        "with zipfile.ZipFile(names[0]) as z:\n"
+        "    for i in z.infolist(): print(i.filename + '|' + z.read(i).decode() + '|' + i.extra.hex())\n";
+    test_support::CTempDir scratch;
+    const auto run = RunTool("python3", "'" + scratch.Write("read.py", script) + "' '" + directory + "'");
+    const auto lines = tessik_test::Lines(run.output);
+    return std::set<std::string>(lines.begin(), lines.end());
+}
+
+// The Unix extra field of a file changed at mtime, written by this process.
+std::string UnixField(time_t mtime) {
+    struct stat info = {};
+    info.st_mtime = mtime;
+    const cslib::CZipArchive::UnixAttrs attrs(info);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&attrs);
+    std::string hex;
+    char pair[3];
+    for (size_t i = 0; i < sizeof attrs; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+class LogCollection : public ::testing::Test {
+protected:
+    // A profile tree: the host's log directory, two terminals' log
+    // directories, a file outside any log directory, an old file, a link
+    // loop and links leading outside the profile.
+    void MakeTree(const std::string& profile) {
+        for (const auto& file : std::map<std::string, std::string>{{"log/host.log", "host"},
+                                                                  {"10/shop/1/log/a.log", "one"},
+                                                                  {"10/shop/2/log/b.log", "two"},
+                                                                  {"10/shop/2/base/qor.db3", "db"},
+                                                                  {"10/shop/2/log/old.log", "old"}}) {
+            fs::create_directories(fs::path(profile + file.first).parent_path());
+            std::ofstream(profile + file.first) << file.second;
+        }
+        const struct utimbuf old = {time(nullptr) - 40 * 86400, time(nullptr) - 40 * 86400};
+        utime((profile + "10/shop/2/log/old.log").c_str(), &old);
+        stat((profile + "log/host.log").c_str(), &hostInfo);
+        fs::create_directory_symlink(profile + "10", profile + "10/shop/loop");
+        std::ofstream(outside / "secret.log") << "secret";
+        fs::create_directories(outside / "log");
+        std::ofstream(outside / "log/x.log") << "outside";
+        fs::create_symlink(outside / "secret.log", profile + "log/link.log");
+        fs::create_directory_symlink(outside.Path(), profile + "10/shop/3");
+    }
+
+    std::set<std::string> Collect(const std::string& answers) {
+        const auto run = RunTool(TESSIK_STUB, "-logs", answers, work.Path());
+        EXPECT_EQ(0, run.status) << run.output;
+        output = run.output;
+        return ReadArchive(work.Path());
+    }
+
+    std::string Entry(const std::string& name, const std::string& content) {
+        return name + "|" + content + "|" + UnixField(hostInfo.st_mtime);
+    }
+
+    CToolSettings settings;
+    test_support::CTempDir work;
+    test_support::CTempDir outside;
+    struct stat hostInfo = {};
+    std::string output;
+};
+
+TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink) {
+    MakeTree(settings.Profile());
+    const auto entries = Collect("\n\n\n\n");
+    EXPECT_EQ((std::set<std::string>{Entry("log/host.log", "host"), Entry("10/shop/1/log/a.log", "one"),
+                                     Entry("10/shop/2/log/b.log", "two")}),
+              entries)
+        << output;
+    EXPECT_NE(std::string::npos, output.find("Enter period (by default 30 days) : Enter PartnerID filter"));
+}
+
+TEST_F(LogCollection, FiltersAndPeriodChooseFiles) {
+    struct CRow {
+        const char* answers;
+        std::set<std::string> names;
+    };
+    const std::vector<CRow> rows = {
+        {"30\n10\nshop\n2\n", {"log/host.log", "10/shop/2/log/b.log"}},
+        {"60\n\n\n[2]\n", {"log/host.log", "10/shop/2/log/b.log", "10/shop/2/log/old.log"}},
+        {"0\n\n\n\n", {}},
+    };
+    MakeTree(settings.Profile());
+    for (const CRow& row : rows) {
+        for (const auto& entry : fs::directory_iterator(work.Path())) fs::remove(entry.path());
+        std::set<std::string> names;
+        for (const std::string& entry : Collect(row.answers)) names.insert(entry.substr(0, entry.find('|')));
+        EXPECT_EQ(row.names, names) << row.answers << output;
+    }
+}
+
+TEST_F(LogCollection, AProfilePathWithAPlusIsTakenLiterally) {
+    const std::string var = settings.Var() / "a+b";
+    std::ofstream(std::string(QOR_SYSCONFDIR) + "/qor/qor.conf") << "VAR=" << var << "\n";
+    const std::string profile = var + "/lib/qor/";
+    fs::create_directories(profile + "log");
+    std::ofstream(profile + "log/host.log") << "host";
+    stat((profile + "log/host.log").c_str(), &hostInfo);
+    EXPECT_EQ((std::set<std::string>{"host.log|host|" + UnixField(hostInfo.st_mtime)}), Collect("\n\n\n\n")) << output;
+}
+
+TEST_F(LogCollection, ABadExpressionFailsBeforeAnyArchive) {
+    MakeTree(settings.Profile());
+    EXPECT_EQ((std::set<std::string>{"<no archive>"}), Collect("\n(\n\n\n"));
+    EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+}  // namespace
