@@ -65,15 +65,6 @@ int AppendPath(char* path, const char* name)
     return 1;
 }
 
-std::string JoinPath(const std::string& path, const std::string& name)
-{
-    std::string joined(path.size() + name.size() + 2, '\0');
-    joined.replace(0, path.size(), path);
-    AppendPath(&joined[0], name.c_str());
-    joined.resize(std::strlen(joined.c_str()));
-    return joined;
-}
-
 int MakeDirectories(const std::string& path, mode_t mode)
 {
     size_t slash = path.find('/');

@@ -20,9 +20,6 @@ const char* GetFileName(const char* path);
 // empty). Returns 1.
 int AppendPath(char* path, const char* name);
 
-// AppendPath on a copy: path and name with exactly one '/' at the seam.
-std::string JoinPath(const std::string& path, const std::string& name);
-
 // Creates every directory along path (mode 0777, or mode, whatever the
 // umask; existing ones keep their mode). Returns 0, or -1 when a directory
 // cannot be made or a component exists but is not a directory; directories

@@ -2,6 +2,7 @@
 #include <log4cplus/configurator.h>
 #include <log4cplus/helpers/property.h>
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -46,6 +47,16 @@ constexpr mode_t kProfileDirectoryMode = 01777;
 constexpr int kLogArchiveDays = 90;
 
 const char* const kLogConfig = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+// path and name with exactly one '/' at the seam (AppendPath on a copy
+// with room for it).
+std::string WithName(const std::string& path, const std::string& name) {
+    std::string joined(path.size() + name.size() + 2, '\0');
+    joined.replace(0, path.size(), path);
+    AppendPath(&joined[0], name.c_str());
+    joined.resize(std::strlen(joined.c_str()));
+    return joined;
+}
 
 void LogOk(const log4cplus::Logger& logger, const char* step) {
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s - ok", step);
@@ -108,7 +119,7 @@ void CKestrin::InitProfile() {
     if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
         Fail(kErrTerminalId, nullptr);
     std::string path =
-        JoinPath(JoinPath(JoinPath(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
+        WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() >= kProfilePathLimit) Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
     for (const std::string& directory : {path, path + "base", path + "log"}) {
@@ -318,7 +329,7 @@ void CKestrin::InitChequeBuilder() {
         CLogMessage(GetLogger(), LOG_WAR, __FILE__, __LINE__).Write("ошибка при создании объекта ChequeBuilder");
         return;
     }
-    SetScriptPath(JoinPath(GetKestrinDirectory(), "script.py").c_str());
+    SetScriptPath(WithName(GetKestrinDirectory(), "script.py").c_str());
     LogOk(GetLogger(), "InitChequeBuilder");
 }
 
