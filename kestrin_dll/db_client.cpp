@@ -405,8 +405,11 @@ int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationL
     QOR_TRACE(trace, "Фиксация массива операций");
     return Guarded([&] {
         CTransactionScope scope(Provider());
+        // A new row gets its results and response from the rewrite, as an
+        // operation registered online does.
         for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0);
-        for (const SI<IDbOperation>& operation : rewritten) UpdateRow(Required(operation.Get()), 0);
+        for (const DbOperationList* list : {&added, &rewritten})
+            for (const SI<IDbOperation>& operation : *list) UpdateRow(Required(operation.Get()), 0);
         scope.Commit();
         return 0;
     });
