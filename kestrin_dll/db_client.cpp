@@ -577,20 +577,18 @@ int CDbClient::CloseCheque(const char* chequeId) {
 
 int CDbClient::IsChequeClosed(const char* chequeId, bool& closed) {
     QOR_TRACE(trace, "Проверка чека ChequeID = %s", chequeId != nullptr ? chequeId : "");
-    return Guarded([&] {
-        CDbStatement statement(Provider(), SqlText(DbSql::IsChequeClosed));
-        statement.BindText(11, chequeId);
-        closed = statement.Step();
-        QOR_LOG_INF("Чек %s", closed ? "закрыт" : "открыт");
-        return 0;
-    });
+    return FindsClosedCheque(DbSql::IsChequeClosed, 11, chequeId, closed);
 }
 
 int CDbClient::IsOperationChequeClosed(const char* id, bool& closed) {
     QOR_TRACE(trace, "Проверка чека transaction ID = %s", id != nullptr ? id : "");
+    return FindsClosedCheque(DbSql::IsOperationChequeClosed, 1, id, closed);
+}
+
+int CDbClient::FindsClosedCheque(DbSql sql, int parameter, const char* value, bool& closed) {
     return Guarded([&] {
-        CDbStatement statement(Provider(), SqlText(DbSql::IsOperationChequeClosed));
-        statement.BindText(1, id);
+        CDbStatement statement(Provider(), SqlText(sql));
+        statement.BindText(parameter, value);
         closed = statement.Step();
         QOR_LOG_INF("Чек %s", closed ? "закрыт" : "открыт");
         return 0;

@@ -61,6 +61,9 @@ private:
     // once and kept as the last error.
     template <class Body>
     int Guarded(Body&& body);
+    // closed = whether query sql, with value bound to parameter, finds a
+    // closed cheque. 0 or a negative code.
+    int FindsClosedCheque(DbSql sql, int parameter, const char* value, bool& closed);
     // Whether the one-row query sql finds nothing; true on any failure.
     bool IsEmpty(DbSql sql);
 

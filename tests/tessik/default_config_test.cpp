@@ -48,12 +48,8 @@ const std::set<std::string> kNeverRegistered = {
 // registers the class.
 const std::set<std::string> kNotYetRegistered = {
     "Factory/QOR",
-    "Factory/QOR/DbOperation",
-    "Factory/QOR/ReverseResponse",
     "Factory/QOR/Morvane",
-    "Factory/QOR/KestrinDbClient",
     "Factory/QOR/BatchLoader",
-    "Factory/QOR/BatchLoader/BatchLoaderDbClient",
     "Factory/ChequeBuilder/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder/PythonObjectFactory",
 };
