@@ -62,34 +62,28 @@ void EngineTest::TearDown() {
     CoreTest::TearDown();
 }
 
-Object<loyalty::IAuthRequest> EngineTest::Purchase(const char* payMeans) const {
-    Object<loyalty::IAuthRequest> request;
-    request.Attach(core->CreateAuthRequest());
-    Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
-    Object<loyalty::ITransaction>(request)->SetClientIDType(3);
-    request->SetAmount(15000);
-    request->SetCurrency("643");
+void EngineTest::Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) const {
     Object<loyalty::IPaymentItem> payment;
     payment.Attach(core->CreatePaymentItem());
     payment->SetPayMeans(payMeans);
-    payment->SetAmount(15000);
-    request->GetPayment()->Add(payment.Get());
+    payment->SetAmount(amount);
+    payments->Add(payment.Get());
+}
+
+Object<loyalty::IAuthRequest> EngineTest::Purchase(const char* payMeans) const {
+    const auto request = ForCard(core->CreateAuthRequest());
+    request->SetAmount(15000);
+    request->SetCurrency("643");
+    Pay(request->GetPayment(), payMeans, 15000);
     return request;
 }
 
 Object<loyalty::IRefundRequest> EngineTest::RefundOf(const char* payMeans) const {
-    Object<loyalty::IRefundRequest> request;
-    request.Attach(core->CreateRefundRequest());
-    Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
-    Object<loyalty::ITransaction>(request)->SetClientIDType(3);
+    const auto request = ForCard(core->CreateRefundRequest());
     request->SetOrigID("ORIGINAL1");
     Object<loyalty::IAuthRequest>(request)->SetAmount(500);
     Object<loyalty::IAuthRequest>(request)->SetCurrency("643");
-    Object<loyalty::IPaymentItem> payment;
-    payment.Attach(core->CreatePaymentItem());
-    payment->SetPayMeans(payMeans);
-    payment->SetAmount(500);
-    request->GetPayment()->Add(payment.Get());
+    Pay(request->GetPayment(), payMeans, 500);
     return request;
 }
 
@@ -141,10 +135,7 @@ std::string EngineTest::Stored(const char* status, const char* chequeId) {
 }
 
 Object<loyalty::ITransaction> EngineTest::Transaction(const std::string& id) const {
-    Object<loyalty::ITransaction> transaction;
-    transaction.Attach(core->CreateTransaction());
-    transaction->SetClientID("4000001234567899");
-    transaction->SetClientIDType(3);
+    const auto transaction = ForCard(core->CreateTransaction());
     transaction->SetID(id.c_str());
     return transaction;
 }

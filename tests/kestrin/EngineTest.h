@@ -12,6 +12,8 @@
 
 #include "CoreTest.h"
 #include "db_operation_interface.h"
+#include "object_collection_interface.h"
+#include "transaction_interface.h"
 #include "morvane_stub_interface.h"
 
 namespace kestrin_test {
@@ -51,6 +53,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // created (its reference taken over), a request for the test card.
+    template <class I>
+    Object<I> ForCard(I* created) const {
+        Object<I> request;
+        request.Attach(created);
+        Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
+        Object<loyalty::ITransaction>(request)->SetClientIDType(3);
+        return request;
+    }
+    // Adds a payment of amount in payMeans.
+    void Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) const;
     // An accrual (pay means "C", may be kept offline) or a points payment
     // ("P", may not), for card 4000... by number.
     Object<loyalty::IAuthRequest> Purchase(const char* payMeans) const;

@@ -35,7 +35,7 @@ TEST_P(OnlineReverse, OfAnAuthorizedOperation) {
         EXPECT_STREQ("User", stored->GetReverseCause());
         EXPECT_EQ(row.answer, stored->GetReverseErrorCode());
     }
-    if (row.answer == -584) EXPECT_EQ(-584, stored->GetErrorCode());
+    EXPECT_EQ(row.answer == -584 ? -584 : 0, stored->GetErrorCode());
 }
 
 INSTANTIATE_TEST_SUITE_P(

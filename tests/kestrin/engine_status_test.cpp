@@ -120,10 +120,7 @@ TEST_P(PlainOperation, IsStoredUnderItsNameAndReversedWhenItMayNotWait) {
     const PlainRow row = GetParam();
     centre.results[row.name] = row.client;
     centre.reverses.push_back(row.reverse);
-    Object<loyalty::IAuthRequest> request;
-    request.Attach(core->CreateAuthRequest());
-    Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
-    Object<loyalty::ITransaction>(request)->SetClientIDType(3);
+    const auto request = ForCard(core->CreateAuthRequest());
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     const auto response = NewResponse();
 
@@ -149,10 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, PlainOperation,
 // A cardholder request may wait: without an answer it is kept for the
 // upload, never reversed.
 TEST_F(EngineTest, SetCardholderWithoutAnswerIsDelayedNeverReversed) {
-    Object<loyalty::ICardholderRequest> request;
-    request.Attach(core->CreateCardholderRequest());
-    Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
-    Object<loyalty::ITransaction>(request)->SetClientIDType(3);
+    const auto request = ForCard(core->CreateCardholderRequest());
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     const auto response = NewResponse();
 
