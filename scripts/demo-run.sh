@@ -83,7 +83,7 @@ umask 022
 for conf in tessik.logconf kit_host.logconf libkestrin.so.1.logconf; do
   rm -f "$settings/$conf"
   cat >"$settings/$conf" <<'CONF'
-log4cplus.rootLogger=INF, FILE
+log4cplus.rootLogger=INFO, FILE
 log4cplus.appender.FILE=log4cplus::FileAppender
 log4cplus.appender.FILE.File=${ProfilePath}log/kit.log
 log4cplus.appender.FILE.layout=log4cplus::PatternLayout
