@@ -8,10 +8,13 @@ bash scripts/install-deps.sh
 
 build=build-test
 # Tests read and write settings and data only under the build tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCH=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+
+# The benchmarks' smoke run: tiny counts, so that they keep building and running.
+bash scripts/bench.sh --quick "$build"
 
 # The TLS trace decoder's fuzz target, built with clang, for about a minute.
 bash scripts/fuzz-ssltap.sh 60

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the kit in Release with its benchmarks, runs them and prints one
+# table: each row a kit figure against its floor measured in the same run,
+# both the median of several runs with their spread (min-max), and their
+# ratio. Nothing here asserts a time.
+#
+#   bash scripts/bench.sh                  full run in build-bench
+#   bash scripts/bench.sh --quick [DIR]    tiny counts, one run; builds only
+#                                          the benchmarks, in DIR when given
+#                                          (a tree configured with
+#                                          QOR_BUILD_BENCH=ON), else build-bench
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=""
+if [[ "${1:-}" == "--quick" ]]; then
+  quick="--quick"
+  shift
+fi
+build="${1:-build-bench}"
+
+if [[ "$build" == "build-bench" ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON \
+    -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
+fi
+cmake --build "$build" --target qor_bench -j "$(nproc)"
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+for program in bench_store; do
+  "$build/bench/$program" $quick | tee -a "$rows" | grep -v '^row\|^skip' | cut -f2- || {
+    echo "bench: $program failed" >&2
+    exit 1
+  }
+done
+
+echo
+awk -F'\t' '
+  function figure(m, lo, hi) { return sprintf("%.4g (%.4g-%.4g)", m, lo, hi) }
+  BEGIN { printf "%-52s %-6s %-26s %-26s %-7s %s\n", "figure", "unit", "kit median (spread)", "floor median (spread)", "ratio", "floor" }
+  $1 == "row" {
+    ratio = $8 > 0 ? sprintf("%.2f", $4 / $8) : "-"
+    printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, $3, figure($4, $5, $6), figure($8, $9, $10), ratio, $7
+  }
+  $1 == "skip" { printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, "-", "not measured", "-", "-", $3 }
+' "$rows"
