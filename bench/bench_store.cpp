@@ -1,5 +1,6 @@
 // The operation store against bare SQLite: the offline commit of a cheque's
 // operations, and how the store's costs grow with the rows it holds.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,103 @@ double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
     return ms;
 }
 
+// DeleteOldRows over the grown store: a store's Init with RowLimit 10000
+// over a copy of the file, against deleting the same rows from a plain
+// table (no index, no trigger) with the same durability.
+void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows) {
+    const long rowLimit = size.Pick(10000, 50);
+    CFigure kit, floor;
+    for (int run = 0; run < std::min(size.runs, 3); ++run) {
+        CStoreRig rig(rowLimit, 36500);
+        std::filesystem::copy_file(grown.DbPath(), rig.DbPath());
+        kit.Add(Milliseconds([&] { rig.Open(); }));
+        CRawDb plain(rig.Profile() / "base/plain.db3");
+        plain.Exec("ATTACH '" + grown.DbPath() + "' AS grown; CREATE TABLE ops AS SELECT * FROM grown.ALL_OPERATIONS; "
+                   "DETACH grown;");
+        floor.Add(Milliseconds([&] {
+            plain.Exec("DELETE FROM ops WHERE ROWID <= (SELECT max(ROWID) FROM ops) - " + std::to_string(rowLimit) +
+                       " AND Status!='NeedReverse' AND Status!='Delayed'");
+        }));
+    }
+    PrintRow("DeleteOldRows (store Init) over " + std::to_string(rows) + " rows", "ms", kit,
+             "raw DELETE of the same rows, plain table, WAL FULL", floor);
+}
+
+// Grows the store to rows rows: copies of its first row, two a cheque,
+// all complete and their cheques closed, as a long-running till's store.
+void Fill(const CStoreRig& rig, long from, long rows) {
+    rig.Exec("BEGIN IMMEDIATE; WITH RECURSIVE n(x) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT x+1 FROM n "
+             "WHERE x<" + std::to_string(rows - 1) + ") INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, "
+             "ExtendedErrorCode, ForceFlag, Status, Request, LockID, ChequeID) SELECT printf('F-%d', x), DateTime, "
+             "OperType, 0, 0, ForceFlag, 'Complete', Request, 0, printf('FC-%d', x/2) FROM ALL_OPERATIONS, n WHERE "
+             "ALL_OPERATIONS.ROWID=1; UPDATE CHEQUES SET ChequeIsOpen=0 WHERE ChequeIsOpen=1; COMMIT;");
+}
+
+// Milliseconds per operation stored and completed as the online road does:
+// inserted locked, then rewritten and released.
+double PerOperation(const CStoreRig& rig, const Store& store, int count, long size) {
+    std::vector<Operation> operations;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "G-" + std::to_string(size) + "-" + std::to_string(i);
+        operations.push_back(rig.MakeOperation(id, "NeedReverse", "GC-" + id));
+    }
+    return Milliseconds([&] {
+               for (auto& operation : operations) {
+                   if (store->AddOperation(operation.Get(), 1) != 0) Fail("AddOperation failed");
+                   operation->SetStatus("Complete");
+                   if (store->UpdateOperation(operation.Get(), 0) != 0) Fail("UpdateOperation failed");
+               }
+           }) /
+           count;
+}
+
+// Milliseconds per packet the uploader selects (and lets go again).
+double PerSelection(const Store& store, int count, int packet) {
+    return Milliseconds([&] {
+               for (int i = 0; i < count; ++i) {
+                   loyalty::DbOperationList operations;
+                   if (store->SelectForBatch(operations, 1, packet, false) != packet) Fail("SelectForBatch short");
+               }
+           }) /
+           count;
+}
+
+void Growth(const CRunSize& size) {
+    const std::vector<long> sizes = size.quick ? std::vector<long>{100, 200} : std::vector<long>{10000, 100000, 1000000};
+    const int operations = size.Pick(100, 5);
+    const int selections = size.Pick(20, 2);
+    const int packet = 50;
+    CStoreRig rig(1000000000L, 36500);
+    Store store = rig.Open();
+    // The packets the uploader would take: delayed operations of closed cheques.
+    loyalty::DbOperationList delayed;
+    for (int i = 0; i < packet; ++i) delayed.push_back(rig.MakeOperation("D-" + std::to_string(i), "Delayed", "DC"));
+    if (store->AddOperations(delayed, 0) != 0 || store->CloseCheque("DC") != 0) Fail("cannot store delayed operations");
+    delayed.clear();
+    long stored = packet;
+    std::vector<CFigure> perOperation(sizes.size()), perSelection(sizes.size());
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        Fill(rig, stored, sizes[s]);
+        stored = sizes[s];
+        for (int run = 0; run < size.runs; ++run) {
+            perOperation[s].Add(PerOperation(rig, store, operations, sizes[s] * 100 + run));
+            perSelection[s].Add(PerSelection(store, selections, packet));
+        }
+    }
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const std::string rows = std::to_string(sizes[s]);
+        const std::string first = std::to_string(sizes[0]);
+        PrintRow("growth: store + complete 1 operation @" + rows + " rows", "ms", perOperation[s],
+                 "the same @" + first + " rows", perOperation[0]);
+        PrintRow("growth: uploader selection of " + std::to_string(packet) + " @" + rows + " rows", "ms",
+                 perSelection[s], "the same @" + first + " rows", perSelection[0]);
+    }
+    PrintPlans(rig.DbPath());
+    store->UnInit();
+    store = Store();
+    rig.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    DeleteOldRows(rig, size, stored);
+}
 void OfflineCommit(const CRunSize& size) {
     const int count = size.Pick(1000, 20);
     CStoreRig rig;
@@ -121,5 +219,6 @@ void OfflineCommit(const CRunSize& size) {
 int main(int argc, char** argv) {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     OfflineCommit(size);
+    Growth(size);
     return 0;
 }

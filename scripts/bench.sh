@@ -27,12 +27,18 @@ cmake --build "$build" --target qor_bench -j "$(nproc)"
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
-for program in bench_store; do
+for program in bench_store bench_startup; do
   "$build/bench/$program" $quick | tee -a "$rows" | grep -v '^row\|^skip' | cut -f2- || {
     echo "bench: $program failed" >&2
     exit 1
   }
 done
+
+# Rows whose kit figure needs parts of the kit that are not built yet.
+printf 'skip\t%s\t%s\n' \
+  "online accrual: AuthPoints via the core, 1000 calls" "the core's engine is not on main yet" \
+  "client object call vs bare proxy on kept-alive TLS" "the client's operations are not on main yet" \
+  "upload of 10000 delayed operations" "the batch uploader is not on main yet" >>"$rows"
 
 echo
 awk -F'\t' '
