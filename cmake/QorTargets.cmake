@@ -20,6 +20,14 @@ function(qor_require_list what)
   endif()
 endfunction()
 
+# Linked with every symbol resolved, except in the fuzz build: there the
+# sanitizers' runtime and libFuzzer's coverage hooks live in the fuzz program
+# that loads the libraries.
+set(QOR_NO_UNDEFINED -Wl,--no-undefined)
+if(QOR_FUZZ)
+  set(QOR_NO_UNDEFINED)
+endif()
+
 # Reads the arguments that follow <name> in a call of function into arg_*
 # (cmake_parse_arguments), refusing unknown ones and an empty SOURCES list.
 macro(qor_parse_target_arguments function name options values lists)
@@ -66,7 +74,7 @@ function(qor_add_module name)
     LIBRARY_OUTPUT_DIRECTORY ${QOR_LIBRARY_OUTPUT_DIR}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map}
+  target_link_options(${target} PRIVATE ${QOR_NO_UNDEFINED} -Wl,--version-script=${map}
     -Wl,-soname,lib${name}.so.1)
 
   if(NOT arg_TEST)
@@ -105,7 +113,7 @@ function(qor_add_library name)
     BUILD_RPATH "${run_path}" INSTALL_RPATH "$ORIGIN"
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map}
+  target_link_options(${target} PRIVATE ${QOR_NO_UNDEFINED} -Wl,--version-script=${map}
     -Wl,-soname,lib${name}.so.1 -Wl,--disable-new-dtags)
 
   if(NOT arg_TEST)

@@ -11,10 +11,16 @@ build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_BUILD_BENCH=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
+# What the tests log is kept under the test root for the secrets scan.
+rm -rf "$build/root/logs"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
 
 # The benchmarks' smoke run: tiny counts, so that they keep building and running.
 bash scripts/bench.sh --quick "$build"
 
-# The TLS trace decoder's fuzz target, built with clang, for about a minute.
-bash scripts/fuzz-ssltap.sh 60
+# No password, full card number or track data in anything the tests logged
+# or archived.
+bash scripts/scan-secrets.sh "$build/root"
+
+# Every fuzz target, built with clang, sharing two and a half minutes.
+bash scripts/fuzz.sh 150

@@ -1,6 +1,7 @@
 #include "compaund_xml.h"
 
 #include "root_log.h"
+#include "common/xml_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -119,14 +120,16 @@ bool CCompaundXml::LoadReferencedFile(const std::string& file, CCompaundXml& hol
     const std::string fullName = baseDir + file;
     const std::string identity = FileIdentity(fullName);
     const bool cycle = std::find(loading.begin(), loading.end(), identity) != loading.end();
+    bool loaded = false;
     if (!cycle) {
         holder.loading.push_back(identity);
-        holder.LoadFile(fullName.c_str());
+        loaded = LoadXmlFile(holder, fullName);
     }
-    if (cycle || holder.Error()) {
+    if (!loaded) {
         QOR_LOG_ROOT(LOG_ERR, "Invalid ref in xml file or error on load file [filePath: " + fullName + "]");
-        // A file that refers back to itself is refused like a file that does not load.
-        Fail(cycle ? TIXML_ERROR : holder.ErrorId());
+        // A file that refers back to itself is refused like a file that does
+        // not load; a directory or device like a file that does not open.
+        Fail(holder.Error() ? holder.ErrorId() : cycle ? TIXML_ERROR : TIXML_ERROR_OPENING_FILE);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/xml_file.h"
 
 #include <tinyxml.h>
 
@@ -158,7 +159,7 @@ void CEnvVarsFile::Update(const char* defaultText) const
     TiXmlDocument defaults;
     ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     TiXmlDocument existing;
-    if (!existing.LoadFile(path.c_str()) || existing.RootElement() == nullptr)
+    if (!LoadXmlFile(existing, path) || existing.RootElement() == nullptr)
         throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());
     const std::string version = RootVersion(defaults);
     if (RootVersion(existing) == version) {
@@ -211,7 +212,7 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
     vars.clear();
     QOR_LOG_ROOT(LOG_INF, path);
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()) || document.RootElement() == nullptr) {
+    if (!LoadXmlFile(document, path) || document.RootElement() == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
         return false;
     }

@@ -120,6 +120,22 @@ TEST(CompaundXml, MissingFileIsLoggedAndSetsTheOpenError)
     EXPECT_EQ("ref later later ", ChildNames(doc.RootElement()));
 }
 
+TEST(CompaundXml, ReferenceToWhatIsNotARegularFileFailsToOpen)
+{
+    CTempDir dir;
+    boost::filesystem::create_directory(dir / "sub");
+    // An empty name is the base directory itself; a device never ends.
+    for (const char* file : {"", "sub", "/dev/zero"}) {
+        CLogCapture log;
+        CCompaundXml doc(dir.PathWithSlash().c_str());
+        doc.Parse((std::string("<root><ref file='") + file + "' path='x'/><ref path='later'/><later/></root>").c_str());
+        EXPECT_TRUE(doc.Error()) << file;
+        EXPECT_EQ(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId()) << file;
+        EXPECT_EQ(1, log.Count("Invalid ref in xml file or error on load file", 40000)) << file;
+        EXPECT_EQ("ref later later ", ChildNames(doc.RootElement())) << file;
+    }
+}
+
 TEST(CompaundXml, WrongReferenceContentKeepsTheElement)
 {
     for (const char* ref : {"<ref file='common.xml'/>", "<ref/>", "<ref path='no/such'/>", "<ref path='a//b'/>"}) {

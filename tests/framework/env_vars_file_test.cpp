@@ -3,6 +3,7 @@
 #include "env_vars_file.h"
 #include "qor_paths.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 #include "support/TempDir.h"
 #include "xml_merge.h"
 
@@ -296,14 +297,16 @@ TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)
 
 TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
 {
-    WriteFile("<EnvVars Version=\"1.4\" KeyPassword=\"secret-key\" ProxyUserPass=\"proxy-secret\" Terminal=\"T1\"/>");
+    WriteFile(std::string("<EnvVars Version=\"1.4\" KeyPassword=\"") + test_support::kKeyPassword +
+              "\" ProxyUserPass=\"" + test_support::kProxyUserPass + "\" Terminal=\"T1\"/>");
     CLogCapture log;
     CEnvVarsFile::Variables vars;
     ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
     EXPECT_EQ(4u, vars.size());
     EXPECT_EQ(1, log.Count("Содержимое env_vars.xml\n", 20000));
     EXPECT_EQ(1, log.Count("Terminal=\"T1\""));
-    EXPECT_EQ(0, log.Count("secret"));
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
+    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
 }
 
 TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)
@@ -313,6 +316,18 @@ TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)
     EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
     EXPECT_TRUE(vars.empty());
     EXPECT_EQ(1, log.Count("Ошибка при загрузке env_vars.xml ", 40000));
+}
+
+TEST_F(EnvVarsFile, DirectoryAtThePathIsRefusedNotRead)
+{
+    boost::filesystem::create_directory(Path());
+    CLogCapture log;
+    CEnvVarsFile file(profile);
+    EXPECT_FALSE(file.Prepare(kDefault));
+    EXPECT_EQ(1, log.Count("Ошибка при загрузке файла конфигурации " + Path() + " ", 40000)) << log.All();
+    CEnvVarsFile::Variables vars;
+    EXPECT_FALSE(file.ReadVariables(vars));
+    EXPECT_TRUE(boost::filesystem::is_directory(Path()));
 }
 
 TEST(XmlMerge, AddsWhatIsMissingAndChangesNothing)

@@ -4,6 +4,7 @@
 #include "probe.h"
 #include "qor_paths.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 
@@ -28,9 +29,11 @@ namespace {
 
 typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 
-const char* const kDefaultEnv =
-    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-    "<EnvVars Version=\"1.4\" Greeting=\"from-env\" KeyPassword=\"top-secret\"/>";
+const std::string kDefaultEnvText =
+    std::string("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+                "<EnvVars Version=\"1.4\" Greeting=\"from-env\" KeyPassword=\"") +
+    test_support::kKeyPassword + "\"/>";
+const char* const kDefaultEnv = kDefaultEnvText.c_str();
 
 const char* const kConfig =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
@@ -107,7 +110,7 @@ TEST_F(Host, RunsFromBootstrapToUnload)
     EXPECT_FALSE(IsLoaded("alpha"));
     EXPECT_FALSE(IsLoaded("beta"));
     EXPECT_EQ(0, log.Count("Обнаружены неудаленные объекты"));
-    EXPECT_EQ(0, log.Count("top-secret"));
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
     EXPECT_EQ(1, log.Count("Переменные окружения Factory", 20000));
 
     struct stat st;

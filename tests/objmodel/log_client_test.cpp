@@ -10,6 +10,7 @@
 #include "date_time.h"
 #include "object_ex.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
 #include "test_interfaces.h"
@@ -182,10 +183,10 @@ TEST(DateTime, DifferencesInMillisecondsAndHours) {
 
 TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
     factory->RootNode()->SetEnvVar("profile", "/var/lib/qor/");
-    factory->RootNode()->SetEnvVar("ProxyUserPass", "proxy-secret");
+    factory->RootNode()->SetEnvVar("ProxyUserPass", test_support::kProxyUserPass);
     SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
     SI<IObject> asObject(qor);
-    asObject->SetEnvVar("KeyPassword", "key-secret");
+    asObject->SetEnvVar("KeyPassword", test_support::kKeyPassword);
     asObject->SetEnvVar("Terminal", "T1");
     asObject->SetEnvVar("DbPass", "db-secret");
     capture.Clear();

@@ -14,6 +14,7 @@
 #   encrypted_key.pem        client.pem with its key encrypted (pass phrase in client.p12.pass)
 #   (every .p12 file opens with the password in client.p12.pass)
 set -euo pipefail
+secrets="$(cd "$(dirname "$0")/../support" && pwd)/TestSecrets.def"
 out=${1:?usage: make_test_certs.sh OUTPUT_DIRECTORY}
 mkdir -p "$out"
 cd "$out"
@@ -55,7 +56,9 @@ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=E
 openssl x509 -req -in "$tmp/ec.csr" -CA "$tmp/ca.pem" -CAkey "$tmp/ca.key" -CAcreateserial \
   -days $days -out "$tmp/ec.crt" 2>/dev/null
 
-password=test-p12-password
+# The PKCS#12 password of tests/support/TestSecrets.def (kPkcs12Password).
+password=$(sed -n 's/^QOR_TEST_SECRET(kPkcs12Password, "\(.*\)")$/\1/p' "$secrets")
+[ -n "$password" ]
 openssl pkcs12 -export -inkey "$tmp/client.key" -in "$tmp/client.crt" -certfile "$tmp/ca.pem" \
   -name "Test cash register" -passout "pass:$password" -out "$tmp/client.p12"
 

@@ -1,5 +1,7 @@
 #include "LogCapture.h"
 
+#include "KeptLogs.h"
+
 #include <log4cplus/initializer.h>
 #include <log4cplus/spi/loggingevent.h>
 
@@ -10,6 +12,7 @@ CCaptureAppender::CCaptureAppender() { setName("capture"); }
 CCaptureAppender::~CCaptureAppender() { destructorImpl(); }
 
 void CCaptureAppender::append(const log4cplus::spi::InternalLoggingEvent& event) {
+    KeepLogLine(event.getLogLevel(), event.getLoggerName(), event.getMessage());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lines.push_back({event.getLoggerName(), event.getLogLevel(), event.getMessage(), event.getFile()});
 }

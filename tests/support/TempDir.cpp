@@ -1,5 +1,7 @@
 #include "TempDir.h"
 
+#include "KeptLogs.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@ CTempDir::CTempDir() {
 }
 
 CTempDir::~CTempDir() {
+    KeepLogFiles(m_path);
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }

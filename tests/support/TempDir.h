@@ -1,5 +1,6 @@
 // A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes; its log files and archives are kept
+// first (KeptLogs.h).
 #pragma once
 
 #include <string>

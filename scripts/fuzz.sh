@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds every fuzz target of tests/fuzz with clang and libFuzzer (one build,
+# build-fuzz/) and runs them one after another from their committed corpora,
+# sharing a total time in seconds (first argument, default 150); further
+# arguments name the targets to run (default all). Fails when a target
+# finds a crash. A crash input is left as build-fuzz/crash-<target>-*: add it
+# to tests/fuzz/corpus/<target> with the fix, so the replay test keeps it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+total=${1:-150}
+shift || true
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_FUZZ=ON \
+  -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
+cmake --build "$build" --target qor_fuzz_targets
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+fi
+share=$(( total / ${#targets[@]} ))
+[ "$share" -ge 1 ] || share=1
+
+for target in "${targets[@]}"; do
+  echo "== $target: ${share}s"
+  # New inputs go to a scratch corpus; the committed seeds stay as they are.
+  scratch="$build/corpus/$target"
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  "$build/tests/fuzz/${target}_fuzz" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/crash-$target-" "$scratch" "tests/fuzz/corpus/$target"
+done

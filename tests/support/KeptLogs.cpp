@@ -1,0 +1,48 @@
+#include "KeptLogs.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsLogOutput(const fs::path& file) { return file.extension() == ".log" || file.extension() == ".zip"; }
+
+}  // namespace
+
+void KeepLogLine(int level, const std::string& logger, const std::string& text) {
+    static std::mutex mutex;
+    static int fd = -1;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fd < 0) {
+        std::error_code ignored;
+        fs::create_directories(QOR_TEST_LOG_DIR, ignored);
+        const std::string path = std::string(QOR_TEST_LOG_DIR) + "/" + program_invocation_short_name + "-" +
+                                 std::to_string(getpid()) + ".log";
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+    }
+    const std::string line = std::to_string(level) + " " + logger + ": " + text + "\n";
+    if (write(fd, line.data(), line.size()) < 0) return;  // a lost line only weakens the scan
+}
+
+void KeepLogFiles(const std::string& directory) {
+    std::error_code error;
+    const fs::path kept = fs::path(QOR_TEST_LOG_DIR) / "kept" / fs::path(directory).filename();
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        if (!fs::is_regular_file(it->symlink_status()) || !IsLogOutput(it->path())) continue;
+        const fs::path target = kept / fs::relative(it->path(), directory);
+        std::error_code ignored;
+        fs::create_directories(target.parent_path(), ignored);
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ignored);
+    }
+}
+
+}  // namespace test_support
