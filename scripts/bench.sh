@@ -28,10 +28,16 @@ cmake --build "$build" --target qor_bench -j "$(nproc)"
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 for program in bench_store bench_startup; do
-  "$build/bench/$program" $quick | tee -a "$rows" | grep -v '^row\|^skip' | cut -f2- || {
+  out=$(mktemp)
+  if ! "$build/bench/$program" $quick >"$out"; then
+    rm -f "$out"
     echo "bench: $program failed" >&2
     exit 1
-  }
+  fi
+  # Notes (query plans, sizes) once, above the table; rows into the table.
+  awk -F'\t' '$1 == "note"' "$out" | cut -f2-
+  grep -E '^(row|skip)' "$out" >>"$rows" || true
+  rm -f "$out"
 done
 
 # Rows whose kit figure needs parts of the kit that are not built yet.
@@ -42,7 +48,8 @@ printf 'skip\t%s\t%s\n' \
 
 echo
 awk -F'\t' '
-  function figure(m, lo, hi) { return sprintf("%.4g (%.4g-%.4g)", m, lo, hi) }
+  function number(x) { return x >= 1000 ? sprintf("%.0f", x) : sprintf("%.4g", x) }
+  function figure(m, lo, hi) { return number(m) " (" number(lo) "-" number(hi) ")" }
   BEGIN { printf "%-52s %-6s %-26s %-26s %-7s %s\n", "figure", "unit", "kit median (spread)", "floor median (spread)", "ratio", "floor" }
   $1 == "row" {
     ratio = $8 > 0 ? sprintf("%.2f", $4 / $8) : "-"
