@@ -8,14 +8,14 @@
 
 namespace
 {
-// Mode 0777 whatever the umask, set on the directory just made: the parent may
+// The mode whatever the umask, set on the directory just made: the parent may
 // be shared, and a link planted there in the meantime is not followed.
-void OpenToEveryone(const std::string& directory)
+void SetDirectoryMode(const std::string& directory, mode_t mode)
 {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd == -1)
         return;
-    fchmod(fd, 0777);
+    fchmod(fd, mode);
     close(fd);
 }
 } // namespace
@@ -65,14 +65,14 @@ int AppendPath(char* path, const char* name)
     return 1;
 }
 
-int MakeDirectories(const std::string& path)
+int MakeDirectories(const std::string& path, mode_t mode)
 {
     size_t slash = path.find('/');
     for (;;) {
         const size_t next = slash == std::string::npos ? std::string::npos : path.find('/', slash + 1);
         const std::string prefix = path.substr(0, next);
-        if (mkdir(prefix.c_str(), 0777) == 0) {
-            OpenToEveryone(prefix);
+        if (mkdir(prefix.c_str(), mode & 0777) == 0) {
+            SetDirectoryMode(prefix, mode);
         } else {
             if (errno != EEXIST)
                 return -1;

@@ -3,6 +3,8 @@
 // Path helpers. The in-place functions work on NUL-terminated texts in the
 // caller's buffer, which must be large enough for the result.
 
+#include <sys/types.h>
+
 #include <string>
 
 // Cuts path at its last '/'; a '/' at index 0 to 2 stays, so a root such as
@@ -18,7 +20,8 @@ const char* GetFileName(const char* path);
 // empty). Returns 1.
 int AppendPath(char* path, const char* name);
 
-// Creates every directory along path (mode 0777 whatever the umask; existing
-// ones keep their mode). Returns 0, or -1 when a directory cannot be made or
-// a component exists but is not a directory; directories made before stay.
-int MakeDirectories(const std::string& path);
+// Creates every directory along path (mode 0777, or mode, whatever the
+// umask; existing ones keep their mode). Returns 0, or -1 when a directory
+// cannot be made or a component exists but is not a directory; directories
+// made before stay.
+int MakeDirectories(const std::string& path, mode_t mode = 0777);

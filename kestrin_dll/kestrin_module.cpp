@@ -2,8 +2,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "batch_loader.h"
 #include "db_client.h"
 #include "db_operation.h"
+#include "kestrin.h"
 #include "plinthmgr.h"
 #include "reverse_response.h"
 #include "user_module.h"

@@ -4,7 +4,14 @@
 #include "client_certificates.h"
 #include "client_error_texts.h"
 #include "object_mgr_interface.h"
+#include "online_operation.h"
+#include "query_info_interface.h"
+#include "serializible2xml_interface.h"
+#include "set_card_mapper_interface.h"
 #include "ssl_callbacks.h"
+#include "transaction_interface.h"
+#include "validate_interface.h"
+#include "xml_interface.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <openssl/err.h>
@@ -19,6 +26,11 @@ std::string TextOrEmpty(const char* text)
 {
     return text ? text : "";
 }
+
+// The logged XML form: card data hidden (bit 0) as the loyalty objects write
+// it for logs; its text with the document's own line breaks.
+constexpr int kMaskedXmlForm = 3;
+constexpr int kXmlTextFlags = 2;
 
 // Stores text unless it is NULL or empty; the stored text afterwards.
 const char* StoreUnlessEmpty(std::string& stored, const char* text)
@@ -373,57 +385,385 @@ int CMorvane::Reverse_1_9(ulmarsh::Interface* request, int flags)
     return Reverse(request, flags);
 }
 
-// The operations with their conversions and the object factory methods are
-// not built yet: each answers its failure form, -1 or NULL.
+void CMorvane::ClearError()
+{
+    SetError(0, nullptr);
+}
 
-IAuthRequest* CMorvane::CreateAuthRequest() { return nullptr; }
-IAuthResponse* CMorvane::CreateAuthResponse() { return nullptr; }
-ILinkRequest* CMorvane::CreateLinkRequest() { return nullptr; }
-IReplaceRequest* CMorvane::CreateReplaceRequest() { return nullptr; }
-ITransaction* CMorvane::CreateTransaction() { return nullptr; }
-IRefundRequest* CMorvane::CreateRefundRequest() { return nullptr; }
-IRefundResponse* CMorvane::CreateRefundResponse() { return nullptr; }
-IInfoRequest* CMorvane::CreateInfoRequest() { return nullptr; }
-ulmarsh::IObjectCollection* CMorvane::CreateCollection() { return nullptr; }
-IChequeItem* CMorvane::CreateChequeItem() { return nullptr; }
-IPaymentItem* CMorvane::CreatePaymentItem() { return nullptr; }
-IAuthDealsRequest* CMorvane::CreateAuthDealsRequest() { return nullptr; }
-IInfoDealsResponse* CMorvane::CreateInfoDealsResponse() { return nullptr; }
-IExtension* CMorvane::CreateExtension() { return nullptr; }
-IDeal* CMorvane::CreateDeal() { return nullptr; }
-IDirectRequest* CMorvane::CreateDirectRequest() { return nullptr; }
-IIssuedDeal* CMorvane::CreateIssuedDeal() { return nullptr; }
-IIssueDealRequest* CMorvane::CreateIssueDealRequest() { return nullptr; }
-IIssueDealResponse* CMorvane::CreateIssueDealResponse() { return nullptr; }
-IChequeItemAttr* CMorvane::CreateChequeItemAttr() { return nullptr; }
-ICardholderRequest* CMorvane::CreateCardholderRequest() { return nullptr; }
-ICardholderInfoItem* CMorvane::CreateCardholderInfoItem() { return nullptr; }
-IFormOptionsItem* CMorvane::CreateFormOptionsItem() { return nullptr; }
-ITokenResponse* CMorvane::CreateTokenResponse() { return nullptr; }
+template <class Body>
+int CMorvane::Guarded(Body body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const ulmarsh::CException& e)
+    {
+        QOR_LOG_ERR("%s", e.what());
+        return SetError(e);
+    }
+    catch (const std::exception& e)
+    {
+        QOR_LOG_ERR("%s", e.what());
+        return SetError(-1, "%s", e.what());
+    }
+}
 
-ICardInfoItem* CMorvane::FindCardInfoItem(ulmarsh::IObjectCollection*, const char*, const char*, const char*) { return nullptr; }
-IFmtCardInfoItem* CMorvane::FindFmtCardInfoItem(ulmarsh::IObjectCollection*, const char*) { return nullptr; }
-IPaymentItem* CMorvane::FindPaymentItem(ulmarsh::IObjectCollection*, const char*) { return nullptr; }
-IExtension* CMorvane::FindExtension(ulmarsh::IObjectCollection*, const char*, bool) { return nullptr; }
+void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
+{
+    Guarded([&] {
+        ulmarsh::SI<ulmarsh::ISerializible2Xml> form(object);
+        ulmarsh::IFactory* factory = GetFactory();
+        if (form.Get() == nullptr || factory == nullptr)
+            return 0;
+        std::string name = TextOrEmpty(elementName);
+        if (name.empty())
+        {
+            ulmarsh::SI<ulmarsh::IObject> named(object);
+            name = named.Get() != nullptr ? TextOrEmpty(named->GetConfigName()) : "";
+        }
+        ulmarsh::SI<ulmarsh::IXml> xml;
+        xml.Attach(factory->SaveObjectToXml(name.c_str(), form.Get(), kMaskedXmlForm));
+        if (xml.Get() == nullptr)
+            QOR_LOG(ulmarsh::LOG_ASSERT, "внутренняя ошибка - не удалось создать XML представление объекта");
+        else
+            QOR_LOG_INF("%s", xml->GetXmlText(kXmlTextFlags));
+        return 0;
+    });
+}
 
-int CMorvane::GetInfo(const char*, int, IAuthResponse*) { return -1; }
-int CMorvane::GetInfo(ulmarsh::Interface*, IAuthResponse*) { return -1; }
-int CMorvane::GetInfo_V1(IInfoRequest*, IAuthResponse*) { return -1; }
-int CMorvane::AuthPoints_V1(IAuthRequest*, IAuthResponse*, int) { return -1; }
-int CMorvane::Activate(IAuthRequest*, IAuthResponse*) { return -1; }
-int CMorvane::AuthGift(IAuthRequest*, IAuthResponse*) { return -1; }
-int CMorvane::LinkCard(ILinkRequest*, IAuthResponse*) { return -1; }
-int CMorvane::ReplaceCard(IReplaceRequest*, IAuthResponse*) { return -1; }
-int CMorvane::Reverse(ulmarsh::Interface*, int) { return -1; }
-int CMorvane::Refund_V1(IRefundRequest*, IRefundResponse*, int) { return -1; }
-int CMorvane::ValidateRequest(ulmarsh::Interface*, bool) { return -1; }
-int CMorvane::GetInfoDeals(const char*, int, IInfoDealsResponse*) { return -1; }
-int CMorvane::GetInfoDeals(ulmarsh::Interface*, IInfoDealsResponse*) { return -1; }
-int CMorvane::AuthDeals(IAuthDealsRequest*, IAuthResponse*) { return -1; }
-int CMorvane::DirectPoints(IDirectRequest*, IAuthResponse*) { return -1; }
-int CMorvane::IssueDeal(IIssueDealRequest*, IIssueDealResponse*) { return -1; }
-int CMorvane::SetCardholder(ICardholderRequest*, IAuthResponse*) { return -1; }
-int CMorvane::GetAuthToken(IAuthRequest*, ITokenResponse*) { return -1; }
-int CMorvane::BatchLoad(IQueryInfo**, int) { return -1; }
+int CMorvane::ValidateRequest(ulmarsh::Interface* request, bool dump)
+{
+    if (request == nullptr)
+    {
+        QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (аргумент функции = NULL)");
+        return SetError(-584, "Внутренняя программная ошибка");
+    }
+    if (dump)
+        DumpObjectXml(nullptr, request);
+    ulmarsh::SI<IValidate> validate(request);
+    if (validate.Get() == nullptr)
+    {
+        QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (интерфейс не поддерживается)");
+        return SetError(-584, "Внутренняя программная ошибка");
+    }
+    try
+    {
+        const char* failure = validate->Validate(m_validator.Get());
+        return failure != nullptr ? SetError(-584, "%s", failure) : 0;
+    }
+    catch (const ulmarsh::CException& e)
+    {
+        // A request missing one of its own lists, or a client without its
+        // validator: not a request that can be sent.
+        QOR_LOG_ERR("%s", e.what());
+        return SetError(-584, "Внутренняя программная ошибка");
+    }
+}
+
+template <class Row>
+int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, typename Row::ResponseType* response)
+{
+    QOR_TRACE(trace, "%s", row.title);
+    ClearError();
+    DumpObjectXml(row.requestDump, request);
+    const int result = Guarded([&]() -> int {
+        int status = ValidateRequest(request, false);
+        if (status < 0)
+            return status;
+        CMultyTypeFactory arena;
+        typename Row::SoapRequestType soapRequest;
+        CRequestBuilder builder(*this, arena);
+        status = (builder.*row.build)(request, &soapRequest);
+        if (status < 0)
+            return status;
+        typename Row::WrapperType answer{};
+        status = Call(row.call, &soapRequest, answer);
+        if (status != 0)
+            return status;
+        CResponseReader reader(*this);
+        status = (reader.*row.read)(answer.*row.answer, response);
+        if (row.responseDump != nullptr && ((row.outcome & kDumpAlways) != 0 || status >= 0))
+            DumpObjectXml(row.responseDump, response);
+        return status < 0 || (row.outcome & kStatusIsResult) != 0 ? status : 0;
+    });
+    if (result != 0)
+        trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    return result;
+}
+
+int CMorvane::GetInfo(const char* clientId, int clientIdType, IAuthResponse* response)
+{
+    return Guarded([&] {
+        ulmarsh::SI<IInfoRequest> request;
+        request.Attach(CreateInfoRequest());
+        ulmarsh::SI<ITransaction> transaction(request.Get());
+        transaction->SetClientID(clientId);
+        transaction->SetClientIDType(clientIdType);
+        return GetInfo(static_cast<ulmarsh::Interface*>(request.Get()), response);
+    });
+}
+
+int CMorvane::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsResponse* response)
+{
+    return Guarded([&] {
+        ulmarsh::SI<ITransaction> transaction;
+        transaction.Attach(CreateTransaction());
+        transaction->SetClientID(clientId);
+        transaction->SetClientIDType(clientIdType);
+        return GetInfoDeals(static_cast<ulmarsh::Interface*>(transaction.Get()), response);
+    });
+}
+
+int CMorvane::GetInfo(ulmarsh::Interface* request, IAuthResponse* response)
+{
+    return RunOnline(online::kGetInfo, request, response);
+}
+
+int CMorvane::GetInfo_V1(IInfoRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kGetInfo_V1, request, response);
+}
+
+int CMorvane::AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int)
+{
+    return RunOnline(online::kAuthPoints_V1, request, response);
+}
+
+int CMorvane::Activate(IAuthRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kActivate, request, response);
+}
+
+int CMorvane::AuthGift(IAuthRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kAuthGift, request, response);
+}
+
+int CMorvane::LinkCard(ILinkRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kLinkCard, request, response);
+}
+
+int CMorvane::ReplaceCard(IReplaceRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kReplaceCard, request, response);
+}
+
+int CMorvane::Reverse(ulmarsh::Interface* request, int)
+{
+    return RunOnline(online::kReverse, request, static_cast<ulmarsh::Interface*>(nullptr));
+}
+
+int CMorvane::Refund_V1(IRefundRequest* request, IRefundResponse* response, int)
+{
+    return RunOnline(online::kRefund_V1, request, response);
+}
+
+int CMorvane::GetInfoDeals(ulmarsh::Interface* request, IInfoDealsResponse* response)
+{
+    return RunOnline(online::kGetInfoDeals, request, response);
+}
+
+int CMorvane::AuthDeals(IAuthDealsRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kAuthDeals, request, response);
+}
+
+int CMorvane::DirectPoints(IDirectRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kDirectPoints, request, response);
+}
+
+int CMorvane::IssueDeal(IIssueDealRequest* request, IIssueDealResponse* response)
+{
+    return RunOnline(online::kIssueDeal, request, response);
+}
+
+int CMorvane::SetCardholder(ICardholderRequest* request, IAuthResponse* response)
+{
+    return RunOnline(online::kSetCardholder, request, response);
+}
+
+int CMorvane::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
+{
+    return RunOnline(online::kGetAuthToken, request, response);
+}
+
+int CMorvane::BatchLoad(IQueryInfo** requests, int count)
+{
+    QOR_TRACE(trace, "Выгрузка батча, выполнение online запроса");
+    ClearError();
+    const int result = Guarded([&]() -> int {
+        const int size = requests != nullptr && count > 0 ? count : 0;
+        CMultyTypeFactory arena;
+        CRequestBuilder builder(*this, arena);
+        ns1__BatchRequestData packet;
+        packet.sequence = arena.Create<ns1__BatchRequestSequence>(1);
+        packet.sequence->__sizeitem = size;
+        packet.sequence->item = arena.Create<ns1__BatchRequestItem*>(size);
+        for (int i = 0; i < size; ++i)
+        {
+            ns1__BatchRequestItem* item = arena.Create<ns1__BatchRequestItem>(1);
+            packet.sequence->item[i] = item;
+            DumpObjectXml("BatchOperation", requests[i]);
+            // An element whose operation is unknown stays in the packet
+            // empty: the centre refuses it rather than the caller taking it
+            // as uploaded.
+            const int type = requests[i] != nullptr ? requests[i]->GetOperationType() : 0;
+            int filled = 0;
+            if (type == IQueryInfo::kAuthorisation)
+            {
+                item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_authData;
+                item->union_BatchRequestItem.authData = arena.Create<ns1__AuthRequestData>(1);
+                filled = builder.FillAuthRequestData(ulmarsh::SI<IAuthRequest>(requests[i]).Get(),
+                                                     item->union_BatchRequestItem.authData);
+            }
+            else if (type == IQueryInfo::kRefund)
+            {
+                item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_refundData;
+                item->union_BatchRequestItem.refundData = arena.Create<ns1__RefundRequestData>(1);
+                filled = builder.FillRefundRequestData(ulmarsh::SI<IRefundRequest>(requests[i]).Get(),
+                                                       item->union_BatchRequestItem.refundData);
+            }
+            else if (type == IQueryInfo::kCardholder)
+            {
+                item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_setCardHolder;
+                item->union_BatchRequestItem.setCardHolder = arena.Create<ns1__CardholderRequestData>(1);
+                builder.FillCardholderRequestData(ulmarsh::SI<ICardholderRequest>(requests[i]).Get(),
+                                                  item->union_BatchRequestItem.setCardHolder);
+            }
+            else
+            {
+                QOR_LOG_ERR("неизвестный тип операции - пропускаем");
+            }
+            QOR_LOG_ASSERT(filled == 0, "Неверные данные запроса ");
+        }
+        ns1__batchLoadResponse answer{};
+        const int status = Call(&SoapProxy::batchLoad, &packet, answer);
+        if (status != 0)
+            return status;
+        CResponseReader reader(*this);
+        return reader.ReadStatus(answer.status, "BatchLoad Response");
+    });
+    if (result != 0)
+        trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    return result;
+}
+
+// The object factory methods: configured name, interface, and what a new
+// request is given.
+
+namespace {
+
+enum CreateKind { kPlainObject, kPrefilledRequest, kMappedRequest };
+
+template <class I>
+I* Handed(const ulmarsh::SI<I>& object)
+{
+    if (object.Get() != nullptr)
+        object->AddRef();
+    return object.Get();
+}
+
+// The first entry of items that answers I and matches.
+template <class I, class Match>
+I* FindFirst(ulmarsh::IObjectCollection* items, Match match)
+{
+    for (int i = 0; items != nullptr && i < items->GetCount(); ++i)
+    {
+        ulmarsh::SI<I> item(items->GetAt(i));
+        if (item.Get() != nullptr && match(*item.Get()))
+            return item.Get();
+    }
+    return nullptr;
+}
+
+bool Same(const char* a, const char* b)
+{
+    return std::strcmp(TextOrEmpty(a).c_str(), TextOrEmpty(b).c_str()) == 0;
+}
+
+}  // namespace
+
+template <class I>
+I* CMorvane::CreateConfigured(const char* name, int kind)
+{
+    ulmarsh::SI<I> created;
+    const int result = Guarded([&] {
+        created.Create(name, static_cast<ulmarsh::IObject*>(this));
+        if (kind == kPlainObject)
+            return 0;
+        ulmarsh::SI<ITransaction> transaction(created.Get());
+        transaction->SetTerminal(m_terminal.c_str());
+        transaction->SetLocation(m_location.c_str());
+        transaction->SetPartnerID(m_partnerId);
+        if (kind == kMappedRequest)
+        {
+            ulmarsh::SI<ISetCardMapper> mapped(created.Get());
+            QOR_LOG_ASSERT(mapped.Get() != nullptr, "Интерфейс не поддерживается");
+            mapped->SetCardMapper(m_cardMapper.Get());
+        }
+        return 0;
+    });
+    return result == 0 ? Handed(created) : nullptr;
+}
+
+// CreateX: configured name, interface, kind.
+#define MORVANE_CREATE_OPERATIONS(X)                                                   \
+    X(CreateAuthRequest, IAuthRequest, "AuthRequest", kMappedRequest)                  \
+    X(CreateAuthResponse, IAuthResponse, "AuthResponse", kPlainObject)                 \
+    X(CreateLinkRequest, ILinkRequest, "LinkRequest", kPrefilledRequest)               \
+    X(CreateReplaceRequest, IReplaceRequest, "ReplaceRequest", kPrefilledRequest)      \
+    X(CreateTransaction, ITransaction, "Transaction", kMappedRequest)                  \
+    X(CreateRefundRequest, IRefundRequest, "RefundRequest", kMappedRequest)            \
+    X(CreateRefundResponse, IRefundResponse, "RefundResponse", kPlainObject)           \
+    X(CreateInfoRequest, IInfoRequest, "InfoRequest", kPrefilledRequest)               \
+    X(CreateCollection, ulmarsh::IObjectCollection, "Collection", kPlainObject)        \
+    X(CreateChequeItem, IChequeItem, "ChequeItem", kPlainObject)                       \
+    X(CreatePaymentItem, IPaymentItem, "PaymentItem", kPlainObject)                    \
+    X(CreateAuthDealsRequest, IAuthDealsRequest, "AuthDealsRequest", kMappedRequest)   \
+    X(CreateInfoDealsResponse, IInfoDealsResponse, "InfoDealsResponse", kPlainObject)  \
+    X(CreateExtension, IExtension, "Extension", kPlainObject)                          \
+    X(CreateDeal, IDeal, "Deal", kPlainObject)                                         \
+    X(CreateDirectRequest, IDirectRequest, "DirectRequest", kMappedRequest)            \
+    X(CreateIssuedDeal, IIssuedDeal, "IssuedDeal", kPlainObject)                       \
+    X(CreateIssueDealRequest, IIssueDealRequest, "IssueDealRequest", kMappedRequest)   \
+    X(CreateIssueDealResponse, IIssueDealResponse, "IssueDealResponse", kPlainObject)  \
+    X(CreateChequeItemAttr, IChequeItemAttr, "ChequeItemAttr", kPlainObject)           \
+    X(CreateCardholderRequest, ICardholderRequest, "CardholderRequest", kMappedRequest) \
+    X(CreateCardholderInfoItem, ICardholderInfoItem, "CardholderInfoItem", kPlainObject) \
+    X(CreateFormOptionsItem, IFormOptionsItem, "FormOptionsItem", kPlainObject)        \
+    X(CreateTokenResponse, ITokenResponse, "TokenResponse", kPlainObject)
+
+#define MORVANE_CREATE_OPERATION(operation, I, name, kind) \
+    I* CMorvane::operation() { return CreateConfigured<I>(name, kind); }
+MORVANE_CREATE_OPERATIONS(MORVANE_CREATE_OPERATION)
+#undef MORVANE_CREATE_OPERATION
+#undef MORVANE_CREATE_OPERATIONS
+
+ICardInfoItem* CMorvane::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
+                                          const char* relation)
+{
+    return FindFirst<ICardInfoItem>(items, [&](ICardInfoItem& item) {
+        return Same(item.GetName(), name) && Same(item.GetType(), type) && Same(item.GetRelation(), relation);
+    });
+}
+
+IFmtCardInfoItem* CMorvane::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name)
+{
+    return FindFirst<IFmtCardInfoItem>(items, [&](IFmtCardInfoItem& item) { return Same(item.GetName(), name); });
+}
+
+IPaymentItem* CMorvane::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans)
+{
+    return FindFirst<IPaymentItem>(items, [&](IPaymentItem& item) { return Same(item.GetPayMeans(), payMeans); });
+}
+
+IExtension* CMorvane::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical)
+{
+    return FindFirst<IExtension>(
+        items, [&](IExtension& item) { return Same(item.GetType(), type) && item.GetCritical() == critical; });
+}
 
 }  // namespace loyalty

@@ -75,7 +75,34 @@ public:
     // IMorvaneBatchLoad
     int BatchLoad(IQueryInfo** requests, int count) override;
 
+    // What the request builders and answer readers use of the client.
+    // The card mapper child, or NULL (no reference added).
+    ICardMapper* CardMapper() const { return m_cardMapper.Get(); }
+    // Last error: code 0, empty text.
+    void ClearError();
+    // Logs object's masked XML form (flags 3) at INF under elementName, or
+    // under its configured name when elementName is NULL or empty; nothing
+    // for an object without an XML form. Never throws.
+    void DumpObjectXml(const char* elementName, ulmarsh::Interface* object);
+
 private:
+    // One online operation on the road every one follows: trace, cleared
+    // last error, request dump, validation through the interface, the
+    // request built in a per-call arena, the call, the answer read, the
+    // response dump and the result (online_operation.h).
+    template <class Row>
+    int RunOnline(const Row& row, typename Row::RequestType* request, typename Row::ResponseType* response);
+    // body's result; what it throws becomes the last error and the result:
+    // a CException's code, -1 for any other exception. Logged once at ERR.
+    template <class Body>
+    int Guarded(Body body);
+    // The configured object name as I; with kind kPrefilledRequest or
+    // kMappedRequest a request given the client's Terminal, Location and
+    // PartnerID (and with kMappedRequest its card mapper). NULL, logged,
+    // when it cannot be made so.
+    template <class I>
+    I* CreateConfigured(const char* name, int kind);
+
     // Creates the TLS trace "SSLParser" and hooks it to the TLS context; its
     // absence is only logged.
     void AttachSslParser();

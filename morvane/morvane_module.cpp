@@ -17,13 +17,19 @@ CMorvaneModule::CMorvaneModule() {
 
 int CMorvaneModule::RegisterClasses(ulmarsh::IFactory* factory) {
     const int result = CUserModule::RegisterClasses(factory);
-    if (result >= 0) sslpp::SetupOpensslLocking();
+    // Whatever the result: only UnregisterClasses undoes it.
+    sslpp::SetupOpensslLocking();
     return result;
 }
 
 void CMorvaneModule::UnregisterClasses(ulmarsh::IFactory* factory) {
-    CUserModule::UnregisterClasses(factory);
+    // OpenSSL 3 frees its extra data, error texts and cipher tables itself,
+    // at process exit: the calls that did it are empty now. Ending the
+    // library (OPENSSL_cleanup) is no substitute: it cannot start again in
+    // the process, while the module may be registered again and the
+    // framework and other modules go on using it.
     sslpp::CleanupOpensslLocking();
+    CUserModule::UnregisterClasses(factory);
 }
 
 QOR_MODULE_ENTRY(CMorvaneModule)

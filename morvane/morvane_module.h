@@ -9,8 +9,10 @@ class CMorvaneModule : public ulmarsh::CUserModule {
 public:
     CMorvaneModule();
 
-    // The TLS library is set up for the client objects (the legacy provider
-    // among others) while the module's classes are registered.
+    // Registers the classes, then sets the TLS library up for the client
+    // objects (the legacy provider among others) whatever that gave; the
+    // registration's result.
     int RegisterClasses(ulmarsh::IFactory* factory) override;
+    // Undoes the TLS set-up, then unregisters the classes.
     void UnregisterClasses(ulmarsh::IFactory* factory) override;
 };

@@ -31,6 +31,15 @@ const TiXmlElement* FindPath(const TiXmlElement* root, const std::string& path)
     return current;
 }
 
+// The number of elements in the subtree of element, itself included.
+long CountElements(const TiXmlElement* element)
+{
+    long count = 1;
+    for (const TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
+        count += CountElements(c);
+    return count;
+}
+
 // The name by which a file is recognised in the chain of files being loaded.
 std::string FileIdentity(const std::string& fileName)
 {
@@ -96,6 +105,13 @@ void CCompaundXml::ResolveRef(TiXmlElement* ref)
     }
     if (target == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, "Wrong reference content");
+        Fail(TIXML_ERROR);
+        return;
+    }
+
+    copyBudget -= CountElements(target) - (childs ? 1 : 0);
+    if (copyBudget < 0) {
+        QOR_LOG_ROOT(LOG_ERR, "Wrong reference content: the references copy too many elements");
         Fail(TIXML_ERROR);
         return;
     }

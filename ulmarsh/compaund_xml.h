@@ -39,6 +39,11 @@ private:
     std::string baseDir;
     // Files being loaded by the chain of documents that led to this one.
     std::vector<std::string> loading;
+    // Elements references may still copy into this document: a reference
+    // inside the element it copies doubles the document each time, so a few
+    // hundred bytes could otherwise ask for gigabytes.
+    long copyBudget = kMaxCopiedElements;
+    static constexpr long kMaxCopiedElements = 100000;
 };
 
 } // namespace ulmarsh

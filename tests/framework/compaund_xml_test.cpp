@@ -177,3 +177,17 @@ TEST(CompaundXml, MalformedReferencedFileFailsTheDocument)
 }
 
 } // namespace
+
+TEST(CompaundXml, SelfCopyingReferencesStopBeforeTheDocumentExplodes)
+{
+    // Each reference inside <x> copies <x> with the references resolved so
+    // far: forty of them would ask for 2^40 elements.
+    std::string refs;
+    for (int i = 0; i < 40; ++i)
+        refs += "<ref path='x'/>";
+    CLogCapture log;
+    CCompaundXml doc("");
+    doc.Parse(("<root><x>" + refs + "</x></root>").c_str());
+    EXPECT_TRUE(doc.Error());
+    EXPECT_LE(1, log.Count("the references copy too many elements", 40000));
+}

@@ -2,8 +2,8 @@
 // it: created by name from the real module, configured and called through
 // "loyalty::IMorvane(1.11)", against the loopback test centre over mutual TLS.
 
+#include "ClientObjectKit.h"
 #include "ClientScenarios.h"
-#include "MorvaneKit.h"
 #include "ProxyRecorder.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
@@ -16,6 +16,9 @@
 
 #include "support/TempDir.h"
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -27,35 +30,6 @@ namespace {
 using loyalty::IMorvane;
 using ulmarsh::SI;
 using namespace std::chrono_literals;
-
-class ClientObject : public MorvaneKit
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(centre_.Start()) << centre_.Error();
-        client_ = host.Create<IMorvane>("BatchLoaderMorvane");
-        ASSERT_TRUE(client_.Get());
-        profile_ = SI<ulmarsh::IObject>(client_.Get())->GetEnvVar("profile", "", 3);
-        ASSERT_FALSE(profile_.empty());
-    }
-
-    // Points client at centre with the PKCS#12 file keyFile (empty: none).
-    static void Configure(IMorvane* client, const TestCentre& centre, const std::string& keyFile,
-                          const std::string& password = CertPassword(), const std::string& certFile = "")
-    {
-        client->SetConnectionString(centre.Endpoint().c_str());
-        client->SetConnectTimeout(5);
-        client->SetSendRecvTimeout(5);
-        client->SetKeyFilePath(keyFile.c_str());
-        client->SetKeyPassword(password.c_str());
-        client->SetCertFilePath(certFile.c_str());
-    }
-
-    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
-    SI<IMorvane> client_;
-    std::string profile_;
-};
 
 // The client certificate from each kind of PKCS#12 file: what Init gives,
 // what it says, what it leaves in the profile, and whether the centre then
@@ -174,6 +148,49 @@ TEST_F(ClientObject, EchoOverMutualTlsAndPeersRefused)
         ASSERT_EQ(client->Init(), 0);
         EXPECT_EQ(client->Echo(), row.expected);
         EXPECT_TRUE(centre.Calls().empty());
+        client->UnInit();
+    }
+}
+
+// The client's TLS trace child over each TLS version the centre may speak:
+// the records, both hellos with the chosen suite, the server's certificate
+// (sent in the clear before TLS 1.3 only) and, past the change of cipher,
+// encrypted records; no failed internal check.
+TEST_F(ClientObject, TlsTraceShowsTheHandshakeOfEachVersion)
+{
+    BIO* pem = BIO_new_file(CertFile("server.pem").c_str(), "r");
+    ASSERT_TRUE(pem);
+    X509* certificate = PEM_read_bio_X509(pem, nullptr, nullptr, nullptr);
+    BIO_free(pem);
+    ASSERT_TRUE(certificate);
+    const int certificateSize = i2d_X509(certificate, nullptr);
+    X509_free(certificate);
+    const std::string sizeLine = "size = " + std::to_string(certificateSize) + " (";
+
+    for (TestCentre::Tls version : {TestCentre::Tls::V1_2, TestCentre::Tls::V1_3})
+    {
+        const bool tls12 = version == TestCentre::Tls::V1_2;
+        SCOPED_TRACE(tls12 ? "TLS 1.2" : "TLS 1.3");
+        TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+        ASSERT_TRUE(centre.Start(0, version)) << centre.Error();
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        Configure(client.Get(), centre, CertFile("client.p12"));
+        ASSERT_EQ(client->Init(), 0);
+        log.Clear();
+        EXPECT_EQ(client->Echo(), 0);
+        std::string trace;
+        for (const test_support::CLogLine& line : log.Lines())
+        {
+            if (line.logger.find("SSLParser") != std::string::npos)
+                trace += line.text + "\n";
+            EXPECT_NE(line.level, ulmarsh::LOG_ASSERT) << line.text;
+        }
+        EXPECT_NE(trace.find("SSLRecord"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("ClientHelloV3"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("ServerHello"), std::string::npos) << trace;
+        EXPECT_NE(trace.find(tls12 ? "cipher_suite = (0xc0" : "cipher_suite = (0x130"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find(sizeLine) != std::string::npos, tls12) << trace;
+        EXPECT_NE(trace.find("< encrypted >"), std::string::npos) << trace;
         client->UnInit();
     }
 }

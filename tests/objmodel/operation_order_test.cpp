@@ -58,7 +58,7 @@ TEST(OperationOrder, InterfaceAndItsPartRegistration) {
                           OP(Interface, GetLastErrorText, const char*(int))});
     // The first operation after Interface's lands behind both destructors.
     ExpectInOrderFrom(kFirstOwn, {OP(IPushError, PushError, void()), OP(IPushError, PopError, void())});
-    ExpectInOrderFrom(kFirstOwn, {OP(IObjectStub, SetStub, void(Interface*))});
+    ExpectInOrderFrom(kFirstOwn, {OP(IObjectStub, SetStub, void(IStub*))});
     ExpectInOrderFrom(0, {OP(IInterfaceImpl, GetInterfaceName, const char*()),
                           OP(IInterfaceImpl, GetInterface, Interface*())});
 }

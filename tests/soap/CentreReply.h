@@ -27,7 +27,11 @@ struct CentreReply
     std::string content;
     std::optional<CentreFault> fault;  // answer with this fault instead
     std::chrono::milliseconds delay{0};  // wait this long before answering
+    bool hold = false;                 // then wait until the test releases it
     bool dropConnection = false;       // close the connection without answering
+    bool omitAnswer = false;           // the answer element without its member ("response" or "status")
+    bool omitStatus = false;           // the answer without its status (refund, issue, deals: without
+                                       // authRes unless the content brings one)
     int httpStatus = 0;                // non-zero: answer with this HTTP status ...
     std::string httpBody;              // ... and this text/plain body instead of SOAP
 };

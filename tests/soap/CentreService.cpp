@@ -75,7 +75,10 @@ int CentreService::ServeGet(struct soap* soap)
 {
     if (std::string(soap->path) != "/ping.html")
         return soap_send_empty_response(soap, 404);
-    static_cast<CentreService*>(soap)->centre_.CountPing();
+    auto service = static_cast<CentreService*>(soap);
+    service->centre_.CountPing();
+    if (int deviation = service->Deviate(service->centre_.PingReply()))
+        return deviation;
     soap->http_content = "text/html; charset=utf-8";
     if (soap_response(soap, SOAP_HTML) || soap_send(soap, "<html><body>OK</body></html>") || soap_end_send(soap))
         return soap_closesock(soap);
@@ -107,7 +110,7 @@ int CentreService::SendFault(const CentreFault& fault)
 
 int CentreService::Deviate(const CentreReply& reply)
 {
-    if (!centre_.Pause(reply.delay) || reply.dropConnection)
+    if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection)
         return Drop();
     if (reply.httpStatus)
         return SendHttpError(reply);
@@ -132,6 +135,8 @@ Answer* CentreService::NewAnswer(const CentreReply& reply)
         if (!read)
             return nullptr;
     }
+    if (reply.omitStatus)
+        return answer;
     qc::ns1__ResponseStatus* status = StatusOf(scratch_, *answer);
     if (!status)
         return nullptr;
@@ -146,6 +151,8 @@ int CentreService::Handle(const char* operation, Request* request, Answer*& answ
     const CentreReply reply = centre_.ReplyFor(operation);
     if (int deviation = Deviate(reply))
         return deviation;
+    if (reply.omitAnswer)
+        return SOAP_OK;
     answer = NewAnswer<Answer>(reply);
     if (!answer)
         return soap_receiver_fault(this, "The scripted content of the answer cannot be read", nullptr);

@@ -129,10 +129,61 @@ bool TestCentre::Script(const std::string& operation, CentreReply reply)
     return true;
 }
 
+bool TestCentre::Queue(const std::string& operation, CentreReply reply)
+{
+    const auto& names = Operations();
+    if (std::find(names.begin(), names.end(), operation) == names.end())
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    queues_[operation].push_back(std::move(reply));
+    return true;
+}
+
+void TestCentre::ScriptPing(CentreReply reply)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ping_ = std::move(reply);
+}
+
 void TestCentre::ClearScripts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.clear();
+    queues_.clear();
+    ping_ = CentreReply{};
+}
+
+bool TestCentre::Hold()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    const unsigned releases = releases_;
+    ++held_;
+    heldChanged_.notify_all();
+    stopped_.wait(lock, [&] { return stopping_ || releases_ != releases; });
+    --held_;
+    heldChanged_.notify_all();
+    return !stopping_;
+}
+
+bool TestCentre::WaitHeld(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return heldChanged_.wait_for(lock, timeout, [&] { return held_ >= count; });
+}
+
+void TestCentre::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++releases_;
+    }
+    stopped_.notify_all();
+}
+
+int TestCentre::HeldCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
 }
 
 std::vector<CentreCall> TestCentre::Calls() const
@@ -149,11 +200,24 @@ void TestCentre::ClearCalls()
     soap_end(store_);
 }
 
-CentreReply TestCentre::ReplyFor(const std::string& operation) const
+CentreReply TestCentre::ReplyFor(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto queued = queues_.find(operation);
+    if (queued != queues_.end() && !queued->second.empty())
+    {
+        CentreReply reply = std::move(queued->second.front());
+        queued->second.pop_front();
+        return reply;
+    }
     const auto found = scripts_.find(operation);
     return found == scripts_.end() ? CentreReply{} : found->second;
+}
+
+CentreReply TestCentre::PingReply() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ping_;
 }
 
 bool TestCentre::Pause(std::chrono::milliseconds delay)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,12 +55,26 @@ public:
     // Every later call of `operation` (for example "authPoints") is answered
     // by `reply`. False for a name that is not one of the seventeen operations.
     bool Script(const std::string& operation, CentreReply reply);
-    void ClearScripts();
+    // The next call of `operation` is answered by `reply`, ahead of its
+    // script; queued replies go in order, one call each. False as Script.
+    bool Queue(const std::string& operation, CentreReply reply);
+    // Every later GET of "/ping.html" is answered by `reply`: its delay,
+    // dropped connection and HTTP status apply; otherwise a small HTML page.
+    void ScriptPing(CentreReply reply);
+    void ClearScripts();  // the queues and the ping's script too
+
+    // Replies with `hold` set wait, after their delay, until Release.
+    // WaitHeld waits up to `timeout` until at least `count` replies wait;
+    // Release lets every waiting reply go. A centre that stops drops them.
+    bool WaitHeld(int count, std::chrono::milliseconds timeout) const;
+    void Release();
+    int HeldCount() const;
 
     // The calls received so far, oldest first. Their requests stay valid
     // until ClearCalls or the centre's end.
     std::vector<CentreCall> Calls() const;
     void ClearCalls();
+    // GETs of "/ping.html" received so far, counted before they are answered.
     int PingCount() const { return pings_; }
 
     // The seventeen operation names, in the proxy's order.
@@ -69,7 +84,10 @@ private:
     friend class CentreService;
     struct Connection;
 
-    CentreReply ReplyFor(const std::string& operation) const;
+    CentreReply ReplyFor(const std::string& operation);
+    // Waits until Release; false when the centre stops meanwhile.
+    bool Hold();
+    CentreReply PingReply() const;
     // Stores a call; `decode` copies the request into the centre's store.
     template <class Decode>
     void Record(const std::string& operation, const char* soapAction, Decode decode);
@@ -91,6 +109,11 @@ private:
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable stopped_;
     std::map<std::string, CentreReply> scripts_;
+    std::map<std::string, std::deque<CentreReply>> queues_;
+    mutable std::condition_variable heldChanged_;
+    int held_ = 0;
+    unsigned releases_ = 0;
+    CentreReply ping_;
     std::vector<CentreCall> calls_;
     struct soap* store_ = nullptr;  // holds the recorded requests
     std::vector<std::unique_ptr<Connection>> connections_;

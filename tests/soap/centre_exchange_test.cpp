@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -265,6 +266,65 @@ TEST_F(CentreExchangeTest, ADelayedAnswerComesWithinTheClientsLimitAndTimesOutBe
     ASSERT_TRUE(centre_.Script("echo", slow));
     EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_EOF);
     EXPECT_EQ(answer.response, nullptr);
+}
+
+// Queued replies answer one call each, in order, before the script; a held
+// reply waits until the test releases it.
+TEST_F(CentreExchangeTest, QueuedRepliesGoFirstAndHeldOnesWaitForRelease)
+{
+    CentreReply scripted;
+    scripted.content = "scripted";
+    ASSERT_TRUE(centre_.Script("echo", scripted));
+    CentreReply first, held;
+    first.content = "first";
+    held.content = "held";
+    held.hold = true;
+    ASSERT_TRUE(centre_.Queue("echo", first));
+    ASSERT_TRUE(centre_.Queue("echo", held));
+    EXPECT_FALSE(centre_.Queue("noSuchOperation", first));
+
+    ns1__echoResponse answer;
+    ASSERT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_OK) << proxy_.error;
+    EXPECT_STREQ(answer.response, "first");
+
+    int heldStatus = -1;
+    std::string heldAnswer;
+    std::thread caller([&] {
+        Proxy proxy;
+        if (!SetUpClient(proxy, CertFile("client.pem"), CertFile("ca.pem")))
+            return;
+        proxy.soap_endpoint = endpoint_.c_str();
+        ns1__echoResponse late;
+        heldStatus = proxy.echo(const_cast<char*>("x"), late);
+        heldAnswer = late.response ? late.response : "";
+    });
+    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(5)));
+    EXPECT_EQ(1, centre_.HeldCount());
+    centre_.Release();
+    caller.join();
+    EXPECT_EQ(SOAP_OK, heldStatus);
+    EXPECT_EQ("held", heldAnswer);
+    EXPECT_EQ(0, centre_.HeldCount());
+
+    ASSERT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_OK) << proxy_.error;
+    EXPECT_STREQ(answer.response, "scripted");
+}
+
+// Stopping the centre drops a reply it holds, so no caller waits for ever.
+TEST_F(CentreExchangeTest, StoppingTheCentreDropsAHeldReply)
+{
+    CentreReply held;
+    held.hold = true;
+    ASSERT_TRUE(centre_.Queue("echo", held));
+    int status = SOAP_OK;
+    std::thread caller([&] {
+        ns1__echoResponse answer;
+        status = proxy_.echo(const_cast<char*>("x"), answer);
+    });
+    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(5)));
+    centre_.Stop();
+    caller.join();
+    EXPECT_NE(SOAP_OK, status);
 }
 
 TEST_F(CentreExchangeTest, LightEchoAnswersThePingPage)

@@ -47,9 +47,6 @@ const std::set<std::string> kNeverRegistered = {
 // Objects whose classes are not built yet: remove a name once its module
 // registers the class.
 const std::set<std::string> kNotYetRegistered = {
-    "Factory/QOR",
-    "Factory/QOR/Morvane",
-    "Factory/QOR/BatchLoader",
     "Factory/ChequeBuilder/ChequeBuilder",
     "Factory/ChequeBuilder/ChequeBuilder/PythonObjectFactory",
 };

@@ -1,0 +1,18 @@
+// Named checkpoints where the crash tests kill the process. They exist only
+// in builds configured with QOR_KILL_POINTS (the test build); elsewhere the
+// macro is empty and the module references no hook.
+#pragma once
+
+#ifdef QOR_KILL_POINTS
+// Defined only by the crash-test host; weak, so every other host leaves it
+// null and the checkpoint does nothing.
+extern "C" void qor_kill_point(const char* name) __attribute__((weak));
+#define QOR_KILL_POINT(name)                     \
+    do {                                         \
+        if (qor_kill_point) qor_kill_point(name); \
+    } while (0)
+#else
+#define QOR_KILL_POINT(name) \
+    do {                     \
+    } while (0)
+#endif

@@ -1,0 +1,453 @@
+// CKestrin: construction, interfaces, children, settings and the small
+// services of the core interface.
+#include "kestrin.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/sha1.h"
+#include "common/type_conv.h"
+#include "common/version_info.h"
+#include "kestrin_directory.h"
+#include "log_levels.h"
+#include "log_message.h"
+#include "morvane_connect_control_interface.h"
+#include "reverse_response_interface.h"
+
+namespace loyalty {
+
+namespace {
+
+using ulmarsh::CFuncTrace;
+using ulmarsh::CLogMessage;
+using ulmarsh::LOG_ERR;
+using ulmarsh::LOG_INF;
+using ulmarsh::LOG_WAR;
+
+const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+// The core's own codes and texts.
+struct CErrorText {
+    int code;
+    const char* text;
+};
+const CErrorText kErrorTexts[] = {
+    {1, "Операция будет выполнена позже"},
+    {2, "Сеанс связи выполнен успешно, но истек лимит времени"},
+    {-1, "Неизвестная ошибка"},
+    {-429, "Чек операции уже закрыт"},
+    {-590, "Неверное значение аргумента"},
+    {-591, "Профиль уже используется другим приложением"},
+    {-592, "Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения"},
+    {-593, "Ошибка при создании директории профиля"},
+    {-594, "Неверный TerminalID (неверные значения свойств Terminal, PartnerID, Location)"},
+    {-595, "QOR не был инициализирован (не был вызван метод Init, либо произошла ошибка выполнения метода Init)"},
+    {-596, "Не удалось завершить фоновую обработку операций"},
+    {-597, "Не удалось запустить фоновую обработку операций"},
+    {-598, "Ошибка при обращении к базе данных"},
+    {-599, "Операция не найдена"},
+};
+
+constexpr int kErrNoBatchLoader = -592;
+constexpr int kErrNotInitialised = -595;
+constexpr int kErrStartFlush = -597;
+constexpr int kErrStopFlush = -596;
+constexpr int kMinFlushPeriod = 60;
+
+// text without its trailing CR, LF, blanks and full stops, unless it holds
+// nothing else.
+std::string TrimMessage(const char* text) {
+    std::string message = Text(text);
+    const size_t last = message.find_last_not_of("\r\n .");
+    if (last != std::string::npos) message.erase(last + 1);
+    return message;
+}
+
+}  // namespace
+
+CKestrin::CKestrin(ulmarsh::ISysObject* node)
+    : CObjectEx(node), m_initialised(false), m_outer(this), m_inner(this) {}
+
+CKestrin::~CKestrin() { m_chequeBuilder.Release(); }
+
+int CKestrin::OnCreate() {
+    const int result = CObjectEx::OnCreate();
+    if (result < 0) return result;
+    m_client.Attach(CreateChild<IMorvane>("Morvane"));
+    if (m_client.Get() == nullptr) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("ошибка при создании объекта Morvane");
+        return -1;
+    }
+    if (GetIntAttribute("DontUseBatchLoader", 0) == 0) {
+        m_batchLoader.Attach(CreateChild<IBatchLoader>("BatchLoader"));
+        if (m_batchLoader.Get() == nullptr) {
+            CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("ошибка при создании объекта BatchLoader");
+            return -1;
+        }
+    }
+    ApplyConfiguredSettings();
+    m_store.Attach(CreateChild<IDBClient>("KestrinDbClient"));
+    if (m_store.Get() == nullptr) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
+            .Write("не удалось создать объект доступа к базе данных QOR");
+        return -1;
+    }
+    m_logManager.Attach(CreateChild<IFennow>("Fennow"));
+    if (m_logManager.Get() == nullptr)
+        CLogMessage(GetLogger(), LOG_WAR, __FILE__, __LINE__).Write("ошибка при создании объекта Fennow");
+    return 0;
+}
+
+void CKestrin::ApplyConfiguredSettings() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Заполнение умолчательных значений свойств");
+    const long long partnerId = StringToInt64(Text(GetAttribute("PartnerID", "")));
+    SetBkgndFlushPeriod(GetIntAttribute("BackgndFlushPeriod", 0));
+    SetCertFilePath(GetAttribute("CertFilePath", ""));
+    SetKeyFilePath(GetAttribute("KeyFilePath", ""));
+    SetKeyPassword(GetAttribute("KeyPassword", ""));
+    SetFlushTimeout(GetIntAttribute("FlushTimeout", 0));
+    SetConnectTimeout(GetIntAttribute("ConnectTimeout", 0));
+    SetConnectionString(GetAttribute("ConnectionString", ""));
+    SetLocation(GetAttribute("Location", ""));
+    SetPartnerID(partnerId);
+    SetSendRecvTimeout(GetIntAttribute("SendRecvTimeout", 0));
+    SetTerminal(GetAttribute("Terminal", ""));
+    SetProxyHost(GetAttribute("ProxyHost", ""));
+    SetProxyPort(GetIntAttribute("ProxyPort", 0));
+    SetProxyUserId(GetAttribute("ProxyUserId", ""));
+    SetProxyUserPassword(GetAttribute("ProxyUserPass", ""));
+}
+
+void CKestrin::OnDestroy() {
+    UnInit();
+    m_logManager.Release();
+    m_store.Release();
+    m_batchLoader.Release();
+    m_client.Release();
+    CObjectEx::OnDestroy();
+}
+
+ulmarsh::Interface* CKestrin::QueryAggregated(const char* id) {
+    ulmarsh::Interface* part = nullptr;
+    if (std::strcmp(id, IKestrin_1_10_1::IID) == 0 || std::strcmp(id, IKestrin_1_10::IID) == 0)
+        part = static_cast<IKestrin_1_10_1*>(this);
+    else if (std::strcmp(id, IKestrinBase_1_9<IMorvane_1_9>::IID) == 0)
+        part = static_cast<IKestrinBase_1_9<IMorvane_1_9>*>(this);
+    else if (std::strcmp(id, IKestrin_1_8::IID) == 0)
+        part = static_cast<IKestrin_1_8*>(this);
+    else if (std::strcmp(id, IKestrin::IID) == 0)
+        part = static_cast<IKestrin*>(this);
+    else if (std::strcmp(id, "loyalty::ICardMapper") == 0)
+        return m_client.Get() != nullptr ? m_client->QueryInterface(id) : nullptr;
+    if (part != nullptr) CObject::AddRef();
+    return part;
+}
+
+const char* CKestrin::GetErrorText(int code) {
+    for (const CErrorText& entry : kErrorTexts)
+        if (entry.code == code) return entry.text;
+    if (m_client.Get() != nullptr) {
+        if (const char* text = m_client->GetErrorText(code)) return text;
+    }
+    return m_store.Get() != nullptr ? m_store->GetErrorText(code) : nullptr;
+}
+
+const char* CKestrin::GetLastErrorText(int code) { return CObject::GetLastErrorText(code); }
+
+// The call frame.
+
+void CKestrin::SetTraceStatus(CFuncTrace& trace, int code) {
+    trace.SetStatus(code, "%s [%s]", Text(GetErrorText(code)), Text(GetLastErrorText(code)));
+}
+
+void CKestrin::Fail(int code, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const std::string detail = ulmarsh::FormatTextV(fmt, args);
+    va_end(args);
+    throw ulmarsh::CException(code, Text(GetErrorText(code)), detail);
+}
+
+const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErrorText(code)); }
+
+// Settings.
+
+#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                       \
+    int CKestrin::Set##name(setting_kinds::kind::Arg value) {                                             \
+        const char* logFormat = format;                                                                    \
+        if (logFormat != nullptr)                                                                          \
+            CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write(logFormat, setting_kinds::kind::Plain(value)); \
+        const bool empty = setting_kinds::kind::IsEmpty(value);                                            \
+        if (setting_kinds::Applies(setting_kinds::kept, empty)) m_kept.name = setting_kinds::kind::Keep(value); \
+        int answer = 0;                                                                                    \
+        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                       \
+            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                              \
+        return setting_kinds::result == setting_kinds::Client ? answer : 0;                                \
+    }                                                                                                      \
+    setting_kinds::kind::Value CKestrin::Get##name() { return m_client->Get##name(); }
+#include "kestrin_settings.def"
+#undef KESTRIN_SETTING
+
+int CKestrin::SetFlushTimeout(int seconds) {
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("FlushTimeout = %d", seconds);
+    m_kept.FlushTimeout = seconds;
+    return 0;
+}
+
+int CKestrin::GetFlushTimeout() { return m_kept.FlushTimeout; }
+
+void CKestrin::BuildConnectionSettings(ConnectionSettings* out) {
+    out->UploadTimeLimit = m_kept.FlushTimeout;
+    out->ConnectionString = m_kept.ConnectionString.c_str();
+    out->ConnectTimeout = m_kept.ConnectTimeout;
+    out->CertFilePath = m_kept.CertFilePath.c_str();
+    out->KeyFilePath = m_kept.KeyFilePath.c_str();
+    out->KeyPassword = m_kept.KeyPassword.c_str();
+    out->Terminal = m_kept.Terminal.c_str();
+    out->Location = m_kept.Location.c_str();
+    out->PartnerID = m_kept.PartnerID;
+    out->Reserved = 100;
+    out->ProxyHost = m_kept.ProxyHost.c_str();
+    out->ProxyPort = m_kept.ProxyPort;
+    out->ProxyUserId = m_kept.ProxyUserId.c_str();
+    out->ProxyUserPassword = m_kept.ProxyUserPassword.c_str();
+}
+
+// Background upload control.
+
+void CKestrin::LogNoBatchLoader() {
+    CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
+        .Write("Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения");
+}
+
+int CKestrin::EnableBkgndFlush(int enable) {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("EnableBkgndFlush (%s)", enable != 0 ? "Enable" : "Disable");
+    if (m_batchLoader.Get() == nullptr) {
+        // Init and UnInit run this on every core: the last error stays.
+        LogNoBatchLoader();
+        SetTraceStatus(trace, kErrNoBatchLoader);
+        return kErrNoBatchLoader;
+    }
+    return Frame(trace, [&]() {
+        if (enable == 0) return m_batchLoader->Stop() < 0 ? kErrStopFlush : 0;
+        ConnectionSettings settings;
+        BuildConnectionSettings(&settings);
+        return m_batchLoader->Start(&settings) < 0 ? kErrStartFlush : 0;
+    });
+}
+
+int CKestrin::SetBkgndFlushPeriod(int seconds) {
+    if (m_batchLoader.Get() == nullptr) {
+        LogNoBatchLoader();
+        return kErrNoBatchLoader;
+    }
+    if (seconds < kMinFlushPeriod) {
+        CLogMessage(GetLogger(), LOG_WAR, __FILE__, __LINE__)
+            .Write("Нельзя задать период менее 60 секунд (period = %d)", seconds);
+        seconds = kMinFlushPeriod;
+    }
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("BackgroudFlushPeriod = %d", seconds);
+    m_batchLoader->SetPeriod(seconds);
+    return 0;
+}
+
+int CKestrin::GetBkgndFlushPeriod() {
+    if (m_batchLoader.Get() == nullptr) {
+        LogNoBatchLoader();
+        return kErrNoBatchLoader;
+    }
+    return m_batchLoader->GetPeriod();
+}
+
+int CKestrin::SetBackgroundFlushPeriod(int seconds) { return SetBkgndFlushPeriod(seconds); }
+
+int CKestrin::GetBackgroundFlushPeriod() { return GetBkgndFlushPeriod(); }
+
+// Forwarders to the client.
+
+template <class I>
+I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)()) {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("%s", name);
+    return (m_client.Get()->*create)();
+}
+
+#define KESTRIN_CREATE_FORWARDER(result, name) \
+    result* CKestrin::name() { return ForwardCreate<result>(#name, &IMorvane::name); }
+KESTRIN_CREATE_FORWARDER(IAuthRequest, CreateAuthRequest)
+KESTRIN_CREATE_FORWARDER(IAuthResponse, CreateAuthResponse)
+KESTRIN_CREATE_FORWARDER(ILinkRequest, CreateLinkRequest)
+KESTRIN_CREATE_FORWARDER(IReplaceRequest, CreateReplaceRequest)
+KESTRIN_CREATE_FORWARDER(ITransaction, CreateTransaction)
+KESTRIN_CREATE_FORWARDER(IRefundRequest, CreateRefundRequest)
+KESTRIN_CREATE_FORWARDER(IRefundResponse, CreateRefundResponse)
+KESTRIN_CREATE_FORWARDER(IInfoRequest, CreateInfoRequest)
+KESTRIN_CREATE_FORWARDER(ulmarsh::IObjectCollection, CreateCollection)
+KESTRIN_CREATE_FORWARDER(IChequeItem, CreateChequeItem)
+KESTRIN_CREATE_FORWARDER(IPaymentItem, CreatePaymentItem)
+KESTRIN_CREATE_FORWARDER(IAuthDealsRequest, CreateAuthDealsRequest)
+KESTRIN_CREATE_FORWARDER(IInfoDealsResponse, CreateInfoDealsResponse)
+KESTRIN_CREATE_FORWARDER(IExtension, CreateExtension)
+KESTRIN_CREATE_FORWARDER(IDeal, CreateDeal)
+KESTRIN_CREATE_FORWARDER(IDirectRequest, CreateDirectRequest)
+KESTRIN_CREATE_FORWARDER(IIssuedDeal, CreateIssuedDeal)
+KESTRIN_CREATE_FORWARDER(IIssueDealRequest, CreateIssueDealRequest)
+KESTRIN_CREATE_FORWARDER(IIssueDealResponse, CreateIssueDealResponse)
+KESTRIN_CREATE_FORWARDER(IChequeItemAttr, CreateChequeItemAttr)
+KESTRIN_CREATE_FORWARDER(ICardholderRequest, CreateCardholderRequest)
+KESTRIN_CREATE_FORWARDER(ICardholderInfoItem, CreateCardholderInfoItem)
+KESTRIN_CREATE_FORWARDER(IFormOptionsItem, CreateFormOptionsItem)
+KESTRIN_CREATE_FORWARDER(ITokenResponse, CreateTokenResponse)
+#undef KESTRIN_CREATE_FORWARDER
+
+int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump) { return m_client->ValidateRequest(request, dump); }
+
+ICardInfoItem* CKestrin::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
+                                          const char* relation) {
+    return m_client->FindCardInfoItem(items, name, type, relation);
+}
+
+IFmtCardInfoItem* CKestrin::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name) {
+    return m_client->FindFmtCardInfoItem(items, name);
+}
+
+IPaymentItem* CKestrin::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans) {
+    return m_client->FindPaymentItem(items, payMeans);
+}
+
+IExtension* CKestrin::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical) {
+    return m_client->FindExtension(items, type, critical);
+}
+
+// The cash register never switches the core's connections itself: the
+// real-time client does.
+int CKestrin::DisableConnections() { return -1; }
+
+int CKestrin::EnableConnections() { return -1; }
+
+// The core sends no extensions of its own.
+ulmarsh::IObjectCollection* CKestrin::GetExtensions() { return nullptr; }
+
+int CKestrin::Echo() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("Echo");
+    return Frame(trace, [&]() {
+        if (!m_initialised) Fail(kErrNotInitialised, nullptr);
+        const int result = m_client->Echo();
+        if (result < 0) Fail(result, "%s", ClientDetail(result));
+        return result;
+    });
+}
+
+// Connection control.
+
+template <class Call>
+int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call) {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("%s", title);
+    try {
+        if (kind == kCommand && !m_initialised) Fail(kErrNotInitialised, nullptr);
+        ulmarsh::SI<IMorvaneConnectControl> control(m_client.Get());
+        if (control.Get() == nullptr) {
+            CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unsupported function");
+            SetTraceStatus(trace, SetError(-1, nullptr));
+            return -1;
+        }
+        const int result = call(control.Get());
+        if (kind == kCommand) SetTraceStatus(trace, SetError(result, nullptr));
+        return result;
+    } catch (const ulmarsh::CException& e) {
+        SetTraceStatus(trace, SetError(e));
+        // A setter has no result to carry the code.
+        if (kind == kSetter) SetTraceStatus(trace, SetError(-1, nullptr));
+        return e.GetCode();
+    } catch (...) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unknown exception");
+        SetTraceStatus(trace, SetError(-1, nullptr));
+        return -1;
+    }
+}
+
+int CKestrin::EnableConnectControl(bool enable) {
+    const std::string title = std::string("EnableConnectControl (") + (enable ? "Enable" : "Disable") + ")";
+    return ConnectControl(kCommand, title.c_str(),
+                          [&](IMorvaneConnectControl* control) { return control->EnableConnectControl(enable); });
+}
+
+int CKestrin::LiteEcho() {
+    return ConnectControl(kCommand, "LiteEcho", [](IMorvaneConnectControl* control) { return control->LiteEcho(); });
+}
+
+#define KESTRIN_CONTROL_VALUE(name)                                                                             \
+    int CKestrin::Get##name() {                                                                                 \
+        return ConnectControl(kGetter, "Get" #name,                                                             \
+                              [](IMorvaneConnectControl* control) { return control->Get##name(); });            \
+    }                                                                                                           \
+    void CKestrin::Set##name(int value) {                                                                       \
+        ConnectControl(kSetter, "Set" #name,                                                                    \
+                       [&](IMorvaneConnectControl* control) { return control->Set##name(value); });             \
+    }
+KESTRIN_CONTROL_VALUE(MaxCheckOnlinePeriod)
+KESTRIN_CONTROL_VALUE(MinCheckOnlinePeriod)
+KESTRIN_CONTROL_VALUE(LPCRequestTimeout)
+KESTRIN_CONTROL_VALUE(PeriodStep)
+#undef KESTRIN_CONTROL_VALUE
+
+// Small services.
+
+void CKestrin::SHA1(const char* text, char* out) {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("SHA1");
+    if (text == nullptr || out == nullptr) return;
+    const int length = static_cast<int>(std::strlen(text));
+    unsigned char digest[20];
+    Sha1(digest, text, length);
+    const std::string hex = BytesToHex(digest, sizeof digest);
+    std::memcpy(out, hex.c_str(), hex.size() + 1);
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("длина исходной строки %d", length);
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("%s", hex.c_str());
+}
+
+const char* CKestrin::GetErrorMessage(int code) {
+    m_errorMessage = TrimMessage(GetErrorText(code));
+    return m_errorMessage.c_str();
+}
+
+const char* CKestrin::GetLastErrorMessage(int code) {
+    m_lastErrorMessage = TrimMessage(GetLastErrorText(code));
+    return m_lastErrorMessage.c_str();
+}
+
+const char* CKestrin::GetVersion() {
+    CVersionTool tool(GetKestrinDirectory().c_str());
+    int major = 0, minor = 0, build = 0, contentIndex = 0;
+    if (tool.GetQorVersion(&major, &minor, &build, &contentIndex, false) < 0) {
+        m_version = std::string("0.0.0.0 ") + tool.GetLastErrorText();
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d.%d.%d.%08d", major, minor, build, contentIndex);
+        m_version = text;
+    }
+    return m_version.c_str();
+}
+
+int CKestrin::SetScriptPath(const char* path) {
+    if (m_chequeBuilder.Get() == nullptr) return -1;
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", Text(path));
+    m_chequeBuilder->SetScriptPath(path);
+    return 0;
+}
+
+const char* CKestrin::GetScriptPath() {
+    return m_chequeBuilder.Get() != nullptr ? m_chequeBuilder->GetScriptPath() : "";
+}
+
+IReverseResponse* CKestrin::CreateReverseResponse() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("CreateReverseResponse");
+    return CreateChild<IReverseResponse>("ReverseResponse");
+}
+
+}  // namespace loyalty

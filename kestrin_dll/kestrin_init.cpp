@@ -1,0 +1,339 @@
+// CKestrin: Init and UnInit, their steps and undo steps.
+#include <log4cplus/configurator.h>
+#include <log4cplus/helpers/property.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/path_utils.h"
+#include "common/type_conv.h"
+#include "common/version_info.h"
+#include "extension_interface.h"
+#include "kestrin.h"
+#include "kestrin_directory.h"
+#include "log_levels.h"
+#include "log_message.h"
+#include "qor_paths.h"
+
+namespace loyalty {
+
+namespace {
+
+using ulmarsh::CFuncTrace;
+using ulmarsh::CLogMessage;
+using ulmarsh::LOG_DBG;
+using ulmarsh::LOG_ERR;
+using ulmarsh::LOG_INF;
+using ulmarsh::LOG_WAR;
+
+constexpr int kErrNoProfile = -1;
+constexpr int kErrProfileLocked = -591;
+constexpr int kErrProfileDirectory = -593;
+constexpr int kErrTerminalId = -594;
+constexpr int kErrDatabase = -598;
+
+// Scopes of an environment variable lookup.
+constexpr int kParentsOnly = 2;
+constexpr int kOwnFirst = 3;
+
+// The longest per-terminal directory, with its terminating zero.
+constexpr size_t kProfilePathLimit = 4096;
+// Open to every local user, as the cash-register programs of a terminal may
+// run under different users; the sticky bit keeps one from renaming or
+// removing what another owns (the key, the trust anchor, the database).
+constexpr mode_t kProfileDirectoryMode = 01777;
+// Days the log manager keeps its archives.
+constexpr int kLogArchiveDays = 90;
+
+const char* const kLogConfig = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+// path and name with exactly one '/' at the seam (AppendPath on a copy
+// with room for it).
+std::string WithName(const std::string& path, const std::string& name) {
+    std::string joined(path.size() + name.size() + 2, '\0');
+    joined.replace(0, path.size(), path);
+    AppendPath(&joined[0], name.c_str());
+    joined.resize(std::strlen(joined.c_str()));
+    return joined;
+}
+
+void LogOk(const log4cplus::Logger& logger, const char* step) {
+    CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s - ok", step);
+}
+
+// A Location or Terminal may nest as subdirectories, but the profile
+// directory must stay below the application's: no empty text, no leading
+// '/', no "." or ".." component.
+bool StaysInProfile(const std::string& component) {
+    if (component.empty() || component[0] == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = component.find('/', start);
+        const std::string part = component.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
+int CKestrin::Init() {
+    try {
+        if (m_initialised) UnInit();
+        m_outer.Do(&CKestrin::InitProfile, &CKestrin::UnInitProfile);
+        m_outer.Do(&CKestrin::SetUniqueQorID, &CKestrin::UnSetUniqueQorID);
+        m_outer.Do(&CKestrin::ConfigureLogging, &CKestrin::ReleaseLogging);
+        m_outer.Do(&CKestrin::InitInner, &CKestrin::Finalize);
+        m_initialised = true;
+        return 0;
+    } catch (const ulmarsh::CException& e) {
+        return e.GetCode();
+    } catch (const std::exception& e) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
+    } catch (...) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("unknown exception is occured");
+    }
+    return -1;
+}
+
+int CKestrin::UnInit() {
+    if (!m_initialised) return 0;
+    try {
+        m_outer.UndoAll();
+    } catch (const ulmarsh::CException& e) {
+        // The steps not undone stay for the next UnInit.
+        return e.GetCode();
+    } catch (const std::exception& e) {
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
+        return -1;
+    }
+    m_initialised = false;
+    return 0;
+}
+
+void CKestrin::InitProfile() {
+    const char* profile = GetEnvVar("profile", nullptr, kParentsOnly);
+    if (profile == nullptr) Fail(kErrNoProfile, "Переменная profile не определена");
+    if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
+        Fail(kErrTerminalId, nullptr);
+    std::string path =
+        WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
+    if (path.empty() || path.back() != '/') path += '/';
+    if (path.size() >= kProfilePathLimit) Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
+    for (const std::string& directory : {path, path + "base", path + "log"}) {
+        if (MakeDirectories(directory, kProfileDirectoryMode) != 0)
+            Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
+    }
+    SetEnvVar("profile", path.c_str());
+    LogOk(GetLogger(), "InitProfile");
+}
+
+void CKestrin::UnInitProfile() {
+    SetEnvVar("profile", nullptr);
+    LogOk(GetLogger(), "UnInitProfile");
+}
+
+void CKestrin::SetUniqueQorID() {
+    const std::string name = std::string(GetConfigName()) + ":" + Int64ToString(m_kept.PartnerID) + ":" +
+                             m_kept.Location + ":" + m_kept.Terminal;
+    SetObjectName(name.c_str());
+    LogOk(GetLogger(), "SetUniqueQorID");
+}
+
+void CKestrin::UnSetUniqueQorID() {
+    SetObjectName(GetConfigName());
+    LogOk(GetLogger(), "UnSetUniqueQorID");
+}
+
+void CKestrin::ConfigureLogging() {
+    log4cplus::helpers::Properties properties{log4cplus::tstring(kLogConfig)};
+    properties.setProperty("ProfilePath", GetEnvVar("profile", "./", kParentsOnly));
+    properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
+    properties.setProperty("Location", m_kept.Location);
+    properties.setProperty("Terminal", m_kept.Terminal);
+    log4cplus::PropertyConfigurator configurator(properties, log4cplus::Logger::getDefaultHierarchy(),
+                                                 log4cplus::PropertyConfigurator::fShadowEnvironment);
+    configurator.configure();
+    CLogClient::Init(this);
+}
+
+void CKestrin::ReleaseLogging() { MarkNotAttached(); }
+
+void CKestrin::InitInner() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("Init");
+    try {
+        CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__)
+            .Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
+        m_inner.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
+        LogEnvironment();
+        LogSettings();
+        m_inner.Do(&CKestrin::SetMorvaneVersionInfo, &CKestrin::UnSetMorvaneVersionInfo);
+        m_inner.Do(&CKestrin::InitDbClient, &CKestrin::UnInitDbClient);
+        m_inner.Do(&CKestrin::InitBatchLoader, &CKestrin::UnInitBatchLoader);
+        m_inner.Do(&CKestrin::InitLogMgr, &CKestrin::UnInitLogMgr);
+        m_inner.Do(&CKestrin::InitMorvane, &CKestrin::UnInitMorvane);
+        m_inner.Do(&CKestrin::InitBackgroundFlush, &CKestrin::UnInitBackgroundFlush);
+        m_inner.Do(&CKestrin::InitChequeBuilder, &CKestrin::UnInitChequeBuilder);
+        SetTraceStatus(trace, SetError(0, nullptr));
+    } catch (const ulmarsh::CException& e) {
+        SetTraceStatus(trace, SetError(e.GetCode(), nullptr));
+        throw;
+    }
+}
+
+void CKestrin::Finalize() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    trace.Enter("Finalize");
+    try {
+        m_inner.UndoAll();
+    } catch (const ulmarsh::CException& e) {
+        SetTraceStatus(trace, SetError(e.GetCode(), nullptr));
+    } catch (...) {
+        SetTraceStatus(trace, SetError(-1, nullptr));
+    }
+}
+
+void CKestrin::LockProfile() {
+    if (!m_profileLock.Lock(GetEnvVar("profile", "", kOwnFirst))) Fail(kErrProfileLocked, nullptr);
+    LogOk(GetLogger(), "LockProfile");
+}
+
+void CKestrin::UnLockProfile() {
+    m_profileLock.Unlock();
+    LogOk(GetLogger(), "UnLockProfile");
+}
+
+void CKestrin::LogSettings() {
+    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Настройки QOR");
+    const log4cplus::Logger logger = GetLogger();
+    auto line = [&](const char* fmt, auto value) { CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write(fmt, value); };
+    line("Terminal = \"%s\"", GetTerminal());
+    line("Location = \"%s\"", GetLocation());
+    line("PartnerID = %lld", GetPartnerID());
+    line("ConnectionString = \"%s\"", GetConnectionString());
+    line("ConnectTimeout = %d", GetConnectTimeout());
+    line("SendRecvTimeout = %d", GetSendRecvTimeout());
+    line("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
+    line("FlushTimeout = %d", GetFlushTimeout());
+    line("CertFilePath = \"%s\"", GetCertFilePath());
+    line("KeyFilePath = \"%s\"", GetKeyFilePath());
+    line("ProxyHost = \"%s\"", GetProxyHost());
+    line("ProxyPort = %d", GetProxyPort());
+    line("ProxyUserId = \"%s\"", GetProxyUserId());
+    // Masked as every password the log client shows.
+    line("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
+}
+
+void CKestrin::SetMorvaneVersionInfo() {
+    CVersionTool tool(GetKestrinDirectory().c_str());
+    int major = 0, minor = 0, build = 0, contentIndex = 0;
+    if (tool.GetQorVersion(&major, &minor, &build, &contentIndex, GetIntAttribute("ApplicationType", 0) == 1) < 0) {
+        major = minor = build = contentIndex = 0;
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
+            .Write("Ошибка при определении версии QOR (%s)", tool.GetLastErrorText());
+    } else {
+        CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__)
+            .Write("Версия QOR: %d.%d.%d.%04d-%04d", major, minor, build, contentIndex / 10000, contentIndex % 10000);
+    }
+    ulmarsh::SI<ulmarsh::IObjectCollection> extensions(m_client->GetExtensions());
+    extensions->Clear();
+    ulmarsh::SI<IExtension> extension;
+    extension.Attach(CreateChild<IExtension>("Extension"));
+    extension->SetType("ClientSoftInfo");
+    extension->SetCritical(false);
+    extension->AddParam("ClientType", "QOR");
+    extension->AddParam("MajorVersion", IntToString(major).c_str());
+    extension->AddParam("MinorVersion", IntToString(minor).c_str());
+    extension->AddParam("Build", IntToString(build).c_str());
+    extension->AddParam("ContentIndex", IntToString(contentIndex).c_str());
+    extensions->Add(extension.Get());
+    LogOk(GetLogger(), "SetMorvaneVersionInfo");
+}
+
+void CKestrin::UnSetMorvaneVersionInfo() {
+    ulmarsh::SI<ulmarsh::IObjectCollection>(m_client->GetExtensions())->Clear();
+    LogOk(GetLogger(), "UnSetMorvaneVersionInfo");
+}
+
+void CKestrin::InitDbClient() {
+    if (m_store->Init() < 0) Fail(kErrDatabase, nullptr);
+    LogOk(GetLogger(), "InitDbClient");
+}
+
+void CKestrin::UnInitDbClient() {
+    m_store->UnInit();
+    LogOk(GetLogger(), "UnInitDbClient");
+}
+
+void CKestrin::InitBatchLoader() {
+    if (m_batchLoader.Get() != nullptr) {
+        const int result = m_batchLoader->Init();
+        if (result < 0) {
+            const char* detail = m_batchLoader->GetLastErrorText(result);
+            Fail(result, "%s", detail != nullptr ? detail : "");
+        }
+    }
+    LogOk(GetLogger(), "InitBatchLoader");
+}
+
+void CKestrin::UnInitBatchLoader() {
+    if (m_batchLoader.Get() != nullptr) m_batchLoader->UnInit();
+    LogOk(GetLogger(), "UnInitBatchLoader");
+}
+
+void CKestrin::InitLogMgr() {
+    if (m_logManager.Get() != nullptr) {
+        m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kOwnFirst)) + "log").c_str());
+        m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kParentsOnly)) + "log").c_str());
+        m_logManager->Start(kLogArchiveDays);
+    }
+    LogOk(GetLogger(), "InitLogMgr");
+}
+
+void CKestrin::UnInitLogMgr() {
+    if (m_logManager.Get() != nullptr) {
+        m_logManager->RemoveDirectory((std::string(GetEnvVar("profile", "", kOwnFirst)) + "log").c_str());
+        m_logManager->Stop();
+    }
+    LogOk(GetLogger(), "UnInitLogMgr");
+}
+
+void CKestrin::InitMorvane() {
+    const int result = m_client->Init();
+    if (result < 0) Fail(result, "%s", ClientDetail(result));
+    LogOk(GetLogger(), "InitMorvane");
+}
+
+void CKestrin::UnInitMorvane() {
+    m_client->UnInit();
+    LogOk(GetLogger(), "UnInitMorvane");
+}
+
+void CKestrin::InitBackgroundFlush() {
+    if (EnableBkgndFlush(1) == 0) LogOk(GetLogger(), "InitBackgroundFlush");
+}
+
+void CKestrin::UnInitBackgroundFlush() {
+    if (EnableBkgndFlush(0) == 0) LogOk(GetLogger(), "UnInitBackgroundFlush");
+}
+
+void CKestrin::InitChequeBuilder() {
+    m_chequeBuilder.Attach(CreateChild<IChequeBuilder>("ChequeBuilder"));
+    if (m_chequeBuilder.Get() == nullptr) {
+        CLogMessage(GetLogger(), LOG_WAR, __FILE__, __LINE__).Write("ошибка при создании объекта ChequeBuilder");
+        return;
+    }
+    SetScriptPath(WithName(GetKestrinDirectory(), "script.py").c_str());
+    LogOk(GetLogger(), "InitChequeBuilder");
+}
+
+void CKestrin::UnInitChequeBuilder() {
+    m_chequeBuilder.Release();
+    LogOk(GetLogger(), "UnInitChequeBuilder");
+}
+
+}  // namespace loyalty

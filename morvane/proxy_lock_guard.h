@@ -1,0 +1,31 @@
+// CProxyLockGuard: holds an IProxyLock for one scope.
+#pragma once
+
+#include "proxy_lock.h"
+
+namespace loyalty {
+
+class CProxyLockGuard {
+public:
+    // Whether the guard keeps the object alive. A thread of the object
+    // itself borrows: were its guard to drop the last reference, the
+    // object's teardown would have to join the very thread running it.
+    enum Reference { Hold, Borrow };
+
+    CProxyLockGuard(IProxyLock& lock, bool hard, Reference reference = Hold)
+        : m_lock(lock), m_hard(hard) {
+        if (reference == Hold) m_proxy = m_lock.GetProxy();
+        m_lock.Lock(m_hard);
+    }
+    // Unlocks, then lets the reference go; also when an exception passes.
+    ~CProxyLockGuard() { m_lock.Unlock(m_hard); }
+    CProxyLockGuard(const CProxyLockGuard&) = delete;
+    CProxyLockGuard& operator=(const CProxyLockGuard&) = delete;
+
+private:
+    IProxyLock& m_lock;
+    bool m_hard;
+    ulmarsh::SI<IMorvane> m_proxy;  // destroyed after the destructor's body
+};
+
+}  // namespace loyalty

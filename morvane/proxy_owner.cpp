@@ -1,0 +1,480 @@
+#include "proxy_owner.h"
+
+#include "common/linux/ScopedLock.h"
+#include "common/linux/threading.h"
+#include "date_time.h"
+#include "func_trace.h"
+#include "log_levels.h"
+#include "log_message.h"
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+
+namespace loyalty {
+
+namespace {
+
+constexpr int kNoLink = -581;
+constexpr int kCut = -582;
+constexpr int kRefusedByValidator = -584;
+constexpr int kLeastCheckPeriod = 60;
+constexpr int kLeastPeriodStep = 10;
+constexpr int kPollMs = 100;
+
+const char* const kThreadNotStarted = "Ошибка при запуске потока";
+
+// Whether status is the centre's own answer, an error it reported: the line
+// works, so the online state stays.
+bool IsCentreAnswer(int status)
+{
+    return (status >= -399 && status <= -100 && status != -172) || status == -991;
+}
+
+}  // namespace
+
+#define RT_LOG(level, ...) ::ulmarsh::CLogMessage(RealtimeLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
+#define RT_INF(...) RT_LOG(::ulmarsh::LOG_INF, __VA_ARGS__)
+#define RT_TRACE(trace, ...)                                                    \
+    ::ulmarsh::CFuncTrace trace(RealtimeLogger(), __FILE__, __LINE__, true); \
+    trace.Enter(__VA_ARGS__)
+
+CProxyOwner::CProxyOwner(ulmarsh::ISysObject* node)
+    : CMorvane(node),
+      ulmarsh::CInterfaceImpl<IMorvaneConnectControl>(node),
+      m_online(true),
+      m_lpcRequestTimeout(-1),
+      m_minCheckOnlinePeriod(kLeastCheckPeriod),
+      m_maxCheckOnlinePeriod(1800),
+      m_checkPeriod(kLeastCheckPeriod),
+      m_periodStep(10),
+      m_hardCount(0),
+      m_softCount(0),
+      m_operationStart(Clock::now()),
+      m_connectControlEnabled(false)
+{
+}
+
+int CProxyOwner::OnCreate()
+{
+    const int result = CMorvane::OnCreate();
+    if (result != 0)
+        return result;
+    // Not shared yet: no lock. The logger is looked up here, where no lock
+    // of this object is held, as the factory's lock is taken for its name.
+    RealtimeLogger();
+    m_lpcRequestTimeout = GetIntAttribute("LPCRequestTimeout", m_lpcRequestTimeout);
+    m_minCheckOnlinePeriod =
+        std::max(kLeastCheckPeriod, GetIntAttribute("MinCheckOnlinePeriod", m_minCheckOnlinePeriod));
+    m_maxCheckOnlinePeriod = GetIntAttribute("MaxCheckOnlinePeriod", m_maxCheckOnlinePeriod);
+    m_periodStep = GetIntAttribute("PeriodStep", m_periodStep);
+    const char* echoUrl = GetAttribute("EchoURL", "");
+    m_echoUrl = echoUrl ? echoUrl : "";
+    return 0;
+}
+
+void CProxyOwner::OnDestroy()
+{
+    // The threads work on this object: they end before it goes.
+    EnableConnectControl(false);
+    CMorvane::OnDestroy();
+}
+
+const char* CProxyOwner::GetErrorText(int code)
+{
+    switch (code)
+    {
+    case kNoLink:
+        return "Нет связи с ПЦ лояльности";
+    case kCut:
+        return "Операция прервана - истек лимит времени";
+    default:
+        return CMorvane::GetErrorText(code);
+    }
+}
+
+const char* CProxyOwner::GetLastErrorText(int code)
+{
+    return CMorvane::GetLastErrorText(code);
+}
+
+int CProxyOwner::Init()
+{
+    RT_TRACE(trace, "Инициализация CProxyOwner");
+    const int result = CMorvane::Init();
+    if (result == 0)
+    {
+        RT_INF("LPCRequestTimeout: %d секунд", GetLPCRequestTimeout());
+        RT_INF("MinCheckOnlinePeriod: %d секунд", GetMinCheckOnlinePeriod());
+        RT_INF("MaxCheckOnlinePeriod: %d секунд", GetMaxCheckOnlinePeriod());
+        RT_INF("PeriodStep: %d %%", GetPeriodStep());
+        RT_INF("LiteEcho URL: %s", m_echoUrl.c_str());
+    }
+    return result;
+}
+
+int CProxyOwner::UnInit()
+{
+    RT_TRACE(trace, "Завершение CProxyOwner");
+    EnableConnectControl(false);
+    return CMorvane::UnInit();
+}
+
+// Connect control
+
+int CProxyOwner::EnableConnectControl(bool enable)
+{
+    RT_TRACE(trace, "EnableConnectControl bEnable: %d", enable ? 1 : 0);
+    CScopedLock control(&m_controlLock);
+    if (enable)
+    {
+        if (!m_timeLimiter.IsRunning() && m_timeLimiter.Start(&TimeLimiterProc, this) != 0)
+        {
+            RT_LOG(ulmarsh::LOG_ERR, "Ошибка при запуске потока timeLimiter");
+            return SetError(-1, "%s", kThreadNotStarted);
+        }
+        if (!m_echoThread.IsRunning() && m_echoThread.Start(&EchoProc, this) != 0)
+        {
+            RT_LOG(ulmarsh::LOG_ERR, "Ошибка при запуске потока echoThread");
+            m_timeLimiter.Stop(0);
+            return SetError(-1, "%s", kThreadNotStarted);
+        }
+        CScopedLock state(&m_stateLock);
+        m_connectControlEnabled = true;
+        return 0;
+    }
+    m_timeLimiter.Stop(0);
+    // The echo thread is told to stop before the locks are taken and joined
+    // after they are let go: a check waiting for the soft lock meanwhile
+    // finds the stop flag once it gets the lock and sends nothing, so no
+    // check runs after this returns and none is waited for under the locks.
+    m_echoThread.Stop(system_api::CThread::NO_WAIT);
+    {
+        // Waits for a running request; cuts a running check and waits for it.
+        CProxyLockGuard guard(*this, true);
+    }
+    m_echoThread.Stop(0);
+    CScopedLock state(&m_stateLock);
+    m_connectControlEnabled = false;
+    return 0;
+}
+
+int CProxyOwner::LiteEcho()
+{
+    std::string body;
+    return CMorvane::liteEcho(m_echoUrl, body);
+}
+
+int CProxyOwner::GetMaxCheckOnlinePeriod()
+{
+    CScopedLock state(&m_stateLock);
+    return m_maxCheckOnlinePeriod;
+}
+
+int CProxyOwner::SetMaxCheckOnlinePeriod(int seconds)
+{
+    CScopedLock state(&m_stateLock);
+    m_maxCheckOnlinePeriod = seconds;
+    return 0;
+}
+
+int CProxyOwner::GetMinCheckOnlinePeriod()
+{
+    CScopedLock state(&m_stateLock);
+    return m_minCheckOnlinePeriod;
+}
+
+int CProxyOwner::SetMinCheckOnlinePeriod(int seconds)
+{
+    CScopedLock state(&m_stateLock);
+    m_minCheckOnlinePeriod = std::max(kLeastCheckPeriod, seconds);
+    return 0;
+}
+
+int CProxyOwner::GetLPCRequestTimeout()
+{
+    CScopedLock state(&m_stateLock);
+    if (m_lpcRequestTimeout > 0)
+        return m_lpcRequestTimeout;
+    return CMorvane::GetConnectTimeout() + CMorvane::GetSendRecvTimeout();
+}
+
+int CProxyOwner::SetLPCRequestTimeout(int seconds)
+{
+    CScopedLock state(&m_stateLock);
+    m_lpcRequestTimeout = seconds;
+    return 0;
+}
+
+int CProxyOwner::GetPeriodStep()
+{
+    CScopedLock state(&m_stateLock);
+    return m_periodStep;
+}
+
+int CProxyOwner::SetPeriodStep(int percent)
+{
+    CScopedLock state(&m_stateLock);
+    m_periodStep = percent;
+    return 0;
+}
+
+// Locks
+
+ulmarsh::SI<IMorvane> CProxyOwner::GetProxy()
+{
+    return ulmarsh::SI<IMorvane>(static_cast<ulmarsh::IObject*>(this));
+}
+
+void CProxyOwner::Lock(bool hard)
+{
+    if (!hard)
+    {
+        TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки");
+        return;
+    }
+    TakeLock(m_hardLock, m_hardCount, true, "Ожидание жесткой блокировки");
+    if (TakeLock(m_softLock, m_softCount, false, "Ожидание мягкой блокировки"))
+        return;
+    // The background check holds the line: cut its socket so that it ends
+    // now. A nested request already holds soft and never gets here.
+    bool outermost;
+    {
+        CScopedLock state(&m_stateLock);
+        outermost = m_hardCount == 1;
+    }
+    if (outermost)
+        CMorvane::DisableConnections();
+    TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки");
+    if (outermost)
+        CMorvane::EnableConnections();
+}
+
+void CProxyOwner::Unlock(bool hard)
+{
+    if (hard)
+        ReleaseLock(m_hardLock, m_hardCount, "Освобождение жесткой блокировки");
+    ReleaseLock(m_softLock, m_softCount, "Освобождение мягкой блокировки");
+}
+
+bool CProxyOwner::TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText)
+{
+    RT_INF("%s", waitText);
+    if (wait)
+    {
+        mutex.Lock();
+    }
+    else if (!mutex.TryLock())
+    {
+        RT_INF("Блокировка не получена");
+        return false;
+    }
+    {
+        CScopedLock state(&m_stateLock);
+        ++count;
+        m_operationStart = Clock::now();
+    }
+    RT_INF("Блокировка получена");
+    return true;
+}
+
+void CProxyOwner::ReleaseLock(CMutex& mutex, int& count, const char* releaseText)
+{
+    RT_INF("%s", releaseText);
+    {
+        CScopedLock state(&m_stateLock);
+        --count;
+    }
+    mutex.Unlock();
+    RT_INF("Блокировка освобождена");
+}
+
+// State
+
+log4cplus::Logger CProxyOwner::RealtimeLogger()
+{
+    std::call_once(m_loggerFetched,
+                   [this] { m_logger = log4cplus::Logger::getInstance(GetLoggerName(this) + "Realtime"); });
+    return m_logger;
+}
+
+bool CProxyOwner::IsOnline()
+{
+    CScopedLock state(&m_stateLock);
+    return !m_connectControlEnabled || m_online;
+}
+
+CProxyOwner::Clock::time_point CProxyOwner::StampActivity()
+{
+    CScopedLock state(&m_stateLock);
+    m_lastActivity = Clock::now();
+    m_lastActivityWall = std::chrono::system_clock::now();
+    return *m_lastActivity;
+}
+
+int CProxyOwner::GetOperationSeconds()
+{
+    CScopedLock state(&m_stateLock);
+    if (m_hardCount == 0 && m_softCount == 0)
+        return 0;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_operationStart).count());
+}
+
+bool CProxyOwner::IsCheckDue()
+{
+    CScopedLock state(&m_stateLock);
+    return !m_lastActivity || Clock::now() - *m_lastActivity > std::chrono::seconds(m_checkPeriod);
+}
+
+void CProxyOwner::UpdateOnlineState(int status)
+{
+    if (status == 0)
+        SetOnline();
+    else if (!IsCentreAnswer(status) && status != kRefusedByValidator)
+        SetOffline();
+}
+
+void CProxyOwner::SetOnline()
+{
+    CScopedLock state(&m_stateLock);
+    if (m_online)
+    {
+        GrowCheckPeriod();
+    }
+    else
+    {
+        ResetCheckPeriod();
+        m_online = true;
+    }
+    RT_INF("Соединение с ПЦ доступно");
+}
+
+void CProxyOwner::SetOffline()
+{
+    CScopedLock state(&m_stateLock);
+    if (m_online)
+    {
+        m_online = false;
+        ResetCheckPeriod();
+    }
+    else
+    {
+        GrowCheckPeriod();
+    }
+    RT_INF("Соединение с ПЦ недоступно");
+}
+
+void CProxyOwner::GrowCheckPeriod()
+{
+    const int step = std::max(kLeastPeriodStep, m_checkPeriod * m_periodStep / 100);
+    m_checkPeriod = std::min(m_checkPeriod + step, m_maxCheckOnlinePeriod);
+    LogNextCheck();
+}
+
+void CProxyOwner::ResetCheckPeriod()
+{
+    m_checkPeriod = m_minCheckOnlinePeriod;
+    LogNextCheck();
+}
+
+void CProxyOwner::LogNextCheck()
+{
+    using namespace std::chrono;
+    const auto next = m_lastActivityWall + seconds(m_checkPeriod);
+    const time_t whole = system_clock::to_time_t(next);
+    const auto millisecond = duration_cast<milliseconds>(next.time_since_epoch()).count() % 1000;
+    const ulmarsh::CDateTime local(&whole, static_cast<int>(millisecond));
+    RT_INF("Следующая проверка связи %04d/%02d/%02d %02d:%02d:%02d.%03d через %d сек.", local.Year(), local.Month(),
+           local.Day(), local.Hour(), local.Minute(), local.Second(), local.Millisecond(), m_checkPeriod);
+}
+
+// Threads
+
+int CProxyOwner::TimeLimiterProc(void* context, const std::atomic<bool>& stop)
+{
+    static_cast<CProxyOwner*>(context)->LimitTime(stop);
+    return 0;
+}
+
+int CProxyOwner::EchoProc(void* context, const std::atomic<bool>& stop)
+{
+    static_cast<CProxyOwner*>(context)->WatchConnection(stop);
+    return 0;
+}
+
+void CProxyOwner::LimitTime(const std::atomic<bool>& stop)
+{
+    RT_TRACE(trace, "TimeLimiterProc - процедура ограничения времени выполнения");
+    RT_INF("Лимит времени на операцию: %d секунд", GetLPCRequestTimeout());
+    int lastLogged = 0;
+    while (!stop)
+    {
+        const int seconds = GetOperationSeconds();
+        if (seconds > 0)
+        {
+            if (seconds != lastLogged)
+            {
+                RT_INF("Время выполнения текущей операции %d секунд", seconds);
+                lastLogged = seconds;
+            }
+            if (seconds >= GetLPCRequestTimeout())
+                CutRunningOperation();
+        }
+        SleepMs(kPollMs);
+    }
+}
+
+void CProxyOwner::CutRunningOperation()
+{
+    RT_INF("время вышло");
+    // The try counts and stamps nothing: it only tells that the request has
+    // let go. Connections stay refused until then, so a call it starts anew
+    // fails at once too.
+    do
+    {
+        CMorvane::DisableConnections();
+        SleepMs(kPollMs);
+    } while (!m_hardLock.TryLock());
+    m_softLock.Lock();
+    CMorvane::EnableConnections();
+    m_softLock.Unlock();
+    m_hardLock.Unlock();
+    RT_INF("Текущая операция прервана");
+}
+
+void CProxyOwner::WatchConnection(const std::atomic<bool>& stop)
+{
+    RT_TRACE(trace, "EchoProc - процедура проверки соединения");
+    while (!stop)
+    {
+        if (IsCheckDue())
+            CheckConnection(stop);
+        SleepMs(kPollMs);
+    }
+}
+
+void CProxyOwner::CheckConnection(const std::atomic<bool>& stop)
+{
+    RT_TRACE(trace, "Проверка связи с ПЦ");
+    CProxyLockGuard guard(*this, false, CProxyLockGuard::Borrow);
+    if (stop)
+        return;  // connect control is being switched off meanwhile
+    const Clock::time_point start = StampActivity();
+    std::string body;
+    const int result = CMorvane::liteEcho(m_echoUrl, body);
+    if (result == 0)
+    {
+        SetOnline();
+    }
+    else if (result != kCut)
+    {
+        SetOffline();
+    }
+    else if (Clock::now() - start >= std::chrono::seconds(GetLPCRequestTimeout()))
+    {
+        // Cut by the time limit, not by a request taking the line over.
+        SetOffline();
+    }
+}
+
+}  // namespace loyalty

@@ -1,0 +1,38 @@
+// CRealtimeMorvane: the processing-centre client that the core drives for
+// cash-register requests, configured as "Morvane".
+#pragma once
+
+#include "proxy_owner.h"
+
+namespace loyalty {
+
+// Requests from several threads are strictly serialised; each stamps the
+// activity, cuts a background check holding the line and updates the
+// online state (realtime_operations.def). Everything else is the client
+// object's, unwrapped.
+class CRealtimeMorvane : public CProxyOwner
+{
+public:
+    static constexpr const char* TypeId = "28BF73DB-9620-474e-B220-02DB89AC877C";
+
+    explicit CRealtimeMorvane(ulmarsh::ISysObject* node) : CProxyOwner(node) {}
+
+#define REALTIME_OPERATION(name, parameters, arguments) int name parameters override;
+#include "realtime_operations.def"
+#undef REALTIME_OPERATION
+
+    // The light echo run like a request, also while offline: it is how the
+    // caller finds the centre again.
+    int LiteEcho() override;
+    // -1: the object switches its connections itself.
+    int DisableConnections() override;
+    int EnableConnections() override;
+
+private:
+    // -581 at once while offline under connect control: nothing is stamped,
+    // locked, sent or logged. Else operation() as Guarded runs it.
+    template <class Operation>
+    int Request(Operation operation);
+};
+
+}  // namespace loyalty

@@ -1,0 +1,238 @@
+// Init and UnInit of the core: the per-terminal profile, the object's name,
+// the lock, logging, the client-software extension, and what each failure
+// leaves behind, read from the steps' " - ok" lines.
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CoreTest.h"
+#include "TestCerts.h"
+#include "common/atomic_file.h"
+#include "extension_interface.h"
+#include "log_levels.h"
+#include "morvane_interface.h"
+#include "object_collection_interface.h"
+#include "object_interface.h"
+#include "object_mgr_interface.h"
+#include "qor_paths.h"
+#include "support/TempDir.h"
+
+namespace kestrin_test {
+namespace {
+
+using ulmarsh::SI;
+using StepList = std::vector<std::string>;
+
+StepList Join(StepList first, const StepList& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+bool IsSharedDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 01777;
+}
+
+// The client object "Morvane" created under core, found among the
+// factory's objects.
+SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* core) {
+    SI<ulmarsh::IObjectMgr> objects(factory);
+    SI<ulmarsh::IObject> coreObject(core);
+    for (long long id = 1; id < 100000; ++id) {
+        ulmarsh::IObject* object = objects->FindObjectById(&id);
+        ulmarsh::IObject* parent = object != nullptr ? object->GetParent() : nullptr;
+        if (parent != nullptr && *parent->GetId() == *coreObject->GetId() &&
+            std::string(object->GetConfigName()) == "Morvane")
+            return SI<loyalty::IMorvane>(object);
+    }
+    return SI<loyalty::IMorvane>();
+}
+
+using CoreInit = CoreTest;
+
+TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse) {
+    Boot(" ProxyUserPass=\"proxy-secret-3\"");
+    Core core = Create();
+    ASSERT_TRUE(core.Get()) << log.All();
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(kInitSteps, Steps());
+
+    const std::string dir = TerminalDir();
+    for (const char* made : {"1001/", "1001/Shop7/", "1001/Shop7/POS2/", "1001/Shop7/POS2/base", "1001/Shop7/POS2/log"})
+        EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / made)) << made;
+    EXPECT_TRUE(std::filesystem::exists(dir + "this_profile_locked"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "base/qor.db3"));
+    EXPECT_NE(std::string::npos, test_support::ReadFile(dir + "key.pem").find("PRIVATE KEY"));
+    EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
+    EXPECT_EQ(std::filesystem::path(KESTRIN_MODULE).parent_path().string() + "/script.py", core->GetScriptPath());
+
+    // The client's requests now carry the kit's version.
+    SI<loyalty::IMorvane> client = ClientOf(m_host->Factory(), core.Get());
+    ASSERT_TRUE(client.Get());
+    SI<ulmarsh::IObjectCollection> extensions(client->GetExtensions());
+    ASSERT_EQ(1, extensions->GetCount());
+    SI<loyalty::IExtension> extension(extensions->GetAt(0));
+    EXPECT_STREQ("ClientSoftInfo", extension->GetType());
+    EXPECT_FALSE(extension->GetCritical());
+    ASSERT_EQ(5, extension->GetParamCount());
+    EXPECT_STREQ("QOR", extension->GetParam("ClientType"));
+    for (int i = 1; i < 5; ++i) EXPECT_STRNE("", extension->GetParamValue(i));
+    EXPECT_STREQ("ContentIndex", extension->GetParamName(4));
+
+    // Settings are logged with the proxy password masked; secrets never.
+    EXPECT_EQ(1, log.Count("ProxyUserPassword = \"********\"", ulmarsh::LOG_INF)) << log.All();
+    EXPECT_EQ(1, log.Count("BkgndFlushPeriod = -592", ulmarsh::LOG_INF));
+    EXPECT_EQ(0, log.Count("proxy-secret-3")) << log.All();
+    EXPECT_EQ(0, log.Count(qor_test::CertPassword())) << log.All();
+
+    log.Clear();
+    EXPECT_EQ(0, core->UnInit());
+    EXPECT_EQ(kUnInitSteps, Steps());
+    EXPECT_EQ("QOR", Name(core.Get()));
+    EXPECT_EQ(0, extensions->GetCount());
+    EXPECT_STREQ("", core->GetScriptPath());
+    log.Clear();
+    EXPECT_EQ(0, core->UnInit());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ASSERT_EQ(0, core->Init()) << log.All();
+    log.Clear();
+    EXPECT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(Join(kUnInitSteps, kInitSteps), Steps());
+    EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
+}
+
+TEST_F(CoreInit, LocationMayNestAsSubdirectories) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    core->SetLocation("Mall/Shop7");
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
+}
+
+TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties) {
+    // Configures one logger of its own, so that it leaves the other tests'
+    // logging alone; it stays for the next runs.
+    const std::string config = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
+    std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
+    ASSERT_TRUE(ReplaceFileAtomically(config,
+                                      "log4cplus.logger.KestrinLogProbe=INFO, Probe\n"
+                                      "log4cplus.additivity.KestrinLogProbe=false\n"
+                                      "log4cplus.appender.Probe=log4cplus::FileAppender\n"
+                                      "log4cplus.appender.Probe.File=${ProfilePath}probe-${PartnerID}-${Location}-${Terminal}.log\n"
+                                      "log4cplus.appender.Probe.layout=log4cplus::PatternLayout\n"
+                                      "log4cplus.appender.Probe.layout.ConversionPattern=%m%n\n"));
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ASSERT_EQ(0, core->Init()) << log.All();
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance("KestrinLogProbe"), "probe line");
+    EXPECT_EQ("probe line\n", m_host->Profile().Read("probe-1001-Shop7-POS2.log"));
+}
+
+// A refused identity: nothing is created or locked, the name stays.
+TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade) {
+    const struct {
+        const char* location;
+        const char* terminal;
+        long long partner;
+    } rows[] = {
+        {"Shop7", "", 1001},       {"", "POS2", 1001},         {"Shop7", "POS2", 0},
+        {"/etc", "POS2", 1001},    {"..", "POS2", 1001},       {"Shop7", "../../x", 1001},
+        {"a/../../b", "POS2", 1001}, {".", "POS2", 1001},      {"Shop7", "a/./b", 1001},
+        {"Shop7/..", "POS2", 1001},
+    };
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    const std::vector<std::string> before = ProfileEntries();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.location) + " | " + row.terminal);
+        core->SetLocation(row.location);
+        core->SetTerminal(row.terminal);
+        core->SetPartnerID(row.partner);
+        log.Clear();
+        EXPECT_EQ(-594, core->Init());
+        EXPECT_TRUE(Steps().empty()) << log.All();
+        EXPECT_EQ(before, ProfileEntries());
+        EXPECT_EQ("QOR", Name(core.Get()));
+        EXPECT_EQ(0, core->UnInit());
+    }
+}
+
+TEST_F(CoreInit, ProfileDirectoryThatCannotBeMadeGives593) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    // Longer than the profile path may be: refused before anything is made.
+    std::string deep = "Shop7";
+    while (deep.size() < 4200) deep += "/level";
+    core->SetLocation(deep.c_str());
+    EXPECT_EQ(-593, core->Init());
+    EXPECT_FALSE(std::filesystem::exists(m_host->Profile() / "1001"));
+
+    core->SetLocation("Shop7");
+    m_host->Profile().Write("1001", "a file in the way");
+    log.Clear();
+    EXPECT_EQ(-593, core->Init());
+    EXPECT_TRUE(Steps().empty()) << log.All();
+    EXPECT_EQ("QOR", Name(core.Get()));
+}
+
+TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone) {
+    std::filesystem::create_directories(TerminalDir() + "base/qor.db3");
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    log.Clear();
+    EXPECT_EQ(-598, core->Init());
+    EXPECT_EQ((StepList{"InitProfile - ok", "SetUniqueQorID - ok", "LockProfile - ok", "SetMorvaneVersionInfo - ok",
+                     "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok", "UnInitProfile - ok"}),
+              Steps());
+    EXPECT_STREQ("", core->GetLastErrorText(-598));
+    EXPECT_EQ("QOR", Name(core.Get()));
+    EXPECT_EQ(0, core->UnInit());
+    EXPECT_EQ(-595, core->Echo());
+}
+
+// The same terminal in a second process: -591 there, the first untouched.
+TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ASSERT_EQ(0, core->Init()) << log.All();
+    int channel[2];
+    ASSERT_EQ(0, pipe(channel));
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        // A process of its own: lockf locks are not inherited.
+        close(channel[0]);
+        Core second = Create();
+        log.Clear();
+        std::string report = second.Get() != nullptr ? std::to_string(second->Init()) : "not created";
+        for (const std::string& step : Steps()) report += "|" + step;
+        report += "|" + Name(second.Get());
+        (void)!write(channel[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ("-591|InitProfile - ok|SetUniqueQorID - ok|UnSetUniqueQorID - ok|UnInitProfile - ok|QOR", report);
+    EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
+    EXPECT_TRUE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
+}
+
+}  // namespace
+}  // namespace kestrin_test

@@ -1,0 +1,139 @@
+// The core before Init: its children and configured settings, the settings
+// table, the interfaces it answers and its small services.
+#include <string>
+
+#include "CoreTest.h"
+#include "log_levels.h"
+
+namespace kestrin_test {
+namespace {
+
+using ulmarsh::LOG_ERR;
+using ulmarsh::LOG_INF;
+
+const char* const kNoBatchLoader =
+    "Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения";
+
+using CoreSettings = CoreTest;
+
+TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReportedOnce) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get()) << log.All();
+    EXPECT_EQ(1, log.Count(kNoBatchLoader, LOG_ERR)) << log.All();
+    EXPECT_EQ(0, log.Count("ошибка при создании объекта Fennow"));
+    EXPECT_STREQ("POS2", core->GetTerminal());
+    EXPECT_STREQ("Shop7", core->GetLocation());
+    EXPECT_EQ(1001, core->GetPartnerID());
+    EXPECT_EQ(5, core->GetConnectTimeout());
+    EXPECT_EQ(7, core->GetSendRecvTimeout());
+    EXPECT_EQ(60, core->GetFlushTimeout());
+    EXPECT_STREQ("", core->GetConnectionString());
+
+    // Without an uploader every upload control gives -592 and logs why.
+    log.Clear();
+    EXPECT_EQ(-592, core->SetBkgndFlushPeriod(120));
+    EXPECT_EQ(-592, core->GetBkgndFlushPeriod());
+    EXPECT_EQ(-592, core->SetBackgroundFlushPeriod(30));
+    EXPECT_EQ(-592, core->GetBackgroundFlushPeriod());
+    EXPECT_EQ(-592, core->EnableBkgndFlush(1));
+    EXPECT_EQ(5, log.Count(kNoBatchLoader, LOG_ERR)) << log.All();
+}
+
+TEST_F(CoreSettings, PartnerIdIsReadAsALeadingNumber) {
+    const struct {
+        const char* text;
+        long long partner;
+    } rows[] = {{"", 0}, {"abc", 0}, {"123abc", 123}, {"-17", -17}, {"9223372036854775807", 9223372036854775807LL}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        Boot(std::string(" PartnerID=\"") + row.text + "\"");
+        Core core = Create();
+        ASSERT_TRUE(core.Get()) << log.All();
+        EXPECT_EQ(row.partner, core->GetPartnerID());
+    }
+}
+
+TEST_F(CoreSettings, AnUploaderThatCannotBeCreatedFailsTheCreation) {
+    Boot(" DontUseBatchLoader=\"0\"");
+    EXPECT_FALSE(Create().Get());
+    EXPECT_EQ(1, log.Count("ошибка при создании объекта BatchLoader", LOG_ERR)) << log.All();
+}
+
+TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    log.Clear();
+    EXPECT_EQ(0, core->SetProxyHost("proxy.example"));
+    EXPECT_EQ(0, core->SetProxyHost(""));
+    EXPECT_EQ(0, core->SetProxyHost(nullptr));
+    EXPECT_STREQ("proxy.example", core->GetProxyHost());
+    EXPECT_EQ(2, log.Count("ProxyHost = \"\"", LOG_INF)) << log.All();
+
+    EXPECT_EQ(0, core->SetConnectionString(nullptr));
+    EXPECT_STREQ("", core->GetConnectionString());
+    EXPECT_EQ(0, core->SetTerminal("T9"));
+    EXPECT_EQ(1, log.Count("Терминал \"T9\"", LOG_INF));
+    EXPECT_STREQ("T9", core->GetTerminal());
+    EXPECT_EQ(0, core->SetSendRecvTimeout(-3));
+    EXPECT_EQ(-3, core->GetSendRecvTimeout());
+    EXPECT_EQ(0, core->SetProxyPort(3128));
+    EXPECT_EQ(3128, core->GetProxyPort());
+    EXPECT_EQ(0, core->SetFlushTimeout(-1));
+    EXPECT_EQ(-1, core->GetFlushTimeout());
+    const long long partner = 77;
+    EXPECT_EQ(0, core->SetPartnerID(partner));
+    EXPECT_EQ(1, log.Count("Партнер 77", LOG_INF));
+
+    // Secrets reach the client, never the log.
+    EXPECT_EQ(0, core->SetKeyPassword("key-secret-1"));
+    EXPECT_EQ(0, core->SetProxyUserPassword("proxy-secret-2"));
+    EXPECT_STREQ("key-secret-1", core->GetKeyPassword());
+    EXPECT_STREQ("proxy-secret-2", core->GetProxyUserPassword());
+    EXPECT_EQ(0, core->SetProxyUserPassword(""));
+    EXPECT_STREQ("proxy-secret-2", core->GetProxyUserPassword());
+    EXPECT_EQ(0, log.Count("secret")) << log.All();
+}
+
+TEST_F(CoreSettings, InterfacesAndSmallServices) {
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ulmarsh::Interface* v10 = core->QueryInterface("loyalty::IKestrin(1.10)");
+    ulmarsh::Interface* v101 = core->QueryInterface("loyalty::IKestrin(1.10.1)");
+    EXPECT_EQ(v10, v101);
+    v10->Release();
+    v101->Release();
+    EXPECT_EQ(nullptr, core->QueryInterface("loyalty::IKestrin(1.10.2)"));
+    EXPECT_EQ(nullptr, core->QueryInterface("loyalty::IKestrin"));
+    // The plain client has no card mapper.
+    EXPECT_EQ(nullptr, core->QueryInterface("loyalty::ICardMapper"));
+
+    char digest[41] = "untouched";
+    core->SHA1(nullptr, digest);
+    EXPECT_STREQ("untouched", digest);
+    core->SHA1("", digest);
+    EXPECT_STREQ("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", digest);
+
+    EXPECT_STREQ("Ошибка при обращении к базе данных", core->GetErrorMessage(-598));
+    EXPECT_STREQ("", core->GetErrorMessage(12345));
+    EXPECT_STREQ("", core->GetLastErrorMessage(-598));
+
+    EXPECT_EQ(-1, core->DisableConnections());
+    EXPECT_EQ(-1, core->EnableConnections());
+    EXPECT_EQ(nullptr, core->GetExtensions());
+    EXPECT_EQ(-1, core->SetScriptPath("/nowhere/script.py"));
+    EXPECT_STREQ("", core->GetScriptPath());
+
+    // Before Init: -595 without calling the client.
+    EXPECT_EQ(-595, core->Echo());
+    EXPECT_EQ(-595, core->LiteEcho());
+    EXPECT_EQ(-595, core->EnableConnectControl(false));
+    // The plain client has no connection control.
+    log.Clear();
+    EXPECT_EQ(-1, core->GetPeriodStep());
+    core->SetPeriodStep(5);
+    EXPECT_EQ(2, log.Count("Unsupported function", LOG_ERR)) << log.All();
+    EXPECT_STREQ("", core->GetLastErrorText(-1));
+}
+
+}  // namespace
+}  // namespace kestrin_test

@@ -1,0 +1,361 @@
+// The real-time client "Morvane" as the core drives it: created from the real
+// module, its requests against the loopback test centre over mutual TLS, its
+// online state and check period read from its own log lines, its time
+// limiter and background check running as threads.
+
+#include "CentreClient.h"
+#include "TestCentre.h"
+#include "TestCerts.h"
+#include "log_levels.h"
+#include "morvane_connect_control_interface.h"
+#include "morvane_interface.h"
+
+#include "support/FrameworkHost.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace qor_test {
+namespace {
+
+using loyalty::IMorvane;
+using loyalty::IMorvaneConnectControl;
+using ulmarsh::SI;
+using namespace std::chrono_literals;
+
+const char* const kOnline = "Соединение с ПЦ доступно";
+const char* const kOffline = "Соединение с ПЦ недоступно";
+const char* const kNextCheck = "Следующая проверка связи ";
+
+// What the client's log says of the line: the last state and period logged
+// (online and 60 before anything is logged).
+struct LinkState
+{
+    bool online;
+    int period;
+
+    bool operator==(const LinkState& other) const { return online == other.online && period == other.period; }
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkState& state)
+{
+    return out << (state.online ? "online" : "offline") << ", " << state.period << " s";
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+LinkState ReadLinkState(const test_support::CLogCapture& log)
+{
+    LinkState state{true, 60};
+    for (const test_support::CLogLine& line : log.Lines())
+    {
+        if (!EndsWith(line.logger, "Realtime"))
+            continue;
+        if (line.text == kOnline)
+            state.online = true;
+        else if (line.text == kOffline)
+            state.online = false;
+        else if (line.text.rfind(kNextCheck, 0) == 0)
+            state.period = std::atoi(line.text.c_str() + line.text.find(" через ") + std::string(" через ").size());
+    }
+    return state;
+}
+
+// Polls pred every 20 ms for at most limit; whether it came true.
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+CentreReply Dropped()
+{
+    CentreReply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
+CentreReply HttpError(int status)
+{
+    CentreReply reply;
+    reply.httpStatus = status;
+    reply.httpBody = "maintenance";
+    return reply;
+}
+
+CentreReply Late(std::chrono::milliseconds delay)
+{
+    CentreReply reply;
+    reply.delay = delay;
+    return reply;
+}
+
+// The framework booted with the test configuration, whose "Morvane" takes
+// its settings from the environment file: the centre's ping address and
+// whatever a test adds.
+class RealtimeClient : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(centre_.Start()) << centre_.Error(); }
+
+    void TearDown() override
+    {
+        client_.Release();
+        host_.reset();
+    }
+
+    // settings: further attributes of the environment file, such as
+    // "LPCRequestTimeout=\"1\"".
+    void Boot(const std::string& settings = "")
+    {
+        const std::string env = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+                                "<EnvVars Version=\"1.4\" EchoURL=\"" + centre_.PingUrl() + "\" " + settings + "/>";
+        host_ = std::make_unique<test_support::CFrameworkHost>(FRAMEWORK_LIBRARY, MORVANE_TEST_CONFIG, env);
+        client_ = NewClient();
+    }
+
+    // A new "Morvane" pointed at the centre and initialised.
+    SI<IMorvane> NewClient()
+    {
+        SI<IMorvane> client = host_->Create<IMorvane>("Morvane");
+        EXPECT_TRUE(client.Get());
+        if (!client.Get())
+            return client;
+        Configure(client.Get(), centre_, CertFile("client.p12"));
+        EXPECT_EQ(client->Init(), 0) << log_.All();
+        return client;
+    }
+
+    SI<IMorvaneConnectControl> Control() { return SI<IMorvaneConnectControl>(client_.Get()); }
+    LinkState State() const { return ReadLinkState(log_); }
+
+    test_support::CLogCapture log_;
+    TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
+    std::unique_ptr<test_support::CFrameworkHost> host_;
+    SI<IMorvane> client_;
+};
+
+// Connect control off: no request is refused, but every result moves the
+// state and the check period as the centre's reachability says.
+TEST_F(RealtimeClient, ResultsMoveTheStateAndThePeriod)
+{
+    Boot();
+    ASSERT_TRUE(Control().Get());
+    struct Row
+    {
+        const char* name;
+        CentreReply echo;
+        int result;
+        LinkState state;
+    };
+    const Row rows[] = {
+        {"answered", {}, 0, {true, 70}},
+        {"answered again", {}, 0, {true, 80}},
+        {"dropped connection", Dropped(), -509, {false, 60}},
+        {"HTTP error", HttpError(503), -480, {false, 70}},
+        {"still dropped", Dropped(), -509, {false, 80}},
+        {"back", {}, 0, {true, 60}},
+        {"1", {}, 0, {true, 70}},
+        {"2", {}, 0, {true, 80}},
+        {"3", {}, 0, {true, 90}},
+        {"4", {}, 0, {true, 100}},
+        {"5", {}, 0, {true, 110}},
+        {"6", {}, 0, {true, 121}},
+        {"7", {}, 0, {true, 133}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(centre_.Script("echo", row.echo));
+        EXPECT_EQ(client_->Echo(), row.result);
+        EXPECT_EQ(State(), row.state);
+    }
+    EXPECT_EQ(centre_.PingCount(), 0);
+}
+
+TEST_F(RealtimeClient, PeriodGrowthStopsAtTheMaximum)
+{
+    Boot("MaxCheckOnlinePeriod=\"75\"");
+    EXPECT_EQ(Control()->GetMaxCheckOnlinePeriod(), 75);
+    for (int expected : {70, 75, 75})
+    {
+        EXPECT_EQ(client_->Echo(), 0);
+        EXPECT_EQ(State(), (LinkState{true, expected}));
+    }
+}
+
+TEST_F(RealtimeClient, SettingsKeepTheirBounds)
+{
+    Boot("MinCheckOnlinePeriod=\"10\" PeriodStep=\"25\"");
+    SI<IMorvaneConnectControl> control = Control();
+    EXPECT_EQ(control->GetMinCheckOnlinePeriod(), 60);
+    EXPECT_EQ(control->GetPeriodStep(), 25);
+    EXPECT_EQ(control->SetMinCheckOnlinePeriod(30), 0);
+    EXPECT_EQ(control->GetMinCheckOnlinePeriod(), 60);
+    EXPECT_EQ(control->SetMinCheckOnlinePeriod(90), 0);
+    EXPECT_EQ(control->GetMinCheckOnlinePeriod(), 90);
+
+    // Without a limit of its own: the client's two timeouts.
+    client_->SetConnectTimeout(20);
+    client_->SetSendRecvTimeout(20);
+    EXPECT_EQ(control->GetLPCRequestTimeout(), 40);
+    EXPECT_EQ(control->SetLPCRequestTimeout(0), 0);
+    EXPECT_EQ(control->GetLPCRequestTimeout(), 40);
+    EXPECT_EQ(control->SetLPCRequestTimeout(7), 0);
+    EXPECT_EQ(control->GetLPCRequestTimeout(), 7);
+
+    // The client interface's own switches are not the real-time client's.
+    EXPECT_EQ(client_->DisableConnections(), -1);
+    EXPECT_EQ(client_->EnableConnections(), -1);
+    EXPECT_EQ(client_->Echo(), 0);
+    EXPECT_STREQ(client_->GetErrorText(-581), "Нет связи с ПЦ лояльности");
+    EXPECT_STREQ(client_->GetErrorText(-582), "Операция прервана - истек лимит времени");
+    EXPECT_NE(client_->GetErrorText(-583), nullptr);
+}
+
+// Connect control on: the first check runs at once; while it finds the
+// centre unreachable requests are refused without a call, and only a light
+// echo that is answered, with any HTTP status, brings the line back.
+TEST_F(RealtimeClient, OfflineRefusesRequestsUntilTheEchoIsAnswered)
+{
+    Boot();
+    centre_.ScriptPing(Dropped());
+    SI<IMorvaneConnectControl> control = Control();
+    ASSERT_EQ(control->EnableConnectControl(true), 0);
+    ASSERT_TRUE(WaitFor([&] { return !State().online; })) << log_.All();
+    EXPECT_EQ(centre_.PingCount(), 1);
+
+    EXPECT_EQ(client_->Echo(), -581);
+    EXPECT_TRUE(centre_.Calls().empty());
+
+    centre_.ScriptPing(HttpError(500));
+    EXPECT_EQ(control->LiteEcho(), 0);
+    EXPECT_EQ(State(), (LinkState{true, 60}));
+    EXPECT_EQ(client_->Echo(), 0);
+    EXPECT_EQ(centre_.Calls().size(), 1u);
+    EXPECT_EQ(control->EnableConnectControl(false), 0);
+}
+
+// A request past the time limit is cut once, leaves the line offline, and
+// the next light echo and request go through again.
+TEST_F(RealtimeClient, RequestPastTheLimitIsCut)
+{
+    Boot("LPCRequestTimeout=\"1\"");
+    SI<IMorvaneConnectControl> control = Control();
+    ASSERT_EQ(control->EnableConnectControl(true), 0);
+    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1 && State().period == 70; })) << log_.All();
+
+    ASSERT_TRUE(centre_.Script("echo", Late(4s)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client_->Echo(), -582);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_FALSE(State().online);
+    ASSERT_TRUE(WaitFor([&] { return log_.Count("Текущая операция прервана") == 1; })) << log_.All();
+
+    centre_.ClearScripts();
+    EXPECT_EQ(client_->Echo(), -581);
+    EXPECT_EQ(control->LiteEcho(), 0);
+    EXPECT_EQ(client_->Echo(), 0);
+    EXPECT_EQ(State(), (LinkState{true, 70}));
+    EXPECT_EQ(log_.Count("Текущая операция прервана"), 1);
+    EXPECT_EQ(control->EnableConnectControl(false), 0);
+}
+
+// A request takes the line over from a slow background check: the check is
+// cut before the limit and changes nothing.
+TEST_F(RealtimeClient, RequestCutsASlowCheck)
+{
+    Boot("LPCRequestTimeout=\"20\"");
+    centre_.ScriptPing(Late(3s));
+    SI<IMorvaneConnectControl> control = Control();
+    ASSERT_EQ(control->EnableConnectControl(true), 0);
+    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client_->Echo(), 0) << log_.All();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_EQ(control->EnableConnectControl(false), 0);
+    EXPECT_EQ(State(), (LinkState{true, 70}));
+    EXPECT_EQ(log_.Count(kOffline), 0) << log_.All();
+}
+
+// Switching connect control on and off at random moments, also while a
+// check runs or waits: every switch-off returns and no check follows it.
+TEST_F(RealtimeClient, SwitchingOffAlwaysReturnsAndStopsTheChecks)
+{
+    Boot("LPCRequestTimeout=\"20\"");
+    centre_.ScriptPing(Late(100ms));
+    std::mt19937 random(20160209);
+    std::uniform_int_distribution<int> pause(0, 250);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        // A new client each round, so that its first check is due at once.
+        client_ = NewClient();
+        SI<IMorvaneConnectControl> control = Control();
+        ASSERT_EQ(control->EnableConnectControl(true), 0);
+        ASSERT_EQ(control->EnableConnectControl(true), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        std::thread request;
+        if (round % 2 == 1)
+            request = std::thread([this] { EXPECT_EQ(client_->Echo(), 0); });
+        ASSERT_EQ(control->EnableConnectControl(false), 0);
+        if (request.joinable())
+            request.join();
+        log_.Clear();
+        std::this_thread::sleep_for(150ms);
+        EXPECT_EQ(log_.Count("Проверка связи с ПЦ"), 0) << log_.All();
+        EXPECT_EQ(client_->UnInit(), 0);
+    }
+    const int pings = centre_.PingCount();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(centre_.PingCount(), pings);
+}
+
+TEST_F(RealtimeClient, EnablingTwiceStartsEachThreadOnce)
+{
+    Boot();
+    SI<IMorvaneConnectControl> control = Control();
+    ASSERT_EQ(control->EnableConnectControl(true), 0);
+    ASSERT_EQ(control->EnableConnectControl(true), 0);
+    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+    EXPECT_EQ(log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER), 1);
+    EXPECT_EQ(log_.Count("----> EchoProc", ulmarsh::LOG_ENTER), 1);
+    EXPECT_EQ(control->EnableConnectControl(false), 0);
+    EXPECT_EQ(log_.Count("<----TimeLimiterProc", ulmarsh::LOG_LEAVE), 1);
+    EXPECT_EQ(log_.Count("<----EchoProc", ulmarsh::LOG_LEAVE), 1);
+}
+
+// The host lets the object go with connect control still on, while a check
+// is on the line: the threads end with it.
+TEST_F(RealtimeClient, ReleaseWithConnectControlOnStopsTheThreads)
+{
+    Boot();
+    centre_.ScriptPing(Late(500ms));
+    ASSERT_EQ(Control()->EnableConnectControl(true), 0);
+    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+    client_.Release();
+    EXPECT_EQ(log_.Count("<----EchoProc", ulmarsh::LOG_LEAVE), 1);
+    EXPECT_EQ(log_.Count("<----TimeLimiterProc", ulmarsh::LOG_LEAVE), 1);
+}
+
+}  // namespace
+}  // namespace qor_test
