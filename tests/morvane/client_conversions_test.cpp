@@ -67,11 +67,6 @@ const qc::ns1__ChequeItem& FirstLine(const CentreRequest& request)
     return *std::get<const qc::ns1__AuthRequestData*>(request)->cheque->item[0];
 }
 
-SI<IChequeItem> Line(IAuthRequest& request)
-{
-    return SI<IChequeItem>(request.GetCheque()->GetAt(0));
-}
-
 std::vector<ConversionRow> ConversionRows()
 {
     return {
@@ -228,8 +223,9 @@ TEST_F(ClientOperations, CardMapperSendsTheHashInPlaceOfTheNumber)
         const qc::ns1__TransactionData* sent = TransactionOf(LastCall().request);
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->__union_TransactionData, row.sentType);
-        if (row.sentType == 6)
+        if (row.sentType == 6) {
             EXPECT_EQ(Slot(sent->union_TransactionData.hash).find(':'), 10u);
+        }
     }
     mapping->UnInit();
 }
@@ -406,8 +402,9 @@ TEST_F(ClientOperations, AnswersAreReadIntoTheResponse)
         ASSERT_TRUE(centre_.Script(row.soapOperation, row.reply));
         SI<ulmarsh::Interface> response;
         EXPECT_EQ(row.run(*this, response), row.expected) << log.All();
-        if (row.expected == -589)
+        if (row.expected == -589) {
             EXPECT_STREQ(LastError(client_.Get(), -589), "Неизвестная ошибка SOAP");
+        }
         if (row.check)
             row.check(response.Get(), client_.Get());
     }

@@ -350,10 +350,12 @@ TEST_F(ClientOperations, EverySoapOperationSendsItsRequestAndReadsItsAnswer)
         }
         row.checkRequest(call.request);
         row.checkResponse(response.Get());
-        if (row.requestDump)
+        if (row.requestDump) {
             EXPECT_GE(Dumps(row.requestDump), 1) << log.All();
-        if (row.responseDump)
+        }
+        if (row.responseDump) {
             EXPECT_EQ(Dumps(row.responseDump), 1) << log.All();
+        }
     }
 }
 
