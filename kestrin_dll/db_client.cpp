@@ -401,6 +401,20 @@ int CDbClient::UpdateOperations(const DbOperationList& operations, int bKeepLock
     });
 }
 
+int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationList& rewritten) {
+    QOR_TRACE(trace, "Фиксация массива операций");
+    return Guarded([&] {
+        CTransactionScope scope(Provider());
+        // A new row gets its results and response from the rewrite, as an
+        // operation registered online does.
+        for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0);
+        for (const DbOperationList* list : {&added, &rewritten})
+            for (const SI<IDbOperation>& operation : *list) UpdateRow(Required(operation.Get()), 0);
+        scope.Commit();
+        return 0;
+    });
+}
+
 // Reading
 
 int CDbClient::SelectByStatus(const char* status, DbOperationList& operations, int bLock, int limit, bool bWait) {

@@ -43,6 +43,7 @@ public:
     int CloseCheque(const char* chequeId) override;
     int IsChequeClosed(const char* chequeId, bool& closed) override;
     int IsOperationChequeClosed(const char* id, bool& closed) override;
+    int CommitOperations(const DbOperationList& added, const DbOperationList& rewritten) override;
 
     // What a locked selection stamps and reads: its two statements, the
     // parameter its value binds (0: none) and the column named in the log.

@@ -14,6 +14,8 @@
 #include "kestrin_1_10_1_interface.h"
 #include "kestrin_1_8_interface.h"
 #include "kestrin_base_1_9_interface.h"
+#include "kestrin/identifier_reset.h"
+#include "kestrin/offline_lists.h"
 #include "kestrin_interface.h"
 #include "morvane_1_9_interface.h"
 #include "morvane_interface.h"
@@ -23,6 +25,10 @@
 #include "undo_stack.h"
 
 namespace loyalty {
+
+namespace engine {
+struct CFlaggedOperation;
+}
 
 // The four interface bases are plain interfaces, handed out by
 // QueryAggregated; one operation of the class serves every version it is
@@ -136,8 +142,83 @@ private:
     I* ForwardCreate(const char* name, I* (IMorvane::*create)());
     // The ERR line of a core without batch uploader.
     void LogNoBatchLoader();
-    // The answer of the engine's operations until they are built.
-    int EngineNotBuilt(const char* operation);
+
+    // The operation engine (kestrin/), one file per concern. Steps that fail
+    // throw CException with the code and the detail of the failure, which
+    // the call frame turns into the result.
+    //
+    // kestrin_engine.cpp, the steps every operation shares:
+    // -595 before Init.
+    void CheckInitialised();
+    // -590 for flags outside 0 to 3.
+    void CheckFlags(int flags);
+    // -429 when the store has cheque chequeId closed.
+    void CheckChequeOpen(const char* chequeId);
+    // -429 when the cheque of transaction id's operation is closed.
+    void CheckOperationChequeOpen(const char* id);
+    // result, or -598 thrown when it is negative.
+    int Store(int result);
+    // result, or the client's failure thrown with its detail when negative.
+    int ClientResult(int result);
+    // Checks a call's request and response (response answering IAuthResponse),
+    // clears the response and links it to a copy of the request's
+    // transaction; the request's identifier is reset when the result ends.
+    CIdentifierReset PrepareCall(ulmarsh::Interface* request, ulmarsh::Interface* response);
+    // Whether request allows offline handling; one without IQueryInfo does
+    // not (logged at ASSERT).
+    bool IsOfflineAllowed(ulmarsh::Interface* request);
+    // Sends every stored reversal still waiting, the core's held ones first;
+    // the first one left unanswered is thrown with its code.
+    void PreUploadReverses();
+    // A new stored operation; -1 when "DbOperation" cannot be made.
+    ulmarsh::SI<IDbOperation> MakeDbOperation(const char* type, ulmarsh::Interface* request,
+                                              ulmarsh::Interface* response, int flags, const char* status,
+                                              const char* chequeId);
+    // The same, stored and locked before anything is sent.
+    ulmarsh::SI<IDbOperation> RegisterOperation(const char* type, ulmarsh::Interface* request,
+                                                ulmarsh::Interface* response, int flags, const char* status,
+                                                const char* chequeId);
+    // Decides the status from ExtendedErrorCode, reverses at once what may
+    // not wait, runs the cheque script and writes the row back released.
+    void FinishOperation(IDbOperation* operation, bool reverseAtOnce);
+    // The script named after the operation ("AuthPointsCheque" ...).
+    void RunOperationChequeScript(IDbOperation* operation);
+    // Puts the cheque builder's text for script into the response's
+    // ChequeMessage; nothing without a cheque builder or a text.
+    void BuildChequeMessage(const char* script, ulmarsh::Interface* request, ulmarsh::Interface* response,
+                            bool success);
+
+    // kestrin_operations.cpp, the stored operations:
+    int FlaggedOperation(const engine::CFlaggedOperation& kind, ulmarsh::Interface* request, ulmarsh::Interface* response,
+                         int flags, const char* chequeId);
+    // Records the client's result on the registered operation and finishes
+    // it; its ErrorCode, thrown with the client's detail when negative.
+    int Finish(IDbOperation* operation, int result, bool reverseAtOnce);
+    template <class Call>
+    int PlainOperation(const char* name, bool reversible, ulmarsh::Interface* request,
+                       ulmarsh::Interface* response, Call&& call);
+
+    // kestrin_offline.cpp: keeps the operation in the offline list; 1.
+    int OfflineOperation(const char* type, ulmarsh::Interface* request, ulmarsh::Interface* response, int flags,
+                         const char* chequeId);
+    // Commits at once (flags 3): the commit's failure, with the entries
+    // added since mark dropped, or result.
+    int CommitAtOnce(int flags, const COfflineLists::CMark& mark, int result);
+
+    // kestrin_reversal.cpp:
+    int Reversal(ulmarsh::Interface* transaction, ulmarsh::SI<IDbOperation>& operation, int flags);
+    int OnlineReversal(ITransaction* transaction, ulmarsh::SI<IDbOperation>& operation, int flags);
+    int SendReversal(ITransaction* transaction, IDbOperation* operation, const std::string& previous, int flags);
+    void OfflineReversal(ITransaction* transaction, ulmarsh::SI<IDbOperation>& operation, const char* cause);
+    ulmarsh::SI<IDbOperation> MakeFakeOperation(ITransaction* transaction);
+
+    // kestrin_information.cpp: GetInfo, GetInfo_V1 and GetInfoDeals with a
+    // request.
+    template <class Call>
+    int InformationRequest(const char* name, bool preUpload, const char* script, ulmarsh::Interface* request,
+                           ulmarsh::Interface* response, Call&& call);
+    // Gives up the row locks of the offline lists before the store goes.
+    void ReleaseOfflineLocks() { m_offline.DropLocks(); }
 
     // Children; released by OnDestroy, or at destruction after the undo
     // steps, which may still need them.
@@ -155,6 +236,9 @@ private:
     CUndoStack m_inner;
     // Present only between InitChequeBuilder and its undo.
     ulmarsh::SI<IChequeBuilder> m_chequeBuilder;
+    // Kept across calls, UnInit and Init; emptied by the commit and the
+    // cancellation only.
+    COfflineLists m_offline;
 };
 
 template <class I>

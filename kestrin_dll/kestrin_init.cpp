@@ -265,6 +265,8 @@ void CKestrin::InitDbClient() {
 }
 
 void CKestrin::UnInitDbClient() {
+    // The offline lists outlive UnInit; their rows' locks go with the store.
+    ReleaseOfflineLocks();
     m_store->UnInit();
     LogOk(GetLogger(), "UnInitDbClient");
 }

@@ -7,14 +7,8 @@ namespace loyalty {
 
 class CProxyLockGuard {
 public:
-    // Whether the guard keeps the object alive. A thread of the object
-    // itself borrows: were its guard to drop the last reference, the
-    // object's teardown would have to join the very thread running it.
-    enum Reference { Hold, Borrow };
-
-    CProxyLockGuard(IProxyLock& lock, bool hard, Reference reference = Hold)
-        : m_lock(lock), m_hard(hard) {
-        if (reference == Hold) m_proxy = m_lock.GetProxy();
+    // Keeps the object alive (GetProxy) while it holds the lock.
+    CProxyLockGuard(IProxyLock& lock, bool hard) : m_lock(lock), m_hard(hard), m_proxy(m_lock.GetProxy()) {
         m_lock.Lock(m_hard);
     }
     // Unlocks, then lets the reference go; also when an exception passes.

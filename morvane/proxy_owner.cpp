@@ -144,10 +144,10 @@ int CProxyOwner::EnableConnectControl(bool enable)
         return 0;
     }
     m_timeLimiter.Stop(0);
-    // The echo thread is told to stop before the locks are taken and joined
-    // after they are let go: a check waiting for the soft lock meanwhile
-    // finds the stop flag once it gets the lock and sends nothing, so no
-    // check runs after this returns and none is waited for under the locks.
+    // The echo thread is told to stop before the locks are taken: a check
+    // waiting for the soft lock gives up and one that gets it sends nothing,
+    // so no check runs after this returns, and the join cannot wait for a
+    // check that waits for a lock this thread holds.
     m_echoThread.Stop(system_api::CThread::NO_WAIT);
     {
         // Waits for a running request; cuts a running check and waits for it.
@@ -257,14 +257,25 @@ void CProxyOwner::Unlock(bool hard)
     ReleaseLock(m_softLock, m_softCount, "Освобождение мягкой блокировки");
 }
 
-bool CProxyOwner::TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText)
+bool CProxyOwner::TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText,
+                           const std::atomic<bool>* giveUp)
 {
     RT_INF("%s", waitText);
-    if (wait)
+    bool taken = true;
+    if (wait && giveUp == nullptr)
     {
         mutex.Lock();
     }
-    else if (!mutex.TryLock())
+    else
+    {
+        taken = mutex.TryLock();
+        while (!taken && wait && !*giveUp)
+        {
+            SleepMs(kPollMs);
+            taken = mutex.TryLock();
+        }
+    }
+    if (!taken)
     {
         RT_INF("Блокировка не получена");
         return false;
@@ -456,9 +467,20 @@ void CProxyOwner::WatchConnection(const std::atomic<bool>& stop)
 void CProxyOwner::CheckConnection(const std::atomic<bool>& stop)
 {
     RT_TRACE(trace, "Проверка связи с ПЦ");
-    CProxyLockGuard guard(*this, false, CProxyLockGuard::Borrow);
+    // The soft lock is waited for in steps that watch stop rather than by
+    // the guard: whoever switches connect control off joins this thread
+    // while holding the locks, and the check must then give up. No
+    // reference is taken either: this thread must never drop the object's
+    // last one, as the object's teardown joins it.
+    if (!TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки", &stop))
+        return;
+    struct SoftHold
+    {
+        CProxyOwner& owner;
+        ~SoftHold() { owner.Unlock(false); }
+    } hold{*this};
     if (stop)
-        return;  // connect control is being switched off meanwhile
+        return;  // got the line just as connect control was being switched off
     const Clock::time_point start = StampActivity();
     std::string body;
     const int result = CMorvane::liteEcho(m_echoUrl, body);

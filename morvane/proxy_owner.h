@@ -86,8 +86,10 @@ private:
     log4cplus::Logger RealtimeLogger();
 
     // Takes mutex (waiting, or trying once), counting it and stamping the
-    // operation start; false when the try failed.
-    bool TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText);
+    // operation start; false when the try failed. With giveUp, the wait
+    // tries every 100 ms and fails once *giveUp is set.
+    bool TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText,
+                  const std::atomic<bool>* giveUp = nullptr);
     void ReleaseLock(CMutex& mutex, int& count, const char* releaseText);
 
     // Sets the last activity to now; returns it.
@@ -112,7 +114,8 @@ private:
     void CutRunningOperation();
     void LimitTime(const std::atomic<bool>& stop);
     void WatchConnection(const std::atomic<bool>& stop);
-    // One light echo under the soft lock, unless stop was set meanwhile.
+    // One light echo under the soft lock, unless stop is set before the
+    // lock is had.
     void CheckConnection(const std::atomic<bool>& stop);
 
     CMutex m_hardLock;

@@ -8,12 +8,15 @@ bash scripts/install-deps.sh
 
 build=build-test
 # Tests read and write settings and data only under the build tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON -DQOR_BUILD_BENCH=ON \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 # What the tests log is kept under the test root for the secrets scan.
 rm -rf "$build/root/logs"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+
+# The benchmarks' smoke run: tiny counts, so that they keep building and running.
+bash scripts/bench.sh --quick "$build"
 
 # The tests labelled "threads" again, built with ThreadSanitizer in a second
 # build directory: only what they need is built.

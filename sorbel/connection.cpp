@@ -69,7 +69,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, nullptr);
     std::shared_ptr<CConnection> connection(new CConnection(db, logger));
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
-    if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db);
+    if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db, &connection->m_cache);
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA recursive_triggers=OFF;",
                           nullptr, nullptr, nullptr);
@@ -109,7 +109,8 @@ sqlite3_stmt* CConnection::Prepare(const char* sql, CSqlError* error) {
         error->Set(kMisuse, "не задан текст SQL-выражения");
         return nullptr;
     }
-    sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt* statement = m_cache.Take(sql);
+    if (statement != nullptr) return statement;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, &tail);
     if (rc != SQLITE_OK) {

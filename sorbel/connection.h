@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sql_error.h"
+#include "statement_cache.h"
 
 namespace sorbel {
 
@@ -40,8 +41,11 @@ public:
 
     sqlite3* Db() const { return m_db; }
     std::recursive_mutex& Mutex() { return m_mutex; }
+    // Idle statements of this connection, for its statements and SQL functions.
+    CStatementCache& Cache() { return m_cache; }
 
-    // Exactly one statement of sql, or NULL with the reason in *error.
+    // Exactly one statement of sql (an idle one of the same text when there
+    // is one), or NULL with the reason in *error.
     sqlite3_stmt* Prepare(const char* sql, CSqlError* error);
     // The codes of ISpecificDataProvider_V4's operations of the same names.
     int Execute(const char* script, CSqlError* error);
@@ -61,6 +65,8 @@ private:
     std::recursive_mutex m_mutex;
     bool m_inTransaction = false;
     std::thread::id m_owner;
+    // Destroyed before the connection closes: finalises the idle statements.
+    CStatementCache m_cache;
 };
 
 }  // namespace sorbel

@@ -15,11 +15,6 @@ namespace {
 
 const char* const kCertColumn = "rowcert";
 
-struct StatementCloser {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
 void AppendUint(std::string* out, uint64_t value, int bytes) {
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out->push_back(static_cast<char>((value >> shift) & 0xff));
 }
@@ -40,11 +35,10 @@ std::string QuoteIdentifier(const std::string& name) {
 }
 
 // The table's name as the schema spells it, or "" when there is no such table.
-std::string SchemaTableName(sqlite3* db, const char* table, std::string* error) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &raw, nullptr);
-    StatementPtr statement(raw);
+std::string SchemaTableName(sqlite3* db, CStatementCache& cache, const char* table, std::string* error) {
+    CCachedStatement statement(db, cache, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+    sqlite3_stmt* raw = statement.Statement();
+    int rc = statement.Rc();
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(raw, 1, table, -1, SQLITE_STATIC);
     if (rc == SQLITE_OK) rc = sqlite3_step(raw);
     if (rc == SQLITE_ROW) return reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
@@ -54,7 +48,7 @@ std::string SchemaTableName(sqlite3* db, const char* table, std::string* error) 
 
 }  // namespace
 
-bool CRowCert::Read(sqlite3* db, const char* table, sqlite3_int64 rowid, std::string* error) {
+bool CRowCert::Read(sqlite3* db, CStatementCache& cache, const char* table, sqlite3_int64 rowid, std::string* error) {
     m_found = m_hasStored = false;
     m_encoding.clear();
     m_stored.clear();
@@ -62,13 +56,13 @@ bool CRowCert::Read(sqlite3* db, const char* table, sqlite3_int64 rowid, std::st
         *error = "не задано имя таблицы";
         return false;
     }
-    const std::string name = SchemaTableName(db, table, error);
+    const std::string name = SchemaTableName(db, cache, table, error);
     if (name.empty()) return false;
 
     const std::string sql = "SELECT * FROM " + QuoteIdentifier(name) + " WHERE ROWID=?1";
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-    StatementPtr statement(raw);
+    CCachedStatement statement(db, cache, sql.c_str());
+    sqlite3_stmt* raw = statement.Statement();
+    int rc = statement.Rc();
     if (rc == SQLITE_OK) rc = sqlite3_bind_int64(raw, 1, rowid);
     if (rc == SQLITE_OK) rc = sqlite3_step(raw);
     if (rc == SQLITE_DONE) return true;

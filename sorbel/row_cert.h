@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "statement_cache.h"
+
 namespace sorbel {
 
 // The certificate is a SHA-1 digest over a canonical encoding of the row: the
@@ -14,11 +16,11 @@ namespace sorbel {
 // TABLE ... ADD COLUMN does not change the certificates of older rows.
 class CRowCert {
 public:
-    // Reads row rowid of table through db. The table name is looked up in the
+    // Reads row rowid of table through db, with statements from cache. The table name is looked up in the
     // schema (letter case aside) and quoted, so it can name nothing but a
     // table. False, with the reason in *error, when there is no such table or
     // the row cannot be read; a missing row is no error (RowFound is false).
-    bool Read(sqlite3* db, const char* table, sqlite3_int64 rowid, std::string* error);
+    bool Read(sqlite3* db, CStatementCache& cache, const char* table, sqlite3_int64 rowid, std::string* error);
 
     bool RowFound() const { return m_found; }
     // The certificate the row's content calls for: 40 upper-case hex digits.

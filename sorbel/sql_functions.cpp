@@ -15,7 +15,9 @@ namespace {
 bool ReadRow(sqlite3_context* context, sqlite3_value** args, CRowCert* cert) {
     std::string error;
     const char* table = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
-    if (cert->Read(sqlite3_context_db_handle(context), table, sqlite3_value_int64(args[1]), &error)) return true;
+    auto* cache = static_cast<CStatementCache*>(sqlite3_user_data(context));
+    if (cert->Read(sqlite3_context_db_handle(context), *cache, table, sqlite3_value_int64(args[1]), &error))
+        return true;
     sqlite3_result_error(context, error.c_str(), -1);
     return false;
 }
@@ -59,10 +61,10 @@ const SqlFunction kFunctions[] = {
 
 }  // namespace
 
-int RegisterSqlFunctions(sqlite3* db) {
+int RegisterSqlFunctions(sqlite3* db, CStatementCache* cache) {
     for (const SqlFunction& f : kFunctions) {
         const int rc =
-            sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8, nullptr, f.function, nullptr, nullptr, nullptr);
+            sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8, cache, f.function, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;

@@ -4,9 +4,12 @@
 
 #include <sqlite3.h>
 
+#include "statement_cache.h"
+
 namespace sorbel {
 
-// Adds the functions to one connection: SQLITE_OK or SQLite's error.
-int RegisterSqlFunctions(sqlite3* db);
+// Adds the functions to one connection, whose idle statements the row
+// certificates use: SQLITE_OK or SQLite's error.
+int RegisterSqlFunctions(sqlite3* db, CStatementCache* cache);
 
 }  // namespace sorbel

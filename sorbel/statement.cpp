@@ -12,9 +12,10 @@ using sqlite_objects::IStatementSelect;
 CStatement::CStatement(std::shared_ptr<CConnection> connection, sqlite3_stmt* statement)
     : m_connection(std::move(connection)), m_statement(statement), m_readOnly(sqlite3_stmt_readonly(statement) != 0) {}
 
-// SQLite serialises the finalisation itself; waiting for another thread's
-// transaction here would only make releasing a statement block.
-CStatement::~CStatement() { sqlite3_finalize(m_statement); }
+// The cache resets the statement, which SQLite serialises itself; waiting for
+// another thread's transaction here would only make releasing a statement
+// block.
+CStatement::~CStatement() { m_connection->Cache().Give(m_statement); }
 
 IStatement* CStatement::AsStatement() {
     if (m_readOnly) return static_cast<IStatementSelect*>(this);

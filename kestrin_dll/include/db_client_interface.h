@@ -72,6 +72,10 @@ public:
     virtual int IsChequeClosed(const char* chequeId, bool& closed) = 0;
     // Whether the cheque of transaction id's operation is closed.
     virtual int IsOperationChequeClosed(const char* id, bool& closed) = 0;
+    // Stores added as new rows and rewrites the rows of rewritten, every row
+    // released, all in one transaction: all are written or none (a refused
+    // row, such as one of a closed cheque, undoes the whole call).
+    virtual int CommitOperations(const DbOperationList& added, const DbOperationList& rewritten) = 0;
     ~IDBClient() override {}
 };
 

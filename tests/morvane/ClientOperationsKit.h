@@ -5,10 +5,8 @@
 #pragma once
 
 #include "ClientObjectKit.h"
-#include "auth_request_interface.h"
-#include "cheque_item_interface.h"
+#include "ClientRequests.h"
 #include "log_levels.h"
-#include "payment_item_interface.h"
 #include "transaction_interface.h"
 
 #include <string>
@@ -50,7 +48,7 @@ inline std::string Slot(char** slot)
 class ClientOperations : public ClientObject
 {
 public:
-    static constexpr const char* kCard = "4000123412341234";
+    static constexpr const char* kCard = kPurchaseCard;
 
     loyalty::IMorvane* Client() const { return client_.Get(); }
 
@@ -58,9 +56,7 @@ public:
     {
         ClientObject::SetUp();
         Configure(client_.Get(), centre_, CertFile("client.p12"));
-        client_->SetTerminal("T-1");
-        client_->SetLocation("L-1");
-        client_->SetPartnerID(77);
+        Identify(client_.Get());
         ASSERT_EQ(client_->Init(), 0);
     }
 
@@ -70,42 +66,21 @@ public:
     template <class I>
     static ulmarsh::SI<I> Take(I* created)
     {
-        ulmarsh::SI<I> held;
-        held.Attach(created);
-        return held;
+        return qor_test::Take(created);
     }
 
     // A valid payment of 15.00 by card for one cheque line.
     template <class Request>
     ulmarsh::SI<Request> Purchase(Request* created)
     {
-        ulmarsh::SI<Request> request = Take(created);
-        ulmarsh::SI<loyalty::ITransaction> transaction(request.Get());
-        transaction->SetClientID(kCard);
-        transaction->SetClientIDType(5);
-        ulmarsh::SI<loyalty::IAuthRequest> purchase(request.Get());
-        purchase->SetAmount(1500);
-        ulmarsh::SI<loyalty::IPaymentItem> payment = Take(client_->CreatePaymentItem());
-        payment->SetPayMeans("C");
-        payment->SetAmount(1500);
-        purchase->GetPayment()->Add(payment.Get());
-        ulmarsh::SI<loyalty::IChequeItem> line = Take(client_->CreateChequeItem());
-        line->SetProduct("P1");
-        line->SetQuantity(1.0);
-        line->SetAmount(1500);
-        purchase->GetCheque()->Add(line.Get());
-        return request;
+        return qor_test::Purchase(client_.Get(), created);
     }
 
     // A request of the configured name for the card, pre-filled by the client.
     template <class I>
     ulmarsh::SI<I> ForCard(I* created, const char* card = kCard, int type = 5)
     {
-        ulmarsh::SI<I> request = Take(created);
-        ulmarsh::SI<loyalty::ITransaction> transaction(request.Get());
-        transaction->SetClientID(card);
-        transaction->SetClientIDType(type);
-        return request;
+        return qor_test::ForCard(created, card, type);
     }
 
 protected:

@@ -4,12 +4,15 @@
 // limiter and background check running as threads.
 
 #include "CentreClient.h"
+#include "ClientRequests.h"
 #include "ClientScenarios.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
+#include "auth_response_interface.h"
 #include "log_levels.h"
 #include "morvane_connect_control_interface.h"
 #include "morvane_interface.h"
+#include "proxy_lock.h"
 
 #include "support/FrameworkHost.h"
 #include "support/LogCapture.h"
@@ -17,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -109,6 +114,23 @@ CentreReply Late(std::chrono::milliseconds delay)
     return reply;
 }
 
+// What a row of the sequence sends.
+enum class Send
+{
+    Echo,             // Echo
+    Purchase,         // AuthPoints_V1, a valid purchase
+    PurchaseForward,  // AuthPoints(request, response): forwards to AuthPoints_V1
+    Invalid,          // AuthPoints_V1 of a request without a card: the validator refuses it
+};
+
+CentreReply Status(int code, const char* text)
+{
+    CentreReply reply;
+    reply.statusCode = code;
+    reply.statusText = text;
+    return reply;
+}
+
 // The framework booted with the test configuration, whose "Morvane" takes
 // its settings from the environment file: the centre's ping address and
 // whatever a test adds.
@@ -141,11 +163,13 @@ protected:
         if (!client.Get())
             return client;
         Configure(client.Get(), centre_, CertFile("client.p12"));
+        Identify(client.Get());
         EXPECT_EQ(client->Init(), 0) << log_.All();
         return client;
     }
 
     SI<IMorvaneConnectControl> Control() { return SI<IMorvaneConnectControl>(client_.Get()); }
+    int Run(Send send);
     LinkState State() const { return ReadLinkState(log_); }
 
     test_support::CLogCapture log_;
@@ -153,6 +177,18 @@ protected:
     std::unique_ptr<test_support::CFrameworkHost> host_;
     SI<IMorvane> client_;
 };
+
+int RealtimeClient::Run(Send send)
+{
+    if (send == Send::Echo)
+        return client_->Echo();
+    SI<loyalty::IAuthRequest> request = send == Send::Invalid ? Take(client_->CreateAuthRequest())
+                                                               : Purchase(client_.Get(), client_->CreateAuthRequest());
+    SI<loyalty::IAuthResponse> response = Take(client_->CreateAuthResponse());
+    if (send == Send::PurchaseForward)
+        return client_->AuthPoints(request.Get(), response.Get());
+    return client_->AuthPoints_V1(request.Get(), response.Get(), 0);
+}
 
 // Connect control off: no request is refused, but every result moves the
 // state and the check period as the centre's reachability says.
@@ -163,31 +199,44 @@ TEST_F(RealtimeClient, ResultsMoveTheStateAndThePeriod)
     struct Row
     {
         const char* name;
-        CentreReply echo;
+        Send send;
+        CentreReply reply;
         int result;
         LinkState state;
     };
     const Row rows[] = {
-        {"answered", {}, 0, {true, 70}},
-        {"answered again", {}, 0, {true, 80}},
-        {"dropped connection", Dropped(), -509, {false, 60}},
-        {"HTTP error", HttpError(503), -480, {false, 70}},
-        {"still dropped", Dropped(), -509, {false, 80}},
-        {"back", {}, 0, {true, 60}},
-        {"1", {}, 0, {true, 70}},
-        {"2", {}, 0, {true, 80}},
-        {"3", {}, 0, {true, 90}},
-        {"4", {}, 0, {true, 100}},
-        {"5", {}, 0, {true, 110}},
-        {"6", {}, 0, {true, 121}},
-        {"7", {}, 0, {true, 133}},
+        {"answered", Send::Echo, {}, 0, {true, 70}},
+        {"answered again", Send::Echo, {}, 0, {true, 80}},
+        {"dropped connection", Send::Echo, Dropped(), -509, {false, 60}},
+        {"HTTP error", Send::Echo, HttpError(503), -480, {false, 70}},
+        {"still dropped", Send::Echo, Dropped(), -509, {false, 80}},
+        {"refused by the validator while offline", Send::Invalid, {}, -584, {false, 80}},
+        {"back", Send::Echo, {}, 0, {true, 60}},
+        {"forwarded purchase counts twice", Send::PurchaseForward, {}, 0, {true, 80}},
+        {"purchase", Send::Purchase, {}, 0, {true, 90}},
+        {"4", Send::Echo, {}, 0, {true, 100}},
+        {"5", Send::Echo, {}, 0, {true, 110}},
+        {"6", Send::Echo, {}, 0, {true, 121}},
+        {"7", Send::Echo, {}, 0, {true, 133}},
+        // The centre's own refusals: it was reached.
+        {"status 100", Send::Purchase, Status(100, "Неизвестная ошибка"), -100, {true, 133}},
+        {"status 136", Send::Purchase, Status(136, "Счет карты заблокирован"), -136, {true, 133}},
+        {"status 399", Send::Purchase, Status(399, "Ошибка"), -399, {true, 133}},
+        {"status 991", Send::Purchase, Status(991, "Неизвестная ошибка ПЦ"), -991, {true, 133}},
+        {"refused by the validator while online", Send::Invalid, {}, -584, {true, 133}},
+        // The centre's "service unavailable" and what lies past its range.
+        {"status 172", Send::Purchase, Status(172, "Сервис временно недоступен"), -172, {false, 60}},
+        {"status 400", Send::Purchase, Status(400, "Ошибка"), -400, {false, 70}},
+        {"status 136 while offline", Send::Purchase, Status(136, "Счет карты заблокирован"), -136, {false, 70}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(centre_.Script("echo", row.echo));
-        EXPECT_EQ(client_->Echo(), row.result);
+        ASSERT_TRUE(centre_.Script(row.send == Send::Echo ? "echo" : "authPoints", row.reply));
+        const size_t calls = centre_.Calls().size();
+        EXPECT_EQ(Run(row.send), row.result) << log_.All();
         EXPECT_EQ(State(), row.state);
+        EXPECT_EQ(centre_.Calls().size(), calls + (row.send == Send::Invalid ? 0 : 1));
     }
     EXPECT_EQ(centre_.PingCount(), 0);
 }
@@ -353,6 +402,39 @@ TEST_F(RealtimeClient, SwitchingOffAlwaysReturnsAndStopsTheChecks)
     const int pings = centre_.PingCount();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(centre_.PingCount(), pings);
+}
+
+// The disabler holds both locks while it stops the echo thread, whose due
+// check is waiting for the soft lock at that moment: the check must give up
+// its wait, not keep the stop from completing. The disabling thread holds
+// the soft lock itself before the check starts waiting, so the check is
+// sure to be waiting when the locks are held; a switch-off that hangs ends
+// the test program with a failure.
+TEST_F(RealtimeClient, SwitchingOffWhileACheckWaitsForTheLineReturns)
+{
+    Boot();
+    auto* lock = dynamic_cast<loyalty::IProxyLock*>(client_.Get());
+    ASSERT_NE(lock, nullptr);
+    SI<IMorvaneConnectControl> control = Control();
+    std::promise<int> disabled;
+    std::future<int> result = disabled.get_future();
+    std::thread disabler([&] {
+        lock->Lock(false);
+        // Nothing done yet: the first check is due at once and waits.
+        const bool enabled = control->EnableConnectControl(true) == 0;
+        const bool waiting = WaitFor([&] { return log_.Count("Ожидание мягкой блокировки") == 2; });
+        disabled.set_value(enabled && waiting ? control->EnableConnectControl(false) : -1);
+        lock->Unlock(false);
+    });
+    if (result.wait_for(10s) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "EnableConnectControl(false) did not return within 10 s:\n%s\n", log_.All().c_str());
+        std::_Exit(EXIT_FAILURE);  // the disabler cannot be joined any more
+    }
+    disabler.join();
+    EXPECT_EQ(result.get(), 0) << log_.All();
+    EXPECT_EQ(centre_.PingCount(), 0);
+    EXPECT_EQ(log_.Count(kOnline) + log_.Count(kOffline), 0) << log_.All();
 }
 
 TEST_F(RealtimeClient, EnablingTwiceStartsEachThreadOnce)

@@ -1,0 +1,60 @@
+// Figures of the benchmarks: samples of one measure, their median and
+// spread, and the table rows that scripts/bench.sh lays out.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The samples of one measure, one per run.
+class CFigure {
+public:
+    void Add(double sample) { m_samples.push_back(sample); }
+    bool Empty() const { return m_samples.empty(); }
+    double Median() const;
+    double Min() const;
+    double Max() const;
+
+private:
+    std::vector<double> m_samples;
+};
+
+// One row of the table: the kit's figure against its floor, both in unit.
+// Printed as tab-separated fields behind "row": name, unit, the kit's
+// median, min and max, the floor's description, its median, min and max.
+void PrintRow(const std::string& name, const std::string& unit, const CFigure& kit, const std::string& floorName,
+              const CFigure& floor);
+// A row whose kit figure cannot be measured yet, with the reason.
+void PrintNotMeasured(const std::string& name, const std::string& why);
+// A line shown once above the table (query plans, counts).
+void PrintNote(const std::string& text);
+
+// The run's sizes: --quick gives tiny counts, so that CI only checks that
+// the programs build and run.
+struct CRunSize {
+    bool quick = false;
+    int runs = 5;  // samples per figure
+    // Reads --quick from the command line.
+    static CRunSize FromArgs(int argc, char** argv);
+    // full in a full run, quick in a quick one.
+    int Pick(int full, int quickCount) const { return quick ? quickCount : full; }
+};
+
+// Milliseconds that work takes.
+template <class Work>
+double Milliseconds(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident size of this process in KiB (VmRSS), 0 when unknown.
+double ResidentKib();
+
+// Stops the program with a message on stderr and exit code 1: a benchmark
+// whose work fails measures nothing.
+[[noreturn]] void Fail(const std::string& what);
+
+}  // namespace bench

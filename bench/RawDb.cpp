@@ -1,0 +1,72 @@
+#include "RawDb.h"
+
+#include "BenchFigures.h"
+
+namespace bench {
+
+CRawDb::CRawDb(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        Fail("cannot open " + path);
+    sqlite3_busy_timeout(m_db, 60000);
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+}
+
+CRawDb::~CRawDb() { sqlite3_close_v2(m_db); }
+
+void CRawDb::Exec(const std::string& script) const {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : sqlite3_errmsg(m_db);
+        sqlite3_free(message);
+        Fail(script.substr(0, 80) + "...: " + text);
+    }
+}
+
+sqlite3_stmt* CRawDb::Prepare(const std::string& sql) const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        Fail(sql.substr(0, 80) + "...: " + sqlite3_errmsg(m_db));
+    return statement;
+}
+
+void CRawDb::Run(sqlite3_stmt* statement) const {
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) Fail(std::string("step: ") + sqlite3_errmsg(m_db));
+    sqlite3_reset(statement);
+}
+
+std::string CRawDb::Text(const std::string& sql) const {
+    sqlite3_stmt* statement = Prepare(sql);
+    std::string text;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+std::string CRawDb::Plan(const std::string& sql) const {
+    sqlite3_stmt* statement = Prepare("EXPLAIN QUERY PLAN " + sql);
+    std::string plan;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (!plan.empty()) plan += " | ";
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+    }
+    sqlite3_finalize(statement);
+    return plan.empty() ? "(no table access)" : plan;
+}
+
+namespace {
+
+void StandIn(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 0); }
+
+}  // namespace
+
+void CRawDb::AddStoreFunctionStandIns() const {
+    sqlite3_create_function(m_db, "make_cert", 2, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
+    sqlite3_create_function(m_db, "check_cert", 2, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
+    sqlite3_create_function(m_db, "islocked", 1, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
+}
+
+}  // namespace bench

@@ -1,0 +1,39 @@
+// A bare SQLite connection: the floor the store's figures are set against,
+// and the query plans of the store's statements.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace bench {
+
+class CRawDb {
+public:
+    // Opens (creating) path with the store's durability: WAL and
+    // synchronous=FULL. Fails the program when it cannot.
+    explicit CRawDb(const std::string& path);
+    ~CRawDb();
+    CRawDb(const CRawDb&) = delete;
+    CRawDb& operator=(const CRawDb&) = delete;
+
+    sqlite3* Db() const { return m_db; }
+    // Runs script; fails the program when it fails.
+    void Exec(const std::string& script) const;
+    // Prepares one statement; fails the program when it cannot.
+    sqlite3_stmt* Prepare(const std::string& sql) const;
+    // Steps statement to its end; fails the program on an error.
+    void Run(sqlite3_stmt* statement) const;
+    // The first column of the first row of sql as text ("" when none).
+    std::string Text(const std::string& sql) const;
+    // The lines of EXPLAIN QUERY PLAN for sql, joined by " | ".
+    std::string Plan(const std::string& sql) const;
+    // Registers make_cert, check_cert and islocked as stand-ins, so that the
+    // store's statements prepare here (for their plans only).
+    void AddStoreFunctionStandIns() const;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace bench

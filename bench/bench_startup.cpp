@@ -1,0 +1,119 @@
+// Start-up and memory: a process that boots the framework with the core's
+// modules against one that only dlopens the same libraries, and the
+// resident size after boot and after 10,000 stored operations.
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "BenchFigures.h"
+#include "StoreRig.h"
+
+extern char** environ;
+
+using namespace bench;
+
+namespace {
+
+// The libraries the store's configuration loads: the framework, then its modules.
+const char* const kLibraries[] = {"libulmarsh.so.1", "libkestrin.so.1", "libmorvane.so.1", "libsorbel.so.1"};
+
+// Child: dlopens the libraries as the framework would; prints its size.
+int LoadOnly() {
+    for (const char* name : kLibraries) {
+        const std::string path = std::string(LIB_DIR) + "/" + name;
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail(dlerror());
+    }
+    std::printf("%g\n", ResidentKib());
+    return 0;
+}
+
+// Child: boots the framework and opens the store; prints its size, then,
+// after operations stored and completed one by one, its size again.
+int Boot(int operations) {
+    CStoreRig rig;
+    Store store = rig.Open();
+    std::printf("%g\n", ResidentKib());
+    for (int i = 0; i < operations; ++i) {
+        Operation operation = rig.MakeOperation("M-" + std::to_string(i), "NeedReverse", "MC-" + std::to_string(i));
+        if (store->AddOperation(operation.Get(), 1) != 0) Fail("AddOperation failed");
+        operation->SetStatus("Complete");
+        if (store->UpdateOperation(operation.Get(), 0) != 0) Fail("UpdateOperation failed");
+    }
+    if (operations > 0) std::printf("%g\n", ResidentKib());
+    return 0;
+}
+
+struct ChildRun {
+    double ms = 0;
+    double first = 0;   // the first size the child printed, KiB
+    double second = 0;  // the second, when it printed one
+};
+
+// Runs this program with args and times it from spawn to exit.
+ChildRun Spawn(const char* self, const std::string& mode, int operations) {
+    int out[2];
+    if (pipe(out) != 0) Fail("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string count = std::to_string(operations);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode.c_str()), const_cast<char*>(count.c_str()), nullptr};
+    ChildRun run;
+    pid_t pid = 0;
+    std::string text;
+    run.ms = Milliseconds([&] {
+        if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) Fail("spawn");
+        close(out[1]);
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("child " + mode + " failed");
+    });
+    close(out[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    std::sscanf(text.c_str(), "%lf %lf", &run.first, &run.second);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "load") == 0) return LoadOnly();
+    if (argc >= 3 && std::strcmp(argv[1], "boot") == 0) return Boot(std::atoi(argv[2]));
+
+    const CRunSize size = CRunSize::FromArgs(argc, argv);
+    const int starts = size.Pick(15, 1);
+    const int operations = size.Pick(10000, 50);
+    CFigure bootMs, loadMs, bootKib, loadKib, afterKib, beforeKib;
+    for (int i = 0; i < starts; ++i) {
+        const ChildRun boot = Spawn(argv[0], "boot", 0);
+        const ChildRun load = Spawn(argv[0], "load", 0);
+        bootMs.Add(boot.ms);
+        loadMs.Add(load.ms);
+        bootKib.Add(boot.first);
+        loadKib.Add(load.first);
+    }
+    for (int i = 0; i < size.runs; ++i) {
+        const ChildRun work = Spawn(argv[0], "boot", operations);
+        beforeKib.Add(work.first);
+        afterKib.Add(work.second);
+    }
+    PrintRow("start-up: framework boot with modules + store Init", "ms", bootMs, "process start + dlopen of the same libraries",
+             loadMs);
+    PrintNotMeasured("start-up: to a finished core Init", "the core object is not on main yet");
+    PrintRow("memory: resident after boot + store Init", "KiB", bootKib, "resident after dlopen of the same libraries",
+             loadKib);
+    PrintRow("memory: resident after " + std::to_string(operations) + " operations", "KiB", afterKib,
+             "resident after boot + store Init, same process", beforeKib);
+    return 0;
+}

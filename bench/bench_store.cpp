@@ -1,0 +1,224 @@
+// The operation store against bare SQLite: the offline commit of a cheque's
+// operations, and how the store's costs grow with the rows it holds.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchFigures.h"
+#include "RawDb.h"
+#include "StoreRig.h"
+
+using namespace bench;
+
+namespace {
+
+// The statements whose plans matter: every one the store prepares, but the
+// host's condition (it has none of its own) and the schema scripts.
+const std::vector<std::pair<const char*, const char*>>& StoreStatements() {
+    static const std::vector<std::pair<const char*, const char*>> statements = {
+#define DB_STATEMENT(name, text) {#name, text},
+#include "db_statements.def"
+#undef DB_STATEMENT
+    };
+    return statements;
+}
+
+bool PlannedStatement(const std::string& name, const std::string& text) {
+    return name != "ReadByCondition" && text.find(';') == std::string::npos &&
+           text.compare(0, 6, "CREATE") != 0 && text.compare(0, 5, "ALTER") != 0 && text.compare(0, 4, "DROP") != 0;
+}
+
+void PrintPlans(const std::string& dbPath) {
+    CRawDb db(dbPath);
+    db.AddStoreFunctionStandIns();
+    for (const auto& statement : StoreStatements()) {
+        if (PlannedStatement(statement.first, statement.second))
+            PrintNote(std::string("plan ") + statement.first + ": " + db.Plan(statement.second));
+    }
+    // The triggers' own lookups, run once per written or deleted row.
+    PrintNote("plan trigger DELETE_CHEQUE: " + db.Plan("SELECT count(*) FROM ALL_OPERATIONS WHERE ChequeID=?1"));
+    PrintNote("plan trigger INSERT_TO_CLOSED_CHEQUE: " +
+              db.Plan("SELECT * FROM CHEQUES WHERE CHEQUES.ChequesChequeID=?1 AND CHEQUES.ChequeIsOpen=0"));
+    PrintNote("plan trigger DELETE_ON_ALL_OPERATIONS: " + db.Plan("DELETE FROM REVERSES_INFO WHERE ReverseID=?1"));
+}
+
+const char* const kPlainTable =
+    "CREATE TABLE IF NOT EXISTS ops (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
+    "Request, Response, LockID, rowcert, ChequeID);";
+
+// The request blob exactly as the store wrote it for its first row.
+std::string StoredRequest(const std::string& dbPath) {
+    CRawDb db(dbPath);
+    std::string blob = db.Text("SELECT Request FROM ALL_OPERATIONS ORDER BY ROWID LIMIT 1");
+    if (blob.empty()) Fail("no stored request");
+    return blob;
+}
+
+// What committing offline operations cannot avoid: the same rows and
+// blobs inserted in one durable transaction, then their status rewritten
+// in a second one, as the commit's two writes do.
+double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run) {
+    sqlite3_stmt* insert = db.Prepare(
+        "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
+        "VALUES (?1, '20260105093000', 'AuthPoints(Accounting)', 3, 'NeedReverse', ?2, 1, ?3)");
+    sqlite3_stmt* update = db.Prepare("UPDATE ops SET Status='Delayed', ErrorCode=1, LockID=0 WHERE ROWID=?1");
+    const std::string cheque = "RAW-" + std::to_string(run);
+    std::vector<sqlite3_int64> rowids;
+    const double ms = Milliseconds([&] {
+        db.Exec("BEGIN IMMEDIATE");
+        for (int i = 0; i < count; ++i) {
+            const std::string id = cheque + "-" + std::to_string(i);
+            sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()) + 1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, cheque.c_str(), -1, SQLITE_STATIC);
+            db.Run(insert);
+            rowids.push_back(sqlite3_last_insert_rowid(db.Db()));
+        }
+        db.Exec("COMMIT");
+        db.Exec("BEGIN IMMEDIATE");
+        for (sqlite3_int64 rowid : rowids) {
+            sqlite3_bind_int64(update, 1, rowid);
+            db.Run(update);
+        }
+        db.Exec("COMMIT");
+    });
+    sqlite3_finalize(insert);
+    sqlite3_finalize(update);
+    return ms;
+}
+
+// DeleteOldRows over the grown store: a store's Init with RowLimit 10000
+// over a copy of the file, against deleting the same rows from a plain
+// table (no index, no trigger) with the same durability.
+void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows) {
+    const long rowLimit = size.Pick(10000, 50);
+    CFigure kit, floor;
+    for (int run = 0; run < std::min(size.runs, 3); ++run) {
+        CStoreRig rig(rowLimit, 36500);
+        std::filesystem::copy_file(grown.DbPath(), rig.DbPath());
+        kit.Add(Milliseconds([&] { rig.Open(); }));
+        CRawDb plain(rig.Profile() / "base/plain.db3");
+        plain.Exec("ATTACH '" + grown.DbPath() + "' AS grown; CREATE TABLE ops AS SELECT * FROM grown.ALL_OPERATIONS; "
+                   "DETACH grown;");
+        floor.Add(Milliseconds([&] {
+            plain.Exec("DELETE FROM ops WHERE ROWID <= (SELECT max(ROWID) FROM ops) - " + std::to_string(rowLimit) +
+                       " AND Status!='NeedReverse' AND Status!='Delayed'");
+        }));
+    }
+    PrintRow("DeleteOldRows (store Init) over " + std::to_string(rows) + " rows", "ms", kit,
+             "raw DELETE of the same rows, plain table, WAL FULL", floor);
+}
+
+// Grows the store to rows rows: copies of its first row, two a cheque,
+// all complete and their cheques closed, as a long-running till's store.
+void Fill(const CStoreRig& rig, long from, long rows) {
+    rig.Exec("BEGIN IMMEDIATE; WITH RECURSIVE n(x) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT x+1 FROM n "
+             "WHERE x<" + std::to_string(rows - 1) + ") INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, "
+             "ExtendedErrorCode, ForceFlag, Status, Request, LockID, ChequeID) SELECT printf('F-%d', x), DateTime, "
+             "OperType, 0, 0, ForceFlag, 'Complete', Request, 0, printf('FC-%d', x/2) FROM ALL_OPERATIONS, n WHERE "
+             "ALL_OPERATIONS.ROWID=1; UPDATE CHEQUES SET ChequeIsOpen=0 WHERE ChequeIsOpen=1; COMMIT;");
+}
+
+// Milliseconds per operation stored and completed as the online road does:
+// inserted locked, then rewritten and released.
+double PerOperation(const CStoreRig& rig, const Store& store, int count, long size) {
+    std::vector<Operation> operations;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "G-" + std::to_string(size) + "-" + std::to_string(i);
+        operations.push_back(rig.MakeOperation(id, "NeedReverse", "GC-" + id));
+    }
+    return Milliseconds([&] {
+               for (auto& operation : operations) {
+                   if (store->AddOperation(operation.Get(), 1) != 0) Fail("AddOperation failed");
+                   operation->SetStatus("Complete");
+                   if (store->UpdateOperation(operation.Get(), 0) != 0) Fail("UpdateOperation failed");
+               }
+           }) /
+           count;
+}
+
+// Milliseconds per packet the uploader selects (and lets go again).
+double PerSelection(const Store& store, int count, int packet) {
+    return Milliseconds([&] {
+               for (int i = 0; i < count; ++i) {
+                   loyalty::DbOperationList operations;
+                   if (store->SelectForBatch(operations, 1, packet, false) != packet) Fail("SelectForBatch short");
+               }
+           }) /
+           count;
+}
+
+void Growth(const CRunSize& size) {
+    const std::vector<long> sizes = size.quick ? std::vector<long>{100, 200} : std::vector<long>{10000, 100000, 1000000};
+    const int operations = size.Pick(100, 5);
+    const int selections = size.Pick(20, 2);
+    const int packet = 50;
+    CStoreRig rig(1000000000L, 36500);
+    Store store = rig.Open();
+    // The packets the uploader would take: delayed operations of closed cheques.
+    loyalty::DbOperationList delayed;
+    for (int i = 0; i < packet; ++i) delayed.push_back(rig.MakeOperation("D-" + std::to_string(i), "Delayed", "DC"));
+    if (store->AddOperations(delayed, 0) != 0 || store->CloseCheque("DC") != 0) Fail("cannot store delayed operations");
+    delayed.clear();
+    long stored = packet;
+    std::vector<CFigure> perOperation(sizes.size()), perSelection(sizes.size());
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        Fill(rig, stored, sizes[s]);
+        stored = sizes[s];
+        for (int run = 0; run < size.runs; ++run) {
+            perOperation[s].Add(PerOperation(rig, store, operations, sizes[s] * 100 + run));
+            perSelection[s].Add(PerSelection(store, selections, packet));
+        }
+    }
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const std::string rows = std::to_string(sizes[s]);
+        const std::string first = std::to_string(sizes[0]);
+        PrintRow("growth: store + complete 1 operation @" + rows + " rows", "ms", perOperation[s],
+                 "the same @" + first + " rows", perOperation[0]);
+        PrintRow("growth: uploader selection of " + std::to_string(packet) + " @" + rows + " rows", "ms",
+                 perSelection[s], "the same @" + first + " rows", perSelection[0]);
+    }
+    PrintPlans(rig.DbPath());
+    store->UnInit();
+    store = Store();
+    rig.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    DeleteOldRows(rig, size, stored);
+}
+void OfflineCommit(const CRunSize& size) {
+    const int count = size.Pick(1000, 20);
+    CStoreRig rig;
+    Store store = rig.Open();
+    CFigure kit;
+    CFigure floor;
+    for (int run = 0; run < size.runs; ++run) {
+        const std::string cheque = "CHQ-" + std::to_string(run);
+        loyalty::DbOperationList operations;
+        for (int i = 0; i < count; ++i)
+            operations.push_back(rig.MakeOperation(cheque + "-" + std::to_string(i), "NeedReverse", cheque));
+        kit.Add(Milliseconds([&] {
+            if (store->AddOperations(operations, 1) != 0) Fail("AddOperations failed");
+            for (auto& operation : operations) {
+                operation->SetStatus("Delayed");
+                operation->SetErrorCode(1);
+            }
+            if (store->UpdateOperations(operations, 0) != 0) Fail("UpdateOperations failed");
+        }));
+    }
+    const std::string blob = StoredRequest(rig.DbPath());
+    CRawDb raw(rig.Profile() / "base/floor.db3");
+    raw.Exec(kPlainTable);
+    for (int run = 0; run < size.runs; ++run) floor.Add(RawOfflineCommit(raw, blob, count, run));
+    PrintNote("stored request blob: " + std::to_string(blob.size() + 1) + " bytes");
+    PrintRow("offline commit of " + std::to_string(count) + " operations", "ms", kit,
+             "raw SQLite insert + status update, same blobs, WAL FULL", floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CRunSize size = CRunSize::FromArgs(argc, argv);
+    OfflineCommit(size);
+    Growth(size);
+    return 0;
+}

@@ -1,0 +1,194 @@
+// CKestrin: the steps every loyalty operation of the engine shares: the
+// checks, the preparation of a call, the stored reversals sent before a
+// request that may not wait, registration, completion and the cheque script.
+#include "kestrin.h"
+
+#include <cstdio>
+
+#include "_log_client.h"
+#include "auth_response_interface.h"
+#include "date_time.h"
+#include "engine_common.h"
+#include "explicit_error.h"
+#include "query_info_interface.h"
+#include "reverse_response_interface.h"
+#include "string_interface.h"
+
+namespace loyalty {
+
+using namespace engine;
+
+std::string engine::Now() {
+    const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year(), now.Month(), now.Day(), now.Hour(),
+                  now.Minute(), now.Second());
+    return text;
+}
+
+namespace {
+
+// No answer known and none worth waiting for: a connect time-out, a wrong
+// connection address, or a centre the real-time client knows to be offline.
+bool IsUnreachable(int code) { return code == -481 || code == -583 || code == -581; }
+
+}  // namespace
+
+void CKestrin::CheckInitialised() {
+    if (!m_initialised) Fail(kErrNotInitialised, nullptr);
+}
+
+void CKestrin::CheckFlags(int flags) {
+    if (flags < 0 || flags > 3) Fail(kErrArgument, "Недопустимое значнение параметра nFlags = %d", flags);
+}
+
+void CKestrin::CheckChequeOpen(const char* chequeId) {
+    bool closed = true;
+    Store(m_store->IsChequeClosed(chequeId, closed));
+    if (closed) Fail(kErrClosedCheque, "чек номер %s закрыт", chequeId);
+}
+
+void CKestrin::CheckOperationChequeOpen(const char* id) {
+    bool closed = true;
+    Store(m_store->IsOperationChequeClosed(id, closed));
+    if (closed) Fail(kErrClosedCheque, "чек транзакции: %s - закрыт", id);
+}
+
+int CKestrin::Store(int result) {
+    if (result < 0) Fail(kErrDatabase, nullptr);
+    return result;
+}
+
+int CKestrin::ClientResult(int result) {
+    if (result < 0) Fail(result, "%s", ClientDetail(result));
+    return result;
+}
+
+CIdentifierReset CKestrin::PrepareCall(ulmarsh::Interface* request, ulmarsh::Interface* response) {
+    CheckInitialised();
+    ulmarsh::SI<IAuthResponse> answer(response);
+    if (request == nullptr || answer.Get() == nullptr) Fail(kErrArgument, "%s", kNullArgument);
+    answer->Clear();
+    ulmarsh::SI<ITransaction> transaction(request);
+    if (transaction.Get() == nullptr) Fail(kErrArgument, "%s", kNoTransaction);
+    ulmarsh::SI<ITransactionLinker> linker(answer);
+    if (linker.Get() == nullptr) Fail(kErrArgument, "Интерфейс ITransactionLinker не поддеживается ");
+    ulmarsh::SI<ITransaction> copy;
+    copy.Attach(transaction->CreateCopy());
+    linker->SetTransaction(copy.Get());
+    return CIdentifierReset(request);
+}
+
+bool CKestrin::IsOfflineAllowed(ulmarsh::Interface* request) {
+    ulmarsh::SI<IQueryInfo> info(request);
+    QOR_LOG_ASSERT(info.Get() != nullptr, "%s", "");
+    return info.Get() != nullptr && info->IsOfflineAllowed();
+}
+
+void CKestrin::PreUploadReverses() {
+    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Превыгрузка накопленных операций Revers");
+    for (;;) {
+        // A row the core holds for an offline reversal is sent now, as if
+        // selected: selecting it would wait for the core's own lock.
+        ulmarsh::SI<IDbOperation> operation = m_offline.TakeHeldNeedReverse();
+        if (operation.Get() == nullptr) {
+            DbOperationList selected;
+            const int count = Store(m_store->SelectByStatus("NeedReverse", selected, 1, 1, true));
+            if (count == 0) {
+                QOR_LOG_INF("Все отмены отправлены");
+                return;
+            }
+            QOR_LOG_ASSERT(count == 1, "Число выбранных отмен != 1");
+            operation = selected.front();
+        }
+        const int result = m_client->Reverse(operation->GetRequest(), 0);
+        operation->SetReverseDateTime(Now().c_str());
+        operation->SetReverseErrorCode(result);
+        const bool answered = result == 0 || result == kErrValidation || IsExplicitError(result);
+        if (answered) operation->SetStatus("Cancelled");
+        Store(m_store->UpdateOperation(operation, 0));
+        if (!answered) ClientResult(result);
+    }
+}
+
+ulmarsh::SI<IDbOperation> CKestrin::MakeDbOperation(const char* type, ulmarsh::Interface* request,
+                                                    ulmarsh::Interface* response, int flags, const char* status,
+                                                    const char* chequeId) {
+    ulmarsh::SI<IDbOperation> operation;
+    operation.Attach(CreateChild<IDbOperation>("DbOperation"));
+    if (operation.Get() == nullptr) Fail(-1, "Ошибка при создании объекта DbOperation");
+    operation->SetOperType(type);
+    operation->SetRequest(ulmarsh::SI<ITransaction>(request));
+    operation->SetResponse(response);
+    operation->SetForceFlag(flags);
+    operation->SetStatus(status);
+    operation->SetChequeID(chequeId);
+    if (std::string(status) == "NeedReverse") operation->SetReverseCause("Qor");
+    return operation;
+}
+
+ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh::Interface* request,
+                                                      ulmarsh::Interface* response, int flags, const char* status,
+                                                      const char* chequeId) {
+    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Регистрация операции в базе");
+    ulmarsh::SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, status, chequeId);
+    Store(m_store->AddOperation(operation, 1));
+    return operation;
+}
+
+void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce) {
+    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Завершение операции");
+    const bool batchAcc = IsOfflineAllowed(operation->GetRequest()) && operation->GetForceFlag() != 2;
+    QOR_LOG_DBG("bBatchAcc = %d", batchAcc ? 1 : 0);
+    const int authError = operation->GetExtendedErrorCode();
+    QOR_LOG_DBG("authError = %d", authError);
+    const char* status = "Error";
+    if (authError == 0) {
+        status = batchAcc ? "Authorized" : "Complete";
+    } else {
+        const bool refused = IsExplicitError(authError) || authError == kErrValidation;
+        QOR_LOG_DBG("bExplicitError = %d", refused ? 1 : 0);
+        if (refused) {
+            status = "Error";
+        } else if (batchAcc) {
+            status = "Delayed";
+        } else if (reverseAtOnce && !IsUnreachable(authError)) {
+            const int reversed = m_client->Reverse(operation->GetRequest(), 0);
+            if (reversed != 0) {
+                operation->SetReverseCause("Qor");
+                operation->SetReverseDateTime(Now().c_str());
+                operation->SetReverseErrorCode(reversed);
+                if (!IsExplicitError(reversed)) status = "NeedReverse";
+            }
+        }
+    }
+    operation->SetStatus(status);
+    operation->SetErrorCode(std::string(status) == "Delayed" ? 1 : authError);
+    if (operation->GetErrorCode() >= 0) RunOperationChequeScript(operation);
+    Store(m_store->UpdateOperation(operation, 0));
+}
+
+void CKestrin::RunOperationChequeScript(IDbOperation* operation) {
+    const std::string type = operation->GetOperType();
+    const std::string script = type.substr(0, type.find('(')) + "Cheque";
+    BuildChequeMessage(script.c_str(), operation->GetRequest(), operation->GetResponse(),
+                       operation->GetErrorCode() == 0);
+}
+
+void CKestrin::BuildChequeMessage(const char* script, ulmarsh::Interface* request, ulmarsh::Interface* response,
+                                  bool success) {
+    if (m_chequeBuilder.Get() == nullptr) return;
+    ulmarsh::SI<ulmarsh::IString> text;
+    text.Attach(CreateChild<ulmarsh::IString>("String"));
+    if (text.Get() == nullptr) return;
+    if (!m_chequeBuilder->BuildCheque(script, request, response, success, text)) return;
+    ulmarsh::SI<IAuthResponse> answer(response);
+    if (answer.Get() != nullptr) answer->SetChequeMessage(text->GetString());
+    ulmarsh::SI<IReverseResponse> reversal(response);
+    if (reversal.Get() != nullptr) reversal->SetChequeMessage(text->GetString());
+}
+
+}  // namespace loyalty

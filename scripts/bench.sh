@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the kit in Release with its benchmarks, runs them and prints one
+# table: each row a kit figure against its floor measured in the same run,
+# both the median of several runs with their spread (min-max), and their
+# ratio. Nothing here asserts a time.
+#
+#   bash scripts/bench.sh                  full run in build-bench
+#   bash scripts/bench.sh --quick [DIR]    tiny counts, one run; builds only
+#                                          the benchmarks, in DIR when given
+#                                          (a tree configured with
+#                                          QOR_BUILD_BENCH=ON), else build-bench
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=""
+if [[ "${1:-}" == "--quick" ]]; then
+  quick="--quick"
+  shift
+fi
+build="${1:-build-bench}"
+
+if [[ "$build" == "build-bench" ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON \
+    -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
+fi
+cmake --build "$build" --target qor_bench -j "$(nproc)"
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+for program in bench_store bench_startup; do
+  out=$(mktemp)
+  if ! "$build/bench/$program" $quick >"$out"; then
+    rm -f "$out"
+    echo "bench: $program failed" >&2
+    exit 1
+  fi
+  # Notes (query plans, sizes) once, above the table; rows into the table.
+  awk -F'\t' '$1 == "note"' "$out" | cut -f2-
+  grep -E '^(row|skip)' "$out" >>"$rows" || true
+  rm -f "$out"
+done
+
+# Rows whose kit figure needs parts of the kit that are not built yet.
+printf 'skip\t%s\t%s\n' \
+  "online accrual: AuthPoints via the core, 1000 calls" "the core's engine is not on main yet" \
+  "client object call vs bare proxy on kept-alive TLS" "the client's operations are not on main yet" \
+  "upload of 10000 delayed operations" "the batch uploader is not on main yet" >>"$rows"
+
+echo
+awk -F'\t' '
+  function number(x) { return x >= 1000 ? sprintf("%.0f", x) : sprintf("%.4g", x) }
+  function figure(m, lo, hi) { return number(m) " (" number(lo) "-" number(hi) ")" }
+  BEGIN { printf "%-52s %-6s %-26s %-26s %-7s %s\n", "figure", "unit", "kit median (spread)", "floor median (spread)", "ratio", "floor" }
+  $1 == "row" {
+    ratio = $8 > 0 ? sprintf("%.2f", $4 / $8) : "-"
+    printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, $3, figure($4, $5, $6), figure($8, $9, $10), ratio, $7
+  }
+  $1 == "skip" { printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, "-", "not measured", "-", "-", $3 }
+' "$rows"

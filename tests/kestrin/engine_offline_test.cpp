@@ -1,0 +1,121 @@
+// Operations kept offline in the core, committed to the store in one
+// transaction or cancelled.
+#include <string>
+
+#include "EngineTest.h"
+
+namespace kestrin_test {
+namespace {
+
+TEST_F(EngineTest, KeptOperationsAreStoredDelayedByTheCommit) {
+    const auto accrual = Purchase("C");
+    const std::string first = Object<loyalty::ITransaction>(accrual)->GetID();
+    const auto response = NewResponse();
+    EXPECT_EQ(1, core->AuthPoints(accrual, response, 1, "C1"));
+    EXPECT_STREQ("", core->GetLastErrorText(1));
+    EXPECT_EQ("AuthPointsCheque False", Cheque(response));
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, "C1"));
+    const std::string reversed = Stored("Authorized");
+    EXPECT_EQ(1, core->Reverse(Transaction(reversed), 1));
+    EXPECT_EQ(1, Count());
+    EXPECT_TRUE(centre.calls.empty());
+
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+
+    EXPECT_EQ(2, Count("Status='Delayed' AND ChequeID='C1' AND ErrorCode=1 AND ForceFlag=1"));
+    EXPECT_EQ(1, Count("ID='" + first + "' AND OperType='AuthPoints(Accounting)'"));
+    EXPECT_EQ(1, Count("ID='" + reversed + "' AND Status='NeedReverse' AND ReverseCause='User'"));
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+    EXPECT_EQ(3, Count());
+}
+
+TEST_F(EngineTest, ARefundIsStoredLikeAnAccrual) {
+    const auto request = RefundOf("C");
+    const std::string id = Object<loyalty::ITransaction>(request)->GetID();
+    const auto response = NewRefundResponse();
+    EXPECT_EQ(0, core->Refund(request, response, 0, ""));
+    EXPECT_EQ(1, Count("ID='" + id + "' AND OperType='Refund(Accounting)' AND Status='Authorized'"));
+    EXPECT_EQ(1, centre.Count("Refund_V1"));
+    EXPECT_EQ(0, centre.Count("Reverse"));
+}
+
+TEST_F(EngineTest, AutoCommitStoresTheOperationAtOnce) {
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 3, ""));
+    EXPECT_EQ(1, Count("Status='Delayed' AND ForceFlag=3 AND ErrorCode=1"));
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+    EXPECT_EQ(1, Count());
+}
+
+TEST_F(EngineTest, APointsPaymentCannotBeKeptOffline) {
+    EXPECT_EQ(-584, core->AuthPoints(Purchase("P"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, log.Count("Данная операция не может быть выполнена в offline"));
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+    EXPECT_EQ(0, Count());
+}
+
+TEST_F(EngineTest, CancelDropsEverythingAndFreesHeldRows) {
+    const std::string held = Stored("NeedReverse");
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
+    EXPECT_EQ(0, core->CancelOfflineOperations());
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+    EXPECT_EQ(1, Count());
+    // Free again: the waiting reversal is sent before the next points payment.
+    EXPECT_EQ(0, core->AuthPoints(Purchase("P"), NewResponse(), 0, ""));
+    EXPECT_STREQ("Cancelled", Row(held)->GetStatus());
+}
+
+// A row the store refuses undoes the whole commit, and the kept operations
+// wait for the next one.
+TEST_F(EngineTest, ARefusedCommitStoresNothingAndKeepsTheLists) {
+    Stored("Authorized", "C1");
+    const std::string held = Stored("Authorized");
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, "C1"));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
+    ASSERT_EQ(0, core->CloseCheque("C1"));
+
+    EXPECT_EQ(-598, core->CommitOfflineOperations());
+    EXPECT_EQ(2, Count());
+    EXPECT_STREQ("Authorized", Row(held)->GetStatus());
+
+    // A failed auto-commit takes back only its own entry.
+    EXPECT_EQ(-598, core->AuthPoints(Purchase("C"), NewResponse(), 3, ""));
+    EXPECT_EQ(2, Count());
+
+    // Once the refused operation is gone, the rest is stored.
+    ASSERT_EQ(0, core->CancelOfflineOperations());
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 3));
+    EXPECT_EQ(3, Count());
+    EXPECT_STREQ("NeedReverse", Row(held)->GetStatus());
+}
+
+TEST_F(EngineTest, TheListsOutliveUnInitAndInit) {
+    const std::string held = Stored("Authorized");
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
+    EXPECT_EQ(1, core->Reverse(Transaction("NEVERSTORED"), 1));
+    ASSERT_EQ(0, core->UnInit());
+    ASSERT_EQ(0, core->Init());
+
+    EXPECT_EQ(0, core->CommitOfflineOperations());
+
+    EXPECT_EQ(1, Count("Status='Delayed'"));
+    EXPECT_STREQ("NeedReverse", Row(held)->GetStatus());
+    EXPECT_EQ(1, Count("ID='NEVERSTORED' AND OperType='Unknown' AND Status='NeedReverse' AND ReverseCause='User'"));
+}
+
+// Released without a commit after UnInit: the entries end without touching
+// the store's released connection (ASan watches).
+TEST_F(EngineTest, ReleasedWithKeptOperationsAfterUnInit) {
+    const std::string held = Stored("Authorized");
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
+    ASSERT_EQ(0, core->UnInit());
+    core.Release();
+    m_host.reset();
+}
+
+}  // namespace
+}  // namespace kestrin_test
