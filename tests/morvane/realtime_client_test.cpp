@@ -5,6 +5,7 @@
 
 #include "CentreClient.h"
 #include "ClientRequests.h"
+#include "ClientScenarios.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "auth_response_interface.h"
@@ -238,6 +239,30 @@ TEST_F(RealtimeClient, ResultsMoveTheStateAndThePeriod)
         EXPECT_EQ(centre_.Calls().size(), calls + (row.send == Send::Invalid ? 0 : 1));
     }
     EXPECT_EQ(centre_.PingCount(), 0);
+}
+
+// A misbehaving centre: each way gives the client object's code and takes
+// the line offline; the next answered request brings it back.
+TEST_F(RealtimeClient, MisbehavingCentreTakesTheLineOffline)
+{
+    Boot();
+    ExpectMisbehaviourCodes([this](TestCentre& centre, const CentreMisbehaviour& row) {
+        SI<IMorvane> client = host_->Create<IMorvane>("Morvane");
+        Configure(client.Get(), centre, CertFile(row.keyFile), CertPassword(), *row.caFile ? CertFile(row.caFile) : "");
+        client->SetSendRecvTimeout(kMisbehaviourRecvLimit);
+        EXPECT_EQ(client->Init(), 0);
+        log_.Clear();
+        const int result = client->Echo();
+        EXPECT_FALSE(State().online) << log_.All();
+        centre.ClearScripts();
+        if (centre.Calls().size() == 1)
+        {
+            EXPECT_EQ(client->Echo(), 0);
+            EXPECT_TRUE(State().online);
+        }
+        client->UnInit();
+        return result;
+    });
 }
 
 TEST_F(RealtimeClient, PeriodGrowthStopsAtTheMaximum)
