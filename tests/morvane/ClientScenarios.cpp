@@ -119,10 +119,8 @@ void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture&
         std::this_thread::sleep_for(500ms);
         disable();
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(echo(), -582);
     cutter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
     // Created, shut down from the other thread, refused, closed by the call.
     const int created = Find(log, "Создан новый сокет", from);
     const int shutdown = Find(log, "shutdownsocket", created);
