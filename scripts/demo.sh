@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed and builds the kit.
+# README command 1: installs what is needed, builds the kit with its test
+# tools, then runs it against the test processing centre on this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,3 +9,4 @@ build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
+bash scripts/demo-run.sh "$build"

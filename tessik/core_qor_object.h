@@ -1,7 +1,7 @@
 // CCoreQorObject: IQorObject forwarding to the core's "loyalty::IKestrin(1.11)".
 #pragma once
 
-#include "kestrin_stand_in.h"
+#include "kestrin_interface.h"
 #include "qor_object.h"
 #include "smart_interface.h"
 

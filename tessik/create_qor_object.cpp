@@ -1,7 +1,7 @@
 #include "create_qor_object.h"
 
 #include "embedded_qor_object.h"
-#include "kestrin_stand_in.h"
+#include "kestrin_interface.h"
 #include "linqor_object.h"
 
 std::shared_ptr<IQorObject> CreateQorObject(IQorObject::InterfaceType type) {

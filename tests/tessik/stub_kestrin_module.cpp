@@ -5,23 +5,53 @@
 #include <unistd.h>
 
 #include <string>
+#include <type_traits>
 
 #include "_log_client.h"
-#include "kestrin_stand_in.h"
+#include "kestrin_interface.h"
 #include "object_ex.h"
 #include "user_module.h"
 #include "wrapper.h"
 
 const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 1, __DATE__};
 
+namespace loyalty {
 namespace {
 
-class CStubKestrin : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<loyalty::IKestrin> {
+template <class Result>
+Result NoAnswer() {
+    if constexpr (std::is_reference_v<Result>) {
+        static std::remove_reference_t<Result> none{};
+        return none;
+    } else {
+        return Result();
+    }
+}
+
+// Every operation of the core interface answering 0, NULL or nothing, so
+// that the stand-in states only the few the tool calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+class CKestrinDefaults : public IKestrin {
+public:
+#define KESTRIN_OPERATION(result, name, parameters) \
+    result name parameters override { return NoAnswer<result>(); }
+#include "kestrin_operations.def"
+#undef KESTRIN_OPERATION
+};
+#pragma GCC diagnostic pop
+
+}  // namespace
+}  // namespace loyalty
+
+namespace {
+
+class CStubKestrin : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<loyalty::CKestrinDefaults> {
 public:
     static constexpr const char* TypeId = STUB_KESTRIN_TYPE_ID;
 
     explicit CStubKestrin(ulmarsh::ISysObject* node)
-        : CObjectEx(node), CInterfaceImpl<loyalty::IKestrin>(node),
+        : CObjectEx(node), CInterfaceImpl<loyalty::CKestrinDefaults>(node),
           m_logger(log4cplus::Logger::getInstance("stub_kestrin")) {
         Log("created");
     }

@@ -1,0 +1,72 @@
+// The kit end to end: the host program qor_kit_host run as a child process
+// on a profile of its own (settings under QOR_SYSCONFDIR, data in a fresh
+// VAR directory), against the loopback test centre in this process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestCentre.h"
+#include "support/TempDir.h"
+
+namespace e2e_test {
+
+struct HostRun {
+    int status;  // the exit status; -1 when killed or not run
+    std::string output;
+
+    // The first line starting with prefix, or "" when none does.
+    std::string Line(const std::string& prefix) const;
+};
+
+// A transaction the centre received: its identifier and client identifier.
+struct SentTransaction {
+    std::string operation;  // "authPoints", or "batchLoad" for a batch item
+    std::string id;
+    std::string dateTime;
+    int clientIdKind;  // SOAP_UNION_..._TransactionData_pan, _hash, ...
+    std::string clientId;
+};
+
+class KitWorld : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the host with steps to its end (bounded: killed after a minute).
+    HostRun Host(const std::vector<std::string>& steps, const std::string& kill = "") const;
+    // Starts the host with steps; its standard output goes to output.
+    pid_t StartHost(const std::vector<std::string>& steps, const std::string& output,
+                    const std::string& kill = "") const;
+
+    // Stops the centre, or starts a new one on the same port.
+    void StopCentre();
+    void StartCentre();
+
+    // Every transaction the centre received, online ones and batch items.
+    std::vector<SentTransaction> Sent() const;
+    std::vector<SentTransaction> Sent(const std::string& operation) const;
+    // The number of batchLoad calls.
+    int Batches() const;
+
+    // The transaction identifier in a host line "accrue ID: ...".
+    static std::string IdOf(const std::string& line);
+
+    std::unique_ptr<qor_test::TestCentre> centre;
+    int port = 0;
+    std::string profile;   // the profile's name
+    std::string settings;  // QOR_SYSCONFDIR/<profile>
+    test_support::CTempDir var;
+    test_support::CTempDir scratch;
+
+private:
+    void WriteSettings() const;
+    std::vector<std::string> Arguments(const std::vector<std::string>& steps, const std::string& kill) const;
+};
+
+}  // namespace e2e_test

@@ -1,0 +1,98 @@
+// tessik over the real kit (the core, its modules and liblinqor.so.1)
+// against the loopback test centre: the single run, the initialisation test
+// and the echo test.
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "TestCentre.h"
+#include "TestCerts.h"
+#include "ToolRun.h"
+
+namespace {
+
+using tessik_test::HasLine;
+using tessik_test::Lines;
+
+class TessikRealCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(centre.Start()) << centre.Error();
+        settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                               qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() +
+                               "\" ConnectionString=\"" + centre.Endpoint() + "\"/></QOR>");
+        settings.SetEnv({{"EchoURL", centre.PingUrl()}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"},
+                         {"BackgndFlushPeriod", "600"}, {"FlushTimeout", "30"}});
+    }
+
+    std::vector<std::string> Run(const std::string& arguments) const {
+        const tessik_test::CToolRun run = tessik_test::RunTool(TESSIK, arguments);
+        EXPECT_EQ(0, run.status) << run.output;
+        return Lines(run.output);
+    }
+
+    static int Count(const std::vector<std::string>& lines, const std::string& line) {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    qor_test::TestCentre centre{{qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")}};
+    tessik_test::CToolSettings settings;
+};
+
+TEST_F(TessikRealCore, SingleRunReportsTheRealModulesAndEchoes) {
+    const auto lines = Run("-all");
+    EXPECT_TRUE(HasLine(lines, "Creating QOR: OK"));
+    const std::regex version(R"(QOR version: \d+\.\d+\.\d+\.\d{4}-\d{4})");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, version); }));
+    const auto report = std::find(lines.begin(), lines.end(), "Client Files: ");
+    ASSERT_NE(lines.end(), report);
+    std::set<std::string> modules;
+    const std::regex module(R"(([^\t]+)\t\d+\.\d+\.\d+)");
+    for (auto line = report + 1; line != lines.end() && !line->empty(); ++line) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(*line, match, module)) << *line;
+        modules.insert(match[1]);
+    }
+    EXPECT_EQ((std::set<std::string>{"libulmarsh.so.1", "libfennow.so.1", "libmorvane.so.1", "libkestrin.so.1",
+                                     "libsorbel.so.1", "liblinqor.so.1", "libplinth.so.1"}),
+              modules);
+    EXPECT_TRUE(HasLine(lines, "QOR Initialization: OK"));
+    EXPECT_TRUE(HasLine(lines, "Echo: OK"));
+    EXPECT_GE(centre.PingCount(), 1);
+}
+
+// Tester k runs on terminal k + 1: the core makes that terminal's profile.
+TEST_F(TessikRealCore, InitialisationTestRunsEveryTesterAtLeastTwiceOnItsOwnTerminal) {
+    const auto lines = Run("-thr_test -thr_num 3 -iter_num 2 -period 0");
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string tester = "TesterThread " + std::to_string(k) + ": QOR ";
+        EXPECT_TRUE(HasLine(lines, "0:" + tester + "Initialization: OK"));
+        EXPECT_TRUE(HasLine(lines, "1:" + tester + "Initialization: OK"));
+        EXPECT_GE(Count(lines, tester + "Finalize: OK"), 2);
+        struct stat profile {};
+        EXPECT_EQ(0, stat((settings.Profile() + "1/testbox/" + std::to_string(k + 1)).c_str(), &profile));
+    }
+    for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("FAILED")) << line;
+}
+
+TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes) {
+    // Long enough for the testers' Init on a slow, sanitised build.
+    const auto lines = Run("-thr_echo -thr_num 3 -period 10");
+    int echoes = 0;
+    std::string last;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(std::string::npos, line.find("FAILED")) << line;
+        if (line.find(": QOR Echo: OK") != std::string::npos) ++echoes;
+        if (line.rfind("EchoCount: ", 0) == 0) last = line;
+    }
+    EXPECT_GE(echoes, 1);
+    // After the last Finalize every echo has ended.
+    EXPECT_EQ("EchoCount: " + std::to_string(echoes) + " EchoErrors: 0 InProgress: 0", last);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(HasLine(lines, "TesterThread " + std::to_string(k) + ": QOR Finalize: OK")) << k;
+}
+
+}  // namespace
