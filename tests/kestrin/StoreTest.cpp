@@ -66,11 +66,13 @@ Operation StoreTest::MakeOperation(const std::string& id, const char* status, co
 }
 
 int StoreTest::RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op,
-                             const std::function<int()>& operation, const std::function<void(int)>& afterFault) const {
+                             const std::function<int()>& operation, const std::function<void(int)>& afterFault,
+                             test_support::CFaultVfs::Action action, const std::function<void()>& beforeEach) const {
     int faults = 0;
     for (int nth = 1; nth <= 100; ++nth) {
         SCOPED_TRACE("fault at call " + std::to_string(nth));
-        vfs.Arm(op, nth, test_support::CFaultVfs::Action::Fail);
+        if (beforeEach) beforeEach();
+        vfs.Arm(op, nth, action);
         const int result = operation();
         const bool fired = vfs.Fired();
         vfs.Disarm();

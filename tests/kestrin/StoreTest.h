@@ -50,12 +50,15 @@ protected:
     // when empty) and the date-time 2026-01-05 09:30:00.
     Operation MakeOperation(const std::string& id, const char* status, const char* chequeId = "") const;
 
-    // Runs operation with a fault at its 1st, 2nd, ... write (or sync) until
-    // it runs without one, which must give 0 or more. After each fault the
-    // file passes its integrity check and afterFault(result) runs. The number
-    // of faults.
+    // Runs operation with a fault (action) at its 1st, 2nd, ... read, write
+    // or sync until it runs without one, which must give 0 or more. After
+    // each fault the file passes its integrity check and afterFault(result)
+    // runs; beforeEach, when given, runs before each try, unarmed. The
+    // number of faults.
     int RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op, const std::function<int()>& operation,
-                      const std::function<void(int)>& afterFault) const;
+                      const std::function<void(int)>& afterFault,
+                      test_support::CFaultVfs::Action action = test_support::CFaultVfs::Action::Fail,
+                      const std::function<void()>& beforeEach = {}) const;
 
     std::string DbPath() const { return m_host->Profile() / "base/qor.db3"; }
     ulmarsh::IFactory* Factory() const { return m_host->Factory(); }

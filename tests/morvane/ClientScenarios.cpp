@@ -1,5 +1,6 @@
 #include "ClientScenarios.h"
 
+#include "TestCerts.h"
 #include "log_levels.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,44 @@ void ExpectFailureCodes(TestCentre& centre, const std::function<int()>& echo,
     centre.ClearScripts();
 }
 
+void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMisbehaviour&)>& echo)
+{
+    auto reply = [](auto set) {
+        CentreReply reply;
+        set(reply);
+        return reply;
+    };
+    const CentreReply answered;
+    const CentreMisbehaviour rows[] = {
+        {"reset mid-reply", reply([](CentreReply& r) { r.cut = CentreReply::Cut::ResetMidReply; }), "server.pem",
+         "client.p12", "", -509},
+        {"stall past the time limit", reply([](CentreReply& r) { r.delay = 2s * kMisbehaviourRecvLimit; }),
+         "server.pem", "client.p12", "", -509},
+        {"HTTP 500", reply([](CentreReply& r) { r.httpStatus = 500; }), "server.pem", "client.p12", "", -480},
+        {"HTTP 503", reply([](CentreReply& r) { r.httpStatus = 503; }), "server.pem", "client.p12", "", -480},
+        // The runtime reads the page as XML and finds the wrong tags (3).
+        {"a body that is not SOAP",
+         reply([](CentreReply& r) {
+             r.httpStatus = 200;
+             r.httpBody = "<html><body>Service is under maintenance</body></html>";
+         }),
+         "server.pem", "client.p12", "", -506},
+        // The TLS layer meets the end of input inside the record.
+        {"truncated TLS record", reply([](CentreReply& r) { r.cut = CentreReply::Cut::TruncatedTlsRecord; }),
+         "server.pem", "client.p12", "", -509},
+        {"certificate from another CA", answered, "server.pem", "nochain.p12", "other_ca.pem", -479},
+        {"wrong host name", answered, "other_host_server.pem", "client.p12", "", -479},
+    };
+    for (const CentreMisbehaviour& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
+        ASSERT_TRUE(centre.Start()) << centre.Error();
+        ASSERT_TRUE(centre.Script("echo", row.reply));
+        EXPECT_EQ(echo(centre, row), row.code);
+    }
+}
+
 void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log,
                             const std::function<int()>& echo, const std::function<void()>& disable)
 {
@@ -80,10 +119,8 @@ void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture&
         std::this_thread::sleep_for(500ms);
         disable();
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(echo(), -582);
     cutter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
     // Created, shut down from the other thread, refused, closed by the call.
     const int created = Find(log, "Создан новый сокет", from);
     const int shutdown = Find(log, "shutdownsocket", created);

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include <functional>
+#include <vector>
 
 namespace qor_test {
 
@@ -16,6 +17,24 @@ namespace qor_test {
 // end-of-input text. echo sends one echo; lastErrorText is the client's.
 void ExpectFailureCodes(TestCentre& centre, const std::function<int()>& echo,
                         const std::function<const char*(int)>& lastErrorText);
+
+// The processing centre misbehaving towards an echo, with the client's
+// receive limit at kMisbehaviourRecvLimit seconds, and what the echo gives.
+struct CentreMisbehaviour
+{
+    const char* name;
+    CentreReply reply;       // the centre's answer
+    const char* serverFile;  // the centre's key and certificate, of the test certificates
+    const char* keyFile;     // the client's PKCS#12 file
+    const char* caFile;      // the CA file the client trusts; empty: the chain of its PKCS#12 file
+    int code;
+};
+constexpr int kMisbehaviourRecvLimit = 1;
+
+// Runs every misbehaviour against a centre of its own, started for the row
+// and scripted with its reply: echo(centre, row) sends one echo, configured
+// as the row says, and gives its result, which must be the row's code.
+void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMisbehaviour&)>& echo);
 
 // disable runs on another thread half a second into an echo that the centre
 // answers after 3 s: the echo fails at once with -582, and the log shows the

@@ -207,6 +207,25 @@ TEST_F(ClientObject, FailuresGiveTheirCodesAndTexts)
     client_->UnInit();
 }
 
+// A misbehaving centre: each way gives its code, and the client works on.
+TEST_F(ClientObject, MisbehavingCentreGivesItsCode)
+{
+    ExpectMisbehaviourCodes([this](TestCentre& centre, const CentreMisbehaviour& row) {
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        Configure(client.Get(), centre, CertFile(row.keyFile), CertPassword(), *row.caFile ? CertFile(row.caFile) : "");
+        client->SetSendRecvTimeout(kMisbehaviourRecvLimit);
+        EXPECT_EQ(client->Init(), 0);
+        const int result = client->Echo();
+        centre.ClearScripts();
+        if (centre.Calls().size() == 1)
+        {
+            EXPECT_EQ(client->Echo(), 0);
+        }
+        client->UnInit();
+        return result;
+    });
+}
+
 TEST_F(ClientObject, EmptyConnectionStringSendsNothing)
 {
     Configure(client_.Get(), centre_, CertFile("client.p12"));

@@ -34,6 +34,11 @@ struct CentreReply
                                        // authRes unless the content brings one)
     int httpStatus = 0;                // non-zero: answer with this HTTP status ...
     std::string httpBody;              // ... and this text/plain body instead of SOAP
+    // Answer only a part and close: ResetMidReply sends the HTTP header and
+    // the start of the envelope, then resets the connection; TruncatedTlsRecord
+    // writes the first bytes of a TLS record under the TLS layer, then closes.
+    enum class Cut { None, ResetMidReply, TruncatedTlsRecord };
+    Cut cut = Cut::None;
 };
 
 }  // namespace qor_test

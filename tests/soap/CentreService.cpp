@@ -2,6 +2,7 @@
 
 #include "TestCentre.h"
 
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <sstream>
@@ -92,6 +93,30 @@ int CentreService::Drop()
     return SOAP_STOP;
 }
 
+int CentreService::CutShort(CentreReply::Cut cut)
+{
+    keep_alive = 0;
+    // No close_notify: the client must meet the cut, not a clean end.
+    SSL_set_quiet_shutdown(ssl, 1);
+    if (cut == CentreReply::Cut::ResetMidReply)
+    {
+        const std::string part =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 4096\r\n\r\n"
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
+        SSL_write(ssl, part.data(), static_cast<int>(part.size()));
+        // Closing with a zero linger resets the connection.
+        const linger reset{1, 0};
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        return SOAP_STOP;
+    }
+    // An application-data record announcing 64 bytes, of which 10 come.
+    const unsigned char record[] = {0x17, 0x03, 0x03, 0x00, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ::send(socket, record, sizeof record, MSG_NOSIGNAL);
+    ::shutdown(socket, SHUT_RDWR);
+    return SOAP_STOP;
+}
+
 int CentreService::SendHttpError(const CentreReply& reply)
 {
     keep_alive = 0;
@@ -112,6 +137,8 @@ int CentreService::Deviate(const CentreReply& reply)
 {
     if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection)
         return Drop();
+    if (reply.cut != CentreReply::Cut::None)
+        return CutShort(reply.cut);
     if (reply.httpStatus)
         return SendHttpError(reply);
     if (reply.fault)

@@ -48,6 +48,7 @@ private:
     // answer itself is to be sent.
     int Deviate(const CentreReply& reply);
     int Drop();
+    int CutShort(CentreReply::Cut cut);
     int SendHttpError(const CentreReply& reply);
     int SendFault(const CentreFault& fault);
     // The answer of the script: its content read into a new answer, then

@@ -12,10 +12,10 @@ namespace {
 struct State {
     sqlite3_vfs* real = nullptr;
     sqlite3_vfs vfs{};
-    std::atomic<int> counts[2]{{0}, {0}};
+    std::atomic<int> counts[3]{{0}, {0}, {0}};
     std::atomic<int> armedOp{-1};
     std::atomic<int> nth{0};
-    std::atomic<bool> exit{false};
+    std::atomic<int> action{static_cast<int>(CFaultVfs::Action::Fail)};
     std::atomic<bool> fired{false};
 };
 
@@ -33,28 +33,31 @@ struct FaultFile {
 FaultFile* Of(sqlite3_file* file) { return reinterpret_cast<FaultFile*>(file); }
 sqlite3_file* Real(sqlite3_file* file) { return Of(file)->Real(); }
 
-// Whether this call of op is the one that must fail (Exit never returns).
-bool Strikes(CFaultVfs::Op op) {
+// What this call of op answers instead of running: SQLITE_OK when it is not
+// the armed one, else ioError or SQLITE_FULL (Exit never returns).
+int Strikes(CFaultVfs::Op op, int ioError) {
     State& s = TheState();
     const int index = static_cast<int>(op);
     const int count = ++s.counts[index];
-    if (s.armedOp != index || count != s.nth) return false;
-    if (s.exit) _exit(CFaultVfs::kExitCode);
+    if (s.armedOp != index || count != s.nth) return SQLITE_OK;
+    const auto action = static_cast<CFaultVfs::Action>(s.action.load());
+    if (action == CFaultVfs::Action::Exit) _exit(CFaultVfs::kExitCode);
     s.fired = true;
-    return true;
+    return action == CFaultVfs::Action::Full ? SQLITE_FULL : ioError;
 }
 
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+    if (const int rc = Strikes(CFaultVfs::Op::Read, SQLITE_IOERR_READ)) return rc;
     return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
 }
 int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-    if (Strikes(CFaultVfs::Op::Write)) return SQLITE_IOERR_WRITE;
+    if (const int rc = Strikes(CFaultVfs::Op::Write, SQLITE_IOERR_WRITE)) return rc;
     return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
 int Sync(sqlite3_file* f, int flags) {
-    if (Strikes(CFaultVfs::Op::Sync)) return SQLITE_IOERR_FSYNC;
+    if (const int rc = Strikes(CFaultVfs::Op::Sync, SQLITE_IOERR_FSYNC)) return rc;
     return Real(f)->pMethods->xSync(Real(f), flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
@@ -158,7 +161,7 @@ void CFaultVfs::Arm(Op op, int nth, Action action) {
     State& s = TheState();
     Disarm();
     s.nth = nth;
-    s.exit = action == Action::Exit;
+    s.action = static_cast<int>(action);
     s.armedOp = static_cast<int>(op);
 }
 
@@ -166,8 +169,7 @@ void CFaultVfs::Disarm() {
     State& s = TheState();
     s.armedOp = -1;
     s.fired = false;
-    s.counts[0] = 0;
-    s.counts[1] = 0;
+    for (std::atomic<int>& count : s.counts) count = 0;
 }
 
 int CFaultVfs::Count(Op op) const { return TheState().counts[static_cast<int>(op)]; }

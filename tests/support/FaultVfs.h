@@ -1,5 +1,6 @@
 // A VFS over SQLite's default one that fails, or ends the process at, the Nth
-// write or sync: I/O errors and crashes at a chosen point of a transaction.
+// read, write or sync: I/O errors, a full disk and crashes at a chosen point
+// of a transaction.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,9 +13,10 @@ namespace test_support {
 // before it goes.
 class CFaultVfs {
 public:
-    enum class Op { Write, Sync };
+    enum class Op { Read, Write, Sync };
     enum class Action {
-        Fail,  // the call returns SQLITE_IOERR_WRITE or SQLITE_IOERR_FSYNC
+        Fail,  // the call returns SQLITE_IOERR_READ, SQLITE_IOERR_WRITE or SQLITE_IOERR_FSYNC
+        Full,  // the call returns SQLITE_FULL, as on a full disk
         Exit   // the process ends at once with _exit(kExitCode), nothing written
     };
     static constexpr int kExitCode = 77;

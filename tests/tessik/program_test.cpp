@@ -68,6 +68,8 @@ TEST(Program, InitialisationTestRunsEachTesterOnItsTerminal) {
     CToolSettings settings;
     settings.LogStubToFile();
     const auto run = RunTool(TESSIK_STUB, "-thr_test -thr_num 3 -iter_num 2 -period 0");
+    // A sanitizer's report ends the tool with a status of its own.
+    EXPECT_EQ(0, run.status);
     const auto lines = Lines(run.output);
     const auto stub = Lines(settings.StubLog());
     for (int k = 0; k < 3; ++k) {
@@ -97,6 +99,7 @@ TEST(Program, EchoTestCountersAgree) {
     CToolSettings settings;
     settings.SetEnv({{"StubEchoDelayMs", "5"}});
     const auto run = RunTool(TESSIK_STUB, "-thr_echo -thr_num 3 -period 1");
+    EXPECT_EQ(0, run.status);
     const auto lines = Lines(run.output);
     const std::regex counters("EchoCount: (\\d+) EchoErrors: (\\d+) InProgress: (\\d+)");
     int echoes = 0, lastCount = 0, lastInProgress = -1, countersLines = 0;
