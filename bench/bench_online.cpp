@@ -153,11 +153,11 @@ void OnlineAccrual(const CRunSize& size) {
         floor.Add(BareCalls(centre, raw, requestBlob, responseBlob, calls, run));
         centre.Centre().ClearCalls();
     }
-    const std::string name = "online accrual: AuthPoints via the core, " + std::to_string(calls) + " calls";
+    const std::string name = "online AuthPoints via core, " + std::to_string(calls) + " calls:";
     const std::string floorName = "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL";
-    PrintRow(name + ", median", "ms", kit.median, floorName, floor.median);
-    PrintRow(name + ", p99", "ms", kit.p99, floorName, floor.p99);
-    PrintRow(name + ", rate", "call/s", kit.perSecond, floorName, floor.perSecond);
+    PrintRow(name + " median", "ms", kit.median, floorName, floor.median);
+    PrintRow(name + " p99", "ms", kit.p99, floorName, floor.p99);
+    PrintRow(name + " rate", "call/s", kit.perSecond, floorName, floor.perSecond);
 }
 
 // The packets the centre received, copied into the client's types through
