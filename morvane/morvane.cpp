@@ -32,12 +32,14 @@ std::string TextOrEmpty(const char* text)
 constexpr int kMaskedXmlForm = 3;
 constexpr int kXmlTextFlags = 2;
 
-// Stores text unless it is NULL or empty; the stored text afterwards.
+// Stores text unless it is NULL or empty; the stored text afterwards for the
+// SOAP context, NULL while none is stored: the runtime takes any non-NULL
+// proxy host, even "", as a proxy to connect through.
 const char* StoreUnlessEmpty(std::string& stored, const char* text)
 {
     if (text != nullptr && *text != '\0')
         stored = text;
-    return stored.c_str();
+    return stored.empty() ? nullptr : stored.c_str();
 }
 
 }  // namespace
