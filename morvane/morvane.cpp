@@ -326,10 +326,8 @@ const char* CMorvane::GetKeyPassword()
 
 int CMorvane::SetProxyHost(const char* host)
 {
-    // gSOAP goes through a proxy whenever proxy_host is set, even to "":
-    // no host at all means a direct connection.
-    StoreUnlessEmpty(m_proxyHost, host);
-    proxy_host = m_proxyHost.empty() ? nullptr : m_proxyHost.c_str();
+    // No host at all means a direct connection.
+    proxy_host = StoreUnlessEmpty(m_proxyHost, host);
     return 0;
 }
 
