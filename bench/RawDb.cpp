@@ -22,6 +22,11 @@ void CRawDb::Exec(const std::string& script) const {
     }
 }
 
+void CRawDb::CreatePlainTable() const {
+    Exec("CREATE TABLE IF NOT EXISTS ops (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
+         "Request, Response, LockID, rowcert, ChequeID);");
+}
+
 sqlite3_stmt* CRawDb::Prepare(const std::string& sql) const {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)

@@ -24,6 +24,9 @@ public:
     sqlite3_stmt* Prepare(const std::string& sql) const;
     // Steps statement to its end; fails the program on an error.
     void Run(sqlite3_stmt* statement) const;
+    // Creates the table "ops": the store's operation columns, no index, no
+    // trigger.
+    void CreatePlainTable() const;
     // The first column of the first row of sql as text ("" when none).
     std::string Text(const std::string& sql) const;
     // The lines of EXPLAIN QUERY PLAN for sql, joined by " | ".

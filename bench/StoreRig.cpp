@@ -9,14 +9,15 @@
 
 namespace bench {
 
-std::string StoreEnv(long rowLimit, int timeLimitDays) {
+std::string StoreEnv(long rowLimit, int timeLimitDays, const std::string& attributes) {
     return "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<EnvVars Version=\"1.4\" RowLimit=\"" +
-           std::to_string(rowLimit) + "\" TimeLimit=\"" + std::to_string(timeLimitDays) + "\"/>";
+           std::to_string(rowLimit) + "\" TimeLimit=\"" + std::to_string(timeLimitDays) + "\"" + attributes + "/>";
 }
 
-CStoreRig::CStoreRig(long rowLimit, int timeLimitDays) {
+CStoreRig::CStoreRig(long rowLimit, int timeLimitDays, const std::string& attributes) {
     try {
-        m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, STORE_CONFIG, StoreEnv(rowLimit, timeLimitDays)));
+        m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, STORE_CONFIG,
+                                                      StoreEnv(rowLimit, timeLimitDays, attributes)));
     } catch (const std::exception& e) {
         Fail(e.what());
     }
@@ -30,6 +31,13 @@ Store CStoreRig::Open(const char* name) const {
     if (!store.Get()) Fail(std::string("no store ") + name);
     if (store->Init() != 0) Fail(std::string("Init of ") + name + " failed");
     return store;
+}
+
+Core CStoreRig::OpenCore() const {
+    Core core = m_host->Create<loyalty::IKestrin>("QOR");
+    if (!core.Get()) Fail("no core QOR");
+    if (core->Init() != 0) Fail("Init of the core failed");
+    return core;
 }
 
 Provider CStoreRig::Raw() const {
@@ -55,11 +63,12 @@ Operation CStoreRig::MakeOperation(const std::string& id, const char* status, co
     transaction->SetID(id.c_str());
     transaction->SetDateTime("20260105093000");
     transaction->SetTerminal("T-01");
-    transaction->SetLocation("Shop 7");
+    transaction->SetLocation("Shop7");
     transaction->SetPartnerID(77);
     request->SetClientID("4000000000000002");
     request->SetClientIDType(3);
     request->SetAmount(129900);
+    request->SetCurrency("643");
     static const char* const kProducts[] = {"4607001771234", "4607001775678", "4607001779012"};
     for (const char* product : kProducts) {
         ulmarsh::SI<loyalty::IChequeItem> item = m_host->Create<loyalty::IChequeItem>("ChequeItem");

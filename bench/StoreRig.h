@@ -1,6 +1,7 @@
 // The operation store as the core runs it: the framework booted with the core
 // module, the SQL module and the loyalty objects, a profile with its "base"
-// directory, and offline accruals shaped as a cash register sends them.
+// directory, and offline accruals shaped as a cash register sends them; the
+// core itself and the batch uploader over the same profile.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "data_provider_interface.h"
 #include "db_client_interface.h"
+#include "kestrin_interface.h"
 #include "smart_interface.h"
 #include "support/FrameworkHost.h"
 
@@ -16,15 +18,24 @@ namespace bench {
 using Store = ulmarsh::SI<loyalty::IDBClient>;
 using Operation = ulmarsh::SI<loyalty::IDbOperation>;
 using Provider = ulmarsh::SI<sqlite_objects::ISpecificDataProvider_V4>;
+using Core = ulmarsh::SI<loyalty::IKestrin>;
 
 class CStoreRig {
 public:
     // Boots the kit in a fresh profile; rowLimit and timeLimitDays become the
-    // stores' RowLimit and TimeLimit. Fails the program when it cannot.
-    explicit CStoreRig(long rowLimit = 10000, int timeLimitDays = 90);
+    // stores' RowLimit and TimeLimit, attributes (` Name="value"`) go on the
+    // environment's root too. Fails the program when it cannot.
+    explicit CStoreRig(long rowLimit = 10000, int timeLimitDays = 90, const std::string& attributes = "");
 
     // The configured store after a successful Init (fails the program else).
     Store Open(const char* name = "KestrinDbClient") const;
+    // The core "QOR" after a successful Init (fails the program else).
+    Core OpenCore() const;
+    // The configured object name as interface I; empty when not created.
+    template <class I>
+    ulmarsh::SI<I> Create(const char* name) const {
+        return m_host->Create<I>(name);
+    }
     // A connection of its own to the database file, through the SQL module
     // (so that the triggers' SQL functions exist).
     Provider Raw() const;
@@ -36,13 +47,16 @@ public:
     Operation MakeOperation(const std::string& id, const char* status, const std::string& chequeId) const;
 
     std::string DbPath() const { return m_host->Profile() / "base/qor.db3"; }
+    // The core's database: under its terminal's directory (PartnerID,
+    // Location and Terminal of the configuration).
+    std::string CoreDbPath() const { return m_host->Profile() / "1001/Shop7/POS2/base/qor.db3"; }
     const test_support::CTempDir& Profile() const { return m_host->Profile(); }
 
 private:
     std::unique_ptr<test_support::CFrameworkHost> m_host;
 };
 
-// Environment defaults with these store limits.
-std::string StoreEnv(long rowLimit, int timeLimitDays);
+// Environment defaults with these store limits and attributes.
+std::string StoreEnv(long rowLimit, int timeLimitDays, const std::string& attributes = "");
 
 }  // namespace bench

@@ -1,6 +1,6 @@
-// Start-up and memory: a process that boots the framework with the core's
-// modules against one that only dlopens the same libraries, and the
-// resident size after boot and after 10,000 stored operations.
+// Start-up and memory: a process that boots the framework and initialises the
+// core against one that only dlopens the same libraries, and the resident
+// size after Init and after 10,000 stored operations.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchFigures.h"
+#include "CentreRig.h"
 #include "StoreRig.h"
 
 extern char** environ;
@@ -21,8 +22,9 @@ using namespace bench;
 
 namespace {
 
-// The libraries the store's configuration loads: the framework, then its modules.
-const char* const kLibraries[] = {"libulmarsh.so.1", "libkestrin.so.1", "libmorvane.so.1", "libsorbel.so.1"};
+// The libraries the core's Init loads: the framework, then its modules.
+const char* const kLibraries[] = {"libulmarsh.so.1", "libkestrin.so.1", "libmorvane.so.1",
+                                  "libsorbel.so.1",  "libfennow.so.1",  "libplinth.so.1"};
 
 // Child: dlopens the libraries as the framework would; prints its size.
 int LoadOnly() {
@@ -34,10 +36,11 @@ int LoadOnly() {
     return 0;
 }
 
-// Child: boots the framework and opens the store; prints its size, then,
-// after operations stored and completed one by one, its size again.
+// Child: boots the framework and initialises the core; prints its size,
+// then, after operations stored and completed one by one, its size again.
 int Boot(int operations) {
-    CStoreRig rig;
+    CStoreRig rig(10000, 90, KeyAttributes());
+    Core core = rig.OpenCore();
     Store store = rig.Open();
     std::printf("%g\n", ResidentKib());
     for (int i = 0; i < operations; ++i) {
@@ -108,12 +111,11 @@ int main(int argc, char** argv) {
         beforeKib.Add(work.first);
         afterKib.Add(work.second);
     }
-    PrintRow("start-up: framework boot with modules + store Init", "ms", bootMs, "process start + dlopen of the same libraries",
-             loadMs);
-    PrintNotMeasured("start-up: to a finished core Init", "the core object is not on main yet");
-    PrintRow("memory: resident after boot + store Init", "KiB", bootKib, "resident after dlopen of the same libraries",
+    PrintRow("start-up: process start to a finished core Init", "ms", bootMs,
+             "process start + dlopen of the same libraries", loadMs);
+    PrintRow("memory: resident after core Init", "KiB", bootKib, "resident after dlopen of the same libraries",
              loadKib);
     PrintRow("memory: resident after " + std::to_string(operations) + " operations", "KiB", afterKib,
-             "resident after boot + store Init, same process", beforeKib);
+             "resident after core Init, same process", beforeKib);
     return 0;
 }

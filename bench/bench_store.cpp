@@ -43,10 +43,6 @@ void PrintPlans(const std::string& dbPath) {
     PrintNote("plan trigger DELETE_ON_ALL_OPERATIONS: " + db.Plan("DELETE FROM REVERSES_INFO WHERE ReverseID=?1"));
 }
 
-const char* const kPlainTable =
-    "CREATE TABLE IF NOT EXISTS ops (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
-    "Request, Response, LockID, rowcert, ChequeID);";
-
 // The request blob exactly as the store wrote it for its first row.
 std::string StoredRequest(const std::string& dbPath) {
     CRawDb db(dbPath);
@@ -207,7 +203,7 @@ void OfflineCommit(const CRunSize& size) {
     }
     const std::string blob = StoredRequest(rig.DbPath());
     CRawDb raw(rig.Profile() / "base/floor.db3");
-    raw.Exec(kPlainTable);
+    raw.CreatePlainTable();
     for (int run = 0; run < size.runs; ++run) floor.Add(RawOfflineCommit(raw, blob, count, run));
     PrintNote("stored request blob: " + std::to_string(blob.size() + 1) + " bytes");
     PrintRow("offline commit of " + std::to_string(count) + " operations", "ms", kit,

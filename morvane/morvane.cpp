@@ -32,12 +32,14 @@ std::string TextOrEmpty(const char* text)
 constexpr int kMaskedXmlForm = 3;
 constexpr int kXmlTextFlags = 2;
 
-// Stores text unless it is NULL or empty; the stored text afterwards.
+// Stores text unless it is NULL or empty; the stored text afterwards for the
+// SOAP context, NULL while none is stored: the runtime takes any non-NULL
+// proxy host, even "", as a proxy to connect through.
 const char* StoreUnlessEmpty(std::string& stored, const char* text)
 {
     if (text != nullptr && *text != '\0')
         stored = text;
-    return stored.c_str();
+    return stored.empty() ? nullptr : stored.c_str();
 }
 
 }  // namespace
@@ -324,10 +326,8 @@ const char* CMorvane::GetKeyPassword()
 
 int CMorvane::SetProxyHost(const char* host)
 {
-    // gSOAP goes through a proxy whenever proxy_host is set, even to "":
-    // no host at all means a direct connection.
-    StoreUnlessEmpty(m_proxyHost, host);
-    proxy_host = m_proxyHost.empty() ? nullptr : m_proxyHost.c_str();
+    // No host at all means a direct connection.
+    proxy_host = StoreUnlessEmpty(m_proxyHost, host);
     return 0;
 }
 

@@ -24,10 +24,13 @@ if [[ "$build" == "build-bench" ]]; then
     -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
 fi
 cmake --build "$build" --target qor_bench -j "$(nproc)"
+# The online figures talk TLS to the test centre with the tests' certificates.
+certs="$build/tests/soap/certs"
+[[ -f "$certs/client.p12.pass" ]] || bash tests/soap/make_test_certs.sh "$certs"
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
-for program in bench_store bench_startup; do
+for program in bench_store bench_startup bench_online; do
   out=$(mktemp)
   if ! "$build/bench/$program" $quick >"$out"; then
     rm -f "$out"
@@ -39,12 +42,6 @@ for program in bench_store bench_startup; do
   grep -E '^(row|skip)' "$out" >>"$rows" || true
   rm -f "$out"
 done
-
-# Rows whose kit figure needs parts of the kit that are not built yet.
-printf 'skip\t%s\t%s\n' \
-  "online accrual: AuthPoints via the core, 1000 calls" "the core's engine is not on main yet" \
-  "client object call vs bare proxy on kept-alive TLS" "the client's operations are not on main yet" \
-  "upload of 10000 delayed operations" "the batch uploader is not on main yet" >>"$rows"
 
 echo
 awk -F'\t' '

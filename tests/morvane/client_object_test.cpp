@@ -259,6 +259,21 @@ TEST_F(ClientObject, DisablingConnectionsFromAnotherThreadCutsAnEcho)
     client_->UnInit();
 }
 
+// Empty proxy settings, as the batch uploader passes them when no proxy is
+// configured, leave the connection direct.
+TEST_F(ClientObject, EmptyProxySettingsConnectDirectly)
+{
+    Configure(client_.Get(), centre_, CertFile("client.p12"));
+    client_->SetProxyHost("");
+    client_->SetProxyPort(0);
+    client_->SetProxyUserId("");
+    client_->SetProxyUserPassword("");
+    ASSERT_EQ(client_->Init(), 0);
+    EXPECT_EQ(client_->Echo(), 0) << log.All();
+    EXPECT_STREQ(client_->GetProxyHost(), "");
+    client_->UnInit();
+}
+
 // The proxy's CONNECT carries the credentials; the SOAP log shows the
 // request without them, and neither password reaches any log.
 TEST_F(ClientObject, SecretsNeverReachTheLog)

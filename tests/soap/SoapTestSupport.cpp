@@ -2,7 +2,6 @@
 
 #include "SoapLog.h"
 
-#include <csignal>
 #include <cstdarg>
 #include <mutex>
 
@@ -18,20 +17,6 @@ std::vector<DebugLine> debug_lines;
 std::string CertFile(const std::string& name)
 {
     return std::string(QOR_SOAP_TEST_CERTS) + "/" + name;
-}
-
-bool SetUpClient(Proxy& proxy, const std::string& keyFile, const std::string& caFile)
-{
-    // A centre that drops the connection while TLS writes must fail the
-    // call, not kill the process with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
-    soap_set_imode(&proxy, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
-    soap_set_omode(&proxy, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
-    proxy.connect_timeout = 5;
-    proxy.send_timeout = 5;
-    proxy.recv_timeout = 5;
-    return soap_ssl_client_context(&proxy, SOAP_SSL_DEFAULT, keyFile.empty() ? nullptr : keyFile.c_str(),
-                                   nullptr, caFile.c_str(), nullptr, nullptr) == SOAP_OK;
 }
 
 std::vector<DebugLine> DebugLines()

@@ -1,0 +1,271 @@
+// The online roads against the loopback test centre: accruals through the
+// core's AuthPoints against bare proxy calls with the same durable commits,
+// and the batch uploader's pass against bare batch calls of the same packets.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchFigures.h"
+#include "CentreRig.h"
+#include "RawDb.h"
+#include "SampleTransaction.h"
+#include "StoreRig.h"
+#include "TestCerts.h"
+#include "auth_request_interface.h"
+#include "auth_response_interface.h"
+#include "batch_loader_interface.h"
+#include "object_collection_interface.h"
+#include "payment_item_interface.h"
+#include "qor_centreH.h"
+#include "transaction_interface.h"
+
+using namespace bench;
+
+namespace {
+
+// The latencies of one run's calls, in milliseconds, and the run's length.
+struct CallRun {
+    std::vector<double> latencies;
+    double totalMs = 0;
+};
+
+// The three figures of a series of runs: median and p99 latency, calls per second.
+struct CallFigures {
+    CFigure median, p99, perSecond;
+    void Add(CallRun run) {
+        std::sort(run.latencies.begin(), run.latencies.end());
+        const size_t count = run.latencies.size();
+        median.Add(count % 2 != 0 ? run.latencies[count / 2]
+                                  : (run.latencies[count / 2 - 1] + run.latencies[count / 2]) / 2);
+        p99.Add(run.latencies[std::min(count - 1, count * 99 / 100)]);
+        perSecond.Add(count * 1000.0 / run.totalMs);
+    }
+};
+
+// An accrual as a cash register sends it: card by number, paid in cash.
+ulmarsh::SI<loyalty::IAuthRequest> Accrual(const Core& core) {
+    ulmarsh::SI<loyalty::IAuthRequest> request;
+    request.Attach(core->CreateAuthRequest());
+    ulmarsh::SI<loyalty::IPaymentItem> payment;
+    payment.Attach(core->CreatePaymentItem());
+    if (!request.Get() || !payment.Get()) Fail("cannot create an accrual");
+    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientID("4000000000000002");
+    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientIDType(3);
+    request->SetAmount(15000);
+    request->SetCurrency("643");
+    payment->SetPayMeans("C");
+    payment->SetAmount(15000);
+    request->GetPayment()->Add(payment.Get());
+    return request;
+}
+
+CallRun CoreCalls(const Core& core, int calls) {
+    CallRun run;
+    run.totalMs = Milliseconds([&] {
+        for (int i = 0; i < calls; ++i) {
+            const auto request = Accrual(core);
+            ulmarsh::SI<loyalty::IAuthResponse> response;
+            response.Attach(core->CreateAuthResponse());
+            int result = 0;
+            run.latencies.push_back(Milliseconds([&] { result = core->AuthPoints(request, response, 0, ""); }));
+            if (result != 0) Fail("AuthPoints: " + std::to_string(result));
+        }
+    });
+    return run;
+}
+
+// What the core's road cannot avoid: the operation stored durably before it
+// is sent, the bare call on the kept-alive connection, and the answer stored
+// durably after; the same blobs as the core stores.
+CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob, const std::string& responseBlob,
+                  int calls, int run) {
+    sqlite3_stmt* insert = db.Prepare(
+        "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
+        "VALUES (?1, '20260105093000', 'AuthPoints(Accounting)', 0, 'NeedReverse', ?2, 1, '')");
+    sqlite3_stmt* update =
+        db.Prepare("UPDATE ops SET Status='Authorized', ErrorCode=0, Response=?2, LockID=0 WHERE ROWID=?1");
+    char* pan = const_cast<char*>("4000000000000002");
+    ns1__TransactionData transaction = qor_test::MakeTransaction(pan);
+    char* cash = const_cast<char*>("C");
+    ns1__PaymentItem item;
+    item.payMeans = cash;
+    item.amount = 15000;
+    ns1__PaymentItem* items[] = {&item};
+    ns1__Payment payment;
+    payment.__sizeitem = 1;
+    payment.item = items;
+    ns1__AuthRequestData request;
+    request.transaction = &transaction;
+    request.amount = 15000;
+    request.currency = const_cast<char*>("643");
+    request.payment = &payment;
+    qor_test::Proxy& proxy = centre.Proxy();
+    CallRun result;
+    result.totalMs = Milliseconds([&] {
+        for (int i = 0; i < calls; ++i) {
+            const std::string id = "B-" + std::to_string(run) + "-" + std::to_string(i);
+            transaction.id = const_cast<char*>(id.c_str());
+            result.latencies.push_back(Milliseconds([&] {
+                sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_blob(insert, 2, requestBlob.data(), static_cast<int>(requestBlob.size()) + 1,
+                                  SQLITE_STATIC);
+                db.Run(insert);
+                const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db.Db());
+                ns1__authPointsResponse answer;
+                if (proxy.authPoints(&request, answer) != SOAP_OK || !answer.response || !answer.response->status ||
+                    answer.response->status->code != 0)
+                    Fail("bare authPoints failed");
+                soap_destroy(&proxy);
+                soap_end(&proxy);
+                sqlite3_bind_int64(update, 1, rowid);
+                sqlite3_bind_blob(update, 2, responseBlob.data(), static_cast<int>(responseBlob.size()) + 1,
+                                  SQLITE_STATIC);
+                db.Run(update);
+            }));
+        }
+    });
+    sqlite3_finalize(insert);
+    sqlite3_finalize(update);
+    return result;
+}
+
+void OnlineAccrual(const CRunSize& size) {
+    const int calls = size.Pick(1000, 5);
+    const int runs = std::min(size.runs, 3);
+    CCentreRig centre;
+    CStoreRig rig(10000, 90, centre.ClientAttributes());
+    CallFigures kit, floor;
+    {
+        Core core = rig.OpenCore();
+        for (int run = 0; run < runs; ++run) {
+            kit.Add(CoreCalls(core, calls));
+            centre.Centre().ClearCalls();
+        }
+        core->UnInit();
+    }
+    CRawDb stored(rig.CoreDbPath());
+    const std::string requestBlob = stored.Text("SELECT Request FROM ALL_OPERATIONS ORDER BY ROWID DESC LIMIT 1");
+    const std::string responseBlob = stored.Text("SELECT Response FROM ALL_OPERATIONS ORDER BY ROWID DESC LIMIT 1");
+    CRawDb raw(rig.Profile() / "base/floor.db3");
+    raw.CreatePlainTable();
+    for (int run = 0; run < runs; ++run) {
+        floor.Add(BareCalls(centre, raw, requestBlob, responseBlob, calls, run));
+        centre.Centre().ClearCalls();
+    }
+    const std::string name = "online AuthPoints via core, " + std::to_string(calls) + " calls:";
+    const std::string floorName = "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL";
+    PrintRow(name + " median", "ms", kit.median, floorName, floor.median);
+    PrintRow(name + " p99", "ms", kit.p99, floorName, floor.p99);
+    PrintRow(name + " rate", "call/s", kit.perSecond, floorName, floor.perSecond);
+}
+
+// The packets the centre received, copied into the client's types through
+// their XML, so that the bare proxy sends exactly them.
+class CRecordedPackets {
+public:
+    explicit CRecordedPackets(const std::vector<qor_test::CentreCall>& calls) {
+        soap_set_mode(m_soap, SOAP_C_UTFSTRING);
+        for (const qor_test::CentreCall& call : calls) {
+            const auto* const* recorded = std::get_if<const qor_centre::ns1__BatchRequestData*>(&call.request);
+            if (call.operation != "batchLoad" || recorded == nullptr || *recorded == nullptr) continue;
+            std::ostringstream xml;
+            m_soap->os = &xml;
+            if (qor_centre::soap_write_ns1__BatchRequestData(m_soap, *recorded) != SOAP_OK) Fail("packet to XML");
+            m_soap->os = nullptr;
+            std::istringstream in(xml.str());
+            m_soap->is = &in;
+            auto* packet = soap_new_ns1__BatchRequestData(m_soap);
+            if (soap_read_ns1__BatchRequestData(m_soap, packet) != SOAP_OK) Fail("packet from XML");
+            m_soap->is = nullptr;
+            m_packets.push_back(packet);
+        }
+    }
+    ~CRecordedPackets() {
+        soap_destroy(m_soap);
+        soap_end(m_soap);
+        soap_free(m_soap);
+    }
+    CRecordedPackets(const CRecordedPackets&) = delete;
+    CRecordedPackets& operator=(const CRecordedPackets&) = delete;
+
+    const std::vector<ns1__BatchRequestData*>& Packets() const { return m_packets; }
+
+private:
+    struct soap* m_soap = soap_new();
+    std::vector<ns1__BatchRequestData*> m_packets;
+};
+
+double BareUpload(CCentreRig& centre, const CRecordedPackets& packets) {
+    qor_test::Proxy& proxy = centre.Proxy();
+    return Milliseconds([&] {
+        for (ns1__BatchRequestData* packet : packets.Packets()) {
+            ns1__batchLoadResponse answer;
+            if (proxy.batchLoad(packet, answer) != SOAP_OK || !answer.status || answer.status->code != 0)
+                Fail("bare batchLoad failed");
+            soap_destroy(&proxy);
+            soap_end(&proxy);
+        }
+    });
+}
+
+// Stores count delayed accruals, in closed cheques of 100.
+void StoreDelayed(const CStoreRig& rig, const Store& store, int count) {
+    for (int first = 0; first < count; first += 100) {
+        const std::string cheque = "UC" + std::to_string(first);
+        loyalty::DbOperationList operations;
+        for (int i = first; i < std::min(count, first + 100); ++i)
+            operations.push_back(rig.MakeOperation("U" + std::to_string(i), "Delayed", cheque));
+        if (store->AddOperations(operations, 0) != 0 || store->CloseCheque(cheque.c_str()) != 0)
+            Fail("cannot store delayed operations");
+    }
+}
+
+void Upload(const CRunSize& size) {
+    const int count = size.Pick(10000, 50);
+    const int runs = std::min(size.runs, 3);
+    CCentreRig centre;
+    CStoreRig rig(1000000000L, 36500);
+    Store store = rig.Open();
+    StoreDelayed(rig, store, count);
+    ulmarsh::SI<loyalty::IBatchLoader> loader = rig.Create<loyalty::IBatchLoader>("BatchLoader");
+    if (!loader.Get() || loader->Init() != 0) Fail("cannot start the batch uploader");
+    const std::string endpoint = centre.Centre().Endpoint();
+    const std::string key = qor_test::CertFile("client.p12");
+    const std::string password = qor_test::CertPassword();
+    const std::string ca = qor_test::CertFile("ca.pem");
+    const loyalty::ConnectionSettings settings{3600, endpoint.c_str(), 5, ca.c_str(), key.c_str(), password.c_str(),
+                                               "T-01", "Shop7", 77, 100, "", 0, "", ""};
+    CFigure kit, floor;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) rig.Exec("UPDATE ALL_OPERATIONS SET Status='Delayed', ErrorCode=1");
+        centre.Centre().ClearCalls();
+        const char stop = 0;
+        int result = -1;
+        kit.Add(Milliseconds([&] { result = loader->ProcessDelayedOperations(&settings, &stop); }));
+        if (result != 0) {
+            const char* text = loader->GetErrorText(result);
+            Fail("upload pass: " + std::to_string(result) + " " + (text != nullptr ? text : ""));
+        }
+        CRawDb db(rig.DbPath());
+        if (db.Text("SELECT count(*) FROM ALL_OPERATIONS WHERE Status='Complete'") != std::to_string(count))
+            Fail("upload pass left operations behind: " +
+                 db.Text("SELECT group_concat(Status || ' ' || ErrorCode || ' x' || n) FROM "
+                         "(SELECT Status, ErrorCode, count(*) n FROM ALL_OPERATIONS GROUP BY 1, 2)"));
+        const CRecordedPackets packets(centre.Centre().Calls());
+        if (run == 0) PrintNote("upload: " + std::to_string(packets.Packets().size()) + " packets");
+        floor.Add(BareUpload(centre, packets));
+    }
+    loader->UnInit();
+    PrintRow("upload of " + std::to_string(count) + " delayed operations", "ms", kit,
+             "bare batch calls of the same packets, kept-alive TLS", floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CRunSize size = CRunSize::FromArgs(argc, argv);
+    OnlineAccrual(size);
+    Upload(size);
+    return 0;
+}
