@@ -10,6 +10,7 @@
 #include "date_time.h"
 #include "engine_common.h"
 #include "explicit_error.h"
+#include "kill_point.h"
 #include "query_info_interface.h"
 #include "reverse_response_interface.h"
 #include "string_interface.h"
@@ -135,6 +136,7 @@ ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh:
     trace.Enter("Регистрация операции в базе");
     ulmarsh::SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, status, chequeId);
     Store(m_store->AddOperation(operation, 1));
+    QOR_KILL_POINT("online.registered");
     return operation;
 }
 
@@ -169,6 +171,7 @@ void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce) {
     operation->SetErrorCode(std::string(status) == "Delayed" ? 1 : authError);
     if (operation->GetErrorCode() >= 0) RunOperationChequeScript(operation);
     Store(m_store->UpdateOperation(operation, 0));
+    QOR_KILL_POINT("online.written");
 }
 
 void CKestrin::RunOperationChequeScript(IDbOperation* operation) {

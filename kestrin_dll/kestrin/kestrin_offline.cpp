@@ -5,6 +5,7 @@
 #include "_log_client.h"
 #include "clonable_interface.h"
 #include "engine_common.h"
+#include "kill_point.h"
 #include "query_info_interface.h"
 
 namespace loyalty {
@@ -52,7 +53,9 @@ int CKestrin::CommitOfflineOperations() {
     }
     return Frame(trace, [&] {
         CheckInitialised();
+        QOR_KILL_POINT("offline.committing");
         Store(m_offline.Commit(m_store));
+        QOR_KILL_POINT("offline.committed");
         QOR_LOG_INF("Список offline операций успешно зафиксирован");
         return 0;
     });

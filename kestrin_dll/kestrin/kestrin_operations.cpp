@@ -16,6 +16,7 @@
 #include "link_request_interface.h"
 #include "replace_request_interface.h"
 #include "engine_common.h"
+#include "kill_point.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
 #include "refund_response_interface.h"
@@ -96,7 +97,9 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
             if (info.Get() != nullptr && !info->IsOfflineAllowed()) PreUploadReverses();
         }
         SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, "NeedReverse", cheque);
+        QOR_KILL_POINT("online.sending");
         const int result = kind.send(m_client.Get(), request, response, flags);
+        QOR_KILL_POINT("online.answered");
         if (result < 0) QOR_LOG_ERR("статус online-авторизации %d", result);
         return Finish(operation, result, true);
     });

@@ -154,6 +154,8 @@ std::vector<SentTransaction> KitWorld::Sent() const {
                 sent.push_back(Describe(call.operation, auth ? item->union_BatchRequestItem.authData->transaction
                                                              : nullptr));
             }
+        } else if (const auto* transaction = std::get_if<const ns1__TransactionData*>(&call.request)) {
+            sent.push_back(Describe(call.operation, *transaction));  // a reversal
         }
     }
     return sent;

@@ -24,6 +24,8 @@
 //   wait-empty[:S]   wait up to S seconds (default 60) until nothing waits
 //                    for upload; the exit status is 3 when something still did
 //   rows             every stored operation, oldest first
+//   drain:N          N offline accruals, each committed at once, while a
+//                    second thread flushes without pause until they are done
 //
 // Lines: "accrue ID: result R, stored STATUS", "commit: result R",
 // "flush: result R", "bkgnd on: result R", "queue: empty", "row ID: STATUS".
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tinyxml.h>
@@ -141,6 +144,10 @@ public:
         } else if (step == "wait-empty" || Argument(step, "wait-empty") != nullptr) {
             const char* limit = Argument(step, "wait-empty");
             return WaitEmpty(limit != nullptr ? std::atoi(limit) : 60);
+        } else if (const char* count = Argument(step, "drain")) {
+            const int accruals = std::atoi(count);
+            if (accruals <= 0) return false;
+            Drain(accruals);
         } else if (step == "rows") {
             for (const auto& row : Rows("1"))
                 Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
@@ -201,6 +208,23 @@ private:
             stored = "kept offline";
         }
         Say(step + " " + id + ": result " + Result(result) + ", stored " + stored);
+    }
+
+    // Commits race the uploads: the host's flushes and the background pass.
+    void Drain(int accruals) {
+        std::atomic<bool> done{false};
+        std::thread flusher([this, &done] {
+            while (!done) {
+                const int result = m_core->Flush();
+                if (result < 0) Say("flush: result " + std::to_string(result));
+            }
+        });
+        for (int i = 0; i < accruals; ++i) {
+            Accrue("accrue-offline", 1);
+            Say("commit: result " + Result(m_core->CommitOfflineOperations()));
+        }
+        done = true;
+        flusher.join();
     }
 
     std::vector<SI<loyalty::IDbOperation>> Rows(const std::string& condition) {
