@@ -19,6 +19,11 @@ namespace {
 
 using qor_centre::ns1__TransactionData;
 
+// The terminal the host's settings name.
+const char kPartnerID[] = "1";
+const char kLocation[] = "shop1";
+const char kTerminal[] = "7";
+
 SentTransaction Describe(const std::string& operation, const ns1__TransactionData* transaction) {
     SentTransaction sent{operation, "", "", 0, ""};
     if (transaction == nullptr) return sent;
@@ -71,7 +76,8 @@ void KitWorld::WriteSettings() const {
         << " FlushTimeout=\"30\" BackgndFlushPeriod=\"600\" PythonMemoryLimit=\"8388608\"/>\n";
     // The host's connection settings, as a cash register sets them.
     const std::string hostSettings = settings + "/kit_host.xml";
-    std::ofstream(hostSettings) << "<QOR><Init Terminal=\"7\" Location=\"shop1\" PartnerID=\"1\" KeyFilePath=\""
+    std::ofstream(hostSettings) << "<QOR><Init Terminal=\"" << kTerminal << "\" Location=\"" << kLocation
+                                << "\" PartnerID=\"" << kPartnerID << "\" KeyFilePath=\""
                                 << qor_test::CertFile("client.p12") << "\" KeyPassword=\"" << qor_test::CertPassword()
                                 << "\" ConnectionString=\"" << endpoint << "\"/></QOR>\n";
     std::filesystem::permissions(hostSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -180,6 +186,10 @@ std::string KitWorld::IdOf(const std::string& line) {
     const size_t colon = line.find(':');
     if (blank == std::string::npos || colon == std::string::npos || colon < blank) return "";
     return line.substr(blank + 1, colon - blank - 1);
+}
+
+std::string KitWorld::StorePath() const {
+    return var / ("lib/" + profile + "/" + kPartnerID + "/" + kLocation + "/" + kTerminal + "/base/qor.db3");
 }
 
 }  // namespace e2e_test

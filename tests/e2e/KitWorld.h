@@ -58,6 +58,10 @@ protected:
     // The transaction identifier in a host line "accrue ID: ...".
     static std::string IdOf(const std::string& line);
 
+    // The store's file, in the data directory of the terminal the settings
+    // name; the kit makes it at its first start.
+    std::string StorePath() const;
+
     std::unique_ptr<qor_test::TestCentre> centre;
     int port = 0;
     std::string profile;   // the profile's name
