@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <type_traits>
 
 #include "TestCerts.h"
 #include "qor_paths.h"
@@ -34,6 +35,21 @@ SentTransaction Describe(const std::string& operation, const ns1__TransactionDat
     char** text = transaction->union_TransactionData.pan;
     if (text != nullptr && *text != nullptr) sent.clientId = *text;
     return sent;
+}
+
+// The transaction of a batch item, whichever request it carries.
+const ns1__TransactionData* BatchTransaction(const qor_centre::ns1__BatchRequestItem& item) {
+    const auto& request = item.union_BatchRequestItem;
+    switch (item.__union_BatchRequestItem) {
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_authData:
+            return request.authData->transaction;
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_refundData:
+            return request.refundData->transaction;
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_setCardHolder:
+            return request.setCardHolder->transaction;
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -147,22 +163,25 @@ std::vector<SentTransaction> KitWorld::Sent() const {
     std::vector<SentTransaction> sent;
     if (centre == nullptr) return sent;
     for (const qor_test::CentreCall& call : centre->Calls()) {
-        if (call.operation == "authPoints") {
-            const auto* request = std::get<const qor_centre::ns1__AuthRequestData*>(call.request);
-            sent.push_back(Describe(call.operation, request != nullptr ? request->transaction : nullptr));
-        } else if (call.operation == "batchLoad") {
+        if (call.operation == "batchLoad") {
             const auto* request = std::get<const qor_centre::ns1__BatchRequestData*>(call.request);
             if (request == nullptr || request->sequence == nullptr) continue;
             for (int i = 0; i < request->sequence->__sizeitem; ++i) {
-                const auto* item = request->sequence->item[i];
-                const bool auth = item->__union_BatchRequestItem ==
-                                  SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_authData;
-                sent.push_back(Describe(call.operation, auth ? item->union_BatchRequestItem.authData->transaction
-                                                             : nullptr));
+                sent.push_back(Describe(call.operation, BatchTransaction(*request->sequence->item[i])));
             }
-        } else if (const auto* transaction = std::get_if<const ns1__TransactionData*>(&call.request)) {
-            sent.push_back(Describe(call.operation, *transaction));  // a reversal
+            continue;
         }
+        std::visit(
+            [&](const auto& request) {
+                using Request = std::decay_t<decltype(request)>;
+                if constexpr (std::is_same_v<Request, const ns1__TransactionData*>) {
+                    sent.push_back(Describe(call.operation, request));  // a reversal
+                } else if constexpr (!std::is_same_v<Request, std::string> &&
+                                     !std::is_same_v<Request, const qor_centre::ns1__BatchRequestData*>) {
+                    sent.push_back(Describe(call.operation, request != nullptr ? request->transaction : nullptr));
+                }
+            },
+            call.request);
     }
     return sent;
 }
