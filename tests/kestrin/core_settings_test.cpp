@@ -92,7 +92,8 @@ TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays) {
     EXPECT_STREQ(test_support::kProxyUserPass, core->GetProxyUserPassword());
     EXPECT_EQ(0, core->SetProxyUserPassword(""));
     EXPECT_STREQ(test_support::kProxyUserPass, core->GetProxyUserPassword());
-    EXPECT_EQ(0, log.Count("secret")) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
 }
 
 TEST_F(CoreSettings, InterfacesAndSmallServices) {

@@ -394,10 +394,10 @@ TEST_F(ClientOperations, RequestDumpsHideTheCardNumber)
         const char* secret;  // what must not reach the log
     };
     const Row rows[] = {
-        {1, "%B4000123412341234^CARDHOLDER/TEST^3012101?", test_support::kPurchaseCardNumber},
-        {3, ";014000123412341234=3012101?", test_support::kPurchaseCardNumber},
+        {1, test_support::kPurchaseTrack1, test_support::kPurchaseCardNumber},
+        {3, test_support::kPurchaseTrack3, test_support::kPurchaseCardNumber},
         {5, test_support::kPurchaseCardNumber, test_support::kPurchaseCardNumber},
-        {7, "7000123412341234567", "7000123412341234567"},
+        {7, test_support::kPurchaseCardData, test_support::kPurchaseCardData},
     };
     for (const Row& row : rows)
     {

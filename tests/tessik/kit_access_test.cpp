@@ -93,7 +93,7 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
         EXPECT_EQ(1, StubLines(log, row.expected)) << log.All();
         EXPECT_EQ(1, StubLines(log, "Terminal=7"));
         EXPECT_EQ(1, StubLines(log, "ProxyPort=8080"));
-        EXPECT_EQ(0, log.Count("secret"));
+        EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
         EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
         // Each missing attribute is named, in the table's order.
         const std::vector<std::string> warnings = {
