@@ -5,18 +5,10 @@
 // against a loopback peer that answers with those bytes: the reply is parsed
 // by the generated code in the client's UTF-8 mode and, when it parses, read
 // into the loyalty response object and dumped, as every online operation does.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "ClientRequests.h"
 #include "FuzzKit.h"
@@ -37,6 +29,7 @@
 #include "refund_request_interface.h"
 #include "refund_response_interface.h"
 #include "replace_request_interface.h"
+#include "support/ReplyPeer.h"
 #include "token_response_interface.h"
 
 namespace {
@@ -47,103 +40,15 @@ using qor_test::Purchase;
 using qor_test::Take;
 using ulmarsh::SI;
 
-// A loopback peer in the centre's place: it reads each request it is sent
-// (header and Content-Length body), answers with the bytes it was given and
-// hangs up, so the client's next call connects anew.
-class ReplyPeer {
-public:
-    ReplyPeer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            std::abort();
-        port_ = ntohs(address.sin_port);
-        std::thread([this] { Serve(); }).detach();
-    }
-
-    int Port() const { return port_; }
-
-    // The answer to every later request.
-    void Answer(std::string reply) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        reply_ = std::move(reply);
-    }
-
-    // Waits until no connection is being answered: a call that reached the
-    // peer has returned only after the answer began.
-    void WaitIdle() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return !busy_; });
-    }
-
-private:
-    void Serve() {
-        for (;;) {
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            std::string reply;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                busy_ = true;
-                reply = reply_;
-            }
-            ReadRequest(connection);
-            for (size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
-            close(connection);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                busy_ = false;
-            }
-            idle_.notify_all();
-        }
-    }
-
-    // Reads the request's header and as much body as its Content-Length
-    // says; 5 s of silence or the client's end cut it short.
-    static void ReadRequest(int connection) {
-        std::string request;
-        size_t expected = std::string::npos;
-        char buffer[4096];
-        for (;;) {
-            const size_t header = request.find("\r\n\r\n");
-            if (header != std::string::npos && expected == std::string::npos) {
-                const size_t field = request.find("Content-Length:");
-                expected = header + 4 + (field < header ? std::strtoul(request.c_str() + field + 15, nullptr, 10) : 0);
-            }
-            if (expected != std::string::npos && request.size() >= expected) return;
-            pollfd ready{connection, POLLIN, 0};
-            if (poll(&ready, 1, 5000) <= 0) return;
-            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    bool busy_ = false;
-    std::string reply_;
-};
-
 // The client object pointed at the peer, initialised once for the process.
 struct Rig {
-    ReplyPeer peer;
+    test_support::CReplyPeer peer;
     SI<IMorvane> client;
 
     Rig() : client(fuzz::Kit().Create<IMorvane>("BatchLoaderMorvane")) {
         if (client.Get() == nullptr) std::abort();
         qor_test::Identify(client.Get());
-        client->SetConnectionString(("http://127.0.0.1:" + std::to_string(peer.Port()) + "/").c_str());
+        client->SetConnectionString(peer.Endpoint().c_str());
         client->SetConnectTimeout(5);
         client->SetSendRecvTimeout(5);
         if (client->Init() != 0) std::abort();

@@ -9,6 +9,7 @@
 #include "TestCentre.h"
 #include "client_certificates.h"
 #include "support/LogCapture.h"
+#include "support/ReplyPeer.h"
 #include "support/TestSecrets.h"
 
 #include <netinet/in.h>
@@ -224,6 +225,24 @@ TEST_F(SoapClientTest, InitTwiceAndReleaseWithoutUnInitLeaveNoStaleWriter)
     EXPECT_EQ(next->Echo(), 0);
     EXPECT_FALSE(SoapLines().empty());
     next->UnInit();
+}
+
+// A reply whose first line reads as an HTTP GET request is an HTTP method
+// error for the client, which serves no GET (the runtime hands such a "reply"
+// to the HTTP GET plugin's handler).
+TEST(SoapClientReplyTest, AReplyThatReadsAsAGetRequestIsAnHttpError)
+{
+    test_support::CReplyPeer peer;
+    peer.Answer("GET / HTTP/1.1\r\nHost: cash-register\r\n\r\n");
+    CTestClientHolder client;
+    client->SetConnectionString(peer.Endpoint());
+    client->connect_timeout = 5;
+    client->send_timeout = 5;
+    client->recv_timeout = 5;
+    ASSERT_EQ(client->Init(), 0);
+    EXPECT_EQ(client->Echo(), -480);
+    peer.WaitIdle();
+    client->UnInit();
 }
 
 // A write to a peer that is gone (here the TLS close after the socket was
