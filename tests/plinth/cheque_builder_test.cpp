@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xml_interface.h"
+#include "support/TestSecrets.h"
 
 #include <tinyxml.h>
 
@@ -27,7 +28,7 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* const kCardNumber = "4276123456789012";
+const char* const kCardNumber = test_support::kChequeCardNumber;
 
 std::string Config(const std::string& memoryLimit) {
     return "<WYR_Config version='2.0'><module name='kestrin'/><module name='plinthprobe'/>"
