@@ -15,6 +15,7 @@
 #include "object_collection_interface.h"
 #include "transaction_interface.h"
 #include "morvane_stub_interface.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 
@@ -62,7 +63,7 @@ protected:
     Object<I> ForCard(I* created) const {
         Object<I> request;
         request.Attach(created);
-        Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
+        Object<loyalty::ITransaction>(request)->SetClientID(test_support::kHostCardNumber);
         Object<loyalty::ITransaction>(request)->SetClientIDType(3);
         return request;
     }

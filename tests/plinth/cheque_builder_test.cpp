@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xml_interface.h"
+#include "support/TestSecrets.h"
 
 #include <tinyxml.h>
 
@@ -27,7 +28,7 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* const kCardNumber = "4276123456789012";
+const char* const kCardNumber = test_support::kChequeCardNumber;
 
 // shared: the manager is created once, as the core's configuration has it.
 std::string Config(const std::string& memoryLimit, bool shared) {
