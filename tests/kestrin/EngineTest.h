@@ -53,6 +53,10 @@ class EngineTest : public CoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The configured core the test drives.
+    virtual const char* CoreName() const { return "EngineQOR"; }
+    // Attaches centre to the core's shared test-double client of that name.
+    void AttachCentre(const char* clientName);
 
     // created (its reference taken over), a request for the test card.
     template <class I>
