@@ -129,11 +129,13 @@ void CBatchLoader::CConnectionSettings::PointAtTexts()
     m_record.ProxyUserPassword = m_proxyUserPassword.c_str();
 }
 
-CBatchLoader::CBatchLoader(ulmarsh::ISysObject* node)
+CBatchLoader::CBatchLoader(ulmarsh::ISysObject* node) : CBatchLoader(node, CPacketLengthChoice::Draw()) {}
+
+CBatchLoader::CBatchLoader(ulmarsh::ISysObject* node, CPacketLengthChoice::Draw draw)
     : ulmarsh::CObject(node),
       ulmarsh::CLogClient(this),
       ulmarsh::CInterfaceImpl<IBatchLoader>(node),
-      m_choice([this] { return GetLogger(); }),
+      m_choice([this] { return GetLogger(); }, std::move(draw)),
       m_period(kDefaultPeriod)
 {
 }

@@ -82,6 +82,8 @@ public:
     int UnInit() override;
 
 protected:
+    // Packet lengths drawn by draw instead of CRandom; tests choose them.
+    CBatchLoader(ulmarsh::ISysObject* node, CPacketLengthChoice::Draw draw);
     // Milliseconds of a monotonic clock; tests give their own.
     virtual int64_t NowMs();
 

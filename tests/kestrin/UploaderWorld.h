@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,11 +55,14 @@ void ResetWorld();
 // "BatchLoaderMorvane" in these tests.
 class CScriptedClient;
 
-// The uploader on the world's clock.
+// The uploader on the world's clock. Its draws always pick the longest
+// packets (96 rows, unless BatchLimit cuts them), so the few rows a test
+// writes go in one packet instead of a length left to chance.
 class CTestBatchLoader : public loyalty::CBatchLoader {
 public:
     static constexpr const char* TypeId = "5EC8A7A2-0B55-4C1E-9D4B-6B1C0A77A001";
-    using CBatchLoader::CBatchLoader;
+    explicit CTestBatchLoader(ulmarsh::ISysObject* node)
+        : CBatchLoader(node, [] { return std::numeric_limits<uint32_t>::max(); }) {}
 
 protected:
     int64_t NowMs() override { return World().Now(); }
