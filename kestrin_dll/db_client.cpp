@@ -11,6 +11,7 @@
 #include "db_statement.h"
 #include "exception.h"
 #include "factory_interface.h"
+#include "kill_point.h"
 #include "lock_holder.h"
 #include "oper_lock_interface.h"
 #include "payment_item_interface.h"
@@ -207,11 +208,15 @@ void CDbClient::Convert(int version) {
     if (version == 2) Execute(DbSql::AddChequeColumn);
     if (version == 3) Execute(DbSql::DropReverseTrigger);
     Execute(DbSql::CreateTables);
+    QOR_KILL_POINT("store.convert.created");
     if (version == 1) {
         Execute(DbSql::CopyVersion1Rows);
+        QOR_KILL_POINT("store.convert.copied");
         RestoreOperationTypes();
     }
+    QOR_KILL_POINT("store.convert.committing");
     scope.Commit();
+    QOR_KILL_POINT("store.convert.committed");
 }
 
 // A row whose request does not restore keeps "Unknown" and its empty
@@ -258,20 +263,27 @@ void CDbClient::DeleteOldRows() {
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     QOR_LOG_INF("Время протухания = %s", cutOff);
 
+    // One transaction: the counts logged are those around this deletion, and
+    // a crash anywhere in it leaves every row.
+    CTransactionScope scope(Provider());
     CDbStatement count(Provider(), SqlText(DbSql::CountRows));
     count.Step();
     const int before = count.GetInt(0);
     count.Reset();
     QOR_LOG_INF("Число строк в таблице = %d", before);
+    QOR_KILL_POINT("store.delete-old.counted");
 
     CDbStatement remove(Provider(), SqlText(DbSql::DeleteOld));
     remove.BindInt(100, rowLimit);
     remove.BindText(2, cutOff);
     remove.Step();
+    QOR_KILL_POINT("store.delete-old.deleted");
 
     count.Step();
     const int after = count.GetInt(0);
     count.Reset();
+    scope.Commit();
+    QOR_KILL_POINT("store.delete-old.committed");
     QOR_LOG_INF("Число строк в таблице = %d удалено %d", after, before - after);
 }
 

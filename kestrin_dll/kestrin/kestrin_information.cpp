@@ -8,6 +8,7 @@
 #include "engine_common.h"
 #include "info_deals_response_interface.h"
 #include "info_request_interface.h"
+#include "kill_point.h"
 #include "object_collection_interface.h"
 #include "token_response_interface.h"
 
@@ -94,7 +95,9 @@ int CKestrin::CloseCheque(const char* chequeId) {
     trace.Enter("CloseCheque ChequeID = %s", Text(chequeId));
     return Frame(trace, [&] {
         CheckInitialised();
+        QOR_KILL_POINT("cheque.closing");
         Store(m_store->CloseCheque(chequeId));
+        QOR_KILL_POINT("cheque.closed");
         return 0;
     });
 }

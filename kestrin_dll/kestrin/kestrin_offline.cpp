@@ -66,7 +66,9 @@ int CKestrin::CancelOfflineOperations() {
     trace.Enter("CancelOfflineOperations");
     return Frame(trace, [&] {
         CheckInitialised();
+        QOR_KILL_POINT("offline.cancelling");
         m_offline.Clear();
+        QOR_KILL_POINT("offline.cancelled");
         QOR_LOG_INF("Список offline операций отменен");
         return 0;
     });

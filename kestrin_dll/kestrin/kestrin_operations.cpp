@@ -99,13 +99,13 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
         SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, "NeedReverse", cheque);
         QOR_KILL_POINT("online.sending");
         const int result = kind.send(m_client.Get(), request, response, flags);
-        QOR_KILL_POINT("online.answered");
         if (result < 0) QOR_LOG_ERR("статус online-авторизации %d", result);
         return Finish(operation, result, true);
     });
 }
 
 int CKestrin::Finish(IDbOperation* operation, int result, bool reverseAtOnce) {
+    QOR_KILL_POINT("online.answered");
     // Read now: an immediate reversal replaces the client's last error.
     const std::string detail = result < 0 ? ClientDetail(result) : "";
     operation->SetExtendedErrorCode(result);
@@ -124,6 +124,7 @@ int CKestrin::PlainOperation(const char* name, bool reversible, Interface* reque
         const CIdentifierReset reset = PrepareCall(request, response);
         SI<IDbOperation> operation =
             RegisterOperation(name, request, response, 0, reversible ? "NeedReverse" : "Error", "");
+        QOR_KILL_POINT("online.sending");
         const int result = call();
         QOR_LOG_INF("статус online-авторизации %d", result);
         return Finish(operation, result, reversible);

@@ -9,6 +9,7 @@
 #include "_log_client.h"
 #include "auth_response_interface.h"
 #include "engine_common.h"
+#include "kill_point.h"
 #include "object_collection_interface.h"
 #include "reverse_response_interface.h"
 
@@ -96,6 +97,7 @@ int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operat
     operation->SetReverseCause("User");
     // From here the row says "NeedReverse" and stays locked while it is sent.
     Store(m_store->UpdateOperation(operation, 1));
+    QOR_KILL_POINT("reversal.registered");
     return SendReversal(transaction, operation, previous, flags);
 }
 
@@ -103,6 +105,7 @@ int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, c
                            int flags) {
     try {
         const int result = m_client->Reverse(transaction, 0);
+        QOR_KILL_POINT("reversal.answered");
         operation->SetReverseDateTime(Now().c_str());
         operation->SetReverseErrorCode(result);
         int answer = kKeptForLater;
@@ -123,6 +126,7 @@ int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, c
             answer = 0;
         }
         Store(m_store->UpdateOperation(operation, 0));
+        QOR_KILL_POINT("reversal.written");
         return answer;
     } catch (const std::exception& e) {
         QOR_LOG_WAR("Ошибка : %s", e.what());

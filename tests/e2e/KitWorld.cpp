@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <type_traits>
 
 #include "TestCerts.h"
 #include "qor_paths.h"
@@ -18,6 +19,11 @@ namespace e2e_test {
 namespace {
 
 using qor_centre::ns1__TransactionData;
+
+// The terminal the host's settings name.
+const char kPartnerID[] = "1";
+const char kLocation[] = "shop1";
+const char kTerminal[] = "7";
 
 SentTransaction Describe(const std::string& operation, const ns1__TransactionData* transaction) {
     SentTransaction sent{operation, "", "", 0, ""};
@@ -29,6 +35,21 @@ SentTransaction Describe(const std::string& operation, const ns1__TransactionDat
     char** text = transaction->union_TransactionData.pan;
     if (text != nullptr && *text != nullptr) sent.clientId = *text;
     return sent;
+}
+
+// The transaction of a batch item, whichever request it carries.
+const ns1__TransactionData* BatchTransaction(const qor_centre::ns1__BatchRequestItem& item) {
+    const auto& request = item.union_BatchRequestItem;
+    switch (item.__union_BatchRequestItem) {
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_authData:
+            return request.authData->transaction;
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_refundData:
+            return request.refundData->transaction;
+        case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_setCardHolder:
+            return request.setCardHolder->transaction;
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -71,7 +92,8 @@ void KitWorld::WriteSettings() const {
         << " FlushTimeout=\"30\" BackgndFlushPeriod=\"600\" PythonMemoryLimit=\"8388608\"/>\n";
     // The host's connection settings, as a cash register sets them.
     const std::string hostSettings = settings + "/kit_host.xml";
-    std::ofstream(hostSettings) << "<QOR><Init Terminal=\"7\" Location=\"shop1\" PartnerID=\"1\" KeyFilePath=\""
+    std::ofstream(hostSettings) << "<QOR><Init Terminal=\"" << kTerminal << "\" Location=\"" << kLocation
+                                << "\" PartnerID=\"" << kPartnerID << "\" KeyFilePath=\""
                                 << qor_test::CertFile("client.p12") << "\" KeyPassword=\"" << qor_test::CertPassword()
                                 << "\" ConnectionString=\"" << endpoint << "\"/></QOR>\n";
     std::filesystem::permissions(hostSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -141,22 +163,25 @@ std::vector<SentTransaction> KitWorld::Sent() const {
     std::vector<SentTransaction> sent;
     if (centre == nullptr) return sent;
     for (const qor_test::CentreCall& call : centre->Calls()) {
-        if (call.operation == "authPoints") {
-            const auto* request = std::get<const qor_centre::ns1__AuthRequestData*>(call.request);
-            sent.push_back(Describe(call.operation, request != nullptr ? request->transaction : nullptr));
-        } else if (call.operation == "batchLoad") {
+        if (call.operation == "batchLoad") {
             const auto* request = std::get<const qor_centre::ns1__BatchRequestData*>(call.request);
             if (request == nullptr || request->sequence == nullptr) continue;
             for (int i = 0; i < request->sequence->__sizeitem; ++i) {
-                const auto* item = request->sequence->item[i];
-                const bool auth = item->__union_BatchRequestItem ==
-                                  SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_authData;
-                sent.push_back(Describe(call.operation, auth ? item->union_BatchRequestItem.authData->transaction
-                                                             : nullptr));
+                sent.push_back(Describe(call.operation, BatchTransaction(*request->sequence->item[i])));
             }
-        } else if (const auto* transaction = std::get_if<const ns1__TransactionData*>(&call.request)) {
-            sent.push_back(Describe(call.operation, *transaction));  // a reversal
+            continue;
         }
+        std::visit(
+            [&](const auto& request) {
+                using Request = std::decay_t<decltype(request)>;
+                if constexpr (std::is_same_v<Request, const ns1__TransactionData*>) {
+                    sent.push_back(Describe(call.operation, request));  // a reversal
+                } else if constexpr (!std::is_same_v<Request, std::string> &&
+                                     !std::is_same_v<Request, const qor_centre::ns1__BatchRequestData*>) {
+                    sent.push_back(Describe(call.operation, request != nullptr ? request->transaction : nullptr));
+                }
+            },
+            call.request);
     }
     return sent;
 }
@@ -180,6 +205,10 @@ std::string KitWorld::IdOf(const std::string& line) {
     const size_t colon = line.find(':');
     if (blank == std::string::npos || colon == std::string::npos || colon < blank) return "";
     return line.substr(blank + 1, colon - blank - 1);
+}
+
+std::string KitWorld::StorePath() const {
+    return var / ("lib/" + profile + "/" + kPartnerID + "/" + kLocation + "/" + kTerminal + "/base/qor.db3");
 }
 
 }  // namespace e2e_test

@@ -26,7 +26,7 @@ struct HostRun {
 
 // A transaction the centre received: its identifier and client identifier.
 struct SentTransaction {
-    std::string operation;  // "authPoints", "batchLoad" for a batch item, or a reversal's
+    std::string operation;  // the call's ("authPoints", "reverse", ...), "batchLoad" for a batch item
     std::string id;
     std::string dateTime;
     int clientIdKind;  // SOAP_UNION_..._TransactionData_pan, _hash, ...
@@ -48,8 +48,8 @@ protected:
     void StopCentre();
     void StartCentre();
 
-    // Every transaction the centre received: online ones, batch items and
-    // reversals.
+    // Every transaction the centre received: online operations of every
+    // kind, batch items of every kind and reversals.
     std::vector<SentTransaction> Sent() const;
     std::vector<SentTransaction> Sent(const std::string& operation) const;
     // The number of batchLoad calls.
@@ -57,6 +57,10 @@ protected:
 
     // The transaction identifier in a host line "accrue ID: ...".
     static std::string IdOf(const std::string& line);
+
+    // The store's file, in the data directory of the terminal the settings
+    // name; the kit makes it at its first start.
+    std::string StorePath() const;
 
     std::unique_ptr<qor_test::TestCentre> centre;
     int port = 0;

@@ -1,11 +1,13 @@
-// The kit killed with SIGKILL at each step of an online operation, an
-// offline commit and an upload pass, then started again and run until its
-// queue is empty: nothing the register was told is lost, nothing it was told
-// succeeded is reversed, and nothing the store knows the centre accepted is
-// sent again.
+// The kit killed with SIGKILL at each step of its writing roads (the online
+// operations, the reversals, the offline commit and cancel, the cheque's
+// closing) and of an upload pass, then started again and run until its queue
+// is empty: nothing the register was told is lost, nothing it was told
+// succeeded is reversed unless it asked for it, and nothing the store knows
+// the centre accepted is sent again.
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +27,11 @@ struct KillCase {
     std::vector<std::string> dropped;  // operations whose next reply drops the connection
     std::string killPoint;             // the host dies at its first pass ...
     std::string heldOperation;         // ... or this test kills it while the centre holds this reply
-    bool repeated;    // killed after the centre got the batch, before the store recorded it
+    std::vector<std::string> retried;  // what the register does again first in the second run
     int rows;         // stored operations at the end ...
-    const char* end;  // ... each with this status
+    const char* end;  // ... each with this status,
+    int batched;      // sent in this many batch items
+    int reversed;     // and in this many reversals
 };
 
 void PrintTo(const KillCase& kill, std::ostream* out) { *out << kill.name; }
@@ -40,24 +44,101 @@ const std::vector<std::string> kUpload{"bkgnd:off", "accrue", "flush"};
 // An online accrual whose answer and immediate reversal are both lost: the
 // reversal is left to the upload pass.
 const std::vector<std::string> kReversal{"bkgnd:off", "accrue-online", "flush"};
+// The other operations of the engine: a refund (kept for upload when not
+// answered, like the accrual), and those that may not wait.
+const std::vector<std::string> kRefund{"bkgnd:off", "refund"};
+const std::vector<std::string> kRedeem{"bkgnd:off", "redeem"};
+const std::vector<std::string> kDirect{"bkgnd:off", "direct"};
+const std::vector<std::string> kIssueDeal{"bkgnd:off", "issue-deal"};
+const std::vector<std::string> kCardholder{"bkgnd:off", "cardholder"};
+// Reversals of an accrual the register was told succeeded.
+const std::vector<std::string> kReverseOnline{"bkgnd:off", "accrue", "reverse-online"};
+const std::vector<std::string> kReverseOffline{"bkgnd:off", "accrue", "reverse-offline", "commit"};
+const std::vector<std::string> kConditionalReverse{"bkgnd:off", "accrue",
+                                                   "conditional-reverse:OperType='AuthPoints(Accounting)'"};
+// The offline reversal and accrual dropped again.
+const std::vector<std::string> kCancel{"bkgnd:off", "accrue", "reverse-offline", "accrue-offline", "cancel"};
+// An accrual that waits for its cheque to close before it is uploaded.
+const std::vector<std::string> kCloseCheque{"bkgnd:off", "cheque:c1", "accrue", "close-cheque:c1"};
+const std::vector<std::string> kNothing;
 
 const KillCase kCases[] = {
-    {"OnlineRegistered", kOnline, {}, "online.registered", "", false, 1, "Cancelled"},
-    {"OnlineSending", kOnline, {}, "online.sending", "", false, 1, "Cancelled"},
-    {"OnlineHeldByTheCentre", kOnline, {}, "", "authPoints", false, 1, "Cancelled"},
-    {"OnlineAnswered", kOnline, {}, "online.answered", "", false, 1, "Cancelled"},
-    {"OnlineWritten", kOnline, {}, "online.written", "", false, 1, "Complete"},
-    {"OfflineCommitting", kOffline, {}, "offline.committing", "", false, 0, ""},
-    {"OfflineCommitted", kOffline, {}, "offline.committed", "", false, 2, "Complete"},
-    {"UploadReversalHeldByTheCentre", kReversal, {"authPoints", "reverse"}, "", "reverse", false, 1, "Cancelled"},
-    {"UploadStamped", kUpload, {}, "batch.stamped", "", false, 1, "Complete"},
-    {"UploadHeldByTheCentre", kUpload, {}, "", "batchLoad", true, 1, "Complete"},
-    {"UploadAnswered", kUpload, {}, "batch.answered", "", true, 1, "Complete"},
-    {"UploadCommitted", kUpload, {}, "batch.committed", "", false, 1, "Complete"},
+    {"OnlineRegistered", kOnline, {}, "online.registered", "", kNothing, 1, "Cancelled", 0, 1},
+    {"OnlineSending", kOnline, {}, "online.sending", "", kNothing, 1, "Cancelled", 0, 1},
+    {"OnlineHeldByTheCentre", kOnline, {}, "", "authPoints", kNothing, 1, "Cancelled", 0, 1},
+    {"OnlineAnswered", kOnline, {}, "online.answered", "", kNothing, 1, "Cancelled", 0, 1},
+    {"OnlineWritten", kOnline, {}, "online.written", "", kNothing, 1, "Complete", 1, 0},
+    {"OfflineCommitting", kOffline, {}, "offline.committing", "", kNothing, 0, "", 0, 0},
+    {"OfflineCommitted", kOffline, {}, "offline.committed", "", kNothing, 2, "Complete", 1, 0},
+    {"UploadReversalHeldByTheCentre", kReversal, {"authPoints", "reverse"}, "", "reverse", kNothing, 1, "Cancelled",
+     0, 3},
+    {"UploadStamped", kUpload, {}, "batch.stamped", "", kNothing, 1, "Complete", 1, 0},
+    // Killed after the centre got the batch, before the store recorded it.
+    {"UploadHeldByTheCentre", kUpload, {}, "", "batchLoad", kNothing, 1, "Complete", 2, 0},
+    {"UploadAnswered", kUpload, {}, "batch.answered", "", kNothing, 1, "Complete", 2, 0},
+    {"UploadCommitted", kUpload, {}, "batch.committed", "", kNothing, 1, "Complete", 1, 0},
+
+    // The refund takes the accrual's road; the operations without mode share
+    // its registration and completion but not its call: direct points at every
+    // step, the others where the centre holds the request.
+    {"RefundHeldByTheCentre", kRefund, {}, "", "refund", kNothing, 1, "Cancelled", 0, 1},
+    {"RefundWritten", kRefund, {}, "online.written", "", kNothing, 1, "Complete", 1, 0},
+    {"RedeemHeldByTheCentre", kRedeem, {}, "", "authGift", kNothing, 1, "Cancelled", 0, 1},
+    {"DirectRegistered", kDirect, {}, "online.registered", "", kNothing, 1, "Cancelled", 0, 1},
+    {"DirectHeldByTheCentre", kDirect, {}, "", "directPoints", kNothing, 1, "Cancelled", 0, 1},
+    {"DirectAnswered", kDirect, {}, "online.answered", "", kNothing, 1, "Cancelled", 0, 1},
+    {"DirectWritten", kDirect, {}, "online.written", "", kNothing, 1, "Complete", 0, 0},
+    {"IssueDealHeldByTheCentre", kIssueDeal, {}, "", "issueDeal", kNothing, 1, "Cancelled", 0, 1},
+    // Cardholder data are never reversed: the row keeps the status it was
+    // registered with.
+    {"CardholderHeldByTheCentre", kCardholder, {}, "", "setCardholder", kNothing, 1, "Error", 0, 0},
+    {"CardholderWritten", kCardholder, {}, "online.written", "", kNothing, 1, "Complete", 1, 0},
+
+    // A reversal the centre may have received goes again from the store.
+    {"ReverseOnlineRegistered", kReverseOnline, {}, "reversal.registered", "", kNothing, 1, "Cancelled", 0, 1},
+    {"ReverseOnlineHeldByTheCentre", kReverseOnline, {}, "", "reverse", kNothing, 1, "Cancelled", 0, 2},
+    {"ReverseOnlineAnswered", kReverseOnline, {}, "reversal.answered", "", kNothing, 1, "Cancelled", 0, 2},
+    {"ReverseOnlineWritten", kReverseOnline, {}, "reversal.written", "", kNothing, 1, "Cancelled", 0, 1},
+    {"ReverseOfflineCommitting", kReverseOffline, {}, "offline.committing", "", kNothing, 1, "Complete", 1, 0},
+    {"ReverseOfflineCommitted", kReverseOffline, {}, "offline.committed", "", kNothing, 1, "Cancelled", 0, 1},
+    {"ConditionalReverseCommitting", kConditionalReverse, {}, "offline.committing", "", kNothing, 1, "Complete", 1,
+     0},
+    {"ConditionalReverseCommitted", kConditionalReverse, {}, "offline.committed", "", kNothing, 1, "Cancelled", 0, 1},
+    {"CancelCancelling", kCancel, {}, "offline.cancelling", "", kNothing, 1, "Complete", 1, 0},
+    {"CancelCancelled", kCancel, {}, "offline.cancelled", "", kNothing, 1, "Complete", 1, 0},
+    // Not told the cheque closed, the register closes it again.
+    {"CloseChequeClosing", kCloseCheque, {}, "cheque.closing", "", {"close-cheque:c1"}, 1, "Complete", 1, 0},
+    {"CloseChequeClosed", kCloseCheque, {}, "cheque.closed", "", kNothing, 1, "Complete", 1, 0},
 };
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// What the register was told in the first run: the operations done or kept
+// for later, and the reversals done or kept for later.
+struct Told {
+    std::set<std::string> operations;
+    std::set<std::string> reversals;
+};
+
+// Whether the register asked for a reversal in steps, whatever it was told.
+bool Reverses(const std::vector<std::string>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const std::string& step) {
+        return StartsWith(step, "reverse-") || StartsWith(step, "conditional-reverse");
+    });
+}
 
 class KillNine : public KitWorld, public ::testing::WithParamInterface<KillCase> {
 protected:
+    void SetUp() override {
+        KitWorld::SetUp();
+        // A coupon issued is answered with the deal, as the client expects.
+        qor_test::CentreReply issued;
+        issued.content = "<deal><id>1</id></deal>";
+        centre->Script("issueDeal", issued);
+    }
+
     // The first run, killed at the case's point; its output.
     std::string KilledRun(const KillCase& kill) {
         if (kill.heldOperation.empty()) {
@@ -84,6 +165,25 @@ protected:
         return test_support::ReadFile(output);
     }
 
+    // A kept offline entry counts once its commit succeeded.
+    static Told WhatWasTold(const std::string& output) {
+        Told told;
+        const bool committed = output.find("commit: result 0") != std::string::npos;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string id = IdOf(line);
+            if (id.empty() || line.find(": result ") == std::string::npos) continue;
+            const bool success =
+                line.find(": result 0,") != std::string::npos || line.find(": result 1,") != std::string::npos;
+            const bool kept = line.find("stored kept offline") != std::string::npos;
+            if (!success || (kept && !committed)) continue;
+            (StartsWith(line, "reverse-") ? told.reversals : told.operations).insert(id);
+        }
+        if (output.find("conditional-reverse: result 0") != std::string::npos)
+            told.reversals.insert(told.operations.begin(), told.operations.end());
+        return told;
+    }
+
     // The store's file: the one SQLite database under the data directory.
     std::string StoreFile() const {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(var.Path())) {
@@ -102,9 +202,12 @@ TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted) {
 #endif
     const KillCase& kill = GetParam();
     const std::string first = KilledRun(kill);
+    SCOPED_TRACE("first run:\n" + first);
 
-    const HostRun again = Host({"flush", "wait-empty:30", "rows"});
-    ASSERT_EQ(0, again.status) << first << "---\n" << again.output;
+    std::vector<std::string> steps = kill.retried;
+    steps.insert(steps.end(), {"flush", "wait-empty:30", "rows"});
+    const HostRun again = Host(steps);
+    ASSERT_EQ(0, again.status) << again.output;
     EXPECT_EQ("queue: empty", again.Line("queue:")) << again.output;
     const std::string store = StoreFile();
     ASSERT_FALSE(store.empty());
@@ -113,45 +216,37 @@ TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted) {
     std::map<std::string, std::string> rows;
     std::istringstream lines(again.output);
     for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, 4, "row ") == 0) rows[IdOf(line)] = line.substr(line.find(": ") + 2);
-
-    // What the register was told in the first run must hold: an accrual's
-    // success or delay, and a commit's success for every kept accrual.
-    const bool committed = first.find("commit: result 0") != std::string::npos;
-    std::set<std::string> promised;
-    std::istringstream told(first);
-    for (std::string line; std::getline(told, line);) {
-        if (line.compare(0, 7, "accrue") != 0) continue;
-        const bool offline = line.compare(0, 15, "accrue-offline ") == 0;
-        const bool success = line.find(": result 0,") != std::string::npos || line.find(": result 1,") != std::string::npos;
-        if (offline ? committed : success) promised.insert(IdOf(line));
-    }
+        if (StartsWith(line, "row ")) rows[IdOf(line)] = line.substr(line.find(": ") + 2);
     EXPECT_EQ(static_cast<size_t>(kill.rows), rows.size()) << again.output;
-    for (const std::string& id : promised) EXPECT_EQ("Complete", rows[id]) << id << "\n" << first;
 
     std::map<std::string, std::vector<SentTransaction>> sent;
     for (const SentTransaction& transaction : Sent()) sent[transaction.id].push_back(transaction);
+    const auto count = [&sent](const std::string& id, const std::string& operation) {
+        return std::count_if(sent[id].begin(), sent[id].end(),
+                             [&operation](const SentTransaction& message) { return message.operation == operation; });
+    };
+
+    // What the register was told must hold: an operation done or delayed is
+    // stored and never reversed unless the register asked for it; a reversal
+    // done or kept for later ends reversed.
+    const Told told = WhatWasTold(first);
+    for (const std::string& id : told.operations) {
+        EXPECT_EQ(1u, rows.count(id)) << id;
+        if (Reverses(kill.steps)) continue;
+        EXPECT_NE("Cancelled", rows[id]) << id;
+        EXPECT_EQ(0, count(id, "reverse")) << id;
+    }
+    for (const std::string& id : told.reversals) EXPECT_EQ("Cancelled", rows[id]) << id;
+
     for (const auto& [id, status] : rows) {
         SCOPED_TRACE(id + " " + status);
-        int online = 0, batched = 0, reversed = 0;
-        for (const SentTransaction& transaction : sent[id]) {
-            online += transaction.operation == "authPoints";
-            batched += transaction.operation == "batchLoad";
-            reversed += transaction.operation == "reverse";
-            // A message sent again is the same transaction.
-            EXPECT_EQ(sent[id].front().dateTime, transaction.dateTime);
-        }
-        EXPECT_LE(online, 1);
         EXPECT_EQ(kill.end, status);
-        if (status == "Complete") {
-            EXPECT_EQ(0, reversed);
-            EXPECT_EQ(kill.repeated ? 2 : 1, batched);
-        } else {
-            // Only an operation the register never saw succeed goes back.
-            EXPECT_EQ("Cancelled", status);
-            EXPECT_EQ(0u, promised.count(id));
-            EXPECT_EQ(0, batched);
-        }
+        EXPECT_EQ(kill.batched, count(id, "batchLoad"));
+        EXPECT_EQ(kill.reversed, count(id, "reverse"));
+        // Sent online at most once; a message sent again is the same
+        // transaction.
+        EXPECT_LE(sent[id].size() - count(id, "batchLoad") - count(id, "reverse"), 1u);
+        for (const SentTransaction& transaction : sent[id]) EXPECT_EQ(sent[id].front().dateTime, transaction.dateTime);
     }
 }
 

@@ -26,8 +26,21 @@
 //   rows             every stored operation, oldest first
 //   drain:N          N offline accruals, each committed at once, while a
 //                    second thread flushes without pause until they are done
+//   cheque:ID        later accruals and refunds belong to this cheque
+//   refund           Refund of a cash purchase, online or kept for upload
+//   redeem           AuthGift paid with points (online only)
+//   direct           DirectPoints
+//   issue-deal       IssueDeal of a coupon
+//   cardholder       SetCardholder
+//   reverse-online   Reverse (flags 0) of the last operation above
+//   reverse-offline  Reverse (flags 1) of the last operation, until commit
+//   cancel           CancelOfflineOperations
+//   conditional-reverse:CONDITION  ConditionalReverse
+//   close-cheque:ID  CloseCheque
 //
-// Lines: "accrue ID: result R, stored STATUS", "commit: result R",
+// Lines: "accrue ID: result R, stored STATUS" (and so for every step that
+// writes or reverses one operation), "commit: result R", "cancel: result R",
+// "conditional-reverse: result R", "close-cheque: result R",
 // "flush: result R", "bkgnd on: result R", "queue: empty", "row ID: STATUS".
 // A failing result is followed by " (" + the core's text + ")". The exit
 // status is 0 when every step ran, 2 on a usage or start-up error.
@@ -41,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,10 +65,16 @@
 #include "auth_request_interface.h"
 #include "auth_response_interface.h"
 #include "card_mapper_interface.h"
+#include "cardholder_request_interface.h"
 #include "db_operation_interface.h"
+#include "direct_request_interface.h"
+#include "issue_deal_request_interface.h"
+#include "issue_deal_response_interface.h"
 #include "kestrin_interface.h"
 #include "object_collection_interface.h"
 #include "payment_item_interface.h"
+#include "refund_request_interface.h"
+#include "refund_response_interface.h"
 #include "smart_interface.h"
 #include "transaction_interface.h"
 
@@ -148,6 +168,16 @@ public:
             const int accruals = std::atoi(count);
             if (accruals <= 0) return false;
             Drain(accruals);
+        } else if (const auto road = kRoads.find(step); road != kRoads.end()) {
+            (this->*road->second)(step);
+        } else if (const char* cheque = Argument(step, "cheque")) {
+            m_cheque = cheque;
+        } else if (step == "cancel") {
+            Say("cancel: result " + Result(m_core->CancelOfflineOperations()));
+        } else if (const char* condition = Argument(step, "conditional-reverse")) {
+            Say("conditional-reverse: result " + Result(m_core->ConditionalReverse(condition)));
+        } else if (const char* cheque = Argument(step, "close-cheque")) {
+            Say("close-cheque: result " + Result(m_core->CloseCheque(cheque)));
         } else if (step == "rows") {
             for (const auto& row : Rows("1"))
                 Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
@@ -176,6 +206,8 @@ private:
         return text;
     }
 
+    static std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
     template <class I>
     static SI<I> Adopt(I* created) {
         SI<I> object;
@@ -183,29 +215,102 @@ private:
         return object;
     }
 
-    // A purchase of 150.00 roubles paid in cash, which earns points.
-    void Accrue(const std::string& step, int flags) {
+    // A purchase of 150.00 roubles paid with pay means, which earns points
+    // when paid in cash ("C") and spends them when paid with points ("P").
+    SI<loyalty::IAuthRequest> Purchase(const char* payMeans) {
         const auto request = Adopt(m_core->CreateAuthRequest());
+        request->SetAmount(15000);
+        request->SetCurrency("643");
+        Pay(request->GetPayment(), payMeans, 15000);
+        return request;
+    }
+
+    void Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) {
+        const auto payment = Adopt(m_core->CreatePaymentItem());
+        payment->SetPayMeans(payMeans);
+        payment->SetAmount(amount);
+        payments->Add(payment.Get());
+    }
+
+    void Accrue(const std::string& step, int flags) {
+        const auto request = Purchase("C");
+        Write(step, request, flags == 1, [&] {
+            return m_core->AuthPoints(request, Adopt(m_core->CreateAuthResponse()), flags, m_cheque.c_str());
+        });
+    }
+
+    // The other writing roads, each with a request of its kind for the card.
+    void Refund(const std::string& step) {
+        const auto request = Adopt(m_core->CreateRefundRequest());
+        // The purchase refunded: the last operation, else one of an earlier day.
+        request->SetOrigID(m_last.id.empty() ? "ORIGINAL1" : m_last.id.c_str());
+        request->SetOrigTerminal(m_core->GetTerminal());
+        request->SetOrigLocation(m_core->GetLocation());
+        request->SetOrigPartnerID(m_core->GetPartnerID());
+        request->SetAmount(500);
+        request->SetCurrency("643");
+        Pay(request->GetPayment(), "C", 500);
+        Write(step, request, false, [&] {
+            return m_core->Refund(request, Adopt(m_core->CreateRefundResponse()), 0, m_cheque.c_str());
+        });
+    }
+
+    void Redeem(const std::string& step) {
+        const auto request = Purchase("P");
+        Write(step, request, false, [&] { return m_core->AuthGift(request, Adopt(m_core->CreateAuthResponse())); });
+    }
+
+    void Direct(const std::string& step) {
+        const auto request = Adopt(m_core->CreateDirectRequest());
+        request->SetAmount(1000);
+        Write(step, request, false,
+              [&] { return m_core->DirectPoints(request, Adopt(m_core->CreateAuthResponse())); });
+    }
+
+    void IssueDeal(const std::string& step) {
+        const auto request = Adopt(m_core->CreateIssueDealRequest());
+        request->GetDeal()->SetTypeId("COUPON1");
+        Write(step, request, false,
+              [&] { return m_core->IssueDeal(request, Adopt(m_core->CreateIssueDealResponse())); });
+    }
+
+    void Cardholder(const std::string& step) {
+        const auto request = Adopt(m_core->CreateCardholderRequest());
+        Write(step, request, false,
+              [&] { return m_core->SetCardholder(request, Adopt(m_core->CreateAuthResponse())); });
+    }
+
+    // A reversal of the last operation, by its identifier and date-time, as
+    // the register noted them.
+    void ReverseLast(const std::string& step) {
+        const int flags = step == "reverse-online" ? 0 : 1;
+        const auto transaction = Adopt(m_core->CreateTransaction());
+        transaction->SetID(m_last.id.c_str());
+        transaction->SetDateTime(m_last.dateTime.c_str());
+        transaction->SetClientID(m_card.c_str());
+        transaction->SetClientIDType(5);
+        const int result = m_core->Reverse(transaction, flags);
+        Report(step, m_last.id, result, flags == 1);
+    }
+
+    // Runs the call of one operation for the card and prints its line. The
+    // register notes the identifier and date-time before the call, as it
+    // would to find the operation again after a crash.
+    template <class Call>
+    void Write(const std::string& step, ulmarsh::Interface* request, bool kept, Call&& call) {
         const SI<loyalty::ITransaction> transaction(request);
         transaction->SetClientID(m_card.c_str());
         transaction->SetClientIDType(5);  // the card number (pan)
-        request->SetAmount(15000);
-        request->SetCurrency("643");
-        const auto payment = Adopt(m_core->CreatePaymentItem());
-        payment->SetPayMeans("C");
-        payment->SetAmount(15000);
-        request->GetPayment()->Add(payment.Get());
-        // The register notes the identifier before the call, as it would to
-        // find the operation again after a crash.
-        const std::string id = transaction->GetID() != nullptr ? transaction->GetID() : "";
-        const auto response = Adopt(m_core->CreateAuthResponse());
-        const int result = m_core->AuthPoints(request, response, flags, "");
-        std::string stored = "-";
-        if (flags != 1) {
+        m_last = {Text(transaction->GetID()), Text(transaction->GetDateTime())};
+        const int result = call();
+        Report(step, m_last.id, result, kept);
+    }
+
+    void Report(const std::string& step, const std::string& id, int result, bool kept) {
+        std::string stored = "kept offline";
+        if (!kept) {
             const auto rows = Rows("ID='" + id + "'");
-            if (rows.size() == 1) stored = rows.front()->GetStatus();
-        } else {
-            stored = "kept offline";
+            stored = rows.size() == 1 ? rows.front()->GetStatus() : "-";
         }
         Say(step + " " + id + ": result " + Result(result) + ", stored " + stored);
     }
@@ -252,9 +357,23 @@ private:
         }
     }
 
+    // The steps of the writing roads other than the accrual.
+    static inline const std::map<std::string, void (CHost::*)(const std::string&)> kRoads{
+        {"refund", &CHost::Refund},           {"redeem", &CHost::Redeem},
+        {"direct", &CHost::Direct},           {"issue-deal", &CHost::IssueDeal},
+        {"cardholder", &CHost::Cardholder},   {"reverse-online", &CHost::ReverseLast},
+        {"reverse-offline", &CHost::ReverseLast}};
+
+    struct CNoted {
+        std::string id;
+        std::string dateTime;
+    };
+
     Core m_core;
     bool m_unfinished = false;
     std::string m_card = "4000001234567899";
+    std::string m_cheque;
+    CNoted m_last;  // the last operation written
 };
 
 // The profile of a settings directory: its base name, which must lie in

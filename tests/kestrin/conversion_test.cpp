@@ -13,6 +13,7 @@
 #include "serializible2xml_interface.h"
 #include "statement_interface.h"
 #include "transaction_interface.h"
+#include "support/OldStores.h"
 #include "xml_interface.h"
 
 namespace kestrin_test {
@@ -21,55 +22,30 @@ namespace {
 using test_support::CFaultVfs;
 using ulmarsh::SI;
 
-#define CERT_TRIGGER(name, event, table)                                                               \
-    "CREATE TRIGGER " name " AFTER " event " ON " table " FOR EACH ROW BEGIN UPDATE " table            \
-    " SET rowcert=make_cert('" table "',ROWID) WHERE ROWID=NEW.ROWID; END;"
-
-// Version 2: no DB_OPTIONS (the version is read from the tables), operations
-// without cheques.
-const char* const kVersion2 =
-    "CREATE TABLE ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
-    "Request, Response, LockID, rowcert);"
-    "CREATE TABLE REVERSES_INFO (ReverseID, ReverseDateTime, ReverseCause, ReverseErrorCode, "
-    "PRIMARY KEY (ReverseID) ON CONFLICT REPLACE);" CERT_TRIGGER("INSERT_ON_ALL_OPERATIONS", "INSERT",
-                                                                 "ALL_OPERATIONS")
-        CERT_TRIGGER("UPDATE_ON_ALL_OPERATIONS", "UPDATE", "ALL_OPERATIONS")
+// Version 2's rows: one delayed, one waiting for reversal.
+const std::string kVersion2 = std::string(test_support::kStoreVersion2) +
     "INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, Status, Request, LockID) VALUES "
     "('t1', '20240101120000', 'AuthPoints(Payment)', 'Delayed', x'3C612F3E00', 7), "
     "('t2', '20240101120100', 'Refund(Payment)', 'NeedReverse', NULL, 0);"
     "INSERT INTO REVERSES_INFO VALUES ('t2', '20240101120200', 'User', -1);";
 
-// Version 3: the version row, cheques, and an older form of the reversal
-// trigger.
-const char* const kVersion3 =
-    "CREATE TABLE DB_OPTIONS (Name, Value, rowcert, PRIMARY KEY(Name) ON CONFLICT REPLACE);" CERT_TRIGGER(
-        "INSERT_ON_DB_OPTIONS", "INSERT", "DB_OPTIONS") "INSERT INTO DB_OPTIONS (Name, Value) VALUES ('Version', 3);"
-    "CREATE TABLE ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
-    "Request, Response, LockID, rowcert, ChequeID);"
-    "CREATE TABLE REVERSES_INFO (ReverseID, ReverseDateTime, ReverseCause, ReverseErrorCode, "
-    "PRIMARY KEY (ReverseID) ON CONFLICT REPLACE);"
-    "CREATE TABLE CHEQUES (ChequesChequeID, ChequeIsOpen, PRIMARY KEY(ChequesChequeID));" CERT_TRIGGER(
-        "INSERT_ON_ALL_OPERATIONS", "INSERT", "ALL_OPERATIONS")
-        CERT_TRIGGER("UPDATE_ON_ALL_OPERATIONS", "UPDATE", "ALL_OPERATIONS")
-    "CREATE TRIGGER REVERSE_IN_CLOSED_CHEQUE BEFORE UPDATE ON ALL_OPERATIONS FOR EACH ROW WHEN "
-    "NEW.Status=='NeedReverse' BEGIN SELECT RAISE(ABORT, 'old form'); END;"
+// Version 3's rows: one in a closed cheque, one without a cheque.
+const std::string kVersion3 = std::string(test_support::kStoreVersion3) +
     "INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, Status, Request, LockID, ChequeID) VALUES "
     "('t1', '20240101120000', 'AuthPoints(Payment)', 'Delayed', x'3C612F3E00', 7, 'c1'), "
     "('t2', '20240101120100', 'Refund(Payment)', 'Delayed', NULL, 0, '');"
     "INSERT INTO CHEQUES VALUES ('c1', 0);";
 
-// Version 1: requests only, stored without their terminating zero; these do
-// not restore, so the rows keep "Unknown".
-const char* const kVersion1 =
-    "CREATE TABLE BATCH_OPERATIONS (operation_request);"
-    "CREATE TABLE REVERS_OPERATIONS (operation_revers);"
+// Version 1's requests, stored without their terminating zero; these do not
+// restore, so the rows keep "Unknown".
+const std::string kVersion1 = std::string(test_support::kStoreVersion1) +
     "INSERT INTO BATCH_OPERATIONS VALUES (x'3C612F3E'), (CAST('not xml' AS BLOB));"
     "INSERT INTO REVERS_OPERATIONS VALUES (x'3C622F3E');";
 
 struct VersionCase {
     const char* name;
     int version;
-    const char* script;
+    std::string script;
     // The operations after the conversion, one line each.
     const char* rows;
 };

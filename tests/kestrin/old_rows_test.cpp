@@ -5,18 +5,10 @@
 #include <string>
 
 #include "StoreTest.h"
+#include "support/DateTimeText.h"
 
 namespace kestrin_test {
 namespace {
-
-std::string Now() {
-    const time_t now = time(nullptr);
-    struct tm local = {};
-    localtime_r(&now, &local);
-    char text[32];
-    strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
-}
 
 struct OldRowsCase {
     const char* name;
@@ -33,7 +25,7 @@ TEST_P(OldRows, GoAtInitButDelayedAndNeedReverseStay) {
     const OldRowsCase& param = GetParam();
     Boot(std::string("<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.4\" RowLimit=\"") + param.rowLimit + "\"/>");
     Store core = Open();
-    const std::string now = Now();
+    const std::string now = test_support::DateTimeText(time(nullptr));
     std::string values;
     for (const char* row = param.rows; *row != '\0'; ++row) {
         const char* status = nullptr;
