@@ -20,13 +20,22 @@ const char* OrEmpty(const char* text)
     return text ? text : "";
 }
 
+// The HTTP GET plugin's handler of a GET request received. A client serves
+// no GET, but the runtime reads a reply whose first line reads as a GET
+// request as one, and the plugin calls its handler without looking: without
+// one it would call through NULL. Refused as the runtime refuses a GET.
+int RefuseHttpGet(struct soap*)
+{
+    return SOAP_GET_METHOD;
+}
+
 }  // namespace
 
 CSoapClient::CSoapClient(ulmarsh::ISysObject* node) : ulmarsh::CObject(node), ulmarsh::CLogClient(this)
 {
     soap_set_imode(this, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap_set_omode(this, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
-    soap_register_plugin(this, http_get);
+    soap_register_plugin_arg(this, http_get, reinterpret_cast<void*>(&RefuseHttpGet));
     RegisterSoapTrafficLog(this);
 }
 

@@ -21,7 +21,9 @@ class CSoapClient : public ulmarsh::CObject, public ulmarsh::CLogClient, public 
 {
 public:
     // Keeps connections alive between calls and passes UTF-8 strings as they
-    // are; registers the HTTP GET plugin and the SOAP log's traffic lines.
+    // are; registers the HTTP GET plugin (a reply that reads as a GET
+    // request fails as an HTTP method error, -480) and the SOAP log's
+    // traffic lines.
     explicit CSoapClient(ulmarsh::ISysObject* node);
     // Forgets the SOAP log writer and closes the connection (SIGPIPE held off).
     ~CSoapClient() override;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the kit against the test processing centre in a built tree: tessik's
 # single run, then the end-to-end host: one accrual online, one while the
-# centre is stopped (kept "Delayed"), and its upload once the centre is back.
+# centre is stopped (kept "Delayed"), and its upload once the centre is back;
+# last, scripts/scan-secrets.sh over everything the demo logged or archived.
 # Prints "demo: OK: ..." or names the missing line and exits non-zero.
 #
 #   bash scripts/demo-run.sh BUILD_DIR [--remove-settings]
@@ -96,8 +97,12 @@ out=$work/demo.out
 run() {
   timeout 120 "$@" 2>/dev/null | tee -a "$out" || true
 }
+# The card the host accrues on, from the tests' list of secrets and card data,
+# so that the scan at the end looks for it.
+card=$(sed -n 's/^QOR_TEST_CARD(kHostCardNumber, "\(.*\)")$/\1/p' "$src/tests/support/TestSecrets.def")
+[ -n "$card" ] || { echo "demo: FAILED: no kHostCardNumber in tests/support/TestSecrets.def"; exit 1; }
 host() {
-  run "$build/bin/qor_kit_host" "$settings" bkgnd:off "$@"
+  run "$build/bin/qor_kit_host" "$settings" bkgnd:off "card:$card" "$@"
 }
 
 run "$build/tessik" -all
@@ -130,4 +135,10 @@ expect "Echo: OK"
 expect "flush: result 0"
 expect "row $online: Complete"
 expect "row $kept: Complete"
+# No password, full card number or track data in the logs, SOAP logs and
+# archives the demo wrote.
+bash "$src/scripts/scan-secrets.sh" "$work" || {
+  echo "demo: FAILED: the demo's logs hold a secret or card data"
+  exit 1
+}
 echo "demo: OK: the kit initialised, echoed, accrued online and uploaded an accrual kept offline, against the test processing centre at $url"

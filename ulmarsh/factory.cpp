@@ -139,8 +139,8 @@ int CFactory::Init()
 
 int CFactory::Shutdown()
 {
-    CScopedLock guard(&lock);
     ReleaseSharedObjects();
+    CScopedLock guard(&lock);
     const ThreadId self = pthread_self();
     if (UnregisterThread(self) != 0)
         QOR_LOG_WAR("Ошибка при дерегистрации потока %llu", static_cast<unsigned long long>(self));
@@ -154,10 +154,15 @@ int CFactory::Shutdown()
 
 void CFactory::ReleaseSharedObjects()
 {
-    CScopedLock guard(&lock);
     // Moved out first: releasing one may create or release others.
     std::map<std::string, SI<Interface>> released;
-    released.swap(sharedObjects);
+    {
+        CScopedLock guard(&lock);
+        released.swap(sharedObjects);
+    }
+    // Released without the factory's lock: an object's OnDestroy may take a
+    // lock of its own under which its module calls the factory (the cheque
+    // builder's registry), so holding ours here could deadlock with it.
     released.clear();
 }
 

@@ -2,6 +2,7 @@
 // kept while the centre is away and uploaded when it is back, card numbers
 // sent as hashes, and the core's upload control.
 #include "KitWorld.h"
+#include "support/TestSecrets.h"
 
 namespace e2e_test {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(EndToEnd, CardMatchingAMapperPrefixGoesOutAsHashOnlineAndInTheBatch) {
         SCOPED_TRACE(transaction.operation);
         EXPECT_EQ(SOAP_UNION_qor_centre__ns1__union_TransactionData_hash, transaction.clientIdKind);
         EXPECT_FALSE(transaction.clientId.empty());
-        EXPECT_EQ(std::string::npos, transaction.clientId.find("4000001234567899"));
+        EXPECT_EQ(std::string::npos, transaction.clientId.find(test_support::kHostCardNumber));
     }
 }
 

@@ -28,9 +28,11 @@ using ulmarsh::CEnvVarsFile;
 
 namespace {
 
-const char* const kDefault =
-    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-    "<EnvVars Version=\"1.4\" ConnectTimeout=\"30\" RowLimit=\"100\" KeyPassword=\"secret-key\" />";
+const std::string kDefaultText =
+    std::string("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+                "<EnvVars Version=\"1.4\" ConnectTimeout=\"30\" RowLimit=\"100\" KeyPassword=\"") +
+    test_support::kKeyPassword + "\" />";
+const char* const kDefault = kDefaultText.c_str();
 
 std::string Printed(const char* text)
 {
@@ -125,7 +127,7 @@ TEST_F(EnvVarsFile, MissingFileIsCreatedFromTheDefault)
     CEnvVarsFile::Variables vars;
     ASSERT_TRUE(file.ReadVariables(vars));
     CEnvVarsFile::Variables expected = {
-        {"Version", "1.4"}, {"ConnectTimeout", "30"}, {"RowLimit", "100"}, {"KeyPassword", "secret-key"}};
+        {"Version", "1.4"}, {"ConnectTimeout", "30"}, {"RowLimit", "100"}, {"KeyPassword", test_support::kKeyPassword}};
     EXPECT_EQ(expected, vars);
 }
 

@@ -43,18 +43,22 @@ int ScriptedCentre::Answer(const char* name) {
 
 void EngineTest::SetUp() {
     CoreTest::SetUp();
-    core = m_host->Create<loyalty::IKestrin>("EngineQOR");
+    core = m_host->Create<loyalty::IKestrin>(CoreName());
     ASSERT_TRUE(core.Get() != nullptr) << log.All();
     ASSERT_EQ(0, core->Init()) << log.All();
-    // The core's client is shared: the same object comes back here.
-    Object<ulmarsh::IObjectStub> client;
-    client.Attach(static_cast<ulmarsh::IObjectStub*>(m_host->Factory()->CreateObject(
-        "Morvane", ulmarsh::IObjectStub::IID, Object<ulmarsh::IObject>(core).Get())));
-    ASSERT_TRUE(client.Get() != nullptr);
-    client->SetStub(&centre);
+    AttachCentre("Morvane");
     const std::string script = m_host->Profile() / "cheques.py";
     std::ofstream(script) << kScript;
     ASSERT_EQ(0, core->SetScriptPath(script.c_str()));
+}
+
+void EngineTest::AttachCentre(const char* clientName) {
+    // The client is shared: the same object comes back here.
+    Object<ulmarsh::IObjectStub> client;
+    client.Attach(static_cast<ulmarsh::IObjectStub*>(m_host->Factory()->CreateObject(
+        clientName, ulmarsh::IObjectStub::IID, Object<ulmarsh::IObject>(core).Get())));
+    ASSERT_TRUE(client.Get() != nullptr) << clientName;
+    client->SetStub(&centre);
 }
 
 void EngineTest::TearDown() {

@@ -15,6 +15,7 @@
 #include "object_collection_interface.h"
 #include "transaction_interface.h"
 #include "morvane_stub_interface.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 
@@ -52,13 +53,17 @@ class EngineTest : public CoreTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The configured core the test drives.
+    virtual const char* CoreName() const { return "EngineQOR"; }
+    // Attaches centre to the core's shared test-double client of that name.
+    void AttachCentre(const char* clientName);
 
     // created (its reference taken over), a request for the test card.
     template <class I>
     Object<I> ForCard(I* created) const {
         Object<I> request;
         request.Attach(created);
-        Object<loyalty::ITransaction>(request)->SetClientID("4000001234567899");
+        Object<loyalty::ITransaction>(request)->SetClientID(test_support::kHostCardNumber);
         Object<loyalty::ITransaction>(request)->SetClientIDType(3);
         return request;
     }

@@ -25,6 +25,7 @@ void ResetWorld()
     world.answers.clear();
     world.invalid.clear();
     world.onBatchLoad = nullptr;
+    world.onDisableConnections = nullptr;
     world.calls.clear();
     world.batches.clear();
     world.reversed.clear();
@@ -115,6 +116,12 @@ public:
     int Init() override { return World().Answer("Init"); }
     int UnInit() override { return World().Answer("UnInit"); }
     int Echo() override { return World().Answer("Echo"); }
+    int DisableConnections() override {
+        const int answer = World().Answer("DisableConnections");
+        if (World().onDisableConnections) World().onDisableConnections();
+        return answer;
+    }
+    int EnableConnections() override { return World().Answer("EnableConnections"); }
     int SetSendRecvTimeout(int seconds) override {
         std::lock_guard<std::recursive_mutex> lock(World().mutex);
         World().timeouts.push_back(seconds);

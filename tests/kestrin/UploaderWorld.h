@@ -32,6 +32,8 @@ struct UploaderWorld {
     std::vector<std::string> invalid;
     // Runs inside each BatchLoad, before it answers.
     std::function<void()> onBatchLoad;
+    // Runs inside each DisableConnections, after it is recorded.
+    std::function<void()> onDisableConnections;
 
     std::vector<std::string> calls;                     // operation names, in order
     std::vector<std::vector<std::string>> batches;      // ids of each BatchLoad

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -267,6 +268,33 @@ TEST_F(UploaderTest, FirstBackgroundPassRunsAtOnceAndStartKeepsEarlierSettings)
     EXPECT_EQ(0, loader->Stop());
     EXPECT_EQ(1, World().Count("Echo"));  // one pass: the clock stood still
     EXPECT_EQ(0, loader->Stop());          // not running
+}
+
+// Stop cuts a background pass that waits for the centre's answer: the
+// client's connections go off, so the answer fails, the pass writes its rows
+// back unchanged and the thread ends; connections come back after the join.
+TEST_F(UploaderTest, BackgroundPassWaitingForAnAnswerIsCutByStop)
+{
+    Add("a1", "Delayed");
+    std::promise<void> sending;
+    std::promise<void> cut;
+    std::shared_future<void> cutDone = cut.get_future().share();
+    World().onBatchLoad = [&sending, cutDone] {
+        sending.set_value();
+        cutDone.wait();
+    };
+    World().onDisableConnections = [&cut] { cut.set_value(); };
+    World().answers["BatchLoad"] = {-582};  // what a cut connection answers
+    loader->SetPeriod(300);
+    ASSERT_EQ(0, loader->Start(&settings));
+    sending.get_future().wait();
+
+    EXPECT_EQ(0, loader->Stop());
+    EXPECT_EQ("Delayed", Column("a1", "Status"));
+    EXPECT_EQ("0", Query("SELECT COUNT(*) FROM ALL_OPERATIONS WHERE LockID<>0"));
+    const std::vector<std::string> tail(World().calls.end() - 4, World().calls.end());
+    EXPECT_EQ((std::vector<std::string>{"DisableConnections", "BatchLoad", "UnInit", "EnableConnections"}), tail);
+    EXPECT_EQ(1, World().Count("BatchLoad"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "object_mgr_interface.h"
 #include "qor_paths.h"
 #include "support/TempDir.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 namespace {
@@ -57,7 +58,7 @@ SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* co
 using CoreInit = CoreTest;
 
 TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse) {
-    Boot(" ProxyUserPass=\"proxy-secret-3\"");
+    Boot(std::string(" ProxyUserPass=\"") + test_support::kProxyUserPass + "\"");
     Core core = Create();
     ASSERT_TRUE(core.Get()) << log.All();
     log.Clear();
@@ -89,7 +90,7 @@ TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse) {
     // Settings are logged with the proxy password masked; secrets never.
     EXPECT_EQ(1, log.Count("ProxyUserPassword = \"********\"", ulmarsh::LOG_INF)) << log.All();
     EXPECT_EQ(1, log.Count("BkgndFlushPeriod = -592", ulmarsh::LOG_INF));
-    EXPECT_EQ(0, log.Count("proxy-secret-3")) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
     EXPECT_EQ(0, log.Count(qor_test::CertPassword())) << log.All();
 
     log.Clear();

@@ -4,6 +4,7 @@
 
 #include "CoreTest.h"
 #include "log_levels.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 namespace {
@@ -85,13 +86,14 @@ TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays) {
     EXPECT_EQ(1, log.Count("Партнер 77", LOG_INF));
 
     // Secrets reach the client, never the log.
-    EXPECT_EQ(0, core->SetKeyPassword("key-secret-1"));
-    EXPECT_EQ(0, core->SetProxyUserPassword("proxy-secret-2"));
-    EXPECT_STREQ("key-secret-1", core->GetKeyPassword());
-    EXPECT_STREQ("proxy-secret-2", core->GetProxyUserPassword());
+    EXPECT_EQ(0, core->SetKeyPassword(test_support::kKeyPassword));
+    EXPECT_EQ(0, core->SetProxyUserPassword(test_support::kProxyUserPass));
+    EXPECT_STREQ(test_support::kKeyPassword, core->GetKeyPassword());
+    EXPECT_STREQ(test_support::kProxyUserPass, core->GetProxyUserPassword());
     EXPECT_EQ(0, core->SetProxyUserPassword(""));
-    EXPECT_STREQ("proxy-secret-2", core->GetProxyUserPassword());
-    EXPECT_EQ(0, log.Count("secret")) << log.All();
+    EXPECT_STREQ(test_support::kProxyUserPass, core->GetProxyUserPassword());
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
 }
 
 TEST_F(CoreSettings, InterfacesAndSmallServices) {

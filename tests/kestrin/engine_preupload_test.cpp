@@ -3,6 +3,7 @@
 
 #include "EngineTest.h"
 #include "info_request_interface.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(PreUpload, GetInfoSendsThemFirstGetInfoDealsAndAccrualsNever) {
     EXPECT_EQ(0, centre.Count("Reverse"));
 
     const auto response = NewResponse();
-    EXPECT_EQ(0, core->GetInfo("4000001234567899", 3, response));
+    EXPECT_EQ(0, core->GetInfo(test_support::kHostCardNumber, 3, response));
     EXPECT_EQ(2, centre.Count("Reverse"));
     EXPECT_EQ(0, Count("Status='NeedReverse'"));
     EXPECT_EQ("GetInfoCheque True", Cheque(response));

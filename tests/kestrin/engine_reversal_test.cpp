@@ -6,6 +6,7 @@
 
 #include "EngineTest.h"
 #include "reverse_response_interface.h"
+#include "support/TestSecrets.h"
 
 namespace kestrin_test {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(EngineTest, NeverWaitsForARowItsOwnOfflineListHolds) {
 
     const std::string asked = Stored("NeedReverse");
     ASSERT_EQ(1, core->Reverse(Transaction(asked), 1));
-    EXPECT_EQ(0, core->GetInfo("4000001234567899", 3, NewResponse()));
+    EXPECT_EQ(0, core->GetInfo(test_support::kHostCardNumber, 3, NewResponse()));
     EXPECT_STREQ("Cancelled", Row(asked)->GetStatus());
 
     const std::string online = Stored("NeedReverse");

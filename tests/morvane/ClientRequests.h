@@ -8,10 +8,11 @@
 #include "payment_item_interface.h"
 #include "smart_interface.h"
 #include "transaction_interface.h"
+#include "support/TestSecrets.h"
 
 namespace qor_test {
 
-inline constexpr const char* kPurchaseCard = "4000123412341234";
+inline constexpr const char* kPurchaseCard = test_support::kPurchaseCardNumber;
 
 // The shop's identity that the validator requires of every request.
 inline void Identify(loyalty::IMorvane* client)

@@ -1,6 +1,7 @@
 #include "ProxyRecorder.h"
 
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ const std::string& ProxyRecorder::Request()
     if (thread_.joinable())
         thread_.join();
     return request_;
+}
+
+std::string ProxyRecorder::BasicCredential(const std::string& user, const std::string& password)
+{
+    const std::string plain = user + ":" + password;
+    std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&encoded[0]),
+                                       reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+    encoded.resize(static_cast<size_t>(length));
+    return encoded;
 }
 
 }  // namespace qor_test

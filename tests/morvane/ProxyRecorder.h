@@ -19,6 +19,9 @@ public:
     // Waits for the connection's end (at most 5 s of silence).
     const std::string& Request();
 
+    // The value of a "Proxy-Authorization: Basic" header for user and password.
+    static std::string BasicCredential(const std::string& user, const std::string& password);
+
 private:
     int listener_;
     int port_ = 0;

@@ -30,6 +30,7 @@
 #include "replace_request_interface.h"
 #include "token_response_interface.h"
 #include "validate_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::ITransaction;
 using ulmarsh::Interface;
@@ -156,7 +157,7 @@ TEST_F(Requests, SecondCardClearedBySlot) {
         request->SetTerminal("T-01");
         SI<Interface> typed = Part(request.Get(), id);
         const int type = 5;
-        CallOperation<void>(typed.Get(), link ? 7 : 5, "5555555555554444");
+        CallOperation<void>(typed.Get(), link ? 7 : 5, test_support::kOtherCardNumber);
         CallOperation<void>(typed.Get(), link ? 9 : 7, &type);
         CallOperation<void>(typed.Get(), 10);
         EXPECT_STREQ("", CallOperation<const char*>(typed.Get(), link ? 6 : 4));
@@ -357,9 +358,9 @@ TEST_F(Requests, ReplacementKeepsOldCardAndTransaction) {
     transaction->SetTerminal("T-01");
     transaction->SetLocation("Shop 5");
     transaction->SetPartnerID(1234567890123LL);
-    transaction->SetClientID("4111111111111111");
+    transaction->SetClientID(test_support::kCardNumber);
     transaction->SetClientIDType(5);
-    request->SetOldClientID("5555555555554444");
+    request->SetOldClientID(test_support::kOtherCardNumber);
     request->SetOldClientIDType(5);
     SI<loyalty::IExtension> extension = host.Create<loyalty::IExtension>("Extension");
     extension->SetType("ClientSoftInfo");
@@ -370,14 +371,14 @@ TEST_F(Requests, ReplacementKeepsOldCardAndTransaction) {
     SI<loyalty::IReplaceRequest> restored(Restore(Save("ReplaceRequest", SI<ISerializible2Xml>(request).Get())));
     ASSERT_NE(nullptr, restored.Get());
     SI<ITransaction> restoredTransaction(restored);
-    EXPECT_STREQ("5555555555554444", restored->GetOldClientID());
+    EXPECT_STREQ(test_support::kOtherCardNumber, restored->GetOldClientID());
     EXPECT_EQ(5, restored->GetOldClientIDType());
     EXPECT_EQ(id, restoredTransaction->GetID());
     EXPECT_EQ(dateTime, restoredTransaction->GetDateTime());
     EXPECT_STREQ("T-01", restoredTransaction->GetTerminal());
     EXPECT_STREQ("Shop 5", restoredTransaction->GetLocation());
     EXPECT_EQ(1234567890123LL, restoredTransaction->GetPartnerID());
-    EXPECT_STREQ("4111111111111111", restored->GetClientID());
+    EXPECT_STREQ(test_support::kCardNumber, restored->GetClientID());
     EXPECT_EQ(5, restored->GetClientIDType());
     ASSERT_EQ(1, restored->GetExtensions()->GetCount());
 }

@@ -13,13 +13,14 @@
 #include "clonable_interface.h"
 #include "object_interface.h"
 #include "string_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::ICardMapper;
 using ulmarsh::SI;
 
 namespace {
 
-const char* const kVisa = "4111111111111111";
+const char* const kVisa = test_support::kCardNumber;
 // A zero byte never stands in a mapped text, so the filler shows every byte
 // Map wrote.
 constexpr char kFiller = 'X';
@@ -89,7 +90,7 @@ struct MapCase {
 TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly) {
     const MapCase cases[] = {
         {"card number, configured lengths", {"4"}, kVisa, 5, nullptr, nullptr, kVisa, 5, 10},
-        {"track 2 cut at its separator", {"41"}, "4111111111111111=25121010000000000000", 2, nullptr, nullptr, kVisa, 5, 10},
+        {"track 2 cut at its separator", {"41"}, test_support::kTrack2Bare, 2, nullptr, nullptr, kVisa, 5, 10},
         {"track 2 without separator taken whole", {"41"}, kVisa, 2, nullptr, nullptr, kVisa, 5, 10},
         {"track 2 prefix checked before the separator", {"4111111111111111="}, "4111111111111111=2512", 2, nullptr, nullptr, nullptr, 0, 0},
         {"track 1 never", {""}, kVisa, 1, nullptr, nullptr, nullptr, 0, 0},
@@ -99,11 +100,11 @@ TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly) {
         {"type 0 never", {""}, kVisa, 0, nullptr, nullptr, nullptr, 0, 0},
         {"type 10 never", {""}, kVisa, 10, nullptr, nullptr, nullptr, 0, 0},
         {"no prefix, nothing mapped", {}, kVisa, 5, nullptr, nullptr, nullptr, 0, 0},
-        {"empty prefix maps every number", {""}, "5500000000000004", 5, nullptr, nullptr, "5500000000000004", 5, 10},
+        {"empty prefix maps every number", {""}, test_support::kMapperCard5500, 5, nullptr, nullptr, test_support::kMapperCard5500, 5, 10},
         {"? matches any character", {"?"}, "9999999999", 5, nullptr, nullptr, "9999999999", 5, 10},
-        {"4??0 matches 4120", {"4??0"}, "4120000000000000", 5, nullptr, nullptr, "4120000000000000", 5, 10},
-        {"4??0 matches 4990", {"4??0"}, "4990123456789012", 5, nullptr, nullptr, "4990123456789012", 5, 10},
-        {"4??0 misses 4121", {"4??0"}, "4121000000000000", 5, nullptr, nullptr, nullptr, 0, 0},
+        {"4??0 matches 4120", {"4??0"}, test_support::kMapperCard4120, 5, nullptr, nullptr, test_support::kMapperCard4120, 5, 10},
+        {"4??0 matches 4990", {"4??0"}, test_support::kMapperCard4990, 5, nullptr, nullptr, test_support::kMapperCard4990, 5, 10},
+        {"4??0 misses 4121", {"4??0"}, test_support::kMapperCard4121, 5, nullptr, nullptr, nullptr, 0, 0},
         {"other prefix misses", {"5", "6011"}, kVisa, 5, nullptr, nullptr, nullptr, 0, 0},
         {"second prefix matches", {"5", "41"}, kVisa, 5, nullptr, nullptr, kVisa, 5, 10},
         {"prefix longer than the number", {"41111111111111111"}, kVisa, 5, nullptr, nullptr, nullptr, 0, 0},
@@ -159,14 +160,14 @@ TEST_F(CardMapper, ClonesAndCopiesOnlyIntoCardMappers) {
     ASSERT_TRUE(clone.Get());
     EXPECT_NE(mapper.Get(), clone.Get());
     char buffer[kBufferSize];
-    EXPECT_TRUE(clone->Map("5500000000000004", 5, buffer));
-    EXPECT_FALSE(clone->Map("6011000000000004", 5, buffer));
+    EXPECT_TRUE(clone->Map(test_support::kMapperCard5500, 5, buffer));
+    EXPECT_FALSE(clone->Map(test_support::kMapperCard6011, 5, buffer));
 
     // A copy replaces the target's prefixes.
     SI<ICardMapper> other = host.Create<ICardMapper>("CardMapper");
     other->AddPrefix("6011");
     EXPECT_TRUE(clonable->CopyTo(SI<ulmarsh::Interface>(other.Get())));
-    EXPECT_FALSE(other->Map("6011000000000004", 5, buffer));
+    EXPECT_FALSE(other->Map(test_support::kMapperCard6011, 5, buffer));
     EXPECT_TRUE(other->Map(kVisa, 5, buffer));
 
     SI<ulmarsh::IString> text = host.Create<ulmarsh::IString>("String");

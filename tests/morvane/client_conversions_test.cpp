@@ -24,6 +24,7 @@
 #include "refund_request_interface.h"
 #include "refund_response_interface.h"
 #include "token_response_interface.h"
+#include "support/TestSecrets.h"
 
 #include <algorithm>
 #include <functional>
@@ -213,7 +214,7 @@ TEST_F(ClientOperations, CardMapperSendsTheHashInPlaceOfTheNumber)
         int type;
         const char* clientId;
         int sentType;
-    } rows[] = {{5, kCard, 6}, {1, "%B4000123412341234^TEST/CARD^3012101?", 1}};
+    } rows[] = {{5, kCard, 6}, {1, test_support::kPurchaseTrack1, 1}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.type);

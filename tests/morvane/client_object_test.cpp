@@ -15,6 +15,7 @@
 #include "object_mgr_interface.h"
 
 #include "support/TempDir.h"
+#include "support/TestSecrets.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -283,15 +284,15 @@ TEST_F(ClientObject, SecretsNeverReachTheLog)
     client_->SetProxyHost("127.0.0.1");
     client_->SetProxyPort(proxy.Port());
     client_->SetProxyUserId("cashier");
-    client_->SetProxyUserPassword("proxy-secret");
+    client_->SetProxyUserPassword(test_support::kProxyUserPass);
     ASSERT_EQ(client_->Init(), 0);
     EXPECT_NE(client_->Echo(), 0);
     const std::string request = proxy.Request();
-    const std::string credential = "Y2FzaGllcjpwcm94eS1zZWNyZXQ=";  // base64("cashier:proxy-secret")
+    const std::string credential = ProxyRecorder::BasicCredential("cashier", test_support::kProxyUserPass);
     EXPECT_NE(request.find("Proxy-Authorization: Basic " + credential), std::string::npos) << request;
     EXPECT_GT(log.Count("SOAP(Send) CONNECT", ulmarsh::LOG_DBG), 0) << log.All();
     EXPECT_EQ(log.Count(credential), 0);
-    EXPECT_EQ(log.Count("proxy-secret"), 0);
+    EXPECT_EQ(log.Count(test_support::kProxyUserPass), 0);
     EXPECT_EQ(log.Count(CertPassword()), 0);
     client_->UnInit();
 }
@@ -334,7 +335,7 @@ TEST_F(ClientObject, CardMapperAndExtensionsAreItsChildren)
     ASSERT_TRUE(mapper.Get());
     char digest[128] = "";
     EXPECT_EQ(mapper->AddPrefix("4"), 1);
-    EXPECT_TRUE(mapper->Map("4111111111111111", 5, digest));
+    EXPECT_TRUE(mapper->Map(test_support::kCardNumber, 5, digest));
 
     ulmarsh::IObjectCollection* extensions = client_->GetExtensions();
     ASSERT_NE(extensions, nullptr);

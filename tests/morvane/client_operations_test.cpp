@@ -24,6 +24,7 @@
 #include "refund_response_interface.h"
 #include "replace_request_interface.h"
 #include "token_response_interface.h"
+#include "support/TestSecrets.h"
 
 #include <functional>
 
@@ -145,7 +146,7 @@ std::vector<OperationRow> OperationRows()
         {"replaceCard", "ReplaceCardRequest", "ReplaceCardResponse", kAuthAnswer,
          [](ClientOperations& kit, SI<ulmarsh::Interface>& slot) {
              SI<IReplaceRequest> request = kit.ForCard(kit.Client()->CreateReplaceRequest());
-             request->SetOldClientID("4000999988887777");
+             request->SetOldClientID(test_support::kRetiredCardNumber);
              request->SetOldClientIDType(5);
              SI<IAuthResponse> response = Hold(slot, kit.Client()->CreateAuthResponse());
              return kit.Client()->ReplaceCard(request.Get(), response.Get());
@@ -154,7 +155,7 @@ std::vector<OperationRow> OperationRows()
              const auto* sent = std::get<const qc::ns1__LinkRequestData*>(request);
              ASSERT_TRUE(sent);
              EXPECT_EQ(sent->__union_LinkRequestData, 5);
-             EXPECT_EQ(Slot(sent->union_LinkRequestData.pan), "4000999988887777");
+             EXPECT_EQ(Slot(sent->union_LinkRequestData.pan), test_support::kRetiredCardNumber);
          },
          ExpectAuthAnswer},
         {"reverse", "ReverseRequest", nullptr, "",
@@ -393,10 +394,10 @@ TEST_F(ClientOperations, RequestDumpsHideTheCardNumber)
         const char* secret;  // what must not reach the log
     };
     const Row rows[] = {
-        {1, "%B4000123412341234^CARDHOLDER/TEST^3012101?", "4000123412341234"},
-        {3, ";014000123412341234=3012101?", "4000123412341234"},
-        {5, "4000123412341234", "4000123412341234"},
-        {7, "7000123412341234567", "7000123412341234567"},
+        {1, test_support::kPurchaseTrack1, test_support::kPurchaseCardNumber},
+        {3, test_support::kPurchaseTrack3, test_support::kPurchaseCardNumber},
+        {5, test_support::kPurchaseCardNumber, test_support::kPurchaseCardNumber},
+        {7, test_support::kPurchaseCardData, test_support::kPurchaseCardData},
     };
     for (const Row& row : rows)
     {

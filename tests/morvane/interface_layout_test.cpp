@@ -10,6 +10,7 @@
 #include "morvane_interface.h"
 #include "support/CallBySlot.h"
 #include "validator_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::ICardMapper;
 using loyalty::IValidator;
@@ -31,9 +32,9 @@ TEST_F(InterfaceLayout, CardMapperAddsClearsMaps) {
     ASSERT_TRUE(mapper.Get());
     char buffer[128] = "";
     EXPECT_EQ(1, CallOperation<int>(mapper.Get(), 0, "4"));
-    EXPECT_TRUE(CallOperation<bool>(mapper.Get(), 2, "4111111111111111", 5, buffer));
+    EXPECT_TRUE(CallOperation<bool>(mapper.Get(), 2, test_support::kCardNumber, 5, buffer));
     CallOperation<void>(mapper.Get(), 1);
-    EXPECT_FALSE(CallOperation<bool>(mapper.Get(), 2, "4111111111111111", 5, buffer));
+    EXPECT_FALSE(CallOperation<bool>(mapper.Get(), 2, test_support::kCardNumber, 5, buffer));
 }
 
 TEST_F(InterfaceLayout, ValidatorIntInt64StringDoubleDateTimeClientId) {
@@ -48,7 +49,7 @@ TEST_F(InterfaceLayout, ValidatorIntInt64StringDoubleDateTimeClientId) {
     EXPECT_FALSE(CallOperation<bool>(v, 2, "currency", "64"));
     EXPECT_FALSE(CallOperation<bool>(v, 3, "quantity", &quantity));
     EXPECT_FALSE(CallOperation<bool>(v, 4, "dateTime", "2016"));
-    EXPECT_FALSE(CallOperation<bool>(v, 5, "clientid", 0, "4111111111111111"));
+    EXPECT_FALSE(CallOperation<bool>(v, 5, "clientid", 0, test_support::kCardNumber));
     const std::string rules[] = {"count_limit", "amount", "currency", "quantity", "dateTime", "clientid"};
     const std::vector<std::string> lines = log.TextsAt(40000);
     ASSERT_EQ(6u, lines.size());

@@ -25,6 +25,7 @@
 #include "replace_request_interface.h"
 #include "transaction_interface.h"
 #include "validate_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::IAuthRequest;
 using loyalty::IRefundRequest;
@@ -43,7 +44,7 @@ public:
         request->SetLocation("Shop-5");
         request->SetPartnerID(42);
         request->SetClientIDType(5);
-        request->SetClientID("4111111111111111");
+        request->SetClientID(test_support::kCardNumber);
         if (SI<IRefundRequest> refund{request}; refund.Get() != nullptr) {
             refund->SetOrigID("20240130100000000XFEDCBA9876543210");
             refund->SetOrigTerminal("T-02");
@@ -52,11 +53,11 @@ public:
         }
         if (SI<loyalty::ILinkRequest> link{request}; link.Get() != nullptr) {
             link->SetLinkIDType(5);
-            link->SetLinkID("5555555555554444");
+            link->SetLinkID(test_support::kOtherCardNumber);
         }
         if (SI<loyalty::IReplaceRequest> replace{request}; replace.Get() != nullptr) {
             replace->SetOldClientIDType(5);
-            replace->SetOldClientID("5555555555554444");
+            replace->SetOldClientID(test_support::kOtherCardNumber);
         }
         if (SI<loyalty::IAuthDealsRequest> deals{request}; deals.Get() != nullptr) AddDeal(deals.Get(), 4000000000LL);
         if (SI<loyalty::IIssueDealRequest> issue{request}; issue.Get() != nullptr) issue->GetDeal()->SetTypeId("77");

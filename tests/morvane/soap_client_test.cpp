@@ -9,6 +9,8 @@
 #include "TestCentre.h"
 #include "client_certificates.h"
 #include "support/LogCapture.h"
+#include "support/ReplyPeer.h"
+#include "support/TestSecrets.h"
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -156,7 +158,7 @@ TEST_F(SoapClientTest, DisablingConnectionsCutsARunningCallAndRefusesNewOnes)
 TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
 {
     ASSERT_EQ(client_->Init(), 0);
-    char* pan = const_cast<char*>("4000000000000002");
+    char* pan = const_cast<char*>(test_support::kSoapCardNumber);
     ns1__TransactionData transaction = MakeTransaction(pan);
     char* token = const_cast<char*>("SECRETTOKEN");
     ns1__Authentication authentication;
@@ -181,7 +183,7 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
     }
     EXPECT_NE(sent.find("<pan>400000******0002</pan>"), std::string::npos) << sent;
     EXPECT_NE(sent.find("<token>***********</token>"), std::string::npos) << sent;
-    EXPECT_EQ(log_.Count("4000000000000002"), 0);
+    EXPECT_EQ(log_.Count(test_support::kSoapCardNumber), 0);
     EXPECT_EQ(log_.Count("SECRETTOKEN"), 0);
     EXPECT_GT(log_.Count("SOAP(Recv) HTTP/1.1 200 OK"), 0);
 }
@@ -193,16 +195,15 @@ TEST_F(SoapClientTest, ProxyCredentialsNeverReachTheLog)
     client_->proxy_host = "127.0.0.1";
     client_->proxy_port = proxy.Port();
     client_->proxy_userid = "cashier";
-    client_->proxy_passwd = "proxy-secret";
+    client_->proxy_passwd = test_support::kProxyUserPass;
     EXPECT_NE(client_->Echo(), 0);
     const std::string request = proxy.Request();
-    // base64("cashier:proxy-secret")
-    const std::string credential = "Y2FzaGllcjpwcm94eS1zZWNyZXQ=";
+    const std::string credential = ProxyRecorder::BasicCredential("cashier", test_support::kProxyUserPass);
     EXPECT_NE(request.find("CONNECT 127.0.0.1:"), std::string::npos) << request;
     EXPECT_NE(request.find("Proxy-Authorization: Basic " + credential), std::string::npos) << request;
     EXPECT_GT(log_.Count("SOAP(Send) CONNECT"), 0) << log_.All();
     EXPECT_EQ(log_.Count(credential), 0);
-    EXPECT_EQ(log_.Count("proxy-secret"), 0);
+    EXPECT_EQ(log_.Count(test_support::kProxyUserPass), 0);
     client_->UnInit();
 }
 
@@ -224,6 +225,24 @@ TEST_F(SoapClientTest, InitTwiceAndReleaseWithoutUnInitLeaveNoStaleWriter)
     EXPECT_EQ(next->Echo(), 0);
     EXPECT_FALSE(SoapLines().empty());
     next->UnInit();
+}
+
+// A reply whose first line reads as an HTTP GET request is an HTTP method
+// error for the client, which serves no GET (the runtime hands such a "reply"
+// to the HTTP GET plugin's handler).
+TEST(SoapClientReplyTest, AReplyThatReadsAsAGetRequestIsAnHttpError)
+{
+    test_support::CReplyPeer peer;
+    peer.Answer("GET / HTTP/1.1\r\nHost: cash-register\r\n\r\n");
+    CTestClientHolder client;
+    client->SetConnectionString(peer.Endpoint());
+    client->connect_timeout = 5;
+    client->send_timeout = 5;
+    client->recv_timeout = 5;
+    ASSERT_EQ(client->Init(), 0);
+    EXPECT_EQ(client->Echo(), -480);
+    peer.WaitIdle();
+    client->UnInit();
 }
 
 // A write to a peer that is gone (here the TLS close after the socket was

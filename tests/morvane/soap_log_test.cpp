@@ -8,6 +8,7 @@
 #include "support/FakeFactory.h"
 #include "support/LogCapture.h"
 #include "wrapper.h"
+#include "support/TestSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(MaskClientIdTest, HidesAroundTheSeparator)
         {"ABCDEFGH", "****EFGH"},
         {"ABCD", "ABCD"},
         {"", ""},
-        {"4000000000000002", "400000******0002"},
+        {test_support::kSoapCardNumber, "400000******0002"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(loyalty::MaskClientID(row.first), row.second) << row.first;

@@ -16,6 +16,7 @@
 #include "set_card_mapper_interface.h"
 #include "support/CallBySlot.h"
 #include "transaction_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::IAuthRequest;
 using loyalty::ITransaction;
@@ -66,8 +67,8 @@ struct MaskCase {
     int writtenType;
 };
 
-const char* const kTrack1 = "%B4111111111111111^IVANOV/IVAN^2512101?";
-const char* const kTrack2 = "4111111111111111=25121010000000000000";
+const char* const kTrack1 = test_support::kTrack1WithName;
+const char* const kTrack2 = test_support::kTrack2Bare;
 const char* const kHash = "ABCDEF0123:0123456789";
 
 TEST_F(Transaction, ClientIdentifierAsWritten) {
@@ -77,12 +78,12 @@ TEST_F(Transaction, ClientIdentifierAsWritten) {
         {1, "ABCD", false, 3, "ABCD", 1},
         {2, kTrack2, false, 0, kTrack2, 2},
         {2, kTrack2, false, 3, "411111******1111=********************", 2},
-        {3, "0123456789012345678=99", false, 3, "******************8=99", 3},
+        {3, test_support::kShortTrack3, false, 3, "******************8=99", 3},
         {4, "2900000000017", false, 3, "2900000000017", 4},
-        {5, "4111111111111111", false, 0, "4111111111111111", 5},
-        {5, "4111111111111111", false, 3, "411111******1111", 5},
+        {5, test_support::kCardNumber, false, 0, test_support::kCardNumber, 5},
+        {5, test_support::kCardNumber, false, 3, "411111******1111", 5},
         {6, kHash, false, 3, kHash, 6},
-        {7, "1234567890123456789:1234567890123456789", false, 3, "***********************************6789", 7},
+        {7, test_support::kCardData, false, 3, "************************************6789", 7},
         {8, "CH-000123", false, 3, "CH-000123", 8},
         {9, "79001234567", false, 3, "79001234567", 9},
         // The four examples of the hiding rule, their track tails now hidden.
@@ -92,15 +93,15 @@ TEST_F(Transaction, ClientIdentifierAsWritten) {
         {5, "ABCD", false, 3, "ABCD", 5},
         // Mapped: the digests with type 6, never hidden; a type the mapper
         // leaves alone is hidden as without one.
-        {5, "4111111111111111", true, 0, "mapped", 6},
-        {5, "4111111111111111", true, 3, "mapped", 6},
+        {5, test_support::kCardNumber, true, 0, "mapped", 6},
+        {5, test_support::kCardNumber, true, 3, "mapped", 6},
         {2, kTrack2, true, 3, "mapped", 6},
         {1, kTrack1, true, 3, "***********************************101?", 1},
     };
     SI<loyalty::ICardMapper> mapper = host.Create<loyalty::ICardMapper>("CardMapper");
     mapper->AddPrefix("");
     char mapped[128] = {};
-    ASSERT_TRUE(mapper->Map("4111111111111111", 5, mapped));
+    ASSERT_TRUE(mapper->Map(test_support::kCardNumber, 5, mapped));
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(std::string(c.clientId) + " type " + std::to_string(c.type) + " flags " + std::to_string(c.flags) +
                      (c.mapper ? " mapped" : ""));
@@ -130,7 +131,7 @@ TEST_F(Transaction, ClearOfEachClass) {
         transaction->SetTerminal("T");
         transaction->SetLocation("L");
         transaction->SetPartnerID(7);
-        transaction->SetClientID("4111111111111111");
+        transaction->SetClientID(test_support::kCardNumber);
         transaction->SetClientIDType(5);
         ulmarsh::IObjectCollection* extensions = transaction->GetExtensions();
         extensions->Add(host.Create<ulmarsh::Interface>("Extension").Get());
@@ -171,7 +172,7 @@ TEST_F(Transaction, ClearOfEachClass) {
             EXPECT_EQ(0, refund->GetOrigPartnerID());
         }
         // The mapper stays: the form carries the mapped identifier.
-        transaction->SetClientID("4111111111111111");
+        transaction->SetClientID(test_support::kCardNumber);
         transaction->SetClientIDType(5);
         SI<IXml> xml = host.Create<IXml>("XmlView");
         xml->SetRootName("T");
@@ -193,7 +194,7 @@ TEST_F(Transaction, CreateCopy) {
         transaction->SetTerminal("T-01");
         transaction->SetLocation("Shop 5");
         transaction->SetPartnerID(42);
-        transaction->SetClientID("4111111111111111");
+        transaction->SetClientID(test_support::kCardNumber);
         transaction->SetClientIDType(5);
         SI<loyalty::IExtension> extension = host.Create<loyalty::IExtension>("Extension");
         extension->SetType("ClientSoftInfo");
@@ -209,7 +210,7 @@ TEST_F(Transaction, CreateCopy) {
         EXPECT_STREQ("T-01", copy->GetTerminal());
         EXPECT_STREQ("Shop 5", copy->GetLocation());
         EXPECT_EQ(42, copy->GetPartnerID());
-        EXPECT_STREQ("4111111111111111", copy->GetClientID());
+        EXPECT_STREQ(test_support::kCardNumber, copy->GetClientID());
         EXPECT_EQ(5, copy->GetClientIDType());
         ASSERT_NE(transaction->GetExtensions(), copy->GetExtensions());
         ASSERT_EQ(1, copy->GetExtensions()->GetCount());

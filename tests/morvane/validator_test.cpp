@@ -10,6 +10,7 @@
 #include "MorvaneKit.h"
 #include "support/TempDir.h"
 #include "validator_interface.h"
+#include "support/TestSecrets.h"
 
 using loyalty::IValidator;
 using ulmarsh::SI;
@@ -152,20 +153,20 @@ TEST_F(Validator, ClientIdentifiersByType) {
     SI<IValidator> validator = host.Create<IValidator>("Validator");
     ASSERT_TRUE(validator.Get());
     const std::string sn19 = "ABCDEFGHIJ123456789";
-    const std::string iso19 = "6393000000000000001";
+    const std::string iso19 = test_support::kLongCardNumber;
     RunCases(*validator, log, {
-        {"type 0", ClientId(0, "4111111111111111"), false, "Неверный тип clientid = 0"},
-        {"type 10", ClientId(10, "4111111111111111"), false, "Неверный тип clientid = 10"},
+        {"type 0", ClientId(0, test_support::kCardNumber), false, "Неверный тип clientid = 0"},
+        {"type 10", ClientId(10, test_support::kCardNumber), false, "Неверный тип clientid = 10"},
         {"track 1", ClientId(1, "%B4111111111111111^IVANOV/I^2512?"), true, ""},
-        {"track 2", ClientId(2, ";4111111111111111=2512101?"), true, ""},
+        {"track 2", ClientId(2, test_support::kTrack2), true, ""},
         {"track 2 too long", ClientId(2, std::string(38, '1')), false,
          "Длина track2 превосходит максимально допустимую 38 > 37"},
-        {"track 3", ClientId(3, ";011234567890123456=724724100000"), true, ""},
+        {"track 3", ClientId(3, test_support::kTrack3), true, ""},
         {"bar code", ClientId(4, "2000000000015"), true, ""},
         {"reserved bar code", ClientId(4, "2551234567890"), false, ""},
         {"255 and eleven digits", ClientId(4, "25512345678901"), true, ""},
         {"256 and ten digits", ClientId(4, "2561234567890"), true, ""},
-        {"card number", ClientId(5, "4111111111111111"), true, ""},
+        {"card number", ClientId(5, test_support::kCardNumber), true, ""},
         {"card number with punctuation", ClientId(5, "4111-1111"), false, "Недопустимый символ - в значении pan"},
         {"hash split at the colon", ClientId(6, "abcd:1234"), true, ""},
         {"hash bank part checked", ClientId(6, "ab:1234"), false, "Длина hashbin меньше минимально допустимой 2 < 4"},
@@ -186,7 +187,7 @@ TEST_F(Validator, ClientIdentifiersByType) {
         {"phone with a blank", ClientId(9, "+7 495 1234567"), false, "Недопустимый символ   в значении phone"},
         {"NULL identifier is empty", [](IValidator& v) { return v.ValidateClientID("clientid", 5, nullptr); }, false,
          "Длина pan меньше минимально допустимой 0 < 4"},
-        {"no section", [](IValidator& v) { return v.ValidateClientID("absent", 5, "4111111111111111"); }, false,
+        {"no section", [](IValidator& v) { return v.ValidateClientID("absent", 5, test_support::kCardNumber); }, false,
          "Ошибка конфигуарации приложения absent не найден "},
         {"a top-level rule after the section", String("currency", "643"), true, ""},
     });

@@ -224,7 +224,7 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
     SI<IObject> asObject(qor);
     asObject->SetEnvVar("KeyPassword", test_support::kKeyPassword);
     asObject->SetEnvVar("Terminal", "T1");
-    asObject->SetEnvVar("DbPass", "db-secret");
+    asObject->SetEnvVar("DbPass", test_support::kDbPassword);
     capture.Clear();
 
     CLogging* object = static_cast<CLogging*>(qor.Get());

@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "xml_interface.h"
+#include "support/TestSecrets.h"
 
 #include <tinyxml.h>
 
@@ -27,16 +28,18 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* const kCardNumber = "4276123456789012";
+const char* const kCardNumber = test_support::kChequeCardNumber;
 
-std::string Config(const std::string& memoryLimit) {
-    return "<WYR_Config version='2.0'><module name='kestrin'/><module name='plinthprobe'/>"
+// shared: the manager is created once, as the core's configuration has it.
+std::string Config(const std::string& memoryLimit, bool shared) {
+    return std::string("<WYR_Config version='2.0'><module name='kestrin'/><module name='plinthprobe'/>"
            "<object name='Factory'>"
            "<object name='XmlView' typeid='81759927-5688-43fa-AD04-F738724D8BC4'/>"
            "<object name='String' typeid='A5F38DBF-A217-42ed-A868-3CDAD913A6CF'/>"
            "<object name='ProbeOperation' typeid='91A7E000-0000-4000-8000-000000000003'/>"
            "<object name='ProbeUnbound' typeid='91A7E000-0000-4000-8000-000000000004'/>"
-           "<object name='ChequeBuilder' typeid='8BF63749-2A93-4bd3-9593-1428FC6E5F08'>" +
+           "<object name='ChequeBuilder' typeid='8BF63749-2A93-4bd3-9593-1428FC6E5F08'") +
+           (shared ? " shared='true'>" : ">") +
            (memoryLimit.empty() ? std::string() : "<config MemoryLimit='" + memoryLimit + "'/>") +
            "<object name='ChequeBuilder' typeid='08F91FB1-EEF1-49ab-BD11-E766C5B6379E'>"
            "<object name='PythonObjectFactory' typeid='B8EADD3B-56BD-46eb-97EB-B699713E7070'/>"
@@ -66,9 +69,9 @@ class ChequeBuilderTest : public ::testing::Test {
 protected:
     void TearDown() override { Stop(); }
 
-    void Start(const std::string& memoryLimit = "") {
+    void Start(const std::string& memoryLimit = "", bool shared = false) {
         TiXmlDocument doc;
-        doc.Parse(Config(memoryLimit).c_str());
+        doc.Parse(Config(memoryLimit, shared).c_str());
         ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
         factory = ulmarsh::CFactory::Build(doc.RootElement(), MODULE_DIRECTORY);
         ASSERT_NE(nullptr, factory);
@@ -314,6 +317,31 @@ TEST_F(ChequeBuilderTest, TwoThreadsBuildChequesThroughTheirOwnManagers) {
     for (std::thread& thread : threads) thread.join();
     for (const auto& texts : results)
         EXPECT_EQ(std::vector<std::string>(20, "Держатель: Иван Петров"), texts);
+}
+
+// The core's manager is shared: the factory's shutdown drops its last
+// reference after a cash-register thread built cheques through it. A cheque
+// takes the registry lock and then the factory's; the shutdown must not end
+// the manager (registry lock) under the factory's lock, or the two threads
+// can deadlock. ThreadSanitizer reports the opposite order even when no
+// deadlock happens.
+TEST_F(ChequeBuilderTest, SharedManagerUsedOnThreadsEndsAtShutdownInTheSameLockOrder) {
+    Start("", true);
+    Script(kCardHolderScript);
+    ulmarsh::Interface* request = Card();
+    std::string text;
+    std::thread cashier([&] {
+        SI<IChequeBuilder> manager = Manager();
+        manager->SetScriptPath((dir / "script.py").c_str());
+        text = Run(manager.Get(), "AuthPointsCheque", request, nullptr);
+    });
+    cashier.join();
+    EXPECT_EQ("Держатель: Иван Петров", text);
+    EXPECT_TRUE(IsLoaded("plinth"));
+
+    Stop();
+    EXPECT_EQ(1, log.Count("Все объекты ChequeBuilder удалены", ulmarsh::LOG_INF)) << log.All();
+    EXPECT_FALSE(IsLoaded("plinth"));
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ const std::vector<std::string>& TestCentre::Operations()
     return names;
 }
 
+// The store's copies are trees: without SOAP_XML_TREE a deep copy returns the
+// earlier copy for a source address it met before, and the server's decoded
+// requests are freed and their addresses reused call after call.
 TestCentre::TestCentre(Certificates certificates)
-    : certificates_(std::move(certificates)), store_(soap_new1(SOAP_C_UTFSTRING))
+    : certificates_(std::move(certificates)), store_(soap_new1(SOAP_C_UTFSTRING | SOAP_XML_TREE))
 {
 }
 

@@ -4,6 +4,7 @@
 #include "SampleTransaction.h"
 #include "SoapTestSupport.h"
 #include "TestCentre.h"
+#include "support/TestSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     TestCentre centre_{{CertFile("server.pem"), "", CertFile("ca.pem")}};
     Proxy proxy_;
     std::string endpoint_;
-    char* pan_ = const_cast<char*>("4000000000000002");
+    char* pan_ = const_cast<char*>(test_support::kSoapCardNumber);
     ns1__TransactionData transaction_ = MakeTransaction(pan_);
 };
 
@@ -174,7 +175,7 @@ TEST_F(CentreExchangeTest, EveryOperationIsAnsweredAsScriptedAndRecorded)
         EXPECT_EQ(transaction->partnerId, 42);
         EXPECT_EQ(transaction->__union_TransactionData, SOAP_UNION__ns1__union_TransactionData_pan);
         ASSERT_NE(transaction->union_TransactionData.pan, nullptr);
-        EXPECT_STREQ(*transaction->union_TransactionData.pan, "4000000000000002");
+        EXPECT_STREQ(*transaction->union_TransactionData.pan, test_support::kSoapCardNumber);
     }
     EXPECT_EQ(centre_.Calls().size(), TestCentre::Operations().size());
 }

@@ -4,6 +4,7 @@
 
 #include "FakeTransport.h"
 #include "SoapTestSupport.h"
+#include "support/TestSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 // Text slots for the members held through a pointer to a text.
 struct Texts
 {
-    char* pan = const_cast<char*>("4000000000000002");
+    char* pan = const_cast<char*>(test_support::kSoapCardNumber);
     char* wyrdata = const_cast<char*>("abc");
     char* token = const_cast<char*>("tok");
     char* attrValue = const_cast<char*>("red");

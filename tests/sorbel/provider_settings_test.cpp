@@ -7,6 +7,7 @@
 
 #include "SorbelTest.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 
 namespace sorbel_test {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout) {
 }
 
 TEST_F(ProviderSettings, TraceLogsStatementTextsButNeverValues) {
-    const char* const card = "4276550012345678";
+    const char* const card = test_support::kProviderCardNumber;
     for (const char* object : {"QorDb", "QuietDb"}) {
         SCOPED_TRACE(object);
         CLogCapture log;

@@ -10,13 +10,16 @@
 #include <sstream>
 
 #include "qor_paths.h"
+#include "support/TestSecrets.h"
 
 namespace tessik_test {
 
-const char* const kFullToolConfig =
-    "<QOR><Init Terminal=\"7\" Location=\"shop\" PartnerID=\"12345678901234\" KeyFilePath=\"client.p12\" "
-    "CertFilePath=\"ca.pem\" KeyPassword=\"secret\" ConnectionString=\"https://127.0.0.1:1/\" ProxyHost=\"proxy\" "
-    "ProxyPort=\"8080\" ProxyUserId=\"user\" ProxyUserPass=\"pass\"/></QOR>";
+const std::string kFullToolConfig =
+    std::string("<QOR><Init Terminal=\"7\" Location=\"shop\" PartnerID=\"12345678901234\" KeyFilePath=\"client.p12\" "
+                "CertFilePath=\"ca.pem\" KeyPassword=\"") +
+    test_support::kKeyPassword +
+    "\" ConnectionString=\"https://127.0.0.1:1/\" ProxyHost=\"proxy\" ProxyPort=\"8080\" ProxyUserId=\"user\" "
+    "ProxyUserPass=\"" + test_support::kProxyUserPass + "\"/></QOR>";
 
 namespace {
 

@@ -12,7 +12,7 @@
 namespace tessik_test {
 
 // The tool's configuration file with every setting.
-extern const char* const kFullToolConfig;
+extern const std::string kFullToolConfig;
 
 // Writes QOR_SYSCONFDIR/qor/qor.conf (VAR = a fresh directory) and the
 // tool's configuration file kFullToolConfig; removes both, env_vars.xml and

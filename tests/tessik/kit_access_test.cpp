@@ -17,6 +17,7 @@
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 #include "ToolRun.h"
 
 using tessik_test::CToolSettings;
@@ -80,7 +81,8 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
     };
     for (const CRow& row : {CRow{"12345678901234", "PartnerID=12345678901234"}, CRow{"shop", "PartnerID=0"}}) {
         settings.SetToolConfig("<QOR><Init Terminal=\"7\" PartnerID=\"" + row.partner + "\" ProxyPort=\"8080\" " +
-                               "KeyPassword=\"secret\" ProxyUserPass=\"pass\"/></QOR>");
+                               "KeyPassword=\"" + test_support::kKeyPassword + "\" ProxyUserPass=\"" +
+                               test_support::kProxyUserPass + "\"/></QOR>");
         log.Clear();
         testing::internal::CaptureStdout();
         {
@@ -91,8 +93,8 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
         EXPECT_EQ(1, StubLines(log, row.expected)) << log.All();
         EXPECT_EQ(1, StubLines(log, "Terminal=7"));
         EXPECT_EQ(1, StubLines(log, "ProxyPort=8080"));
-        EXPECT_EQ(0, log.Count("secret"));
-        EXPECT_EQ(0, log.Count("pass"));
+        EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
+        EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
         // Each missing attribute is named, in the table's order.
         const std::vector<std::string> warnings = {
             "Warning: Location attribute not found",         "Warning: KeyFilePath attribute not found",

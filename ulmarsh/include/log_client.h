@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "log_levels.h"
@@ -25,7 +26,9 @@ public:
 
     // Binds the logger named after owner's path; returns 0.
     int Init(CObject* owner) {
-        m_logger = log4cplus::Logger::getInstance(GetLoggerName(owner));
+        const log4cplus::Logger logger = log4cplus::Logger::getInstance(GetLoggerName(owner));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_logger = logger;
         m_notAttached = false;
         return 0;
     }
@@ -52,7 +55,11 @@ public:
     }
 
     log4cplus::Logger GetLogger() const {
-        return m_notAttached ? log4cplus::Logger::getInstance(GetLoggerName(m_owner)) : m_logger;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_notAttached) return m_logger;
+        }
+        return log4cplus::Logger::getInstance(GetLoggerName(m_owner));
     }
 
     // Writes the owner's variables, its own and its parents', at INF, one
@@ -82,7 +89,10 @@ public:
     static constexpr const char* kMaskedValue = "********";
 
 protected:
-    void MarkNotAttached() { m_notAttached = true; }
+    void MarkNotAttached() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notAttached = true;
+    }
 
 private:
     static bool EndsWithNoCase(const char* text, const char* suffix) {
@@ -91,6 +101,10 @@ private:
         return n >= k && strcasecmp(text + n - k, suffix) == 0;
     }
 
+    // An object may attach or detach on one thread while another logs
+    // through it (the uploader's client is initialised for every pass on the
+    // upload thread while Stop cuts its connections from the core's).
+    mutable std::mutex m_mutex;
     bool m_notAttached;
     log4cplus::Logger m_logger;
     CObject* m_owner;

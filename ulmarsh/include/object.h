@@ -1,8 +1,11 @@
 // CObject: the framework object with its reference count and error state.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdarg>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "common/linux/Mutex.h"
@@ -94,7 +97,15 @@ public:
 
     const char* GetErrorText(int /*code*/) override { return nullptr; }
 
-    const char* GetLastErrorText(int code) override { return code == m_lastCode ? m_lastText.c_str() : nullptr; }
+    // The text is the calling thread's own copy: another thread's SetError
+    // cannot change or free it while the caller reads it.
+    const char* GetLastErrorText(int code) override {
+        CScopedLock lock(&m_mutex);
+        if (code != m_lastCode) return nullptr;
+        std::string& copy = m_lastTextCopies[pthread_self()];
+        copy = m_lastText;
+        return copy.c_str();
+    }
 
     // IObject: all but OnCreate and OnDestroy are the node's.
 
@@ -119,8 +130,12 @@ public:
     virtual Interface* QueryAggregated(const char* /*id*/) { return nullptr; }
 
     // IPushError
-    void PushError() override { m_errorStack.emplace_back(m_lastCode, m_lastText); }
+    void PushError() override {
+        CScopedLock lock(&m_mutex);
+        m_errorStack.emplace_back(m_lastCode, m_lastText);
+    }
     void PopError() override {
+        CScopedLock lock(&m_mutex);
         if (m_errorStack.empty()) return;
         m_lastCode = m_errorStack.back().code;
         m_lastText = m_errorStack.back().text;
@@ -134,12 +149,15 @@ public:
     int SetError(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
         va_list args;
         va_start(args, fmt);
-        m_lastText = FormatTextV(fmt, args);
+        std::string text = FormatTextV(fmt, args);
         va_end(args);
+        CScopedLock lock(&m_mutex);
+        m_lastText = std::move(text);
         m_lastCode = code;
         return code;
     }
     int SetError(const CException& e) {
+        CScopedLock lock(&m_mutex);
         m_lastCode = e.GetCode();
         m_lastText = e.GetDetail();
         return m_lastCode;
@@ -172,8 +190,11 @@ private:
 
     int m_count;
     ISysObject* m_node;
+    // The error state is the object's, shared by the threads that use it;
+    // the mutex keeps their writes apart.
     int m_lastCode;
     std::string m_lastText;
+    std::map<pthread_t, std::string> m_lastTextCopies;
     std::deque<CErrorEntry> m_errorStack;
     CMutex m_mutex;
 };
