@@ -411,13 +411,11 @@ void CKestrin::SHA1(const char* text, char* out) {
 }
 
 const char* CKestrin::GetErrorMessage(int code) {
-    m_errorMessage = TrimMessage(GetErrorText(code));
-    return m_errorMessage.c_str();
+    return m_errorMessages.Keep(TrimMessage(GetErrorText(code)));
 }
 
 const char* CKestrin::GetLastErrorMessage(int code) {
-    m_lastErrorMessage = TrimMessage(GetLastErrorText(code));
-    return m_lastErrorMessage.c_str();
+    return m_lastErrorMessages.Keep(TrimMessage(GetLastErrorText(code)));
 }
 
 const char* CKestrin::GetVersion() {

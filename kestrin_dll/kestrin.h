@@ -6,6 +6,7 @@
 
 #include "batch_loader_interface.h"
 #include "cheque_builder_interface.h"
+#include "common/linux/PerThreadText.h"
 #include "common/linux/ProfileLock.h"
 #include "connection_settings.h"
 #include "db_client_interface.h"
@@ -229,8 +230,9 @@ private:
     CKeptSettings m_kept;
     CProfileLock m_profileLock;
     bool m_initialised;
-    std::string m_errorMessage;
-    std::string m_lastErrorMessage;
+    // The register's thread and a flushing thread may both ask.
+    CPerThreadText m_errorMessages;
+    CPerThreadText m_lastErrorMessages;
     std::string m_version;
     CUndoStack m_outer;
     CUndoStack m_inner;

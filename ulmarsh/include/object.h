@@ -1,14 +1,12 @@
 // CObject: the framework object with its reference count and error state.
 #pragma once
 
-#include <pthread.h>
-
 #include <cstdarg>
 #include <deque>
-#include <map>
 #include <string>
 
 #include "common/linux/Mutex.h"
+#include "common/linux/PerThreadText.h"
 #include "common/linux/ScopedLock.h"
 #include "error_entry.h"
 #include "exception.h"
@@ -100,11 +98,13 @@ public:
     // The text is the calling thread's own copy: another thread's SetError
     // cannot change or free it while the caller reads it.
     const char* GetLastErrorText(int code) override {
-        CScopedLock lock(&m_mutex);
-        if (code != m_lastCode) return nullptr;
-        std::string& copy = m_lastTextCopies[pthread_self()];
-        copy = m_lastText;
-        return copy.c_str();
+        std::string text;
+        {
+            CScopedLock lock(&m_mutex);
+            if (code != m_lastCode) return nullptr;
+            text = m_lastText;
+        }
+        return m_lastTextCopies.Keep(std::move(text));
     }
 
     // IObject: all but OnCreate and OnDestroy are the node's.
@@ -194,7 +194,7 @@ private:
     // the mutex keeps their writes apart.
     int m_lastCode;
     std::string m_lastText;
-    std::map<pthread_t, std::string> m_lastTextCopies;
+    CPerThreadText m_lastTextCopies;
     std::deque<CErrorEntry> m_errorStack;
     CMutex m_mutex;
 };
