@@ -149,7 +149,7 @@ int CFennow::Worker(void* context, const std::atomic<bool>& stop)
             self->ProcessLogFiles(now);
             last = now;
         }
-        SleepMs(100);
+        SleepUnlessStopped(stop, 100);
     }
     return 0;
 }

@@ -431,7 +431,7 @@ void CProxyOwner::LimitTime(const std::atomic<bool>& stop)
             if (seconds >= GetLPCRequestTimeout())
                 CutRunningOperation();
         }
-        SleepMs(kPollMs);
+        SleepUnlessStopped(stop, kPollMs);
     }
 }
 
@@ -460,7 +460,7 @@ void CProxyOwner::WatchConnection(const std::atomic<bool>& stop)
     {
         if (IsCheckDue())
             CheckConnection(stop);
-        SleepMs(kPollMs);
+        SleepUnlessStopped(stop, kPollMs);
     }
 }
 

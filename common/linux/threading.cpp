@@ -2,6 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+namespace
+{
+
+// How often SleepUnlessStopped looks at its flag.
+constexpr int kStopCheckMs = 5;
+
+} // namespace
+
 void SleepMs(int milliseconds)
 {
     if (milliseconds <= 0)
@@ -12,4 +22,10 @@ void SleepMs(int milliseconds)
         sleep(seconds);
     if (micros > 0)
         usleep(micros);
+}
+
+void SleepUnlessStopped(const std::atomic<bool>& stop, int milliseconds)
+{
+    for (int left = milliseconds; left > 0 && !stop; left -= kStopCheckMs)
+        SleepMs(std::min(left, kStopCheckMs));
 }

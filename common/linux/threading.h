@@ -8,5 +8,11 @@
 #include "common/linux/ScopedLock.h"
 #include "common/linux/Thread.h"
 
+#include <atomic>
+
 // Sleeps the given milliseconds; zero and negative values return at once.
 void SleepMs(int milliseconds);
+
+// SleepMs that ends early once stop is set: a polling thread being stopped
+// is joined without waiting out its period.
+void SleepUnlessStopped(const std::atomic<bool>& stop, int milliseconds);

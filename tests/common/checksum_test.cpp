@@ -90,4 +90,19 @@ TEST(Crc32, MatchesZlibComplemented)
         EXPECT_EQ(static_cast<uint32_t>(crc32(0, data.data(), length)), ~crc) << "length " << length;
     }
 }
+
+// Every alignment and every tail length of the eight-byte steps.
+TEST(Crc32, MatchesZlibAtEveryOffsetAndLength)
+{
+    const std::vector<unsigned char> data = Pattern(64);
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int length = 0; offset + length <= 64; ++length) {
+            uint32_t crc;
+            Crc32Init(&crc);
+            Crc32Update(data.data() + offset, length, &crc);
+            EXPECT_EQ(static_cast<uint32_t>(crc32(0, data.data() + offset, length)), ~crc)
+                << "offset " << offset << " length " << length;
+        }
+    }
+}
 } // namespace

@@ -168,6 +168,35 @@ TEST(Thread, SeveralThreadsStopTogether)
         EXPECT_FALSE(thread.IsRunning());
 }
 
+// Sleeps an hour unless stopped, then counts its return.
+int SleepsAnHour(void* context, const std::atomic<bool>& stop)
+{
+    SleepUnlessStopped(stop, 3600 * 1000);
+    ++*static_cast<std::atomic<int>*>(context);
+    return 0;
+}
+
+// Without the early end, Stop would wait out the hour and the test run's
+// time limit would fail it.
+TEST(Thread, StopEndsAStopAwareSleep)
+{
+    std::atomic<int> returned{0};
+    CThread thread;
+    ASSERT_EQ(0, thread.Start(&SleepsAnHour, &returned));
+    ASSERT_EQ(0, thread.Stop(0));
+    EXPECT_EQ(1, returned.load());
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Thread, StopAwareSleepOfNothingReturns)
+{
+    const std::atomic<bool> running{false};
+    SleepUnlessStopped(running, 0);
+    SleepUnlessStopped(running, -5);
+    const std::atomic<bool> stopped{true};
+    SleepUnlessStopped(stopped, 3600 * 1000);
+}
+
 TEST(Random, DrawsLettersAndValues)
 {
     CRandom random;

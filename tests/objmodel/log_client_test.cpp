@@ -162,6 +162,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
                       TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
 
+// A logger whose level is set for one test and put back after it.
+class LevelledLogger {
+public:
+    explicit LevelledLogger(log4cplus::LogLevel level) : m_logger(log4cplus::Logger::getInstance("trace.levels")) {
+        m_logger.setLogLevel(level);
+    }
+    ~LevelledLogger() { m_logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL); }
+    const log4cplus::Logger& Get() const { return m_logger; }
+
+private:
+    log4cplus::Logger m_logger;
+};
+
+TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines) {
+    CLogCapture capture;
+    {
+        const LevelledLogger leaveOnly(LOG_LEAVE);
+        CFuncTrace trace(leaveOnly.Get(), __FILE__, __LINE__, true);
+        trace.Enter("Call(%s)", "x");
+    }
+    {
+        const LevelledLogger warningsOnly(LOG_WAR);
+        CFuncTrace trace(warningsOnly.Get(), __FILE__, __LINE__, true);
+        trace.Enter("Call(%s)", "y");
+        trace.SetStatus(-1, "%s", "ошибка");
+        CLogMessage(warningsOnly.Get(), LOG_DBG, __FILE__, __LINE__).Write("%s", "debug");
+        CLogMessage(warningsOnly.Get(), LOG_WAR, __FILE__, __LINE__).Write("%s", "warning");
+    }
+    const std::vector<CLogLine> lines = capture.Lines();
+    ASSERT_EQ(2u, lines.size()) << capture.All();
+    EXPECT_EQ(LOG_LEAVE, lines[0].level);
+    EXPECT_TRUE(std::regex_match(lines[0].text, std::regex("<----Call\\(x\\) \\(time:[0-9]+ мс\\)"))) << lines[0].text;
+    EXPECT_EQ(LOG_WAR, lines[1].level);
+    EXPECT_EQ("warning", lines[1].text);
+}
+
 TEST(DateTime, DifferencesInMillisecondsAndHours) {
     const CDateTime a(2016, 2, 9, 10, 0, 0, 250);
     const CDateTime b(2016, 2, 9, 10, 0, 1, 750);

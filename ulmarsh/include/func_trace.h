@@ -23,6 +23,8 @@ public:
     CFuncTrace& operator=(const CFuncTrace&) = delete;
 
     ~CFuncTrace() {
+        // The elapsed time costs two mktime calls: only for a line written.
+        if (m_silent || !Enabled(LOG_LEAVE)) return;
         std::string fmt = m_arrows ? "<----%s" : "%s";
         const bool withStatus = !m_statusText.empty() || m_statusCode != 0;
         if (withStatus) fmt += " (status:%d,%s)";
@@ -38,6 +40,8 @@ public:
 
     // Writes the entry line and starts the clock.
     void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
+        if (m_silent) return;
         va_list args;
         va_start(args, fmt);
         m_callText = FormatTextV(fmt, args);
@@ -72,6 +76,9 @@ private:
     int m_statusCode;
     CDateTime m_start;
     bool m_arrows;
+    // Set by Enter when neither line is wanted, so the exit writes none even
+    // when the levels change meanwhile.
+    bool m_silent = false;
 };
 
 }  // namespace ulmarsh

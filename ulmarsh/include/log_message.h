@@ -37,8 +37,12 @@ public:
     }
 
 protected:
-    void WriteV(const char* fmt, va_list args) { Log(FormatTextV(fmt, args).c_str()); }
+    // Formatting is most of a statement's cost: a level that is off pays none.
+    void WriteV(const char* fmt, va_list args) {
+        if (Enabled(m_level)) Log(FormatTextV(fmt, args).c_str());
+    }
     void SetLevel(int level) { m_level = level; }
+    bool Enabled(int level) const { return m_logger.isEnabledFor(level); }
 
 private:
     const char* m_file;
