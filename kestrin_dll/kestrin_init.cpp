@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "_log_client.h"
 #include "common/path_utils.h"
 #include "common/type_conv.h"
 #include "common/version_info.h"
@@ -209,23 +210,21 @@ void CKestrin::UnLockProfile() {
 void CKestrin::LogSettings() {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Настройки QOR");
-    const log4cplus::Logger logger = GetLogger();
-    auto line = [&](const char* fmt, auto value) { CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write(fmt, value); };
-    line("Terminal = \"%s\"", GetTerminal());
-    line("Location = \"%s\"", GetLocation());
-    line("PartnerID = %lld", GetPartnerID());
-    line("ConnectionString = \"%s\"", GetConnectionString());
-    line("ConnectTimeout = %d", GetConnectTimeout());
-    line("SendRecvTimeout = %d", GetSendRecvTimeout());
-    line("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
-    line("FlushTimeout = %d", GetFlushTimeout());
-    line("CertFilePath = \"%s\"", GetCertFilePath());
-    line("KeyFilePath = \"%s\"", GetKeyFilePath());
-    line("ProxyHost = \"%s\"", GetProxyHost());
-    line("ProxyPort = %d", GetProxyPort());
-    line("ProxyUserId = \"%s\"", GetProxyUserId());
+    QOR_LOG_INF("Terminal = \"%s\"", GetTerminal());
+    QOR_LOG_INF("Location = \"%s\"", GetLocation());
+    QOR_LOG_INF("PartnerID = %lld", GetPartnerID());
+    QOR_LOG_INF("ConnectionString = \"%s\"", GetConnectionString());
+    QOR_LOG_INF("ConnectTimeout = %d", GetConnectTimeout());
+    QOR_LOG_INF("SendRecvTimeout = %d", GetSendRecvTimeout());
+    QOR_LOG_INF("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
+    QOR_LOG_INF("FlushTimeout = %d", GetFlushTimeout());
+    QOR_LOG_INF("CertFilePath = \"%s\"", GetCertFilePath());
+    QOR_LOG_INF("KeyFilePath = \"%s\"", GetKeyFilePath());
+    QOR_LOG_INF("ProxyHost = \"%s\"", GetProxyHost());
+    QOR_LOG_INF("ProxyPort = %d", GetProxyPort());
+    QOR_LOG_INF("ProxyUserId = \"%s\"", GetProxyUserId());
     // Masked as every password the log client shows.
-    line("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
+    QOR_LOG_INF("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
 }
 
 void CKestrin::SetMorvaneVersionInfo() {
