@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordLayout, ::testing::ValuesIn(kRecords),
 
 // The record's integers have the types the record fixes, not the platform's
 // long: the partner identifier is 64-bit signed everywhere.
-TEST(RecordLayout, ConnectionSettingsPartnerIdIsSigned64Bit) {
+TEST(ConnectionSettingsRecord, PartnerIdIsSigned64Bit) {
     EXPECT_TRUE(std::is_signed<decltype(ConnectionSettings::PartnerID)>::value);
     EXPECT_EQ(8u, sizeof(ConnectionSettings::PartnerID));
     EXPECT_EQ(4u, sizeof(ConnectionSettings::ProxyPort));
