@@ -27,9 +27,14 @@ i686=build-test-i686
 cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
   -DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON -DQOR_STRICT_WARNINGS=ON \
   -DQOR_SYSCONFDIR="$PWD/$i686/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$i686/root/var"
-cmake --build "$i686" -j "$(nproc)"
+# Where the programs run under qemu (scripts/install-deps-i686.sh), the leak
+# check, which stops the process through ptrace, hangs at exit: there it is
+# left to the native run.
+i686_env=()
+[ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && i686_env=(ASAN_OPTIONS=detect_leaks=0)
+env "${i686_env[@]}" cmake --build "$i686" -j "$(nproc)"
 rm -rf "$i686/root/logs"
-ctest --test-dir "$i686" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+env "${i686_env[@]}" ctest --test-dir "$i686" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
 bash scripts/scan-secrets.sh "$i686/root"
 
 # The tests labelled "threads" again, built with ThreadSanitizer in a second
