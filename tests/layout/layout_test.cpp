@@ -81,6 +81,9 @@ const std::vector<CRecord> kRecords = {
       QOR_FIELD(UnixAttrs, groupId, 14, 14, 2)}},
 };
 
+// The record's name in the test's name and messages.
+void PrintTo(const CRecord& record, std::ostream* out) { *out << record.name; }
+
 class RecordLayout : public ::testing::TestWithParam<CRecord> {};
 
 TEST_P(RecordLayout, HasTheFixedSizeAndOffsets) {
