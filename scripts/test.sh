@@ -19,12 +19,14 @@ ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --t
 bash scripts/bench.sh --quick "$build"
 
 # The tests labelled "threads" again, built with ThreadSanitizer in a second
-# build directory: only what they need is built.
+# build directory: only what they need is built. Repeated, so that a race
+# in a test shows before it lands.
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
   -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
 cmake --build "$tsan" -j "$(nproc)" --target thread_tests
-ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads
+ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads \
+  --repeat until-fail:3
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
