@@ -370,7 +370,9 @@ TEST_F(ClientOperations, ManyCallsLeaveNothingInTheContextAndKeepTheConnection)
     const auto* context = dynamic_cast<const struct soap*>(static_cast<ulmarsh::Interface*>(client_.Get()));
     ASSERT_NE(context, nullptr);
     const std::vector<OperationRow> rows = OperationRows();
-    for (int round = 0; round < 20; ++round)
+    // Five rounds of every operation: fewer calls than the centre serves on
+    // one connection (the runtime's 100).
+    for (int round = 0; round < 5; ++round)
     {
         for (const OperationRow& row : rows)
         {

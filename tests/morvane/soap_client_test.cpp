@@ -125,7 +125,8 @@ TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
 TEST_F(SoapClientTest, ExchangesLeaveNothingInTheContext)
 {
     const auto holdsNothing = [this] { return client_->alist == nullptr && client_->clist == nullptr; };
-    for (int i = 0; i < 200; ++i)
+    // Fewer calls than the centre serves on one connection (the runtime's 100).
+    for (int i = 0; i < 90; ++i)
     {
         ASSERT_EQ(client_->Echo(), 0);
         ASSERT_TRUE(holdsNothing()) << i;
