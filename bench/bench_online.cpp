@@ -166,7 +166,7 @@ void OnlineAccrual(const CRunSize& size) {
 // counts.
 void OnlineMemory(const CRunSize& size) {
     const int early = size.Pick(1000, 5);
-    const int late = size.Pick(100000, 50);
+    const int late = size.Pick(20000, 50);
     CCentreRig centre;
     CStoreRig rig(10000, 90, centre.ClientAttributes());
     CFigure earlyKib, lateKib;
