@@ -160,6 +160,40 @@ void OnlineAccrual(const CRunSize& size) {
     PrintRow(name + " rate", "call/s", kit.perSecond, floorName, floor.perSecond);
 }
 
+// Resident size over a long run of online accruals in one process, at two
+// counts far apart: flat when nothing of a call outlives it. The centre's
+// record of the calls is emptied as they go, so only the kit's own memory
+// counts.
+void OnlineMemory(const CRunSize& size) {
+    const int early = size.Pick(1000, 5);
+    const int late = size.Pick(20000, 50);
+    CCentreRig centre;
+    CStoreRig rig(10000, 90, centre.ClientAttributes());
+    CFigure earlyKib, lateKib;
+    {
+        Core core = rig.OpenCore();
+        int done = 0;
+        const auto callUpTo = [&](int count) {
+            while (done < count) {
+                const int calls = std::min(count - done, 500);
+                CoreCalls(core, calls);
+                centre.Centre().ClearCalls();
+                done += calls;
+            }
+        };
+        callUpTo(early);
+        earlyKib.Add(ResidentKib());
+        callUpTo(late);
+        lateKib.Add(ResidentKib());
+        core->UnInit();
+    }
+    const double perCall = (lateKib.Median() - earlyKib.Median()) * 1024 / (late - early);
+    PrintNote("online calls: " + std::to_string(static_cast<long>(perCall)) + " bytes resident per call between " +
+              std::to_string(early) + " and " + std::to_string(late) + " calls");
+    PrintRow("memory: resident after " + std::to_string(late) + " online calls", "KiB", lateKib,
+             "resident after " + std::to_string(early) + " online calls, same process", earlyKib);
+}
+
 // The packets the centre received, copied into the client's types through
 // their XML, so that the bare proxy sends exactly them.
 class CRecordedPackets {
@@ -266,6 +300,7 @@ void Upload(const CRunSize& size) {
 int main(int argc, char** argv) {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     OnlineAccrual(size);
+    OnlineMemory(size);
     Upload(size);
     return 0;
 }
