@@ -4,7 +4,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 // The scan follows TinyXML's document, element and element-content parsers
 // step by step; every other kind of node is read by TinyXML's own parser of
