@@ -524,10 +524,11 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     operation->SetExtendedErrorCode(statement.GetInt(kExtendedErrorCode));
     operation->SetForceFlag(statement.GetInt(kForceFlag));
     operation->SetStatus(statement.GetText(kStatus).c_str());
-    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest)));
+    const int64_t rowId = statement.GetInt64(kRowID);
+    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest), rowId, "Request"));
     operation->SetRequest(request.Get());
-    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse)).Get());
-    operation->SetROWID(statement.GetInt64(kRowID));
+    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse), rowId, "Response").Get());
+    operation->SetROWID(rowId);
     operation->SetReverseDateTime(statement.GetText(kReverseDateTime).c_str());
     operation->SetReverseCause(statement.GetText(kReverseCause).c_str());
     operation->SetReverseErrorCode(statement.GetInt(kReverseErrorCode));
@@ -536,7 +537,7 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     return operation;
 }
 
-SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
+SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, const char* column) {
     if (xml == nullptr) return SI<ulmarsh::Interface>();
     SI<ulmarsh::IXml> document;
     document.Attach(static_cast<ulmarsh::IXml*>(GetSysObject()->CreateObject("XmlView", ulmarsh::IXml::IID, Self())));
@@ -545,6 +546,7 @@ SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
         return SI<ulmarsh::Interface>();
     }
     if (document->LoadFromString(xml) != 0) {
+        QOR_LOG_ERR("Операция ROWID=%lld: %s не читается как XML", static_cast<long long>(rowId), column);
         QOR_LOG_ASSERT(false, "неверный формат XML");
         return SI<ulmarsh::Interface>();
     }

@@ -88,7 +88,9 @@ private:
                      bool bWait);
     bool ReadRows(CDbStatement& statement, Selected& selected, int lockId, int limit);
     ulmarsh::SI<IDbOperation> ReadOperation(CDbStatement& statement);
-    ulmarsh::SI<ulmarsh::Interface> RestoreObject(const char* xml);
+    // The object of the XML text in column (Request or Response) of row
+    // rowId; a text that does not load is logged with the row.
+    ulmarsh::SI<ulmarsh::Interface> RestoreObject(const char* xml, int64_t rowId, const char* column);
     void ReadByCondition(const char* condition, DbOperationList& operations);
 
     ulmarsh::IObject* Self() { return static_cast<ulmarsh::IObject*>(this); }
