@@ -78,7 +78,7 @@ private:
     void DeleteOldRows();
     int64_t TimeLimitSeconds();
 
-    void InsertRow(IDbOperation* operation, int lockId);
+    void InsertRow(IDbOperation* operation, int lockId, bool final = false);
     void UpdateRow(IDbOperation* operation, int lockId);
     void SaveReverseInfo(IDbOperation* operation);
     // object's XML form under element, with its terminating zero as stored.
