@@ -1,11 +1,13 @@
 // CKestrin: Init and UnInit, their steps and undo steps.
-#include <log4cplus/configurator.h>
 #include <log4cplus/helpers/property.h>
 
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "common/file_owner.h"
+#include "common/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"
 #include "common/type_conv.h"
@@ -73,6 +75,20 @@ bool StaysInProfile(const std::string& component) {
     }
 }
 
+// The application's profile directory and each directory below it down to
+// the terminal's, then its "base" and "log": whoever owns any of them could
+// swap the key, the database or the logs for their own.
+std::vector<std::string> ProfileChain(const std::string& profile, const std::string& path) {
+    std::string root = profile;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    std::vector<std::string> chain{root.empty() ? "/" : root};
+    for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        chain.push_back(path.substr(0, slash));
+    chain.push_back(path + "base");
+    chain.push_back(path + "log");
+    return chain;
+}
+
 }  // namespace
 
 int CKestrin::Init() {
@@ -118,9 +134,15 @@ void CKestrin::InitProfile() {
         WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() >= kProfilePathLimit) Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
-    for (const std::string& directory : {path, path + "base", path + "log"}) {
+    // Top down, each checked before anything is made inside it.
+    for (const std::string& directory : ProfileChain(profile, path)) {
         if (MakeDirectories(directory, kProfileDirectoryMode) != 0)
             Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
+        std::string problem;
+        if (IsOwnDirectory(directory, &problem)) continue;
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
+            .Write("Директория профиля %s %s", directory.c_str(), problem.c_str());
+        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
     }
     SetEnvVar("profile", path.c_str());
     LogOk(GetLogger(), "InitProfile");
@@ -149,9 +171,7 @@ void CKestrin::ConfigureLogging() {
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
     properties.setProperty("Location", m_kept.Location);
     properties.setProperty("Terminal", m_kept.Terminal);
-    log4cplus::PropertyConfigurator configurator(properties, log4cplus::Logger::getDefaultHierarchy(),
-                                                 log4cplus::PropertyConfigurator::fShadowEnvironment);
-    configurator.configure();
+    ApplyLogSettings(properties);
     CLogClient::Init(this);
 }
 
