@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/date_time_text.h"
 #include "db_exception.h"
 #include "db_statement.h"
 #include "exception.h"
@@ -14,6 +15,8 @@
 #include "kill_point.h"
 #include "lock_holder.h"
 #include "oper_lock_interface.h"
+#include "operation_status.h"
+#include "points_payment.h"
 #include "payment_item_interface.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
@@ -51,8 +54,8 @@ IDbOperation* Required(IDbOperation* operation) {
     return operation;
 }
 
-bool IsReversal(const char* status) {
-    return std::strcmp(status, "NeedReverse") == 0 || std::strcmp(status, "Cancelled") == 0;
+bool IsReversal(OperationStatus status) {
+    return status == OperationStatus::NeedReverse || status == OperationStatus::Cancelled;
 }
 
 // The operation name a version-1 request stands for; NULL keeps "Unknown".
@@ -64,13 +67,8 @@ const char* OperTypeOf(ulmarsh::Interface* request) {
             return "AuthPoints(Accounting)";
         case IQueryInfo::kRefund: {
             SI<IRefundRequest> refund(request);
-            ulmarsh::IObjectCollection* payments = refund.Get() != nullptr ? refund->GetPayment() : nullptr;
-            const int count = payments != nullptr ? payments->GetCount() : 0;
-            for (int i = 0; i < count; ++i) {
-                SI<IPaymentItem> item(payments->GetAt(i));
-                if (item.Get() != nullptr && std::strcmp(item->GetPayMeans(), "P") == 0) return "Refund(Payment)";
-            }
-            return "Refund(Accounting)";
+            const bool points = refund.Get() != nullptr && HasPointsPayment(refund->GetPayment());
+            return points ? "Refund(Payment)" : "Refund(Accounting)";
         }
         default:
             return nullptr;
@@ -256,12 +254,8 @@ void CDbClient::DeleteOldRows() {
     QOR_LOG_INF("Ограничение числа строк = %d", rowLimit);
 
     const time_t cutOffTime = time(nullptr) - static_cast<time_t>(TimeLimitSeconds());
-    struct tm local = {};
-    localtime_r(&cutOffTime, &local);
-    char cutOff[32];
-    std::snprintf(cutOff, sizeof cutOff, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    QOR_LOG_INF("Время протухания = %s", cutOff);
+    const std::string cutOff = LocalDateTime14(cutOffTime);
+    QOR_LOG_INF("Время протухания = %s", cutOff.c_str());
 
     // One transaction: the counts logged are those around this deletion, and
     // a crash anywhere in it leaves every row.
@@ -275,7 +269,7 @@ void CDbClient::DeleteOldRows() {
 
     CDbStatement remove(Provider(), SqlText(DbSql::DeleteOld));
     remove.BindInt(100, rowLimit);
-    remove.BindText(2, cutOff);
+    remove.BindText(2, cutOff.c_str());
     remove.Step();
     QOR_KILL_POINT("store.delete-old.deleted");
 
@@ -353,7 +347,7 @@ void CDbClient::UpdateRow(IDbOperation* operation, int lockId) {
 }
 
 void CDbClient::SaveReverseInfo(IDbOperation* operation) {
-    if (IsReversal(operation->GetStatus())) {
+    if (IsReversal(StatusOf(operation))) {
         CDbStatement statement(Provider(), SqlText(DbSql::SaveReverse));
         statement.BindText(1, operation->GetID());
         statement.BindText(3, operation->GetReverseCause());

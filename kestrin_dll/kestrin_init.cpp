@@ -10,8 +10,9 @@
 #include "common/file_owner.h"
 #include "common/log_config.h"
 #include "common/path_utils.h"
+#include "common/result_codes.h"
 #include "common/type_conv.h"
-#include "common/version_info.h"
+#include "version_info.h"
 #include "extension_interface.h"
 #include "kestrin.h"
 #include "kestrin_directory.h"
@@ -30,11 +31,6 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-constexpr int kErrNoProfile = -1;
-constexpr int kErrProfileLocked = -591;
-constexpr int kErrProfileDirectory = -593;
-constexpr int kErrTerminalId = -594;
-constexpr int kErrDatabase = -598;
 
 // Scopes of an environment variable lookup.
 constexpr int kParentsOnly = 2;
@@ -132,7 +128,7 @@ int CKestrin::UnInit() {
 
 void CKestrin::InitProfile() {
     const char* profile = GetEnvVar("profile", nullptr, kParentsOnly);
-    if (profile == nullptr) Fail(kErrNoProfile, "Переменная profile не определена");
+    if (profile == nullptr) Fail(kErrUnknown, "Переменная profile не определена");
     if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
         Fail(kErrTerminalId, nullptr);
     std::string path =

@@ -1,6 +1,7 @@
 #include "soap_client.h"
 
 #include "_log_client.h"
+#include "common/result_codes.h"
 #include "exception.h"
 #include "httpget.h"
 #include "soap_log.h"
@@ -161,12 +162,12 @@ int CSoapClient::ResultOfSoapError(int soapError)
     if (soapError == SOAP_OK)
         return 0;
     if (soapError == SOAP_EOF)
-        return -509;
+        return kErrAnswerTimeout;
     if ((soapError >= SOAP_NO_DATA && soapError <= SOAP_HTTP_METHOD) || soapError == SOAP_HTTP_ERROR
         || (soapError >= 100 && soapError <= 599))
-        return -480;
+        return kErrHttp;
     const int shifted = soapError - 509;
-    return shifted >= -509 && shifted <= -460 ? shifted : -589;
+    return shifted >= kErrAnswerTimeout && shifted <= -460 ? shifted : kErrUnknownSoap;
 }
 
 int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
@@ -177,15 +178,15 @@ int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
     const std::string detail = OrEmpty(::soap_fault_detail(this));
     QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
     if (!connectionsAllowed)
-        return SetError(-582, "%s (%s)", fault.c_str(), detail.c_str());
+        return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());
     const int result = ResultOfSoapError(soapError);
-    if (result == -509)
+    if (result == kErrAnswerTimeout)
     {
         QOR_LOG_ERR("%s", kEndOfInput);
-        return SetError(-509, "%s", kEndOfInput);
+        return SetError(kErrAnswerTimeout, "%s", kEndOfInput);
     }
-    if (result == -480)
-        return -480;
+    if (result == kErrHttp)
+        return kErrHttp;
     return SetError(result, "%s (%s)", fault.c_str(), detail.c_str());
 }
 
@@ -193,7 +194,7 @@ int CSoapClient::LiteEchoAnsweredByAnyStatus(const std::string& url, std::string
 {
     QOR_TRACE(trace, "liteEcho");
     const int result = CSoapClient::liteEcho(url, body);
-    return result == -480 ? 0 : result;
+    return result == kErrHttp ? 0 : result;
 }
 
 }  // namespace loyalty

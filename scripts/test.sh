@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the kit with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then all of them again on the
-# 32-bit x86 build the cash registers load, runs the thread tests again
+# Installs what is needed, checks the format of the last commit's lines,
+# builds the kit with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# every test, then again on the 32-bit x86 build the cash registers load,
+# runs the thread tests again
 # under ThreadSanitizer and a bounded fuzz run; fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+# The lines the last commit changed keep the kit's format.
+bash scripts/format.sh --check
 
 build=build-test
 # Tests read and write settings and data only under the build tree.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/config_file.h"
+#include "common/date_time_text.h"
 #include "common/type_conv.h"
 #include "console.h"
 #include "zip_archive.h"
@@ -27,16 +28,6 @@ std::string EscapeRegex(const std::string& text) {
     return escaped;
 }
 
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
-
 }  // namespace
 
 void ArchiveLogs() {
@@ -47,7 +38,7 @@ void ArchiveLogs() {
     const std::string terminal = AskWithDefault("Enter Terminal filter (by default .*) : ", ".*");
     std::vector<std::string> files;
     FindLogFiles("qor", period, partner, location, terminal, files);
-    cslib::CZipArchive archive("logs-" + TimeStamp() + ".zip", CommonDirectory(files));
+    cslib::CZipArchive archive("logs-" + LocalDateTime14Now() + ".zip", CommonDirectory(files));
     for (const std::string& file : files) archive.AddFile(file);
 }
 

@@ -10,8 +10,8 @@
 
 #include "common/dynamic_library.h"
 #include "common/type_conv.h"
-#include "common/version_info.h"
 #include "common/xml_document.h"
+#include "version_info.h"
 #include "common/xml_file.h"
 #include "console.h"
 #include "create_qor_object.h"

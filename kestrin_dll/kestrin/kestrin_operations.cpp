@@ -17,6 +17,7 @@
 #include "replace_request_interface.h"
 #include "engine_common.h"
 #include "kill_point.h"
+#include "points_payment.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
 #include "refund_response_interface.h"
@@ -97,7 +98,7 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
         const CIdentifierReset reset = PrepareCall(request, response);
         CheckFlags(flags);
         CheckChequeOpen(cheque);
-        const bool points = m_client->FindPaymentItem(kind.payments(request), "P") != nullptr;
+        const bool points = HasPointsPayment(kind.payments(request));
         const std::string type = std::string(kind.name) + (points ? "(Payment)" : "(Accounting)");
         if (IsOfflineMode(flags)) return OfflineOperation(type.c_str(), request, response, flags, cheque);
         if (kind.preUpload) {
@@ -105,7 +106,7 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
             QOR_LOG_ASSERT(info.Get() != nullptr, "%s", "");
             if (info.Get() != nullptr && !info->IsOfflineAllowed()) PreUploadReverses();
         }
-        SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, "NeedReverse", cheque);
+        SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, OperationStatus::NeedReverse, cheque);
         QOR_KILL_POINT("online.sending");
         const int result = kind.send(m_client.Get(), request, response, flags);
         if (result < 0) QOR_LOG_ERR("статус online-авторизации %d", result);
@@ -132,7 +133,7 @@ int CKestrin::PlainOperation(const char* name, bool reversible, Interface* reque
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
         SI<IDbOperation> operation =
-            RegisterOperation(name, request, response, 0, reversible ? "NeedReverse" : "Error", "");
+            RegisterOperation(name, request, response, 0, reversible ? OperationStatus::NeedReverse : OperationStatus::Error, "");
         QOR_KILL_POINT("online.sending");
         const int result = call();
         QOR_LOG_INF("статус online-авторизации %d", result);
