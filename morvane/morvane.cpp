@@ -103,13 +103,17 @@ const char* CMorvane::GetLastErrorText(int code)
 int CMorvane::BeforeCall()
 {
     if (!m_connectionString.empty())
+    {
+        m_hooks.BeginExchange(CConnectionHooks::ExchangeLimit(*this));
         return 0;
+    }
     QOR_LOG_ERR("Неверный адрес подключения к ПЦ (см. свойство ConnectionString).");
     return -583;
 }
 
 void CMorvane::AfterCall(int)
 {
+    m_hooks.EndExchange();
     ERR_clear_error();
 }
 
