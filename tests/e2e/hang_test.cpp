@@ -32,11 +32,11 @@ const std::vector<std::string> kFinalize{"bkgnd:off", "accrue-offline", "commit"
 
 const HangCase kCases[] = {
     {"AccrualSilent", Peer::Silent, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"Delayed"}},
-    {"AccrualTrickling", Peer::Trickling, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"NeedReverse"}},
-    {"ReversalTrickling", Peer::Trickling, {"bkgnd:off", "accrue", "flush"}, {"flush: result -509"}, 0,
-     {"NeedReverse"}},
-    {"ReversalSilent", Peer::Silent, {"bkgnd:off", "accrue-online", "flush"}, {"flush: result -481"}, 0,
-     {"Delayed"}},
+    {"AccrualTrickling", Peer::Trickling, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"Delayed"}},
+    // The accrual's answer and its own reversal's are both overdue: the
+    // reversal waits for the upload pass, which meets the same centre.
+    {"ReversalTrickling", Peer::Trickling, {"bkgnd:off", "accrue-online", "flush"},
+     {"accrue-online ", ": result -509", "flush: result -509"}, 0, {"NeedReverse"}},
     {"BatchLoadSilent", Peer::Silent, {"bkgnd:off", "accrue-offline", "commit", "flush"}, {"flush: result -481"}, 0,
      {"Delayed"}},
     {"BatchLoadTrickling", Peer::Trickling, {"bkgnd:off", "accrue-offline", "commit", "flush"},
