@@ -30,7 +30,9 @@ constexpr std::chrono::milliseconds kRecut{50};
 // One of the runtime's limits: positive seconds, negative microseconds.
 std::chrono::microseconds LimitOf(int value)
 {
-    return value >= 0 ? std::chrono::microseconds(std::chrono::seconds(value)) : std::chrono::microseconds(-static_cast<long long>(value));
+    if (value >= 0)
+        return std::chrono::seconds(value);
+    return std::chrono::microseconds(-static_cast<long long>(value));
 }
 
 }  // namespace

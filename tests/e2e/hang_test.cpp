@@ -41,6 +41,10 @@ const HangCase kCases[] = {
      {"Delayed"}},
     {"BatchLoadTrickling", Peer::Trickling, {"bkgnd:off", "accrue-offline", "commit", "flush"},
      {"flush: result -509"}, 0, {"Delayed"}},
+    // A flush waits for the background pass no longer than its own limit.
+    {"FlushBesideABackgroundPassSilent", Peer::Silent,
+     {"bkgnd:off", "accrue-offline", "commit", "bkgnd:on", "wait-empty:1", "flush"}, {"flush: result "}, 3,
+     {"Delayed"}},
     {"FinalizeSilent", Peer::Silent, kFinalize, {"bkgnd on: result 0"}, 3, {"Delayed"}},
     {"FinalizeTrickling", Peer::Trickling, kFinalize, {"bkgnd on: result 0"}, 3, {"Delayed"}},
 };

@@ -14,6 +14,7 @@
 #include "support/TestSecrets.h"
 
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -84,6 +85,12 @@ TEST_F(SoapClientTest, EchoAndLightEchoOverMutualTls)
     EXPECT_STREQ(client_->GetFaultString(), "(null)");
     EXPECT_EQ(log_.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
     EXPECT_GE(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
+}
+
+// The TLS floor is the client's own, not the system's default security level.
+TEST_F(SoapClientTest, ContextSpeaksNothingBelowTls12)
+{
+    EXPECT_EQ(SSL_CTX_get_min_proto_version(client_->ctx), TLS1_2_VERSION);
 }
 
 // The light echo ends within its limits against a centre that accepts and
