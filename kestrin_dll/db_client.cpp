@@ -306,13 +306,14 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element) 
 }
 
 // The identifier and the time are read (and so made, when the request has
-// none) before the request is saved, so the row and its request agree.
-void CDbClient::InsertRow(IDbOperation* operation, int lockId) {
+// none) before the request is saved, so the row and its request agree. A
+// final row carries its results and response from the start.
+void CDbClient::InsertRow(IDbOperation* operation, int lockId, bool final) {
     const std::string id = operation->GetID();
     const std::string dateTime = operation->GetDateTime();
     const std::string request = SaveXml(operation->GetRequest(), "OperationRequest");
 
-    CDbStatement statement(Provider(), SqlText(DbSql::InsertOperation));
+    CDbStatement statement(Provider(), SqlText(final ? DbSql::InsertFinalOperation : DbSql::InsertOperation));
     statement.BindText(1, id.c_str());
     statement.BindText(2, dateTime.c_str());
     statement.BindText(3, operation->GetOperType());
@@ -321,6 +322,12 @@ void CDbClient::InsertRow(IDbOperation* operation, int lockId) {
     statement.BindTextBlob(8, request.c_str());
     statement.BindInt(10, lockId);
     statement.BindText(11, operation->GetChequeID());
+    if (final) {
+        statement.BindInt(4, operation->GetErrorCode());
+        statement.BindInt(5, operation->GetExtendedErrorCode());
+        if (ulmarsh::Interface* response = operation->GetResponse())
+            statement.BindTextBlob(9, SaveXml(response, "OperationResponse").c_str());
+    }
     statement.Step();
     operation->SetROWID(statement.GetLastInsertRowID());
     SaveReverseInfo(operation);
@@ -417,11 +424,10 @@ int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationL
     QOR_TRACE(trace, "Фиксация массива операций");
     return Guarded([&] {
         CTransactionScope scope(Provider());
-        // A new row gets its results and response from the rewrite, as an
-        // operation registered online does.
-        for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0);
-        for (const DbOperationList* list : {&added, &rewritten})
-            for (const SI<IDbOperation>& operation : *list) UpdateRow(Required(operation.Get()), 0);
+        // A new row is written once, final: inserting it and rewriting it in
+        // the same transaction would leave the same row, seen by nobody between.
+        for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0, true);
+        for (const SI<IDbOperation>& operation : rewritten) UpdateRow(Required(operation.Get()), 0);
         scope.Commit();
         return 0;
     });
@@ -524,10 +530,11 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     operation->SetExtendedErrorCode(statement.GetInt(kExtendedErrorCode));
     operation->SetForceFlag(statement.GetInt(kForceFlag));
     operation->SetStatus(statement.GetText(kStatus).c_str());
-    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest)));
+    const int64_t rowId = statement.GetInt64(kRowID);
+    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest), rowId, "Request"));
     operation->SetRequest(request.Get());
-    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse)).Get());
-    operation->SetROWID(statement.GetInt64(kRowID));
+    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse), rowId, "Response").Get());
+    operation->SetROWID(rowId);
     operation->SetReverseDateTime(statement.GetText(kReverseDateTime).c_str());
     operation->SetReverseCause(statement.GetText(kReverseCause).c_str());
     operation->SetReverseErrorCode(statement.GetInt(kReverseErrorCode));
@@ -536,7 +543,7 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     return operation;
 }
 
-SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
+SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, const char* column) {
     if (xml == nullptr) return SI<ulmarsh::Interface>();
     SI<ulmarsh::IXml> document;
     document.Attach(static_cast<ulmarsh::IXml*>(GetSysObject()->CreateObject("XmlView", ulmarsh::IXml::IID, Self())));
@@ -545,6 +552,7 @@ SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
         return SI<ulmarsh::Interface>();
     }
     if (document->LoadFromString(xml) != 0) {
+        QOR_LOG_ERR("Операция ROWID=%lld: %s не читается как XML", static_cast<long long>(rowId), column);
         QOR_LOG_ASSERT(false, "неверный формат XML");
         return SI<ulmarsh::Interface>();
     }

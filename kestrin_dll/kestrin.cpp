@@ -173,6 +173,10 @@ const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErro
 
 // Settings.
 
+// The log formats are the literals of kestrin_settings.def, each written for
+// its row's kind.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                       \
     int CKestrin::Set##name(setting_kinds::kind::Arg value) {                                             \
         const char* logFormat = format;                                                                    \
@@ -188,6 +192,7 @@ const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErro
     setting_kinds::kind::Value CKestrin::Get##name() { return m_client->Get##name(); }
 #include "kestrin_settings.def"
 #undef KESTRIN_SETTING
+#pragma GCC diagnostic pop
 
 int CKestrin::SetFlushTimeout(int seconds) {
     CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("FlushTimeout = %d", seconds);

@@ -487,6 +487,7 @@ int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, type
         status = (builder.*row.build)(request, &soapRequest);
         if (status < 0)
             return status;
+        const CExchangeScope exchange(*this);
         typename Row::WrapperType answer{};
         status = Call(row.call, &soapRequest, answer);
         if (status != 0)
@@ -649,6 +650,7 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
             }
             QOR_LOG_ASSERT(filled == 0, "Неверные данные запроса ");
         }
+        const CExchangeScope exchange(*this);
         ns1__batchLoadResponse answer{};
         const int status = Call(&SoapProxy::batchLoad, &packet, answer);
         if (status != 0)

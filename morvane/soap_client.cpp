@@ -20,6 +20,11 @@ const char* OrEmpty(const char* text)
     return text ? text : "";
 }
 
+const char* OrNull(const char* text)
+{
+    return text ? text : "(null)";
+}
+
 // The HTTP GET plugin's handler of a GET request received. A client serves
 // no GET, but the runtime reads a reply whose first line reads as a GET
 // request as one, and the plugin calls its handler without looking: without
@@ -71,17 +76,19 @@ int CSoapClient::UnInit()
     return 0;
 }
 
+// Reading the texts of a context without a fault would allocate an empty
+// one: only a fault present is read, else the kept texts stand.
 const char* CSoapClient::GetFaultString()
 {
-    const char* text = ::soap_fault_string(this);
-    m_faultString = text ? text : "(null)";
+    if (this->fault != nullptr)
+        m_faultString = OrNull(::soap_fault_string(this));
     return m_faultString.c_str();
 }
 
 const char* CSoapClient::GetFaultDetail()
 {
-    const char* text = ::soap_fault_detail(this);
-    m_faultDetail = text ? text : "(null)";
+    if (this->fault != nullptr)
+        m_faultDetail = OrNull(::soap_fault_detail(this));
     return m_faultDetail.c_str();
 }
 
@@ -111,7 +118,9 @@ int CSoapClient::liteEcho(const std::string& url, std::string& body)
             soap_force_closesock(this);
     }
     AfterCall(result);
-    return TranslateSoapError(result);
+    const int translated = TranslateSoapError(result);
+    FreeExchange();  // the body, copied
+    return translated;
 }
 
 int CSoapClient::Echo()
@@ -119,6 +128,7 @@ int CSoapClient::Echo()
     QOR_TRACE(trace, "Эхо запрос");
     QOR_LOG_DBG("request: %s", kEchoGreeting);
     SetError(0, nullptr);
+    const CExchangeScope exchange(*this);
     ns1__echoResponse answer;
     const int result = Call(&SoapProxy::echo, const_cast<char*>(kEchoGreeting), answer);
     if (result == 0)
@@ -131,6 +141,19 @@ void CSoapClient::CloseConnection()
     CSigpipeGuard guard;
     this->keep_alive = 0;
     soap_closesock(this);
+}
+
+void CSoapClient::FreeExchange()
+{
+    m_faultString = "(null)";
+    m_faultDetail = "(null)";
+    GetFaultString();
+    GetFaultDetail();
+    // soap_end would do the last two and then the close step, which must
+    // not run on a kept-alive connection's behalf here.
+    soap_destroy(this);
+    soap_free_temp(this);
+    soap_dealloc(this, nullptr);
 }
 
 int CSoapClient::ResultOfSoapError(int soapError)

@@ -2,8 +2,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "common/config_file.h"
 #include "common/type_conv.h"
@@ -64,7 +66,12 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
     const std::string literal = EscapeRegex(directory);
     const boost::regex filter(literal + "/" + partner + "/" + location + "/" + terminal + "/log/.*|" + literal +
                               "/log/.*");
-    ScanLogDirectory(directory, std::time(nullptr) - static_cast<std::time_t>(period) * 86400, filter, files);
+    // In 64 bits, then held within time_t, which is 32 bits on i686: a period
+    // of more than 24855 days reaches past 1970.
+    const long long cutoff = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(period) * 86400;
+    const long long earliest = std::numeric_limits<std::time_t>::min();
+    const long long latest = std::numeric_limits<std::time_t>::max();
+    ScanLogDirectory(directory, static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter, files);
 }
 
 void ScanLogDirectory(const std::string& directory, std::time_t cutoff, const boost::regex& filter,

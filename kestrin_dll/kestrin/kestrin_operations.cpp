@@ -33,8 +33,9 @@ namespace engine {
 struct CFlaggedOperation {
     // The operation name, before "(Payment)" or "(Accounting)".
     const char* name;
-    // The trace title, filled with the flags, the mode's name and the cheque.
-    const char* title;
+    // Writes the trace's title with the flags, the mode's name and the cheque
+    // (each title a literal, so that its format is checked).
+    void (*enter)(ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque);
     // Whether stored reversals go first when the request may not wait.
     bool preUpload;
     ulmarsh::IObjectCollection* (*payments)(Interface* request);
@@ -46,14 +47,22 @@ struct CFlaggedOperation {
 namespace {
 
 const CFlaggedOperation kAuthPoints = {
-    "AuthPoints", "AuthPoints (nFlags = %d %s ,ChequeID = %s) ", true,
+    "AuthPoints",
+    [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
+        trace.Enter("AuthPoints (nFlags = %d %s ,ChequeID = %s) ", flags, mode, cheque);
+    },
+    true,
     [](Interface* request) { return SI<IAuthRequest>(request)->GetPayment(); },
     [](IMorvane* client, Interface* request, Interface* response, int flags) {
         return client->AuthPoints_V1(SI<IAuthRequest>(request), SI<IAuthResponse>(response), flags);
     }};
 
 const CFlaggedOperation kRefund = {
-    "Refund", "Refund (nFlags = %d %s ,ChequeID = %s)", false,
+    "Refund",
+    [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
+        trace.Enter("Refund (nFlags = %d %s ,ChequeID = %s)", flags, mode, cheque);
+    },
+    false,
     [](Interface* request) { return SI<IRefundRequest>(request)->GetPayment(); },
     [](IMorvane* client, Interface* request, Interface* response, int flags) {
         return client->Refund_V1(SI<IRefundRequest>(request), SI<IRefundResponse>(response), flags);
@@ -83,7 +92,7 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
                                const char* chequeId) {
     const char* cheque = chequeId != nullptr ? chequeId : "";
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
-    trace.Enter(kind.title, flags, ModeName(flags), cheque);
+    kind.enter(trace, flags, ModeName(flags), cheque);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
         CheckFlags(flags);
