@@ -82,6 +82,10 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
         LogCertificateFile(log, keyFile);
     SSL_CTX_set_session_cache_mode(soap.ctx, SSL_SESS_CACHE_CLIENT);
     SSL_CTX_set_options(soap.ctx, SSL_OP_NO_SSLv2);
+    // The floor is the kit's own, not the system's default security level.
+    if (SSL_CTX_set_min_proto_version(soap.ctx, TLS1_2_VERSION) != 1)
+        return soap_set_receiver_error(&soap, "SSL/TLS error", "TLS 1.2 cannot be set as the lowest version",
+                                       SOAP_SSL_ERROR);
     return SOAP_OK;
 }
 

@@ -7,15 +7,29 @@
 
 #include <stdsoap2.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace loyalty {
 
 // Replaces the context's open, disconnect and socket-close hooks for its
 // lifetime (and takes the context's user pointer to find itself); the
 // destructor puts the runtime's own back. gSOAP 2.8.124 has no hook through
 // which it creates sockets and its open step does the TCP connect and the
-// TLS handshake, so the socket is recorded (or refused) when the open step
-// returns it: a connect in progress is cut only when it ends, within the
-// context's connect_timeout. Log lines go to log's logger at INF.
+// TLS handshake, so the socket is recorded when the open step returns it;
+// while the open step runs, the socket it connects is the context's own
+// (the runtime stores it there at once and closes it only through the
+// socket-close hook), and that is the one a cut shuts down. While
+// connections are refused the open step is not even started. Log lines go
+// to log's logger at INF.
+//
+// The runtime's time limits count per wait (one connect, one read, one
+// write), so a peer that trickles its answer holds a call without end.
+// BeginExchange bounds the whole exchange: a watcher thread (started with
+// the first exchange) shuts the socket down when the limit passes, in
+// whatever phase the call is, and again until the call gives up.
 class CConnectionHooks
 {
 public:
@@ -25,15 +39,30 @@ public:
     CConnectionHooks& operator=(const CConnectionHooks&) = delete;
 
     // Refuses new connections and shuts the current socket down in both
-    // directions, so a send or receive of a running call fails at once; the
-    // call's own thread closes the socket. Logs "shutdownsocket %X" (when a
-    // socket is recorded) and "TCP подключения запрещены". Returns 0.
+    // directions, so a connect, handshake, send or receive of a running call
+    // fails at once; the call's own thread closes the socket. Logs
+    // "shutdownsocket %X" (when there is a socket) and "TCP подключения
+    // запрещены". Returns 0.
     int DisableConnections();
     // Allows connections again; logs "TCP подключения разрешены". Returns 0.
     int EnableConnections();
     bool ConnectionsAllowed();
 
+    // An exchange starts on this thread; it may last `limit` (zero or less:
+    // no limit of its own). Ends with EndExchange.
+    void BeginExchange(std::chrono::microseconds limit);
+    void EndExchange();
+
+    // The limit of one exchange under the context's settings: the connect
+    // limit plus the longer of the send and receive limits (positive:
+    // seconds, negative: microseconds); zero when either part has none.
+    static std::chrono::microseconds ExchangeLimit(const struct soap& soap);
+
 private:
+    void WatchExchanges();
+    // Shuts down the recorded socket or, while the open step runs, the one
+    // it connects. Under m_lock.
+    void ShutDownSocket();
     static SOAP_SOCKET Open(struct soap* soap, const char* endpoint, const char* host, int port);
     static int Disconnect(struct soap* soap);
     static int CloseSocket(struct soap* soap, SOAP_SOCKET socket);
@@ -54,6 +83,16 @@ private:
     SOAP_SOCKET (*m_savedOpen)(struct soap*, const char*, const char*, int);
     int (*m_savedDisconnect)(struct soap*);
     int (*m_savedCloseSocket)(struct soap*, SOAP_SOCKET);
+
+    // Taken before m_lock where both are held.
+    std::mutex m_watchLock;  // guards the five below
+    std::condition_variable m_watchWake;
+    bool m_exchange = false;  // an exchange runs
+    bool m_cut = false;       // the running exchange was cut
+    bool m_quit = false;
+    // When the running exchange is cut; max(): not before it ends.
+    std::chrono::steady_clock::time_point m_deadline;
+    std::thread m_watcher;
 };
 
 }  // namespace loyalty

@@ -104,13 +104,17 @@ const char* CMorvane::GetLastErrorText(int code)
 int CMorvane::BeforeCall()
 {
     if (!m_connectionString.empty())
+    {
+        m_hooks.BeginExchange(CConnectionHooks::ExchangeLimit(*this));
         return 0;
+    }
     QOR_LOG_ERR("Неверный адрес подключения к ПЦ (см. свойство ConnectionString).");
     return kErrConnectionString;
 }
 
 void CMorvane::AfterCall(int)
 {
+    m_hooks.EndExchange();
     ERR_clear_error();
 }
 

@@ -50,9 +50,12 @@ public:
     const char* GetLastErrorText(int code) override;
 
     // CSoapClient
-    // -583 without a ConnectionString (logged at ERR, last error untouched).
+    // -583 without a ConnectionString (logged at ERR, last error untouched);
+    // otherwise bounds the exchange by the connect limit plus the
+    // send/receive limit (the connection hooks cut it when that passes).
     int BeforeCall() override;
-    // Empties the TLS library's error queue of the calling thread.
+    // Ends the exchange's bound; empties the TLS library's error queue of
+    // the calling thread.
     void AfterCall(int soapError) override;
     // -582 for any failure while connections are refused.
     int TranslateSoapError(int soapError) override;

@@ -276,9 +276,11 @@ int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& st
         CConnectionSettings copy;
         copy = *settings;
         const int64_t called = NowMs();
-        CScopedLock pass(&m_passMutex);
-        // The wait for a running pass counts against the time limit.
+        // The wait for a running pass counts against the time limit, and
+        // ends with it: a pass held by a silent centre must not hold a flush.
         const int64_t deadline = called + static_cast<int64_t>(copy.Get().UploadTimeLimit) * 1000;
+        CScopedLock pass(&m_passMutex, true);
+        while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
         if (NowMs() <= deadline) {
             GiveClientSettings(copy.Get(), TimeoutUntil(deadline));
             if (m_client->Init() < 0) {

@@ -73,7 +73,7 @@ void KitWorld::SetUp() {
     settings = std::string(QOR_SYSCONFDIR) + "/" + profile;
     StartCentre();
     ASSERT_NE(0, port) << centre->Error();
-    WriteSettings();
+    WriteSettings(port, Limits());
 }
 
 void KitWorld::TearDown() {
@@ -82,14 +82,15 @@ void KitWorld::TearDown() {
     std::filesystem::remove_all(settings, ignored);
 }
 
-void KitWorld::WriteSettings() const {
+void KitWorld::WriteSettings(int centrePort, const Limits& limits) const {
     std::filesystem::create_directories(settings);
     std::ofstream(settings + "/" + profile + ".conf") << "VAR=" << var.Path() << "\n";
-    const std::string endpoint = "https://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string endpoint = "https://127.0.0.1:" + std::to_string(centrePort) + "/";
     std::ofstream(settings + "/env_vars.xml")
         << "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<EnvVars Version=\"1.4\""
-        << " EchoURL=\"" << endpoint << "ping.html\" ConnectTimeout=\"5\" SendRecvTimeout=\"10\""
-        << " FlushTimeout=\"30\" BackgndFlushPeriod=\"600\" PythonMemoryLimit=\"8388608\"/>\n";
+        << " EchoURL=\"" << endpoint << "ping.html\" ConnectTimeout=\"" << limits.connect << "\" SendRecvTimeout=\""
+        << limits.sendRecv << "\" FlushTimeout=\"" << limits.flush
+        << "\" BackgndFlushPeriod=\"600\" PythonMemoryLimit=\"8388608\"/>\n";
     // The host's connection settings, as a cash register sets them.
     const std::string hostSettings = settings + "/kit_host.xml";
     std::ofstream(hostSettings) << "<QOR><Init Terminal=\"" << kTerminal << "\" Location=\"" << kLocation

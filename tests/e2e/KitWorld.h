@@ -69,8 +69,15 @@ protected:
     test_support::CTempDir var;
     test_support::CTempDir scratch;
 
+    // The settings the host starts with: the centre at `port`, these limits.
+    struct Limits {
+        int connect = 5;
+        int sendRecv = 10;
+        int flush = 30;
+    };
+    void WriteSettings(int centrePort, const Limits& limits) const;
+
 private:
-    void WriteSettings() const;
     std::vector<std::string> Arguments(const std::vector<std::string>& steps, const std::string& kill) const;
 };
 

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "KitWorld.h"
+#include "SilentPeer.h"
 #include "support/SqliteCli.h"
 
 namespace e2e_test {
@@ -27,6 +28,7 @@ struct KillCase {
     std::vector<std::string> dropped;  // operations whose next reply drops the connection
     std::string killPoint;             // the host dies at its first pass ...
     std::string heldOperation;         // ... or this test kills it while the centre holds this reply
+                                       // (kSilentCentre: while a centre that never answers holds it)
     std::vector<std::string> retried;  // what the register does again first in the second run
     int rows;         // stored operations at the end ...
     const char* end;  // ... each with this status,
@@ -61,11 +63,18 @@ const std::vector<std::string> kCancel{"bkgnd:off", "accrue", "reverse-offline",
 // An accrual that waits for its cheque to close before it is uploaded.
 const std::vector<std::string> kCloseCheque{"bkgnd:off", "cheque:c1", "accrue", "close-cheque:c1"};
 const std::vector<std::string> kNothing;
+// An upload of one kept accrual, the first exchange of the run.
+const std::vector<std::string> kUploadOffline{"bkgnd:off", "accrue-offline", "commit", "flush"};
+
+// In place of the centre, a peer that accepts and then never answers: the
+// host is killed once it has connected.
+const char kSilentCentre[] = "(silent centre)";
 
 const KillCase kCases[] = {
     {"OnlineRegistered", kOnline, {}, "online.registered", "", kNothing, 1, "Cancelled", 0, 1},
     {"OnlineSending", kOnline, {}, "online.sending", "", kNothing, 1, "Cancelled", 0, 1},
     {"OnlineHeldByTheCentre", kOnline, {}, "", "authPoints", kNothing, 1, "Cancelled", 0, 1},
+    {"OnlineSilentCentre", kOnline, {}, "", kSilentCentre, kNothing, 1, "Cancelled", 0, 1},
     {"OnlineAnswered", kOnline, {}, "online.answered", "", kNothing, 1, "Cancelled", 0, 1},
     {"OnlineWritten", kOnline, {}, "online.written", "", kNothing, 1, "Complete", 1, 0},
     {"OfflineCommitting", kOffline, {}, "offline.committing", "", kNothing, 0, "", 0, 0},
@@ -75,6 +84,7 @@ const KillCase kCases[] = {
     {"UploadStamped", kUpload, {}, "batch.stamped", "", kNothing, 1, "Complete", 1, 0},
     // Killed after the centre got the batch, before the store recorded it.
     {"UploadHeldByTheCentre", kUpload, {}, "", "batchLoad", kNothing, 1, "Complete", 2, 0},
+    {"UploadSilentCentre", kUploadOffline, {}, "", kSilentCentre, kNothing, 1, "Complete", 1, 0},
     {"UploadAnswered", kUpload, {}, "batch.answered", "", kNothing, 1, "Complete", 2, 0},
     {"UploadCommitted", kUpload, {}, "batch.committed", "", kNothing, 1, "Complete", 1, 0},
 
@@ -146,6 +156,7 @@ protected:
             EXPECT_EQ(-1, run.status) << "not killed at " << kill.killPoint << "\n" << run.output;
             return run.output;
         }
+        if (kill.heldOperation == kSilentCentre) return SilentCentreRun(kill);
         for (const std::string& operation : kill.dropped) {
             qor_test::CentreReply dropped;
             dropped.dropConnection = true;
@@ -162,6 +173,26 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         centre->Release();
+        return test_support::ReadFile(output);
+    }
+
+    // The first run against a silent peer on the centre's port, killed once
+    // it has connected; the centre then comes back on the port.
+    std::string SilentCentreRun(const KillCase& kill) {
+        StopCentre();
+        std::string output = scratch / "killed.out";
+        {
+            qor_test::SilentPeer silent(port);
+            EXPECT_EQ(port, silent.Port());
+            const pid_t pid = StartHost(kill.steps, output);
+            EXPECT_GT(pid, 0);
+            EXPECT_TRUE(silent.WaitAccepted(1, std::chrono::seconds(60))) << test_support::ReadFile(output);
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+        StartCentre();
+        EXPECT_EQ(port, centre->Port()) << centre->Error();
         return test_support::ReadFile(output);
     }
 

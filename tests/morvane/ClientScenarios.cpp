@@ -6,9 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace qor_test {
+
+int Bounded(const char* what, std::chrono::seconds watchdog, std::function<int()> call)
+{
+    auto result = std::make_shared<std::promise<int>>();
+    std::future<int> done = result->get_future();
+    std::thread([call = std::move(call), result] { result->set_value(call()); }).detach();
+    if (done.wait_for(watchdog) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "%s still waits after %lld s\n", what, static_cast<long long>(watchdog.count()));
+        std::abort();
+    }
+    return done.get();
+}
 
 namespace {
 

@@ -6,10 +6,16 @@
 #include "TestCentre.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 namespace qor_test {
+
+// Runs call on a thread of its own and gives its result. A call still
+// running after `watchdog` cannot be stopped: the test program then ends,
+// failed, saying `what` hung, rather than stalling the run.
+int Bounded(const char* what, std::chrono::seconds watchdog, std::function<int()> call);
 
 // The centre answers echo with a server fault, HTTP 503, a dropped
 // connection and an answer later than the client's 1 s receive limit:

@@ -29,8 +29,18 @@ public:
         soap_endpoint = m_endpoint.c_str();
     }
 
-    int BeforeCall() override { return m_endpoint.empty() ? -583 : 0; }
-    void AfterCall(int) override { ERR_clear_error(); }
+    int BeforeCall() override
+    {
+        if (m_endpoint.empty())
+            return -583;
+        m_hooks.BeginExchange(loyalty::CConnectionHooks::ExchangeLimit(*this));
+        return 0;
+    }
+    void AfterCall(int) override
+    {
+        m_hooks.EndExchange();
+        ERR_clear_error();
+    }
     int TranslateSoapError(int soapError) override { return MapSoapError(soapError, m_hooks.ConnectionsAllowed()); }
     int liteEcho(const std::string& url, std::string& body) override { return LiteEchoAnsweredByAnyStatus(url, body); }
 

@@ -7,12 +7,14 @@
 #include "SampleTransaction.h"
 #include "TestClient.h"
 #include "TestCentre.h"
+#include "SilentPeer.h"
 #include "client_certificates.h"
 #include "support/LogCapture.h"
 #include "support/ReplyPeer.h"
 #include "support/TestSecrets.h"
 
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -83,6 +85,41 @@ TEST_F(SoapClientTest, EchoAndLightEchoOverMutualTls)
     EXPECT_STREQ(client_->GetFaultString(), "(null)");
     EXPECT_EQ(log_.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
     EXPECT_GE(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
+}
+
+// The TLS floor is the client's own, not the system's default security level.
+TEST_F(SoapClientTest, ContextSpeaksNothingBelowTls12)
+{
+    EXPECT_EQ(SSL_CTX_get_min_proto_version(client_->ctx), TLS1_2_VERSION);
+}
+
+// The light echo ends within its limits against a centre that accepts and
+// never answers (the handshake waits) and one whose page comes a byte a
+// second (each read is quick, the whole is not). A hang ends the program at
+// the watchdog rather than stalling the run.
+TEST_F(SoapClientTest, LightEchoEndsWithinItsLimitsWhateverThePeer)
+{
+    client_->connect_timeout = 1;
+    client_->send_timeout = 2;  // longer than the trickle's gaps
+    client_->recv_timeout = 2;
+    CentreReply trickled;
+    trickled.trickle = true;
+    centre_.ScriptPing(trickled);
+    SilentPeer silent;
+    ASSERT_NE(silent.Port(), 0);
+    const struct
+    {
+        std::string url;
+        int result;
+    } rows[] = {{silent.PingUrl(), -481}, {centre_.PingUrl(), -509}};
+    for (const auto& row : rows)
+    {
+        const int result = Bounded(row.url.c_str(), 30s, [this, url = row.url] {
+            std::string body;
+            return client_->liteEcho(url, body);
+        });
+        EXPECT_EQ(result, row.result) << row.url;
+    }
 }
 
 // Peers that must not talk: the centre refuses a client without an accepted

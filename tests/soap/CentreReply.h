@@ -29,6 +29,7 @@ struct CentreReply
     std::chrono::milliseconds delay{0};  // wait this long before answering
     bool hold = false;                 // then wait until the test releases it
     bool dropConnection = false;       // close the connection without answering
+    bool trickle = false;              // send the answer one byte a second
     bool omitAnswer = false;           // the answer element without its member ("response" or "status")
     bool omitStatus = false;           // the answer without its status (refund, issue, deals: without
                                        // authRes unless the content brings one)

@@ -61,7 +61,8 @@ CentreRequest Keep(struct soap* store, const Request* request)
 }  // namespace
 
 CentreService::CentreService(const struct soap& listener, TestCentre& centre)
-    : DORVOLoyaltyPCPoints_USCORESoapBindingService(listener), centre_(centre), scratch_(soap_new1(SOAP_C_UTFSTRING))
+    : DORVOLoyaltyPCPoints_USCORESoapBindingService(listener), centre_(centre), scratch_(soap_new1(SOAP_C_UTFSTRING)),
+      plainSend_(fsend)
 {
 }
 
@@ -133,10 +134,28 @@ int CentreService::SendFault(const CentreFault& fault)
     return SOAP_FAULT;
 }
 
+int CentreService::TrickleSend(struct soap* soap, const char* data, size_t length)
+{
+    auto service = static_cast<CentreService*>(soap);
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (!service->centre_.Pause(std::chrono::seconds(1)))
+            return SOAP_EOF;
+        if (int error = service->plainSend_(soap, data + i, 1))
+            return error;
+    }
+    return SOAP_OK;
+}
+
 int CentreService::Deviate(const CentreReply& reply)
 {
     if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection)
         return Drop();
+    if (reply.trickle)
+    {
+        keep_alive = 0;
+        fsend = &TrickleSend;
+    }
     if (reply.cut != CentreReply::Cut::None)
         return CutShort(reply.cut);
     if (reply.httpStatus)

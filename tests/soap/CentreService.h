@@ -51,6 +51,8 @@ private:
     int CutShort(CentreReply::Cut cut);
     int SendHttpError(const CentreReply& reply);
     int SendFault(const CentreFault& fault);
+    // The runtime's send step, handed one byte a second until the centre stops.
+    static int TrickleSend(struct soap* soap, const char* data, size_t length);
     // The answer of the script: its content read into a new answer, then
     // its status; null when the content cannot be read.
     template <class Answer>
@@ -58,6 +60,7 @@ private:
 
     TestCentre& centre_;
     struct soap* scratch_;  // answers built from scripts, until the connection ends
+    int (*plainSend_)(struct soap*, const char*, size_t);  // the runtime's own send step
 };
 
 }  // namespace qor_test

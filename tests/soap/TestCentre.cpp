@@ -3,6 +3,7 @@
 #include "CentreService.h"
 
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -15,6 +16,18 @@ namespace {
 // Socket time limits, so that no test can hang on a silent peer.
 constexpr int kIoTimeoutSeconds = 5;
 constexpr int kAcceptPollMicroseconds = 200000;
+
+// Any version has TLS 1.2 as its floor, as in the client; an outdated peer
+// needs security level 0 for OpenSSL 3 to offer TLS 1.1 at all.
+bool LimitVersions(SSL_CTX* ctx, TestCentre::Tls tls)
+{
+    if (tls == TestCentre::Tls::Any)
+        return SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1;
+    if (tls != TestCentre::Tls::UpTo1_1)
+        return true;  // the runtime's version flags hold
+    SSL_CTX_set_security_level(ctx, 0);
+    return SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) == 1 && SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION) == 1;
+}
 
 }  // namespace
 
@@ -74,10 +87,14 @@ bool TestCentre::Start(int port, Tls tls)
     listener_->send_timeout = kIoTimeoutSeconds;
     listener_->fget = &CentreService::ServeGet;
     const char* password = certificates_.keyPassword.empty() ? nullptr : certificates_.keyPassword.c_str();
-    const unsigned short versions = tls == Tls::V1_2 ? SOAP_TLSv1_2 : tls == Tls::V1_3 ? SOAP_TLSv1_3 : 0;
+    const unsigned short versions = tls == Tls::V1_2   ? SOAP_TLSv1_2
+                                    : tls == Tls::V1_3 ? SOAP_TLSv1_3
+                                    : tls == Tls::UpTo1_1 ? SOAP_TLSv1_0 | SOAP_TLSv1_1
+                                                          : 0;
     if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | versions,
                                 certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(),
                                 nullptr, nullptr, nullptr, nullptr)
+        || !LimitVersions(listener_->ctx, tls)
         || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16)))
     {
         char text[1024];

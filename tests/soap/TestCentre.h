@@ -30,8 +30,9 @@ public:
         std::string caFile;       // PEM: the CA that issues accepted client certificates
     };
 
-    // The TLS versions the centre speaks.
-    enum class Tls { Any, V1_2, V1_3 };
+    // The TLS versions the centre speaks: Any is 1.2 and later; UpTo1_1 is
+    // an outdated peer that offers nothing newer than TLS 1.1.
+    enum class Tls { Any, V1_2, V1_3, UpTo1_1 };
 
     explicit TestCentre(Certificates certificates);
     ~TestCentre();  // stops the centre
