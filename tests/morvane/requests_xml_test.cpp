@@ -6,6 +6,7 @@
 #include "auth_request_interface.h"
 #include "auth_response_interface.h"
 #include "authentication_interface.h"
+#include "exception.h"
 #include "extension_interface.h"
 #include "refund_request_interface.h"
 
@@ -93,7 +94,9 @@ TEST_F(RequestXml, FailingWriterReturnsTheCursor) {
     EXPECT_STREQ("Start", xml->GetRootName());
     EXPECT_FALSE(xml->Parent());
     EXPECT_TRUE(xml->FirstChild("Transaction")) << "written before the failure";
-    EXPECT_EQ(1, log.Count("Ошибка сохранения запроса авторизации", ulmarsh::LOG_ERR)) << log.All();
+    // The failure's own text, nothing of the caller's.
+    EXPECT_EQ(1, log.Count(ulmarsh::kNullInterfaceMessage, ulmarsh::LOG_ERR)) << log.All();
+    EXPECT_EQ(0, log.Count("Ошибка сохранения")) << log.All();
 }
 
 // "Authentication" is written only with a purchase identifier; read back

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "sample_fixture.h"
 #include "sample_forgetful.h"
@@ -112,24 +113,35 @@ TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable) {
     EXPECT_EQ(-5, read->GetRegion());   // a missing long keeps its value
 }
 
-// What a hand-written form throws becomes -1 with one ERR line of the
-// caller's text, and the cursor is back where the form found it.
+// What a hand-written form throws becomes -1 with one ERR line, the
+// exception's text alone ("неизвестная ошибка" for what is no standard
+// exception), and the cursor is back where the form found it.
 TEST_F(RoundTripTest, BoundaryOfAHandWrittenForm) {
     SI<ISampleForgetful> object = Create<ISampleForgetful>(CSampleForgetful::TypeId);
     ASSERT_NE(nullptr, object.Get());
-    object->SetThrow(true);
     SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);
     ASSERT_EQ(0, xml->LoadFromString("<doc><here/></doc>"));
     ASSERT_TRUE(xml->FirstChild("here"));
 
-    test_support::CLogCapture log;
-    EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->SaveToXml(xml.Get(), 0));
-    EXPECT_EQ(1, log.Count("Ошибка сохранения карты: сбой записи", ulmarsh::LOG_ERR));
-    EXPECT_EQ(1, log.Count("Ошибка сохранения карты"));
-    EXPECT_EQ("here", CursorTag(xml.Get()));
+    const std::pair<ISampleForgetful::Throw, const char*> cases[] = {
+        {ISampleForgetful::kStandard, "сбой записи"},
+        {ISampleForgetful::kOther, "неизвестная ошибка"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        object->SetThrow(c.first);
+        test_support::CLogCapture log;
+        EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->SaveToXml(xml.Get(), 0));
+        ASSERT_EQ(1u, log.Lines().size()) << log.All();
+        EXPECT_EQ(ulmarsh::LOG_ERR, log.Lines()[0].level);
+        EXPECT_EQ(c.second, log.Lines()[0].text);
+        EXPECT_EQ("here", CursorTag(xml.Get()));
+    }
 
+    test_support::CLogCapture log;
     EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->LoadFromXml(nullptr));
-    EXPECT_EQ(1, log.Count("Ошибка чтения карты: no XML document", ulmarsh::LOG_ERR));
+    ASSERT_EQ(1u, log.Lines().size()) << log.All();
+    EXPECT_EQ(ulmarsh::kNullInterfaceMessage, log.Lines()[0].text);
 }
 
 }  // namespace
