@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "property_set_interface.h"
 #include "sample_fixture.h"
 #include "sample_forgetful.h"
 #include "sample_partner.h"
@@ -111,6 +112,27 @@ TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable) {
     EXPECT_STREQ("K", read->GetLinkClientID());
     EXPECT_EQ(0, read->GetPosition());  // a missing int reads as 0
     EXPECT_EQ(-5, read->GetRegion());   // a missing long keeps its value
+}
+
+// A property on its own (IProperty) writes and reads its own name; only
+// the class's form uses the table's XML names.
+TEST_F(RoundTripTest, PropertiesAloneUseTheirOwnNames) {
+    SI<ISamplePartner> partner = Create<ISamplePartner>(CSamplePartner::TypeId);
+    ASSERT_NE(nullptr, partner.Get());
+    partner->SetPartnerID(42);
+    SI<ulmarsh::IPropertySet> properties(partner);
+    SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);
+    xml->SetRootName("x");
+    for (unsigned i = 0; i < properties->GetCount(); ++i) EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(xml.Get(), 0));
+    EXPECT_EQ("<x PartnerID=\"42\" LinkClientID=\"нет\" Position=\"2147483647\" Region=\"-5\" Rate=\"0.500000\""
+              " Online=\"1\" />",
+              std::string(xml->GetXmlText(2)));
+
+    ASSERT_EQ(0, xml->LoadFromString("<x partnerid=\"9\" PartnerID=\"1\" LinkClientID=\"K\"/>"));
+    SI<ulmarsh::IPropertySet> read(Create<ISamplePartner>(CSamplePartner::TypeId));
+    for (unsigned i = 0; i < read->GetCount(); ++i) EXPECT_EQ(0, read->GetProperty(i)->LoadFromXml(xml.Get()));
+    EXPECT_EQ(1, SI<ISamplePartner>(read)->GetPartnerID());
+    EXPECT_STREQ("K", SI<ISamplePartner>(read)->GetLinkClientID());
 }
 
 // What a hand-written form throws becomes -1 with one ERR line, the
