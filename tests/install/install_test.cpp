@@ -116,10 +116,13 @@ TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
-// Each header alone, as a host includes it: #include <qor/name.h> with the
-// include directory's parent on the path, and #include "name.h" with the
-// include directory itself. Implementation headers are not there.
-TEST_F(Installed, EachHeaderCompilesAloneBothWays)
+// Each header alone, as a host includes it, #include <qor/name.h> with the
+// include directory's parent on the path: so every include inside it is
+// found beside the header that makes it. Such a header compiles just as
+// well as #include "name.h" with the include directory itself on the path,
+// which one translation unit of them all shows. Implementation headers are
+// not there.
+TEST_F(Installed, EachHeaderCompilesAlone)
 {
     const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
     const std::string parent = fs::path(include).parent_path().string();
@@ -136,24 +139,22 @@ TEST_F(Installed, EachHeaderCompilesAloneBothWays)
     for (const char* name : {"lock_holder.h", "oper_lock_interface.h", "application.h"})
         EXPECT_FALSE(fs::exists(include + "/" + name)) << name;
 
-    struct Way {
-        std::string includePath;
-        std::string prefix;
-    };
-    const Way ways[] = {{parent, "<" + dir + "/"}, {include, "\""}};
-    for (const Way& way : ways) {
-        CTempDir work;
-        std::string sources;
-        for (const std::string& header : headers) {
-            const std::string source = (work / (header + ".cpp"));
-            std::ofstream(source) << "#include " << way.prefix << header << (way.prefix == "\"" ? "\"" : ">")
-                                  << "\n";
-            sources += " " + Quoted(source);
-        }
-        const CRun compile = RunCommand(Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I " +
-                                        Quoted(way.includePath) + sources + " 2>&1");
-        EXPECT_EQ(0, compile.status) << way.includePath << ":\n" << compile.output;
-    }
+    const std::string compiler = Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I ";
+    CTempDir alone;
+    for (const std::string& header : headers)
+        std::ofstream(alone / (header + ".cpp")) << "#include <" << dir << "/" << header << ">\n";
+    // One translation unit a header, four at a time.
+    const CRun each = RunCommand("cd " + Quoted(alone.Path()) + " && ls *.cpp | xargs -n 8 -P 4 " + compiler +
+                                 Quoted(parent) + " 2>&1");
+    EXPECT_EQ(0, each.status) << each.output;
+
+    CTempDir together;
+    std::ofstream all(together / "all_headers.cpp");
+    for (const std::string& header : headers)
+        all << "#include \"" << header << "\"\n";
+    all.close();
+    const CRun whole = RunCommand(compiler + Quoted(include) + " " + Quoted(together / "all_headers.cpp") + " 2>&1");
+    EXPECT_EQ(0, whole.status) << whole.output;
 }
 
 // A host program built by CMake against the prefix alone (find_package(qor))

@@ -273,7 +273,9 @@ TEST_F(RealtimeClient, RequestsByClientIdentifierRunTheWrapperOnce)
         SCOPED_TRACE(row.name);
         // Back online first (nothing is logged before the first request).
         if (!State().online)
+        {
             ASSERT_EQ(Run(Send::Echo), 0);
+        }
         ASSERT_TRUE(State().online) << log_.All();
         log_.Clear();
         EXPECT_EQ(row.call(), -509) << log_.All();
