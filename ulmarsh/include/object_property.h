@@ -86,11 +86,10 @@ public:
 protected:
     // Appends the child's saved form (the factory's SaveObjectToXml, as the
     // element name) as the last child of the cursor element; the cursor does
-    // not move. 0, also
-    // when nothing is written: the property is empty, the child has no XML
-    // form, or there is no factory. -1 when the factory cannot save the child
-    // (it logs why): a form without the child would lose its data, so the
-    // whole save fails.
+    // not move. 0, also when nothing is written: the property is empty, the
+    // child has no XML form, or there is no factory. -1 when the factory
+    // cannot save the child (it logs why): a form without the child would
+    // lose its data, so the whole save fails.
     int SaveAs(IXml* node, int flags, const char* name) override {
         if (Get() == nullptr || m_factory == nullptr) return 0;
         SI<ISerializible2Xml> child(Get());
