@@ -116,22 +116,30 @@ TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
-// Each header alone, as a host includes it, #include <qor/name.h> with the
-// include directory's parent on the path: so every include inside it is
-// found beside the header that makes it. Such a header compiles just as
-// well as #include "name.h" with the include directory itself on the path,
-// which one translation unit of them all shows. Implementation headers are
-// not there.
-TEST_F(Installed, EachHeaderCompilesAlone)
+// The installed headers' names, sorted.
+std::vector<std::string> HeadersIn(const std::string& include)
 {
-    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
-    const std::string parent = fs::path(include).parent_path().string();
-    const std::string dir = fs::path(include).filename().string();
     std::vector<std::string> headers;
     for (const auto& entry : fs::directory_iterator(include)) {
         if (entry.path().extension() == ".h")
             headers.push_back(entry.path().filename().string());
     }
+    std::sort(headers.begin(), headers.end());
+    return headers;
+}
+
+std::string SyntaxCheck(const std::string& includePath)
+{
+    return Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I " + Quoted(includePath);
+}
+
+// The host's headers are there, implementation headers are not, and all of
+// them compile together as #include "name.h" with the include directory
+// itself on the path.
+TEST_F(Installed, HeadersForHostsAndOnlyThem)
+{
+    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::vector<std::string> headers = HeadersIn(include);
     EXPECT_GE(headers.size(), 100u);
     for (const char* name : {"wrapper.h", "user_module.h", "kestrin_interface.h", "morvane_interface.h",
              "transaction_interface.h", "linqor.h", "kestrin_operations.def", "morvane_operations.def"})
@@ -139,23 +147,39 @@ TEST_F(Installed, EachHeaderCompilesAlone)
     for (const char* name : {"lock_holder.h", "oper_lock_interface.h", "application.h"})
         EXPECT_FALSE(fs::exists(include + "/" + name)) << name;
 
-    const std::string compiler = Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I ";
-    CTempDir alone;
-    for (const std::string& header : headers)
-        std::ofstream(alone / (header + ".cpp")) << "#include <" << dir << "/" << header << ">\n";
-    // One translation unit a header, four at a time.
-    const CRun each = RunCommand("cd " + Quoted(alone.Path()) + " && ls *.cpp | xargs -n 8 -P 4 " + compiler +
-                                 Quoted(parent) + " 2>&1");
-    EXPECT_EQ(0, each.status) << each.output;
-
-    CTempDir together;
-    std::ofstream all(together / "all_headers.cpp");
+    CTempDir work;
+    std::ofstream all(work / "all_headers.cpp");
     for (const std::string& header : headers)
         all << "#include \"" << header << "\"\n";
     all.close();
-    const CRun whole = RunCommand(compiler + Quoted(include) + " " + Quoted(together / "all_headers.cpp") + " 2>&1");
-    EXPECT_EQ(0, whole.status) << whole.output;
+    const CRun compile = RunCommand(SyntaxCheck(include) + " " + Quoted(work / "all_headers.cpp") + " 2>&1");
+    EXPECT_EQ(0, compile.status) << compile.output;
 }
+
+// Each header alone, as a host includes it, #include <qor/name.h> with the
+// include directory's parent on the path: so every include inside it is
+// found beside the header that makes it, and it compiles just as well as
+// #include "name.h" with the include directory on the path. A quarter of
+// the headers a case, so that each case has a time limit of its own.
+constexpr int kHeaderCases = 4;
+
+class InstalledHeaders : public Installed, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InstalledHeaders, EachCompilesAlone)
+{
+    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::string dir = fs::path(include).filename().string();
+    const std::vector<std::string> headers = HeadersIn(include);
+    CTempDir work;
+    for (std::size_t i = GetParam(); i < headers.size(); i += kHeaderCases)
+        std::ofstream(work / (headers[i] + ".cpp")) << "#include <" << dir << "/" << headers[i] << ">\n";
+    // One translation unit a header, two at a time.
+    const CRun compile = RunCommand("cd " + Quoted(work.Path()) + " && ls *.cpp | xargs -n 4 -P 2 " +
+                                    SyntaxCheck(fs::path(include).parent_path().string()) + " 2>&1");
+    EXPECT_EQ(0, compile.status) << compile.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
 
 // A host program built by CMake against the prefix alone (find_package(qor))
 // creates the core through liblinqor.so.1, asks its version and gives it
