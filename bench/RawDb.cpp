@@ -1,8 +1,27 @@
 #include "RawDb.h"
 
+#include <cstring>
+
 #include "BenchFigures.h"
+#include "sql_functions.h"
+#include "statement_cache.h"
 
 namespace bench {
+
+const std::vector<std::pair<const char*, const char*>>& StoreStatements() {
+    static const std::vector<std::pair<const char*, const char*>> statements = {
+#define DB_STATEMENT(name, text) {#name, text},
+#include "db_statements.def"
+#undef DB_STATEMENT
+    };
+    return statements;
+}
+
+const char* StoreSql(const char* name) {
+    for (const auto& statement : StoreStatements())
+        if (std::strcmp(statement.first, name) == 0) return statement.second;
+    Fail(std::string("no store statement ") + name);
+}
 
 CRawDb::CRawDb(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -11,7 +30,11 @@ CRawDb::CRawDb(const std::string& path) {
     Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
 }
 
-CRawDb::~CRawDb() { sqlite3_close_v2(m_db); }
+CRawDb::~CRawDb() {
+    // The cache's statements go before the connection.
+    m_cache.reset();
+    sqlite3_close_v2(m_db);
+}
 
 void CRawDb::Exec(const std::string& script) const {
     char* message = nullptr;
@@ -62,16 +85,14 @@ std::string CRawDb::Plan(const std::string& sql) const {
     return plan.empty() ? "(no table access)" : plan;
 }
 
-namespace {
+void CRawDb::AddStoreFunctions() {
+    if (!m_cache) m_cache.reset(new sorbel::CStatementCache());
+    if (sorbel::RegisterSqlFunctions(m_db, m_cache.get()) != SQLITE_OK) Fail("cannot register the store's functions");
+}
 
-void StandIn(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, 0); }
-
-}  // namespace
-
-void CRawDb::AddStoreFunctionStandIns() const {
-    sqlite3_create_function(m_db, "make_cert", 2, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
-    sqlite3_create_function(m_db, "check_cert", 2, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
-    sqlite3_create_function(m_db, "islocked", 1, SQLITE_UTF8, nullptr, StandIn, nullptr, nullptr);
+void CRawDb::CreateStoreSchema() {
+    AddStoreFunctions();
+    Exec(std::string("BEGIN IMMEDIATE;") + StoreSql("CreateTables") + "COMMIT;");
 }
 
 }  // namespace bench

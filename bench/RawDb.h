@@ -4,9 +4,23 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace sorbel {
+class CStatementCache;
+}
 
 namespace bench {
+
+// The store's statements, name and text, as it prepares them
+// (db_statements.def).
+const std::vector<std::pair<const char*, const char*>>& StoreStatements();
+// The store's statement text of that name; fails the program when there is
+// none.
+const char* StoreSql(const char* name);
 
 class CRawDb {
 public:
@@ -31,12 +45,15 @@ public:
     std::string Text(const std::string& sql) const;
     // The lines of EXPLAIN QUERY PLAN for sql, joined by " | ".
     std::string Plan(const std::string& sql) const;
-    // Registers make_cert, check_cert and islocked as stand-ins, so that the
-    // store's statements prepare here (for their plans only).
-    void AddStoreFunctionStandIns() const;
+    // Registers the SQL module's own make_cert, check_cert and islocked, so
+    // that the store's schema and statements run here at the store's cost.
+    void AddStoreFunctions();
+    // The store's tables, indexes and triggers, as its Init makes them.
+    void CreateStoreSchema();
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<sorbel::CStatementCache> m_cache;
 };
 
 }  // namespace bench

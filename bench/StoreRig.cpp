@@ -5,6 +5,8 @@
 #include "BenchFigures.h"
 #include "auth_request_interface.h"
 #include "cheque_item_interface.h"
+#include "object_collection_interface.h"
+#include "payment_item_interface.h"
 #include "transaction_interface.h"
 
 namespace bench {
@@ -84,6 +86,22 @@ Operation CStoreRig::MakeOperation(const std::string& id, const char* status, co
     operation->SetForceFlag(3);
     operation->SetChequeID(chequeId.c_str());
     return operation;
+}
+
+ulmarsh::SI<loyalty::IAuthRequest> MakeAccrual(const Core& core) {
+    ulmarsh::SI<loyalty::IAuthRequest> request;
+    request.Attach(core->CreateAuthRequest());
+    ulmarsh::SI<loyalty::IPaymentItem> payment;
+    payment.Attach(core->CreatePaymentItem());
+    if (!request.Get() || !payment.Get()) Fail("cannot create an accrual");
+    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientID("4000000000000002");
+    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientIDType(3);
+    request->SetAmount(15000);
+    request->SetCurrency("643");
+    payment->SetPayMeans("C");
+    payment->SetAmount(15000);
+    request->GetPayment()->Add(payment.Get());
+    return request;
 }
 
 }  // namespace bench

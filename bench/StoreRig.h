@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "auth_request_interface.h"
 #include "data_provider_interface.h"
 #include "db_client_interface.h"
 #include "kestrin_interface.h"
@@ -55,6 +56,10 @@ public:
 private:
     std::unique_ptr<test_support::CFrameworkHost> m_host;
 };
+
+// An accrual as a cash register sends it to the core: card by number, paid
+// in cash (so that it may be kept offline).
+ulmarsh::SI<loyalty::IAuthRequest> MakeAccrual(const Core& core);
 
 // Environment defaults with these store limits and attributes.
 std::string StoreEnv(long rowLimit, int timeLimitDays, const std::string& attributes = "");

@@ -2,6 +2,7 @@
 // core's AuthPoints against bare proxy calls with the same durable commits,
 // and the batch uploader's pass against bare batch calls of the same packets.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "auth_response_interface.h"
 #include "batch_loader_interface.h"
 #include "object_collection_interface.h"
-#include "payment_item_interface.h"
 #include "qor_centreH.h"
 #include "transaction_interface.h"
 
@@ -43,28 +43,11 @@ struct CallFigures {
     }
 };
 
-// An accrual as a cash register sends it: card by number, paid in cash.
-ulmarsh::SI<loyalty::IAuthRequest> Accrual(const Core& core) {
-    ulmarsh::SI<loyalty::IAuthRequest> request;
-    request.Attach(core->CreateAuthRequest());
-    ulmarsh::SI<loyalty::IPaymentItem> payment;
-    payment.Attach(core->CreatePaymentItem());
-    if (!request.Get() || !payment.Get()) Fail("cannot create an accrual");
-    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientID("4000000000000002");
-    ulmarsh::SI<loyalty::ITransaction>(request)->SetClientIDType(3);
-    request->SetAmount(15000);
-    request->SetCurrency("643");
-    payment->SetPayMeans("C");
-    payment->SetAmount(15000);
-    request->GetPayment()->Add(payment.Get());
-    return request;
-}
-
 CallRun CoreCalls(const Core& core, int calls) {
     CallRun run;
     run.totalMs = Milliseconds([&] {
         for (int i = 0; i < calls; ++i) {
-            const auto request = Accrual(core);
+            const auto request = MakeAccrual(core);
             ulmarsh::SI<loyalty::IAuthResponse> response;
             response.Attach(core->CreateAuthResponse());
             int result = 0;
@@ -154,10 +137,45 @@ void OnlineAccrual(const CRunSize& size) {
         centre.Centre().ClearCalls();
     }
     const std::string name = "online AuthPoints via core, " + std::to_string(calls) + " calls:";
-    const std::string floorName = "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL";
+    const std::string floorName =
+        "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL (no stored XML, no cheque script)";
     PrintRow(name + " median", "ms", kit.median, floorName, floor.median);
     PrintRow(name + " p99", "ms", kit.p99, floorName, floor.p99);
     PrintRow(name + " rate", "call/s", kit.perSecond, floorName, floor.perSecond);
+}
+
+// Resident size over a long run of online accruals in one process, at two
+// counts far apart: flat when nothing of a call outlives it. The centre's
+// record of the calls is emptied as they go, so only the kit's own memory
+// counts.
+void OnlineMemory(const CRunSize& size) {
+    const int early = size.Pick(1000, 5);
+    const int late = size.Pick(20000, 50);
+    CCentreRig centre;
+    CStoreRig rig(10000, 90, centre.ClientAttributes());
+    CFigure earlyKib, lateKib;
+    {
+        Core core = rig.OpenCore();
+        int done = 0;
+        const auto callUpTo = [&](int count) {
+            while (done < count) {
+                const int calls = std::min(count - done, 500);
+                CoreCalls(core, calls);
+                centre.Centre().ClearCalls();
+                done += calls;
+            }
+        };
+        callUpTo(early);
+        earlyKib.Add(ResidentKib());
+        callUpTo(late);
+        lateKib.Add(ResidentKib());
+        core->UnInit();
+    }
+    const double perCall = (lateKib.Median() - earlyKib.Median()) * 1024 / (late - early);
+    PrintNote("online calls: " + std::to_string(static_cast<long>(perCall)) + " bytes resident per call between " +
+              std::to_string(early) + " and " + std::to_string(late) + " calls");
+    PrintRow("memory: resident after " + std::to_string(late) + " online calls", "KiB", lateKib,
+             "resident after " + std::to_string(early) + " online calls, same process", earlyKib);
 }
 
 // The packets the centre received, copied into the client's types through
@@ -196,17 +214,50 @@ private:
     std::vector<ns1__BatchRequestData*> m_packets;
 };
 
-double BareUpload(CCentreRig& centre, const CRecordedPackets& packets) {
+// What the uploader's pass cannot avoid, packet by packet: the packet's
+// rows locked durably before it is sent (the store's own lock and read
+// statements, certificates checked), the bare batch call, and the results
+// written back durably after (certificates remade), on a copy of the
+// kit's file with its schema.
+double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packets) {
+    db.Exec("UPDATE ALL_OPERATIONS SET Status='Delayed', ErrorCode=1, LockID=0");
+    sqlite3_stmt* lock = db.Prepare(StoreSql("LockForBatch"));
+    sqlite3_stmt* read = db.Prepare(StoreSql("ReadForBatch"));
+    sqlite3_stmt* done = db.Prepare(
+        "UPDATE ALL_OPERATIONS SET Status='Complete', ErrorCode=0, ExtendedErrorCode=0, LockID=0 WHERE LockID=?1");
     qor_test::Proxy& proxy = centre.Proxy();
-    return Milliseconds([&] {
+    int lockId = 0;
+    size_t bytes = 0;
+    const double ms = Milliseconds([&] {
         for (ns1__BatchRequestData* packet : packets.Packets()) {
+            const int rows = packet->sequence != nullptr ? packet->sequence->__sizeitem : 0;
+            ++lockId;
+            db.Exec("BEGIN IMMEDIATE");
+            sqlite3_bind_int(lock, 10, lockId);
+            sqlite3_bind_int(lock, 100, rows);
+            db.Run(lock);
+            db.Exec("COMMIT");
+            sqlite3_bind_int(read, 100, rows);
+            while (sqlite3_step(read) == SQLITE_ROW) bytes += static_cast<size_t>(sqlite3_column_bytes(read, 7));
+            sqlite3_reset(read);
             ns1__batchLoadResponse answer;
             if (proxy.batchLoad(packet, answer) != SOAP_OK || !answer.status || answer.status->code != 0)
                 Fail("bare batchLoad failed");
             soap_destroy(&proxy);
             soap_end(&proxy);
+            db.Exec("BEGIN IMMEDIATE");
+            sqlite3_bind_int(done, 1, lockId);
+            db.Run(done);
+            db.Exec("COMMIT");
         }
     });
+    sqlite3_finalize(lock);
+    sqlite3_finalize(read);
+    sqlite3_finalize(done);
+    if (bytes == 0) Fail("the floor read no request");
+    if (db.Text("SELECT count(*) FROM ALL_OPERATIONS WHERE Status!='Complete'") != "0")
+        Fail("the floor left operations behind");
+    return ms;
 }
 
 // Stores count delayed accruals, in closed cheques of 100.
@@ -228,6 +279,12 @@ void Upload(const CRunSize& size) {
     CStoreRig rig(1000000000L, 36500);
     Store store = rig.Open();
     StoreDelayed(rig, store, count);
+    // The floor's copy of the same rows, certificates and schema.
+    rig.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string floorPath = rig.Profile() / "base/floor.db3";
+    std::filesystem::copy_file(rig.DbPath(), floorPath);
+    CRawDb floorDb(floorPath);
+    floorDb.AddStoreFunctions();
     ulmarsh::SI<loyalty::IBatchLoader> loader = rig.Create<loyalty::IBatchLoader>("BatchLoader");
     if (!loader.Get() || loader->Init() != 0) Fail("cannot start the batch uploader");
     const std::string endpoint = centre.Centre().Endpoint();
@@ -254,11 +311,13 @@ void Upload(const CRunSize& size) {
                          "(SELECT Status, ErrorCode, count(*) n FROM ALL_OPERATIONS GROUP BY 1, 2)"));
         const CRecordedPackets packets(centre.Centre().Calls());
         if (run == 0) PrintNote("upload: " + std::to_string(packets.Packets().size()) + " packets");
-        floor.Add(BareUpload(centre, packets));
+        floor.Add(BareUpload(centre, floorDb, packets));
     }
     loader->UnInit();
     PrintRow("upload of " + std::to_string(count) + " delayed operations", "ms", kit,
-             "bare batch calls of the same packets, kept-alive TLS", floor);
+             "per packet: store's lock + read, bare batch call, results written; 2 syncs, certificates, "
+             "kept-alive TLS",
+             floor);
 }
 
 }  // namespace
@@ -266,6 +325,7 @@ void Upload(const CRunSize& size) {
 int main(int argc, char** argv) {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     OnlineAccrual(size);
+    OnlineMemory(size);
     Upload(size);
     return 0;
 }

@@ -12,9 +12,16 @@
 #include <iostream>
 #include <string>
 
+#include <openssl/pkcs12.h>
+#include <openssl/ssl.h>
+
+#include <filesystem>
+
 #include "BenchFigures.h"
 #include "CentreRig.h"
+#include "RawDb.h"
 #include "StoreRig.h"
+#include "TestCerts.h"
 
 extern char** environ;
 
@@ -32,6 +39,49 @@ int LoadOnly() {
         const std::string path = std::string(LIB_DIR) + "/" + name;
         if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail(dlerror());
     }
+    std::printf("%g\n", ResidentKib());
+    return 0;
+}
+
+// The parts of the core's Init done bare: the store's file opened and its
+// schema checked (the store's own script in a transaction), the client's
+// PKCS#12 key read, and the TLS context built with it and the CA.
+void InitPartsBare() {
+    char made[] = "/tmp/qor-bench-XXXXXX";
+    if (mkdtemp(made) == nullptr) Fail("mkdtemp");
+    const std::filesystem::path dir = made;
+    {
+        CRawDb db(dir / "qor.db3");
+        db.CreateStoreSchema();
+        if (db.Text(StoreSql("GetVersion")).empty()) Fail("no schema version");
+    }
+    std::filesystem::remove_all(dir);
+
+    FILE* file = std::fopen(qor_test::CertFile("client.p12").c_str(), "rb");
+    if (file == nullptr) Fail("no client.p12");
+    PKCS12* p12 = d2i_PKCS12_fp(file, nullptr);
+    std::fclose(file);
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    if (p12 == nullptr || PKCS12_parse(p12, qor_test::CertPassword().c_str(), &key, &cert, nullptr) != 1)
+        Fail("cannot read client.p12");
+    PKCS12_free(p12);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (context == nullptr || SSL_CTX_use_certificate(context, cert) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1 ||
+        SSL_CTX_load_verify_locations(context, qor_test::CertFile("ca.pem").c_str(), nullptr) != 1)
+        Fail("cannot build the TLS context");
+    SSL_CTX_free(context);
+    EVP_PKEY_free(key);
+    X509_free(cert);
+}
+
+// Child: dlopens the libraries and does Init's parts bare.
+int LoadAndParts() {
+    for (const char* name : kLibraries) {
+        const std::string path = std::string(LIB_DIR) + "/" + name;
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail(dlerror());
+    }
+    InitPartsBare();
     std::printf("%g\n", ResidentKib());
     return 0;
 }
@@ -93,16 +143,19 @@ ChildRun Spawn(const char* self, const std::string& mode, int operations) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "load") == 0) return LoadOnly();
     if (argc >= 3 && std::strcmp(argv[1], "boot") == 0) return Boot(std::atoi(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "parts") == 0) return LoadAndParts();
 
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     const int starts = size.Pick(15, 1);
     const int operations = size.Pick(10000, 50);
-    CFigure bootMs, loadMs, bootKib, loadKib, afterKib, beforeKib;
+    CFigure bootMs, loadMs, partsMs, bootKib, loadKib, afterKib, beforeKib;
     for (int i = 0; i < starts; ++i) {
         const ChildRun boot = Spawn(argv[0], "boot", 0);
         const ChildRun load = Spawn(argv[0], "load", 0);
+        const ChildRun parts = Spawn(argv[0], "parts", 0);
         bootMs.Add(boot.ms);
         loadMs.Add(load.ms);
+        partsMs.Add(parts.ms);
         bootKib.Add(boot.first);
         loadKib.Add(load.first);
     }
@@ -113,6 +166,8 @@ int main(int argc, char** argv) {
     }
     PrintRow("start-up: process start to a finished core Init", "ms", bootMs,
              "process start + dlopen of the same libraries", loadMs);
+    PrintRow("start-up: process start to a finished core Init", "ms", bootMs,
+             "the same + Init's parts bare: open+check store, read PKCS#12, build TLS context", partsMs);
     PrintRow("memory: resident after core Init", "KiB", bootKib, "resident after dlopen of the same libraries",
              loadKib);
     PrintRow("memory: resident after " + std::to_string(operations) + " operations", "KiB", afterKib,

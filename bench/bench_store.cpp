@@ -1,13 +1,17 @@
 // The operation store against bare SQLite: the offline commit of a cheque's
 // operations, and how the store's costs grow with the rows it holds.
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BenchFigures.h"
+#include "CentreRig.h"
 #include "RawDb.h"
 #include "StoreRig.h"
+#include "auth_request_interface.h"
+#include "auth_response_interface.h"
 
 using namespace bench;
 
@@ -15,15 +19,6 @@ namespace {
 
 // The statements whose plans matter: every one the store prepares, but the
 // host's condition (it has none of its own) and the schema scripts.
-const std::vector<std::pair<const char*, const char*>>& StoreStatements() {
-    static const std::vector<std::pair<const char*, const char*>> statements = {
-#define DB_STATEMENT(name, text) {#name, text},
-#include "db_statements.def"
-#undef DB_STATEMENT
-    };
-    return statements;
-}
-
 bool PlannedStatement(const std::string& name, const std::string& text) {
     return name != "ReadByCondition" && text.find(';') == std::string::npos &&
            text.compare(0, 6, "CREATE") != 0 && text.compare(0, 5, "ALTER") != 0 && text.compare(0, 4, "DROP") != 0;
@@ -31,7 +26,7 @@ bool PlannedStatement(const std::string& name, const std::string& text) {
 
 void PrintPlans(const std::string& dbPath) {
     CRawDb db(dbPath);
-    db.AddStoreFunctionStandIns();
+    db.AddStoreFunctions();
     for (const auto& statement : StoreStatements()) {
         if (PlannedStatement(statement.first, statement.second))
             PrintNote(std::string("plan ") + statement.first + ": " + db.Plan(statement.second));
@@ -51,59 +46,78 @@ std::string StoredRequest(const std::string& dbPath) {
     return blob;
 }
 
-// What committing offline operations cannot avoid: the same rows and
-// blobs inserted in one durable transaction, then their status rewritten
-// in a second one, as the commit's two writes do.
+// What committing offline operations cannot avoid: the same final rows and
+// blobs inserted in one durable transaction with the store's own statement,
+// schema (indexes, cheque triggers, certificates) and reversal record, as
+// the store's commit writes them.
 double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run) {
-    sqlite3_stmt* insert = db.Prepare(
-        "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
-        "VALUES (?1, '20260105093000', 'AuthPoints(Accounting)', 3, 'NeedReverse', ?2, 1, ?3)");
-    sqlite3_stmt* update = db.Prepare("UPDATE ops SET Status='Delayed', ErrorCode=1, LockID=0 WHERE ROWID=?1");
+    sqlite3_stmt* insert = db.Prepare(StoreSql("InsertFinalOperation"));
+    sqlite3_stmt* reverse = db.Prepare(StoreSql("DeleteReverse"));
     const std::string cheque = "RAW-" + std::to_string(run);
-    std::vector<sqlite3_int64> rowids;
     const double ms = Milliseconds([&] {
         db.Exec("BEGIN IMMEDIATE");
         for (int i = 0; i < count; ++i) {
             const std::string id = cheque + "-" + std::to_string(i);
-            sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()) + 1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, cheque.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, "20260105093000", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, "AuthPoints(Accounting)", -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 4, 1);
+            sqlite3_bind_int(insert, 5, 0);
+            sqlite3_bind_int(insert, 6, 3);
+            sqlite3_bind_text(insert, 7, "Delayed", -1, SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 8, blob.data(), static_cast<int>(blob.size()) + 1, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 10, 0);
+            sqlite3_bind_text(insert, 11, cheque.c_str(), -1, SQLITE_STATIC);
             db.Run(insert);
-            rowids.push_back(sqlite3_last_insert_rowid(db.Db()));
-        }
-        db.Exec("COMMIT");
-        db.Exec("BEGIN IMMEDIATE");
-        for (sqlite3_int64 rowid : rowids) {
-            sqlite3_bind_int64(update, 1, rowid);
-            db.Run(update);
+            sqlite3_bind_text(reverse, 1, id.c_str(), -1, SQLITE_STATIC);
+            db.Run(reverse);
         }
         db.Exec("COMMIT");
     });
     sqlite3_finalize(insert);
-    sqlite3_finalize(update);
+    sqlite3_finalize(reverse);
     return ms;
 }
 
+// The cut-off of a time limit of days before now, as the store writes it.
+std::string CutOff(int days) {
+    const time_t when = time(nullptr) - static_cast<time_t>(days) * 86400;
+    struct tm local = {};
+    localtime_r(&when, &local);
+    char text[16];
+    strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
 // DeleteOldRows over the grown store: a store's Init with RowLimit 10000
-// over a copy of the file, against deleting the same rows from a plain
-// table (no index, no trigger) with the same durability.
+// over a copy of the file, against the store's own DeleteOld statement on
+// another copy (the same schema, indexes and triggers) in one durable
+// transaction.
 void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows) {
     const long rowLimit = size.Pick(10000, 50);
+    const int timeLimitDays = 36500;
     CFigure kit, floor;
     for (int run = 0; run < std::min(size.runs, 3); ++run) {
-        CStoreRig rig(rowLimit, 36500);
+        CStoreRig rig(rowLimit, timeLimitDays);
         std::filesystem::copy_file(grown.DbPath(), rig.DbPath());
         kit.Add(Milliseconds([&] { rig.Open(); }));
-        CRawDb plain(rig.Profile() / "base/plain.db3");
-        plain.Exec("ATTACH '" + grown.DbPath() + "' AS grown; CREATE TABLE ops AS SELECT * FROM grown.ALL_OPERATIONS; "
-                   "DETACH grown;");
+        const std::string floorPath = rig.Profile() / "base/floor.db3";
+        std::filesystem::copy_file(grown.DbPath(), floorPath);
+        CRawDb db(floorPath);
+        db.AddStoreFunctions();
+        sqlite3_stmt* deleteOld = db.Prepare(StoreSql("DeleteOld"));
+        const std::string cutOff = CutOff(timeLimitDays);
         floor.Add(Milliseconds([&] {
-            plain.Exec("DELETE FROM ops WHERE ROWID <= (SELECT max(ROWID) FROM ops) - " + std::to_string(rowLimit) +
-                       " AND Status!='NeedReverse' AND Status!='Delayed'");
+            db.Exec("BEGIN IMMEDIATE");
+            sqlite3_bind_int64(deleteOld, 100, rowLimit);
+            sqlite3_bind_text(deleteOld, 2, cutOff.c_str(), -1, SQLITE_STATIC);
+            db.Run(deleteOld);
+            db.Exec("COMMIT");
         }));
+        sqlite3_finalize(deleteOld);
     }
     PrintRow("DeleteOldRows (store Init) over " + std::to_string(rows) + " rows", "ms", kit,
-             "raw DELETE of the same rows, plain table, WAL FULL", floor);
+             "the store's DeleteOld SQL on its schema, one transaction, WAL FULL", floor);
 }
 
 // Grows the store to rows rows: copies of its first row, two a cheque,
@@ -181,33 +195,54 @@ void Growth(const CRunSize& size) {
     rig.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     DeleteOldRows(rig, size, stored);
 }
+// The core's road of a host's offline cheque: count accruals kept by
+// AuthPoints in offline mode, then CommitOfflineOperations.
+double HostOfflineCommit(const Core& core, int count, int run) {
+    const std::string cheque = "HC-" + std::to_string(run);
+    std::vector<ulmarsh::SI<loyalty::IAuthRequest>> requests;
+    for (int i = 0; i < count; ++i) requests.push_back(MakeAccrual(core));
+    return Milliseconds([&] {
+        for (const auto& request : requests) {
+            ulmarsh::SI<loyalty::IAuthResponse> response;
+            response.Attach(core->CreateAuthResponse());
+            if (core->AuthPoints(request, response, 1, cheque.c_str()) != 1) Fail("offline AuthPoints failed");
+        }
+        if (core->CommitOfflineOperations() != 0) Fail("CommitOfflineOperations failed");
+    });
+}
+
 void OfflineCommit(const CRunSize& size) {
     const int count = size.Pick(1000, 20);
-    CStoreRig rig;
+    CStoreRig rig(10000, 90, KeyAttributes());
     Store store = rig.Open();
-    CFigure kit;
-    CFigure floor;
+    CFigure kit, host, floor;
     for (int run = 0; run < size.runs; ++run) {
+        // Kept operations as the core hands them to the store's commit.
         const std::string cheque = "CHQ-" + std::to_string(run);
         loyalty::DbOperationList operations;
-        for (int i = 0; i < count; ++i)
-            operations.push_back(rig.MakeOperation(cheque + "-" + std::to_string(i), "NeedReverse", cheque));
+        for (int i = 0; i < count; ++i) {
+            operations.push_back(rig.MakeOperation(cheque + "-" + std::to_string(i), "Delayed", cheque));
+            operations.back()->SetErrorCode(1);
+        }
         kit.Add(Milliseconds([&] {
-            if (store->AddOperations(operations, 1) != 0) Fail("AddOperations failed");
-            for (auto& operation : operations) {
-                operation->SetStatus("Delayed");
-                operation->SetErrorCode(1);
-            }
-            if (store->UpdateOperations(operations, 0) != 0) Fail("UpdateOperations failed");
+            if (store->CommitOperations(operations, loyalty::DbOperationList()) != 0) Fail("CommitOperations failed");
         }));
+    }
+    {
+        Core core = rig.OpenCore();
+        for (int run = 0; run < size.runs; ++run) host.Add(HostOfflineCommit(core, count, run));
+        core->UnInit();
     }
     const std::string blob = StoredRequest(rig.DbPath());
     CRawDb raw(rig.Profile() / "base/floor.db3");
-    raw.CreatePlainTable();
+    raw.CreateStoreSchema();
     for (int run = 0; run < size.runs; ++run) floor.Add(RawOfflineCommit(raw, blob, count, run));
     PrintNote("stored request blob: " + std::to_string(blob.size() + 1) + " bytes");
-    PrintRow("offline commit of " + std::to_string(count) + " operations", "ms", kit,
-             "raw SQLite insert + status update, same blobs, WAL FULL", floor);
+    const std::string floorName =
+        "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";
+    PrintRow("offline commit of " + std::to_string(count) + " operations, store level", "ms", kit, floorName, floor);
+    PrintRow("offline commit of " + std::to_string(count) + " operations, host road", "ms", host,
+             "the same floor (AuthPoints offline x" + std::to_string(count) + " + CommitOfflineOperations)", floor);
 }
 
 }  // namespace

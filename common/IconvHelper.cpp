@@ -5,6 +5,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "log_message.h"
+
 static_assert(sizeof(wchar_t) == 4, "wide text must hold 32-bit code points");
 
 namespace
@@ -18,18 +20,26 @@ log4cplus::Logger Log()
 }
 } // namespace
 
+// The root's debug line, streamed only when somebody receives it.
+#define ICONV_DEBUG(stream)                                                \
+    do {                                                                   \
+        const log4cplus::Logger logger = Log();                            \
+        if (ulmarsh::IsHeard(logger, log4cplus::DEBUG_LOG_LEVEL))          \
+            LOG4CPLUS_DEBUG(logger, stream);                               \
+    } while (false)
+
 CIconvHelper::CIconvHelper(const char* from, const char* to)
 {
     // A missing encoding name is one iconv does not know: no descriptor.
-    LOG4CPLUS_DEBUG(Log(), "construct CIconvHelper for converting from " << (from ? from : "")
+    ICONV_DEBUG("construct CIconvHelper for converting from " << (from ? from : "")
                                << " to " << (to ? to : ""));
     m_descriptor = from && to ? iconv_open(to, from) : kNoDescriptor;
-    LOG4CPLUS_DEBUG(Log(), "iconv_open retval = " << static_cast<const void*>(m_descriptor));
+    ICONV_DEBUG("iconv_open retval = " << static_cast<const void*>(m_descriptor));
 }
 
 CIconvHelper::~CIconvHelper()
 {
-    LOG4CPLUS_DEBUG(Log(), "destruct CIconvHelper");
+    ICONV_DEBUG("destruct CIconvHelper");
     if (m_descriptor != kNoDescriptor)
         iconv_close(m_descriptor);
 }
@@ -61,14 +71,14 @@ std::string CIconvHelper::ConvertBytes(const char* data, size_t length)
             size_t outLeft = sizeof(buffer);
             retval = iconv(m_descriptor, &in, &inLeft, &out, &outLeft);
             const bool full = retval == static_cast<size_t>(-1) && errno == E2BIG;
-            LOG4CPLUS_DEBUG(Log(), "iconv retval = " << static_cast<long>(retval));
+            ICONV_DEBUG("iconv retval = " << static_cast<long>(retval));
             if (retval == static_cast<size_t>(-1) && !full)
                 break;
             result.append(buffer, out - buffer);
         } while (inLeft > 0);
     }
-    LOG4CPLUS_DEBUG(Log(), "iconv retval = " << static_cast<long>(retval));
+    ICONV_DEBUG("iconv retval = " << static_cast<long>(retval));
     // Sizes only: the texts may hold card data, which never goes to a log.
-    LOG4CPLUS_DEBUG(Log(), length << " bytes -> " << result.size() << " bytes");
+    ICONV_DEBUG(length << " bytes -> " << result.size() << " bytes");
     return result;
 }

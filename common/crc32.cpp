@@ -1,5 +1,7 @@
 #include "common/crc32.h"
 
+#include <zlib.h>
+
 // Reflected CRC-32, polynomial 0xEDB88320: entry i is i taken through eight
 // steps of shifting right and, when a 1 fell out, XOR with the polynomial.
 const uint32_t crc32tab[256] = {
@@ -54,57 +56,10 @@ int Crc32Init(uint32_t* crc)
     return static_cast<int>(*crc);
 }
 
-namespace
-{
-
-// Slicing by eight: entry n of table k is byte n taken through eight steps
-// and then k zero bytes, so eight bytes cost eight lookups and one chain.
-struct CSliceTables
-{
-    uint32_t table[8][256];
-
-    CSliceTables()
-    {
-        for (int n = 0; n < 256; ++n)
-            table[0][n] = crc32tab[n];
-        for (int k = 1; k < 8; ++k)
-            for (int n = 0; n < 256; ++n)
-                table[k][n] = (table[k - 1][n] >> 8) ^ crc32tab[table[k - 1][n] & 0xFF];
-    }
-};
-
-// Built on first use, so that no static initialiser elsewhere finds it empty.
-const CSliceTables& Slices()
-{
-    static const CSliceTables tables;
-    return tables;
-}
-
-uint32_t LittleEndian32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-} // namespace
-
 uint32_t Crc32Update(const unsigned char* data, int length, uint32_t* crc)
 {
-    uint32_t value = *crc;
-    int i = 0;
-    if (data != nullptr)
-    {
-        const uint32_t(&t)[8][256] = Slices().table;
-        for (; i + 8 <= length; i += 8)
-        {
-            const uint32_t low = LittleEndian32(data + i) ^ value;
-            const uint32_t high = LittleEndian32(data + i + 4);
-            value = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-                    t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-        }
-    }
-    for (; data && i < length; ++i)
-        value = crc32tab[(value ^ data[i]) & 0xFF] ^ (value >> 8);
-    *crc = value;
-    return value;
+    // zlib keeps the standard value, the complement of the running one.
+    if (data != nullptr && length > 0)
+        *crc = ~static_cast<uint32_t>(crc32_z(~*crc, data, static_cast<size_t>(length)));
+    return *crc;
 }

@@ -20,8 +20,10 @@ const char* GetFileName(const char* path);
 // empty). Returns 1.
 int AppendPath(char* path, const char* name);
 
-// Creates every directory along path (mode 0777, or mode, whatever the
-// umask; existing ones keep their mode). Returns 0, or -1 when a directory
+// Creates every directory along path (mode 01777, or mode, whatever the
+// umask; existing ones keep their mode). Open to every local user, so sticky:
+// no user may then rename or remove what another made there, and the
+// kernel's link protection covers it. Returns 0, or -1 when a directory
 // cannot be made or a component exists but is not a directory; directories
 // made before stay.
-int MakeDirectories(const std::string& path, mode_t mode = 0777);
+int MakeDirectories(const std::string& path, mode_t mode = 01777);

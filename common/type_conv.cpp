@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdarg>
 #include <cstdio>
 
 namespace
@@ -25,25 +26,36 @@ int SequenceLength(unsigned char lead, unsigned char& mask)
     return 0;
 }
 
-template <typename... Args>
-std::string Format(const char* format, Args... args)
+// What printf would write for format; the attribute lets the compiler check
+// each caller's literal format against its arguments.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
 {
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    if (length <= 0)
-        return std::string();
-    std::string text(length + 1, '\0');
-    std::snprintf(&text[0], text.size(), format, args...);
-    text.resize(length);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(&text[0], text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
     return text;
 }
 
-template <typename T>
-T Parse(const std::string& text, const char* format)
+// sscanf over text, checked against its arguments as Format is.
+int Scan(const std::string& text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
+int Scan(const std::string& text, const char* format, ...)
 {
-    T value = 0;
-    if (std::sscanf(text.c_str(), format, &value) != 1)
-        return 0;
-    return value;
+    va_list args;
+    va_start(args, format);
+    const int read = std::vsscanf(text.c_str(), format, args);
+    va_end(args);
+    return read;
 }
 
 template <int (*Convert)(int)>
@@ -158,7 +170,7 @@ int Utf8Length(const unsigned char* text, int maxBytes)
     int count = 0;
     while (budget > 0 && *text != 0) {
         int length = 0;
-        for (unsigned char bits = *text; bits & 0x80; bits <<= 1)
+        for (unsigned char bits = *text; bits & 0x80; bits = static_cast<unsigned char>(bits << 1))
             ++length;
         if (length == 0)
             length = 1;
@@ -197,17 +209,20 @@ std::string CharToString(int character)
 
 long long StringToInt64(const std::string& text)
 {
-    return Parse<long long>(text, "%lld");
+    long long value = 0;
+    return Scan(text, "%lld", &value) == 1 ? value : 0;
 }
 
 int StringToInt(const std::string& text)
 {
-    return Parse<int>(text, "%d");
+    int value = 0;
+    return Scan(text, "%d", &value) == 1 ? value : 0;
 }
 
 double StringToDouble(const std::string& text)
 {
-    return Parse<double>(text, "%lf");
+    double value = 0;
+    return Scan(text, "%lf", &value) == 1 ? value : 0;
 }
 
 std::string ToLower(const char* text)

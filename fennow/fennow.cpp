@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "_log_client.h"
-#include "common/file_finder.h"
+#include "file_finder.h"
 #include "common/path_utils.h"
 #include "day_archive.h"
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/date_time_text.h"
 #include "db_exception.h"
 #include "db_statement.h"
 #include "exception.h"
@@ -15,6 +16,8 @@
 #include "kill_point.h"
 #include "lock_holder.h"
 #include "oper_lock_interface.h"
+#include "operation_status.h"
+#include "points_payment.h"
 #include "payment_item_interface.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
@@ -52,8 +55,8 @@ IDbOperation* Required(IDbOperation* operation) {
     return operation;
 }
 
-bool IsReversal(const char* status) {
-    return std::strcmp(status, "NeedReverse") == 0 || std::strcmp(status, "Cancelled") == 0;
+bool IsReversal(OperationStatus status) {
+    return status == OperationStatus::NeedReverse || status == OperationStatus::Cancelled;
 }
 
 // The operation name a version-1 request stands for; NULL keeps "Unknown".
@@ -65,13 +68,8 @@ const char* OperTypeOf(ulmarsh::Interface* request) {
             return "AuthPoints(Accounting)";
         case IQueryInfo::kRefund: {
             SI<IRefundRequest> refund(request);
-            ulmarsh::IObjectCollection* payments = refund.Get() != nullptr ? refund->GetPayment() : nullptr;
-            const int count = payments != nullptr ? payments->GetCount() : 0;
-            for (int i = 0; i < count; ++i) {
-                SI<IPaymentItem> item(payments->GetAt(i));
-                if (item.Get() != nullptr && std::strcmp(item->GetPayMeans(), "P") == 0) return "Refund(Payment)";
-            }
-            return "Refund(Accounting)";
+            const bool points = refund.Get() != nullptr && HasPointsPayment(refund->GetPayment());
+            return points ? "Refund(Payment)" : "Refund(Accounting)";
         }
         default:
             return nullptr;
@@ -261,12 +259,8 @@ void CDbClient::DeleteOldRows() {
     QOR_LOG_INF("Ограничение числа строк = %d", rowLimit);
 
     const time_t cutOffTime = time(nullptr) - static_cast<time_t>(TimeLimitSeconds());
-    struct tm local = {};
-    localtime_r(&cutOffTime, &local);
-    char cutOff[32];
-    std::snprintf(cutOff, sizeof cutOff, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    QOR_LOG_INF("Время протухания = %s", cutOff);
+    const std::string cutOff = LocalDateTime14(cutOffTime);
+    QOR_LOG_INF("Время протухания = %s", cutOff.c_str());
 
     // One transaction: the counts logged are those around this deletion, and
     // a crash anywhere in it leaves every row.
@@ -280,7 +274,7 @@ void CDbClient::DeleteOldRows() {
 
     CDbStatement remove(Provider(), SqlText(DbSql::DeleteOld));
     remove.BindInt(100, rowLimit);
-    remove.BindText(2, cutOff);
+    remove.BindText(2, cutOff.c_str());
     remove.Step();
     QOR_KILL_POINT("store.delete-old.deleted");
 
@@ -311,13 +305,14 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element) 
 }
 
 // The identifier and the time are read (and so made, when the request has
-// none) before the request is saved, so the row and its request agree.
-void CDbClient::InsertRow(IDbOperation* operation, int lockId) {
+// none) before the request is saved, so the row and its request agree. A
+// final row carries its results and response from the start.
+void CDbClient::InsertRow(IDbOperation* operation, int lockId, bool final) {
     const std::string id = operation->GetID();
     const std::string dateTime = operation->GetDateTime();
     const std::string request = SaveXml(operation->GetRequest(), "OperationRequest");
 
-    CDbStatement statement(Provider(), SqlText(DbSql::InsertOperation));
+    CDbStatement statement(Provider(), SqlText(final ? DbSql::InsertFinalOperation : DbSql::InsertOperation));
     statement.BindText(1, id.c_str());
     statement.BindText(2, dateTime.c_str());
     statement.BindText(3, operation->GetOperType());
@@ -326,6 +321,12 @@ void CDbClient::InsertRow(IDbOperation* operation, int lockId) {
     statement.BindTextBlob(8, request.c_str());
     statement.BindInt(10, lockId);
     statement.BindText(11, operation->GetChequeID());
+    if (final) {
+        statement.BindInt(4, operation->GetErrorCode());
+        statement.BindInt(5, operation->GetExtendedErrorCode());
+        if (ulmarsh::Interface* response = operation->GetResponse())
+            statement.BindTextBlob(9, SaveXml(response, "OperationResponse").c_str());
+    }
     statement.Step();
     operation->SetROWID(statement.GetLastInsertRowID());
     SaveReverseInfo(operation);
@@ -351,7 +352,7 @@ void CDbClient::UpdateRow(IDbOperation* operation, int lockId) {
 }
 
 void CDbClient::SaveReverseInfo(IDbOperation* operation) {
-    if (IsReversal(operation->GetStatus())) {
+    if (IsReversal(StatusOf(operation))) {
         CDbStatement statement(Provider(), SqlText(DbSql::SaveReverse));
         statement.BindText(1, operation->GetID());
         statement.BindText(3, operation->GetReverseCause());
@@ -422,11 +423,10 @@ int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationL
     QOR_TRACE(trace, "Фиксация массива операций");
     return Guarded([&] {
         CTransactionScope scope(Provider());
-        // A new row gets its results and response from the rewrite, as an
-        // operation registered online does.
-        for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0);
-        for (const DbOperationList* list : {&added, &rewritten})
-            for (const SI<IDbOperation>& operation : *list) UpdateRow(Required(operation.Get()), 0);
+        // A new row is written once, final: inserting it and rewriting it in
+        // the same transaction would leave the same row, seen by nobody between.
+        for (const SI<IDbOperation>& operation : added) InsertRow(Required(operation.Get()), 0, true);
+        for (const SI<IDbOperation>& operation : rewritten) UpdateRow(Required(operation.Get()), 0);
         scope.Commit();
         return 0;
     });
@@ -529,10 +529,11 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     operation->SetExtendedErrorCode(statement.GetInt(kExtendedErrorCode));
     operation->SetForceFlag(statement.GetInt(kForceFlag));
     operation->SetStatus(statement.GetText(kStatus).c_str());
-    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest)));
+    const int64_t rowId = statement.GetInt64(kRowID);
+    SI<ITransaction> request(RestoreObject(statement.GetBlobText(kRequest), rowId, "Request"));
     operation->SetRequest(request.Get());
-    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse)).Get());
-    operation->SetROWID(statement.GetInt64(kRowID));
+    operation->SetResponse(RestoreObject(statement.GetBlobText(kResponse), rowId, "Response").Get());
+    operation->SetROWID(rowId);
     operation->SetReverseDateTime(statement.GetText(kReverseDateTime).c_str());
     operation->SetReverseCause(statement.GetText(kReverseCause).c_str());
     operation->SetReverseErrorCode(statement.GetInt(kReverseErrorCode));
@@ -541,7 +542,7 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     return operation;
 }
 
-SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
+SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, const char* column) {
     if (xml == nullptr) return SI<ulmarsh::Interface>();
     SI<ulmarsh::IXml> document;
     document.Attach(static_cast<ulmarsh::IXml*>(GetSysObject()->CreateObject("XmlView", ulmarsh::IXml::IID, Self())));
@@ -550,6 +551,7 @@ SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml) {
         return SI<ulmarsh::Interface>();
     }
     if (document->LoadFromString(xml) != 0) {
+        QOR_LOG_ERR("Операция ROWID=%lld: %s не читается как XML", static_cast<long long>(rowId), column);
         QOR_LOG_ASSERT(false, "неверный формат XML");
         return SI<ulmarsh::Interface>();
     }

@@ -78,7 +78,7 @@ private:
     void DeleteOldRows();
     int64_t TimeLimitSeconds();
 
-    void InsertRow(IDbOperation* operation, int lockId);
+    void InsertRow(IDbOperation* operation, int lockId, bool final = false);
     void UpdateRow(IDbOperation* operation, int lockId);
     void SaveReverseInfo(IDbOperation* operation);
     // object's XML form under element, with its terminating zero as stored.
@@ -88,7 +88,9 @@ private:
                      bool bWait);
     bool ReadRows(CDbStatement& statement, Selected& selected, int lockId, int limit);
     ulmarsh::SI<IDbOperation> ReadOperation(CDbStatement& statement);
-    ulmarsh::SI<ulmarsh::Interface> RestoreObject(const char* xml);
+    // The object of the XML text in column (Request or Response) of row
+    // rowId; a text that does not load is logged with the row.
+    ulmarsh::SI<ulmarsh::Interface> RestoreObject(const char* xml, int64_t rowId, const char* column);
     void ReadByCondition(const char* condition, DbOperationList& operations);
 
     ulmarsh::IObject* Self() { return static_cast<ulmarsh::IObject*>(this); }

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/result_codes.h"
 #include "common/sha1.h"
 #include "common/type_conv.h"
-#include "common/version_info.h"
+#include "version_info.h"
 #include "kestrin_directory.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -26,32 +27,6 @@ using ulmarsh::LOG_WAR;
 
 const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
-// The core's own codes and texts.
-struct CErrorText {
-    int code;
-    const char* text;
-};
-const CErrorText kErrorTexts[] = {
-    {1, "Операция будет выполнена позже"},
-    {2, "Сеанс связи выполнен успешно, но истек лимит времени"},
-    {-1, "Неизвестная ошибка"},
-    {-429, "Чек операции уже закрыт"},
-    {-590, "Неверное значение аргумента"},
-    {-591, "Профиль уже используется другим приложением"},
-    {-592, "Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения"},
-    {-593, "Ошибка при создании директории профиля"},
-    {-594, "Неверный TerminalID (неверные значения свойств Terminal, PartnerID, Location)"},
-    {-595, "QOR не был инициализирован (не был вызван метод Init, либо произошла ошибка выполнения метода Init)"},
-    {-596, "Не удалось завершить фоновую обработку операций"},
-    {-597, "Не удалось запустить фоновую обработку операций"},
-    {-598, "Ошибка при обращении к базе данных"},
-    {-599, "Операция не найдена"},
-};
-
-constexpr int kErrNoBatchLoader = -592;
-constexpr int kErrNotInitialised = -595;
-constexpr int kErrStartFlush = -597;
-constexpr int kErrStopFlush = -596;
 constexpr int kMinFlushPeriod = 60;
 
 // text without its trailing CR, LF, blanks and full stops, unless it holds
@@ -145,8 +120,7 @@ ulmarsh::Interface* CKestrin::QueryAggregated(const char* id) {
 }
 
 const char* CKestrin::GetErrorText(int code) {
-    for (const CErrorText& entry : kErrorTexts)
-        if (entry.code == code) return entry.text;
+    if (const char* text = CoreResultText(code)) return text;
     if (m_client.Get() != nullptr) {
         if (const char* text = m_client->GetErrorText(code)) return text;
     }
@@ -173,6 +147,10 @@ const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErro
 
 // Settings.
 
+// The log formats are the literals of kestrin_settings.def, each written for
+// its row's kind.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                       \
     int CKestrin::Set##name(setting_kinds::kind::Arg value) {                                             \
         const char* logFormat = format;                                                                    \
@@ -188,6 +166,7 @@ const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErro
     setting_kinds::kind::Value CKestrin::Get##name() { return m_client->Get##name(); }
 #include "kestrin_settings.def"
 #undef KESTRIN_SETTING
+#pragma GCC diagnostic pop
 
 int CKestrin::SetFlushTimeout(int seconds) {
     CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("FlushTimeout = %d", seconds);
@@ -274,33 +253,10 @@ I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)()) {
     return (m_client.Get()->*create)();
 }
 
-#define KESTRIN_CREATE_FORWARDER(result, name) \
-    result* CKestrin::name() { return ForwardCreate<result>(#name, &IMorvane::name); }
-KESTRIN_CREATE_FORWARDER(IAuthRequest, CreateAuthRequest)
-KESTRIN_CREATE_FORWARDER(IAuthResponse, CreateAuthResponse)
-KESTRIN_CREATE_FORWARDER(ILinkRequest, CreateLinkRequest)
-KESTRIN_CREATE_FORWARDER(IReplaceRequest, CreateReplaceRequest)
-KESTRIN_CREATE_FORWARDER(ITransaction, CreateTransaction)
-KESTRIN_CREATE_FORWARDER(IRefundRequest, CreateRefundRequest)
-KESTRIN_CREATE_FORWARDER(IRefundResponse, CreateRefundResponse)
-KESTRIN_CREATE_FORWARDER(IInfoRequest, CreateInfoRequest)
-KESTRIN_CREATE_FORWARDER(ulmarsh::IObjectCollection, CreateCollection)
-KESTRIN_CREATE_FORWARDER(IChequeItem, CreateChequeItem)
-KESTRIN_CREATE_FORWARDER(IPaymentItem, CreatePaymentItem)
-KESTRIN_CREATE_FORWARDER(IAuthDealsRequest, CreateAuthDealsRequest)
-KESTRIN_CREATE_FORWARDER(IInfoDealsResponse, CreateInfoDealsResponse)
-KESTRIN_CREATE_FORWARDER(IExtension, CreateExtension)
-KESTRIN_CREATE_FORWARDER(IDeal, CreateDeal)
-KESTRIN_CREATE_FORWARDER(IDirectRequest, CreateDirectRequest)
-KESTRIN_CREATE_FORWARDER(IIssuedDeal, CreateIssuedDeal)
-KESTRIN_CREATE_FORWARDER(IIssueDealRequest, CreateIssueDealRequest)
-KESTRIN_CREATE_FORWARDER(IIssueDealResponse, CreateIssueDealResponse)
-KESTRIN_CREATE_FORWARDER(IChequeItemAttr, CreateChequeItemAttr)
-KESTRIN_CREATE_FORWARDER(ICardholderRequest, CreateCardholderRequest)
-KESTRIN_CREATE_FORWARDER(ICardholderInfoItem, CreateCardholderInfoItem)
-KESTRIN_CREATE_FORWARDER(IFormOptionsItem, CreateFormOptionsItem)
-KESTRIN_CREATE_FORWARDER(ITokenResponse, CreateTokenResponse)
-#undef KESTRIN_CREATE_FORWARDER
+#define MORVANE_CREATED_OBJECT(I, name, kind) \
+    I* CKestrin::Create##name() { return ForwardCreate<I>("Create" #name, &IMorvane::Create##name); }
+#include "morvane_created_objects.def"
+#undef MORVANE_CREATED_OBJECT
 
 int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump) { return m_client->ValidateRequest(request, dump); }
 

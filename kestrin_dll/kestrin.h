@@ -2,6 +2,7 @@
 // drives, configured as "QOR".
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "batch_loader_interface.h"
@@ -173,11 +174,11 @@ private:
     void PreUploadReverses();
     // A new stored operation; -1 when "DbOperation" cannot be made.
     ulmarsh::SI<IDbOperation> MakeDbOperation(const char* type, ulmarsh::Interface* request,
-                                              ulmarsh::Interface* response, int flags, const char* status,
+                                              ulmarsh::Interface* response, int flags, OperationStatus status,
                                               const char* chequeId);
     // The same, stored and locked before anything is sent.
     ulmarsh::SI<IDbOperation> RegisterOperation(const char* type, ulmarsh::Interface* request,
-                                                ulmarsh::Interface* response, int flags, const char* status,
+                                                ulmarsh::Interface* response, int flags, OperationStatus status,
                                                 const char* chequeId);
     // Decides the status from ExtendedErrorCode, reverses at once what may
     // not wait, runs the cheque script and writes the row back released.
@@ -209,7 +210,7 @@ private:
     // kestrin_reversal.cpp:
     int Reversal(ulmarsh::Interface* transaction, ulmarsh::SI<IDbOperation>& operation, int flags);
     int OnlineReversal(ITransaction* transaction, ulmarsh::SI<IDbOperation>& operation, int flags);
-    int SendReversal(ITransaction* transaction, IDbOperation* operation, const std::string& previous, int flags);
+    int SendReversal(ITransaction* transaction, IDbOperation* operation, OperationStatus previous, int flags);
     void OfflineReversal(ITransaction* transaction, ulmarsh::SI<IDbOperation>& operation, const char* cause);
     ulmarsh::SI<IDbOperation> MakeFakeOperation(ITransaction* transaction);
 
@@ -259,6 +260,8 @@ int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body) {
         result = SetError(body(), nullptr);
     } catch (const ulmarsh::CException& e) {
         result = SetError(e);
+    } catch (const std::exception& e) {
+        result = SetError(-1, "%s", e.what());
     } catch (...) {
         result = SetError(-1, nullptr);
     }

@@ -1,14 +1,18 @@
 // CKestrin: Init and UnInit, their steps and undo steps.
-#include <log4cplus/configurator.h>
 #include <log4cplus/helpers/property.h>
 
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "_log_client.h"
+#include "common/file_owner.h"
+#include "common/log_config.h"
 #include "common/path_utils.h"
+#include "common/result_codes.h"
 #include "common/type_conv.h"
-#include "common/version_info.h"
+#include "version_info.h"
 #include "extension_interface.h"
 #include "kestrin.h"
 #include "kestrin_directory.h"
@@ -27,11 +31,6 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-constexpr int kErrNoProfile = -1;
-constexpr int kErrProfileLocked = -591;
-constexpr int kErrProfileDirectory = -593;
-constexpr int kErrTerminalId = -594;
-constexpr int kErrDatabase = -598;
 
 // Scopes of an environment variable lookup.
 constexpr int kParentsOnly = 2;
@@ -77,6 +76,20 @@ bool StaysInProfile(const std::string& component) {
     }
 }
 
+// The application's profile directory and each directory below it down to
+// the terminal's, then its "base" and "log": whoever owns any of them could
+// swap the key, the database or the logs for their own.
+std::vector<std::string> ProfileChain(const std::string& profile, const std::string& path) {
+    std::string root = profile;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    std::vector<std::string> chain{root.empty() ? "/" : root};
+    for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        chain.push_back(path.substr(0, slash));
+    chain.push_back(path + "base");
+    chain.push_back(path + "log");
+    return chain;
+}
+
 }  // namespace
 
 int CKestrin::Init() {
@@ -115,16 +128,22 @@ int CKestrin::UnInit() {
 
 void CKestrin::InitProfile() {
     const char* profile = GetEnvVar("profile", nullptr, kParentsOnly);
-    if (profile == nullptr) Fail(kErrNoProfile, "Переменная profile не определена");
+    if (profile == nullptr) Fail(kErrUnknown, "Переменная profile не определена");
     if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
         Fail(kErrTerminalId, nullptr);
     std::string path =
         WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() >= kProfilePathLimit) Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
-    for (const std::string& directory : {path, path + "base", path + "log"}) {
+    // Top down, each checked before anything is made inside it.
+    for (const std::string& directory : ProfileChain(profile, path)) {
         if (MakeDirectories(directory, kProfileDirectoryMode) != 0)
             Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
+        std::string problem;
+        if (IsOwnDirectory(directory, &problem)) continue;
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
+            .Write("Директория профиля %s %s", directory.c_str(), problem.c_str());
+        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
     }
     SetEnvVar("profile", path.c_str());
     LogOk(GetLogger(), "InitProfile");
@@ -153,9 +172,7 @@ void CKestrin::ConfigureLogging() {
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
     properties.setProperty("Location", m_kept.Location);
     properties.setProperty("Terminal", m_kept.Terminal);
-    log4cplus::PropertyConfigurator configurator(properties, log4cplus::Logger::getDefaultHierarchy(),
-                                                 log4cplus::PropertyConfigurator::fShadowEnvironment);
-    configurator.configure();
+    ApplyLogSettings(properties);
     CLogClient::Init(this);
 }
 
@@ -209,23 +226,21 @@ void CKestrin::UnLockProfile() {
 void CKestrin::LogSettings() {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Настройки QOR");
-    const log4cplus::Logger logger = GetLogger();
-    auto line = [&](const char* fmt, auto value) { CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write(fmt, value); };
-    line("Terminal = \"%s\"", GetTerminal());
-    line("Location = \"%s\"", GetLocation());
-    line("PartnerID = %lld", GetPartnerID());
-    line("ConnectionString = \"%s\"", GetConnectionString());
-    line("ConnectTimeout = %d", GetConnectTimeout());
-    line("SendRecvTimeout = %d", GetSendRecvTimeout());
-    line("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
-    line("FlushTimeout = %d", GetFlushTimeout());
-    line("CertFilePath = \"%s\"", GetCertFilePath());
-    line("KeyFilePath = \"%s\"", GetKeyFilePath());
-    line("ProxyHost = \"%s\"", GetProxyHost());
-    line("ProxyPort = %d", GetProxyPort());
-    line("ProxyUserId = \"%s\"", GetProxyUserId());
+    QOR_LOG_INF("Terminal = \"%s\"", GetTerminal());
+    QOR_LOG_INF("Location = \"%s\"", GetLocation());
+    QOR_LOG_INF("PartnerID = %lld", GetPartnerID());
+    QOR_LOG_INF("ConnectionString = \"%s\"", GetConnectionString());
+    QOR_LOG_INF("ConnectTimeout = %d", GetConnectTimeout());
+    QOR_LOG_INF("SendRecvTimeout = %d", GetSendRecvTimeout());
+    QOR_LOG_INF("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
+    QOR_LOG_INF("FlushTimeout = %d", GetFlushTimeout());
+    QOR_LOG_INF("CertFilePath = \"%s\"", GetCertFilePath());
+    QOR_LOG_INF("KeyFilePath = \"%s\"", GetKeyFilePath());
+    QOR_LOG_INF("ProxyHost = \"%s\"", GetProxyHost());
+    QOR_LOG_INF("ProxyPort = %d", GetProxyPort());
+    QOR_LOG_INF("ProxyUserId = \"%s\"", GetProxyUserId());
     // Masked as every password the log client shows.
-    line("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
+    QOR_LOG_INF("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
 }
 
 void CKestrin::SetMorvaneVersionInfo() {

@@ -1,6 +1,7 @@
 #include "morvane.h"
 
 #include "_log_client.h"
+#include "common/result_codes.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
 #include "object_mgr_interface.h"
@@ -105,7 +106,7 @@ int CMorvane::BeforeCall()
     if (!m_connectionString.empty())
         return 0;
     QOR_LOG_ERR("Неверный адрес подключения к ПЦ (см. свойство ConnectionString).");
-    return -583;
+    return kErrConnectionString;
 }
 
 void CMorvane::AfterCall(int)
@@ -153,7 +154,7 @@ int CMorvane::Init()
             const std::string fault = GetFaultString();
             const std::string detail = GetFaultDetail();
             QOR_LOG_ERR("%s (%s)", fault.c_str(), detail.c_str());
-            return SetError(-585, "%s (%s)", fault.c_str(), detail.c_str());
+            return SetError(kErrSslInit, "%s (%s)", fault.c_str(), detail.c_str());
         }
         AttachSslParser();
         if (!m_validator.Create("Validator", static_cast<ulmarsh::IObject*>(this)))
@@ -410,6 +411,12 @@ int CMorvane::Guarded(Body body)
         QOR_LOG_ERR("%s", e.what());
         return SetError(-1, "%s", e.what());
     }
+    catch (...)
+    {
+        // Nothing may cross the interface boundary.
+        QOR_LOG_ERR("unknown exception");
+        return SetError(-1, "unknown exception");
+    }
 }
 
 void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
@@ -443,7 +450,7 @@ int CMorvane::ValidateRequest(ulmarsh::Interface* request, bool dump)
     if (request == nullptr)
     {
         QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (аргумент функции = NULL)");
-        return SetError(-584, "Внутренняя программная ошибка");
+        return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
     if (dump)
         DumpObjectXml(nullptr, request);
@@ -451,19 +458,19 @@ int CMorvane::ValidateRequest(ulmarsh::Interface* request, bool dump)
     if (validate.Get() == nullptr)
     {
         QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (интерфейс не поддерживается)");
-        return SetError(-584, "Внутренняя программная ошибка");
+        return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
     try
     {
         const char* failure = validate->Validate(m_validator.Get());
-        return failure != nullptr ? SetError(-584, "%s", failure) : 0;
+        return failure != nullptr ? SetError(kErrInvalidRequest, "%s", failure) : 0;
     }
     catch (const ulmarsh::CException& e)
     {
         // A request missing one of its own lists, or a client without its
         // validator: not a request that can be sent.
         QOR_LOG_ERR("%s", e.what());
-        return SetError(-584, "Внутренняя программная ошибка");
+        return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
 }
 
@@ -483,6 +490,7 @@ int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, type
         status = (builder.*row.build)(request, &soapRequest);
         if (status < 0)
             return status;
+        const CExchangeScope exchange(*this);
         typename Row::WrapperType answer{};
         status = Call(row.call, &soapRequest, answer);
         if (status != 0)
@@ -647,6 +655,7 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
             }
             QOR_LOG_ASSERT(filled == 0, "Неверные данные запроса ");
         }
+        const CExchangeScope exchange(*this);
         ns1__batchLoadResponse answer{};
         const int status = Call(&SoapProxy::batchLoad, &packet, answer);
         if (status != 0)
@@ -717,38 +726,10 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
     return result == 0 ? Handed(created) : nullptr;
 }
 
-// CreateX: configured name, interface, kind.
-#define MORVANE_CREATE_OPERATIONS(X)                                                   \
-    X(CreateAuthRequest, IAuthRequest, "AuthRequest", kMappedRequest)                  \
-    X(CreateAuthResponse, IAuthResponse, "AuthResponse", kPlainObject)                 \
-    X(CreateLinkRequest, ILinkRequest, "LinkRequest", kPrefilledRequest)               \
-    X(CreateReplaceRequest, IReplaceRequest, "ReplaceRequest", kPrefilledRequest)      \
-    X(CreateTransaction, ITransaction, "Transaction", kMappedRequest)                  \
-    X(CreateRefundRequest, IRefundRequest, "RefundRequest", kMappedRequest)            \
-    X(CreateRefundResponse, IRefundResponse, "RefundResponse", kPlainObject)           \
-    X(CreateInfoRequest, IInfoRequest, "InfoRequest", kPrefilledRequest)               \
-    X(CreateCollection, ulmarsh::IObjectCollection, "Collection", kPlainObject)        \
-    X(CreateChequeItem, IChequeItem, "ChequeItem", kPlainObject)                       \
-    X(CreatePaymentItem, IPaymentItem, "PaymentItem", kPlainObject)                    \
-    X(CreateAuthDealsRequest, IAuthDealsRequest, "AuthDealsRequest", kMappedRequest)   \
-    X(CreateInfoDealsResponse, IInfoDealsResponse, "InfoDealsResponse", kPlainObject)  \
-    X(CreateExtension, IExtension, "Extension", kPlainObject)                          \
-    X(CreateDeal, IDeal, "Deal", kPlainObject)                                         \
-    X(CreateDirectRequest, IDirectRequest, "DirectRequest", kMappedRequest)            \
-    X(CreateIssuedDeal, IIssuedDeal, "IssuedDeal", kPlainObject)                       \
-    X(CreateIssueDealRequest, IIssueDealRequest, "IssueDealRequest", kMappedRequest)   \
-    X(CreateIssueDealResponse, IIssueDealResponse, "IssueDealResponse", kPlainObject)  \
-    X(CreateChequeItemAttr, IChequeItemAttr, "ChequeItemAttr", kPlainObject)           \
-    X(CreateCardholderRequest, ICardholderRequest, "CardholderRequest", kMappedRequest) \
-    X(CreateCardholderInfoItem, ICardholderInfoItem, "CardholderInfoItem", kPlainObject) \
-    X(CreateFormOptionsItem, IFormOptionsItem, "FormOptionsItem", kPlainObject)        \
-    X(CreateTokenResponse, ITokenResponse, "TokenResponse", kPlainObject)
-
-#define MORVANE_CREATE_OPERATION(operation, I, name, kind) \
-    I* CMorvane::operation() { return CreateConfigured<I>(name, kind); }
-MORVANE_CREATE_OPERATIONS(MORVANE_CREATE_OPERATION)
-#undef MORVANE_CREATE_OPERATION
-#undef MORVANE_CREATE_OPERATIONS
+#define MORVANE_CREATED_OBJECT(I, name, kind) \
+    I* CMorvane::Create##name() { return CreateConfigured<I>(#name, kind); }
+#include "morvane_created_objects.def"
+#undef MORVANE_CREATED_OBJECT
 
 ICardInfoItem* CMorvane::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
                                           const char* relation)

@@ -1,6 +1,7 @@
 #include "proxy_owner.h"
 
 #include "common/linux/ScopedLock.h"
+#include "common/result_codes.h"
 #include "common/linux/threading.h"
 #include "date_time.h"
 #include "func_trace.h"
@@ -15,21 +16,11 @@ namespace loyalty {
 
 namespace {
 
-constexpr int kNoLink = -581;
-constexpr int kCut = -582;
-constexpr int kRefusedByValidator = -584;
 constexpr int kLeastCheckPeriod = 60;
 constexpr int kLeastPeriodStep = 10;
 constexpr int kPollMs = 100;
 
 const char* const kThreadNotStarted = "Ошибка при запуске потока";
-
-// Whether status is the centre's own answer, an error it reported: the line
-// works, so the online state stays.
-bool IsCentreAnswer(int status)
-{
-    return (status >= -399 && status <= -100 && status != -172) || status == -991;
-}
 
 }  // namespace
 
@@ -84,9 +75,9 @@ const char* CProxyOwner::GetErrorText(int code)
 {
     switch (code)
     {
-    case kNoLink:
+    case kErrNoLink:
         return "Нет связи с ПЦ лояльности";
-    case kCut:
+    case kErrConnectionsForbidden:
         return "Операция прервана - истек лимит времени";
     default:
         return CMorvane::GetErrorText(code);
@@ -341,7 +332,8 @@ void CProxyOwner::UpdateOnlineState(int status)
 {
     if (status == 0)
         SetOnline();
-    else if (!IsCentreAnswer(status) && status != kRefusedByValidator)
+    // The centre's refusal shows the line works; the validator's sent nothing.
+    else if (!IsFinalResult(status))
         SetOffline();
 }
 
@@ -488,7 +480,7 @@ void CProxyOwner::CheckConnection(const std::atomic<bool>& stop)
     {
         SetOnline();
     }
-    else if (result != kCut)
+    else if (result != kErrConnectionsForbidden)
     {
         SetOffline();
     }

@@ -1,12 +1,14 @@
 #include "realtime_proxy.h"
 
+#include "common/result_codes.h"
+
 namespace loyalty {
 
 template <class Operation>
 int CRealtimeMorvane::Request(Operation operation)
 {
     if (!IsOnline())
-        return -581;
+        return kErrNoLink;
     return Guarded(operation);
 }
 

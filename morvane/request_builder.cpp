@@ -1,6 +1,7 @@
 #include "request_builder.h"
 
 #include "_log_client.h"
+#include "common/result_codes.h"
 #include "card_mapper_interface.h"
 #include "cheque_item_interface.h"
 #include "extension_interface.h"
@@ -80,7 +81,7 @@ LONG64* CRequestBuilder::Number(LONG64 value)
 int CRequestBuilder::MissingPart(const char* part)
 {
     QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (в запросе отсутствует %s)", part);
-    return m_client.SetError(-584, "Внутренняя программная ошибка");
+    return m_client.SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
 }
 
 int CRequestBuilder::FillTransactionData(ulmarsh::Interface* request, ns1__TransactionData* out)
@@ -129,7 +130,7 @@ int CRequestBuilder::FillClientId(const char* clientId, int clientIdType, int ma
     if (clientIdType < 1 || clientIdType > maxType)
     {
         QOR_LOG_ERR("Неверный тип идентификатора клиента");
-        return -587;
+        return kErrUnknownCardType;
     }
     selector = clientIdType;
     choice.*ChoiceSlots<Choice>()[clientIdType - 1] = TextSlot(clientId);

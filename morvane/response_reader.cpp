@@ -1,6 +1,7 @@
 #include "response_reader.h"
 
 #include "_log_client.h"
+#include "common/result_codes.h"
 #include "acc_statement_item_interface.h"
 #include "calc_params_interface.h"
 #include "card_info_item_interface.h"
@@ -64,7 +65,7 @@ log4cplus::Logger CResponseReader::GetLogger() const
 int CResponseReader::Missing(const char* assertText)
 {
     QOR_LOG(ulmarsh::LOG_ASSERT, "%s", assertText);
-    return m_client.SetError(-589, "Неизвестная ошибка SOAP");
+    return m_client.SetError(kErrUnknownSoap, "Неизвестная ошибка SOAP");
 }
 
 void CResponseReader::TakeDescription(int code, const char* description)

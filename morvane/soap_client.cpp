@@ -1,6 +1,7 @@
 #include "soap_client.h"
 
 #include "_log_client.h"
+#include "common/result_codes.h"
 #include "exception.h"
 #include "httpget.h"
 #include "soap_log.h"
@@ -18,6 +19,11 @@ const char kEchoGreeting[] = "Helo! what about VI-Divovaz ?";
 const char* OrEmpty(const char* text)
 {
     return text ? text : "";
+}
+
+const char* OrNull(const char* text)
+{
+    return text ? text : "(null)";
 }
 
 // The HTTP GET plugin's handler of a GET request received. A client serves
@@ -71,17 +77,19 @@ int CSoapClient::UnInit()
     return 0;
 }
 
+// Reading the texts of a context without a fault would allocate an empty
+// one: only a fault present is read, else the kept texts stand.
 const char* CSoapClient::GetFaultString()
 {
-    const char* text = ::soap_fault_string(this);
-    m_faultString = text ? text : "(null)";
+    if (this->fault != nullptr)
+        m_faultString = OrNull(::soap_fault_string(this));
     return m_faultString.c_str();
 }
 
 const char* CSoapClient::GetFaultDetail()
 {
-    const char* text = ::soap_fault_detail(this);
-    m_faultDetail = text ? text : "(null)";
+    if (this->fault != nullptr)
+        m_faultDetail = OrNull(::soap_fault_detail(this));
     return m_faultDetail.c_str();
 }
 
@@ -111,7 +119,9 @@ int CSoapClient::liteEcho(const std::string& url, std::string& body)
             soap_force_closesock(this);
     }
     AfterCall(result);
-    return TranslateSoapError(result);
+    const int translated = TranslateSoapError(result);
+    FreeExchange();  // the body, copied
+    return translated;
 }
 
 int CSoapClient::Echo()
@@ -119,6 +129,7 @@ int CSoapClient::Echo()
     QOR_TRACE(trace, "Эхо запрос");
     QOR_LOG_DBG("request: %s", kEchoGreeting);
     SetError(0, nullptr);
+    const CExchangeScope exchange(*this);
     ns1__echoResponse answer;
     const int result = Call(&SoapProxy::echo, const_cast<char*>(kEchoGreeting), answer);
     if (result == 0)
@@ -133,17 +144,30 @@ void CSoapClient::CloseConnection()
     soap_closesock(this);
 }
 
+void CSoapClient::FreeExchange()
+{
+    m_faultString = "(null)";
+    m_faultDetail = "(null)";
+    GetFaultString();
+    GetFaultDetail();
+    // soap_end would do the last two and then the close step, which must
+    // not run on a kept-alive connection's behalf here.
+    soap_destroy(this);
+    soap_free_temp(this);
+    soap_dealloc(this, nullptr);
+}
+
 int CSoapClient::ResultOfSoapError(int soapError)
 {
     if (soapError == SOAP_OK)
         return 0;
     if (soapError == SOAP_EOF)
-        return -509;
+        return kErrAnswerTimeout;
     if ((soapError >= SOAP_NO_DATA && soapError <= SOAP_HTTP_METHOD) || soapError == SOAP_HTTP_ERROR
         || (soapError >= 100 && soapError <= 599))
-        return -480;
+        return kErrHttp;
     const int shifted = soapError - 509;
-    return shifted >= -509 && shifted <= -460 ? shifted : -589;
+    return shifted >= kErrAnswerTimeout && shifted <= -460 ? shifted : kErrUnknownSoap;
 }
 
 int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
@@ -154,15 +178,15 @@ int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
     const std::string detail = OrEmpty(::soap_fault_detail(this));
     QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
     if (!connectionsAllowed)
-        return SetError(-582, "%s (%s)", fault.c_str(), detail.c_str());
+        return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());
     const int result = ResultOfSoapError(soapError);
-    if (result == -509)
+    if (result == kErrAnswerTimeout)
     {
         QOR_LOG_ERR("%s", kEndOfInput);
-        return SetError(-509, "%s", kEndOfInput);
+        return SetError(kErrAnswerTimeout, "%s", kEndOfInput);
     }
-    if (result == -480)
-        return -480;
+    if (result == kErrHttp)
+        return kErrHttp;
     return SetError(result, "%s (%s)", fault.c_str(), detail.c_str());
 }
 
@@ -170,7 +194,7 @@ int CSoapClient::LiteEchoAnsweredByAnyStatus(const std::string& url, std::string
 {
     QOR_TRACE(trace, "liteEcho");
     const int result = CSoapClient::liteEcho(url, body);
-    return result == -480 ? 0 : result;
+    return result == kErrHttp ? 0 : result;
 }
 
 }  // namespace loyalty

@@ -44,8 +44,8 @@ public:
     virtual void AfterCall(int soapError) = 0;
     virtual int TranslateSoapError(int soapError) = 0;
 
-    // The fault string / detail of the last exchange, "(null)" when none;
-    // valid until the next call of the same accessor.
+    // The fault string / detail of the last exchange (or of the TLS set-up),
+    // "(null)" when none; valid until the next call of the same accessor.
     virtual const char* GetFaultString();
     virtual const char* GetFaultDetail();
 
@@ -70,6 +70,28 @@ public:
     // hooks), SIGPIPE held off.
     void CloseConnection();
 
+    // Frees what the context holds of the last exchange: the answer's
+    // structures and texts, the fault and the runtime's scratch. The context
+    // keeps them otherwise until it is destroyed, so a kept-alive client
+    // would grow with every call. The connection stays as the exchange left
+    // it (open when kept alive); the fault texts stay readable through
+    // GetFaultString and GetFaultDetail.
+    void FreeExchange();
+
+    // Frees the exchange when it goes out of scope: declared before a call,
+    // it outlives the reading of the answer.
+    class CExchangeScope
+    {
+    public:
+        explicit CExchangeScope(CSoapClient& client) : m_client(client) {}
+        ~CExchangeScope() { m_client.FreeExchange(); }
+        CExchangeScope(const CExchangeScope&) = delete;
+        CExchangeScope& operator=(const CExchangeScope&) = delete;
+
+    private:
+        CSoapClient& m_client;
+    };
+
     // The client result of a gSOAP error code: 0 for 0; -509 for end of
     // input (-1); -480 for no data (14), the HTTP method codes (15-19), an
     // HTTP error (29) and any HTTP status 100-599 (also 200: an answer cut
@@ -91,8 +113,9 @@ protected:
 
 private:
     ulmarsh::SI<ISoapLogWriter> m_logWriter;
-    std::string m_faultString;
-    std::string m_faultDetail;
+    // The last fault's texts, kept when FreeExchange frees the context's.
+    std::string m_faultString = "(null)";
+    std::string m_faultDetail = "(null)";
 };
 
 template <class... Params, class... Args>

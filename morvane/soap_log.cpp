@@ -2,6 +2,7 @@
 
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
+#include "soap_traffic_masker.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -94,12 +95,14 @@ void SoapLogHexDump(const SoapLogTarget* target, const void* bytes, size_t count
     ISoapLogWriter* writer = WriterOf(target);
     if (writer == nullptr)
         return;
+    // The bytes cut out of the traffic, hidden as the traffic is.
+    const std::string shown =
+        bytes != nullptr ? loyalty::MaskTrafficFragment(static_cast<const char*>(bytes), count) : std::string();
     std::string text;
-    const auto* byte = static_cast<const unsigned char*>(bytes);
-    for (size_t i = 0; byte != nullptr && i < count; ++i)
+    for (const char byte : shown)
     {
         char digits[8];
-        std::snprintf(digits, sizeof digits, "%2.2X  ", byte[i]);
+        std::snprintf(digits, sizeof digits, "%2.2X  ", static_cast<unsigned char>(byte));
         text += digits;
     }
     Deliver(writer, target, std::move(text));

@@ -20,6 +20,7 @@ void UnregisterSoapLogWriter(struct soap* context);
 // channel; for any other context they do nothing. SoapLogPrintf (declared in
 // SoapLog.h) formats printf-style (a NULL format gives the empty text);
 // SoapLogWrite takes length raw bytes (the writer reads up to the first zero
-// byte); SoapLogHexDump writes each byte as "%2.2X  ".
+// byte); SoapLogHexDump writes each byte as "%2.2X  ", after hiding in the
+// bytes what MaskTrafficFragment hides (a dump is cut out of the traffic).
 void SoapLogWrite(const SoapLogTarget* target, const char* bytes, size_t length);
 void SoapLogHexDump(const SoapLogTarget* target, const void* bytes, size_t count);

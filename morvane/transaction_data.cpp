@@ -6,6 +6,7 @@
 #include "boundary.h"
 #include "card_data_mask.h"
 #include "clonable_interface.h"
+#include "common/date_time_text.h"
 #include "common/linux/Random.h"
 #include "common/linux/threading.h"
 #include "common/type_conv.h"
@@ -52,14 +53,6 @@ bool EnterTransactionElement(ulmarsh::CXmlNavigator& xml, int depth) {
         xml.Parent();
     }
     return false;
-}
-
-std::string FormatCurrentDateTime() {
-    const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year(), now.Month(), now.Day(), now.Hour(),
-                  now.Minute(), now.Second());
-    return text;
 }
 
 }  // namespace
@@ -136,7 +129,7 @@ const char* CTransactionData::GetID() {
 
 const char* CTransactionData::GetDateTime() {
     if (m_DateTime.Value().empty()) {
-        const std::string now = FormatCurrentDateTime();
+        const std::string now = LocalDateTime14Now();
         SetDateTime(now.c_str());
         QOR_LOG_INF("Обновление данных транзакции DateTime: %s", now.c_str());
     }

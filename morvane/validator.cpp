@@ -20,17 +20,21 @@ namespace {
 
 const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
-const char* const kRuleMissing = "Ошибка конфигурации приложения %s не найден";
-const char* const kSectionMissing = "Ошибка конфигуарации приложения %s не найден ";
+// Which element a missing-element line names: the two texts differ.
+enum class CElement { Rule, Section };
 
 // The cursor of node inside the rule element name while the object lives. A
-// missing rule is logged with missingText at ERR.
+// missing rule is logged at ERR with the text of its kind of element.
 class CRule {
 public:
     CRule(ulmarsh::ISysObject* node, const char* name, const log4cplus::Logger& logger,
-          const char* missingText = kRuleMissing)
+          CElement element = CElement::Rule)
         : m_node(node), m_found(name != nullptr && node->EnterConfigChild(name)) {
-        if (!m_found) ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__).Write(missingText, Text(name));
+        if (!m_found)
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__)
+                .Write(element == CElement::Rule ? "Ошибка конфигурации приложения %s не найден"
+                                                 : "Ошибка конфигуарации приложения %s не найден ",
+                       Text(name));
     }
     ~CRule() {
         if (m_found) m_node->EnterConfigChild(nullptr);
@@ -180,7 +184,9 @@ bool CValidator::ValidateDateTime(const char* name, const char* text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute, &second);
     // Each field has at most four digits: all fit the record's 16 bits.
-    const ulmarsh::CDateTime time(year, month, day, hour, minute, second, 0);
+    const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
+    const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second),
+                                  0);
     if (time.ToTimeT() != static_cast<std::time_t>(-1)) return true;
     QOR_LOG_ERR("Неверное значение времени %04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
     return false;
@@ -191,7 +197,7 @@ bool CValidator::ValidateClientID(const char* name, int clientIdType, const char
         QOR_LOG_ERR("Неверный тип %s = %d", Text(name), clientIdType);
         return false;
     }
-    CRule section(GetSysObject(), name, GetLogger(), kSectionMissing);
+    CRule section(GetSysObject(), name, GetLogger(), CElement::Section);
     if (!section.Found()) return false;
     clientId = Text(clientId);
     const ClientIdKind& kind = kClientIdKinds[clientIdType - 1];

@@ -1,6 +1,6 @@
 #include "script_object.h"
 
-#include <tinyxml.h>
+#include "common/xml_document.h"
 
 #include <cstring>
 
@@ -101,7 +101,7 @@ void Collect(const CScriptValue& value, std::vector<std::string>& texts) {
 bool CScriptObject::ReadXml(const std::string& text) {
     xml = text;
     fields.clear();
-    TiXmlDocument document;
+    CXmlDocument document("объект сценария");
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (root == nullptr) return false;

@@ -24,9 +24,8 @@ if [[ "$build" == "build-bench" ]]; then
     -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
 fi
 cmake --build "$build" --target qor_bench -j "$(nproc)"
-# The online figures talk TLS to the test centre with the tests' certificates.
-certs="$build/tests/soap/certs"
-[[ -f "$certs/client.p12.pass" ]] || bash tests/soap/make_test_certs.sh "$certs"
+# The online figures talk TLS to the test centre with the tests'
+# certificates, which the build made with the test centre.
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds every fuzz target of tests/fuzz with clang and libFuzzer (one build,
 # build-fuzz/) and runs them one after another from their committed corpora,
-# sharing a total time in seconds (first argument, default 150); further
-# arguments name the targets to run (default all). Fails when a target
-# finds a crash. A crash input is left as build-fuzz/crash-<target>-*: add it
+# sharing a total time in seconds (first argument, default 150) by the
+# weights below; further arguments name the targets to run (default all).
+# Fails when a target finds a crash. A crash input is left as build-fuzz/crash-<target>-*: add it
 # to tests/fuzz/corpus/<target> with the fix, so the replay test keeps it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,10 +24,17 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
-share=$(( total / ${#targets[@]} ))
-[ "$share" -ge 1 ] || share=1
+# Each target's share of the time, by what it has to cover: the centre's
+# replies reach the generated parser, the response readers and the dumps of
+# every operation; the TLS trace parser and the XML readers take structured
+# input; the others are small. A target not listed weighs 1.
+declare -A weight=([soap_reply]=5 [ssltap]=2 [object_xml]=2 [compound_xml]=2 [validator]=1 [env_vars]=1)
+sum=0
+for target in "${targets[@]}"; do sum=$(( sum + ${weight[$target]:-1} )); done
 
 for target in "${targets[@]}"; do
+  share=$(( total * ${weight[$target]:-1} / sum ))
+  [ "$share" -ge 1 ] || share=1
   echo "== $target: ${share}s"
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   scratch="$build/corpus/$target"

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Looks for the tests' secrets and card data (tests/support/TestSecrets.def)
-# in every log file ("*.log*") and archive ("*.zip", read inside) under the
-# given directories. Prints each find and fails when there is one.
+# in everything the kit writes beside its logs, under the given directories:
+# every log file ("*.log*"), archive ("*.zip") and half-written archive
+# ("*.zip.<pid>-<n>.tmp") wherever it lies, and every other file in a folder
+# named "log" or "logs". A zip file is read as it is and member by member,
+# finished or cut short (scripts/zip-members.py). Prints each find and fails
+# when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,8 +13,9 @@ values=()
 while IFS= read -r value; do values+=("$value"); done < <(
   sed -n 's/^QOR_TEST_\(SECRET\|CARD\)([A-Za-z0-9]*, "\(.*\)")$/\2/p' tests/support/TestSecrets.def)
 [ ${#values[@]} -gt 0 ] || { echo "scan-secrets: no values in TestSecrets.def" >&2; exit 2; }
-patterns=$(mktemp)
-trap 'rm -f "$patterns"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+patterns="$work/patterns"
 printf '%s\n' "${values[@]}" >"$patterns"
 
 found=0
@@ -23,18 +28,21 @@ report() {  # report <where> <text stream on stdin>
     while IFS= read -r hit; do echo "SECRET FOUND in $1: $hit"; done <<<"$hits"
   fi
 }
+is_zip() { [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = "504b0304" ]; }
 for dir in "$@"; do
   [ -d "$dir" ] || continue
   while IFS= read -r -d '' file; do
     scanned=$((scanned + 1))
-    case "$file" in
-      *.zip)
-        while IFS= read -r member; do
-          report "$file:$member" < <(unzip -p "$file" "$member")
-        done < <(zipinfo -1 "$file" 2>/dev/null || true) ;;
-      *) report "$file" <"$file" ;;
-    esac
-  done < <(find "$dir" -type f \( -name '*.log*' -o -name '*.zip' \) -print0)
+    report "$file" <"$file"
+    if is_zip "$file"; then
+      members="$work/members"
+      rm -rf "$members" && mkdir "$members"
+      while read -r index member; do
+        report "$file:$member" <"$members/$index"
+      done < <(python3 scripts/zip-members.py "$file" "$members")
+    fi
+  done < <(find "$dir" -type f \( -name '*.log*' -o -name '*.zip' -o -name '*.zip.*.tmp' \
+             -o -path '*/log/*' -o -path '*/logs/*' \) -print0)
 done
-echo "scan-secrets: $scanned log files and archives scanned"
+echo "scan-secrets: $scanned files scanned"
 exit $found

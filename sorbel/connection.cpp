@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/file_owner.h"
 #include "log_levels.h"
 #include "log_message.h"
 #include "sql_functions.h"
@@ -18,12 +19,52 @@ namespace {
 
 const int kMisuse = -SQLITE_MISUSE;
 
-// Makes the file with mode 0600 when it is missing; an existing file, or
-// anything else already at the path, is left to SQLite's own checks.
-bool CreateDatabaseFile(const std::string& path, std::string* error) {
+// The database and the files SQLite keeps beside it: each holds rows (a
+// rollback journal or a WAL is replayed into the database at its next
+// opening), so each must be the kit's own.
+struct DatabaseFile {
+    const char* suffix;
+    bool made;  // made here when missing; a journal appears only when SQLite needs it
+};
+const DatabaseFile kDatabaseFiles[] = {{"", true}, {"-wal", true}, {"-shm", true}, {"-journal", false}};
+
+// Whether the entry at path may be opened: missing (*missing set), or a
+// regular file that the effective user owns (root may open any) and that
+// neither group nor others may write. A link is not followed; nothing is
+// changed.
+bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* error) {
+    *missing = false;
+    // O_PATH reads the entry itself, whatever it is and whatever its mode.
+    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    const bool known = fd >= 0 && fstat(fd, &info) == 0;
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    if (!known) {
+        *missing = failure == ENOENT;
+        if (!*missing) *error = "не удалось открыть файл базы данных " + path + ": " + std::strerror(failure);
+        return *missing;
+    }
+    const char* problem = nullptr;
+    if (!S_ISREG(info.st_mode))
+        problem = "не обычный файл";
+    else if (geteuid() != 0 && info.st_uid != geteuid())
+        problem = "принадлежит другому пользователю";
+    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        problem = "доступен на запись группе или остальным";
+    if (problem == nullptr) return true;
+    *error = "файл базы данных " + path + " не открыт: " + problem + " (" + OwnerAndMode(info) + ")";
+    return false;
+}
+
+// Makes path with mode 0600 (whatever the umask) when it is missing, so that
+// it is ours before SQLite opens it by name; one that appeared meanwhile is
+// checked as any existing one.
+bool MakeDatabaseFile(const std::string& path, std::string* error) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) return true;
+        bool missing = false;
+        if (errno == EEXIST) return CheckDatabaseFile(path, &missing, error) && !missing;
         *error = "не удалось создать файл базы данных " + path + ": " + std::strerror(errno);
         return false;
     }
@@ -32,6 +73,17 @@ bool CreateDatabaseFile(const std::string& path, std::string* error) {
     if (!ok) *error = "не удалось задать права файла базы данных " + path + ": " + std::strerror(errno);
     close(fd);
     return ok;
+}
+
+// Checks every file first, so that a refusal leaves the directory as it was.
+bool ClaimDatabaseFiles(const std::string& path, std::string* error) {
+    for (const DatabaseFile& file : kDatabaseFiles) {
+        bool missing = false;
+        if (!CheckDatabaseFile(path + file.suffix, &missing, error)) return false;
+    }
+    for (const DatabaseFile& file : kDatabaseFiles)
+        if (file.made && !MakeDatabaseFile(path + file.suffix, error)) return false;
+    return true;
 }
 
 // Blanks, ";" and comments (an unterminated block comment runs to the end, as
@@ -62,7 +114,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не задан путь к базе данных (dbpath)";
         return nullptr;
     }
-    if (!CreateDatabaseFile(settings.path, error)) return nullptr;
+    if (!ClaimDatabaseFiles(settings.path, error)) return nullptr;
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;

@@ -2,10 +2,13 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "common/config_file.h"
+#include "common/date_time_text.h"
 #include "common/type_conv.h"
 #include "console.h"
 #include "zip_archive.h"
@@ -25,16 +28,6 @@ std::string EscapeRegex(const std::string& text) {
     return escaped;
 }
 
-std::string TimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
-
 }  // namespace
 
 void ArchiveLogs() {
@@ -45,7 +38,7 @@ void ArchiveLogs() {
     const std::string terminal = AskWithDefault("Enter Terminal filter (by default .*) : ", ".*");
     std::vector<std::string> files;
     FindLogFiles("qor", period, partner, location, terminal, files);
-    cslib::CZipArchive archive("logs-" + TimeStamp() + ".zip", CommonDirectory(files));
+    cslib::CZipArchive archive("logs-" + LocalDateTime14Now() + ".zip", CommonDirectory(files));
     for (const std::string& file : files) archive.AddFile(file);
 }
 
@@ -64,7 +57,12 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
     const std::string literal = EscapeRegex(directory);
     const boost::regex filter(literal + "/" + partner + "/" + location + "/" + terminal + "/log/.*|" + literal +
                               "/log/.*");
-    ScanLogDirectory(directory, std::time(nullptr) - static_cast<std::time_t>(period) * 86400, filter, files);
+    // In 64 bits, then held within time_t, which is 32 bits on i686: a period
+    // of more than 24855 days reaches past 1970.
+    const long long cutoff = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(period) * 86400;
+    const long long earliest = std::numeric_limits<std::time_t>::min();
+    const long long latest = std::numeric_limits<std::time_t>::max();
+    ScanLogDirectory(directory, static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter, files);
 }
 
 void ScanLogDirectory(const std::string& directory, std::time_t cutoff, const boost::regex& filter,

@@ -10,7 +10,8 @@
 
 #include "common/dynamic_library.h"
 #include "common/type_conv.h"
-#include "common/version_info.h"
+#include "common/xml_document.h"
+#include "version_info.h"
 #include "common/xml_file.h"
 #include "console.h"
 #include "create_qor_object.h"
@@ -118,7 +119,7 @@ std::string ConfigurationPath() {
 
 int ApplyConfiguration(IQorObject& qor) {
     const std::string path = ConfigurationPath();
-    TiXmlDocument document;
+    CXmlDocument document;
     if (!LoadXmlFile(document, path)) {
         PrintLine("Error on loading configuration file " + path);
         return -1;

@@ -52,7 +52,7 @@ std::string FileIdentity(const std::string& fileName)
 } // namespace
 
 CCompaundXml::CCompaundXml(const char* dir)
-    : baseDir(dir != nullptr ? dir : "")
+    : CXmlDocument("конфигурация приложения"), baseDir(dir != nullptr ? dir : "")
 {
     if (!baseDir.empty() && baseDir.back() != '/')
         baseDir += '/';
@@ -65,7 +65,7 @@ CCompaundXml::CCompaundXml(const std::string& dir, std::vector<std::string> file
 
 const char* CCompaundXml::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
-    const char* result = TiXmlDocument::Parse(text, data, encoding);
+    const char* result = CXmlDocument::Parse(text, data, encoding);
     // This TinyXML returns NULL after a successful parse as well: the error
     // state tells success.
     if (!Error() && RootElement() != nullptr)
@@ -105,6 +105,17 @@ void CCompaundXml::ResolveRef(TiXmlElement* ref)
     }
     if (target == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, "Wrong reference content");
+        Fail(TIXML_ERROR);
+        return;
+    }
+
+    // The copy stands at the reference's level (its children, with childs).
+    int levels = Height(*target) - (childs ? 1 : 0);
+    for (const TiXmlNode* above = ref->Parent(); above != nullptr && above->ToElement() != nullptr;
+         above = above->Parent())
+        ++levels;
+    if (levels > kMaxXmlDepth) {
+        LogTooDeep(Source(), ref->Row(), ref->Column());
         Fail(TIXML_ERROR);
         return;
     }

@@ -1,21 +1,23 @@
 #pragma once
 // An XML document whose "ref" elements are replaced, after parsing, by the
 // elements they point at: in another file or elsewhere in the same document.
-#include <tinyxml.h>
+#include "common/xml_document.h"
 
 #include <string>
 #include <vector>
 
 namespace ulmarsh {
 
-class CCompaundXml : public TiXmlDocument {
+class CCompaundXml : public CXmlDocument {
 public:
     // baseDir: directory that "file" references are relative to; a '/' is
     // appended when missing. An empty base directory stays empty (names are
     // then relative to the working directory).
     explicit CCompaundXml(const char* baseDir);
 
-    // TinyXML's parse, then resolution of every reference. A failed
+    // The guarded parse, then resolution of every reference. A reference
+    // whose content would nest the document deeper than kMaxXmlDepth fails
+    // with an ERR line naming the document and the reference's place. A failed
     // reference is logged at ERR through the root logger and leaves the
     // document in TinyXML's error state (its first error); the remaining
     // references are still resolved. Returns TinyXML's parse result.

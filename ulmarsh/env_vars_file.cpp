@@ -4,6 +4,7 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/xml_document.h"
 #include "common/xml_file.h"
 
 #include <tinyxml.h>
@@ -20,6 +21,9 @@ namespace ulmarsh {
 
 namespace {
 
+// The host's default text, as the refusal of a too deep one names it.
+const char kDefaultText[] = "env_vars.xml (умолчательный текст)";
+
 std::string PrintDocument(const TiXmlDocument& document)
 {
     TiXmlPrinter printer;
@@ -29,7 +33,7 @@ std::string PrintDocument(const TiXmlDocument& document)
 
 // Parses the host's default text into document; a text that does not parse
 // or holds no root element throws failure + the parser's description.
-void ParseDefault(TiXmlDocument& document, const char* text, const char* failure)
+void ParseDefault(CXmlDocument& document, const char* text, const char* failure)
 {
     document.Parse(text);
     if (document.Error() || document.RootElement() == nullptr)
@@ -147,7 +151,7 @@ bool CEnvVarsFile::Prepare(const char* defaultText) const
 void CEnvVarsFile::Create(const char* defaultText) const
 {
     QOR_LOG_ROOT(LOG_INF, "Создание нового файла " + path);
-    TiXmlDocument defaults;
+    CXmlDocument defaults(kDefaultText);
     ParseDefault(defaults, defaultText, "Ошибка при разборе умолчательного файла конфигурации env_vars.xml ");
     Write(defaults);
     QOR_LOG_ROOT(LOG_INF, "Файл успешно создан");
@@ -156,9 +160,9 @@ void CEnvVarsFile::Create(const char* defaultText) const
 void CEnvVarsFile::Update(const char* defaultText) const
 {
     QOR_LOG_ROOT(LOG_INF, "Обновление файла " + path);
-    TiXmlDocument defaults;
+    CXmlDocument defaults(kDefaultText);
     ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
-    TiXmlDocument existing;
+    CXmlDocument existing;
     if (!LoadXmlFile(existing, path) || existing.RootElement() == nullptr)
         throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());
     const std::string version = RootVersion(defaults);
@@ -211,7 +215,7 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
 {
     vars.clear();
     QOR_LOG_ROOT(LOG_INF, path);
-    TiXmlDocument document;
+    CXmlDocument document;
     if (!LoadXmlFile(document, path) || document.RootElement() == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
         return false;

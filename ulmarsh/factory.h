@@ -13,6 +13,7 @@
 #include "thread_mgr_interface.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,7 @@ private:
 
     bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
     bool FindNamedChild(const char* name);
+    void IndexConfig(const TiXmlElement* element);
     void ResetCursor();
     ISysObject* NodeOf(Interface* object);
     SI<ISysObject> NewNode(const char* name, const std::string& typeId, ISysObject* parent);
@@ -172,6 +174,13 @@ private:
     bool InitModule(const std::string& name, const std::string& fileName, void* library);
 
     CSysObject* rootNode;
+    // The configuration's `object` elements by (parent element, name), the
+    // first in document order: a lookup by name without walking and reading
+    // every sibling's attributes. A parent with a child whose name holds a
+    // placeholder (its value may change with the variables) is walked.
+    std::map<std::pair<const TiXmlElement*, std::string>, TiXmlElement*> configIndex;
+    std::set<const TiXmlElement*> walkedParents;
+    unsigned indexedGeneration = 0;
     CMutex lock;
     std::map<std::string, void*> modules;
     std::map<std::string, Creator> classes;

@@ -5,6 +5,8 @@
 #include "common/linux/ScopedLock.h"
 #include "sys_object.h"
 
+#include <tinyxml.h>
+
 #include <pthread.h>
 
 #include <cstring>
@@ -88,6 +90,12 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
         ~CursorReset() { factory->ResetCursor(); }
     } reset{this};
     ResetCursor();
+    if (indexedGeneration != rootNode->ConfigGeneration()) {
+        configIndex.clear();
+        walkedParents.clear();
+        IndexConfig(rootNode->Cursor());
+        indexedGeneration = rootNode->ConfigGeneration();
+    }
 
     std::vector<std::string> chain;
     for (IObject* node = startNode; node != nullptr; node = node->GetParent())
@@ -119,6 +127,14 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
 
 bool CFactory::FindNamedChild(const char* name)
 {
+    TiXmlElement* at = rootNode->Cursor();
+    if (at != nullptr && walkedParents.count(at) == 0) {
+        auto it = configIndex.find({at, name});
+        if (it == configIndex.end())
+            return false;
+        rootNode->MoveCursorTo(it->second);
+        return true;
+    }
     if (!rootNode->EnterConfigChild("object"))
         return false;
     do {
@@ -126,6 +142,22 @@ bool CFactory::FindNamedChild(const char* name)
             return true;
     } while (rootNode->NextConfigSibling("object"));
     return false;
+}
+
+void CFactory::IndexConfig(const TiXmlElement* element)
+{
+    if (element == nullptr)
+        return;
+    for (const TiXmlElement* child = element->FirstChildElement("object"); child != nullptr;
+         child = child->NextSiblingElement("object")) {
+        const char* raw = child->Attribute("name");
+        const std::string name = raw != nullptr ? raw : "";
+        if (name.find('{') != std::string::npos)
+            walkedParents.insert(element);
+        else
+            configIndex.emplace(std::make_pair(element, name), const_cast<TiXmlElement*>(child));
+        IndexConfig(child);
+    }
 }
 
 void CFactory::ResetCursor()

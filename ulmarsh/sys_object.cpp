@@ -60,6 +60,7 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 {
     configElement = element != nullptr ? *element : TiXmlElement("config");
     cursor = &configElement;
+    ++configGeneration;
 }
 
 Interface* CSysObject::QueryInterface(const char* id)

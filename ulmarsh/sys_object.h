@@ -27,6 +27,13 @@ public:
     // The node's configuration becomes a deep copy of element (NULL: an empty
     // "config" element); the cursor is put on that copy.
     void SetConfigElement(const TiXmlElement* element);
+    // The configuration's elements as the cursor walks them, for the
+    // factory's index of its own configuration: the cursor's element, the
+    // cursor put on an element of this configuration, and a count that
+    // changes whenever the configuration is replaced.
+    TiXmlElement* Cursor() const { return cursor; }
+    void MoveCursorTo(TiXmlElement* element) { cursor = element; }
+    unsigned ConfigGeneration() const { return configGeneration; }
 
     // Interface: a registered part's GetInterface, or the node itself for
     // "ulmarsh::ISysObject_V7" (one reference added); NULL otherwise.
@@ -99,6 +106,7 @@ private:
     std::atomic<int> refCount;
     TiXmlElement configElement;
     TiXmlElement* cursor;
+    unsigned configGeneration = 0;
     IFactory* factory;
     std::map<std::string, std::string> attributeCache;
     std::map<std::string, std::string> envVars;

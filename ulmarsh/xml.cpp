@@ -38,7 +38,7 @@ bool PrintIndented(const TiXmlElement& element, std::string& out) {
 
 }  // namespace
 
-CXml::CXml(ISysObject* node) : CObject(node), m_cursor(nullptr) {
+CXml::CXml(ISysObject* node) : CObject(node), m_document("XmlView"), m_cursor(nullptr) {
     Reset();
 }
 
@@ -176,7 +176,7 @@ void CXml::AppendChildXml(IXml* other) {
     if (other == nullptr) return;
     // Copied out first: other may be this object, whose text the call replaces.
     const std::string text = other->GetXmlText(2);
-    TiXmlDocument parsed;
+    CXmlDocument parsed("XmlView");
     // Byte for byte, whatever the encoding of the other document.
     parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     const TiXmlElement* element = parsed.Error() ? nullptr : parsed.RootElement();

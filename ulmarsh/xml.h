@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include <tinyxml.h>
+#include "common/xml_document.h"
 
 #include "object.h"
 #include "xml_interface.h"
@@ -83,7 +83,7 @@ private:
     void Reset();
     void SetAttribute(const char* name, const std::string& value);
 
-    TiXmlDocument m_document;
+    CXmlDocument m_document;
     TiXmlElement* m_cursor;
     std::string m_text;
 };

@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "_log_client.h"
+#include "common/date_time_text.h"
 #include "common/dynamic_library.h"
-#include "common/version_info.h"
+#include "common/result_codes.h"
+#include "version_info.h"
 #include "exception.h"
 #include "extension_interface.h"
 #include "factory_interface.h"
 #include "kill_point.h"
 #include "morvane_batch_load_interface.h"
 #include "object_collection_interface.h"
+#include "operation_status.h"
 #include "query_info_interface.h"
+#include "stored_reversal.h"
 #include "thread_mgr_interface.h"
 
 namespace loyalty {
@@ -26,28 +30,6 @@ using ulmarsh::SI;
 namespace {
 
 constexpr int kDefaultPeriod = 300;
-constexpr int kInvalidRequest = -584;
-constexpr int kAnswerTimedOut = -509;
-constexpr int kClientInitFailed = -568;
-constexpr int kStoreFailed = -569;
-
-// An answer of the centre: a refusal it gave, or its own failure code.
-bool IsCentreAnswer(int code)
-{
-    return (code >= -399 && code <= -100 && code != -172) || code == -991;
-}
-
-// Now in local time as 14 digits.
-std::string LocalDateTime14()
-{
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
 
 std::string TextOrEmpty(const char* text) { return text ? text : ""; }
 
@@ -188,7 +170,7 @@ int CBatchLoader::Init()
     QOR_TRACE(trace, "Инициализация объекта Batchloader");
     try {
         CLogClient::Init(this);
-        if (m_store->Init() < 0) return kStoreFailed;
+        if (m_store->Init() < 0) return kErrStoreFailed;
         int major = 0, minor = 0, build = 0, contentIndex = 0;
         CVersionTool versionTool(GetModuleDirectory(nullptr, nullptr).c_str());
         const bool server = GetIntAttribute("ApplicationType", 0) == 1;
@@ -300,7 +282,7 @@ int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& st
         if (NowMs() <= deadline) {
             GiveClientSettings(copy.Get(), TimeoutUntil(deadline));
             if (m_client->Init() < 0) {
-                result = kClientInitFailed;
+                result = kErrClientInitFailed;
             } else {
                 CClientSession session(m_client.Get());
                 result = RunUploadPass(deadline, stop);
@@ -357,18 +339,16 @@ int CBatchLoader::SendDelayedReverses(int64_t deadlineMs)
     int last = 0;
     for (;;) {
         DbOperationList rows;
-        last = m_store->SelectByStatus("NeedReverse", rows, 1, 1, false);
+        last = m_store->SelectByStatus(StatusName(OperationStatus::NeedReverse), rows, 1, 1, false);
         if (last < 0) break;
         if (rows.empty()) {
             QOR_LOG_INF("Отложенные отмены отсутствуют");
             return 0;
         }
         SI<IDbOperation> row = rows.front();
-        const int reverse = m_client->Reverse(row->GetRequest(), 0);
+        const int reverse = SendStoredReversal(m_client.Get(), row.Get());
         last = reverse;
-        row->SetReverseDateTime(LocalDateTime14().c_str());
-        row->SetReverseErrorCode(reverse);
-        if (reverse != 0 && reverse != kInvalidRequest && !IsCentreAnswer(reverse)) {
+        if (!IsFinalResult(reverse)) {
             const char* text = m_client->GetErrorText(reverse);
             QOR_LOG_WAR(
                 "Отправка отмены не удалась (%s) - будет повторная предпринята попытка в следующем сеансе связи",
@@ -376,7 +356,6 @@ int CBatchLoader::SendDelayedReverses(int64_t deadlineMs)
             m_store->UpdateOperation(row.Get(), 0);
             break;
         }
-        row->SetStatus("Cancelled");
         m_store->UpdateOperation(row.Get(), 0);
         ++count;
         if (NowMs() > deadlineMs) {
@@ -463,7 +442,7 @@ int CBatchLoader::SendPacket(DbOperationList& rows, int64_t deadlineMs, int& acc
         accepted = count;
         return rc;
     }
-    if (count < 2 || !IsCentreAnswer(rc)) return rc;
+    if (count < 2 || !IsCentreRefusal(rc)) return rc;
     // The centre refused the packet as a whole: one row it never accepts
     // would hold back every row behind it for good, so each row goes alone.
     return SendOneByOne(rows, deadlineMs, rc, accepted);
@@ -485,9 +464,9 @@ int CBatchLoader::SendOneByOne(DbOperationList& rows, int64_t deadlineMs, int re
         IQueryInfo* requests[] = {request.Get()};
         const int rc = UploadPacket(requests, 1, deadlineMs, false);
         if (rc >= 0) {
-            row->SetStatus("Complete");
+            SetStatus(row.Get(), OperationStatus::Complete);
             ++accepted;
-        } else if (IsCentreAnswer(rc)) {
+        } else if (IsCentreRefusal(rc)) {
             refused.emplace_back(row.Get(), rc);
         } else {
             failure = rc;
@@ -498,7 +477,7 @@ int CBatchLoader::SendOneByOne(DbOperationList& rows, int64_t deadlineMs, int re
     if (accepted == 0) return failure != 0 ? failure : refusal;
     for (const auto& [row, code] : refused) {
         QOR_LOG_WAR("Операция ID:%s отклонена ПЦ (%d)", row->GetID(), code);
-        row->SetStatus("Error");
+        SetStatus(row, OperationStatus::Error);
         row->SetErrorCode(code);
         row->SetExtendedErrorCode(code);
     }
@@ -513,7 +492,7 @@ int CBatchLoader::UploadPacket(IQueryInfo** requests, int count, int64_t deadlin
     const int64_t end = NowMs();
     if (!countStatistics) return rc;
     if (rc < 0) {
-        if (rc == kAnswerTimedOut) m_choice.CountPacketFailure(count);
+        if (rc == kErrAnswerTimeout) m_choice.CountPacketFailure(count);
         QOR_LOG_INF("Произошла ошибка при отправке пакета операций: BatchLimit = %d", m_choice.GetBatchLimit());
     } else if (rc == 0) {
         m_choice.CountPacketSuccess(count);
@@ -533,12 +512,12 @@ int CBatchLoader::CheckPacket(DbOperationList& rows)
     for (auto row = rows.begin(); row != rows.end();) {
         // A request that cannot go into a packet counts as invalid too.
         const bool packable = SI<IQueryInfo>((*row)->GetRequest()).Get() != nullptr;
-        if (packable && m_client->ValidateRequest((*row)->GetRequest(), false) != kInvalidRequest) {
+        if (packable && m_client->ValidateRequest((*row)->GetRequest(), false) != kErrInvalidRequest) {
             ++row;
             continue;
         }
-        (*row)->SetStatus("Error");
-        (*row)->SetErrorCode(kInvalidRequest);
+        SetStatus(row->Get(), OperationStatus::Error);
+        (*row)->SetErrorCode(kErrInvalidRequest);
         rejected.splice(rejected.end(), rows, row++);
     }
     if (!rejected.empty()) m_store->UpdateOperations(rejected, 0);
@@ -550,7 +529,7 @@ int CBatchLoader::CommitPacket(DbOperationList& rows, bool sent)
     QOR_TRACE(trace, "Фиксация пакета операций");
     if (rows.empty()) return 0;
     if (sent)
-        for (const SI<IDbOperation>& row : rows) row->SetStatus("Complete");
+        for (const SI<IDbOperation>& row : rows) SetStatus(row.Get(), OperationStatus::Complete);
     m_store->UpdateOperations(rows, 0);
     QOR_KILL_POINT("batch.committed");
     return 0;
@@ -560,13 +539,13 @@ void CBatchLoader::SetErrorText(int code)
 {
     CScopedLock lock(&m_textMutex);
     switch (code) {
-    case kClientInitFailed:
+    case kErrClientInitFailed:
         m_errorDescription = "Ошибка инициализации протокола SSL";
         break;
     case 1:
         m_errorDescription = "Операция успешно выполнена, но истек лимит времени";
         break;
-    case kStoreFailed:
+    case kErrStoreFailed:
         m_errorDescription = "Ошибка при обращении к базе данных";
         break;
     default:

@@ -1,19 +1,13 @@
-// The codes, texts and small helpers the core's loyalty operations share.
+// The texts and small helpers the core's loyalty operations share.
 #pragma once
 
 #include <string>
 
+#include "common/date_time_text.h"
+#include "common/result_codes.h"
+
 namespace loyalty {
 namespace engine {
-
-constexpr int kKeptForLater = 1;
-constexpr int kErrArgument = -590;
-constexpr int kErrClosedCheque = -429;
-constexpr int kErrDatabase = -598;
-constexpr int kErrNotInitialised = -595;
-constexpr int kErrNoBatchLoader = -592;
-// Refused by the client's validation: as final as the centre's refusals.
-constexpr int kErrValidation = -584;
 
 constexpr const char* kNullArgument = "Обязательный параметр функции равен NULL";
 constexpr const char* kNoTransaction = "Интерфейс ITransaction не поддеживается ";
@@ -31,9 +25,6 @@ inline const char* ModeName(int flags) {
 
 // The modes that keep the operation offline instead of sending it.
 inline bool IsOfflineMode(int flags) { return flags == 1 || flags == 3; }
-
-// The local time now as 14 digits, as the reversal columns hold it.
-std::string Now();
 
 }  // namespace engine
 }  // namespace loyalty

@@ -9,29 +9,21 @@
 #include "auth_response_interface.h"
 #include "date_time.h"
 #include "engine_common.h"
-#include "explicit_error.h"
 #include "kill_point.h"
 #include "query_info_interface.h"
 #include "reverse_response_interface.h"
+#include "stored_reversal.h"
 #include "string_interface.h"
 
 namespace loyalty {
 
 using namespace engine;
 
-std::string engine::Now() {
-    const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.Year(), now.Month(), now.Day(), now.Hour(),
-                  now.Minute(), now.Second());
-    return text;
-}
-
 namespace {
 
 // No answer known and none worth waiting for: a connect time-out, a wrong
 // connection address, or a centre the real-time client knows to be offline.
-bool IsUnreachable(int code) { return code == -481 || code == -583 || code == -581; }
+bool IsUnreachable(int code) { return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrNoLink; }
 
 }  // namespace
 
@@ -95,7 +87,7 @@ void CKestrin::PreUploadReverses() {
         ulmarsh::SI<IDbOperation> operation = m_offline.TakeHeldNeedReverse();
         if (operation.Get() == nullptr) {
             DbOperationList selected;
-            const int count = Store(m_store->SelectByStatus("NeedReverse", selected, 1, 1, true));
+            const int count = Store(m_store->SelectByStatus(StatusName(OperationStatus::NeedReverse), selected, 1, 1, true));
             if (count == 0) {
                 QOR_LOG_INF("Все отмены отправлены");
                 return;
@@ -103,34 +95,30 @@ void CKestrin::PreUploadReverses() {
             QOR_LOG_ASSERT(count == 1, "Число выбранных отмен != 1");
             operation = selected.front();
         }
-        const int result = m_client->Reverse(operation->GetRequest(), 0);
-        operation->SetReverseDateTime(Now().c_str());
-        operation->SetReverseErrorCode(result);
-        const bool answered = result == 0 || result == kErrValidation || IsExplicitError(result);
-        if (answered) operation->SetStatus("Cancelled");
+        const int result = SendStoredReversal(m_client.Get(), operation.Get());
         Store(m_store->UpdateOperation(operation, 0));
-        if (!answered) ClientResult(result);
+        if (!IsFinalResult(result)) ClientResult(result);
     }
 }
 
 ulmarsh::SI<IDbOperation> CKestrin::MakeDbOperation(const char* type, ulmarsh::Interface* request,
-                                                    ulmarsh::Interface* response, int flags, const char* status,
+                                                    ulmarsh::Interface* response, int flags, OperationStatus status,
                                                     const char* chequeId) {
     ulmarsh::SI<IDbOperation> operation;
     operation.Attach(CreateChild<IDbOperation>("DbOperation"));
-    if (operation.Get() == nullptr) Fail(-1, "Ошибка при создании объекта DbOperation");
+    if (operation.Get() == nullptr) Fail(kErrUnknown, "Ошибка при создании объекта DbOperation");
     operation->SetOperType(type);
     operation->SetRequest(ulmarsh::SI<ITransaction>(request));
     operation->SetResponse(response);
     operation->SetForceFlag(flags);
-    operation->SetStatus(status);
+    SetStatus(operation, status);
     operation->SetChequeID(chequeId);
-    if (std::string(status) == "NeedReverse") operation->SetReverseCause("Qor");
+    if (status == OperationStatus::NeedReverse) operation->SetReverseCause("Qor");
     return operation;
 }
 
 ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh::Interface* request,
-                                                      ulmarsh::Interface* response, int flags, const char* status,
+                                                      ulmarsh::Interface* response, int flags, OperationStatus status,
                                                       const char* chequeId) {
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Регистрация операции в базе");
@@ -147,28 +135,28 @@ void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce) {
     QOR_LOG_DBG("bBatchAcc = %d", batchAcc ? 1 : 0);
     const int authError = operation->GetExtendedErrorCode();
     QOR_LOG_DBG("authError = %d", authError);
-    const char* status = "Error";
+    OperationStatus status = OperationStatus::Error;
     if (authError == 0) {
-        status = batchAcc ? "Authorized" : "Complete";
+        status = batchAcc ? OperationStatus::Authorized : OperationStatus::Complete;
     } else {
-        const bool refused = IsExplicitError(authError) || authError == kErrValidation;
+        const bool refused = IsFinalResult(authError);
         QOR_LOG_DBG("bExplicitError = %d", refused ? 1 : 0);
         if (refused) {
-            status = "Error";
+            status = OperationStatus::Error;
         } else if (batchAcc) {
-            status = "Delayed";
+            status = OperationStatus::Delayed;
         } else if (reverseAtOnce && !IsUnreachable(authError)) {
             const int reversed = m_client->Reverse(operation->GetRequest(), 0);
             if (reversed != 0) {
                 operation->SetReverseCause("Qor");
-                operation->SetReverseDateTime(Now().c_str());
+                operation->SetReverseDateTime(LocalDateTime14Now().c_str());
                 operation->SetReverseErrorCode(reversed);
-                if (!IsExplicitError(reversed)) status = "NeedReverse";
+                if (!IsCentreRefusal(reversed)) status = OperationStatus::NeedReverse;
             }
         }
     }
-    operation->SetStatus(status);
-    operation->SetErrorCode(std::string(status) == "Delayed" ? 1 : authError);
+    SetStatus(operation, status);
+    operation->SetErrorCode(status == OperationStatus::Delayed ? kKeptForLater : authError);
     if (operation->GetErrorCode() >= 0) RunOperationChequeScript(operation);
     Store(m_store->UpdateOperation(operation, 0));
     QOR_KILL_POINT("online.written");

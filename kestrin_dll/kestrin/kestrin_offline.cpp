@@ -18,16 +18,16 @@ int CKestrin::OfflineOperation(const char* type, ulmarsh::Interface* request, ul
     const COfflineLists::CMark mark = m_offline.Mark();
     if (!IsOfflineAllowed(request)) {
         QOR_LOG_ERR("Данная операция не может быть выполнена в offline");
-        Fail(kErrValidation, "%s", ClientDetail(kErrValidation));
+        Fail(kErrInvalidRequest, "%s", ClientDetail(kErrInvalidRequest));
     }
     // Validation also gives the request its identifier and date-time.
     ClientResult(m_client->ValidateRequest(request, true));
-    SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, "NeedReverse", chequeId);
+    SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, OperationStatus::NeedReverse, chequeId);
     operation->SetErrorCode(kKeptForLater);
     RunOperationChequeScript(operation);
     // The kept copy is the list's own: the host reuses its request and response.
     const SI<IDbOperation> copy(SI<ulmarsh::IClonable>(operation)->Clone());
-    if (copy.Get() == nullptr) Fail(-1, "Ошибка при создании объекта DbOperation");
+    if (copy.Get() == nullptr) Fail(kErrUnknown, "Ошибка при создании объекта DbOperation");
     m_offline.AddOperation(copy);
     QOR_LOG_INF("Транзакция %s добавлена в список offline операций", operation->GetID());
     return CommitAtOnce(flags, mark, kKeptForLater);

@@ -17,6 +17,7 @@
 #include "replace_request_interface.h"
 #include "engine_common.h"
 #include "kill_point.h"
+#include "points_payment.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
 #include "refund_response_interface.h"
@@ -33,8 +34,9 @@ namespace engine {
 struct CFlaggedOperation {
     // The operation name, before "(Payment)" or "(Accounting)".
     const char* name;
-    // The trace title, filled with the flags, the mode's name and the cheque.
-    const char* title;
+    // Writes the trace's title with the flags, the mode's name and the cheque
+    // (each title a literal, so that its format is checked).
+    void (*enter)(ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque);
     // Whether stored reversals go first when the request may not wait.
     bool preUpload;
     ulmarsh::IObjectCollection* (*payments)(Interface* request);
@@ -46,14 +48,22 @@ struct CFlaggedOperation {
 namespace {
 
 const CFlaggedOperation kAuthPoints = {
-    "AuthPoints", "AuthPoints (nFlags = %d %s ,ChequeID = %s) ", true,
+    "AuthPoints",
+    [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
+        trace.Enter("AuthPoints (nFlags = %d %s ,ChequeID = %s) ", flags, mode, cheque);
+    },
+    true,
     [](Interface* request) { return SI<IAuthRequest>(request)->GetPayment(); },
     [](IMorvane* client, Interface* request, Interface* response, int flags) {
         return client->AuthPoints_V1(SI<IAuthRequest>(request), SI<IAuthResponse>(response), flags);
     }};
 
 const CFlaggedOperation kRefund = {
-    "Refund", "Refund (nFlags = %d %s ,ChequeID = %s)", false,
+    "Refund",
+    [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
+        trace.Enter("Refund (nFlags = %d %s ,ChequeID = %s)", flags, mode, cheque);
+    },
+    false,
     [](Interface* request) { return SI<IRefundRequest>(request)->GetPayment(); },
     [](IMorvane* client, Interface* request, Interface* response, int flags) {
         return client->Refund_V1(SI<IRefundRequest>(request), SI<IRefundResponse>(response), flags);
@@ -83,12 +93,12 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
                                const char* chequeId) {
     const char* cheque = chequeId != nullptr ? chequeId : "";
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
-    trace.Enter(kind.title, flags, ModeName(flags), cheque);
+    kind.enter(trace, flags, ModeName(flags), cheque);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
         CheckFlags(flags);
         CheckChequeOpen(cheque);
-        const bool points = m_client->FindPaymentItem(kind.payments(request), "P") != nullptr;
+        const bool points = HasPointsPayment(kind.payments(request));
         const std::string type = std::string(kind.name) + (points ? "(Payment)" : "(Accounting)");
         if (IsOfflineMode(flags)) return OfflineOperation(type.c_str(), request, response, flags, cheque);
         if (kind.preUpload) {
@@ -96,7 +106,7 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
             QOR_LOG_ASSERT(info.Get() != nullptr, "%s", "");
             if (info.Get() != nullptr && !info->IsOfflineAllowed()) PreUploadReverses();
         }
-        SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, "NeedReverse", cheque);
+        SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, OperationStatus::NeedReverse, cheque);
         QOR_KILL_POINT("online.sending");
         const int result = kind.send(m_client.Get(), request, response, flags);
         if (result < 0) QOR_LOG_ERR("статус online-авторизации %d", result);
@@ -123,7 +133,7 @@ int CKestrin::PlainOperation(const char* name, bool reversible, Interface* reque
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
         SI<IDbOperation> operation =
-            RegisterOperation(name, request, response, 0, reversible ? "NeedReverse" : "Error", "");
+            RegisterOperation(name, request, response, 0, reversible ? OperationStatus::NeedReverse : OperationStatus::Error, "");
         QOR_KILL_POINT("online.sending");
         const int result = call();
         QOR_LOG_INF("статус online-авторизации %d", result);

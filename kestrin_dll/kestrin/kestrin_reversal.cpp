@@ -24,12 +24,12 @@ const char kNotFound[] = "операция в базе не найдена - б�
 
 // Results of a reversal that say the centre has nothing left to reverse: done
 // now, the transaction is unknown there, or it was reversed before.
-bool IsReversed(int code) { return code == 0 || code == -212 || code == -284; }
+bool IsReversed(int code) { return code == kOk || code == kErrTransactionNotFound || code == kErrAlreadyCancelled; }
 
 // Connection failures after which a forced online reversal gives the row its
 // status back: connect time-out, wrong address, service temporarily
 // unavailable, centre known offline.
-bool IsConnectionFailure(int code) { return code == -481 || code == -583 || code == -172 || code == -581; }
+bool IsConnectionFailure(int code) { return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrServiceUnavailable || code == kErrNoLink; }
 
 }  // namespace
 
@@ -87,13 +87,13 @@ int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operat
         }
     }
     if (!stored) Store(m_store->AddOperation(operation, 1));
-    const std::string previous = operation->GetStatus();
-    if (previous == "Error" || previous == "Cancelled") {
+    const OperationStatus previous = StatusOf(operation);
+    if (previous == OperationStatus::Error || previous == OperationStatus::Cancelled) {
         QOR_LOG_INF("Операция не нуждается в отмене - т.к уже была отменена, либо завершилась с ошибкой");
         Store(m_store->UpdateOperation(operation, 0));
         return 0;
     }
-    operation->SetStatus("NeedReverse");
+    SetStatus(operation, OperationStatus::NeedReverse);
     operation->SetReverseCause("User");
     // From here the row says "NeedReverse" and stays locked while it is sent.
     Store(m_store->UpdateOperation(operation, 1));
@@ -101,24 +101,24 @@ int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operat
     return SendReversal(transaction, operation, previous, flags);
 }
 
-int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, const std::string& previous,
+int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, OperationStatus previous,
                            int flags) {
     try {
         const int result = m_client->Reverse(transaction, 0);
         QOR_KILL_POINT("reversal.answered");
-        operation->SetReverseDateTime(Now().c_str());
+        operation->SetReverseDateTime(LocalDateTime14Now().c_str());
         operation->SetReverseErrorCode(result);
         int answer = kKeptForLater;
         if (IsReversed(result)) {
-            operation->SetStatus("Cancelled");
+            SetStatus(operation, OperationStatus::Cancelled);
             answer = 0;
-        } else if (result == kErrValidation) {
-            operation->SetStatus("Error");
-            operation->SetErrorCode(kErrValidation);
-            operation->SetExtendedErrorCode(kErrValidation);
-            answer = kErrValidation;
+        } else if (result == kErrInvalidRequest) {
+            SetStatus(operation, OperationStatus::Error);
+            operation->SetErrorCode(kErrInvalidRequest);
+            operation->SetExtendedErrorCode(kErrInvalidRequest);
+            answer = kErrInvalidRequest;
         } else if (flags == 2 && IsConnectionFailure(result)) {
-            operation->SetStatus(previous.c_str());
+            SetStatus(operation, previous);
             answer = result;
         } else if (flags == 2) {
             const char* text = m_client->GetErrorText(result);
@@ -160,7 +160,7 @@ SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction) {
     trace.Enter("MakeFakeOperation ");
     SI<IAuthResponse> response;
     response.Attach(CreateAuthResponse());
-    return MakeDbOperation("Unknown", transaction, response, 0, "Unknown", "");
+    return MakeDbOperation("Unknown", transaction, response, 0, OperationStatus::Unknown, "");
 }
 
 int CKestrin::ConditionalReverse(const char* condition) {

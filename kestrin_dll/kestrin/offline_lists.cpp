@@ -10,8 +10,6 @@ namespace loyalty {
 
 namespace {
 
-const char kNeedReverse[] = "NeedReverse";
-
 bool IsOf(IDbOperation* operation, const char* id) { return std::strcmp(operation->GetID(), id) == 0; }
 
 template <class List>
@@ -40,8 +38,8 @@ void COfflineLists::Clear() {
 void COfflineLists::AddOperation(const ulmarsh::SI<IDbOperation>& operation) { m_operations.push_back(operation); }
 
 void COfflineLists::AddHeldReversal(const ulmarsh::SI<IDbOperation>& operation, const char* cause) {
-    m_held.push_back(CHeld{operation, operation->GetStatus(), operation->GetReverseCause()});
-    operation->SetStatus(kNeedReverse);
+    m_held.push_back(CHeld{operation, StatusOf(operation.Get()), operation->GetReverseCause()});
+    SetStatus(operation.Get(), OperationStatus::NeedReverse);
     operation->SetReverseCause(cause);
 }
 
@@ -56,7 +54,7 @@ ulmarsh::SI<IDbOperation> COfflineLists::FindReversal(const char* id) const {
 }
 
 void COfflineLists::Restore(CHeld& held) {
-    held.operation->SetStatus(held.status.c_str());
+    SetStatus(held.operation.Get(), held.status);
     held.operation->SetReverseCause(held.cause.c_str());
 }
 
@@ -81,7 +79,7 @@ ulmarsh::SI<IDbOperation> COfflineLists::TakeReversal(const char* id, bool& held
 
 ulmarsh::SI<IDbOperation> COfflineLists::TakeHeldNeedReverse() {
     for (auto it = m_held.begin(); it != m_held.end(); ++it) {
-        if (it->status != kNeedReverse) continue;
+        if (it->status != OperationStatus::NeedReverse) continue;
         Restore(*it);
         ulmarsh::SI<IDbOperation> operation = it->operation;
         m_held.erase(it);
@@ -99,20 +97,20 @@ int COfflineLists::Commit(IDBClient* store) {
     // The final statuses are set in memory for the store to write, and put
     // back when it writes nothing, so that a later commit starts afresh.
     std::list<std::string> freshCauses;
-    for (const ulmarsh::SI<IDbOperation>& operation : m_operations) operation->SetStatus("Delayed");
+    for (const ulmarsh::SI<IDbOperation>& operation : m_operations) SetStatus(operation.Get(), OperationStatus::Delayed);
     for (const ulmarsh::SI<IDbOperation>& fresh : m_fresh) {
         freshCauses.push_back(fresh->GetReverseCause());
         fresh->SetReverseCause("User");
-        fresh->SetStatus(kNeedReverse);
+        SetStatus(fresh.Get(), OperationStatus::NeedReverse);
     }
     const int result = store->CommitOperations(added, rewritten);
     if (result >= 0) {
         Clear();
         return result;
     }
-    for (const ulmarsh::SI<IDbOperation>& operation : m_operations) operation->SetStatus(kNeedReverse);
+    for (const ulmarsh::SI<IDbOperation>& operation : m_operations) SetStatus(operation.Get(), OperationStatus::NeedReverse);
     for (const ulmarsh::SI<IDbOperation>& fresh : m_fresh) {
-        fresh->SetStatus("Unknown");
+        SetStatus(fresh.Get(), OperationStatus::Unknown);
         fresh->SetReverseCause(freshCauses.front().c_str());
         freshCauses.pop_front();
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db_client_interface.h"
+#include "operation_status.h"
 
 namespace loyalty {
 
@@ -67,7 +68,7 @@ public:
 private:
     struct CHeld {
         ulmarsh::SI<IDbOperation> operation;
-        std::string status;
+        OperationStatus status;
         std::string cause;
     };
 

@@ -8,6 +8,7 @@
 #include "common/crc32.h"
 #include "common/sha1.h"
 #include "common/type_conv.h"
+#include "reference_sha1.h"
 
 namespace
 {
@@ -48,6 +49,48 @@ TEST(Sha1, MatchesCryptoLibraryForLengthsUpTo300)
         unsigned int size = 0;
         ASSERT_EQ(1, EVP_Digest(data.data(), length, expected, &size, EVP_sha1(), nullptr));
         EXPECT_EQ(BytesToHex(expected, 20), Sha1Hex(data.data(), length)) << "length " << length;
+    }
+}
+
+// Every length across several blocks, and one long input: the digest is
+// the one the rows already stored were certified with.
+TEST(Sha1, MatchesTheFormerDigestOverManyLengths)
+{
+    const std::vector<unsigned char> data = Pattern(1 << 20);
+    const char* text = reinterpret_cast<const char*>(data.data());
+    std::vector<int> lengths;
+    for (int length = 0; length <= 2100; ++length)
+        lengths.push_back(length);
+    lengths.push_back(1 << 20);
+    for (int length : lengths) {
+        unsigned char expected[20];
+        ReferenceSha1(expected, text, length);
+        EXPECT_EQ(BytesToHex(expected, 20), Sha1Hex(text, length)) << "length " << length;
+    }
+}
+
+// The former running CRC, a byte at a time through the exported table.
+uint32_t ReferenceCrc32(const unsigned char* data, int length, uint32_t crc)
+{
+    for (int i = 0; i < length; ++i)
+        crc = crc32tab[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+// Every alignment, every length to a few blocks, and the value chained over
+// two pieces: the version report's index stays what it was.
+TEST(Crc32, MatchesTheFormerRunningValueOverManyLengths)
+{
+    const std::vector<unsigned char> data = Pattern(4200);
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int length = 0; offset + length <= 4200; length += (length < 300 ? 1 : 97)) {
+            uint32_t crc = 0x12345678u;
+            const int first = length / 3;
+            Crc32Update(data.data() + offset, first, &crc);
+            Crc32Update(data.data() + offset + first, length - first, &crc);
+            EXPECT_EQ(ReferenceCrc32(data.data() + offset, length, 0x12345678u), crc)
+                << "offset " << offset << " length " << length;
+        }
     }
 }
 

@@ -94,7 +94,7 @@ bool IsDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-TEST(MakeDirectories, MakesEveryLevelOpenToAll)
+TEST(MakeDirectories, MakesEveryLevelOpenToAllAndSticky)
 {
     CTempDir dir;
     const mode_t oldMask = umask(022);
@@ -103,7 +103,7 @@ TEST(MakeDirectories, MakesEveryLevelOpenToAll)
     ASSERT_EQ(0, result);
     for (const char* level : {"a", "a/b", "a/b/c"}) {
         EXPECT_TRUE(IsDirectory(dir / level)) << level;
-        EXPECT_EQ(0777u, ModeOf(dir / level)) << level;
+        EXPECT_EQ(01777u, ModeOf(dir / level)) << level;
     }
 }
 

@@ -136,8 +136,10 @@ HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string&
     HostRun run{-1, ""};
     if (pid < 0) return run;
     int status = 0;
-    // A hung host is ended, so the test fails instead of blocking the run.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // A hung host is ended, so the test fails instead of blocking the run;
+    // generously, within the test's own limit: a sanitised host on a loaded
+    // machine takes over a minute to drain.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > limit) {
             ::kill(pid, SIGKILL);

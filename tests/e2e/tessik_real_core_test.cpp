@@ -79,16 +79,18 @@ TEST_F(TessikRealCore, InitialisationTestRunsEveryTesterAtLeastTwiceOnItsOwnTerm
 }
 
 TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes) {
-    // Long enough for the testers' Init on a slow, sanitised build.
-    const auto lines = Run("-thr_echo -thr_num 3 -period 10");
+    // Long enough for the testers' Init on a slow, sanitised build on a
+    // loaded machine (three Inits there took over ten seconds).
+    const auto lines = Run("-thr_echo -thr_num 3 -period 30");
     int echoes = 0;
-    std::string last;
+    std::string last, all;
     for (const std::string& line : lines) {
         EXPECT_EQ(std::string::npos, line.find("FAILED")) << line;
         if (line.find(": QOR Echo: OK") != std::string::npos) ++echoes;
         if (line.rfind("EchoCount: ", 0) == 0) last = line;
+        all += line + "\n";
     }
-    EXPECT_GE(echoes, 1);
+    EXPECT_GE(echoes, 1) << all;
     // After the last Finalize every echo has ended.
     EXPECT_EQ("EchoCount: " + std::to_string(echoes) + " EchoErrors: 0 InProgress: 0", last);
     for (int k = 0; k < 3; ++k)

@@ -1,6 +1,6 @@
 // The file finder over a small real tree: masks, kinds of entry, ages,
 // subdirectories, and the failures it reports.
-#include "common/file_finder.h"
+#include "file_finder.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -1,8 +1,10 @@
 // Compound configuration documents: "ref" elements replaced by elements of
 // other files or of the same document.
 #include "compaund_xml.h"
+#include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 #include <boost/filesystem.hpp>
 #include <fstream>
@@ -190,4 +192,40 @@ TEST(CompaundXml, SelfCopyingReferencesStopBeforeTheDocumentExplodes)
     doc.Parse(("<root><x>" + refs + "</x></root>").c_str());
     EXPECT_TRUE(doc.Error());
     EXPECT_LE(1, log.Count("the references copy too many elements", 40000));
+}
+
+// A document, a referenced file, or what a reference copies in, nested past
+// the bound fails the document at once with a line naming where; a
+// reference that fills the document up to the bound is resolved.
+TEST(CompaundXml, NestingPastTheBoundIsRefused)
+{
+    using test_support::NestedXml;
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string logged;  // the refusal's line starts so
+    };
+    CTempDir dir;
+    const std::string deepFile = dir.Write("deep.xml", NestedXml(20000));
+    dir.Write("tall.xml", NestedXml(200));
+    const Row rows[] = {
+        {"document", "<root>" + NestedXml(20000) + "</root>", "XML конфигурация приложения: элементы вложены"},
+        {"referenced file", "<root><ref file='deep.xml' path=''/></root>", "XML " + deepFile + ": элементы вложены"},
+        {"copy", "<root>" + NestedXml(56, "<ref file='tall.xml' path=''/>") + "</root>",
+         "XML конфигурация приложения: элементы вложены глубже 256 уровней (строка 1, столбец 175)"},
+        {"copy of the children", "<root>" + NestedXml(58, "<ref file='tall.xml' path='a' childs=''/>") + "</root>",
+         "XML конфигурация приложения: элементы вложены глубже 256 уровней (строка 1, столбец 181)"},
+    };
+    for (const Row& row : rows) {
+        CLogCapture log;
+        test_support::CWatchdog watchdog(row.what);
+        CCompaundXml doc(dir.PathWithSlash().c_str());
+        doc.Parse(row.text.c_str());
+        EXPECT_TRUE(doc.Error()) << row.what;
+        EXPECT_EQ(1, log.Count(row.logged, 40000)) << row.what << "\n" << log.All();
+    }
+    CCompaundXml doc(dir.PathWithSlash().c_str());
+    doc.Parse(("<root>" + NestedXml(55, "<ref file='tall.xml' path=''/>") + "</root>").c_str());
+    ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
+    EXPECT_EQ(kMaxXmlDepth, CXmlDocument::Height(*doc.RootElement()));
 }

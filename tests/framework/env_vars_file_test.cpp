@@ -1,10 +1,13 @@
 // The profile's env_vars.xml: created, merged on a version change, left alone
 // at the same version, never lost by a failed write.
+#include "common/xml_document.h"
 #include "env_vars_file.h"
 #include "qor_paths.h"
+#include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 #include "xml_merge.h"
 
 #include <boost/filesystem.hpp>
@@ -318,6 +321,36 @@ TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)
     EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
     EXPECT_TRUE(vars.empty());
     EXPECT_EQ(1, log.Count("Ошибка при загрузке env_vars.xml ", 40000));
+}
+
+// A file or default text nested too deep is refused at once, named in the
+// log, and the file is left as it is; a file at the bound is read.
+TEST_F(EnvVarsFile, DeepNestingIsRefusedNamingTheText)
+{
+    const std::string deep = "<EnvVars Version='1.0' A='1'>" + test_support::NestedXml(20000) + "</EnvVars>";
+    const std::string refused = ": элементы вложены глубже 256 уровней";
+    {
+        CLogCapture log;
+        test_support::CWatchdog watchdog("default text");
+        EXPECT_FALSE(CEnvVarsFile(profile).Prepare(deep.c_str()));
+        EXPECT_EQ(1, log.Count("XML env_vars.xml (умолчательный текст)" + refused, 40000)) << log.All();
+        EXPECT_FALSE(boost::filesystem::exists(Path()));
+    }
+    WriteFile(deep);
+    {
+        CLogCapture log;
+        test_support::CWatchdog watchdog("env_vars.xml");
+        CEnvVarsFile::Variables vars;
+        EXPECT_FALSE(CEnvVarsFile(profile).Prepare(kDefault));
+        EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
+        EXPECT_TRUE(vars.empty());
+        EXPECT_EQ(2, log.Count("XML " + Path() + refused, 40000)) << log.All();
+        EXPECT_EQ(deep, ReadFile());
+    }
+    WriteFile("<EnvVars Version='1.4' A='1'>" + test_support::NestedXml(kMaxXmlDepth - 1) + "</EnvVars>");
+    CEnvVarsFile::Variables vars;
+    EXPECT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
+    EXPECT_EQ((CEnvVarsFile::Variables{{"Version", "1.4"}, {"A", "1"}}), vars);
 }
 
 TEST_F(EnvVarsFile, DirectoryAtThePathIsRefusedNotRead)

@@ -26,9 +26,13 @@ const char* const kConfig = R"(<?xml version="1.0" encoding="windows-1251" stand
     <object name="Probe" typeid="PROBE">
       <config Greeting="{Greeting:hello}" dbpath="{profile}base/qor.db3"/>
       <object name="Child" typeid="PROBE"><config level="under-probe"/></object>
+      <object name="Late" typeid="PROBE"><config level="literal-first"/></object>
+      <object name="{late:Late}" typeid="PROBE"><config level="placeholder-late"/></object>
     </object>
     <object name="QOR" typeid="PROBE">
       <object name="Morvane" typeid="PROBE"><config level="under-qor"/></object>
+      <object name="{kind:Placed}" typeid="PROBE"><config level="placeholder"/></object>
+      <object name="Placed" typeid="PROBE"><config level="literal"/></object>
     </object>
     <object name="Collection" typeid="PROBE"><config level="factory"/></object>
     <object name="Shared" typeid="PROBE" shared="true"/>
@@ -141,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupCase{nullptr, nullptr, "Child", nullptr},
                       LookupCase{"QOR", nullptr, "Child", nullptr},
                       LookupCase{nullptr, nullptr, "Morvane", nullptr},
-                      LookupCase{nullptr, nullptr, "Nowhere", nullptr}));
+                      LookupCase{nullptr, nullptr, "Nowhere", nullptr},
+                      // Names with placeholders are read in document order
+                      // with their siblings, whatever the index holds.
+                      LookupCase{"QOR", nullptr, "Placed", "placeholder"},
+                      LookupCase{"Probe", nullptr, "Late", "literal-first"},
+                      LookupCase{"Probe", nullptr, "Child", "under-probe"},
+                      LookupCase{"QOR", "Placed", "Morvane", "under-qor"}));
 
 TEST(Factory, CreatedObjectsReadTheirSettingsWithPlaceholders)
 {

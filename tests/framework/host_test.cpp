@@ -3,7 +3,9 @@
 #include "framework_init_interface.h"
 #include "probe.h"
 #include "qor_paths.h"
+#include "support/DeepXml.h"
 #include "support/LogCapture.h"
+#include "support/Watchdog.h"
 #include "support/TestSecrets.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
@@ -42,6 +44,10 @@ const char* const kConfig =
     "<object name=\"AlphaProbe\" typeid=\"" ALPHA_TYPE_ID "\">"
     "<config Greeting=\"{Greeting:hello}\" Base=\"{profile}base\"/></object>"
     "</object></WYR_Config>";
+
+// Nested deeper than any reader takes.
+const std::string kDeepConfig = "<WYR_Config version=\"2.0\">" + test_support::NestedXml(20000) + "</WYR_Config>";
+const std::string kDeepEnv = "<EnvVars Version=\"1.4\">" + test_support::NestedXml(20000) + "</EnvVars>";
 
 bool IsLoaded(const std::string& name)
 {
@@ -184,10 +190,13 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
          "Invalid ref in xml file or error on load file"},
         {"<?xml version=\"1.0\"?><!-- nothing -->", kDefaultEnv, "Ошибка загрузки конфигурации приложения: "},
         {kConfig, "", "Ошибка при разборе умолчательного файла конфигурации env_vars.xml "},
+        {kDeepConfig.c_str(), kDefaultEnv, "XML конфигурация приложения: элементы вложены глубже 256 уровней"},
+        {kConfig, kDeepEnv.c_str(), "XML env_vars.xml (умолчательный текст): элементы вложены глубже 256 уровней"},
     };
     for (const Case& c : cases) {
         boost::filesystem::remove(settingsDir + "env_vars.xml");
         CLogCapture log;
+        test_support::CWatchdog watchdog(c.logged);
         EXPECT_EQ(nullptr, Start(c.config, c.env)) << c.logged;
         EXPECT_EQ(1, log.Count(c.logged, 40000)) << log.All();
     }

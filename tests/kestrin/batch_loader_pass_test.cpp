@@ -263,7 +263,7 @@ TEST_F(UploaderTest, FirstBackgroundPassRunsAtOnceAndStartKeepsEarlierSettings)
     loyalty::ConnectionSettings other = settings;
     other.Terminal = "T-02";
     EXPECT_EQ(0, loader->Start(&other));  // running: nothing changes
-    for (int i = 0; i < 500 && Column("a1", "Status") != "Complete"; ++i) SleepMs(10);
+    for (int i = 0; i < 3000 && Column("a1", "Status") != "Complete"; ++i) SleepMs(10);  // up to 30 s: a sanitised run is slow
     EXPECT_EQ("Complete", Column("a1", "Status"));
     EXPECT_EQ(0, loader->Stop());
     EXPECT_EQ(1, World().Count("Echo"));  // one pass: the clock stood still

@@ -2,6 +2,7 @@
 // the lock, logging, the client-software extension, and what each failure
 // leaves behind, read from the steps' " - ok" lines.
 #include <log4cplus/logger.h>
+#include <fcntl.h>
 #include <log4cplus/loggingmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -201,6 +202,30 @@ TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone) {
     EXPECT_EQ("QOR", Name(core.Get()));
     EXPECT_EQ(0, core->UnInit());
     EXPECT_EQ(-595, core->Echo());
+}
+
+// A database the kit did not make for itself (here one open to all, planted
+// before the first start) is refused: -598, the log names the file, its
+// owner and mode, and the file stays as it was.
+TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas) {
+    std::filesystem::create_directories(TerminalDir() + "base");
+    const std::string db = TerminalDir() + "base/qor.db3";
+    ASSERT_EQ(0, close(creat(db.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(db.c_str(), 0666));
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    log.Clear();
+    EXPECT_EQ(-598, core->Init());
+    EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " +
+                               std::to_string(geteuid()) + ", права 0666)",
+                           ulmarsh::LOG_ERR))
+        << log.All();
+    struct stat info;
+    ASSERT_EQ(0, lstat(db.c_str(), &info));
+    EXPECT_EQ(0666u, info.st_mode & 07777);
+    EXPECT_EQ(0, info.st_size);
+    EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(TerminalDir() + "key.pem"));
 }
 
 // The same terminal in a second process: -591 there, the first untouched.

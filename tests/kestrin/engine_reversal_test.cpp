@@ -6,6 +6,7 @@
 
 #include "EngineTest.h"
 #include "reverse_response_interface.h"
+#include "support/SqliteCli.h"
 #include "support/TestSecrets.h"
 
 namespace kestrin_test {
@@ -117,6 +118,23 @@ TEST_F(ConditionalReverse, AClosedChequeFailsTheCallAndKeepsWhatWasKeptBefore) {
     EXPECT_EQ(0, core->CommitOfflineOperations());
     EXPECT_STREQ("NeedReverse", Row(kept)->GetStatus());
     EXPECT_EQ(1, Count("Status='NeedReverse'"));
+}
+
+// A row changed behind the store's back is neither shown to the host nor
+// reversed by condition; its certified neighbour is.
+TEST_F(ConditionalReverse, ATamperedRowIsNeitherSelectedNorReversed) {
+    const std::string tampered = Stored("Authorized", "C7");
+    const std::string certified = Stored("Authorized", "C7");
+    test_support::ForgeRows(TerminalDir() + "base/qor.db3",
+                            "UPDATE ALL_OPERATIONS SET ForceFlag=ForceFlag WHERE ID='" + tampered + "'");
+    EXPECT_EQ(1, Count("ALL_OPERATIONS.ChequeID='C7'"));
+    EXPECT_EQ(0, Count("ID='" + tampered + "'"));
+
+    EXPECT_EQ(0, core->ConditionalReverse("ALL_OPERATIONS.ChequeID='C7'")) << log.All();
+    EXPECT_EQ(1, Count("ID='" + certified + "' AND Status='NeedReverse' AND ReverseCause='UserCondition'"));
+    EXPECT_EQ("Authorized", test_support::Cli(TerminalDir() + "base/qor.db3",
+                                              "SELECT Status FROM ALL_OPERATIONS WHERE ID='" + tampered + "'"));
+    EXPECT_EQ(0, centre.Count("Reverse"));
 }
 
 // A row held by an offline reversal, met again on the same thread: each

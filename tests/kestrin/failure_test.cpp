@@ -6,6 +6,9 @@
 #include <string>
 
 #include "StoreTest.h"
+#include "support/DeepXml.h"
+#include "support/LogCapture.h"
+#include "support/Watchdog.h"
 #include "object_collection_interface.h"
 #include "oper_lock_interface.h"
 
@@ -32,17 +35,8 @@ protected:
     // Changes row id's status through a connection of its own that signs
     // rows with a forged make_cert.
     void Tamper(const char* id, const char* status) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open(DbPath().c_str(), &db));
-        sqlite3_busy_timeout(db, 5000);
-        auto forged = [](sqlite3_context* context, int, sqlite3_value**) {
-            sqlite3_result_text(context, "forged", -1, SQLITE_STATIC);
-        };
-        ASSERT_EQ(SQLITE_OK, sqlite3_create_function(db, "make_cert", 2, SQLITE_UTF8, nullptr, forged, nullptr, nullptr));
-        const std::string sql =
-            std::string("UPDATE ALL_OPERATIONS SET Status='") + status + "' WHERE ID='" + id + "'";
-        EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        test_support::ForgeRows(DbPath(), std::string("UPDATE ALL_OPERATIONS SET Status='") + status +
+                                              "' WHERE ID='" + id + "'");
     }
 
     std::string Rows() const { return Cli(DbPath(), "SELECT ID, Status, LockID FROM ALL_OPERATIONS ORDER BY ROWID"); }
@@ -97,6 +91,52 @@ TEST_F(Failures, TamperedRowIsNeverSelected) {
     EXPECT_TRUE(core->IsDelayedEmpty());
     EXPECT_EQ("forged", Query("SELECT rowcert FROM ALL_OPERATIONS WHERE ID='a'"));
     EXPECT_EQ("0", Query("SELECT LockID FROM ALL_OPERATIONS WHERE ID='a'"));
+}
+
+// Whatever a host's condition says, a row with a forged certificate is not
+// among what it selects.
+TEST_F(Failures, TamperedRowIsInvisibleToHostConditions) {
+    Tamper("a", "NeedReverse");
+    const struct {
+        const char* condition;
+        const char* ids;  // selected, in row order
+    } rows[] = {
+        {"ID='a'", ""},
+        {"1", "b,c"},
+        {"ID='a' OR 1=1", "b,c"},
+        {"NOT (ID='b')", "c"},
+        {"1 -- all", "b,c"},
+        {"ALL_OPERATIONS.ROWID<3 ORDER BY ALL_OPERATIONS.ROWID LIMIT 1", "b"},
+        {"ID IN (SELECT ID FROM ALL_OPERATIONS)", "b,c"},
+    };
+    for (const auto& row : rows) {
+        SI<ulmarsh::IObjectCollection> found = m_host->Create<ulmarsh::IObjectCollection>("Collection");
+        EXPECT_EQ(0, core->SelectByCondition(row.condition, found.Get())) << row.condition;
+        std::string ids;
+        for (int i = 0; i < found->GetCount(); ++i) {
+            const Operation operation(found->GetAt(i));
+            if (i > 0) ids += ",";
+            ids += Query("SELECT ID FROM ALL_OPERATIONS WHERE ROWID=" + std::to_string(operation->GetROWID()));
+        }
+        EXPECT_EQ(row.ids, ids) << row.condition;
+    }
+    EXPECT_EQ("forged", Query("SELECT rowcert FROM ALL_OPERATIONS WHERE ID='a'"));
+}
+
+// A stored request nested too deep is refused before it is read, and the
+// log names its row; the row is still selected, without a request.
+TEST_F(Failures, DeeplyNestedStoredRequestIsRefusedNamingItsRow) {
+    Exec("INSERT INTO ALL_OPERATIONS (ID, Status, LockID, ChequeID, Request) VALUES ('deep', 'Delayed', 0, '', '" +
+         test_support::NestedXml(5000, "", "OperationRequest") + "')");
+    const std::string rowId = Query("SELECT ROWID FROM ALL_OPERATIONS WHERE ID='deep'");
+    test_support::CLogCapture log;
+    test_support::CWatchdog watchdog("SelectByCondition");
+    SI<ulmarsh::IObjectCollection> found = m_host->Create<ulmarsh::IObjectCollection>("Collection");
+    EXPECT_EQ(0, core->SelectByCondition("ID='deep'", found.Get()));
+    ASSERT_EQ(1, found->GetCount());
+    EXPECT_EQ(nullptr, Operation(found->GetAt(0))->GetRequest());
+    EXPECT_EQ(1, log.Count("элементы вложены глубже 256 уровней", 40000)) << log.All();
+    EXPECT_EQ(1, log.Count("Операция ROWID=" + rowId + ": Request не читается как XML", 40000)) << log.All();
 }
 
 // A write or a sync fails somewhere inside an operation: the operation

@@ -170,5 +170,47 @@ TEST_F(Rows, ListIsStoredWholeOrNotAtAll) {
     EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE LockID != 0"));
 }
 
+// The commit of kept operations writes each new row once, final: every
+// column, its type and the certificate are those that an insertion followed
+// by a rewrite leaves, and so are the cheques and reversal records.
+TEST_F(StoreTest, ACommittedRowIsTheRowInsertedThenRewritten) {
+    const auto kept = [&] {
+        const Operation first = MakeOperation("k-1", "Delayed", "c1");
+        const Operation answered = MakeOperation("k-2", "Delayed", "c1");
+        const Operation reversal = MakeOperation("k-3", "NeedReverse", "");
+        first->SetErrorCode(1);
+        answered->SetErrorCode(1);
+        answered->SetExtendedErrorCode(-7);
+        SI<loyalty::IReverseResponse> response = m_host->Create<loyalty::IReverseResponse>("ReverseResponse");
+        response->SetChequeMessage("Чек отмены");
+        answered->SetResponse(response.Get());
+        reversal->SetReverseCause("User");
+        reversal->SetReverseDateTime("20260105093100");
+        reversal->SetReverseErrorCode(-1);
+        const DbOperationList operations = {first, answered, reversal, MakeOperation("k-4", "Delayed", "")};
+        return operations;
+    };
+    const auto rows = [&] {
+        return Cli(DbPath(), "SELECT ROWID, quote(ID), quote(DateTime), quote(OperType), quote(ErrorCode), "
+                             "quote(ExtendedErrorCode), quote(ForceFlag), quote(Status), quote(Request), "
+                             "quote(Response), quote(LockID), quote(rowcert), quote(ChequeID) FROM ALL_OPERATIONS "
+                             "ORDER BY ROWID; SELECT * FROM CHEQUES ORDER BY 1; SELECT * FROM REVERSES_INFO ORDER BY 1;");
+    };
+    std::string twoWrites;
+    {
+        Store store = Open();
+        const DbOperationList operations = kept();
+        ASSERT_EQ(0, store->AddOperations(operations, 0));
+        ASSERT_EQ(0, store->UpdateOperations(operations, 0));
+        twoWrites = rows();
+    }
+    Boot(test_support::CFrameworkHost::kDefaultEnv);
+    Store store = Open();
+    ASSERT_EQ(0, store->CommitOperations(kept(), DbOperationList()));
+    EXPECT_EQ(twoWrites, rows());
+    EXPECT_EQ("1|1", Cli(DbPath(), "SELECT count(Response), count(*) FROM REVERSES_INFO, ALL_OPERATIONS "
+                                   "WHERE ReverseID='k-3' AND ID='k-2'"));
+}
+
 }  // namespace
 }  // namespace kestrin_test

@@ -360,6 +360,46 @@ TEST_F(ClientOperations, EverySoapOperationSendsItsRequestAndReadsItsAnswer)
     }
 }
 
+// The client's kept-alive SOAP context frees each exchange's answer once it
+// is read: after many calls of every operation, answered, refused with a
+// fault or failed, it holds no allocation of an earlier call, and the
+// answered calls share one connection.
+TEST_F(ClientOperations, ManyCallsLeaveNothingInTheContextAndKeepTheConnection)
+{
+    // The object's SOAP context, the runtime's base of the client object.
+    const auto* context = dynamic_cast<const struct soap*>(static_cast<ulmarsh::Interface*>(client_.Get()));
+    ASSERT_NE(context, nullptr);
+    const std::vector<OperationRow> rows = OperationRows();
+    // Five rounds of every operation: fewer calls than the centre serves on
+    // one connection (the runtime's 100).
+    for (int round = 0; round < 5; ++round)
+    {
+        for (const OperationRow& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.soapOperation) + " round " + std::to_string(round));
+            CentreReply reply;
+            reply.content = row.content;
+            ASSERT_TRUE(centre_.Script(row.soapOperation, reply));
+            SI<ulmarsh::Interface> response;
+            ASSERT_EQ(row.run(*this, response), 0) << log.All();
+            ASSERT_EQ(context->alist, nullptr);
+            ASSERT_EQ(context->clist, nullptr);
+        }
+        centre_.ClearCalls();
+    }
+    EXPECT_EQ(log.Count("Создан новый сокет"), 1) << log.All();
+
+    // A fault's texts outlive the context's copy.
+    CentreReply fault;
+    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
+    ASSERT_TRUE(centre_.Script("authPoints", fault));
+    SI<IAuthResponse> response = Take(client_->CreateAuthResponse());
+    EXPECT_EQ(client_->AuthPoints(Purchase(client_->CreateAuthRequest()).Get(), response.Get()), -507);
+    EXPECT_STREQ(client_->GetLastErrorText(-507), "Карта заблокирована (<reason>blocked</reason>)");
+    EXPECT_EQ(context->alist, nullptr);
+    EXPECT_EQ(context->clist, nullptr);
+}
+
 // GetInfo by client identifier builds its own information request with the
 // client's settings and sends getInfo, not getInfo2; the deals form alike.
 TEST_F(ClientOperations, ClientIdentifierFormsSendTheirOwnTransaction)

@@ -80,9 +80,10 @@ LinkState ReadLinkState(const test_support::CLogCapture& log)
     return state;
 }
 
-// Polls pred every 20 ms for at most limit; whether it came true.
+// Polls pred every 20 ms for at most limit (generous: a loaded or
+// sanitised run is slow); whether it came true.
 template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5s)
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred())
@@ -484,10 +485,15 @@ TEST_F(RealtimeClient, EnablingTwiceStartsEachThreadOnce)
     SI<IMorvaneConnectControl> control = Control();
     ASSERT_EQ(control->EnableConnectControl(true), 0);
     ASSERT_EQ(control->EnableConnectControl(true), 0);
-    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+    // Each thread logs its start on its own time: wait for both lines, and
+    // count them once the threads are stopped, when no more can come.
+    ASSERT_TRUE(WaitFor([&] {
+        return centre_.PingCount() >= 1 && log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER) >= 1
+               && log_.Count("----> EchoProc", ulmarsh::LOG_ENTER) >= 1;
+    })) << log_.All();
+    EXPECT_EQ(control->EnableConnectControl(false), 0);
     EXPECT_EQ(log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER), 1);
     EXPECT_EQ(log_.Count("----> EchoProc", ulmarsh::LOG_ENTER), 1);
-    EXPECT_EQ(control->EnableConnectControl(false), 0);
     EXPECT_EQ(log_.Count("<----TimeLimiterProc", ulmarsh::LOG_LEAVE), 1);
     EXPECT_EQ(log_.Count("<----EchoProc", ulmarsh::LOG_LEAVE), 1);
 }

@@ -118,6 +118,41 @@ TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
     }
 }
 
+// Each exchange's answer is freed once read: after many echoes and light
+// echoes, answered or failed, the context holds no allocation of an earlier
+// call, the echoes shared one connection, and the last fault's texts stay
+// readable.
+TEST_F(SoapClientTest, ExchangesLeaveNothingInTheContext)
+{
+    const auto holdsNothing = [this] { return client_->alist == nullptr && client_->clist == nullptr; };
+    // Fewer calls than the centre serves on one connection (the runtime's 100).
+    for (int i = 0; i < 90; ++i)
+    {
+        ASSERT_EQ(client_->Echo(), 0);
+        ASSERT_TRUE(holdsNothing()) << i;
+    }
+    EXPECT_EQ(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
+    for (int i = 0; i < 20; ++i)
+    {
+        std::string body;
+        ASSERT_EQ(client_->liteEcho(centre_.PingUrl(), body), 0);
+        EXPECT_NE(body.find("OK"), std::string::npos) << body;
+        ASSERT_TRUE(holdsNothing()) << i;
+    }
+
+    CentreReply fault;
+    fault.fault = CentreFault{"SOAP-ENV:Server", "Карта заблокирована", "<reason>blocked</reason>"};
+    ASSERT_TRUE(centre_.Script("echo", fault));
+    EXPECT_EQ(client_->Echo(), -507);
+    EXPECT_TRUE(holdsNothing());
+    EXPECT_STREQ(client_->GetFaultString(), "Карта заблокирована");
+    EXPECT_STREQ(client_->GetFaultDetail(), "<reason>blocked</reason>");
+    EXPECT_TRUE(holdsNothing());
+    centre_.ClearScripts();
+    EXPECT_EQ(client_->Echo(), 0);
+    EXPECT_STREQ(client_->GetFaultString(), "(null)");
+}
+
 TEST_F(SoapClientTest, FailuresGiveTheirCodesAndTexts)
 {
     client_->recv_timeout = 1;

@@ -65,7 +65,11 @@ TEST_F(ErrorsTest, SetErrorFormatsAndAnswersOnlyItsOwnCode) {
     EXPECT_EQ(-3, object->SetError(-3, nullptr));
     EXPECT_STREQ("", object->GetLastErrorText(-3));
     const std::string emptyFormat;
+    // A format that is not a literal, on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     EXPECT_EQ(-6, object->SetError(-6, emptyFormat.c_str()));
+#pragma GCC diagnostic pop
     EXPECT_STREQ("", object->GetLastErrorText(-6));
     const std::string longText(10000, 'x');
     object->SetError(-4, "%s", longText.c_str());

@@ -2,6 +2,9 @@
 // environment dump.
 #include <gtest/gtest.h>
 
+#include <log4cplus/initializer.h>
+
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -198,6 +201,50 @@ TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines) {
     EXPECT_EQ("warning", lines[1].text);
 }
 
+// A statement reaches log4cplus only when an appender receives it: on the
+// logger itself, or on an ancestor while the loggers between are additive.
+// Nobody receiving it, nothing is formatted or handed on.
+struct HeardCase {
+    const char* logger;
+    bool appenderOnParent;
+    bool additive;
+    bool captureOnRoot;
+    bool heard;
+};
+
+class LinesNobodyReceives : public ::testing::TestWithParam<HeardCase> {};
+
+TEST_P(LinesNobodyReceives, AreNeitherFormattedNorHandedOn) {
+    static log4cplus::Initializer logging;
+    const HeardCase& c = GetParam();
+    std::unique_ptr<CLogCapture> rootCapture(c.captureOnRoot ? new CLogCapture() : nullptr);
+    log4cplus::Logger parent = log4cplus::Logger::getInstance("heard");
+    log4cplus::Logger logger = log4cplus::Logger::getInstance(c.logger);
+    log4cplus::helpers::SharedObjectPtr<test_support::CCaptureAppender> own(new test_support::CCaptureAppender());
+    if (c.appenderOnParent) parent.addAppender(log4cplus::SharedAppenderPtr(own.get()));
+    logger.setAdditivity(c.additive);
+
+    EXPECT_EQ(c.heard, IsHeard(logger, LOG_INF));
+    logger.setLogLevel(LOG_WAR);
+    EXPECT_FALSE(IsHeard(logger, LOG_INF)) << "a level that is off";
+    logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("line %d", 1);
+    const size_t received = own->Lines().size() + (rootCapture ? rootCapture->Lines().size() : 0);
+    EXPECT_EQ(c.heard ? 1u : 0u, received);
+
+    logger.setAdditivity(true);
+    parent.removeAllAppenders();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appenders, LinesNobodyReceives,
+    ::testing::Values(HeardCase{"heard.child", true, true, false, true},
+                      HeardCase{"heard.child.grandchild", true, true, false, true},
+                      HeardCase{"heard.child", false, true, true, true},
+                      HeardCase{"heard.alone", true, false, false, false},
+                      HeardCase{"heard.alone", false, false, true, false},
+                      HeardCase{"heard.child", false, true, false, false}));
+
 TEST(DateTime, DifferencesInMillisecondsAndHours) {
     const CDateTime a(2016, 2, 9, 10, 0, 0, 250);
     const CDateTime b(2016, 2, 9, 10, 0, 1, 750);
@@ -207,7 +254,7 @@ TEST(DateTime, DifferencesInMillisecondsAndHours) {
     EXPECT_EQ(2, c.DiffHours(a));
     EXPECT_EQ(-2, a.DiffHours(c)) << "truncated toward zero";
     char buffer[32];
-    CFuncTrace::FormatElapsed(a, b, buffer);
+    CFuncTrace::FormatElapsed(b.DiffMs(a), buffer);
     EXPECT_STREQ("1500 мс", buffer);
 
     const time_t when = a.ToTimeT();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/version_info.h"
+#include "version_info.h"
 #include "log_levels.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/xml_document.h"
 #include "smart_interface.h"
+#include "support/DeepXml.h"
+#include "support/Watchdog.h"
 #include "support/XmlFakeFactory.h"
 #include "xml_interface.h"
 #include "xml_navigator.h"
@@ -196,6 +199,24 @@ TEST_F(XmlTest, UnparsableTextFails) {
     // The document stays usable.
     xml->SetInt("a", 1);
     EXPECT_EQ("< a=\"1\" />", Here());
+}
+
+// A stored object nested too deep is refused as a text that does not parse;
+// one at the bound loads, and its copy appends.
+TEST_F(XmlTest, NestingIsBounded) {
+    const auto nested = [](int levels, const std::string& inside = "") {
+        return test_support::NestedXml(levels, inside);
+    };
+    {
+        test_support::CWatchdog watchdog("LoadFromString");
+        EXPECT_EQ(-1, xml->LoadFromString((kDeclaration + nested(20000)).c_str()));
+        EXPECT_EQ(-1, xml->LoadFromString(nested(kMaxXmlDepth + 1).c_str()));
+    }
+    ASSERT_EQ(0, xml->LoadFromString(nested(kMaxXmlDepth).c_str()));
+    SI<IXml> other;
+    other.Attach(factory.NewXml());
+    other->AppendChildXml(xml);
+    EXPECT_EQ("<>" + nested(kMaxXmlDepth - 1, "<a />") + "</>", other->GetXmlText(2));
 }
 
 TEST_F(XmlTest, TextIsReplacedNotAppended) {

@@ -15,11 +15,15 @@
 #   (every .p12 file opens with the password in client.p12.pass)
 set -euo pipefail
 secrets="$(cd "$(dirname "$0")/../support" && pwd)/TestSecrets.def"
+# The set is made in a directory beside the output and renamed into place
+# whole, so that a reader never sees a half-made or mixed set.
 out=${1:?usage: make_test_certs.sh OUTPUT_DIRECTORY}
-mkdir -p "$out"
-cd "$out"
+mkdir -p "$(dirname "$out")"
+out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+made=$(mktemp -d "$out.new.XXXXXX")
+trap 'rm -rf "$tmp" "$made"' EXIT
+cd "$made"
 
 days=3650
 ca() {  # name subject
@@ -86,3 +90,11 @@ mv "$tmp/other_host.bundle" other_host_server.pem
 mv "$tmp/chain.p12" "$tmp/nochain.p12" "$tmp/ec.p12" "$tmp/legacy.p12" "$tmp/encrypted_key.pem" .
 printf '%s' "$password" > client.p12.pass
 openssl pkcs12 -in client.p12 -passin "file:client.p12.pass" -noout  # readable with its password
+chmod 755 "$made"
+
+cd /
+if [ -e "$out" ]; then
+  mv -T "$out" "$made.old"
+fi
+mv -T "$made" "$out"
+rm -rf "$made.old"

@@ -1,11 +1,15 @@
 // The provider's settings: where the database is opened and how, how long a
 // busy database is waited for, and what the trace logs.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "SorbelTest.h"
+#include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
 
@@ -59,24 +63,47 @@ struct Refusal {
     const char* name;
     const char* object;
     std::function<void(const SorbelTest&, const std::string& base)> plant;
-    const char* logged;
+    std::string logged;
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 class ProviderRefusals : public SorbelTest, public ::testing::WithParamInterface<Refusal> {};
 
+// Every entry of directory as "name mode size", sorted by name.
+std::string Entries(const std::string& directory) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) != 0) continue;
+        entries.insert(entry.path().filename().string() + " " + std::to_string(st.st_mode) + " " +
+                       std::to_string(st.st_size));
+    }
+    std::string text;
+    for (const std::string& entry : entries) text += entry + "\n";
+    return text;
+}
+
 TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade) {
     const Refusal& refusal = GetParam();
     if (refusal.plant) refusal.plant(*this, Base());
+    const std::string before = Entries(Base());
     CLogCapture log;
     Provider provider = Open(refusal.object);
     EXPECT_FALSE(provider.Get());
     // The provider's own line, and the factory's with the provider's text.
     EXPECT_EQ(2, log.Count(refusal.logged, 40000)) << log.All();
-    // A link's target is never created, and no directory is made.
+    // A link's target is never created, no directory is made, and what lies
+    // in the directory is left as it was.
     EXPECT_FALSE(Exists(Base() + "/target.db3"));
     EXPECT_FALSE(Exists(m_host->Profile() / "nowhere"));
+    EXPECT_EQ(before, Entries(Base()));
+}
+
+// A file planted with the given mode.
+void PlantFile(const std::string& path, mode_t mode) {
+    ASSERT_EQ(0, close(creat(path.c_str(), mode)));
+    ASSERT_EQ(0, chmod(path.c_str(), mode));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,9 +120,60 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ("", Cli(base + "/qor.db3", "CREATE TABLE t(a)"));
                 },
                 "link.db3"},
+        Refusal{"DatabaseWritableByOthers", "QorDb",
+                [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
+                "qor.db3 не открыт: доступен на запись группе или остальным (владелец " +
+                    std::to_string(geteuid()) + ", права 0666)"},
+        Refusal{"WalWritableByTheGroup", "QorDb",
+                [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3-wal", 0620); },
+                "qor.db3-wal не открыт: доступен на запись группе или остальным"},
+        Refusal{"LinkAsShm", "QorDb",
+                [](const SorbelTest&, const std::string& base) {
+                    ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
+                },
+                "qor.db3-shm не открыт: не обычный файл"},
+        Refusal{"FifoAsJournal", "QorDb",
+                [](const SorbelTest&, const std::string& base) {
+                    ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
+                },
+                "qor.db3-journal не открыт: не обычный файл"},
         Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"},
         Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A database the kit made opens at every later start, its companions too.
+TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal) {
+    Provider writer = Open();
+    ASSERT_TRUE(writer.Get());
+    Exec(writer, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
+    for (int start = 0; start < 2; ++start) {
+        Provider again = Open("QuietDb");
+        ASSERT_TRUE(again.Get()) << start;
+        EXPECT_EQ(5, QueryInt(again, "SELECT a FROM t"));
+    }
+}
+
+// Another user's database is refused, though it could be read: only root
+// may open a database of any owner.
+TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused) {
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    {
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get());
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (1);");
+    }
+    ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    const std::string before = Entries(Base());
+    const int refused = test_support::RunAsNobody([this] {
+        CLogCapture log;
+        Provider provider = Open();
+        const std::string line = "qor.db3 не открыт: принадлежит другому пользователю (владелец 0, права 0644)";
+        return provider.Get() == nullptr && log.Count(line, 40000) == 2 ? 0 : 1;
+    });
+    EXPECT_EQ(0, refused);
+    EXPECT_EQ(before, Entries(Base()));
+}
 
 TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout) {
     Provider holder = Open("QuietDb");

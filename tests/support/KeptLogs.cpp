@@ -13,7 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsLogOutput(const fs::path& file) { return file.extension() == ".log" || file.extension() == ".zip"; }
+// What scripts/scan-secrets.sh reads: log files (rolled ones too), archives
+// (half-written ones too), and anything in a log folder.
+bool IsLogOutput(const fs::path& relative) {
+    const std::string name = relative.filename().string();
+    if (name.find(".log") != std::string::npos || name.find(".zip") != std::string::npos) return true;
+    for (const fs::path& part : relative.parent_path())
+        if (part == "log" || part == "logs") return true;
+    return false;
+}
 
 }  // namespace
 
@@ -37,8 +45,9 @@ void KeepLogFiles(const std::string& directory) {
     std::error_code error;
     const fs::path kept = fs::path(QOR_TEST_LOG_DIR) / "kept" / fs::path(directory).filename();
     for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        if (!fs::is_regular_file(it->symlink_status()) || !IsLogOutput(it->path())) continue;
-        const fs::path target = kept / fs::relative(it->path(), directory);
+        const fs::path relative = fs::relative(it->path(), directory);
+        if (!fs::is_regular_file(it->symlink_status()) || !IsLogOutput(relative)) continue;
+        const fs::path target = kept / relative;
         std::error_code ignored;
         fs::create_directories(target.parent_path(), ignored);
         fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ignored);

@@ -10,8 +10,9 @@ namespace test_support {
 // Appends one captured log line to this process's file in QOR_TEST_LOG_DIR.
 void KeepLogLine(int level, const std::string& logger, const std::string& text);
 
-// Copies the log files ("*.log") and archives ("*.zip") found under
-// directory into QOR_TEST_LOG_DIR, beside the directory's own name.
+// Copies what scripts/scan-secrets.sh reads (log files, archives, whole or
+// half-written, and any file in a "log" folder) found under directory into
+// QOR_TEST_LOG_DIR, beside the directory's own name.
 void KeepLogFiles(const std::string& directory);
 
 }  // namespace test_support

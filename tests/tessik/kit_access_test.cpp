@@ -16,6 +16,7 @@
 #include "linqor_object.h"
 #include "qor_paths.h"
 #include "single_run.h"
+#include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
 #include "ToolRun.h"
@@ -125,6 +126,8 @@ TEST_F(KitAccess, SingleRunLines) {
         {"no Init element", "<QOR/>", {}, {"Warning: Init element not found", "QOR Initialization: OK", "Echo: OK"},
          true, true},
         {"no configuration file", "", {}, {"Error on loading configuration file " + configPath}, false, false},
+        {"configuration nested too deep", "<QOR>" + test_support::NestedXml(20000) + "</QOR>", {},
+         {"Error on loading configuration file " + configPath}, false, false},
     };
     for (const CRow& row : rows) {
         settings.SetToolConfig(row.toolConfig);

@@ -113,6 +113,10 @@ TEST_F(LogCollection, FiltersAndPeriodChooseFiles) {
         {"30\n10\nshop\n2\n", {"log/host.log", "10/shop/2/log/b.log"}},
         {"60\n\n\n[2]\n", {"log/host.log", "10/shop/2/log/b.log", "10/shop/2/log/old.log"}},
         {"0\n\n\n\n", {}},
+        // Periods that reach past 1970 or past 2038 from now: every file,
+        // respectively none, whatever the width of time_t.
+        {"100000\n\n\n\n", {"log/host.log", "10/shop/1/log/a.log", "10/shop/2/log/b.log", "10/shop/2/log/old.log"}},
+        {"-100000\n\n\n\n", {}},
     };
     MakeTree(settings.Profile());
     for (const CRow& row : rows) {

@@ -98,7 +98,9 @@ TEST(Program, InitialisationTesterStopsAtAFailedInit) {
 TEST(Program, EchoTestCountersAgree) {
     CToolSettings settings;
     settings.SetEnv({{"StubEchoDelayMs", "5"}});
-    const auto run = RunTool(TESSIK_STUB, "-thr_echo -thr_num 3 -period 1");
+    // The testers echo for the period only; on a loaded machine their start
+    // alone can take a second, so the period leaves room for a few echoes.
+    const auto run = RunTool(TESSIK_STUB, "-thr_echo -thr_num 3 -period 5");
     EXPECT_EQ(0, run.status);
     const auto lines = Lines(run.output);
     const std::regex counters("EchoCount: (\\d+) EchoErrors: (\\d+) InProgress: (\\d+)");

@@ -8,7 +8,6 @@
 
 #include <dlfcn.h>
 
-#include <log4cplus/configurator.h>
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/logger.h>
 
@@ -17,6 +16,7 @@
 #include "common/WYRLogLevels.h"
 #include "common/config_file.h"
 #include "common/dynamic_library.h"
+#include "common/log_config.h"
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
@@ -206,9 +206,7 @@ private:
         log4cplus::helpers::Properties properties(file);
         properties.setProperty("ProfilePath", m_profilePath);
         MakeDirectories(m_profilePath + "log");
-        log4cplus::PropertyConfigurator configurator(properties, log4cplus::Logger::getDefaultHierarchy(),
-                                                     log4cplus::PropertyConfigurator::fShadowEnvironment);
-        configurator.configure();
+        ApplyLogSettings(properties);
         m_configureLogging = 0;
     }
 

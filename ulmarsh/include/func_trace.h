@@ -1,11 +1,11 @@
 // CFuncTrace: entry and exit lines of a traced scope.
 #pragma once
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "date_time.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -17,20 +17,18 @@ namespace ulmarsh {
 class CFuncTrace : public CLogMessage {
 public:
     CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
-        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_start(0, 0, 0, 0, 0, 0, 0),
-          m_arrows(arrows) {}
+        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows) {}
     CFuncTrace(const CFuncTrace&) = delete;
     CFuncTrace& operator=(const CFuncTrace&) = delete;
 
     ~CFuncTrace() {
-        // The elapsed time costs two mktime calls: only for a line written.
         if (m_silent || !Enabled(LOG_LEAVE)) return;
         std::string fmt = m_arrows ? "<----%s" : "%s";
         const bool withStatus = !m_statusText.empty() || m_statusCode != 0;
         if (withStatus) fmt += " (status:%d,%s)";
         fmt += " (time:%s)";
         char elapsed[32];
-        FormatElapsed(m_start, CDateTime::Now(), elapsed);
+        FormatElapsed(Milliseconds() - m_start, elapsed);
         SetLevel(LOG_LEAVE);
         if (withStatus)
             WriteExit(fmt.c_str(), m_callText.c_str(), m_statusCode, m_statusText.c_str(), elapsed);
@@ -47,7 +45,7 @@ public:
         m_callText = FormatTextV(fmt, args);
         va_end(args);
         Write(m_arrows ? "----> %s" : "%s", m_callText.c_str());
-        m_start = CDateTime::Now();
+        m_start = Milliseconds();
     }
 
     void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
@@ -58,12 +56,21 @@ public:
         m_statusCode = code;
     }
 
-    // "N мс": the milliseconds from start to end; buffer holds 32 bytes.
-    static void FormatElapsed(const CDateTime& start, const CDateTime& end, char* buffer) {
-        std::snprintf(buffer, 32, "%lld мс", end.DiffMs(start));
+    // "N мс"; buffer holds 32 bytes.
+    static void FormatElapsed(long long milliseconds, char* buffer) {
+        std::snprintf(buffer, 32, "%lld мс", milliseconds);
     }
 
 private:
+    // Whole milliseconds of a clock that needs no time zone (a wall clock's
+    // local time costs mktime and its time-zone reads per line); the
+    // difference of two readings truncated to the millisecond, as before.
+    static long long Milliseconds() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
     void WriteExit(const char* fmt, ...) {
         va_list args;
         va_start(args, fmt);
@@ -74,7 +81,7 @@ private:
     std::string m_callText;
     std::string m_statusText;
     int m_statusCode;
-    CDateTime m_start;
+    long long m_start = 0;
     bool m_arrows;
     // Set by Enter when neither line is wanted, so the exit writes none even
     // when the levels change meanwhile.

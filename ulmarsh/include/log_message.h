@@ -3,12 +3,32 @@
 
 #include <log4cplus/logger.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 
 #include "text_format.h"
 
 namespace ulmarsh {
+
+// Whether a statement at level on logger reaches anybody: the level is on
+// and an appender hangs on the logger or, while loggers are additive, on an
+// ancestor up to the root. Log4cplus drops a line nobody receives only after
+// it was formatted: without any configuration every level is on and no
+// line is read.
+inline bool IsHeard(const log4cplus::Logger& logger, int level) {
+    if (!logger.isEnabledFor(level)) return false;
+    for (log4cplus::Logger node = logger;; node = node.getParent()) {
+        if (!node.getAllAppenders().empty()) return true;
+        // The root has no parent to ask for (log4cplus complains when asked).
+        if (!node.getAdditivity() || node.getName() == LOG4CPLUS_TEXT("root")) break;
+    }
+    // Log4cplus's own warning that nothing is configured, written once to
+    // standard error on the first line it receives: it still gets one, empty.
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true)) logger.log(level, LOG4CPLUS_TEXT(""));
+    return false;
+}
 
 // Lives for one statement: construct with the logger, the level and the source
 // position, call Write once.
@@ -17,8 +37,10 @@ public:
     CLogMessage(const log4cplus::Logger& logger, int level, const char* file, int line)
         : m_file(file), m_line(line), m_level(level), m_logger(logger) {}
 
-    // Hands text to log4cplus, which drops it below the logger's threshold.
-    void Log(const char* text) { m_logger.log(m_level, text, m_file, m_line); }
+    // Hands text to log4cplus when somebody receives it.
+    void Log(const char* text) {
+        if (Enabled(m_level)) Forward(text);
+    }
 
     void Write(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
@@ -37,14 +59,16 @@ public:
     }
 
 protected:
-    // Formatting is most of a statement's cost: a level that is off pays none.
+    // Formatting is most of a statement's cost: a line nobody receives pays none.
     void WriteV(const char* fmt, va_list args) {
-        if (Enabled(m_level)) Log(FormatTextV(fmt, args).c_str());
+        if (Enabled(m_level)) Forward(FormatTextV(fmt, args).c_str());
     }
     void SetLevel(int level) { m_level = level; }
-    bool Enabled(int level) const { return m_logger.isEnabledFor(level); }
+    bool Enabled(int level) const { return IsHeard(m_logger, level); }
 
 private:
+    void Forward(const char* text) { m_logger.log(m_level, text, m_file, m_line); }
+
     const char* m_file;
     int m_line;
     int m_level;

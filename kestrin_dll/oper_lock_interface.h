@@ -1,4 +1,6 @@
-// IOperLock: the row lock a stored operation carries.
+// IOperLock: the row lock a stored operation carries. The core's own
+// interface between its store and its stored operations: it names the lock
+// holder, an implementation class, so it stays out of the published headers.
 #pragma once
 
 #include "interface.h"

@@ -1,4 +1,4 @@
-#include "common/file_finder.h"
+#include "file_finder.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -1,4 +1,4 @@
-#include "common/version_info.h"
+#include "version_info.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,0 +1,25 @@
+#pragma once
+
+// How the kit hands its log settings (a ".logconf" file and the properties
+// it adds) to log4cplus.
+
+#include <log4cplus/helpers/property.h>
+
+#include <string>
+
+// Configures the default log4cplus hierarchy from properties, their values
+// filled from the properties before the process environment.
+//
+// log4cplus opens an appender's File (and LockFile) by name, following links,
+// and may truncate it; log directories are shared. So each such file is made
+// ready first (PrepareLogFile), and an appender whose file is not safe
+// becomes a null appender: the run goes on without that file, and an ERR line
+// on the root logger names the file and why.
+void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
+
+// Makes path safe to hand to log4cplus: its directory (made, sticky, when
+// missing) must belong to the effective user or root; the file is created
+// (mode 0644, less the umask) without following a link when missing, and
+// otherwise must be a regular file with a single link that the effective
+// user or root owns. False, with *problem saying why, when it is not.
+bool PrepareLogFile(const std::string& path, std::string* problem);

@@ -1,0 +1,150 @@
+// Another local user against the kit run by root: "nobody" tries to make the
+// kit write through a link planted for its log, and to hand it a terminal
+// tree of their own with an open database. Neither works: the kit's shared
+// directories are sticky, and where an older kit left them open the kit
+// refuses what is not its own, touches no victim file and loses nothing.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "KitWorld.h"
+#include "support/AsNobody.h"
+
+namespace e2e_test {
+namespace {
+
+using test_support::CanBecomeNobody;
+using test_support::ReadFile;
+using test_support::RunAsNobody;
+
+const char kVictimText[] = "root's own file\n";
+const char kPlantedText[] = "planted by nobody";
+
+struct stat StatOf(const std::string& path) {
+    struct stat info{};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class LocalUser : public KitWorld {
+protected:
+    void SetUp() override {
+        if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+        KitWorld::SetUp();
+        // The other user must reach the kit's data directory, as on a real
+        // machine: only what the kit makes is tried.
+        ASSERT_EQ(0, chmod(var.Path().c_str(), 0755));
+    }
+
+    // The application's data directory, where the host makes "log" and the
+    // terminal's tree.
+    std::string Data() const { return var / ("lib/" + profile); }
+};
+
+TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed) {
+    // A second file appender that nobody touches, to read what the run says.
+    std::ofstream(settings + "/kit_host.logconf")
+        << "log4cplus.rootLogger=INFO, FILE, KEPT\n"
+           "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+           "log4cplus.appender.FILE.File=${ProfilePath}log/kit_host.log\n"
+           "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c %m%n\n"
+           "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
+           "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
+           "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
+    const HostRun first = Host({"accrue"});
+    ASSERT_EQ(0, first.status) << first.output;
+    const std::string id = IdOf(first.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << first.output;
+
+    const std::string log = Data() + "/log/kit_host.log";
+    const std::string victim = scratch.Write("victim", kVictimText);
+    const auto plantLink = [&] {
+        return RunAsNobody([&] {
+            if (unlink(log.c_str()) != 0) return 1;
+            return symlink(victim.c_str(), log.c_str()) == 0 ? 0 : 2;
+        });
+    };
+    // The log directory is sticky: root's log can be neither removed nor
+    // replaced by another user.
+    EXPECT_EQ(01777u, ModeOf(Data() + "/log"));
+    EXPECT_EQ(1, plantLink());
+
+    // Open to all without the sticky bit, as an older kit left it, the link
+    // can be planted; the kit then goes on without that file.
+    ASSERT_EQ(0, chmod((Data() + "/log").c_str(), 0777));
+    ASSERT_EQ(0, plantLink());
+    const HostRun second = Host({"rows"});
+    ASSERT_EQ(0, second.status) << second.output;
+    EXPECT_EQ("init: result 0", second.Line("init:"));
+    EXPECT_FALSE(second.Line("row " + id + ":").empty()) << second.output;
+    EXPECT_EQ(kVictimText, ReadFile(victim));
+    EXPECT_TRUE(S_ISLNK(StatOf(log).st_mode));
+    const std::string kept = ReadFile(Data() + "/kept.log");
+    EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: символическая ссылка")) << kept;
+}
+
+TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused) {
+    const HostRun first = Host({"accrue"});
+    ASSERT_EQ(0, first.status) << first.output;
+    const std::string id = IdOf(first.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << first.output;
+
+    const std::string partner = Data() + "/1";
+    const std::string aside = Data() + "/aside";
+    const std::string terminal = partner + "/shop1/7/";
+    const auto moveAndPlant = [&] {
+        return RunAsNobody([&] {
+            if (rename(partner.c_str(), aside.c_str()) != 0) return 1;
+            std::error_code error;
+            std::filesystem::create_directories(terminal + "base", error);
+            const int fd = open((terminal + "base/qor.db3").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (error || fd < 0) return 2;
+            const bool written = fchmod(fd, 0666) == 0 && write(fd, kPlantedText, sizeof kPlantedText - 1) > 0;
+            close(fd);
+            return written ? 0 : 3;
+        });
+    };
+    // The application's directory is sticky: root's terminal tree cannot be
+    // moved aside by another user.
+    EXPECT_EQ(01777u, ModeOf(Data()));
+    EXPECT_EQ(1, moveAndPlant());
+
+    // As an older kit left it, it can; the kit then refuses the tree.
+    ASSERT_EQ(0, chmod(Data().c_str(), 0777));
+    ASSERT_EQ(0, moveAndPlant());
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
+    for (const char* name : {"key.pem", "ca.pem", "this_profile_locked", "base/qor.db3-wal", "base/qor.db3-shm"})
+        EXPECT_FALSE(Exists(terminal + name)) << name;
+    const struct stat planted = StatOf(terminal + "base/qor.db3");
+    EXPECT_EQ(0666u, planted.st_mode & 07777);
+    EXPECT_EQ(getpwnam("nobody")->pw_uid, planted.st_uid);
+    EXPECT_EQ(kPlantedText, ReadFile(terminal + "base/qor.db3"));
+    const std::string log = ReadFile(Data() + "/log/kit_host.log");
+    EXPECT_NE(std::string::npos,
+              log.find("Директория профиля " + partner + " принадлежит другому пользователю (владелец " +
+                       std::to_string(getpwnam("nobody")->pw_uid)))
+        << log;
+
+    // Nothing stored was lost: with its own tree back, the kit finds the row.
+    ASSERT_EQ(0, rename(partner.c_str(), (Data() + "/planted").c_str()));
+    ASSERT_EQ(0, rename(aside.c_str(), partner.c_str()));
+    const HostRun back = Host({"rows"});
+    ASSERT_EQ(0, back.status) << back.output;
+    EXPECT_EQ("init: result 0", back.Line("init:"));
+    EXPECT_FALSE(back.Line("row " + id + ":").empty()) << back.output;
+}
+
+}  // namespace
+}  // namespace e2e_test

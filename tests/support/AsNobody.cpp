@@ -1,0 +1,30 @@
+#include "AsNobody.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test_support {
+
+bool CanBecomeNobody() { return geteuid() == 0 && getpwnam("nobody") != nullptr; }
+
+int RunAsNobody(const std::function<int()>& action) {
+    // Looked up before the fork: the name service may hold locks of other threads.
+    const struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return -1;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() != uid) _exit(255);
+        _exit(action() & 0xff);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    const int code = WEXITSTATUS(status);
+    return code == 255 ? -1 : code;
+}
+
+}  // namespace test_support

@@ -1,0 +1,18 @@
+// Another local user on the machine: a child process that drops from root
+// to "nobody" and tries what such a user could try against the kit's files.
+#pragma once
+
+#include <functional>
+
+namespace test_support {
+
+// Whether this process can drop to "nobody": it runs as root and the user
+// exists. Tests that need another user skip otherwise.
+bool CanBecomeNobody();
+
+// Runs action in a child process with the group and user ids of "nobody"
+// (no supplementary groups) and returns its result (0-255) as the child's
+// exit status; -1 when the child could not drop or did not exit normally.
+int RunAsNobody(const std::function<int()>& action);
+
+}  // namespace test_support
