@@ -20,6 +20,26 @@ function(qor_require_list what)
   endif()
 endfunction()
 
+# qor_install_headers(<what> <dir> [EXCLUDE <file>...])
+#
+# Installs the headers (*.h) and operation lists (*.def) of dir, flat into
+# the kit's include directory, where each includes the others by bare name:
+# a host compiles them with that directory or its parent on its include path
+# (#include <qor/...>). EXCLUDE names implementation headers a host never
+# sees; each must exist, so that a renamed one is not installed unnoticed.
+function(qor_install_headers what dir)
+  cmake_parse_arguments(arg "" "" "EXCLUDE" ${ARGN})
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.def)
+  qor_require_list("${what}" ${headers})
+  foreach(file ${arg_EXCLUDE})
+    if(NOT EXISTS ${dir}/${file})
+      message(FATAL_ERROR "${what}: ${dir}/${file}, kept out of the installed headers, does not exist")
+    endif()
+    list(REMOVE_ITEM headers ${dir}/${file})
+  endforeach()
+  install(FILES ${headers} DESTINATION ${QOR_INSTALL_INCLUDEDIR})
+endfunction()
+
 # Linked with every symbol resolved, except in the fuzz build: there the
 # sanitizers' runtime and libFuzzer's coverage hooks live in the fuzz program
 # that loads the libraries.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "common/date_time_text.h"
@@ -199,9 +200,13 @@ int CDbClient::GetDbVersion() {
 // One transaction, its version row included: a failure, or a crash, leaves
 // the file as it was, and the next Init converts again.
 void CDbClient::Convert(int version) {
-    const bool converting = version >= 1 && version <= 3;
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
-    if (converting) trace.Enter("Конвертация версии %d", version);
+    // Traced only when an old file is converted: a tracer never entered
+    // would still write its exit line, timed from the year 0.
+    std::optional<ulmarsh::CFuncTrace> trace;
+    if (version >= 1 && version <= 3) {
+        trace.emplace(GetLogger(), __FILE__, __LINE__, true);
+        trace->Enter("Конвертация версии %d", version);
+    }
     CTransactionScope scope(Provider());
     if (version == 2) Execute(DbSql::AddChequeColumn);
     if (version == 3) Execute(DbSql::DropReverseTrigger);

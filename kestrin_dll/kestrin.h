@@ -229,19 +229,21 @@ private:
     ulmarsh::SI<IBatchLoader> m_batchLoader;
     ulmarsh::SI<IFennow> m_logManager;
     CKeptSettings m_kept;
+    // Kept across calls, UnInit and Init; emptied by the commit and the
+    // cancellation only.
+    COfflineLists m_offline;
     CProfileLock m_profileLock;
     bool m_initialised;
     // The register's thread and a flushing thread may both ask.
     CPerThreadText m_errorMessages;
     CPerThreadText m_lastErrorMessages;
     std::string m_version;
+    // Destroyed before every member above, which the undo steps they still
+    // hold use (the offline lists, the profile lock, the children).
     CUndoStack m_outer;
     CUndoStack m_inner;
     // Present only between InitChequeBuilder and its undo.
     ulmarsh::SI<IChequeBuilder> m_chequeBuilder;
-    // Kept across calls, UnInit and Init; emptied by the commit and the
-    // cancellation only.
-    COfflineLists m_offline;
 };
 
 template <class I>

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "application.h"
+#include "linqor.h"
 
 #define LINQOR_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -55,7 +55,7 @@ void CAuthRequest::Clear() {
 }
 
 int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения запроса авторизации", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
             throw std::runtime_error("ошибка при сохранении данных транзакции");
@@ -80,7 +80,7 @@ int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
 }
 
 int CAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения запроса авторизации", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
         xml.Parent();

@@ -518,7 +518,9 @@ int CMorvane::GetInfo(const char* clientId, int clientIdType, IAuthResponse* res
         ulmarsh::SI<ITransaction> transaction(request.Get());
         transaction->SetClientID(clientId);
         transaction->SetClientIDType(clientIdType);
-        return GetInfo(static_cast<ulmarsh::Interface*>(request.Get()), response);
+        // This object's own form: the real-time client's wrapper already
+        // runs around this call and must not run again inside it.
+        return CMorvane::GetInfo(static_cast<ulmarsh::Interface*>(request.Get()), response);
     });
 }
 
@@ -529,7 +531,7 @@ int CMorvane::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsRes
         transaction.Attach(CreateTransaction());
         transaction->SetClientID(clientId);
         transaction->SetClientIDType(clientIdType);
-        return GetInfoDeals(static_cast<ulmarsh::Interface*>(transaction.Get()), response);
+        return CMorvane::GetInfoDeals(static_cast<ulmarsh::Interface*>(transaction.Get()), response);
     });
 }
 

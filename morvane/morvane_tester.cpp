@@ -109,4 +109,9 @@ int CMorvaneTester::BatchLoad(IQueryInfo** requests, int count)
     return Routed("BatchLoad", [&] { return CMorvane::BatchLoad(requests, count); }, requests, count);
 }
 
+int CMorvaneTester::UnInit()
+{
+    return Routed("UnInit", [&] { return CMorvane::UnInit(); });
+}
+
 }  // namespace loyalty

@@ -11,7 +11,8 @@ namespace loyalty {
 // accepts the operation's name (nothing logged, validated or sent), else to
 // the client object's own. SetCardholder, GetAuthToken and the rest always
 // reach the centre; AuthPoints, Refund and Reverse_1_9 reach the stub as
-// "AuthPoints_V1", "Refund_V1" and "Reverse".
+// "AuthPoints_V1", "Refund_V1" and "Reverse". UnInit reaches the stub too,
+// as "UnInit" without arguments, so that a test can make it fail.
 class CMorvaneTester : public CMorvane, public ulmarsh::CInterfaceImpl<ulmarsh::IObjectStub>
 {
 public:
@@ -39,6 +40,7 @@ public:
     int DirectPoints(IDirectRequest* request, IAuthResponse* response) override;
     int IssueDeal(IIssueDealRequest* request, IIssueDealResponse* response) override;
     int BatchLoad(IQueryInfo** requests, int count) override;
+    int UnInit() override;
 
 private:
     // The stub's answer when it accepts name, else own().

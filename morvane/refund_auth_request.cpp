@@ -23,7 +23,7 @@ void CRefundAuthRequest::Clear() {
 }
 
 int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения запроса возврата", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.SetString("origid", GetOrigID());
         xml.SetString("origterminal", GetOrigTerminal());
         xml.SetString("origlocation", GetOrigLocation());
@@ -36,7 +36,7 @@ int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
 }
 
 int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения запроса возврата", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SetOrigID(xml.GetString("origid"));
         SetOrigTerminal(xml.GetString("origterminal"));
         SetOrigLocation(xml.GetString("origlocation"));

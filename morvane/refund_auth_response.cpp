@@ -27,7 +27,7 @@ void CRefundAuthResponse::OnDestroy() {
 const char* CRefundAuthResponse::GetClassId() { return TypeId; }
 
 int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения ответа на возврат", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SavePayMeans(xml, GetPayment(), "means");
         xml.AddChild("AuthResponse");
         if (CAuthResponse::SaveToXml(node, flags) < 0)
@@ -37,7 +37,7 @@ int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
 }
 
 int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения ответа на возврат", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());
         if (xml.FirstChild("PayMeans")) {

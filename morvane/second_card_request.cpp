@@ -19,7 +19,7 @@ void CSecondCardRequest::Clear() {
 }
 
 int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения запроса", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         const int type = SecondCardType().Get();
         xml.SetInt(m_form.typeAttribute, type);
         // Every card-bearing type is hidden from the log, as the
@@ -34,7 +34,7 @@ int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
 }
 
 int CSecondCardRequest::LoadFromXml(ulmarsh::IXml* node) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения запроса", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         int type = 0;
         xml.GetInt(m_form.typeAttribute, &type);
         SecondCardType().Set(type);

@@ -160,7 +160,7 @@ ITransaction* CTransactionData::CreateCopy() {
 }
 
 int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения данных транзакции", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         int clientIdType = GetClientIDType();
         std::string clientId = GetClientID();
         if (ICardMapper* mapper = GetCardMapper()) {
@@ -199,7 +199,7 @@ int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
 }
 
 int CTransactionData::LoadFromXml(ulmarsh::IXml* node) {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения данных транзакции", [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         EnterTransactionElement(xml, kMaxNesting);
         ReadElement(xml);
         return 0;

@@ -3,7 +3,11 @@
 # single run, then the end-to-end host: one accrual online, one while the
 # centre is stopped (kept "Delayed"), and its upload once the centre is back;
 # last, scripts/scan-secrets.sh over everything the demo logged or archived.
-# Prints "demo: OK: ..." or names the missing line and exits non-zero.
+# The terminal's data (database and logs) stays from run to run: the kit
+# appends to the day's log file, and packs the files of earlier days into
+# day archives, as it shows with an earlier day's log the demo leaves there.
+# Prints where the log, the database and the settings are, then
+# "demo: OK: ..."; or names the missing line and exits non-zero.
 #
 #   bash scripts/demo-run.sh BUILD_DIR [--remove-settings]
 #
@@ -15,10 +19,17 @@ build=$(cd "${1:?usage: demo-run.sh BUILD_DIR}" && pwd)
 settings=$build/root/etc/qor
 work=$build/demo
 var=$work/var
-log=$var/lib/qor/log
+# The terminal's directory: PartnerID/Location/Terminal of the settings below.
+terminal=$var/lib/qor/1/demo/1
+log_dir=$terminal/log
+# One file a day, named as the log archiving expects ("*.*.log"): appended
+# to by every program of the kit that day.
+log=$log_dir/$(date +%y%m%d).kit.log
 
-rm -rf "$work"
+# Everything but the terminal's data is made afresh.
 mkdir -p "$work" "$settings"
+find "$work" -mindepth 1 -maxdepth 1 ! -name var -exec rm -rf {} +
+mkdir -p "$log_dir"
 bash "$src/tests/soap/make_test_certs.sh" "$work/certs" >/dev/null
 
 remove_settings=${2:-}
@@ -83,14 +94,29 @@ XML
 umask 022
 for conf in tessik.logconf kit_host.logconf libkestrin.so.1.logconf; do
   rm -f "$settings/$conf"
-  cat >"$settings/$conf" <<'CONF'
+  cat >"$settings/$conf" <<CONF
 log4cplus.rootLogger=INFO, FILE
 log4cplus.appender.FILE=log4cplus::FileAppender
-log4cplus.appender.FILE.File=${ProfilePath}log/kit.log
+log4cplus.appender.FILE.File=$log
+log4cplus.appender.FILE.Append=true
+log4cplus.appender.FILE.CreateDirs=true
 log4cplus.appender.FILE.layout=log4cplus::PatternLayout
-log4cplus.appender.FILE.layout.ConversionPattern=%D{%H:%M:%S.%q} %-5p %c %m%n
+log4cplus.appender.FILE.layout.ConversionPattern=%D{%Y-%m-%d %H:%M:%S.%q} %-5p %c %m%n
 CONF
 done
+
+# What today's log held before this run: it must still be there at the end.
+kept_before=$work/log.before
+cp "$log" "$kept_before" 2>/dev/null || : >"$kept_before"
+# An earlier day's log for the archiving to pack (the kit's core starts it
+# with its Init): a stand-in, last modified yesterday.
+yesterday=$(date -d yesterday +%y%m%d)
+earlier=$log_dir/$yesterday.demo.log
+archive=$log_dir/$yesterday.zip
+if ! zipinfo -1 "$archive" 2>/dev/null | grep -qxF "$yesterday.demo.log"; then
+  echo "$(date -d yesterday '+%Y-%m-%d %H:%M:%S') the demo's stand-in for a log of an earlier day" >"$earlier"
+  touch -d "$(date -d yesterday '+%Y-%m-%d') 12:00" "$earlier"
+fi
 
 out=$work/demo.out
 : >"$out"
@@ -117,9 +143,9 @@ stop_centre
 
 missing() {
   echo "demo: FAILED: missing line: $1"
-  if [ -f "$log/kit.log" ]; then
+  if [ -f "$log" ]; then
     echo "--- end of the kit's log:"
-    tail -n 30 "$log/kit.log"
+    tail -n 30 "$log"
   fi
   exit 1
 }
@@ -135,10 +161,23 @@ expect "Echo: OK"
 expect "flush: result 0"
 expect "row $online: Complete"
 expect "row $kept: Complete"
+# The log kept what earlier runs of today wrote, and grew.
+before=$(stat -c %s "$kept_before")
+[ -f "$log" ] && [ "$(stat -c %s "$log")" -gt "$before" ] || missing "new lines in $log"
+cmp -s -n "$before" "$kept_before" "$log" || missing "the earlier lines of $log, unchanged"
+# The earlier day's log was packed into its day's archive and removed.
+[ ! -e "$earlier" ] || missing "$earlier packed and removed"
+entries=$(zipinfo -1 "$archive" 2>/dev/null || true)
+grep -qxF "$yesterday.demo.log" <<<"$entries" || missing "$yesterday.demo.log in $archive"
+echo "Archive $archive:"
+sed 's/^/  /' <<<"$entries"
 # No password, full card number or track data in the logs, SOAP logs and
 # archives the demo wrote.
 bash "$src/scripts/scan-secrets.sh" "$work" || {
   echo "demo: FAILED: the demo's logs hold a secret or card data"
   exit 1
 }
+echo "Log:      $log"
+echo "Database: $terminal/base/qor.db3"
+echo "Settings: $settings"
 echo "demo: OK: the kit initialised, echoed, accrued online and uploaded an accrual kept offline, against the test processing centre at $url"

@@ -16,13 +16,13 @@ bool CWStrProperty::CopyTo(IProperty* target) {
     return true;
 }
 
-int CWStrProperty::SaveToXml(IXml* node, int /*flags*/) {
-    node->SetString(m_xmlName, WideToCharset(m_value, kXmlCharset).c_str());
+int CWStrProperty::SaveAs(IXml* node, int /*flags*/, const char* name) {
+    node->SetString(name, WideToCharset(m_value, kXmlCharset).c_str());
     return 0;
 }
 
-int CWStrProperty::LoadFromXml(IXml* node) {
-    const char* text = node->GetString(m_xmlName);
+int CWStrProperty::LoadAs(IXml* node, const char* name) {
+    const char* text = node->GetString(name);
     m_value = text != nullptr ? CharsetToWide(text, kXmlCharset) : std::wstring();
     return 0;
 }

@@ -22,10 +22,11 @@ public:
 
     // Target must be a wide-text property too.
     bool CopyTo(IProperty* target) override;
-    // The attribute named after the property, in KOI8-R; 0.
-    int SaveToXml(IXml* node, int flags) override;
+protected:
+    // The attribute name, in KOI8-R; 0.
+    int SaveAs(IXml* node, int flags, const char* name) override;
     // A missing attribute reads as the empty text; 0.
-    int LoadFromXml(IXml* node) override;
+    int LoadAs(IXml* node, const char* name) override;
 
 private:
     std::wstring m_value;

@@ -5,8 +5,10 @@
 #include <map>
 #include <string>
 
-#include "common/linux/Mutex.h"
-#include "common/linux/ScopedLock.h"
+// Siblings by bare name: installed, these headers lie under the host's
+// include directory, not at its top.
+#include "Mutex.h"
+#include "ScopedLock.h"
 
 // Texts handed out by pointer from an object several threads call: each
 // thread gets its own copy, valid until that thread's next Keep on the same

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "common/linux/Mutex.h"
+// Siblings by bare name: installed, these headers lie under the host's
+// include directory, not at its top.
+#include "Mutex.h"
 
 // Guard over one CMutex (not owned) that counts its own holds and releases
 // all of them when destroyed. Used by one thread only.

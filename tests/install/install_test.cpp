@@ -1,9 +1,10 @@
 // The kit installed into a temporary prefix with cmake --install: the
-// library directory holds the kit's libraries and nothing of the tests, the
-// object model's headers compile from the include directory alone, and a
-// program finds and boots the framework through its run path both in the
-// build tree and installed; modules export query_interface and their own
-// list alone.
+// library directory holds the kit's libraries, its CMake package and nothing
+// of the tests; each installed header compiles alone from the include
+// directory or its parent; a program finds and boots the framework through
+// its run path both in the build tree and installed; a host program built
+// with find_package(qor) creates the core through liblinqor.so.1; modules
+// export query_interface and their own list alone.
 #include "qor_paths.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -106,31 +108,98 @@ TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
 TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
 {
     std::set<std::string> files;
+    std::set<std::string> directories;
     for (const auto& entry : fs::directory_iterator(prefix->Path() + "/" + INSTALL_LIBDIR))
-        files.insert(entry.path().filename().string());
+        (fs::is_directory(entry.path()) ? directories : files).insert(entry.path().filename().string());
     EXPECT_EQ(SplitList(INSTALLED_LIBRARIES), files);
+    EXPECT_EQ(std::set<std::string>{"cmake"}, directories);
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
-TEST_F(Installed, ObjectModelHeadersCompileFromTheIncludeDirectory)
+// The installed headers' names, sorted.
+std::vector<std::string> HeadersIn(const std::string& include)
+{
+    std::vector<std::string> headers;
+    for (const auto& entry : fs::directory_iterator(include)) {
+        if (entry.path().extension() == ".h")
+            headers.push_back(entry.path().filename().string());
+    }
+    std::sort(headers.begin(), headers.end());
+    return headers;
+}
+
+std::string SyntaxCheck(const std::string& includePath)
+{
+    return Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I " + Quoted(includePath);
+}
+
+// The host's headers are there, implementation headers are not, and all of
+// them compile together as #include "name.h" with the include directory
+// itself on the path.
+TEST_F(Installed, HeadersForHostsAndOnlyThem)
 {
     const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::vector<std::string> headers = HeadersIn(include);
+    EXPECT_GE(headers.size(), 100u);
+    for (const char* name : {"wrapper.h", "user_module.h", "kestrin_interface.h", "morvane_interface.h",
+             "transaction_interface.h", "linqor.h", "kestrin_operations.def", "morvane_operations.def"})
+        EXPECT_TRUE(fs::exists(include + "/" + name)) << name;
+    for (const char* name : {"lock_holder.h", "oper_lock_interface.h", "application.h"})
+        EXPECT_FALSE(fs::exists(include + "/" + name)) << name;
+
     CTempDir work;
-    std::ofstream source(work / "all_headers.cpp");
-    int headers = 0;
-    for (const auto& entry : fs::directory_iterator(include)) {
-        if (entry.path().extension() == ".h") {
-            source << "#include \"" << entry.path().filename().string() << "\"\n";
-            ++headers;
-        }
-    }
-    source.close();
-    EXPECT_GE(headers, 40);
-    ASSERT_TRUE(fs::exists(include + "/wrapper.h"));
-    ASSERT_TRUE(fs::exists(include + "/user_module.h"));
-    const CRun compile = RunCommand(Quoted(CXX_COMPILER) + " -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I " +
-                             Quoted(include) + " " + Quoted(work / "all_headers.cpp") + " 2>&1");
+    std::ofstream all(work / "all_headers.cpp");
+    for (const std::string& header : headers)
+        all << "#include \"" << header << "\"\n";
+    all.close();
+    const CRun compile = RunCommand(SyntaxCheck(include) + " " + Quoted(work / "all_headers.cpp") + " 2>&1");
     EXPECT_EQ(0, compile.status) << compile.output;
+}
+
+// Each header alone, as a host includes it, #include <qor/name.h> with the
+// include directory's parent on the path: so every include inside it is
+// found beside the header that makes it, and it compiles just as well as
+// #include "name.h" with the include directory on the path. A quarter of
+// the headers a case, so that each case has a time limit of its own.
+constexpr int kHeaderCases = 4;
+
+class InstalledHeaders : public Installed, public ::testing::WithParamInterface<int> {};
+
+TEST_P(InstalledHeaders, EachCompilesAlone)
+{
+    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::string dir = fs::path(include).filename().string();
+    const std::vector<std::string> headers = HeadersIn(include);
+    CTempDir work;
+    for (std::size_t i = GetParam(); i < headers.size(); i += kHeaderCases)
+        std::ofstream(work / (headers[i] + ".cpp")) << "#include <" << dir << "/" << headers[i] << ">\n";
+    // One translation unit a header, two at a time.
+    const CRun compile = RunCommand("cd " + Quoted(work.Path()) + " && ls *.cpp | xargs -n 4 -P 2 " +
+                                    SyntaxCheck(fs::path(include).parent_path().string()) + " 2>&1");
+    EXPECT_EQ(0, compile.status) << compile.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
+
+// A host program built by CMake against the prefix alone (find_package(qor))
+// creates the core through liblinqor.so.1, asks its version and gives it
+// back.
+TEST_F(Installed, HostBuiltWithFindPackageCreatesTheCore)
+{
+    CTempDir work;
+    const std::string build = work / "build";
+    const CRun configure = RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(HOST_SOURCE_DIR) + " -B " +
+        Quoted(build) + " -G " + Quoted(CMAKE_GENERATOR_NAME) + " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER) +
+        " -DCMAKE_PREFIX_PATH=" + Quoted(prefix->Path()) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
+        " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
+    ASSERT_EQ(0, configure.status) << configure.output;
+    const CRun compile = RunCommand(Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
+    ASSERT_EQ(0, compile.status) << compile.output;
+    const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");
+    EXPECT_EQ(0, run.status) << run.output;
+    // The version the kit's modules report, not the "0.0.0.0" of a failure.
+    EXPECT_TRUE(std::regex_search(run.output, std::regex("(^|\\n)QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n")))
+        << run.output;
 }
 
 TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)

@@ -1,6 +1,8 @@
 // Operations kept offline in the core, committed to the store in one
 // transaction or cancelled.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "EngineTest.h"
 
@@ -114,6 +116,31 @@ TEST_F(EngineTest, ReleasedWithKeptOperationsAfterUnInit) {
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
     ASSERT_EQ(0, core->UnInit());
     core.Release();
+    m_host.reset();
+}
+
+// An undo step that fails leaves the steps before it for the core's end,
+// where they still find what they undo: the held rows' locks are given up
+// on lists that are still there (ASan watches), and a step whose child is
+// already released is only logged.
+TEST_F(EngineTest, StepsLeftByAFailedUnInitRunBeforeTheListsGo) {
+    const std::string held = Stored("Authorized");
+    EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
+    EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
+    centre.results["UnInit"] = ScriptedCentre::kThrow;
+    log.Clear();
+    core->UnInit();
+    EXPECT_EQ(1, centre.Count("UnInit"));
+    const std::vector<std::string> steps = Steps();
+    EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "UnInitMorvane - ok")) << log.All();
+    EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "UnInitDbClient - ok")) << log.All();
+
+    centre.results.erase("UnInit");
+    log.Clear();
+    core.Release();
+    EXPECT_EQ(1, log.Count("UnInitLogMgr - ok")) << log.All();
+    EXPECT_EQ(1, log.Count("UnLockProfile - ok")) << log.All();
+    EXPECT_LE(1, log.Count("Ошибка при отмене шага инициализации")) << log.All();
     m_host.reset();
 }
 

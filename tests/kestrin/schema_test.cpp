@@ -15,6 +15,8 @@ TEST_F(StoreTest, NewDatabaseGetsSchemaVersion5) {
     EXPECT_EQ("0", Cli(DbPath(), "SELECT count(*) FROM DB_OPTIONS WHERE rowcert IS NULL"));
     EXPECT_EQ(1, log.Count("Номер версии -1"));
     EXPECT_EQ(1, log.Count("Версия базы -1"));
+    // Nothing converted: no exit line of a trace never entered.
+    EXPECT_EQ(0, log.Count("<---- (time:"));
 }
 
 // The second store of the process finds version 5 and converts nothing; the
@@ -25,6 +27,7 @@ TEST_F(StoreTest, SecondStoreFindsVersion5) {
     Store second = Open("BatchLoaderDbClient");
     EXPECT_EQ(1, log.Count("Номер версии 5"));
     EXPECT_EQ(0, log.Count("Конвертация версии"));
+    EXPECT_EQ(0, log.Count("<---- (time:"));
     EXPECT_EQ("kept", Query("SELECT ID FROM ALL_OPERATIONS"));
     EXPECT_EQ("1", Query("SELECT check_cert('DB_OPTIONS', ROWID) FROM DB_OPTIONS"));
     EXPECT_EQ(test_support::ReadFile(KESTRIN_SCHEMA), Cli(DbPath(), ".schema") + "\n");

@@ -9,6 +9,7 @@
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "auth_response_interface.h"
+#include "info_deals_response_interface.h"
 #include "log_levels.h"
 #include "morvane_connect_control_interface.h"
 #include "morvane_interface.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -240,6 +242,49 @@ TEST_F(RealtimeClient, ResultsMoveTheStateAndThePeriod)
         EXPECT_EQ(centre_.Calls().size(), calls + (row.send == Send::Invalid ? 0 : 1));
     }
     EXPECT_EQ(centre_.PingCount(), 0);
+}
+
+// GetInfo and GetInfoDeals by a client identifier are one request each: a
+// failure while online leaves the line offline with the minimum period, and
+// one call logs one lock taken, one state line and one next check.
+TEST_F(RealtimeClient, RequestsByClientIdentifierRunTheWrapperOnce)
+{
+    Boot();
+    struct Row
+    {
+        const char* name;
+        std::function<int()> call;
+    };
+    const Row rows[] = {
+        {"GetInfo",
+         [&] {
+             SI<loyalty::IAuthResponse> response = Take(client_->CreateAuthResponse());
+             return client_->GetInfo(kPurchaseCard, 5, response.Get());
+         }},
+        {"GetInfoDeals",
+         [&] {
+             SI<loyalty::IInfoDealsResponse> response = Take(client_->CreateInfoDealsResponse());
+             return client_->GetInfoDeals(kPurchaseCard, 5, response.Get());
+         }},
+    };
+    for (const char* operation : {"getInfo", "getInfo2", "getInfoDeals"})
+        ASSERT_TRUE(centre_.Script(operation, Dropped()));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Back online first (nothing is logged before the first request).
+        if (!State().online)
+        {
+            ASSERT_EQ(Run(Send::Echo), 0);
+        }
+        ASSERT_TRUE(State().online) << log_.All();
+        log_.Clear();
+        EXPECT_EQ(row.call(), -509) << log_.All();
+        EXPECT_EQ(State(), (LinkState{false, 60})) << log_.All();
+        EXPECT_EQ(log_.Count("Ожидание жесткой блокировки"), 1) << log_.All();
+        EXPECT_EQ(log_.Count(kOffline), 1) << log_.All();
+        EXPECT_EQ(log_.Count(kNextCheck), 1) << log_.All();
+    }
 }
 
 // A misbehaving centre: each way gives the client object's code and takes

@@ -6,8 +6,14 @@
 #include "auth_request_interface.h"
 #include "auth_response_interface.h"
 #include "authentication_interface.h"
+#include "exception.h"
 #include "extension_interface.h"
+#include "property_set_interface.h"
 #include "refund_request_interface.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using loyalty::IAuthRequest;
 using loyalty::IAuthResponse;
@@ -40,6 +46,52 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestGolden,
                                            "InfoDealsResponse", "LinkRequest", "ReplaceRequest", "DirectRequest",
                                            "IssueDealRequest", "IssueDealResponse", "CardholderRequest",
                                            "TokenResponse"));
+
+// Through IProperty a property writes and reads its own name; the class's
+// table's XML names are its stored form's only (which the golden files
+// above keep). An embedded part is written in its own class's form.
+TEST_F(RequestXml, PropertiesWriteAndReadTheirOwnNames) {
+    struct Case {
+        const char* object;
+        std::vector<std::string> written;
+        std::vector<std::string> notWritten;
+    };
+    const Case cases[] = {
+        {"Transaction", {" ID=", " Terminal=", " PartnerID=", " DateTime=", " ClientID=", " ClientIDType="},
+         {"partnerid=", "clientid=", "datetime="}},
+        {"AuthRequest", {"<Transaction ", " Amount=", " Currency="}, {" amount=", " currency="}},
+        {"AuthResponse", {" Status=", " TransactionID=", " MinChequePoints="}, {"StatusCode=", "PCID="}},
+        {"LinkRequest", {"<Transaction ", " LinkID=", " LinkIDType="}, {"link_clientid"}},
+        {"ReplaceRequest", {"<Transaction ", " OldClientID=", " OldClientIDType="}, {"old_clientid", "replace_"}},
+        {"RefundRequest", {"<AuthRequest ", " OrigID=", " OrigPartnerID="}, {"origid=", "origpartnerid="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        SI<ulmarsh::IPropertySet> written = host.Create<ulmarsh::IPropertySet>(c.object);
+        ASSERT_NE(nullptr, written.Get());
+        SI<ITransaction> transaction(written);
+        if (transaction.Get() != nullptr) {
+            transaction->SetClientID("C-1");
+            transaction->SetTerminal("T-1");
+        }
+        SI<IXml> xml = host.Create<IXml>("XmlView");
+        xml->SetRootName("Props");
+        for (unsigned i = 0; i < written->GetCount(); ++i) EXPECT_EQ(0, written->GetProperty(i)->SaveToXml(xml.Get(), 0));
+        const std::string text = xml->GetXmlText(0);
+        std::string own = text;
+        const size_t embedded = std::min(own.find("<Transaction "), own.find("<AuthRequest "));
+        if (embedded != std::string::npos) own = own.substr(0, embedded);
+        for (const std::string& name : c.written) EXPECT_NE(std::string::npos, text.find(name)) << text;
+        for (const std::string& name : c.notWritten) EXPECT_EQ(std::string::npos, own.find(name)) << text;
+
+        SI<ulmarsh::IPropertySet> read = host.Create<ulmarsh::IPropertySet>(c.object);
+        for (unsigned i = 0; i < read->GetCount(); ++i) EXPECT_EQ(0, read->GetProperty(i)->LoadFromXml(xml.Get()));
+        SI<IXml> again = host.Create<IXml>("XmlView");
+        again->SetRootName("Props");
+        for (unsigned i = 0; i < read->GetCount(); ++i) EXPECT_EQ(0, read->GetProperty(i)->SaveToXml(again.Get(), 0));
+        EXPECT_EQ(text, again->GetXmlText(0));
+    }
+}
 
 // Reads the form into object at a document whose cursor stands on the
 // element "Start" (under "Outer"); what the reader returned, with the cursor
@@ -93,7 +145,9 @@ TEST_F(RequestXml, FailingWriterReturnsTheCursor) {
     EXPECT_STREQ("Start", xml->GetRootName());
     EXPECT_FALSE(xml->Parent());
     EXPECT_TRUE(xml->FirstChild("Transaction")) << "written before the failure";
-    EXPECT_EQ(1, log.Count("Ошибка сохранения запроса авторизации", ulmarsh::LOG_ERR)) << log.All();
+    // The failure's own text, nothing of the caller's.
+    EXPECT_EQ(1, log.Count(ulmarsh::kNullInterfaceMessage, ulmarsh::LOG_ERR)) << log.All();
+    EXPECT_EQ(0, log.Count("Ошибка сохранения")) << log.All();
 }
 
 // "Authentication" is written only with a purchase identifier; read back

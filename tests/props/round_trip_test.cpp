@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "property_set_interface.h"
 #include "sample_fixture.h"
 #include "sample_forgetful.h"
 #include "sample_partner.h"
@@ -112,24 +114,56 @@ TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable) {
     EXPECT_EQ(-5, read->GetRegion());   // a missing long keeps its value
 }
 
-// What a hand-written form throws becomes -1 with one ERR line of the
-// caller's text, and the cursor is back where the form found it.
+// A property on its own (IProperty) writes and reads its own name; only
+// the class's form uses the table's XML names.
+TEST_F(RoundTripTest, PropertiesAloneUseTheirOwnNames) {
+    SI<ISamplePartner> partner = Create<ISamplePartner>(CSamplePartner::TypeId);
+    ASSERT_NE(nullptr, partner.Get());
+    partner->SetPartnerID(42);
+    SI<ulmarsh::IPropertySet> properties(partner);
+    SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);
+    xml->SetRootName("x");
+    for (unsigned i = 0; i < properties->GetCount(); ++i) EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(xml.Get(), 0));
+    EXPECT_EQ("<x PartnerID=\"42\" LinkClientID=\"нет\" Position=\"2147483647\" Region=\"-5\" Rate=\"0.500000\""
+              " Online=\"1\" />",
+              std::string(xml->GetXmlText(2)));
+
+    ASSERT_EQ(0, xml->LoadFromString("<x partnerid=\"9\" PartnerID=\"1\" LinkClientID=\"K\"/>"));
+    SI<ulmarsh::IPropertySet> read(Create<ISamplePartner>(CSamplePartner::TypeId));
+    for (unsigned i = 0; i < read->GetCount(); ++i) EXPECT_EQ(0, read->GetProperty(i)->LoadFromXml(xml.Get()));
+    EXPECT_EQ(1, SI<ISamplePartner>(read)->GetPartnerID());
+    EXPECT_STREQ("K", SI<ISamplePartner>(read)->GetLinkClientID());
+}
+
+// What a hand-written form throws becomes -1 with one ERR line, the
+// exception's text alone ("неизвестная ошибка" for what is no standard
+// exception), and the cursor is back where the form found it.
 TEST_F(RoundTripTest, BoundaryOfAHandWrittenForm) {
     SI<ISampleForgetful> object = Create<ISampleForgetful>(CSampleForgetful::TypeId);
     ASSERT_NE(nullptr, object.Get());
-    object->SetThrow(true);
     SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);
     ASSERT_EQ(0, xml->LoadFromString("<doc><here/></doc>"));
     ASSERT_TRUE(xml->FirstChild("here"));
 
-    test_support::CLogCapture log;
-    EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->SaveToXml(xml.Get(), 0));
-    EXPECT_EQ(1, log.Count("Ошибка сохранения карты: сбой записи", ulmarsh::LOG_ERR));
-    EXPECT_EQ(1, log.Count("Ошибка сохранения карты"));
-    EXPECT_EQ("here", CursorTag(xml.Get()));
+    const std::pair<ISampleForgetful::Throw, const char*> cases[] = {
+        {ISampleForgetful::kStandard, "сбой записи"},
+        {ISampleForgetful::kOther, "неизвестная ошибка"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        object->SetThrow(c.first);
+        test_support::CLogCapture log;
+        EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->SaveToXml(xml.Get(), 0));
+        ASSERT_EQ(1u, log.Lines().size()) << log.All();
+        EXPECT_EQ(ulmarsh::LOG_ERR, log.Lines()[0].level);
+        EXPECT_EQ(c.second, log.Lines()[0].text);
+        EXPECT_EQ("here", CursorTag(xml.Get()));
+    }
 
+    test_support::CLogCapture log;
     EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->LoadFromXml(nullptr));
-    EXPECT_EQ(1, log.Count("Ошибка чтения карты: no XML document", ulmarsh::LOG_ERR));
+    ASSERT_EQ(1u, log.Lines().size()) << log.All();
+    EXPECT_EQ(ulmarsh::kNullInterfaceMessage, log.Lines()[0].text);
 }
 
 }  // namespace

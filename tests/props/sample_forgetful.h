@@ -22,8 +22,9 @@ class ISampleForgetful : public ulmarsh::Interface {
 public:
     static constexpr const char* IID = "props_test::ISampleForgetful";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_FORGETFUL_PROPERTIES)
-    // Makes the writer throw once it is inside its element "Card".
-    virtual void SetThrow(bool fail) = 0;
+    // What the writer throws once it is inside its element "Card".
+    enum Throw { kNothing, kStandard, kOther };
+    virtual void SetThrow(Throw what) = 0;
 };
 
 class CSampleForgetful : public ulmarsh::CObjectEx,
@@ -37,21 +38,22 @@ public:
         : CObjectEx(node), CInterfaceImpl<ISampleForgetful>(node), CInterfaceImpl<ulmarsh::ISerializible2Xml>(node) {}
 
     ULMARSH_ACCESSORS(SAMPLE_FORGETFUL_PROPERTIES)
-    void SetThrow(bool fail) override { m_throw = fail; }
+    void SetThrow(Throw what) override { m_throw = what; }
 
     // "number" on a child element "Card", "kind" on the element; Forgotten is
     // left out.
     int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override {
-        return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка сохранения карты", [&](ulmarsh::CXmlNavigator& xml) {
+        return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
             xml.SetInt("kind", m_Kind.Get());
             xml.AddChild("Card");
-            if (m_throw) throw std::runtime_error("сбой записи");
+            if (m_throw == kStandard) throw std::runtime_error("сбой записи");
+            if (m_throw == kOther) throw 7;
             xml.SetString("number", m_Card.Get());
             return 0;
         });
     }
     int LoadFromXml(ulmarsh::IXml* node) override {
-        return ulmarsh::AtXmlBoundary(GetLogger(), node, "Ошибка чтения карты", [&](ulmarsh::CXmlNavigator& xml) {
+        return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
             int kind = 0;
             xml.GetInt("kind", &kind);
             m_Kind.Set(kind);
@@ -63,7 +65,7 @@ public:
 
 private:
     ULMARSH_PROPERTY_TABLE(SAMPLE_FORGETFUL_PROPERTIES)
-    bool m_throw = false;
+    Throw m_throw = kNothing;
 };
 
 }  // namespace props_test

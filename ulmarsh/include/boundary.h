@@ -1,5 +1,5 @@
-// The interface boundary of hand-written SaveToXml, LoadFromXml and Validate:
-// what the body throws becomes -1, logged once.
+// The interface boundary of hand-written SaveToXml and LoadFromXml: what the
+// body throws becomes -1, logged once.
 #pragma once
 
 #include <log4cplus/logger.h>
@@ -16,38 +16,37 @@ namespace ulmarsh {
 
 namespace detail {
 
-inline void LogAtBoundary(const log4cplus::Logger& logger, const char* what, const char* reason) {
-    CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s: %s", what != nullptr ? what : "", reason);
+inline void LogAtBoundary(const log4cplus::Logger& logger, const char* text) {
+    CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s", text);
 }
 
 }  // namespace detail
 
-// body's result; -1 when it throws, with what (the caller's text) and the
-// exception's text logged once at ERR on logger. Nothing escapes.
+// body's result; -1 when it throws, logged once at ERR on logger: an
+// exception's own text ("%s"; the framework's CException included), anything
+// else as "неизвестная ошибка". Nothing escapes.
 template <class Body>
-int AtBoundary(const log4cplus::Logger& logger, const char* what, Body&& body) noexcept {
+int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept {
     try {
         return body();
     } catch (const CException& e) {
-        detail::LogAtBoundary(logger, what, e.GetText().c_str());
+        detail::LogAtBoundary(logger, e.GetText().c_str());
     } catch (const std::exception& e) {
-        detail::LogAtBoundary(logger, what, e.what());
+        detail::LogAtBoundary(logger, e.what());
     } catch (...) {
-        detail::LogAtBoundary(logger, what, "unknown exception");
+        detail::LogAtBoundary(logger, "неизвестная ошибка");
     }
     return -1;
 }
 
 // The same for a body that walks node: body(CXmlNavigator&) moves the cursor
 // only through the navigator, which brings it back to where it started when
-// the body returns or throws. -1 (logged) for a NULL node.
+// the body returns or throws. A NULL node is a call through an empty
+// interface pointer: -401's text, logged, and -1.
 template <class Body>
-int AtXmlBoundary(const log4cplus::Logger& logger, IXml* node, const char* what, Body&& body) noexcept {
-    if (node == nullptr) {
-        detail::LogAtBoundary(logger, what, "no XML document");
-        return -1;
-    }
-    return AtBoundary(logger, what, [&]() {
+int AtXmlBoundary(const log4cplus::Logger& logger, IXml* node, Body&& body) noexcept {
+    return AtBoundary(logger, [&]() {
+        if (node == nullptr) ThrowNullInterface();
         CXmlNavigator navigator(node);
         return body(navigator);
     });

@@ -83,31 +83,32 @@ public:
         return true;
     }
 
-    // Appends the child's saved form (the factory's SaveObjectToXml, under
-    // the property's XML name) as the last child of the cursor element; the cursor does not move. 0, also
-    // when nothing is written: the property is empty, the child has no XML
-    // form, or there is no factory. -1 when the factory cannot save the child
-    // (it logs why): a form without the child would lose its data, so the
-    // whole save fails.
-    int SaveToXml(IXml* node, int flags) override {
+protected:
+    // Appends the child's saved form (the factory's SaveObjectToXml, as the
+    // element name) as the last child of the cursor element; the cursor does
+    // not move. 0, also when nothing is written: the property is empty, the
+    // child has no XML form, or there is no factory. -1 when the factory
+    // cannot save the child (it logs why): a form without the child would
+    // lose its data, so the whole save fails.
+    int SaveAs(IXml* node, int flags, const char* name) override {
         if (Get() == nullptr || m_factory == nullptr) return 0;
         SI<ISerializible2Xml> child(Get());
         if (child.Get() == nullptr) return 0;
         SI<IXml> saved;
-        saved.Attach(m_factory->SaveObjectToXml(m_xmlName, child.Get(), flags));
+        saved.Attach(m_factory->SaveObjectToXml(name, child.Get(), flags));
         if (saved.Get() == nullptr) return -1;
         node->AppendChildXml(saved.Get());
         return 0;
     }
 
-    // Restores the child from the child element of the property's XML name (the
-    // factory's RestoreObjectFromXml). Without such an element, or without a
+    // Restores the child from the child element name (the factory's
+    // RestoreObjectFromXml). Without such an element, or without a
     // factory, the property keeps what it holds; an element the factory cannot
     // restore empties it (the factory logs why). Always 0.
-    int LoadFromXml(IXml* node) override {
+    int LoadAs(IXml* node, const char* name) override {
         if (m_factory == nullptr) return 0;
         CXmlNavigator navigator(node);
-        if (!navigator.FirstChild(m_xmlName)) return 0;
+        if (!navigator.FirstChild(name)) return 0;
         // The factory leaves the cursor on the child element it read.
         ISerializible2Xml* restored = m_factory->RestoreObjectFromXml(node, nullptr);
         Hold(restored);

@@ -38,11 +38,12 @@ public:
         (*this)->Add(pair.Get());
     }
 
-    int SaveToXml(IXml* node, int flags) override {
-        const int result = CObjectProperty<IObjectCollection>::SaveToXml(node, flags);
+protected:
+    int SaveAs(IXml* node, int flags, const char* name) override {
+        const int result = CObjectProperty<IObjectCollection>::SaveAs(node, flags, name);
         IObjectCollection* list = Get();
         CXmlNavigator navigator(node);
-        if (result < 0 || list == nullptr || !navigator.FirstChild(m_xmlName)) return result;
+        if (result < 0 || list == nullptr || !navigator.FirstChild(name)) return result;
         for (int i = 0; i < list->GetCount(); ++i) {
             SI<IStringPair> pair(list->GetAt(i));
             if (pair.Get() == nullptr) continue;
@@ -57,10 +58,10 @@ public:
     // The collection as the child-object property reads it, then the pairs
     // of the element appended to it. Throws -401 when a pair cannot be
     // created: a list read without it would lose data.
-    int LoadFromXml(IXml* node) override {
-        CObjectProperty<IObjectCollection>::LoadFromXml(node);
+    int LoadAs(IXml* node, const char* name) override {
+        CObjectProperty<IObjectCollection>::LoadAs(node, name);
         CXmlNavigator navigator(node);
-        if (Get() == nullptr || !navigator.FirstChild(m_xmlName) || !navigator.FirstChild(m_pairName)) return 0;
+        if (Get() == nullptr || !navigator.FirstChild(name) || !navigator.FirstChild(m_pairName)) return 0;
         do {
             Add(navigator.GetString("Name"), navigator.GetString("Value"));
         } while (navigator.NextSibling(m_pairName));

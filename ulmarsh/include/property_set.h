@@ -14,6 +14,8 @@
 
 namespace ulmarsh {
 
+class CProperty;
+
 // The properties in declaration order; the list does not own them.
 typedef std::vector<IProperty*> PropertyList;
 
@@ -69,13 +71,16 @@ public:
         return index < m_properties.size() ? m_properties[index] : nullptr;
     }
 
-    // Appends property at the end; properties call it as they are built.
-    void AddProperty(IProperty* property) { m_properties.push_back(property); }
     const PropertyList& GetProperties() const { return m_properties; }
     // The owning object's node (no reference added).
     ISysObject* GetOwner() const { return m_owner; }
 
 private:
+    friend class CProperty;
+    // Appends property at the end; a CProperty calls it as it is built, so
+    // every entry is one.
+    void AddProperty(IProperty* property) { m_properties.push_back(property); }
+
     PropertyList m_properties;
 };
 

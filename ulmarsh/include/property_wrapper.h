@@ -41,24 +41,23 @@ public:
         return m_embedded->CopyPropertiesTo(other->m_embedded);
     }
 
-    // The embedded part inside a new child element of the property's XML
-    // name.
-    // 0, or the part's negative result; the cursor comes back either way, so
-    // a failing part fails the whole save instead of leaving the properties
-    // after it written inside its element.
-    int SaveToXml(IXml* node, int flags) override {
+protected:
+    // The embedded part, in its own XML form, inside a new child element
+    // name. 0, or the part's negative result; the cursor comes back either
+    // way, so a failing part fails the whole save instead of leaving the
+    // properties after it written inside its element.
+    int SaveAs(IXml* node, int flags, const char* name) override {
         CXmlNavigator navigator(node);
-        navigator.AddChild(m_xmlName);
+        navigator.AddChild(name);
         const int result = m_object->C::SaveToXml(node, flags);
         return result < 0 ? result : 0;
     }
 
-    // Reads the embedded part from the child element of the property's XML
-    // name; without one the part stays as it is. Results and cursor as
-    // for SaveToXml.
-    int LoadFromXml(IXml* node) override {
+    // Reads the embedded part from the child element name; without one the
+    // part stays as it is. Results and cursor as for SaveAs.
+    int LoadAs(IXml* node, const char* name) override {
         CXmlNavigator navigator(node);
-        if (!navigator.FirstChild(m_xmlName)) return 0;
+        if (!navigator.FirstChild(name)) return 0;
         const int result = m_object->C::LoadFromXml(node);
         return result < 0 ? result : 0;
     }

@@ -16,9 +16,10 @@ public:
 
     using CStrProperty::CStrProperty;
 
-    int SaveToXml(IXml* node, int flags) override {
-        if ((flags & kHiddenForLog) == 0) return CStrProperty::SaveToXml(node, flags);
-        node->SetString(m_xmlName, Value().empty() ? "" : CLogClient::kMaskedValue);
+protected:
+    int SaveAs(IXml* node, int flags, const char* name) override {
+        if ((flags & kHiddenForLog) == 0) return CStrProperty::SaveAs(node, flags, name);
+        node->SetString(name, Value().empty() ? "" : CLogClient::kMaskedValue);
         return 0;
     }
 };

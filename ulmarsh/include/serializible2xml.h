@@ -4,14 +4,16 @@
 
 #include "exception.h"
 #include "interface_impl.h"
+#include "property.h"
 #include "property_set.h"
 #include "serializible2xml_interface.h"
 
 namespace ulmarsh {
 
 // A base of T, bound to T's property set: the properties write themselves in
-// declaration order onto the element where the caller left the cursor and
-// read themselves from it. T names its type identifier as T::TypeId.
+// declaration order, each under its XML name, onto the element where the
+// caller left the cursor and read themselves from it. T names its type
+// identifier as T::TypeId.
 template <class T>
 class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml> {
 public:
@@ -25,12 +27,12 @@ public:
     // after it are not written); -1 for a NULL node. Each property returns
     // the cursor, so the cursor ends where it started either way.
     int SaveToXml(IXml* node, int flags) override {
-        return Walk(node, [&](IProperty* property) { return property->SaveToXml(node, flags); });
+        return Walk(node, [&](CProperty* property) { return property->SaveToClassXml(node, flags); });
     }
 
     // As SaveToXml, reading.
     int LoadFromXml(IXml* node) override {
-        return Walk(node, [&](IProperty* property) { return property->LoadFromXml(node); });
+        return Walk(node, [&](CProperty* property) { return property->LoadFromClassXml(node); });
     }
 
     const char* GetClassId() override { return T::TypeId; }
@@ -41,8 +43,9 @@ private:
     int Walk(IXml* node, Step step) {
         if (node == nullptr) return -1;
         try {
+            // Every property of a set is a CProperty: only CProperty adds one.
             for (IProperty* property : m_propertySet->GetProperties()) {
-                const int result = step(property);
+                const int result = step(static_cast<CProperty*>(property));
                 if (result < 0) return result;
             }
             return 0;

@@ -67,14 +67,14 @@ public:
         return true;
     }
 
-    // The attribute of the property's XML name.
-    int SaveToXml(IXml* node, int /*flags*/) override {
-        Form::Save(node, m_xmlName, m_value);
+protected:
+    int SaveAs(IXml* node, int /*flags*/, const char* name) override {
+        Form::Save(node, name, m_value);
         return 0;
     }
 
-    int LoadFromXml(IXml* node) override {
-        Form::Load(node, m_xmlName, m_value);
+    int LoadAs(IXml* node, const char* name) override {
+        Form::Load(node, name, m_value);
         return 0;
     }
 

@@ -33,15 +33,15 @@ public:
         return true;
     }
 
-    // The attribute of the property's XML name.
-    int SaveToXml(IXml* node, int /*flags*/) override {
-        node->SetString(m_xmlName, m_value.c_str());
+protected:
+    int SaveAs(IXml* node, int /*flags*/, const char* name) override {
+        node->SetString(name, m_value.c_str());
         return 0;
     }
 
     // A missing attribute reads as the empty text.
-    int LoadFromXml(IXml* node) override {
-        const char* text = node->GetString(m_xmlName);
+    int LoadAs(IXml* node, const char* name) override {
+        const char* text = node->GetString(name);
         m_value = text != nullptr ? text : "";
         return 0;
     }
