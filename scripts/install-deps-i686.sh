@@ -26,18 +26,8 @@ packages=(
   libasan8-i386-cross libubsan1-i386-cross libasan8:i386 libubsan1:i386
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 
 # The tests run the 32-bit programs they build. A kernel without 32-bit
 # emulation (some virtual machines turn it off) refuses them: there they run
@@ -45,12 +35,7 @@ fi
 # the kernel's binfmt_misc (until the next boot). i386's dynamic loader is a
 # 32-bit program that runs by itself: it tells which case this is.
 if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-  if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q "install ok installed"; then
-    echo "Installing: qemu-user-static"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends qemu-user-static
-  fi
+  bash "$(dirname "$0")/install-packages.sh" qemu-user-static
   binfmt=/proc/sys/fs/binfmt_misc
   [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
   if [ ! -e "$binfmt/qemu-i386" ]; then
@@ -61,3 +46,7 @@ if ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
   fi
   /lib/ld-linux.so.2 --version >/dev/null || { echo "32-bit x86 programs do not run here"; exit 1; }
 fi
+
+# Installing the i386 packages can rebuild the system's locale archive, which
+# drops the console locale the native packages' step made: make it again.
+bash "$(dirname "$0")/install-deps.sh"

@@ -20,19 +20,9 @@ packages=(
   locales
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # tshark's package would otherwise ask whether to install dumpcap setuid.
-  echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# tshark's package would otherwise ask whether to install dumpcap setuid.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 
 # The diagnostic tool's console locale.
 if ! locale -a 2>/dev/null | grep -qx 'ru_RU.koi8r'; then
