@@ -54,7 +54,7 @@ const char* CXmlDocument::FindTooDeep(const char* text, TiXmlEncoding encoding, 
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (encoding == TIXML_ENCODING_UNKNOWN && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         encoding = TIXML_ENCODING_UTF8;
-    Scan scan{limit};
+    Scan scan{limit, nullptr, false, {}};
     const char* p = SkipWhiteSpace(text, encoding);
     // Top-level nodes until text that is no node, which ends TinyXML's parse.
     while (p != nullptr && *p == '<' && scan.tooDeep == nullptr) {
