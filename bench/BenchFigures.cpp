@@ -9,7 +9,8 @@
 
 namespace bench {
 
-double CFigure::Median() const {
+double CFigure::Median() const
+{
     if (m_samples.empty()) return 0;
     std::vector<double> sorted = m_samples;
     std::sort(sorted.begin(), sorted.end());
@@ -17,13 +18,20 @@ double CFigure::Median() const {
     return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-double CFigure::Min() const { return m_samples.empty() ? 0 : *std::min_element(m_samples.begin(), m_samples.end()); }
+double CFigure::Min() const
+{
+    return m_samples.empty() ? 0 : *std::min_element(m_samples.begin(), m_samples.end());
+}
 
-double CFigure::Max() const { return m_samples.empty() ? 0 : *std::max_element(m_samples.begin(), m_samples.end()); }
+double CFigure::Max() const
+{
+    return m_samples.empty() ? 0 : *std::max_element(m_samples.begin(), m_samples.end());
+}
 
 namespace {
 
-std::string Fields(const CFigure& figure) {
+std::string Fields(const CFigure& figure)
+{
     char text[96];
     std::snprintf(text, sizeof text, "%.6g\t%.6g\t%.6g", figure.Median(), figure.Min(), figure.Max());
     return text;
@@ -32,18 +40,24 @@ std::string Fields(const CFigure& figure) {
 }  // namespace
 
 void PrintRow(const std::string& name, const std::string& unit, const CFigure& kit, const std::string& floorName,
-              const CFigure& floor) {
+              const CFigure& floor)
+{
     std::cout << "row\t" << name << '\t' << unit << '\t' << Fields(kit) << '\t' << floorName << '\t' << Fields(floor)
               << std::endl;
 }
 
-void PrintNotMeasured(const std::string& name, const std::string& why) {
+void PrintNotMeasured(const std::string& name, const std::string& why)
+{
     std::cout << "skip\t" << name << '\t' << why << std::endl;
 }
 
-void PrintNote(const std::string& text) { std::cout << "note\t" << text << std::endl; }
+void PrintNote(const std::string& text)
+{
+    std::cout << "note\t" << text << std::endl;
+}
 
-CRunSize CRunSize::FromArgs(int argc, char** argv) {
+CRunSize CRunSize::FromArgs(int argc, char** argv)
+{
     CRunSize size;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -54,7 +68,8 @@ CRunSize CRunSize::FromArgs(int argc, char** argv) {
     return size;
 }
 
-double ResidentKib() {
+double ResidentKib()
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -63,7 +78,8 @@ double ResidentKib() {
     return 0;
 }
 
-void Fail(const std::string& what) {
+void Fail(const std::string& what)
+{
     std::cerr << "bench: " << what << std::endl;
     std::exit(1);
 }

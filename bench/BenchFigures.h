@@ -9,7 +9,8 @@
 namespace bench {
 
 // The samples of one measure, one per run.
-class CFigure {
+class CFigure
+{
 public:
     void Add(double sample) { m_samples.push_back(sample); }
     bool Empty() const { return m_samples.empty(); }
@@ -33,7 +34,8 @@ void PrintNote(const std::string& text);
 
 // The run's sizes: --quick gives tiny counts, so that CI only checks that
 // the programs build and run.
-struct CRunSize {
+struct CRunSize
+{
     bool quick = false;
     int runs = 5;  // samples per figure
     // Reads --quick from the command line.
@@ -44,7 +46,8 @@ struct CRunSize {
 
 // Milliseconds that work takes.
 template <class Work>
-double Milliseconds(Work&& work) {
+double Milliseconds(Work&& work)
+{
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -14,7 +14,8 @@ namespace bench {
 // attributes (` KeyFilePath="..." KeyPassword="..."`).
 std::string KeyAttributes();
 
-class CCentreRig {
+class CCentreRig
+{
 public:
     // Starts the centre and sets the proxy up; fails the program when either
     // cannot.

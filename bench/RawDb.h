@@ -22,7 +22,8 @@ const std::vector<std::pair<const char*, const char*>>& StoreStatements();
 // none.
 const char* StoreSql(const char* name);
 
-class CRawDb {
+class CRawDb
+{
 public:
     // Opens (creating) path with the store's durability: WAL and
     // synchronous=FULL. Fails the program when it cannot.

@@ -11,12 +11,15 @@
 
 namespace bench {
 
-std::string StoreEnv(long rowLimit, int timeLimitDays, const std::string& attributes) {
-    return "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<EnvVars Version=\"1.4\" RowLimit=\"" +
+std::string StoreEnv(long rowLimit, int timeLimitDays, const std::string& attributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<EnvVars Version=\"1.4\" "
+           "RowLimit=\"" +
            std::to_string(rowLimit) + "\" TimeLimit=\"" + std::to_string(timeLimitDays) + "\"" + attributes + "/>";
 }
 
-CStoreRig::CStoreRig(long rowLimit, int timeLimitDays, const std::string& attributes) {
+CStoreRig::CStoreRig(long rowLimit, int timeLimitDays, const std::string& attributes)
+{
     try {
         m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, STORE_CONFIG,
                                                       StoreEnv(rowLimit, timeLimitDays, attributes)));
@@ -28,27 +31,31 @@ CStoreRig::CStoreRig(long rowLimit, int timeLimitDays, const std::string& attrib
     if (mkdir(base.c_str(), 0777) != 0) Fail("cannot make " + base);
 }
 
-Store CStoreRig::Open(const char* name) const {
+Store CStoreRig::Open(const char* name) const
+{
     Store store = m_host->Create<loyalty::IDBClient>(name);
     if (!store.Get()) Fail(std::string("no store ") + name);
     if (store->Init() != 0) Fail(std::string("Init of ") + name + " failed");
     return store;
 }
 
-Core CStoreRig::OpenCore() const {
+Core CStoreRig::OpenCore() const
+{
     Core core = m_host->Create<loyalty::IKestrin>("QOR");
     if (!core.Get()) Fail("no core QOR");
     if (core->Init() != 0) Fail("Init of the core failed");
     return core;
 }
 
-Provider CStoreRig::Raw() const {
+Provider CStoreRig::Raw() const
+{
     Provider provider = m_host->Create<sqlite_objects::ISpecificDataProvider_V4>("QorDb");
     if (!provider.Get()) Fail("no QorDb");
     return provider;
 }
 
-void CStoreRig::Exec(const std::string& script) const {
+void CStoreRig::Exec(const std::string& script) const
+{
     Provider provider = Raw();
     const int result = provider->Execute(script.c_str());
     if (result != 0) {
@@ -57,7 +64,8 @@ void CStoreRig::Exec(const std::string& script) const {
     }
 }
 
-Operation CStoreRig::MakeOperation(const std::string& id, const char* status, const std::string& chequeId) const {
+Operation CStoreRig::MakeOperation(const std::string& id, const char* status, const std::string& chequeId) const
+{
     ulmarsh::SI<loyalty::IAuthRequest> request = m_host->Create<loyalty::IAuthRequest>("AuthRequest");
     ulmarsh::SI<loyalty::ITransaction> transaction(request.Get());
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
@@ -88,7 +96,8 @@ Operation CStoreRig::MakeOperation(const std::string& id, const char* status, co
     return operation;
 }
 
-ulmarsh::SI<loyalty::IAuthRequest> MakeAccrual(const Core& core) {
+ulmarsh::SI<loyalty::IAuthRequest> MakeAccrual(const Core& core)
+{
     ulmarsh::SI<loyalty::IAuthRequest> request;
     request.Attach(core->CreateAuthRequest());
     ulmarsh::SI<loyalty::IPaymentItem> payment;

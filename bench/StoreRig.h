@@ -21,7 +21,8 @@ using Operation = ulmarsh::SI<loyalty::IDbOperation>;
 using Provider = ulmarsh::SI<sqlite_objects::ISpecificDataProvider_V4>;
 using Core = ulmarsh::SI<loyalty::IKestrin>;
 
-class CStoreRig {
+class CStoreRig
+{
 public:
     // Boots the kit in a fresh profile; rowLimit and timeLimitDays become the
     // stores' RowLimit and TimeLimit, attributes (` Name="value"`) go on the
@@ -34,7 +35,8 @@ public:
     Core OpenCore() const;
     // The configured object name as interface I; empty when not created.
     template <class I>
-    ulmarsh::SI<I> Create(const char* name) const {
+    ulmarsh::SI<I> Create(const char* name) const
+    {
         return m_host->Create<I>(name);
     }
     // A connection of its own to the database file, through the SQL module

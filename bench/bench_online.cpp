@@ -25,15 +25,18 @@ using namespace bench;
 namespace {
 
 // The latencies of one run's calls, in milliseconds, and the run's length.
-struct CallRun {
+struct CallRun
+{
     std::vector<double> latencies;
     double totalMs = 0;
 };
 
 // The three figures of a series of runs: median and p99 latency, calls per second.
-struct CallFigures {
+struct CallFigures
+{
     CFigure median, p99, perSecond;
-    void Add(CallRun run) {
+    void Add(CallRun run)
+    {
         std::sort(run.latencies.begin(), run.latencies.end());
         const size_t count = run.latencies.size();
         median.Add(count % 2 != 0 ? run.latencies[count / 2]
@@ -43,7 +46,8 @@ struct CallFigures {
     }
 };
 
-CallRun CoreCalls(const Core& core, int calls) {
+CallRun CoreCalls(const Core& core, int calls)
+{
     CallRun run;
     run.totalMs = Milliseconds([&] {
         for (int i = 0; i < calls; ++i) {
@@ -62,7 +66,8 @@ CallRun CoreCalls(const Core& core, int calls) {
 // is sent, the bare call on the kept-alive connection, and the answer stored
 // durably after; the same blobs as the core stores.
 CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob, const std::string& responseBlob,
-                  int calls, int run) {
+                  int calls, int run)
+{
     sqlite3_stmt* insert = db.Prepare(
         "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
         "VALUES (?1, '20260105093000', 'AuthPoints(Accounting)', 0, 'NeedReverse', ?2, 1, '')");
@@ -113,7 +118,8 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob
     return result;
 }
 
-void OnlineAccrual(const CRunSize& size) {
+void OnlineAccrual(const CRunSize& size)
+{
     const int calls = size.Pick(1000, 5);
     const int runs = std::min(size.runs, 3);
     CCentreRig centre;
@@ -148,7 +154,8 @@ void OnlineAccrual(const CRunSize& size) {
 // counts far apart: flat when nothing of a call outlives it. The centre's
 // record of the calls is emptied as they go, so only the kit's own memory
 // counts.
-void OnlineMemory(const CRunSize& size) {
+void OnlineMemory(const CRunSize& size)
+{
     const int early = size.Pick(1000, 5);
     const int late = size.Pick(20000, 50);
     CCentreRig centre;
@@ -180,9 +187,11 @@ void OnlineMemory(const CRunSize& size) {
 
 // The packets the centre received, copied into the client's types through
 // their XML, so that the bare proxy sends exactly them.
-class CRecordedPackets {
+class CRecordedPackets
+{
 public:
-    explicit CRecordedPackets(const std::vector<qor_test::CentreCall>& calls) {
+    explicit CRecordedPackets(const std::vector<qor_test::CentreCall>& calls)
+    {
         soap_set_mode(m_soap, SOAP_C_UTFSTRING);
         for (const qor_test::CentreCall& call : calls) {
             const auto* const* recorded = std::get_if<const qor_centre::ns1__BatchRequestData*>(&call.request);
@@ -199,7 +208,8 @@ public:
             m_packets.push_back(packet);
         }
     }
-    ~CRecordedPackets() {
+    ~CRecordedPackets()
+    {
         soap_destroy(m_soap);
         soap_end(m_soap);
         soap_free(m_soap);
@@ -219,7 +229,8 @@ private:
 // statements, certificates checked), the bare batch call, and the results
 // written back durably after (certificates remade), on a copy of the
 // kit's file with its schema.
-double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packets) {
+double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packets)
+{
     db.Exec("UPDATE ALL_OPERATIONS SET Status='Delayed', ErrorCode=1, LockID=0");
     sqlite3_stmt* lock = db.Prepare(StoreSql("LockForBatch"));
     sqlite3_stmt* read = db.Prepare(StoreSql("ReadForBatch"));
@@ -261,7 +272,8 @@ double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packet
 }
 
 // Stores count delayed accruals, in closed cheques of 100.
-void StoreDelayed(const CStoreRig& rig, const Store& store, int count) {
+void StoreDelayed(const CStoreRig& rig, const Store& store, int count)
+{
     for (int first = 0; first < count; first += 100) {
         const std::string cheque = "UC" + std::to_string(first);
         loyalty::DbOperationList operations;
@@ -272,7 +284,8 @@ void StoreDelayed(const CStoreRig& rig, const Store& store, int count) {
     }
 }
 
-void Upload(const CRunSize& size) {
+void Upload(const CRunSize& size)
+{
     const int count = size.Pick(10000, 50);
     const int runs = std::min(size.runs, 3);
     CCentreRig centre;
@@ -291,8 +304,8 @@ void Upload(const CRunSize& size) {
     const std::string key = qor_test::CertFile("client.p12");
     const std::string password = qor_test::CertPassword();
     const std::string ca = qor_test::CertFile("ca.pem");
-    const loyalty::ConnectionSettings settings{3600, endpoint.c_str(), 5, ca.c_str(), key.c_str(), password.c_str(),
-                                               "T-01", "Shop7", 77, 100, "", 0, "", ""};
+    const loyalty::ConnectionSettings settings{
+        3600, endpoint.c_str(), 5, ca.c_str(), key.c_str(), password.c_str(), "T-01", "Shop7", 77, 100, "", 0, "", ""};
     CFigure kit, floor;
     for (int run = 0; run < runs; ++run) {
         if (run > 0) rig.Exec("UPDATE ALL_OPERATIONS SET Status='Delayed', ErrorCode=1");
@@ -322,7 +335,8 @@ void Upload(const CRunSize& size) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     OnlineAccrual(size);
     OnlineMemory(size);

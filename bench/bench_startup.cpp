@@ -34,7 +34,8 @@ const char* const kLibraries[] = {"libulmarsh.so.1", "libkestrin.so.1", "libmorv
                                   "libsorbel.so.1",  "libfennow.so.1",  "libplinth.so.1"};
 
 // Child: dlopens the libraries as the framework would; prints its size.
-int LoadOnly() {
+int LoadOnly()
+{
     for (const char* name : kLibraries) {
         const std::string path = std::string(LIB_DIR) + "/" + name;
         if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail(dlerror());
@@ -46,7 +47,8 @@ int LoadOnly() {
 // The parts of the core's Init done bare: the store's file opened and its
 // schema checked (the store's own script in a transaction), the client's
 // PKCS#12 key read, and the TLS context built with it and the CA.
-void InitPartsBare() {
+void InitPartsBare()
+{
     char made[] = "/tmp/qor-bench-XXXXXX";
     if (mkdtemp(made) == nullptr) Fail("mkdtemp");
     const std::filesystem::path dir = made;
@@ -67,7 +69,8 @@ void InitPartsBare() {
         Fail("cannot read client.p12");
     PKCS12_free(p12);
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    if (context == nullptr || SSL_CTX_use_certificate(context, cert) != 1 || SSL_CTX_use_PrivateKey(context, key) != 1 ||
+    if (context == nullptr || SSL_CTX_use_certificate(context, cert) != 1 ||
+        SSL_CTX_use_PrivateKey(context, key) != 1 ||
         SSL_CTX_load_verify_locations(context, qor_test::CertFile("ca.pem").c_str(), nullptr) != 1)
         Fail("cannot build the TLS context");
     SSL_CTX_free(context);
@@ -76,7 +79,8 @@ void InitPartsBare() {
 }
 
 // Child: dlopens the libraries and does Init's parts bare.
-int LoadAndParts() {
+int LoadAndParts()
+{
     for (const char* name : kLibraries) {
         const std::string path = std::string(LIB_DIR) + "/" + name;
         if (dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) Fail(dlerror());
@@ -88,7 +92,8 @@ int LoadAndParts() {
 
 // Child: boots the framework and initialises the core; prints its size,
 // then, after operations stored and completed one by one, its size again.
-int Boot(int operations) {
+int Boot(int operations)
+{
     CStoreRig rig(10000, 90, KeyAttributes());
     Core core = rig.OpenCore();
     Store store = rig.Open();
@@ -103,14 +108,16 @@ int Boot(int operations) {
     return 0;
 }
 
-struct ChildRun {
+struct ChildRun
+{
     double ms = 0;
     double first = 0;   // the first size the child printed, KiB
     double second = 0;  // the second, when it printed one
 };
 
 // Runs this program with args and times it from spawn to exit.
-ChildRun Spawn(const char* self, const std::string& mode, int operations) {
+ChildRun Spawn(const char* self, const std::string& mode, int operations)
+{
     int out[2];
     if (pipe(out) != 0) Fail("pipe");
     posix_spawn_file_actions_t actions;
@@ -118,7 +125,8 @@ ChildRun Spawn(const char* self, const std::string& mode, int operations) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string count = std::to_string(operations);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode.c_str()), const_cast<char*>(count.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(mode.c_str()), const_cast<char*>(count.c_str()),
+                    nullptr};
     ChildRun run;
     pid_t pid = 0;
     std::string text;
@@ -140,7 +148,8 @@ ChildRun Spawn(const char* self, const std::string& mode, int operations) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc >= 3 && std::strcmp(argv[1], "load") == 0) return LoadOnly();
     if (argc >= 3 && std::strcmp(argv[1], "boot") == 0) return Boot(std::atoi(argv[2]));
     if (argc >= 3 && std::strcmp(argv[1], "parts") == 0) return LoadAndParts();

@@ -19,12 +19,14 @@ namespace {
 
 // The statements whose plans matter: every one the store prepares, but the
 // host's condition (it has none of its own) and the schema scripts.
-bool PlannedStatement(const std::string& name, const std::string& text) {
-    return name != "ReadByCondition" && text.find(';') == std::string::npos &&
-           text.compare(0, 6, "CREATE") != 0 && text.compare(0, 5, "ALTER") != 0 && text.compare(0, 4, "DROP") != 0;
+bool PlannedStatement(const std::string& name, const std::string& text)
+{
+    return name != "ReadByCondition" && text.find(';') == std::string::npos && text.compare(0, 6, "CREATE") != 0 &&
+           text.compare(0, 5, "ALTER") != 0 && text.compare(0, 4, "DROP") != 0;
 }
 
-void PrintPlans(const std::string& dbPath) {
+void PrintPlans(const std::string& dbPath)
+{
     CRawDb db(dbPath);
     db.AddStoreFunctions();
     for (const auto& statement : StoreStatements()) {
@@ -39,7 +41,8 @@ void PrintPlans(const std::string& dbPath) {
 }
 
 // The request blob exactly as the store wrote it for its first row.
-std::string StoredRequest(const std::string& dbPath) {
+std::string StoredRequest(const std::string& dbPath)
+{
     CRawDb db(dbPath);
     std::string blob = db.Text("SELECT Request FROM ALL_OPERATIONS ORDER BY ROWID LIMIT 1");
     if (blob.empty()) Fail("no stored request");
@@ -50,7 +53,8 @@ std::string StoredRequest(const std::string& dbPath) {
 // blobs inserted in one durable transaction with the store's own statement,
 // schema (indexes, cheque triggers, certificates) and reversal record, as
 // the store's commit writes them.
-double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run) {
+double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
+{
     sqlite3_stmt* insert = db.Prepare(StoreSql("InsertFinalOperation"));
     sqlite3_stmt* reverse = db.Prepare(StoreSql("DeleteReverse"));
     const std::string cheque = "RAW-" + std::to_string(run);
@@ -80,7 +84,8 @@ double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
 }
 
 // The cut-off of a time limit of days before now, as the store writes it.
-std::string CutOff(int days) {
+std::string CutOff(int days)
+{
     const time_t when = time(nullptr) - static_cast<time_t>(days) * 86400;
     struct tm local = {};
     localtime_r(&when, &local);
@@ -93,7 +98,8 @@ std::string CutOff(int days) {
 // over a copy of the file, against the store's own DeleteOld statement on
 // another copy (the same schema, indexes and triggers) in one durable
 // transaction.
-void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows) {
+void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows)
+{
     const long rowLimit = size.Pick(10000, 50);
     const int timeLimitDays = 36500;
     CFigure kit, floor;
@@ -122,9 +128,13 @@ void DeleteOldRows(const CStoreRig& grown, const CRunSize& size, long rows) {
 
 // Grows the store to rows rows: copies of its first row, two a cheque,
 // all complete and their cheques closed, as a long-running till's store.
-void Fill(const CStoreRig& rig, long from, long rows) {
-    rig.Exec("BEGIN IMMEDIATE; WITH RECURSIVE n(x) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT x+1 FROM n "
-             "WHERE x<" + std::to_string(rows - 1) + ") INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, "
+void Fill(const CStoreRig& rig, long from, long rows)
+{
+    rig.Exec("BEGIN IMMEDIATE; WITH RECURSIVE n(x) AS (SELECT " + std::to_string(from) +
+             " UNION ALL SELECT x+1 FROM n "
+             "WHERE x<" +
+             std::to_string(rows - 1) +
+             ") INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, "
              "ExtendedErrorCode, ForceFlag, Status, Request, LockID, ChequeID) SELECT printf('F-%d', x), DateTime, "
              "OperType, 0, 0, ForceFlag, 'Complete', Request, 0, printf('FC-%d', x/2) FROM ALL_OPERATIONS, n WHERE "
              "ALL_OPERATIONS.ROWID=1; UPDATE CHEQUES SET ChequeIsOpen=0 WHERE ChequeIsOpen=1; COMMIT;");
@@ -132,7 +142,8 @@ void Fill(const CStoreRig& rig, long from, long rows) {
 
 // Milliseconds per operation stored and completed as the online road does:
 // inserted locked, then rewritten and released.
-double PerOperation(const CStoreRig& rig, const Store& store, int count, long size) {
+double PerOperation(const CStoreRig& rig, const Store& store, int count, long size)
+{
     std::vector<Operation> operations;
     for (int i = 0; i < count; ++i) {
         const std::string id = "G-" + std::to_string(size) + "-" + std::to_string(i);
@@ -149,7 +160,8 @@ double PerOperation(const CStoreRig& rig, const Store& store, int count, long si
 }
 
 // Milliseconds per packet the uploader selects (and lets go again).
-double PerSelection(const Store& store, int count, int packet) {
+double PerSelection(const Store& store, int count, int packet)
+{
     return Milliseconds([&] {
                for (int i = 0; i < count; ++i) {
                    loyalty::DbOperationList operations;
@@ -159,8 +171,10 @@ double PerSelection(const Store& store, int count, int packet) {
            count;
 }
 
-void Growth(const CRunSize& size) {
-    const std::vector<long> sizes = size.quick ? std::vector<long>{100, 200} : std::vector<long>{10000, 100000, 1000000};
+void Growth(const CRunSize& size)
+{
+    const std::vector<long> sizes =
+        size.quick ? std::vector<long>{100, 200} : std::vector<long>{10000, 100000, 1000000};
     const int operations = size.Pick(100, 5);
     const int selections = size.Pick(20, 2);
     const int packet = 50;
@@ -197,7 +211,8 @@ void Growth(const CRunSize& size) {
 }
 // The core's road of a host's offline cheque: count accruals kept by
 // AuthPoints in offline mode, then CommitOfflineOperations.
-double HostOfflineCommit(const Core& core, int count, int run) {
+double HostOfflineCommit(const Core& core, int count, int run)
+{
     const std::string cheque = "HC-" + std::to_string(run);
     std::vector<ulmarsh::SI<loyalty::IAuthRequest>> requests;
     for (int i = 0; i < count; ++i) requests.push_back(MakeAccrual(core));
@@ -211,7 +226,8 @@ double HostOfflineCommit(const Core& core, int count, int run) {
     });
 }
 
-void OfflineCommit(const CRunSize& size) {
+void OfflineCommit(const CRunSize& size)
+{
     const int count = size.Pick(1000, 20);
     CStoreRig rig(10000, 90, KeyAttributes());
     Store store = rig.Open();
@@ -247,7 +263,8 @@ void OfflineCommit(const CRunSize& size) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     OfflineCommit(size);
     Growth(size);

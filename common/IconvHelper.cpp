@@ -9,8 +9,7 @@
 
 static_assert(sizeof(wchar_t) == 4, "wide text must hold 32-bit code points");
 
-namespace
-{
+namespace {
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 const size_t kPassBytes = 1024;
 
@@ -18,21 +17,19 @@ log4cplus::Logger Log()
 {
     return log4cplus::Logger::getRoot();
 }
-} // namespace
+}  // namespace
 
 // The root's debug line, streamed only when somebody receives it.
-#define ICONV_DEBUG(stream)                                                \
-    do {                                                                   \
-        const log4cplus::Logger logger = Log();                            \
-        if (ulmarsh::IsHeard(logger, log4cplus::DEBUG_LOG_LEVEL))          \
-            LOG4CPLUS_DEBUG(logger, stream);                               \
+#define ICONV_DEBUG(stream)                                                                        \
+    do {                                                                                           \
+        const log4cplus::Logger logger = Log();                                                    \
+        if (ulmarsh::IsHeard(logger, log4cplus::DEBUG_LOG_LEVEL)) LOG4CPLUS_DEBUG(logger, stream); \
     } while (false)
 
 CIconvHelper::CIconvHelper(const char* from, const char* to)
 {
     // A missing encoding name is one iconv does not know: no descriptor.
-    ICONV_DEBUG("construct CIconvHelper for converting from " << (from ? from : "")
-                               << " to " << (to ? to : ""));
+    ICONV_DEBUG("construct CIconvHelper for converting from " << (from ? from : "") << " to " << (to ? to : ""));
     m_descriptor = from && to ? iconv_open(to, from) : kNoDescriptor;
     ICONV_DEBUG("iconv_open retval = " << static_cast<const void*>(m_descriptor));
 }
@@ -40,8 +37,7 @@ CIconvHelper::CIconvHelper(const char* from, const char* to)
 CIconvHelper::~CIconvHelper()
 {
     ICONV_DEBUG("destruct CIconvHelper");
-    if (m_descriptor != kNoDescriptor)
-        iconv_close(m_descriptor);
+    if (m_descriptor != kNoDescriptor) iconv_close(m_descriptor);
 }
 
 std::string CIconvHelper::Convert(const std::wstring& text)
@@ -61,7 +57,7 @@ std::wstring CIconvHelper::Convert(const std::string& text)
 std::string CIconvHelper::ConvertBytes(const char* data, size_t length)
 {
     std::string result;
-    char* in = const_cast<char*>(data); // iconv does not write its input
+    char* in = const_cast<char*>(data);  // iconv does not write its input
     size_t inLeft = length;
     size_t retval = static_cast<size_t>(-1);
     if (m_descriptor != kNoDescriptor) {
@@ -72,8 +68,7 @@ std::string CIconvHelper::ConvertBytes(const char* data, size_t length)
             retval = iconv(m_descriptor, &in, &inLeft, &out, &outLeft);
             const bool full = retval == static_cast<size_t>(-1) && errno == E2BIG;
             ICONV_DEBUG("iconv retval = " << static_cast<long>(retval));
-            if (retval == static_cast<size_t>(-1) && !full)
-                break;
+            if (retval == static_cast<size_t>(-1) && !full) break;
             result.append(buffer, out - buffer);
         } while (inLeft > 0);
     }

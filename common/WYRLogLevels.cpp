@@ -4,8 +4,7 @@
 
 #include <log4cplus/loglevel.h>
 
-namespace
-{
+namespace {
 struct LevelName
 {
     log4cplus::LogLevel level;
@@ -27,8 +26,7 @@ const log4cplus::tstring& ManagerLevelToString(log4cplus::LogLevel level)
 {
     static const log4cplus::tstring empty;
     for (const LevelName& entry : Levels()) {
-        if (entry.level == level)
-            return entry.name;
+        if (entry.level == level) return entry.name;
     }
     return empty;
 }
@@ -37,7 +35,7 @@ log4cplus::LogLevel ManagerStringToLevel(const log4cplus::tstring& name)
 {
     return CWYRLogLevels::StringToLogLevel(name);
 }
-} // namespace
+}  // namespace
 
 void CWYRLogLevels::Init()
 {
@@ -58,8 +56,7 @@ std::string CWYRLogLevels::LogLevelToString(int level)
 int CWYRLogLevels::StringToLogLevel(const std::string& name)
 {
     for (const LevelName& entry : Levels()) {
-        if (name == entry.name)
-            return entry.level;
+        if (name == entry.name) return entry.level;
     }
     return log4cplus::NOT_SET_LOG_LEVEL;
 }

@@ -11,13 +11,10 @@ namespace {
 bool WriteAll(int fd, const std::string& text)
 {
     size_t done = 0;
-    while (done < text.size())
-    {
+    while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
     return true;
@@ -26,8 +23,7 @@ bool WriteAll(int fd, const std::string& text)
 std::string DirectoryOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -37,14 +33,12 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     const int saved = errno;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-    {
+    if (!ok) {
         const int failure = errno ? errno : saved;
         ::unlink(temp.c_str());
         errno = failure;
@@ -52,8 +46,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text)
     }
     // The rename itself must reach the disk too.
     const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0)
-    {
+    if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }

@@ -6,34 +6,29 @@
 
 #include "qor_paths.h"
 
-namespace
-{
+namespace {
 bool IsSpace(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
-} // namespace
+}  // namespace
 
 void ReadConfigFile(std::map<std::string, std::string>& map, const char* path)
 {
     map.clear();
     FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file)
-        return;
+    if (!file) return;
     char buffer[1024];
     // A line longer than the buffer arrives in pieces, each taken as a line.
     while (std::fgets(buffer, sizeof(buffer), file)) {
         const char* begin = buffer;
         const char* end = buffer + std::strlen(buffer);
-        while (begin < end && IsSpace(*begin))
-            ++begin;
-        while (end > begin && IsSpace(end[-1]))
-            --end;
+        while (begin < end && IsSpace(*begin)) ++begin;
+        while (end > begin && IsSpace(end[-1])) --end;
         std::string line(begin, end);
         line = line.substr(0, line.find('#'));
         const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
+        if (equals == std::string::npos) continue;
         map.insert(std::make_pair(line.substr(0, equals), line.substr(equals + 1)));
     }
     std::fclose(file);

@@ -9,4 +9,7 @@
 std::string LocalDateTime14(time_t when);
 
 // Now in local time as 14 digits.
-inline std::string LocalDateTime14Now() { return LocalDateTime14(std::time(nullptr)); }
+inline std::string LocalDateTime14Now()
+{
+    return LocalDateTime14(std::time(nullptr));
+}

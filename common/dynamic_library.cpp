@@ -7,28 +7,25 @@
 
 #include "common/path_utils.h"
 
-namespace
-{
+namespace {
 // The directory of the file that holds address, or empty text.
 std::string DirectoryOfAddress(const void* address)
 {
     char buffer[4096] = {};
     Dl_info info;
     link_map* map = nullptr;
-    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0
-        || !info.dli_fname)
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !info.dli_fname)
         return std::string();
     // For the program itself the loader names the file as it was started
     // (argv[0]), which may be relative to a directory the program has left.
     const bool program = map && map->l_name && map->l_name[0] == '\0';
     const char* file = program ? "/proc/self/exe" : info.dli_fname;
     static_assert(sizeof(buffer) >= PATH_MAX, "realpath needs PATH_MAX bytes");
-    if (!realpath(file, buffer))
-        return std::string();
+    if (!realpath(file, buffer)) return std::string();
     StripLastPathComponent(buffer);
     return buffer;
 }
-} // namespace
+}  // namespace
 
 void* OpenLibrary(const char* path, int mode)
 {

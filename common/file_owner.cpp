@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-bool IsOwnUserOrRoot(uid_t owner) { return owner == 0 || owner == geteuid(); }
+bool IsOwnUserOrRoot(uid_t owner)
+{
+    return owner == 0 || owner == geteuid();
+}
 
 std::string OwnerAndMode(const struct stat& info)
 {

@@ -24,14 +24,14 @@ const char* const kFileSettings[] = {"File", "LockFile"};
 std::string DirectoryOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The configurator sees the properties with their values filled; each unsafe
 // file's appender is swapped for a null one before the appenders are made.
-class CSafeFileConfigurator : public log4cplus::PropertyConfigurator {
+class CSafeFileConfigurator : public log4cplus::PropertyConfigurator
+{
 public:
     explicit CSafeFileConfigurator(const log4cplus::helpers::Properties& properties)
         : PropertyConfigurator(properties, log4cplus::Logger::getDefaultHierarchy(), fShadowEnvironment)
@@ -43,13 +43,11 @@ public:
         std::vector<std::pair<std::string, std::string>> refused;
         const log4cplus::helpers::Properties appenders = properties.getPropertySubset("appender.");
         for (const log4cplus::tstring& name : appenders.propertyNames()) {
-            if (name.find('.') != log4cplus::tstring::npos)
-                continue;  // a setting of an appender, not an appender
+            if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
             for (const char* setting : kFileSettings) {
                 const log4cplus::tstring file = appenders.getProperty(name + "." + setting);
                 std::string problem;
-                if (file.empty() || PrepareLogFile(file, &problem))
-                    continue;
+                if (file.empty() || PrepareLogFile(file, &problem)) continue;
                 properties.setProperty("appender." + name, "log4cplus::NullAppender");
                 refused.emplace_back(file, problem);
                 break;
@@ -92,8 +90,7 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     struct stat info;
     const bool known = fd >= 0 && fstat(fd, &info) == 0;
     const int error = errno;
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     if (!known)
         *problem = std::strerror(error);
     else if (S_ISLNK(info.st_mode))

@@ -6,25 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // The mode whatever the umask, set on the directory just made: the parent may
 // be shared, and a link planted there in the meantime is not followed.
 void SetDirectoryMode(const std::string& directory, mode_t mode)
 {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd == -1)
-        return;
+    if (fd == -1) return;
     fchmod(fd, mode);
     close(fd);
 }
-} // namespace
+}  // namespace
 
 int StripLastPathComponent(char* path)
 {
     char* slash = std::strrchr(path, '/');
-    if (!slash)
-        return 0;
+    if (!slash) return 0;
     const size_t before = std::strlen(path);
     // Close to the start the '/' is the root (or "./", "../") and stays.
     if (slash - path >= 3)
@@ -44,8 +41,7 @@ const char* GetFileName(const char* path)
 {
     const size_t length = std::strlen(path);
     for (size_t i = length; i-- > 0;) {
-        if (path[i] == '/' && i + 1 < length)
-            return path + i + 1;
+        if (path[i] == '/' && i + 1 < length) return path + i + 1;
     }
     return path;
 }
@@ -74,15 +70,12 @@ int MakeDirectories(const std::string& path, mode_t mode)
         if (mkdir(prefix.c_str(), mode & 0777) == 0) {
             SetDirectoryMode(prefix, mode);
         } else {
-            if (errno != EEXIST)
-                return -1;
+            if (errno != EEXIST) return -1;
             // Something is there already; only a directory lets the walk go on.
             struct stat info;
-            if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-                return -1;
+            if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return -1;
         }
-        if (next == std::string::npos)
-            return 0;
+        if (next == std::string::npos) return 0;
         slash = next;
     }
 }

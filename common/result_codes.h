@@ -9,7 +9,8 @@ namespace loyalty {
 #undef RESULT_CODE
 
 // Who gives a code's text, and what a result says about the operation.
-enum class ResultClass {
+enum class ResultClass
+{
     // Done (the client's 0).
     Success,
     // The centre answered and refused: final, nothing to reverse after it.
@@ -25,7 +26,8 @@ enum class ResultClass {
     Unlisted,
 };
 
-constexpr ResultClass ClassOfResult(int code) {
+constexpr ResultClass ClassOfResult(int code)
+{
     switch (code) {
 #define RESULT_CODE(name, value, cls, text) \
     case value:                             \
@@ -41,18 +43,23 @@ constexpr ResultClass ClassOfResult(int code) {
 // code from 100 to 399 (results -399 to -100). Such an answer is final, so
 // nothing is reversed after it; any other negative result leaves the
 // operation's fate at the centre unknown.
-constexpr bool IsCentreRefusal(int code) {
+constexpr bool IsCentreRefusal(int code)
+{
     const ResultClass cls = ClassOfResult(code);
     return cls == ResultClass::CentreRefusal || (cls == ResultClass::Unlisted && code >= -399 && code <= -100);
 }
 
 // A result after which the operation is settled: success, the centre's
 // refusal, or the validator's refusal before sending.
-constexpr bool IsFinalResult(int code) { return code == kOk || code == kErrInvalidRequest || IsCentreRefusal(code); }
+constexpr bool IsFinalResult(int code)
+{
+    return code == kOk || code == kErrInvalidRequest || IsCentreRefusal(code);
+}
 
 // The list's own text of code, or nullptr for an unlisted code or one
 // without a text.
-constexpr const char* ListedResultText(int code) {
+constexpr const char* ListedResultText(int code)
+{
     switch (code) {
 #define RESULT_CODE(name, value, cls, text) \
     case value:                             \
@@ -65,7 +72,8 @@ constexpr const char* ListedResultText(int code) {
 }
 
 // The core's own text of code, or nullptr.
-constexpr const char* CoreResultText(int code) {
+constexpr const char* CoreResultText(int code)
+{
     return ClassOfResult(code) == ResultClass::Core ? ListedResultText(code) : nullptr;
 }
 

@@ -5,8 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace
-{
+namespace {
 const char* const kWide = "UCS-4LE";
 const char* const kUtf8 = "UTF-8";
 
@@ -17,12 +16,30 @@ const uint32_t kMinValue[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
 // and 0xFF), with the mask of its own value bits.
 int SequenceLength(unsigned char lead, unsigned char& mask)
 {
-    if (lead < 0x80) { mask = 0x7F; return 1; }
-    if ((lead & 0xE0) == 0xC0) { mask = 0x1F; return 2; }
-    if ((lead & 0xF0) == 0xE0) { mask = 0x0F; return 3; }
-    if ((lead & 0xF8) == 0xF0) { mask = 0x07; return 4; }
-    if ((lead & 0xFC) == 0xF8) { mask = 0x03; return 5; }
-    if ((lead & 0xFE) == 0xFC) { mask = 0x01; return 6; }
+    if (lead < 0x80) {
+        mask = 0x7F;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        mask = 0x1F;
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        mask = 0x0F;
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        mask = 0x07;
+        return 4;
+    }
+    if ((lead & 0xFC) == 0xF8) {
+        mask = 0x03;
+        return 5;
+    }
+    if ((lead & 0xFE) == 0xFC) {
+        mask = 0x01;
+        return 6;
+    }
     return 0;
 }
 
@@ -62,13 +79,11 @@ template <int (*Convert)(int)>
 std::string MapBytes(const char* text)
 {
     std::string result;
-    if (!text)
-        return result;
-    for (; *text; ++text)
-        result += static_cast<char>(Convert(static_cast<unsigned char>(*text)));
+    if (!text) return result;
+    for (; *text; ++text) result += static_cast<char>(Convert(static_cast<unsigned char>(*text)));
     return result;
 }
-} // namespace
+}  // namespace
 
 std::string WideToCharset(const std::wstring& text, const char* charset)
 {
@@ -94,15 +109,13 @@ std::string Utf8ToCharset(const std::string& text, const char* charset)
 
 std::string WideToUtf8(const wchar_t* text)
 {
-    if (!text)
-        return std::string();
+    if (!text) return std::string();
     return CIconvHelper(kWide, kUtf8).Convert(std::wstring(text));
 }
 
 std::wstring Utf8ToWide(const char* text)
 {
-    if (!text)
-        return std::wstring();
+    if (!text) return std::wstring();
     return CIconvHelper(kUtf8, kWide).Convert(std::string(text));
 }
 
@@ -120,11 +133,22 @@ void EncodeUtf8(const std::wstring& text, std::string& out)
         }
         int count;
         unsigned char lead;
-        if (v <= 0x7FF) { count = 2; lead = 0xC0; }
-        else if (v <= 0xFFFF) { count = 3; lead = 0xE0; }
-        else if (v <= 0x1FFFFF) { count = 4; lead = 0xF0; }
-        else if (v <= 0x3FFFFFF) { count = 5; lead = 0xF8; }
-        else { count = 6; lead = 0xFC; }
+        if (v <= 0x7FF) {
+            count = 2;
+            lead = 0xC0;
+        } else if (v <= 0xFFFF) {
+            count = 3;
+            lead = 0xE0;
+        } else if (v <= 0x1FFFFF) {
+            count = 4;
+            lead = 0xF0;
+        } else if (v <= 0x3FFFFFF) {
+            count = 5;
+            lead = 0xF8;
+        } else {
+            count = 6;
+            lead = 0xFC;
+        }
         out += static_cast<char>(lead | (v >> (6 * (count - 1))));
         for (int shift = 6 * (count - 2); shift >= 0; shift -= 6)
             out += static_cast<char>(0x80 | ((v >> shift) & 0x3F));
@@ -146,16 +170,14 @@ void DecodeUtf8(const std::string& text, std::wstring& out)
         uint32_t value = lead & mask;
         size_t next = i + 1;
         int have = 1;
-        while (have < length && next < text.size()
-               && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+        while (have < length && next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
             value = (value << 6) | (static_cast<unsigned char>(text[next]) & 0x3F);
             ++next;
             ++have;
         }
-        if (have < length && next >= text.size())
-            return; // the text ends inside the character
+        if (have < length && next >= text.size()) return;  // the text ends inside the character
         if (have < length || value < kMinValue[length])
-            out += L'?'; // cut short by a new lead byte, or overlong
+            out += L'?';  // cut short by a new lead byte, or overlong
         else
             out += static_cast<wchar_t>(value);
         i = next;
@@ -164,16 +186,13 @@ void DecodeUtf8(const std::string& text, std::wstring& out)
 
 int Utf8Length(const unsigned char* text, int maxBytes)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     int budget = maxBytes < 0 ? 0x7FFFFFFF : maxBytes;
     int count = 0;
     while (budget > 0 && *text != 0) {
         int length = 0;
-        for (unsigned char bits = *text; bits & 0x80; bits = static_cast<unsigned char>(bits << 1))
-            ++length;
-        if (length == 0)
-            length = 1;
+        for (unsigned char bits = *text; bits & 0x80; bits = static_cast<unsigned char>(bits << 1)) ++length;
+        if (length == 0) length = 1;
         ++count;
         // Step over the sequence byte by byte: a truncated one must not carry
         // us past the terminating 0.
@@ -239,8 +258,7 @@ std::string BytesToHex(const unsigned char* data, int length)
 {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
-    if (!data || length <= 0)
-        return text;
+    if (!data || length <= 0) return text;
     text.reserve(2 * static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) {
         text += kDigits[data[i] >> 4];

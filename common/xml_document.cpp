@@ -10,7 +10,8 @@
 // step by step; every other kind of node is read by TinyXML's own parser of
 // that kind, unattached, so its end is exactly where TinyXML's is. A NULL
 // position is where TinyXML stops reading.
-struct CXmlDocument::Scan {
+struct CXmlDocument::Scan
+{
     int limit;
     const char* tooDeep = nullptr;
     // Set by a declaration at the top level: TinyXML takes the document's
@@ -21,7 +22,8 @@ struct CXmlDocument::Scan {
 
 CXmlDocument::CXmlDocument(std::string source) : m_source(std::move(source)) {}
 
-const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding) {
+const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
+{
     const char* deep = FindTooDeep(text, encoding);
     if (deep == nullptr) return TiXmlDocument::Parse(text, data, encoding);
     const int row = 1 + static_cast<int>(std::count(text, deep, '\n'));
@@ -34,22 +36,28 @@ const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlE
     return nullptr;
 }
 
-std::string CXmlDocument::Source() const { return Value()[0] != '\0' ? Value() : m_source; }
+std::string CXmlDocument::Source() const
+{
+    return Value()[0] != '\0' ? Value() : m_source;
+}
 
-void CXmlDocument::LogTooDeep(const std::string& source, int row, int column) {
+void CXmlDocument::LogTooDeep(const std::string& source, int row, int column)
+{
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "XML " << source << ": элементы вложены глубже " << kMaxXmlDepth
                                                          << " уровней (строка " << row << ", столбец " << column
                                                          << "), документ не читается");
 }
 
-int CXmlDocument::Height(const TiXmlElement& element) {
+int CXmlDocument::Height(const TiXmlElement& element)
+{
     int height = 0;
     for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
         height = std::max(height, Height(*child));
     return height + 1;
 }
 
-const char* CXmlDocument::FindTooDeep(const char* text, TiXmlEncoding encoding, int limit) {
+const char* CXmlDocument::FindTooDeep(const char* text, TiXmlEncoding encoding, int limit)
+{
     if (text == nullptr || *text == '\0') return nullptr;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (encoding == TIXML_ENCODING_UNKNOWN && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
@@ -72,7 +80,8 @@ const char* CXmlDocument::FindTooDeep(const char* text, TiXmlEncoding encoding, 
 }
 
 // p is on a '<': the node TinyXML's Identify makes of it.
-const char* CXmlDocument::ScanNode(const char* p, int depth, TiXmlEncoding encoding, Scan& scan) {
+const char* CXmlDocument::ScanNode(const char* p, int depth, TiXmlEncoding encoding, Scan& scan)
+{
     if (StringEqual(p, "<?xml", true, encoding)) {
         TiXmlDeclaration declaration;
         p = declaration.Parse(p, nullptr, encoding);
@@ -98,7 +107,8 @@ const char* CXmlDocument::ScanNode(const char* p, int depth, TiXmlEncoding encod
 }
 
 // TiXmlElement::Parse of the element at depth whose '<' p is on.
-const char* CXmlDocument::ScanElement(const char* p, int depth, TiXmlEncoding encoding, Scan& scan) {
+const char* CXmlDocument::ScanElement(const char* p, int depth, TiXmlEncoding encoding, Scan& scan)
+{
     if (depth > scan.limit) {
         scan.tooDeep = p;
         return nullptr;
@@ -128,7 +138,8 @@ const char* CXmlDocument::ScanElement(const char* p, int depth, TiXmlEncoding en
 
 // TiXmlElement::ReadValue: the content of an element at depth, up to its end
 // tag.
-const char* CXmlDocument::ScanContent(const char* p, int depth, TiXmlEncoding encoding, Scan& scan) {
+const char* CXmlDocument::ScanContent(const char* p, int depth, TiXmlEncoding encoding, Scan& scan)
+{
     const char* withWhiteSpace = p;
     p = SkipWhiteSpace(p, encoding);
     while (p != nullptr && *p != '\0') {

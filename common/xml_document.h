@@ -13,7 +13,8 @@
 // stored objects stay below twenty levels.
 constexpr int kMaxXmlDepth = 256;
 
-class CXmlDocument : public TiXmlDocument {
+class CXmlDocument : public TiXmlDocument
+{
 public:
     // source names the text in the refusal's log line when it does not come
     // from a file (LoadFile names the file itself).

@@ -4,7 +4,8 @@
 
 #include "xml_document.h"
 
-bool LoadXmlFile(CXmlDocument& document, const std::string& path) {
+bool LoadXmlFile(CXmlDocument& document, const std::string& path)
+{
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return false;
     return document.LoadFile(path.c_str());

@@ -12,8 +12,7 @@
 #include "_log_client.h"
 #include "zip_descriptor_file.h"
 
-namespace
-{
+namespace {
 
 const size_t kBlockSize = 4096;
 // A zip entry name is at most 65535 bytes, and the reader adds a 0.
@@ -24,8 +23,7 @@ const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
 std::string DirectoryOf(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -33,14 +31,13 @@ std::string DirectoryOf(const std::string& path)
 bool SyncDirectory(const std::string& directory)
 {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool synced = fsync(fd) == 0;
     close(fd);
     return synced;
 }
 
-} // namespace
+}  // namespace
 
 CDayArchive::CDayArchive(const log4cplus::Logger& logger, const std::string& path)
     : m_logger(logger), m_path(path), m_temp{-1, true}, m_zip(nullptr)
@@ -58,8 +55,7 @@ int CDayArchive::Begin(const std::string& replaced)
     struct stat info;
     if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && (fstat(old.fd, &info) != 0 || !S_ISREG(info.st_mode)))) {
         QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
-        if (old.fd >= 0)
-            close(old.fd);
+        if (old.fd >= 0) close(old.fd);
         return -1;
     }
 
@@ -67,8 +63,7 @@ int CDayArchive::Begin(const std::string& replaced)
     for (int attempt = 0; m_temp.fd < 0 && attempt < 100; ++attempt) {
         m_tempPath = m_path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         m_temp.fd = open(m_tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m_temp.fd < 0 && errno != EEXIST)
-            break;
+        if (m_temp.fd < 0 && errno != EEXIST) break;
     }
     if (m_temp.fd < 0)
         m_tempPath.clear();
@@ -78,12 +73,10 @@ int CDayArchive::Begin(const std::string& replaced)
     }
     if (m_zip == nullptr) {
         QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
-        if (old.fd >= 0)
-            close(old.fd);
+        if (old.fd >= 0) close(old.fd);
         return -1;
     }
-    if (old.fd < 0)
-        return 0;
+    if (old.fd < 0) return 0;
 
     zlib_filefunc64_def functions = DescriptorFunctions(&old);
     unzFile source = unzOpen2_64(m_path.c_str(), &functions);
@@ -115,8 +108,7 @@ int CDayArchive::CopyEntries(unzFile source, const std::string& replaced)
             return -1;
         }
         // A file packed again keeps only its latest content.
-        if (replaced != name.data() && CopyEntry(source, info, name.data()) != 0)
-            return -1;
+        if (replaced != name.data() && CopyEntry(source, info, name.data()) != 0) return -1;
     }
     return 0;
 }
@@ -149,8 +141,7 @@ int CDayArchive::CopyEntry(unzFile source, const unz_file_info64& info, const ch
             result = -1;
             break;
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (zipWriteInFileInZip(m_zip, block, static_cast<unsigned>(got)) < 0) {
             QOR_LOG_ERR("Ошибка записи в ZIP архив");
             result = -1;
@@ -180,8 +171,7 @@ int CDayArchive::AddFile(int fd, const std::string& sourcePath, const std::strin
     bool complete = false;
     for (;;) {
         const ssize_t got = read(fd, block, sizeof block);
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             QOR_LOG_ERR("Ошибка при чтении файла %s", sourcePath.c_str());
             break;

@@ -17,7 +17,8 @@
 // Log directories are open to everyone: the archive is opened without
 // following symbolic links, and a name taken by anything but a regular file
 // is left alone. Every failure is logged on the given logger.
-class CDayArchive {
+class CDayArchive
+{
 public:
     CDayArchive(const log4cplus::Logger& logger, const std::string& path);
     // An unfinished new copy is removed; the archive stays as it was.

@@ -12,8 +12,7 @@
 #include "common/path_utils.h"
 #include "day_archive.h"
 
-namespace
-{
+namespace {
 
 // A log modified this recently may still be written: it waits for a later run.
 const time_t kBusySeconds = 600;
@@ -21,13 +20,13 @@ const int kSecondsPerDay = 86400;
 const int kNoDirectory = -1;
 
 // Closes a descriptor at the end of its scope.
-class CDescriptor {
+class CDescriptor
+{
 public:
     explicit CDescriptor(int fd) : m_fd(fd) {}
     ~CDescriptor()
     {
-        if (m_fd >= 0)
-            close(m_fd);
+        if (m_fd >= 0) close(m_fd);
     }
     CDescriptor(const CDescriptor&) = delete;
     CDescriptor& operator=(const CDescriptor&) = delete;
@@ -77,7 +76,7 @@ bool UnchangedSincePacked(const std::string& path, int fd, const struct stat& pa
            now.st_mtim.tv_sec == packed.st_mtim.tv_sec && now.st_mtim.tv_nsec == packed.st_mtim.tv_nsec;
 }
 
-} // namespace
+}  // namespace
 
 CFennow::CFennow(ulmarsh::ISysObject* node)
     : CObjectEx(node), CInterfaceImpl<IFennow>(node), m_archAliveTime(90), m_startCount(0)
@@ -115,15 +114,13 @@ int CFennow::Stop()
 {
     QOR_TRACE(trace, "Остановка менеджера лог-файлов");
     CScopedLock lock(&m_startMutex);
-    if (m_startCount > 0 && --m_startCount == 0)
-        m_worker.Stop(0);
+    if (m_startCount > 0 && --m_startCount == 0) m_worker.Stop(0);
     return 0;
 }
 
 int CFennow::AddDirectory(const char* directory)
 {
-    if (directory == nullptr || *directory == '\0')
-        return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    if (directory == nullptr || *directory == '\0') return SetError(kNoDirectory, "Не задан каталог лог-файлов");
     CScopedLock lock(&m_directoryMutex);
     m_directories.insert(directory);
     return 0;
@@ -131,8 +128,7 @@ int CFennow::AddDirectory(const char* directory)
 
 int CFennow::RemoveDirectory(const char* directory)
 {
-    if (directory == nullptr || *directory == '\0')
-        return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    if (directory == nullptr || *directory == '\0') return SetError(kNoDirectory, "Не задан каталог лог-файлов");
     CScopedLock lock(&m_directoryMutex);
     m_directories.erase(directory);
     return 0;
@@ -162,8 +158,7 @@ int CFennow::ProcessLogFiles(const ulmarsh::CDateTime& now)
     for (const std::string& directory : m_directories) {
         // One directory that fails does not keep the others untidy.
         const int processed = ProcessDirectory(directory, now);
-        if (processed < 0 && result == 0)
-            result = processed;
+        if (processed < 0 && result == 0) result = processed;
     }
     return result;
 }
@@ -180,10 +175,8 @@ int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDate
     }
     std::vector<std::string> files;
     const int found = FindOldLogFiles(directory, now, files);
-    if (found < 0)
-        return found;
-    if (!files.empty())
-        PackFiles(files, now);
+    if (found < 0) return found;
+    if (!files.empty()) PackFiles(files, now);
     return DeleteOldArchives(directory);
 }
 
@@ -223,8 +216,7 @@ void CFennow::PackFiles(const std::vector<std::string>& files, const ulmarsh::CD
             QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", path.c_str());
             continue;
         }
-        if (PackFile(source.Get(), info, path, ArchivePathFor(path, info.st_mtime)) != 0)
-            continue;
+        if (PackFile(source.Get(), info, path, ArchivePathFor(path, info.st_mtime)) != 0) continue;
         if (UnchangedSincePacked(path, source.Get(), info))
             unlink(path.c_str());
         else

@@ -19,7 +19,8 @@
 // of its day ("%02d%02d%02d.zip" beside it), removes what it packed, and
 // deletes archives older than the archive lifetime. It runs once at start and
 // then whenever a full hour has passed.
-class CFennow : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IFennow> {
+class CFennow : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IFennow>
+{
 public:
     static constexpr const char* TypeId = "38632B6D-5351-4322-AB88-002012E24D44";
 
@@ -47,8 +48,7 @@ private:
     int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
     // Full paths of the "*.*.log" files of directory modified before the day
     // of now began. Returns 0, or -1 when the directory cannot be searched.
-    int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
-                        std::vector<std::string>& files);
+    int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now, std::vector<std::string>& files);
     void PackFiles(const std::vector<std::string>& files, const ulmarsh::CDateTime& now);
     // Packs the regular file open on fd (source names it) into archive.
     // Returns 0 when the archive holds it, else -1 (logged).

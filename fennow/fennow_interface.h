@@ -5,7 +5,8 @@
 #include "interface.h"
 
 // The order of the operations is a binary contract: new ones go last.
-class IFennow : public ulmarsh::Interface {
+class IFennow : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "IFennow";
 

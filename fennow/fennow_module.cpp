@@ -7,7 +7,8 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 2, 2230, __DA
 
 namespace {
 
-class CFennowModule : public ulmarsh::CUserModule {
+class CFennowModule : public ulmarsh::CUserModule
+{
 public:
     CFennowModule() { AddClass<CFennow>(); }
 };

@@ -15,8 +15,7 @@
 #include "log_levels.h"
 #include "log_message.h"
 
-namespace
-{
+namespace {
 
 const char* const kDefaultMask = "*.*";
 const size_t kMaxPath = 4095;
@@ -26,16 +25,15 @@ class CFindStatus final : public IFindStatus
 {
 public:
     CFindStatus(const std::string& directory, const std::string& mask)
-        : m_modifyTime(0, 0, 0, 0, 0, 0, 0), m_directory(directory), m_mask(mask),
-          m_handle(opendir(directory.c_str())), m_end(false)
+        : m_modifyTime(0, 0, 0, 0, 0, 0, 0),
+          m_directory(directory),
+          m_mask(mask),
+          m_handle(opendir(directory.c_str())),
+          m_end(false)
     {
-        if (m_handle == nullptr)
-            throw std::runtime_error("Error on open directory");
+        if (m_handle == nullptr) throw std::runtime_error("Error on open directory");
     }
-    ~CFindStatus()
-    {
-        closedir(m_handle);
-    }
+    ~CFindStatus() { closedir(m_handle); }
     CFindStatus(const CFindStatus&) = delete;
     CFindStatus& operator=(const CFindStatus&) = delete;
 
@@ -47,18 +45,14 @@ public:
         return Stat(info) && S_ISDIR(info.st_mode);
     }
 
-    bool IsDots() override
-    {
-        return IsDirectory() && (m_name == "." || m_name == "..");
-    }
+    bool IsDots() override { return IsDirectory() && (m_name == "." || m_name == ".."); }
 
     const char* GetName() override { return m_name.c_str(); }
 
     const ulmarsh::CDateTime* GetModifyTime() override
     {
         struct stat info;
-        if (Stat(info))
-            m_modifyTime = ulmarsh::CDateTime(&info.st_mtime, 0);
+        if (Stat(info)) m_modifyTime = ulmarsh::CDateTime(&info.st_mtime, 0);
         return &m_modifyTime;
     }
 
@@ -72,8 +66,7 @@ public:
             if (root.isEnabledFor(ulmarsh::LOG_DBG))
                 ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, "common/file_finder", __LINE__)
                     .Write("retCode : %d name: %s", code, entry != nullptr ? entry->d_name : "");
-            if (code != 0)
-                throw std::runtime_error("error on readdir ");
+            if (code != 0) throw std::runtime_error("error on readdir ");
             if (entry == nullptr) {
                 m_end = true;
                 m_name.clear();
@@ -105,13 +98,11 @@ private:
 void ListSubdirectories(const std::string& directory, std::vector<std::string>& out)
 {
     const std::string pattern = JoinPath(directory, kDefaultMask);
-    if (pattern.empty())
-        throw std::runtime_error("path too long");
+    if (pattern.empty()) throw std::runtime_error("path too long");
     IFindStatus* status = FindFirst(pattern.c_str());
     try {
         for (; !status->IsEnd(); FindNext(status)) {
-            if (status->IsDirectory() && !status->IsDots())
-                out.push_back(status->GetName());
+            if (status->IsDirectory() && !status->IsDots()) out.push_back(status->GetName());
         }
     } catch (...) {
         FindClose(status);
@@ -128,12 +119,10 @@ void ListSubdirectoriesRecursive(const std::string& directory, std::vector<std::
     ListSubdirectories(directory, direct);
     for (const std::string& name : direct) {
         const std::string path = JoinPath(directory, name);
-        if (path.empty())
-            throw std::runtime_error("path too long");
+        if (path.empty()) throw std::runtime_error("path too long");
         std::vector<std::string> below;
         ListSubdirectoriesRecursive(path, below);
-        if (!PrefixPaths(name, below))
-            throw std::runtime_error("path too long");
+        if (!PrefixPaths(name, below)) throw std::runtime_error("path too long");
         out.insert(out.end(), below.begin(), below.end());
     }
     out.insert(out.end(), direct.begin(), direct.end());
@@ -142,12 +131,11 @@ void ListSubdirectoriesRecursive(const std::string& directory, std::vector<std::
 // Hands the reason to the caller that asked for it; returns -1.
 int Fail(const char* reason, std::string* errorText)
 {
-    if (errorText != nullptr)
-        *errorText = reason;
+    if (errorText != nullptr) *errorText = reason;
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 IFindStatus* FindFirst(const char* path)
 {
@@ -190,23 +178,25 @@ bool PrefixPaths(const std::string& prefix, std::vector<std::string>& names)
 {
     for (std::string& name : names) {
         std::string joined = JoinPath(prefix, name);
-        if (joined.empty())
-            return false;
+        if (joined.empty()) return false;
         name.swap(joined);
     }
     return true;
 }
 
 CFileFinder::CFileFinder()
-    : m_findFiles(true), m_findDirectories(true), m_findDots(false), m_recursive(false), m_minAgeMs(0),
+    : m_findFiles(true),
+      m_findDirectories(true),
+      m_findDots(false),
+      m_recursive(false),
+      m_minAgeMs(0),
       m_masks(1, kDefaultMask)
 {
 }
 
 void CFileFinder::AddMask(const std::string& mask)
 {
-    if (m_masks.size() == 1 && m_masks.front() == kDefaultMask)
-        m_masks.clear();
+    if (m_masks.size() == 1 && m_masks.front() == kDefaultMask) m_masks.clear();
     m_masks.push_back(mask);
 }
 
@@ -218,35 +208,29 @@ void CFileFinder::ResetMasks()
 bool CFileFinder::Accepts(IFindStatus* status) const
 {
     if (status->IsDirectory()) {
-        if (status->IsDots() && !m_findDots)
-            return false;
-        if (!m_findDirectories)
-            return false;
+        if (status->IsDots() && !m_findDots) return false;
+        if (!m_findDirectories) return false;
     } else if (!m_findFiles) {
         return false;
     }
-    if (m_filter && !m_filter(status))
-        return false;
+    if (m_filter && !m_filter(status)) return false;
     if (m_minAgeMs > 0) {
         const long long age = ulmarsh::CDateTime::Now().DiffMs(*status->GetModifyTime());
-        if (age <= m_minAgeMs)
-            return false;
+        if (age <= m_minAgeMs) return false;
     }
     return true;
 }
 
-int CFileFinder::FindInDirectory(const std::string& directory, const std::string& mask,
-                                 std::vector<std::string>& out, std::string* errorText) const
+int CFileFinder::FindInDirectory(const std::string& directory, const std::string& mask, std::vector<std::string>& out,
+                                 std::string* errorText) const
 {
     IFindStatus* status = nullptr;
     int result = 0;
     try {
         const std::string pattern = JoinPath(directory, mask);
-        if (pattern.empty())
-            throw std::runtime_error("path too long");
+        if (pattern.empty()) throw std::runtime_error("path too long");
         for (status = FindFirst(pattern.c_str()); !status->IsEnd(); FindNext(status)) {
-            if (Accepts(status))
-                out.push_back(status->GetName());
+            if (Accepts(status)) out.push_back(status->GetName());
         }
     } catch (const std::exception& e) {
         result = Fail(e.what(), errorText);
@@ -266,15 +250,12 @@ int CFileFinder::Find(std::vector<std::string>& out, std::string* errorText) con
         }
     }
     for (const std::string& mask : m_masks) {
-        if (FindInDirectory(m_directory, mask, out, errorText) != 0)
-            return -1;
+        if (FindInDirectory(m_directory, mask, out, errorText) != 0) return -1;
         for (const std::string& subdirectory : subdirectories) {
             // Subdirectory paths were joined once already, so they fit.
             std::vector<std::string> found;
-            if (FindInDirectory(JoinPath(m_directory, subdirectory), mask, found, errorText) != 0)
-                return -1;
-            if (!PrefixPaths(subdirectory, found))
-                return Fail("path too long", errorText);
+            if (FindInDirectory(JoinPath(m_directory, subdirectory), mask, found, errorText) != 0) return -1;
+            if (!PrefixPaths(subdirectory, found)) return Fail("path too long", errorText);
             out.insert(out.end(), found.begin(), found.end());
         }
     }

@@ -9,11 +9,9 @@ namespace {
 voidpf OpenDescriptor(voidpf opaque, const void* /*path*/, int mode)
 {
     const int fd = dup(static_cast<DescriptorFile*>(opaque)->fd);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, (mode & ZLIB_FILEFUNC_MODE_WRITE) != 0 ? "r+b" : "rb");
-    if (file == nullptr)
-        close(fd);
+    if (file == nullptr) close(fd);
     return file;
 }
 
@@ -23,14 +21,12 @@ int CloseDescriptor(voidpf opaque, voidpf stream)
 {
     FILE* file = static_cast<FILE*>(stream);
     int result = 0;
-    if (static_cast<DescriptorFile*>(opaque)->sync && (fflush(file) != 0 || fsync(fileno(file)) != 0))
-        result = -1;
-    if (fclose(file) != 0)
-        result = -1;
+    if (static_cast<DescriptorFile*>(opaque)->sync && (fflush(file) != 0 || fsync(fileno(file)) != 0)) result = -1;
+    if (fclose(file) != 0) result = -1;
     return result;
 }
 
-} // namespace
+}  // namespace
 
 zlib_filefunc64_def DescriptorFunctions(DescriptorFile* file)
 {

@@ -5,7 +5,8 @@
 
 #include "ioapi.h"
 
-struct DescriptorFile {
+struct DescriptorFile
+{
     int fd;
     bool sync;  // flushed to the disk when minizip closes it
 };

@@ -39,28 +39,47 @@ const CDbClient::CSelection kForBatch = {DbSql::LockForBatch, DbSql::ReadForBatc
 const char* const kInternalError = "Внутренняя ошибка";
 
 // Columns of the read statements.
-enum Column {
-    kID, kDateTime, kOperType, kErrorCode, kExtendedErrorCode, kForceFlag, kStatus, kRequest, kResponse,
-    kLockID, kRowID, kReverseDateTime, kReverseCause, kReverseErrorCode, kChequeID, kChequeIsOpen
+enum Column
+{
+    kID,
+    kDateTime,
+    kOperType,
+    kErrorCode,
+    kExtendedErrorCode,
+    kForceFlag,
+    kStatus,
+    kRequest,
+    kResponse,
+    kLockID,
+    kRowID,
+    kReverseDateTime,
+    kReverseCause,
+    kReverseErrorCode,
+    kChequeID,
+    kChequeIsOpen
 };
 
-SI<IOperLock> LockOf(IDbOperation* operation) {
+SI<IOperLock> LockOf(IDbOperation* operation)
+{
     SI<IOperLock> lock(operation);
     if (lock.Get() == nullptr) ulmarsh::ThrowNullInterface();
     return lock;
 }
 
-IDbOperation* Required(IDbOperation* operation) {
+IDbOperation* Required(IDbOperation* operation)
+{
     if (operation == nullptr) ulmarsh::ThrowNullInterface();
     return operation;
 }
 
-bool IsReversal(OperationStatus status) {
+bool IsReversal(OperationStatus status)
+{
     return status == OperationStatus::NeedReverse || status == OperationStatus::Cancelled;
 }
 
 // The operation name a version-1 request stands for; NULL keeps "Unknown".
-const char* OperTypeOf(ulmarsh::Interface* request) {
+const char* OperTypeOf(ulmarsh::Interface* request)
+{
     SI<IQueryInfo> info(request);
     if (info.Get() == nullptr) return nullptr;
     switch (info->GetOperationType()) {
@@ -80,27 +99,31 @@ const char* OperTypeOf(ulmarsh::Interface* request) {
 
 CDbClient::CDbClient(ulmarsh::ISysObject* node) : CObjectEx(node), CInterfaceImpl<IDBClient>(node) {}
 
-int CDbClient::OnCreate() {
+int CDbClient::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     QOR_TRACE(trace, "CDbClient::OnCreate");
     return 0;
 }
 
-void CDbClient::OnDestroy() {
+void CDbClient::OnDestroy()
+{
     {
         QOR_TRACE(trace, "CDbClient::OnDestroy");
     }
     CObjectEx::OnDestroy();
 }
 
-sqlite_objects::ISpecificDataProvider_V4* CDbClient::Provider() {
+sqlite_objects::ISpecificDataProvider_V4* CDbClient::Provider()
+{
     if (m_provider.Get() == nullptr) ulmarsh::ThrowNullInterface();
     return m_provider.Get();
 }
 
 template <class Body>
-int CDbClient::Guarded(Body&& body) {
+int CDbClient::Guarded(Body&& body)
+{
     try {
         return body();
     } catch (const CDbException& e) {
@@ -117,7 +140,8 @@ int CDbClient::Guarded(Body&& body) {
 
 // Initialisation
 
-int CDbClient::Init() {
+int CDbClient::Init()
+{
     QOR_TRACE(trace, "Инициализация объекта CDbClient");
     CLogClient::Init(this);
     try {
@@ -146,21 +170,24 @@ int CDbClient::Init() {
     }
 }
 
-int CDbClient::UnInit() {
+int CDbClient::UnInit()
+{
     QOR_TRACE(trace, "Деинициализация объекта CDbClient");
     m_provider.Release();
     MarkNotAttached();
     return 0;
 }
 
-bool CDbClient::TableExists(const char* table) {
+bool CDbClient::TableExists(const char* table)
+{
     bool exists = false;
     const int result = Provider()->TableExists(table, &exists);
     if (result != 0) CDbException::Throw(result, m_provider.Get());
     return exists;
 }
 
-int CDbClient::GetDbVersion() {
+int CDbClient::GetDbVersion()
+{
     QOR_TRACE(trace, "Определение номера версии базы данных");
     int version = -1;
     if (TableExists("DB_OPTIONS")) {
@@ -199,7 +226,8 @@ int CDbClient::GetDbVersion() {
 
 // One transaction, its version row included: a failure, or a crash, leaves
 // the file as it was, and the next Init converts again.
-void CDbClient::Convert(int version) {
+void CDbClient::Convert(int version)
+{
     // Traced only when an old file is converted: a tracer never entered
     // would still write its exit line, timed from the year 0.
     std::optional<ulmarsh::CFuncTrace> trace;
@@ -224,7 +252,8 @@ void CDbClient::Convert(int version) {
 
 // A row whose request does not restore keeps "Unknown" and its empty
 // identifier: it is no failure of the conversion.
-void CDbClient::RestoreOperationTypes() {
+void CDbClient::RestoreOperationTypes()
+{
     QOR_LOG_INF("Восстановление типа операции");
     DbOperationList operations;
     ReadByCondition("ID is NULL OR DateTime is NULL OR OperType='Unknown'", operations);
@@ -236,24 +265,28 @@ void CDbClient::RestoreOperationTypes() {
     }
 }
 
-void CDbClient::Execute(DbSql script) {
+void CDbClient::Execute(DbSql script)
+{
     const int result = Provider()->Execute(SqlText(script));
     if (result != 0) CDbException::Throw(result, m_provider.Get());
 }
 
-void CDbClient::ResetLocks() {
+void CDbClient::ResetLocks()
+{
     QOR_TRACE(trace, "Сброс блокировок");
     CDbStatement statement(Provider(), SqlText(DbSql::ResetLocks));
     statement.Step();
 }
 
 // Read once per process: both stores use the value the first one read.
-int64_t CDbClient::TimeLimitSeconds() {
+int64_t CDbClient::TimeLimitSeconds()
+{
     static const int64_t seconds = static_cast<int64_t>(GetIntAttribute("TimeLimit", 90)) * 86400;
     return seconds;
 }
 
-void CDbClient::DeleteOldRows() {
+void CDbClient::DeleteOldRows()
+{
     QOR_TRACE(trace, "Удаление старых записей таблицы");
     const int rowLimit = GetIntAttribute("RowLimit", 10000);
     QOR_LOG_INF("Ограничение числа строк = %d", rowLimit);
@@ -288,7 +321,8 @@ void CDbClient::DeleteOldRows() {
 
 // Writing
 
-std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element) {
+std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element)
+{
     SI<ulmarsh::ISerializible2Xml> serializable(object);
     if (serializable.Get() == nullptr) {
         QOR_LOG_ASSERT(false, "Запрос невозможно сохранить в XML представление ");
@@ -307,7 +341,8 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element) 
 // The identifier and the time are read (and so made, when the request has
 // none) before the request is saved, so the row and its request agree. A
 // final row carries its results and response from the start.
-void CDbClient::InsertRow(IDbOperation* operation, int lockId, bool final) {
+void CDbClient::InsertRow(IDbOperation* operation, int lockId, bool final)
+{
     const std::string id = operation->GetID();
     const std::string dateTime = operation->GetDateTime();
     const std::string request = SaveXml(operation->GetRequest(), "OperationRequest");
@@ -332,7 +367,8 @@ void CDbClient::InsertRow(IDbOperation* operation, int lockId, bool final) {
     SaveReverseInfo(operation);
 }
 
-void CDbClient::UpdateRow(IDbOperation* operation, int lockId) {
+void CDbClient::UpdateRow(IDbOperation* operation, int lockId)
+{
     CDbStatement statement(Provider(), SqlText(DbSql::UpdateOperation));
     statement.BindInt64(101, operation->GetROWID());
     statement.BindText(1, operation->GetID());
@@ -351,7 +387,8 @@ void CDbClient::UpdateRow(IDbOperation* operation, int lockId) {
     SaveReverseInfo(operation);
 }
 
-void CDbClient::SaveReverseInfo(IDbOperation* operation) {
+void CDbClient::SaveReverseInfo(IDbOperation* operation)
+{
     if (IsReversal(StatusOf(operation))) {
         CDbStatement statement(Provider(), SqlText(DbSql::SaveReverse));
         statement.BindText(1, operation->GetID());
@@ -367,7 +404,8 @@ void CDbClient::SaveReverseInfo(IDbOperation* operation) {
 }
 
 // The operations get their lock only once their rows are committed.
-int CDbClient::AddOperation(IDbOperation* operation, int bLock) {
+int CDbClient::AddOperation(IDbOperation* operation, int bLock)
+{
     QOR_TRACE(trace, "Регистрация новой операции");
     return Guarded([&] {
         SI<IOperLock> lock = LockOf(Required(operation));
@@ -380,7 +418,8 @@ int CDbClient::AddOperation(IDbOperation* operation, int bLock) {
     });
 }
 
-int CDbClient::AddOperations(const DbOperationList& operations, int bLock) {
+int CDbClient::AddOperations(const DbOperationList& operations, int bLock)
+{
     QOR_TRACE(trace, "Регистрация массива операций");
     return Guarded([&] {
         const CLockHolder holder(Provider(), bLock != 0);
@@ -395,7 +434,8 @@ int CDbClient::AddOperations(const DbOperationList& operations, int bLock) {
     });
 }
 
-int CDbClient::UpdateOperation(IDbOperation* operation, int bKeepLock) {
+int CDbClient::UpdateOperation(IDbOperation* operation, int bKeepLock)
+{
     QOR_TRACE(trace, "Обновление данных операции");
     return Guarded([&] {
         const int lockId = bKeepLock != 0 ? LockOf(Required(operation))->GetLockID().GetID() : 0;
@@ -406,7 +446,8 @@ int CDbClient::UpdateOperation(IDbOperation* operation, int bKeepLock) {
     });
 }
 
-int CDbClient::UpdateOperations(const DbOperationList& operations, int bKeepLock) {
+int CDbClient::UpdateOperations(const DbOperationList& operations, int bKeepLock)
+{
     QOR_TRACE(trace, "Обновление массива операций");
     return Guarded([&] {
         CTransactionScope scope(Provider());
@@ -419,7 +460,8 @@ int CDbClient::UpdateOperations(const DbOperationList& operations, int bKeepLock
     });
 }
 
-int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationList& rewritten) {
+int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationList& rewritten)
+{
     QOR_TRACE(trace, "Фиксация массива операций");
     return Guarded([&] {
         CTransactionScope scope(Provider());
@@ -434,12 +476,14 @@ int CDbClient::CommitOperations(const DbOperationList& added, const DbOperationL
 
 // Reading
 
-int CDbClient::SelectByStatus(const char* status, DbOperationList& operations, int bLock, int limit, bool bWait) {
+int CDbClient::SelectByStatus(const char* status, DbOperationList& operations, int bLock, int limit, bool bWait)
+{
     QOR_TRACE(trace, "Выбор операций по статусу");
     return Guarded([&] { return SelectLocked(kByStatus, status, operations, bLock, limit, bWait); });
 }
 
-int CDbClient::SelectByID(const char* id, SI<IDbOperation>& operation, int bLock, bool bWait) {
+int CDbClient::SelectByID(const char* id, SI<IDbOperation>& operation, int bLock, bool bWait)
+{
     QOR_TRACE(trace, "Выбор операций по ID");
     return Guarded([&] {
         DbOperationList selected;
@@ -449,7 +493,8 @@ int CDbClient::SelectByID(const char* id, SI<IDbOperation>& operation, int bLock
     });
 }
 
-int CDbClient::SelectForBatch(DbOperationList& operations, int bLock, int limit, bool bWait) {
+int CDbClient::SelectForBatch(DbOperationList& operations, int bLock, int limit, bool bWait)
+{
     QOR_TRACE(trace, "Выбор операций для выгрузки в батче");
     return Guarded([&] { return SelectLocked(kForBatch, nullptr, operations, bLock, limit, bWait); });
 }
@@ -457,7 +502,8 @@ int CDbClient::SelectForBatch(DbOperationList& operations, int bLock, int limit,
 // Stamps the free rows with the selection's lock id, then reads back those
 // that carry it; rows another holder has are waited for only with bWait.
 int CDbClient::SelectLocked(const CSelection& kind, const char* value, DbOperationList& operations, int bLock,
-                            int limit, bool bWait) {
+                            int limit, bool bWait)
+{
     if (kind.parameter != 0 && value == nullptr) ulmarsh::ThrowNullInterface();
     Selected selected;
     const CLockHolder holder(Provider(), bLock != 0);
@@ -497,7 +543,8 @@ int CDbClient::SelectLocked(const CSelection& kind, const char* value, DbOperati
 
 // Whether the pass got every row it looked at: false when a row is held by
 // another lock id. One operation per transaction identifier.
-bool CDbClient::ReadRows(CDbStatement& statement, Selected& selected, int lockId, int limit) {
+bool CDbClient::ReadRows(CDbStatement& statement, Selected& selected, int lockId, int limit)
+{
     bool complete = true;
     int added = 0;
     while (statement.Step()) {
@@ -521,7 +568,8 @@ bool CDbClient::ReadRows(CDbStatement& statement, Selected& selected, int lockId
 
 // SQL NULL reads as "" and 0, so a row without reversal data keeps the
 // default cause and one without a cheque row reads as closed.
-SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
+SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement)
+{
     SI<IDbOperation> operation;
     if (!operation.Create("DbOperation", Self())) throw CDbException(-1, "Ошибка при создании объекта");
     operation->SetOperType(statement.GetText(kOperType).c_str());
@@ -542,7 +590,8 @@ SI<IDbOperation> CDbClient::ReadOperation(CDbStatement& statement) {
     return operation;
 }
 
-SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, const char* column) {
+SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, const char* column)
+{
     if (xml == nullptr) return SI<ulmarsh::Interface>();
     SI<ulmarsh::IXml> document;
     document.Attach(static_cast<ulmarsh::IXml*>(GetSysObject()->CreateObject("XmlView", ulmarsh::IXml::IID, Self())));
@@ -562,7 +611,8 @@ SI<ulmarsh::Interface> CDbClient::RestoreObject(const char* xml, int64_t rowId, 
 
 // The condition is a host's free SQL; the module prepares exactly one
 // statement, and only a read-only one is run.
-void CDbClient::ReadByCondition(const char* condition, DbOperationList& operations) {
+void CDbClient::ReadByCondition(const char* condition, DbOperationList& operations)
+{
     if (condition == nullptr) ulmarsh::ThrowNullInterface();
     const std::string sql = std::string(SqlText(DbSql::ReadByCondition)) + condition;
     CDbStatement statement(Provider(), sql.c_str());
@@ -570,7 +620,8 @@ void CDbClient::ReadByCondition(const char* condition, DbOperationList& operatio
     while (statement.Step()) operations.push_back(ReadOperation(statement));
 }
 
-int CDbClient::SelectByCondition(const char* condition, ulmarsh::IObjectCollection* collection) {
+int CDbClient::SelectByCondition(const char* condition, ulmarsh::IObjectCollection* collection)
+{
     QOR_TRACE(trace, "Выбор операции по внешнему условию [%s]", condition != nullptr ? condition : "");
     return Guarded([&] {
         if (collection == nullptr) ulmarsh::ThrowNullInterface();
@@ -584,7 +635,8 @@ int CDbClient::SelectByCondition(const char* condition, ulmarsh::IObjectCollecti
 
 // Cheques
 
-int CDbClient::CloseCheque(const char* chequeId) {
+int CDbClient::CloseCheque(const char* chequeId)
+{
     QOR_TRACE(trace, "Закрытие чека ChequeID = %s", chequeId != nullptr ? chequeId : "");
     return Guarded([&] {
         CDbStatement statement(Provider(), SqlText(DbSql::CloseCheque));
@@ -594,17 +646,20 @@ int CDbClient::CloseCheque(const char* chequeId) {
     });
 }
 
-int CDbClient::IsChequeClosed(const char* chequeId, bool& closed) {
+int CDbClient::IsChequeClosed(const char* chequeId, bool& closed)
+{
     QOR_TRACE(trace, "Проверка чека ChequeID = %s", chequeId != nullptr ? chequeId : "");
     return FindsClosedCheque(DbSql::IsChequeClosed, 11, chequeId, closed);
 }
 
-int CDbClient::IsOperationChequeClosed(const char* id, bool& closed) {
+int CDbClient::IsOperationChequeClosed(const char* id, bool& closed)
+{
     QOR_TRACE(trace, "Проверка чека transaction ID = %s", id != nullptr ? id : "");
     return FindsClosedCheque(DbSql::IsOperationChequeClosed, 1, id, closed);
 }
 
-int CDbClient::FindsClosedCheque(DbSql sql, int parameter, const char* value, bool& closed) {
+int CDbClient::FindsClosedCheque(DbSql sql, int parameter, const char* value, bool& closed)
+{
     return Guarded([&] {
         CDbStatement statement(Provider(), SqlText(sql));
         statement.BindText(parameter, value);
@@ -614,7 +669,8 @@ int CDbClient::FindsClosedCheque(DbSql sql, int parameter, const char* value, bo
     });
 }
 
-bool CDbClient::IsEmpty(DbSql sql) {
+bool CDbClient::IsEmpty(DbSql sql)
+{
     try {
         CDbStatement statement(Provider(), SqlText(sql));
         const bool empty = !statement.Step();
@@ -628,12 +684,14 @@ bool CDbClient::IsEmpty(DbSql sql) {
     return true;
 }
 
-bool CDbClient::IsDelayedEmpty() {
+bool CDbClient::IsDelayedEmpty()
+{
     QOR_TRACE(trace, "Таблица отложенных операций пустая ?");
     return IsEmpty(DbSql::FirstDelayed);
 }
 
-bool CDbClient::IsReverseEmpty() {
+bool CDbClient::IsReverseEmpty()
+{
     QOR_TRACE(trace, "Таблица отмен пустая ?");
     return IsEmpty(DbSql::FirstNeedReverse);
 }

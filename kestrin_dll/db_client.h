@@ -19,7 +19,8 @@ class CDbStatement;
 // Keeps no state between calls but the provider and no lock of its own: two
 // stores over one file exclude each other per row through LockID, and every
 // write of one operation or one list is one transaction of the provider.
-class CDbClient : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IDBClient> {
+class CDbClient : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IDBClient>
+{
 public:
     static constexpr const char* TypeId = "9453BF2A-E846-4672-823A-9DDE68F13B5D";
 
@@ -47,7 +48,8 @@ public:
 
     // What a locked selection stamps and reads: its two statements, the
     // parameter its value binds (0: none) and the column named in the log.
-    struct CSelection {
+    struct CSelection
+    {
         DbSql lock;
         DbSql read;
         int parameter;

@@ -10,7 +10,8 @@ namespace db_helper_objects {
 
 // The SQL module's negative code (or -1 for the store's own failures) and its
 // text. Never leaves the store: its operations turn it into their result.
-class CDbException : public std::runtime_error {
+class CDbException : public std::runtime_error
+{
 public:
     CDbException(int code, const std::string& text) : std::runtime_error(text), m_code(code) {}
 

@@ -11,19 +11,19 @@
 #include "python_object.h"
 
 // Registration order, which is the order of GetProperty and of copying.
-#define DB_OPERATION_PROPERTIES(P)                                    \
-    P(Int64, ROWID, "ROWID", 0)                                       \
-    P(Text, OperType, "OperType", "")                                 \
-    P(Int, ExtendedErrorCode, "ExtendedErrorCode", 0)                 \
-    P(Int, ErrorCode, "ErrorCode", 0)                                 \
-    P(Text, Status, "Status", "")                                     \
-    P(Int, ForceFlag, "ForceFlag", 0)                                 \
-    P(Object<loyalty::ITransaction>, Request, "Request", nullptr)     \
-    P(Object<ulmarsh::Interface>, Response, "Response", nullptr)      \
-    P(Text, ReverseDateTime, "ReverseDateTime", "")                   \
-    P(Int, ReverseErrorCode, "ReverseErrorCode", 0)                   \
+#define DB_OPERATION_PROPERTIES(P)                                                     \
+    P(Int64, ROWID, "ROWID", 0)                                                        \
+    P(Text, OperType, "OperType", "")                                                  \
+    P(Int, ExtendedErrorCode, "ExtendedErrorCode", 0)                                  \
+    P(Int, ErrorCode, "ErrorCode", 0)                                                  \
+    P(Text, Status, "Status", "")                                                      \
+    P(Int, ForceFlag, "ForceFlag", 0)                                                  \
+    P(Object<loyalty::ITransaction>, Request, "Request", nullptr)                      \
+    P(Object<ulmarsh::Interface>, Response, "Response", nullptr)                       \
+    P(Text, ReverseDateTime, "ReverseDateTime", "")                                    \
+    P(Int, ReverseErrorCode, "ReverseErrorCode", 0)                                    \
     P(Text, ReverseCause, "ReverseCause", loyalty::CDbOperation::kDefaultReverseCause) \
-    P(Text, ChequeID, "ChequeID", "")                                 \
+    P(Text, ChequeID, "ChequeID", "")                                                  \
     P(Int, ChequeIsOpen, "ChequeIsOpen", 0)
 
 namespace loyalty {
@@ -37,7 +37,8 @@ class CDbOperation : public ulmarsh::CObject,
                      public ulmarsh::CInterfaceImpl<IDbOperation_V1>,
                      public ulmarsh::CInterfaceImpl<IDbOperation>,
                      public ulmarsh::CInterfaceImpl<IOperLock>,
-                     public CPythonObjectImpl<IDbOperation> {
+                     public CPythonObjectImpl<IDbOperation>
+{
 public:
     static constexpr const char* TypeId = "9AFA12E2-980A-414e-83FE-971407151616";
     // Who asked for a reversal when nobody says.

@@ -13,7 +13,8 @@ namespace loyalty {
 // Every failing call throws db_helper_objects::CDbException with the SQL
 // module's code and the statement's text for it. The statement is reset and
 // its bindings cleared when the object goes.
-class CDbStatement {
+class CDbStatement
+{
 public:
     // Prepares sql; (-1, "Заданное выражение не найдено") when the provider
     // gives no statement.

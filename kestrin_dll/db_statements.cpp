@@ -12,6 +12,9 @@ const char* const kTexts[] = {
 
 }  // namespace
 
-const char* SqlText(DbSql sql) { return kTexts[static_cast<int>(sql)]; }
+const char* SqlText(DbSql sql)
+{
+    return kTexts[static_cast<int>(sql)];
+}
 
 }  // namespace loyalty

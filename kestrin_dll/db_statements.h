@@ -4,7 +4,8 @@
 
 namespace loyalty {
 
-enum class DbSql {
+enum class DbSql
+{
 #define DB_STATEMENT(name, text) name,
 #include "db_statements.def"
 #undef DB_STATEMENT

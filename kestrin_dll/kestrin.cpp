@@ -25,13 +25,17 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 constexpr int kMinFlushPeriod = 60;
 
 // text without its trailing CR, LF, blanks and full stops, unless it holds
 // nothing else.
-std::string TrimMessage(const char* text) {
+std::string TrimMessage(const char* text)
+{
     std::string message = Text(text);
     const size_t last = message.find_last_not_of("\r\n .");
     if (last != std::string::npos) message.erase(last + 1);
@@ -40,12 +44,15 @@ std::string TrimMessage(const char* text) {
 
 }  // namespace
 
-CKestrin::CKestrin(ulmarsh::ISysObject* node)
-    : CObjectEx(node), m_initialised(false), m_outer(this), m_inner(this) {}
+CKestrin::CKestrin(ulmarsh::ISysObject* node) : CObjectEx(node), m_initialised(false), m_outer(this), m_inner(this) {}
 
-CKestrin::~CKestrin() { m_chequeBuilder.Release(); }
+CKestrin::~CKestrin()
+{
+    m_chequeBuilder.Release();
+}
 
-int CKestrin::OnCreate() {
+int CKestrin::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     m_client.Attach(CreateChild<IMorvane>("Morvane"));
@@ -73,7 +80,8 @@ int CKestrin::OnCreate() {
     return 0;
 }
 
-void CKestrin::ApplyConfiguredSettings() {
+void CKestrin::ApplyConfiguredSettings()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Заполнение умолчательных значений свойств");
     const long long partnerId = StringToInt64(Text(GetAttribute("PartnerID", "")));
@@ -94,7 +102,8 @@ void CKestrin::ApplyConfiguredSettings() {
     SetProxyUserPassword(GetAttribute("ProxyUserPass", ""));
 }
 
-void CKestrin::OnDestroy() {
+void CKestrin::OnDestroy()
+{
     UnInit();
     m_logManager.Release();
     m_store.Release();
@@ -103,7 +112,8 @@ void CKestrin::OnDestroy() {
     CObjectEx::OnDestroy();
 }
 
-ulmarsh::Interface* CKestrin::QueryAggregated(const char* id) {
+ulmarsh::Interface* CKestrin::QueryAggregated(const char* id)
+{
     ulmarsh::Interface* part = nullptr;
     if (std::strcmp(id, IKestrin_1_10_1::IID) == 0 || std::strcmp(id, IKestrin_1_10::IID) == 0)
         part = static_cast<IKestrin_1_10_1*>(this);
@@ -119,7 +129,8 @@ ulmarsh::Interface* CKestrin::QueryAggregated(const char* id) {
     return part;
 }
 
-const char* CKestrin::GetErrorText(int code) {
+const char* CKestrin::GetErrorText(int code)
+{
     if (const char* text = CoreResultText(code)) return text;
     if (m_client.Get() != nullptr) {
         if (const char* text = m_client->GetErrorText(code)) return text;
@@ -127,15 +138,20 @@ const char* CKestrin::GetErrorText(int code) {
     return m_store.Get() != nullptr ? m_store->GetErrorText(code) : nullptr;
 }
 
-const char* CKestrin::GetLastErrorText(int code) { return CObject::GetLastErrorText(code); }
+const char* CKestrin::GetLastErrorText(int code)
+{
+    return CObject::GetLastErrorText(code);
+}
 
 // The call frame.
 
-void CKestrin::SetTraceStatus(CFuncTrace& trace, int code) {
+void CKestrin::SetTraceStatus(CFuncTrace& trace, int code)
+{
     trace.SetStatus(code, "%s [%s]", Text(GetErrorText(code)), Text(GetLastErrorText(code)));
 }
 
-void CKestrin::Fail(int code, const char* fmt, ...) {
+void CKestrin::Fail(int code, const char* fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
     const std::string detail = ulmarsh::FormatTextV(fmt, args);
@@ -143,7 +159,10 @@ void CKestrin::Fail(int code, const char* fmt, ...) {
     throw ulmarsh::CException(code, Text(GetErrorText(code)), detail);
 }
 
-const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErrorText(code)); }
+const char* CKestrin::ClientDetail(int code)
+{
+    return Text(m_client->GetLastErrorText(code));
+}
 
 // Settings.
 
@@ -151,32 +170,41 @@ const char* CKestrin::ClientDetail(int code) { return Text(m_client->GetLastErro
 // its row's kind.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                       \
-    int CKestrin::Set##name(setting_kinds::kind::Arg value) {                                             \
-        const char* logFormat = format;                                                                    \
-        if (logFormat != nullptr)                                                                          \
+#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                                   \
+    int CKestrin::Set##name(setting_kinds::kind::Arg value)                                                            \
+    {                                                                                                                  \
+        const char* logFormat = format;                                                                                \
+        if (logFormat != nullptr)                                                                                      \
             CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write(logFormat, setting_kinds::kind::Plain(value)); \
-        const bool empty = setting_kinds::kind::IsEmpty(value);                                            \
-        if (setting_kinds::Applies(setting_kinds::kept, empty)) m_kept.name = setting_kinds::kind::Keep(value); \
-        int answer = 0;                                                                                    \
-        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                       \
-            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                              \
-        return setting_kinds::result == setting_kinds::Client ? answer : 0;                                \
-    }                                                                                                      \
-    setting_kinds::kind::Value CKestrin::Get##name() { return m_client->Get##name(); }
+        const bool empty = setting_kinds::kind::IsEmpty(value);                                                        \
+        if (setting_kinds::Applies(setting_kinds::kept, empty)) m_kept.name = setting_kinds::kind::Keep(value);        \
+        int answer = 0;                                                                                                \
+        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                                   \
+            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                                           \
+        return setting_kinds::result == setting_kinds::Client ? answer : 0;                                            \
+    }                                                                                                                  \
+    setting_kinds::kind::Value CKestrin::Get##name()                                                                   \
+    {                                                                                                                  \
+        return m_client->Get##name();                                                                                  \
+    }
 #include "kestrin_settings.def"
 #undef KESTRIN_SETTING
 #pragma GCC diagnostic pop
 
-int CKestrin::SetFlushTimeout(int seconds) {
+int CKestrin::SetFlushTimeout(int seconds)
+{
     CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("FlushTimeout = %d", seconds);
     m_kept.FlushTimeout = seconds;
     return 0;
 }
 
-int CKestrin::GetFlushTimeout() { return m_kept.FlushTimeout; }
+int CKestrin::GetFlushTimeout()
+{
+    return m_kept.FlushTimeout;
+}
 
-void CKestrin::BuildConnectionSettings(ConnectionSettings* out) {
+void CKestrin::BuildConnectionSettings(ConnectionSettings* out)
+{
     out->UploadTimeLimit = m_kept.FlushTimeout;
     out->ConnectionString = m_kept.ConnectionString.c_str();
     out->ConnectTimeout = m_kept.ConnectTimeout;
@@ -195,12 +223,14 @@ void CKestrin::BuildConnectionSettings(ConnectionSettings* out) {
 
 // Background upload control.
 
-void CKestrin::LogNoBatchLoader() {
+void CKestrin::LogNoBatchLoader()
+{
     CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
         .Write("Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения");
 }
 
-int CKestrin::EnableBkgndFlush(int enable) {
+int CKestrin::EnableBkgndFlush(int enable)
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("EnableBkgndFlush (%s)", enable != 0 ? "Enable" : "Disable");
     if (m_batchLoader.Get() == nullptr) {
@@ -217,7 +247,8 @@ int CKestrin::EnableBkgndFlush(int enable) {
     });
 }
 
-int CKestrin::SetBkgndFlushPeriod(int seconds) {
+int CKestrin::SetBkgndFlushPeriod(int seconds)
+{
     if (m_batchLoader.Get() == nullptr) {
         LogNoBatchLoader();
         return kErrNoBatchLoader;
@@ -232,7 +263,8 @@ int CKestrin::SetBkgndFlushPeriod(int seconds) {
     return 0;
 }
 
-int CKestrin::GetBkgndFlushPeriod() {
+int CKestrin::GetBkgndFlushPeriod()
+{
     if (m_batchLoader.Get() == nullptr) {
         LogNoBatchLoader();
         return kErrNoBatchLoader;
@@ -240,53 +272,80 @@ int CKestrin::GetBkgndFlushPeriod() {
     return m_batchLoader->GetPeriod();
 }
 
-int CKestrin::SetBackgroundFlushPeriod(int seconds) { return SetBkgndFlushPeriod(seconds); }
+int CKestrin::SetBackgroundFlushPeriod(int seconds)
+{
+    return SetBkgndFlushPeriod(seconds);
+}
 
-int CKestrin::GetBackgroundFlushPeriod() { return GetBkgndFlushPeriod(); }
+int CKestrin::GetBackgroundFlushPeriod()
+{
+    return GetBkgndFlushPeriod();
+}
 
 // Forwarders to the client.
 
 template <class I>
-I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)()) {
+I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)())
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", name);
     return (m_client.Get()->*create)();
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind) \
-    I* CKestrin::Create##name() { return ForwardCreate<I>("Create" #name, &IMorvane::Create##name); }
+#define MORVANE_CREATED_OBJECT(I, name, kind)                             \
+    I* CKestrin::Create##name()                                           \
+    {                                                                     \
+        return ForwardCreate<I>("Create" #name, &IMorvane::Create##name); \
+    }
 #include "morvane_created_objects.def"
 #undef MORVANE_CREATED_OBJECT
 
-int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump) { return m_client->ValidateRequest(request, dump); }
+int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump)
+{
+    return m_client->ValidateRequest(request, dump);
+}
 
 ICardInfoItem* CKestrin::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
-                                          const char* relation) {
+                                          const char* relation)
+{
     return m_client->FindCardInfoItem(items, name, type, relation);
 }
 
-IFmtCardInfoItem* CKestrin::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name) {
+IFmtCardInfoItem* CKestrin::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name)
+{
     return m_client->FindFmtCardInfoItem(items, name);
 }
 
-IPaymentItem* CKestrin::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans) {
+IPaymentItem* CKestrin::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans)
+{
     return m_client->FindPaymentItem(items, payMeans);
 }
 
-IExtension* CKestrin::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical) {
+IExtension* CKestrin::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical)
+{
     return m_client->FindExtension(items, type, critical);
 }
 
 // The cash register never switches the core's connections itself: the
 // real-time client does.
-int CKestrin::DisableConnections() { return -1; }
+int CKestrin::DisableConnections()
+{
+    return -1;
+}
 
-int CKestrin::EnableConnections() { return -1; }
+int CKestrin::EnableConnections()
+{
+    return -1;
+}
 
 // The core sends no extensions of its own.
-ulmarsh::IObjectCollection* CKestrin::GetExtensions() { return nullptr; }
+ulmarsh::IObjectCollection* CKestrin::GetExtensions()
+{
+    return nullptr;
+}
 
-int CKestrin::Echo() {
+int CKestrin::Echo()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Echo");
     return Frame(trace, [&]() {
@@ -300,7 +359,8 @@ int CKestrin::Echo() {
 // Connection control.
 
 template <class Call>
-int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call) {
+int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", title);
     try {
@@ -326,24 +386,28 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call) {
     }
 }
 
-int CKestrin::EnableConnectControl(bool enable) {
+int CKestrin::EnableConnectControl(bool enable)
+{
     const std::string title = std::string("EnableConnectControl (") + (enable ? "Enable" : "Disable") + ")";
     return ConnectControl(kCommand, title.c_str(),
                           [&](IMorvaneConnectControl* control) { return control->EnableConnectControl(enable); });
 }
 
-int CKestrin::LiteEcho() {
+int CKestrin::LiteEcho()
+{
     return ConnectControl(kCommand, "LiteEcho", [](IMorvaneConnectControl* control) { return control->LiteEcho(); });
 }
 
-#define KESTRIN_CONTROL_VALUE(name)                                                                             \
-    int CKestrin::Get##name() {                                                                                 \
-        return ConnectControl(kGetter, "Get" #name,                                                             \
-                              [](IMorvaneConnectControl* control) { return control->Get##name(); });            \
-    }                                                                                                           \
-    void CKestrin::Set##name(int value) {                                                                       \
-        ConnectControl(kSetter, "Set" #name,                                                                    \
-                       [&](IMorvaneConnectControl* control) { return control->Set##name(value); });             \
+#define KESTRIN_CONTROL_VALUE(name)                                                                  \
+    int CKestrin::Get##name()                                                                        \
+    {                                                                                                \
+        return ConnectControl(kGetter, "Get" #name,                                                  \
+                              [](IMorvaneConnectControl* control) { return control->Get##name(); }); \
+    }                                                                                                \
+    void CKestrin::Set##name(int value)                                                              \
+    {                                                                                                \
+        ConnectControl(kSetter, "Set" #name,                                                         \
+                       [&](IMorvaneConnectControl* control) { return control->Set##name(value); });  \
     }
 KESTRIN_CONTROL_VALUE(MaxCheckOnlinePeriod)
 KESTRIN_CONTROL_VALUE(MinCheckOnlinePeriod)
@@ -353,7 +417,8 @@ KESTRIN_CONTROL_VALUE(PeriodStep)
 
 // Small services.
 
-void CKestrin::SHA1(const char* text, char* out) {
+void CKestrin::SHA1(const char* text, char* out)
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("SHA1");
     if (text == nullptr || out == nullptr) return;
@@ -366,15 +431,18 @@ void CKestrin::SHA1(const char* text, char* out) {
     CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("%s", hex.c_str());
 }
 
-const char* CKestrin::GetErrorMessage(int code) {
+const char* CKestrin::GetErrorMessage(int code)
+{
     return m_errorMessages.Keep(TrimMessage(GetErrorText(code)));
 }
 
-const char* CKestrin::GetLastErrorMessage(int code) {
+const char* CKestrin::GetLastErrorMessage(int code)
+{
     return m_lastErrorMessages.Keep(TrimMessage(GetLastErrorText(code)));
 }
 
-const char* CKestrin::GetVersion() {
+const char* CKestrin::GetVersion()
+{
     CVersionTool tool(GetKestrinDirectory().c_str());
     int major = 0, minor = 0, build = 0, contentIndex = 0;
     if (tool.GetQorVersion(&major, &minor, &build, &contentIndex, false) < 0) {
@@ -387,18 +455,21 @@ const char* CKestrin::GetVersion() {
     return m_version.c_str();
 }
 
-int CKestrin::SetScriptPath(const char* path) {
+int CKestrin::SetScriptPath(const char* path)
+{
     if (m_chequeBuilder.Get() == nullptr) return -1;
     CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", Text(path));
     m_chequeBuilder->SetScriptPath(path);
     return 0;
 }
 
-const char* CKestrin::GetScriptPath() {
+const char* CKestrin::GetScriptPath()
+{
     return m_chequeBuilder.Get() != nullptr ? m_chequeBuilder->GetScriptPath() : "";
 }
 
-IReverseResponse* CKestrin::CreateReverseResponse() {
+IReverseResponse* CKestrin::CreateReverseResponse()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("CreateReverseResponse");
     return CreateChild<IReverseResponse>("ReverseResponse");

@@ -82,7 +82,8 @@ public:
 
 private:
     // The kept copies of kestrin_settings.def, and the flush time limit.
-    struct CKeptSettings {
+    struct CKeptSettings
+    {
 #define KESTRIN_SETTING(kind, name, format, kept, forwarded, result) setting_kinds::kind::Kept name = {};
 #include "kestrin_settings.def"
 #undef KESTRIN_SETTING
@@ -136,7 +137,12 @@ private:
     // The client's detail for code, "" when none.
     const char* ClientDetail(int code);
     // One of the ten connection-control operations (kestrin.cpp).
-    enum ControlKind { kCommand, kGetter, kSetter };
+    enum ControlKind
+    {
+        kCommand,
+        kGetter,
+        kSetter
+    };
     template <class Call>
     int ConnectControl(ControlKind kind, const char* title, Call&& call);
     // A creation forwarder: the client's new object, traced as name.
@@ -191,14 +197,14 @@ private:
                             bool success);
 
     // kestrin_operations.cpp, the stored operations:
-    int FlaggedOperation(const engine::CFlaggedOperation& kind, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                         int flags, const char* chequeId);
+    int FlaggedOperation(const engine::CFlaggedOperation& kind, ulmarsh::Interface* request,
+                         ulmarsh::Interface* response, int flags, const char* chequeId);
     // Records the client's result on the registered operation and finishes
     // it; its ErrorCode, thrown with the client's detail when negative.
     int Finish(IDbOperation* operation, int result, bool reverseAtOnce);
     template <class Call>
-    int PlainOperation(const char* name, bool reversible, ulmarsh::Interface* request,
-                       ulmarsh::Interface* response, Call&& call);
+    int PlainOperation(const char* name, bool reversible, ulmarsh::Interface* request, ulmarsh::Interface* response,
+                       Call&& call);
 
     // kestrin_offline.cpp: keeps the operation in the offline list; 1.
     int OfflineOperation(const char* type, ulmarsh::Interface* request, ulmarsh::Interface* response, int flags,
@@ -220,7 +226,10 @@ private:
     int InformationRequest(const char* name, bool preUpload, const char* script, ulmarsh::Interface* request,
                            ulmarsh::Interface* response, Call&& call);
     // Gives up the row locks of the offline lists before the store goes.
-    void ReleaseOfflineLocks() { m_offline.DropLocks(); }
+    void ReleaseOfflineLocks()
+    {
+        m_offline.DropLocks();
+    }
 
     // Children; released by OnDestroy, or at destruction after the undo
     // steps, which may still need them.
@@ -247,14 +256,16 @@ private:
 };
 
 template <class I>
-I* CKestrin::CreateChild(const char* name) {
+I* CKestrin::CreateChild(const char* name)
+{
     ulmarsh::IFactory* factory = GetFactory();
     if (factory == nullptr) return nullptr;
     return static_cast<I*>(factory->CreateObject(name, I::IID, static_cast<ulmarsh::IObject*>(this)));
 }
 
 template <class Body>
-int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body) {
+int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body)
+{
     int result;
     try {
         result = SetError(body(), nullptr);

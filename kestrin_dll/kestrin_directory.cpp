@@ -10,4 +10,7 @@ const std::string kDirectory = GetModuleDirectory(nullptr, nullptr);
 
 }  // namespace
 
-const std::string& GetKestrinDirectory() { return kDirectory; }
+const std::string& GetKestrinDirectory()
+{
+    return kDirectory;
+}

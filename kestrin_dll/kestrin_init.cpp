@@ -49,7 +49,8 @@ const char* const kLogConfig = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
 
 // path and name with exactly one '/' at the seam (AppendPath on a copy
 // with room for it).
-std::string WithName(const std::string& path, const std::string& name) {
+std::string WithName(const std::string& path, const std::string& name)
+{
     std::string joined(path.size() + name.size() + 2, '\0');
     joined.replace(0, path.size(), path);
     AppendPath(&joined[0], name.c_str());
@@ -57,19 +58,22 @@ std::string WithName(const std::string& path, const std::string& name) {
     return joined;
 }
 
-void LogOk(const log4cplus::Logger& logger, const char* step) {
+void LogOk(const log4cplus::Logger& logger, const char* step)
+{
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s - ok", step);
 }
 
 // A Location or Terminal may nest as subdirectories, but the profile
 // directory must stay below the application's: no empty text, no leading
 // '/', no "." or ".." component.
-bool StaysInProfile(const std::string& component) {
+bool StaysInProfile(const std::string& component)
+{
     if (component.empty() || component[0] == '/') return false;
     size_t start = 0;
     for (;;) {
         const size_t slash = component.find('/', start);
-        const std::string part = component.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string part =
+            component.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part == "." || part == "..") return false;
         if (slash == std::string::npos) return true;
         start = slash + 1;
@@ -79,7 +83,8 @@ bool StaysInProfile(const std::string& component) {
 // The application's profile directory and each directory below it down to
 // the terminal's, then its "base" and "log": whoever owns any of them could
 // swap the key, the database or the logs for their own.
-std::vector<std::string> ProfileChain(const std::string& profile, const std::string& path) {
+std::vector<std::string> ProfileChain(const std::string& profile, const std::string& path)
+{
     std::string root = profile;
     while (!root.empty() && root.back() == '/') root.pop_back();
     std::vector<std::string> chain{root.empty() ? "/" : root};
@@ -92,7 +97,8 @@ std::vector<std::string> ProfileChain(const std::string& profile, const std::str
 
 }  // namespace
 
-int CKestrin::Init() {
+int CKestrin::Init()
+{
     try {
         if (m_initialised) UnInit();
         m_outer.Do(&CKestrin::InitProfile, &CKestrin::UnInitProfile);
@@ -111,7 +117,8 @@ int CKestrin::Init() {
     return -1;
 }
 
-int CKestrin::UnInit() {
+int CKestrin::UnInit()
+{
     if (!m_initialised) return 0;
     try {
         m_outer.UndoAll();
@@ -126,7 +133,8 @@ int CKestrin::UnInit() {
     return 0;
 }
 
-void CKestrin::InitProfile() {
+void CKestrin::InitProfile()
+{
     const char* profile = GetEnvVar("profile", nullptr, kParentsOnly);
     if (profile == nullptr) Fail(kErrUnknown, "Переменная profile не определена");
     if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
@@ -134,7 +142,8 @@ void CKestrin::InitProfile() {
     std::string path =
         WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
     if (path.empty() || path.back() != '/') path += '/';
-    if (path.size() >= kProfilePathLimit) Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
+    if (path.size() >= kProfilePathLimit)
+        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
     // Top down, each checked before anything is made inside it.
     for (const std::string& directory : ProfileChain(profile, path)) {
         if (MakeDirectories(directory, kProfileDirectoryMode) != 0)
@@ -149,24 +158,28 @@ void CKestrin::InitProfile() {
     LogOk(GetLogger(), "InitProfile");
 }
 
-void CKestrin::UnInitProfile() {
+void CKestrin::UnInitProfile()
+{
     SetEnvVar("profile", nullptr);
     LogOk(GetLogger(), "UnInitProfile");
 }
 
-void CKestrin::SetUniqueQorID() {
+void CKestrin::SetUniqueQorID()
+{
     const std::string name = std::string(GetConfigName()) + ":" + Int64ToString(m_kept.PartnerID) + ":" +
                              m_kept.Location + ":" + m_kept.Terminal;
     SetObjectName(name.c_str());
     LogOk(GetLogger(), "SetUniqueQorID");
 }
 
-void CKestrin::UnSetUniqueQorID() {
+void CKestrin::UnSetUniqueQorID()
+{
     SetObjectName(GetConfigName());
     LogOk(GetLogger(), "UnSetUniqueQorID");
 }
 
-void CKestrin::ConfigureLogging() {
+void CKestrin::ConfigureLogging()
+{
     log4cplus::helpers::Properties properties{log4cplus::tstring(kLogConfig)};
     properties.setProperty("ProfilePath", GetEnvVar("profile", "./", kParentsOnly));
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
@@ -176,14 +189,17 @@ void CKestrin::ConfigureLogging() {
     CLogClient::Init(this);
 }
 
-void CKestrin::ReleaseLogging() { MarkNotAttached(); }
+void CKestrin::ReleaseLogging()
+{
+    MarkNotAttached();
+}
 
-void CKestrin::InitInner() {
+void CKestrin::InitInner()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Init");
     try {
-        CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__)
-            .Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
+        CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__).Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
         m_inner.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
         LogEnvironment();
         LogSettings();
@@ -201,7 +217,8 @@ void CKestrin::InitInner() {
     }
 }
 
-void CKestrin::Finalize() {
+void CKestrin::Finalize()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Finalize");
     try {
@@ -213,17 +230,20 @@ void CKestrin::Finalize() {
     }
 }
 
-void CKestrin::LockProfile() {
+void CKestrin::LockProfile()
+{
     if (!m_profileLock.Lock(GetEnvVar("profile", "", kOwnFirst))) Fail(kErrProfileLocked, nullptr);
     LogOk(GetLogger(), "LockProfile");
 }
 
-void CKestrin::UnLockProfile() {
+void CKestrin::UnLockProfile()
+{
     m_profileLock.Unlock();
     LogOk(GetLogger(), "UnLockProfile");
 }
 
-void CKestrin::LogSettings() {
+void CKestrin::LogSettings()
+{
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Настройки QOR");
     QOR_LOG_INF("Terminal = \"%s\"", GetTerminal());
@@ -243,7 +263,8 @@ void CKestrin::LogSettings() {
     QOR_LOG_INF("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
 }
 
-void CKestrin::SetMorvaneVersionInfo() {
+void CKestrin::SetMorvaneVersionInfo()
+{
     CVersionTool tool(GetKestrinDirectory().c_str());
     int major = 0, minor = 0, build = 0, contentIndex = 0;
     if (tool.GetQorVersion(&major, &minor, &build, &contentIndex, GetIntAttribute("ApplicationType", 0) == 1) < 0) {
@@ -269,24 +290,28 @@ void CKestrin::SetMorvaneVersionInfo() {
     LogOk(GetLogger(), "SetMorvaneVersionInfo");
 }
 
-void CKestrin::UnSetMorvaneVersionInfo() {
+void CKestrin::UnSetMorvaneVersionInfo()
+{
     ulmarsh::SI<ulmarsh::IObjectCollection>(m_client->GetExtensions())->Clear();
     LogOk(GetLogger(), "UnSetMorvaneVersionInfo");
 }
 
-void CKestrin::InitDbClient() {
+void CKestrin::InitDbClient()
+{
     if (m_store->Init() < 0) Fail(kErrDatabase, nullptr);
     LogOk(GetLogger(), "InitDbClient");
 }
 
-void CKestrin::UnInitDbClient() {
+void CKestrin::UnInitDbClient()
+{
     // The offline lists outlive UnInit; their rows' locks go with the store.
     ReleaseOfflineLocks();
     m_store->UnInit();
     LogOk(GetLogger(), "UnInitDbClient");
 }
 
-void CKestrin::InitBatchLoader() {
+void CKestrin::InitBatchLoader()
+{
     if (m_batchLoader.Get() != nullptr) {
         const int result = m_batchLoader->Init();
         if (result < 0) {
@@ -297,12 +322,14 @@ void CKestrin::InitBatchLoader() {
     LogOk(GetLogger(), "InitBatchLoader");
 }
 
-void CKestrin::UnInitBatchLoader() {
+void CKestrin::UnInitBatchLoader()
+{
     if (m_batchLoader.Get() != nullptr) m_batchLoader->UnInit();
     LogOk(GetLogger(), "UnInitBatchLoader");
 }
 
-void CKestrin::InitLogMgr() {
+void CKestrin::InitLogMgr()
+{
     if (m_logManager.Get() != nullptr) {
         m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kOwnFirst)) + "log").c_str());
         m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kParentsOnly)) + "log").c_str());
@@ -311,7 +338,8 @@ void CKestrin::InitLogMgr() {
     LogOk(GetLogger(), "InitLogMgr");
 }
 
-void CKestrin::UnInitLogMgr() {
+void CKestrin::UnInitLogMgr()
+{
     if (m_logManager.Get() != nullptr) {
         m_logManager->RemoveDirectory((std::string(GetEnvVar("profile", "", kOwnFirst)) + "log").c_str());
         m_logManager->Stop();
@@ -319,26 +347,31 @@ void CKestrin::UnInitLogMgr() {
     LogOk(GetLogger(), "UnInitLogMgr");
 }
 
-void CKestrin::InitMorvane() {
+void CKestrin::InitMorvane()
+{
     const int result = m_client->Init();
     if (result < 0) Fail(result, "%s", ClientDetail(result));
     LogOk(GetLogger(), "InitMorvane");
 }
 
-void CKestrin::UnInitMorvane() {
+void CKestrin::UnInitMorvane()
+{
     m_client->UnInit();
     LogOk(GetLogger(), "UnInitMorvane");
 }
 
-void CKestrin::InitBackgroundFlush() {
+void CKestrin::InitBackgroundFlush()
+{
     if (EnableBkgndFlush(1) == 0) LogOk(GetLogger(), "InitBackgroundFlush");
 }
 
-void CKestrin::UnInitBackgroundFlush() {
+void CKestrin::UnInitBackgroundFlush()
+{
     if (EnableBkgndFlush(0) == 0) LogOk(GetLogger(), "UnInitBackgroundFlush");
 }
 
-void CKestrin::InitChequeBuilder() {
+void CKestrin::InitChequeBuilder()
+{
     m_chequeBuilder.Attach(CreateChild<IChequeBuilder>("ChequeBuilder"));
     if (m_chequeBuilder.Get() == nullptr) {
         CLogMessage(GetLogger(), LOG_WAR, __FILE__, __LINE__).Write("ошибка при создании объекта ChequeBuilder");
@@ -348,7 +381,8 @@ void CKestrin::InitChequeBuilder() {
     LogOk(GetLogger(), "InitChequeBuilder");
 }
 
-void CKestrin::UnInitChequeBuilder() {
+void CKestrin::UnInitChequeBuilder()
+{
     m_chequeBuilder.Release();
     LogOk(GetLogger(), "UnInitChequeBuilder");
 }

@@ -15,7 +15,8 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 11, 2230, "Fe
 
 namespace {
 
-struct CClassEntry {
+struct CClassEntry
+{
     const char* typeId;
     ulmarsh::Creator creator;
 };
@@ -32,11 +33,13 @@ const CClassEntry kClasses[] = {
 #undef KESTRIN_CLASS
 
 // Registers its classes itself, in table order rather than the class map's.
-class CKestrinModule : public ulmarsh::CUserModule {
+class CKestrinModule : public ulmarsh::CUserModule
+{
 public:
     // 0, or -1 at the first class the factory refuses (those before it stay
     // registered); -401 for a NULL factory.
-    int RegisterClasses(ulmarsh::IFactory* factory) override {
+    int RegisterClasses(ulmarsh::IFactory* factory) override
+    {
         if (factory == nullptr) return ulmarsh::kErrNullInterface;
         for (const CClassEntry& entry : kClasses) {
             if (factory->RegisterClass(entry.typeId, entry.creator) < 0) return -1;
@@ -45,7 +48,8 @@ public:
     }
 
     // In reverse table order, whatever each call returns.
-    void UnregisterClasses(ulmarsh::IFactory* factory) override {
+    void UnregisterClasses(ulmarsh::IFactory* factory) override
+    {
         if (factory == nullptr) return;
         for (auto entry = std::rbegin(kClasses); entry != std::rend(kClasses); ++entry)
             factory->UnregisterClass(entry->typeId);

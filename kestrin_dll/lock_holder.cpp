@@ -4,8 +4,8 @@
 
 namespace loyalty {
 
-CLockHolder::CLockHolder(sqlite_objects::ISpecificDataProvider_V4* provider, bool lock)
-    : m_provider(provider), m_id(0) {
+CLockHolder::CLockHolder(sqlite_objects::ISpecificDataProvider_V4* provider, bool lock) : m_provider(provider), m_id(0)
+{
     if (!lock) return;
     const int id = m_provider->CreateLock();
     // Stamping rows with 0 would leave them free for every other holder.
@@ -13,11 +13,13 @@ CLockHolder::CLockHolder(sqlite_objects::ISpecificDataProvider_V4* provider, boo
     m_id = id;
 }
 
-CLockHolder::CLockHolder(const CLockHolder& other) : m_provider(other.m_provider), m_id(other.m_id) {
+CLockHolder::CLockHolder(const CLockHolder& other) : m_provider(other.m_provider), m_id(other.m_id)
+{
     if (m_id != 0) m_provider->AddRefLock(m_id);
 }
 
-CLockHolder& CLockHolder::operator=(const CLockHolder& other) {
+CLockHolder& CLockHolder::operator=(const CLockHolder& other)
+{
     if (this == &other) return *this;
     // The new reference first: other may be the last holder of the same id.
     if (other.m_id != 0) other.m_provider->AddRefLock(other.m_id);
@@ -27,9 +29,13 @@ CLockHolder& CLockHolder::operator=(const CLockHolder& other) {
     return *this;
 }
 
-CLockHolder::~CLockHolder() { Drop(); }
+CLockHolder::~CLockHolder()
+{
+    Drop();
+}
 
-void CLockHolder::Drop() {
+void CLockHolder::Drop()
+{
     if (m_id != 0 && m_provider.Get() != nullptr) m_provider->ReleaseLock(m_id);
     m_id = 0;
 }

@@ -11,7 +11,8 @@ namespace loyalty {
 // holder with a non-zero id owns one reference at the provider: copying adds
 // one, destroying or overwriting drops it. A holder with id 0 holds no lock
 // and makes no provider calls.
-class CLockHolder {
+class CLockHolder
+{
 public:
     // No provider, id 0.
     CLockHolder() : m_id(0) {}

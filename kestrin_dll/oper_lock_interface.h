@@ -6,7 +6,8 @@
 #include "interface.h"
 #include "lock_holder.h"
 
-class IOperLock : public ulmarsh::Interface {
+class IOperLock : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "IOperLock";
 

@@ -17,13 +17,15 @@ const int kDefaultMemoryLimit = 10485760;
 
 // What every manager of the process shares: the script module's state and
 // each manager's script builder. Only touched with the mutex held.
-struct CBuilderRegistry {
+struct CBuilderRegistry
+{
     CMutex mutex;
     bool moduleLoaded = false;
     std::map<CChequeBuilder*, ulmarsh::SI<IChequeBuilder>> builders;
 };
 
-CBuilderRegistry& Registry() {
+CBuilderRegistry& Registry()
+{
     static CBuilderRegistry registry;
     return registry;
 }
@@ -31,11 +33,14 @@ CBuilderRegistry& Registry() {
 }  // namespace
 
 CChequeBuilder::CChequeBuilder(ulmarsh::ISysObject* node)
-    : CObjectEx(node), CInterfaceImpl<IChequeBuilder>(node), m_memoryLimit(kDefaultMemoryLimit) {}
+    : CObjectEx(node), CInterfaceImpl<IChequeBuilder>(node), m_memoryLimit(kDefaultMemoryLimit)
+{
+}
 
 CChequeBuilder::~CChequeBuilder() {}
 
-int CChequeBuilder::OnCreate() {
+int CChequeBuilder::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     m_memoryLimit = GetIntAttribute("MemoryLimit", m_memoryLimit);
@@ -43,7 +48,8 @@ int CChequeBuilder::OnCreate() {
     return 0;
 }
 
-void CChequeBuilder::OnDestroy() {
+void CChequeBuilder::OnDestroy()
+{
     {
         CScopedLock guard(&Registry().mutex);
         // Released here, while the module that holds its code is loaded.
@@ -53,7 +59,8 @@ void CChequeBuilder::OnDestroy() {
     CObjectEx::OnDestroy();
 }
 
-void CChequeBuilder::LoadScriptModule(ulmarsh::IModuleLoader* loader) {
+void CChequeBuilder::LoadScriptModule(ulmarsh::IModuleLoader* loader)
+{
     if (loader->LoadModule(kScriptModule)) {
         Registry().moduleLoaded = true;
         QOR_LOG_INF("plinth - загружен в память");
@@ -62,7 +69,8 @@ void CChequeBuilder::LoadScriptModule(ulmarsh::IModuleLoader* loader) {
     }
 }
 
-void CChequeBuilder::CheckScriptModule() {
+void CChequeBuilder::CheckScriptModule()
+{
     CBuilderRegistry& registry = Registry();
     ulmarsh::SI<ulmarsh::IModuleLoader> loader(GetFactory());
     if (loader.Get() == nullptr) return;
@@ -100,7 +108,8 @@ void CChequeBuilder::CheckScriptModule() {
     LoadScriptModule(loader.Get());
 }
 
-ulmarsh::SI<IChequeBuilder> CChequeBuilder::GetBuilder() {
+ulmarsh::SI<IChequeBuilder> CChequeBuilder::GetBuilder()
+{
     CheckScriptModule();
     CBuilderRegistry& registry = Registry();
     auto found = registry.builders.find(this);
@@ -121,14 +130,16 @@ ulmarsh::SI<IChequeBuilder> CChequeBuilder::GetBuilder() {
     return builder;
 }
 
-bool CChequeBuilder::BuildCheque(const char* scriptName, ulmarsh::Interface* request,
-                                 ulmarsh::Interface* response, bool succeeded, ulmarsh::IString* out) {
+bool CChequeBuilder::BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response,
+                                 bool succeeded, ulmarsh::IString* out)
+{
     CScopedLock guard(&Registry().mutex);
     ulmarsh::SI<IChequeBuilder> builder = GetBuilder();
     return builder.Get() != nullptr && builder->BuildCheque(scriptName, request, response, succeeded, out);
 }
 
-void CChequeBuilder::SetScriptPath(const char* path) {
+void CChequeBuilder::SetScriptPath(const char* path)
+{
     CScopedLock guard(&Registry().mutex);
     ulmarsh::SI<IChequeBuilder> builder = GetBuilder();
     if (builder.Get() == nullptr) return;
@@ -136,7 +147,8 @@ void CChequeBuilder::SetScriptPath(const char* path) {
     m_scriptPath = path != nullptr ? path : "";
 }
 
-const char* CChequeBuilder::GetScriptPath() {
+const char* CChequeBuilder::GetScriptPath()
+{
     CScopedLock guard(&Registry().mutex);
     // The registry keeps the builder, so its text outlives this reference.
     ulmarsh::SI<IChequeBuilder> builder = GetBuilder();

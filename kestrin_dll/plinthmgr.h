@@ -15,7 +15,8 @@
 // module when its memory use exceeds MemoryLimit and unloads it when the last
 // builder is gone. Every operation of every manager holds one process-wide
 // recursive mutex, so cheque scripts never run at the same time.
-class CChequeBuilder : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IChequeBuilder> {
+class CChequeBuilder : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IChequeBuilder>
+{
 public:
     static constexpr const char* TypeId = "8BF63749-2A93-4bd3-9593-1428FC6E5F08";
 
@@ -29,8 +30,8 @@ public:
     void OnDestroy() override;
 
     // The builder's answer; false when there is no builder.
-    bool BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                     bool succeeded, ulmarsh::IString* out) override;
+    bool BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response, bool succeeded,
+                     ulmarsh::IString* out) override;
     // Given to the builder and remembered for builders made later; without a
     // builder nothing happens and the path is not remembered.
     void SetScriptPath(const char* path) override;

@@ -13,7 +13,8 @@ namespace loyalty {
 // Whether payments (may be NULL) hold an item whose pay means is exactly "P".
 // The request's own offline test looks at the first letter only: that one
 // is the request's, this one names the stored operation.
-inline bool HasPointsPayment(ulmarsh::IObjectCollection* payments) {
+inline bool HasPointsPayment(ulmarsh::IObjectCollection* payments)
+{
     const int count = payments != nullptr ? payments->GetCount() : 0;
     for (int i = 0; i < count; ++i) {
         ulmarsh::SI<IPaymentItem> item(payments->GetAt(i));

@@ -14,7 +14,8 @@ namespace loyalty {
 class CReverseResponse : public ulmarsh::CObject,
                          public ulmarsh::CInterfaceImpl<IReverseResponse>,
                          public ulmarsh::CSerializible2XmlImpl<CReverseResponse>,
-                         public CPythonObjectImpl<IReverseResponse> {
+                         public CPythonObjectImpl<IReverseResponse>
+{
 public:
     static constexpr const char* TypeId = "414DECF7-DEB4-40b2-94DE-8FC254500295";
 
@@ -22,7 +23,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IReverseResponse>(node),
           CSerializible2XmlImpl<CReverseResponse>(node, &m_propertySet),
-          CPythonObjectImpl<IReverseResponse>(node, "loyalty::IReverseResponse *") {}
+          CPythonObjectImpl<IReverseResponse>(node, "loyalty::IReverseResponse *")
+    {
+    }
 
     ULMARSH_ACCESSORS(REVERSE_RESPONSE_PROPERTIES)
 

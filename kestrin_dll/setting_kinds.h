@@ -8,11 +8,21 @@ namespace loyalty {
 namespace setting_kinds {
 
 // When a setting is kept or passed on.
-enum Rule { Always, NonEmpty, Never };
+enum Rule
+{
+    Always,
+    NonEmpty,
+    Never
+};
 // What a setter returns.
-enum Result { Client, Zero };
+enum Result
+{
+    Client,
+    Zero
+};
 
-struct Text {
+struct Text
+{
     typedef const char* Arg;
     typedef const char* Value;
     typedef std::string Kept;
@@ -22,7 +32,8 @@ struct Text {
     static const char* Plain(Arg value) { return value != nullptr ? value : ""; }
 };
 
-struct Int {
+struct Int
+{
     typedef int Arg;
     typedef int Value;
     typedef int Kept;
@@ -31,7 +42,8 @@ struct Int {
     static int Plain(Arg value) { return value; }
 };
 
-struct Int64 {
+struct Int64
+{
     typedef const long long& Arg;
     typedef const long long& Value;
     typedef long long Kept;
@@ -40,7 +52,10 @@ struct Int64 {
     static long long Plain(Arg value) { return value; }
 };
 
-inline bool Applies(Rule rule, bool empty) { return rule == Always || (rule == NonEmpty && !empty); }
+inline bool Applies(Rule rule, bool empty)
+{
+    return rule == Always || (rule == NonEmpty && !empty);
+}
 
 }  // namespace setting_kinds
 }  // namespace loyalty

@@ -6,7 +6,8 @@
 
 namespace loyalty {
 
-class CTransactionScope {
+class CTransactionScope
+{
 public:
     // Begins the transaction; throws db_helper_objects::CDbException when it
     // cannot.

@@ -14,7 +14,8 @@ namespace loyalty {
 // logger (GetLogger) its destructor reports through. One thread uses a stack
 // at a time.
 template <class Owner>
-class CUndoStack {
+class CUndoStack
+{
 public:
     typedef void (Owner::*Step)();
 
@@ -24,7 +25,8 @@ public:
 
     // Runs the steps still held, last first. A step that throws is logged at
     // ERR and the rest still run: nothing leaves a destructor.
-    ~CUndoStack() {
+    ~CUndoStack()
+    {
         while (!m_steps.empty()) {
             const Step undo = m_steps.back();
             m_steps.pop_back();
@@ -41,7 +43,8 @@ public:
     // Runs step; when it returns, undo is pushed. When it throws, UndoAll
     // runs and the step's exception goes on (an exception of UndoAll itself
     // goes on instead).
-    void Do(Step step, Step undo) {
+    void Do(Step step, Step undo)
+    {
         try {
             (m_owner->*step)();
         } catch (...) {
@@ -54,7 +57,8 @@ public:
     // Runs the undo steps, last first, removing each once it returned. When
     // one throws, the exception goes on and that step and the earlier ones
     // stay, for the next UndoAll.
-    void UndoAll() {
+    void UndoAll()
+    {
         while (!m_steps.empty()) {
             (m_owner->*m_steps.back())();
             m_steps.pop_back();
@@ -64,7 +68,8 @@ public:
     bool Empty() const { return m_steps.empty(); }
 
 private:
-    void LogLost(const char* what) noexcept {
+    void LogLost(const char* what) noexcept
+    {
         try {
             ulmarsh::CLogMessage(m_owner->GetLogger(), ulmarsh::LOG_ERR, __FILE__, __LINE__)
                 .Write("Ошибка при отмене шага инициализации: %s", what);

@@ -17,19 +17,22 @@ LINQOR_EXPORT const int VersionBuild = 2230;
 
 namespace {
 
-ulmarsh::CWYRApplication& Application() {
+ulmarsh::CWYRApplication& Application()
+{
     static ulmarsh::CWYRApplication application("qor", "linqor");
     return application;
 }
 
 // The kits handed out and not yet given back, under their mutex: DeleteQor
 // only releases what CreateQorEx gave.
-std::mutex& KitsMutex() {
+std::mutex& KitsMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
 
-std::set<ulmarsh::Interface*>& Kits() {
+std::set<ulmarsh::Interface*>& Kits()
+{
     static std::set<ulmarsh::Interface*> kits;
     return kits;
 }
@@ -39,7 +42,8 @@ std::set<ulmarsh::Interface*>& Kits() {
 // Takes an application reference (the first boots the framework) and creates
 // the configured "QOR" as iid: one reference for the caller, to be handed to
 // DeleteQor. NULL, with the application reference given back, on failure.
-LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid) {
+LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid)
+{
     if (iid == nullptr) return nullptr;
     std::lock_guard<std::mutex> lock(KitsMutex());
     ulmarsh::CWYRApplication& application = Application();
@@ -56,7 +60,8 @@ LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid) {
 // Releases the reference CreateQorEx gave and then that kit's application
 // reference: the last kit shuts the framework down. NULL or a pointer that
 // CreateQorEx did not give (or that was given back already) does nothing.
-LINQOR_EXPORT void DeleteQor(ulmarsh::Interface* qor) {
+LINQOR_EXPORT void DeleteQor(ulmarsh::Interface* qor)
+{
     std::lock_guard<std::mutex> lock(KitsMutex());
     if (Kits().erase(qor) == 0) return;
     Application().ReleaseObject(qor);

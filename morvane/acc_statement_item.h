@@ -13,7 +13,8 @@ namespace loyalty {
 class CAccStatementItem : public ulmarsh::CObject,
                           public ulmarsh::CInterfaceImpl<IAccStatementItem>,
                           public ulmarsh::CSerializible2XmlImpl<CAccStatementItem>,
-                          public CPythonObjectImpl<IAccStatementItem> {
+                          public CPythonObjectImpl<IAccStatementItem>
+{
 public:
     static constexpr const char* TypeId = "400CE45E-DA25-4017-9892-7B70BF4DD3B8";
 
@@ -21,7 +22,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IAccStatementItem>(node),
           CSerializible2XmlImpl<CAccStatementItem>(node, &m_propertySet),
-          CPythonObjectImpl<IAccStatementItem>(node, "loyalty::IAccStatementItem *") {}
+          CPythonObjectImpl<IAccStatementItem>(node, "loyalty::IAccStatementItem *")
+    {
+    }
 
     // Creates the summary list; without it the line is not created.
     int OnCreate() override { return m_Summary.Create("Collection", this) ? 0 : -1; }

@@ -13,7 +13,8 @@ namespace loyalty {
 class CAccStatementParams : public ulmarsh::CObject,
                             public ulmarsh::CInterfaceImpl<IAccStatementParams>,
                             public ulmarsh::CSerializible2XmlImpl<CAccStatementParams>,
-                            public CPythonObjectImpl<IAccStatementParams> {
+                            public CPythonObjectImpl<IAccStatementParams>
+{
 public:
     static constexpr const char* TypeId = "3C0B6F7D-B8B1-4c5b-BBAA-55858F0770D6";
 
@@ -21,7 +22,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IAccStatementParams>(node),
           CSerializible2XmlImpl<CAccStatementParams>(node, &m_propertySet),
-          CPythonObjectImpl<IAccStatementParams>(node, "loyalty::IAccStatementParams *") {}
+          CPythonObjectImpl<IAccStatementParams>(node, "loyalty::IAccStatementParams *")
+    {
+    }
 
     ULMARSH_ACCESSORS(ACC_STATEMENT_PARAMS_PROPERTIES)
 

@@ -17,19 +17,24 @@ CAuthDealsRequest::CAuthDealsRequest(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<IAuthDealsRequest_1_8>(node),
       ulmarsh::CInterfaceImpl<IAuthDealsRequest>(node),
       ulmarsh::CSerializible2XmlImpl<CAuthDealsRequest>(node, &m_propertySet),
-      CPythonObjectImpl<IAuthDealsRequest>(node, "loyalty::IAuthDealsRequest *") {}
+      CPythonObjectImpl<IAuthDealsRequest>(node, "loyalty::IAuthDealsRequest *")
+{
+}
 
-int CAuthDealsRequest::OnCreate() {
+int CAuthDealsRequest::OnCreate()
+{
     m_Deals.Create("Collection", this);
     return CTransactionData::OnCreate();
 }
 
-void CAuthDealsRequest::OnDestroy() {
+void CAuthDealsRequest::OnDestroy()
+{
     m_Deals.Release();
     CTransactionData::OnDestroy();
 }
 
-const char* CAuthDealsRequest::Validate(IValidator* validator) {
+const char* CAuthDealsRequest::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "Проверка данных запроса гашения купонов");
     ulmarsh::SI<IValidator> check(validator);
     ulmarsh::SI<ulmarsh::IObjectCollection> deals(GetDeals());

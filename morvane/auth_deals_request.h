@@ -20,7 +20,8 @@ class CAuthDealsRequest : public CTransactionData,
                           public ulmarsh::CInterfaceImpl<IAuthDealsRequest_1_8>,
                           public ulmarsh::CInterfaceImpl<IAuthDealsRequest>,
                           public ulmarsh::CSerializible2XmlImpl<CAuthDealsRequest>,
-                          public CPythonObjectImpl<IAuthDealsRequest> {
+                          public CPythonObjectImpl<IAuthDealsRequest>
+{
 public:
     static constexpr const char* TypeId = "3ABFBFD3-51C0-4b24-8417-92B8E49A2164";
 

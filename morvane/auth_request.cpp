@@ -26,25 +26,33 @@ CAuthRequest::CAuthRequest(ulmarsh::ISysObject* node)
     : CTransactionData(node),
       ulmarsh::CInterfaceImpl<IAuthRequest>(node),
       ulmarsh::CInterfaceImpl<IInfoRequest>(node),
-      CPythonObjectImpl<IAuthRequest>(node, "loyalty::IAuthRequest *") {}
+      CPythonObjectImpl<IAuthRequest>(node, "loyalty::IAuthRequest *")
+{
+}
 
-int CAuthRequest::OnCreate() {
+int CAuthRequest::OnCreate()
+{
     if (!m_Payment.Create("Collection", this) || !m_Cheque.Create("Collection", this) ||
         !m_Authentication.Create("Authentication", this))
         return -1;
     return CTransactionData::OnCreate();
 }
 
-void CAuthRequest::OnDestroy() {
+void CAuthRequest::OnDestroy()
+{
     CTransactionData::OnDestroy();
     m_Authentication.Release();
     m_Cheque.Release();
     m_Payment.Release();
 }
 
-const char* CAuthRequest::GetClassId() { return TypeId; }
+const char* CAuthRequest::GetClassId()
+{
+    return TypeId;
+}
 
-void CAuthRequest::Clear() {
+void CAuthRequest::Clear()
+{
     m_Amount.Set(0);
     m_Currency.Set("");
     m_Payment->Clear();
@@ -54,7 +62,8 @@ void CAuthRequest::Clear() {
     CTransactionData::Clear();
 }
 
-int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
@@ -79,7 +88,8 @@ int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
+int CAuthRequest::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
@@ -107,7 +117,8 @@ int CAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
     });
 }
 
-const char* CAuthRequest::Validate(IValidator* validator) {
+const char* CAuthRequest::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "Проверка данных запроса авторизации");
     SI<IValidator> check(validator);
     if (!check->ValidateInt64("amount", &GetAmount())) return "Неверное значение [amount]";
@@ -121,7 +132,8 @@ const char* CAuthRequest::Validate(IValidator* validator) {
     return CTransactionData::Validate(validator);
 }
 
-const char* CAuthRequest::ValidatePayments(IValidator* validator, bool pointsPayment) {
+const char* CAuthRequest::ValidatePayments(IValidator* validator, bool pointsPayment)
+{
     SI<ulmarsh::IObjectCollection> payments(GetPayment());
     if (payments->GetCount() == 0 || GetAmount() == 0) return nullptr;
     SI<IValidator> check(validator);
@@ -145,7 +157,8 @@ const char* CAuthRequest::ValidatePayments(IValidator* validator, bool pointsPay
     return nullptr;
 }
 
-const char* CAuthRequest::ValidateCheque(IValidator* validator, bool pointsPayment) {
+const char* CAuthRequest::ValidateCheque(IValidator* validator, bool pointsPayment)
+{
     if (GetItemCount() == 0 || GetAmount() == 0) return nullptr;
     long long sum = 0;
     if (const char* failure = ValidateItems(validator, sum)) return failure;
@@ -162,7 +175,8 @@ const char* CAuthRequest::ValidateCheque(IValidator* validator, bool pointsPayme
     return nullptr;
 }
 
-bool CAuthRequest::HasPayMeans(char means) {
+bool CAuthRequest::HasPayMeans(char means)
+{
     SI<ulmarsh::IObjectCollection> payments(GetPayment());
     for (int i = 0; i < payments->GetCount(); ++i) {
         SI<IPaymentItem> payment(payments->GetAt(i));
@@ -171,7 +185,8 @@ bool CAuthRequest::HasPayMeans(char means) {
     return false;
 }
 
-bool CAuthRequest::IsOfflineAllowed() {
+bool CAuthRequest::IsOfflineAllowed()
+{
     SI<ulmarsh::IObjectCollection> payments(GetPayment());
     return payments->GetCount() > 0 && !HasPayMeans(kPoints);
 }

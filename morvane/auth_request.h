@@ -11,9 +11,9 @@
 namespace loyalty {
 
 // Payment holds IPaymentItem entries, Cheque IChequeItem entries.
-#define AUTH_REQUEST_PROPERTIES(P)                                   \
-    P(Int64, Amount, "amount", 0)                                    \
-    P(Text, Currency, "currency", "643")                             \
+#define AUTH_REQUEST_PROPERTIES(P)                                     \
+    P(Int64, Amount, "amount", 0)                                      \
+    P(Text, Currency, "currency", "643")                               \
     P(Object<ulmarsh::IObjectCollection>, Payment, "Payment", nullptr) \
     P(Object<ulmarsh::IObjectCollection>, Cheque, "Cheque", nullptr)   \
     P(Object<IAuthentication>, Authentication, "Authentication", nullptr)
@@ -25,7 +25,8 @@ class CAuthRequest : public CTransactionData,
                      public ulmarsh::CInterfaceImpl<IAuthRequest>,
                      public ulmarsh::CInterfaceImpl<IInfoRequest>,
                      public CPythonObjectImpl<IAuthRequest>,
-                     public CCheque {
+                     public CCheque
+{
 public:
     static constexpr const char* TypeId = "49896330-A117-4d0b-906F-479ADEB99295";
 

@@ -24,27 +24,43 @@ CAuthResponse::CAuthResponse(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<IAuthResponse>(node),
       ulmarsh::CInterfaceImpl<ITransactionLinker>(node),
       ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml>(node),
-      CPythonObjectImpl<IAuthResponse>(node, "loyalty::IAuthResponse *") {}
+      CPythonObjectImpl<IAuthResponse>(node, "loyalty::IAuthResponse *")
+{
+}
 
-int CAuthResponse::OnCreate() {
-    for (ListProperty* list : std::initializer_list<ListProperty*>{&m_CardInfo, &m_FmtCardInfo, &m_Cheque, &m_AccStatementInfo, &m_EventInfo})
+int CAuthResponse::OnCreate()
+{
+    for (ListProperty* list : std::initializer_list<ListProperty*>{&m_CardInfo, &m_FmtCardInfo, &m_Cheque,
+                                                                   &m_AccStatementInfo, &m_EventInfo})
         if (!list->Create("Collection", this)) return -1;
     return CObjectEx::OnCreate();
 }
 
-void CAuthResponse::OnDestroy() {
+void CAuthResponse::OnDestroy()
+{
     CObjectEx::OnDestroy();
-    for (ListProperty* list : std::initializer_list<ListProperty*>{&m_EventInfo, &m_AccStatementInfo, &m_Cheque, &m_FmtCardInfo, &m_CardInfo})
+    for (ListProperty* list : std::initializer_list<ListProperty*>{&m_EventInfo, &m_AccStatementInfo, &m_Cheque,
+                                                                   &m_FmtCardInfo, &m_CardInfo})
         list->Release();
 }
 
-const char* CAuthResponse::GetClassId() { return TypeId; }
+const char* CAuthResponse::GetClassId()
+{
+    return TypeId;
+}
 
-ulmarsh::IObjectCollection* CAuthResponse::GetExtensions() { return m_Transaction->GetExtensions(); }
+ulmarsh::IObjectCollection* CAuthResponse::GetExtensions()
+{
+    return m_Transaction->GetExtensions();
+}
 
-void CAuthResponse::SetExtensions(ulmarsh::IObjectCollection* extensions) { m_Transaction->SetExtensions(extensions); }
+void CAuthResponse::SetExtensions(ulmarsh::IObjectCollection* extensions)
+{
+    m_Transaction->SetExtensions(extensions);
+}
 
-void CAuthResponse::Clear() {
+void CAuthResponse::Clear()
+{
     m_Status.Set(-1);
     m_TransactionID.Set(0);
     m_StatusDesc.Set("");
@@ -54,13 +70,15 @@ void CAuthResponse::Clear() {
     m_MinChequePoints.Set(0);
 }
 
-bool CAuthResponse::CopyTo(const SI<ulmarsh::Interface>& target) {
+bool CAuthResponse::CopyTo(const SI<ulmarsh::Interface>& target)
+{
     SI<IAuthResponse> response(target);
     auto* other = dynamic_cast<CAuthResponse*>(response.Get());
     return other != nullptr && m_propertySet.CopyPropertiesTo(&other->m_propertySet);
 }
 
-int CAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SI<ulmarsh::ISerializible2Xml> transaction(GetTransaction());
         if (transaction.Get() != nullptr) {
@@ -108,7 +126,8 @@ int CAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
+int CAuthResponse::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         if (xml.FirstChild("Transaction")) {
             // The request's own class is not kept: a plain transaction reads
@@ -164,7 +183,8 @@ int CAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
 }
 
 template <class Item, class Fill>
-SI<ulmarsh::IObjectCollection> CAuthResponse::ReadItems(ulmarsh::CXmlNavigator& xml, const char* itemName, Fill fill) {
+SI<ulmarsh::IObjectCollection> CAuthResponse::ReadItems(ulmarsh::CXmlNavigator& xml, const char* itemName, Fill fill)
+{
     SI<ulmarsh::IObjectCollection> list = CreateChild<ulmarsh::IObjectCollection>("Collection");
     for (bool found = xml.FirstChild("item"); found; found = xml.NextSibling("item")) {
         SI<Item> item = CreateChild<Item>(itemName);
@@ -175,7 +195,8 @@ SI<ulmarsh::IObjectCollection> CAuthResponse::ReadItems(ulmarsh::CXmlNavigator& 
 }
 
 void CAuthResponse::SaveList(ulmarsh::CXmlNavigator& xml, const char* tag, ulmarsh::IObjectCollection* list, int flags,
-                             const char* failure) {
+                             const char* failure)
+{
     xml.AddChild(tag);
     SI<ulmarsh::ISerializible2Xml> form(list);
     if (form.Get() != nullptr && form->SaveToXml(xml.GetXml(), flags) < 0) throw std::runtime_error(failure);
@@ -183,7 +204,8 @@ void CAuthResponse::SaveList(ulmarsh::CXmlNavigator& xml, const char* tag, ulmar
 }
 
 SI<ulmarsh::IObjectCollection> CAuthResponse::LoadList(ulmarsh::CXmlNavigator& xml, const char* tag,
-                                                       const char* failure) {
+                                                       const char* failure)
+{
     if (!xml.FirstChild(tag)) return SI<ulmarsh::IObjectCollection>();
     SI<ulmarsh::IObjectCollection> list = CreateChild<ulmarsh::IObjectCollection>("Collection");
     if (SI<ulmarsh::ISerializible2Xml>(list)->LoadFromXml(xml.GetXml()) < 0) throw std::runtime_error(failure);

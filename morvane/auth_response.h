@@ -15,19 +15,19 @@ namespace loyalty {
 // CardInfo holds ICardInfoItem entries, FmtCardInfo IFmtCardInfoItem, Cheque
 // cheque items, AccStatementInfo statement items, EventInfo IEventItem.
 // Transaction is the request answered.
-#define AUTH_RESPONSE_PROPERTIES(P)                                                  \
-    P(Int, Status, "StatusCode", -1)                                                 \
-    P(Text, StatusDesc, "StatusDesc", "")                                            \
-    P(Text, ChequeMessage, "ChequeMessage", "")                                      \
-    P(Text, OperatorMessage, "OperatorMessage", "")                                  \
-    P(Int64, TransactionID, "PCID", 0)                                               \
-    P(Int64, MaxChequePoints, "MaxChequePoints", 0)                                  \
-    P(Object<ITransaction>, Transaction, "Transaction", nullptr)                     \
-    P(Object<ulmarsh::IObjectCollection>, CardInfo, "CardInfoItems", nullptr)        \
-    P(Object<ulmarsh::IObjectCollection>, FmtCardInfo, "FmtCardInfoItems", nullptr)  \
-    P(Object<ulmarsh::IObjectCollection>, Cheque, "Cheque", nullptr)                 \
+#define AUTH_RESPONSE_PROPERTIES(P)                                                      \
+    P(Int, Status, "StatusCode", -1)                                                     \
+    P(Text, StatusDesc, "StatusDesc", "")                                                \
+    P(Text, ChequeMessage, "ChequeMessage", "")                                          \
+    P(Text, OperatorMessage, "OperatorMessage", "")                                      \
+    P(Int64, TransactionID, "PCID", 0)                                                   \
+    P(Int64, MaxChequePoints, "MaxChequePoints", 0)                                      \
+    P(Object<ITransaction>, Transaction, "Transaction", nullptr)                         \
+    P(Object<ulmarsh::IObjectCollection>, CardInfo, "CardInfoItems", nullptr)            \
+    P(Object<ulmarsh::IObjectCollection>, FmtCardInfo, "FmtCardInfoItems", nullptr)      \
+    P(Object<ulmarsh::IObjectCollection>, Cheque, "Cheque", nullptr)                     \
     P(Object<ulmarsh::IObjectCollection>, AccStatementInfo, "AccStatementInfo", nullptr) \
-    P(Object<ulmarsh::IObjectCollection>, EventInfo, "Events", nullptr)              \
+    P(Object<ulmarsh::IObjectCollection>, EventInfo, "Events", nullptr)                  \
     P(Int64, MinChequePoints, "MinChequePoints", 0)
 
 // Answers the three versions of IAuthResponse, all reaching the same
@@ -39,7 +39,8 @@ class CAuthResponse : public ulmarsh::CObjectEx,
                       public ulmarsh::CInterfaceImpl<ITransactionLinker>,
                       public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml>,
                       public CPythonObjectImpl<IAuthResponse>,
-                      public CCheque {
+                      public CCheque
+{
 public:
     static constexpr const char* TypeId = "04870779-BD0B-450f-9CAF-931C9B2E0589";
 

@@ -13,7 +13,8 @@ namespace loyalty {
 class CAuthentication : public ulmarsh::CObject,
                         public ulmarsh::CInterfaceImpl<IAuthentication>,
                         public ulmarsh::CSerializible2XmlImpl<CAuthentication>,
-                        public CPythonObjectImpl<IAuthentication> {
+                        public CPythonObjectImpl<IAuthentication>
+{
 public:
     static constexpr const char* TypeId = "33714C92-2FD0-4c99-91AB-65AA487269A4";
 
@@ -21,7 +22,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IAuthentication>(node),
           CSerializible2XmlImpl<CAuthentication>(node, &m_propertySet),
-          CPythonObjectImpl<IAuthentication>(node, "loyalty::IAuthentication *") {}
+          CPythonObjectImpl<IAuthentication>(node, "loyalty::IAuthentication *")
+    {
+    }
 
     ULMARSH_ACCESSORS(AUTHENTICATION_PROPERTIES)
 

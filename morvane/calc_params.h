@@ -12,7 +12,8 @@ namespace loyalty {
 class CCalcParams : public ulmarsh::CObject,
                     public ulmarsh::CInterfaceImpl<ICalcParams>,
                     public ulmarsh::CSerializible2XmlImpl<CCalcParams>,
-                    public CPythonObjectImpl<ICalcParams> {
+                    public CPythonObjectImpl<ICalcParams>
+{
 public:
     static constexpr const char* TypeId = "5D784F57-167E-4ca4-8E46-F08955A89E46";
 
@@ -20,7 +21,9 @@ public:
         : CObject(node),
           CInterfaceImpl<ICalcParams>(node),
           CSerializible2XmlImpl<CCalcParams>(node, &m_propertySet),
-          CPythonObjectImpl<ICalcParams>(node, "loyalty::ICalcParams *") {}
+          CPythonObjectImpl<ICalcParams>(node, "loyalty::ICalcParams *")
+    {
+    }
 
     ULMARSH_ACCESSORS(CALC_PARAMS_PROPERTIES)
 

@@ -11,21 +11,25 @@ constexpr char kHidden = '*';
 constexpr size_t kKeptTail = 4;
 
 // The number's run, and the whole of what follows a track's "=".
-std::string MaskCardNumber(const std::string& clientId) {
+std::string MaskCardNumber(const std::string& clientId)
+{
     std::string text = MaskClientID(clientId);
     const size_t separator = text.find('=');
-    if (separator != std::string::npos) text.replace(separator + 1, std::string::npos, text.size() - separator - 1, kHidden);
+    if (separator != std::string::npos)
+        text.replace(separator + 1, std::string::npos, text.size() - separator - 1, kHidden);
     return text;
 }
 
-std::string KeepTail(std::string text) {
+std::string KeepTail(std::string text)
+{
     if (text.size() > kKeptTail) text.replace(0, text.size() - kKeptTail, text.size() - kKeptTail, kHidden);
     return text;
 }
 
 }  // namespace
 
-std::string MaskCardData(const std::string& clientId, int clientIdType) {
+std::string MaskCardData(const std::string& clientId, int clientIdType)
+{
     switch (clientIdType) {
         case 2:  // second track
         case 5:  // card number

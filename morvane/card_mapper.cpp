@@ -16,7 +16,8 @@ constexpr int kSha1Length = 20;
 // The bank identification part of a card number.
 constexpr size_t kBinLength = 6;
 
-std::string Sha1Hex(const std::string& data, int length) {
+std::string Sha1Hex(const std::string& data, int length)
+{
     unsigned char digest[kSha1Length];
     Sha1(digest, data.data(), static_cast<int>(data.size()));
     return BytesToHex(digest, length);
@@ -25,17 +26,24 @@ std::string Sha1Hex(const std::string& data, int length) {
 }  // namespace
 
 CCardMapper::CCardMapper(ulmarsh::ISysObject* node)
-    : CObjectEx(node), ulmarsh::CInterfaceImpl<ICardMapper>(node), CClonableImpl(node) {}
+    : CObjectEx(node), ulmarsh::CInterfaceImpl<ICardMapper>(node), CClonableImpl(node)
+{
+}
 
-int CCardMapper::AddPrefix(const char* prefix) {
+int CCardMapper::AddPrefix(const char* prefix)
+{
     if (prefix == nullptr) return 0;
     m_prefixes.insert(prefix);
     return 1;
 }
 
-void CCardMapper::ClearPrefixes() { m_prefixes.clear(); }
+void CCardMapper::ClearPrefixes()
+{
+    m_prefixes.clear();
+}
 
-bool CCardMapper::Map(const char* clientId, int clientIdType, char* mapped) {
+bool CCardMapper::Map(const char* clientId, int clientIdType, char* mapped)
+{
     if (clientId == nullptr || mapped == nullptr) return false;
     if (clientIdType != kTrack2 && clientIdType != kCardNumber) return false;
     std::string number(clientId);
@@ -52,7 +60,8 @@ bool CCardMapper::Map(const char* clientId, int clientIdType, char* mapped) {
     return true;
 }
 
-bool CCardMapper::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target) {
+bool CCardMapper::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target)
+{
     ulmarsh::SI<ICardMapper> mapper(target.Get());
     if (mapper.Get() == nullptr) return false;
     // Copied first: the target may be this object.
@@ -62,7 +71,8 @@ bool CCardMapper::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target) {
     return true;
 }
 
-bool CCardMapper::MatchesAPrefix(const std::string& number) const {
+bool CCardMapper::MatchesAPrefix(const std::string& number) const
+{
     return std::any_of(m_prefixes.begin(), m_prefixes.end(), [&number](const std::string& prefix) {
         if (prefix.size() > number.size()) return false;
         for (size_t i = 0; i < prefix.size(); ++i)
@@ -71,11 +81,13 @@ bool CCardMapper::MatchesAPrefix(const std::string& number) const {
     });
 }
 
-std::string CCardMapper::BuildCardHash(const std::string& number, int binLength, int panLength) {
+std::string CCardMapper::BuildCardHash(const std::string& number, int binLength, int panLength)
+{
     return Sha1Hex(number.substr(0, kBinLength), binLength) + ":" + Sha1Hex(number, panLength);
 }
 
-int CCardMapper::DigestLength(const char* attribute) {
+int CCardMapper::DigestLength(const char* attribute)
+{
     return std::clamp(GetIntAttribute(attribute, 0), 0, kSha1Length);
 }
 

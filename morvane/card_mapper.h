@@ -18,7 +18,8 @@ namespace loyalty {
 // before requests are written.
 class CCardMapper : public ulmarsh::CObjectEx,
                     public ulmarsh::CInterfaceImpl<ICardMapper>,
-                    public ulmarsh::CClonableImpl {
+                    public ulmarsh::CClonableImpl
+{
 public:
     static constexpr const char* TypeId = "C1303D11-A07D-40A3-925D-728774C23273";
 

@@ -12,7 +12,8 @@ namespace loyalty {
 class CCardholderInfoItem : public ulmarsh::CObjectEx,
                             public ulmarsh::CInterfaceImpl<ICardholderInfoItem>,
                             public ulmarsh::CSerializible2XmlImpl<CCardholderInfoItem>,
-                            public CPythonObjectImpl<ICardholderInfoItem> {
+                            public CPythonObjectImpl<ICardholderInfoItem>
+{
 public:
     static constexpr const char* TypeId = "A3990670-5C8D-4214-9F21-0B9C49BACB1E";
 
@@ -20,7 +21,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<ICardholderInfoItem>(node),
           CSerializible2XmlImpl<CCardholderInfoItem>(node, &m_propertySet),
-          CPythonObjectImpl<ICardholderInfoItem>(node, "loyalty::ICardholderInfoItem *") {}
+          CPythonObjectImpl<ICardholderInfoItem>(node, "loyalty::ICardholderInfoItem *")
+    {
+    }
 
     // These items log nothing and hold nothing: no logger is bound.
     int OnCreate() override { return 0; }

@@ -21,23 +21,28 @@ CCardholderRequest::CCardholderRequest(ulmarsh::ISysObject* node)
     : CTransactionData(node),
       ulmarsh::CInterfaceImpl<ICardholderRequest>(node),
       ulmarsh::CSerializible2XmlImpl<CCardholderRequest>(node, &m_propertySet),
-      CPythonObjectImpl<ICardholderRequest>(node, "loyalty::ICardholderRequest *") {}
+      CPythonObjectImpl<ICardholderRequest>(node, "loyalty::ICardholderRequest *")
+{
+}
 
-int CCardholderRequest::OnCreate() {
+int CCardholderRequest::OnCreate()
+{
     m_CardholderInfo.Create("Collection", this);
     m_AccStatementParams.Create("AccStatementParams", this);
     m_FormOptions.Create("Collection", this);
     return CTransactionData::OnCreate();
 }
 
-void CCardholderRequest::OnDestroy() {
+void CCardholderRequest::OnDestroy()
+{
     m_FormOptions.Release();
     m_CardholderInfo.Release();
     m_AccStatementParams.Release();
     CTransactionData::OnDestroy();
 }
 
-int CCardholderRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CCardholderRequest::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     const int result = ulmarsh::CSerializible2XmlImpl<CCardholderRequest>::SaveToXml(node, flags);
     // The generic walk leaves the cursor on this object's element, where the
     // attribute is replaced in place.
@@ -46,7 +51,8 @@ int CCardholderRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     return result;
 }
 
-const char* CCardholderRequest::Validate(IValidator* validator) {
+const char* CCardholderRequest::Validate(IValidator* validator)
+{
     if (const char* failure = CTransactionData::Validate(validator)) return failure;
     ulmarsh::SI<ulmarsh::IObjectCollection> cardholderInfo(GetCardholderInfo());
     if (cardholderInfo->GetCount() > 0 && ulmarsh::SI<ulmarsh::IObjectCollection>(GetFormOptions())->GetCount() > 0)

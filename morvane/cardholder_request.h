@@ -28,7 +28,8 @@ namespace loyalty {
 class CCardholderRequest : public CTransactionData,
                            public ulmarsh::CInterfaceImpl<ICardholderRequest>,
                            public ulmarsh::CSerializible2XmlImpl<CCardholderRequest>,
-                           public CPythonObjectImpl<ICardholderRequest> {
+                           public CPythonObjectImpl<ICardholderRequest>
+{
 public:
     static constexpr const char* TypeId = "773D8ABC-CD41-414c-A96D-1764B431484D";
 

@@ -12,7 +12,8 @@ using ulmarsh::SI;
 
 // The item at index of list; throws -401 when there is none or it is no
 // cheque item.
-SI<IChequeItem> ItemAt(ulmarsh::IObjectCollection* list, int index) {
+SI<IChequeItem> ItemAt(ulmarsh::IObjectCollection* list, int index)
+{
     SI<IChequeItem> item(SI<ulmarsh::IObjectCollection>(list)->GetAt(index));
     if (item.Get() == nullptr) ulmarsh::ThrowNullInterface();
     return item;
@@ -20,16 +21,21 @@ SI<IChequeItem> ItemAt(ulmarsh::IObjectCollection* list, int index) {
 
 }  // namespace
 
-const char* CCheque::GetItem(int index, double& quantity, long long& amount) {
+const char* CCheque::GetItem(int index, double& quantity, long long& amount)
+{
     SI<IChequeItem> item = ItemAt(GetChequeCollection(), index);
     quantity = item->GetQuantity();
     amount = item->GetAmount();
     return item->GetProduct();
 }
 
-int CCheque::GetItemCount() { return SI<ulmarsh::IObjectCollection>(GetChequeCollection())->GetCount(); }
+int CCheque::GetItemCount()
+{
+    return SI<ulmarsh::IObjectCollection>(GetChequeCollection())->GetCount();
+}
 
-void CCheque::AddItem(const char* product, const double& quantity, const long long& amount) {
+void CCheque::AddItem(const char* product, const double& quantity, const long long& amount)
+{
     SI<IChequeItem> item = CreateChild<IChequeItem>("ChequeItem");
     item->SetProduct(product);
     item->SetAmount(amount);
@@ -37,9 +43,13 @@ void CCheque::AddItem(const char* product, const double& quantity, const long lo
     SI<ulmarsh::IObjectCollection>(GetChequeCollection())->Add(item.Get());
 }
 
-void CCheque::ClearItems() { SI<ulmarsh::IObjectCollection>(GetChequeCollection())->Clear(); }
+void CCheque::ClearItems()
+{
+    SI<ulmarsh::IObjectCollection>(GetChequeCollection())->Clear();
+}
 
-int CCheque::SaveItemsToXml(ulmarsh::IXml* node, int /*flags*/) {
+int CCheque::SaveItemsToXml(ulmarsh::IXml* node, int /*flags*/)
+{
     ulmarsh::CXmlNavigator xml(node);
     const int count = GetItemCount();
     for (int i = 0; i < count; ++i) {
@@ -62,7 +72,8 @@ int CCheque::SaveItemsToXml(ulmarsh::IXml* node, int /*flags*/) {
     return 0;
 }
 
-int CCheque::LoadItemsFromXml(ulmarsh::IXml* node) {
+int CCheque::LoadItemsFromXml(ulmarsh::IXml* node)
+{
     ulmarsh::CXmlNavigator xml(node);
     SI<ulmarsh::IObjectCollection> list = CreateChild<ulmarsh::IObjectCollection>("Collection");
     SetChequeCollection(list.Get());
@@ -90,7 +101,8 @@ int CCheque::LoadItemsFromXml(ulmarsh::IXml* node) {
     return 0;
 }
 
-const char* CCheque::ValidateItems(IValidator* validator, long long& sum) {
+const char* CCheque::ValidateItems(IValidator* validator, long long& sum)
+{
     SI<IValidator> check(validator);
     sum = 0;
     const int count = GetItemCount();

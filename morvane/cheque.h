@@ -15,7 +15,8 @@ namespace loyalty {
 // here ("ChequeItem", "ChequeItemAttr" and "Collection", looked up in the
 // configuration relative to it). What fails throws CException; the owner's
 // XML boundary turns it into -1.
-class CCheque {
+class CCheque
+{
 public:
     // Position of an item that has none.
     static constexpr int kNoPosition = 2147483647;
@@ -54,7 +55,8 @@ protected:
     // A new object of the configured name under the owner, as I. Throws -401
     // when it cannot be created.
     template <class I>
-    ulmarsh::SI<I> CreateChild(const char* name) {
+    ulmarsh::SI<I> CreateChild(const char* name)
+    {
         ulmarsh::SI<I> child;
         if (!child.Create(name, GetChequeOwner())) ulmarsh::ThrowNullInterface();
         return child;

@@ -12,7 +12,8 @@ namespace loyalty {
 class CChequeItemAttr : public ulmarsh::CObjectEx,
                         public ulmarsh::CInterfaceImpl<IChequeItemAttr>,
                         public ulmarsh::CSerializible2XmlImpl<CChequeItemAttr>,
-                        public CPythonObjectImpl<IChequeItemAttr> {
+                        public CPythonObjectImpl<IChequeItemAttr>
+{
 public:
     static constexpr const char* TypeId = "862CB627-3FA8-49fc-B4BE-2D324E97087C";
 
@@ -20,7 +21,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<IChequeItemAttr>(node),
           CSerializible2XmlImpl<CChequeItemAttr>(node, &m_propertySet),
-          CPythonObjectImpl<IChequeItemAttr>(node, "loyalty::IChequeItemAttr *") {}
+          CPythonObjectImpl<IChequeItemAttr>(node, "loyalty::IChequeItemAttr *")
+    {
+    }
 
     ULMARSH_ACCESSORS(CHEQUE_ITEM_ATTR_PROPERTIES)
 

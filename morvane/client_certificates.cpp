@@ -18,14 +18,13 @@ namespace loyalty {
 namespace {
 
 #define CERT_LOG(level, ...) ::ulmarsh::CLogMessage(log.GetLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
-#define CERT_TRACE(trace, ...)                                                     \
+#define CERT_TRACE(trace, ...)                                              \
     ::ulmarsh::CFuncTrace trace(log.GetLogger(), __FILE__, __LINE__, true); \
     trace.Enter(__VA_ARGS__)
 
 std::string InDirectory(const std::string& directory, const char* name)
 {
-    if (directory.empty())
-        return name;
+    if (directory.empty()) return name;
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
@@ -46,8 +45,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
                         const std::string& password, std::string& keyFile, std::string& caFile)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
-    try
-    {
+    try {
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");
         const int chain = sslpp::ConvertPkcs12ToPem(p12Path, password, keyPath, caPath);
@@ -61,9 +59,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
             CERT_LOG(ulmarsh::LOG_INF, "PFX не содержит сертификатов CA: используется CertFilePath \"%s\"",
                      caFile.c_str());
         return 0;
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         CERT_LOG(ulmarsh::LOG_WAR, "%s", e.what());
         return -1;
     }
@@ -76,10 +72,8 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
     const char* passPhrase = key ? password.c_str() : nullptr;
     const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase,
                                                AbsentIfEmpty(caFile), nullptr, nullptr);
-    if (result != SOAP_OK)
-        return result;
-    if (key)
-        LogCertificateFile(log, keyFile);
+    if (result != SOAP_OK) return result;
+    if (key) LogCertificateFile(log, keyFile);
     SSL_CTX_set_session_cache_mode(soap.ctx, SSL_SESS_CACHE_CLIENT);
     SSL_CTX_set_options(soap.ctx, SSL_OP_NO_SSLv2);
     // The floor is the kit's own, not the system's default security level.
@@ -92,24 +86,16 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
 void LogCertificateFile(const ulmarsh::CLogClient& log, const std::string& path)
 {
     CERT_TRACE(trace, "Информация о сертификате ключа %s", path.c_str());
-    try
-    {
+    try {
         sslpp::Holder<BIO, BIO_free_all> bio(BIO_new(BIO_s_file()));
-        if (!bio)
-            throw std::runtime_error("BIO_new returns NULL");
-        if (BIO_read_filename(bio.get(), path.c_str()) <= 0)
-            throw std::runtime_error("error on BIO_read_filename");
+        if (!bio) throw std::runtime_error("BIO_new returns NULL");
+        if (BIO_read_filename(bio.get(), path.c_str()) <= 0) throw std::runtime_error("error on BIO_read_filename");
         sslpp::Holder<X509, X509_free> certificate(PEM_read_bio_X509_AUX(bio.get(), nullptr, &NoPassPhrase, nullptr));
-        if (!certificate)
-            throw std::runtime_error("error on PEM_read_bio_X509_AUX");
+        if (!certificate) throw std::runtime_error("error on PEM_read_bio_X509_AUX");
         LogCertificateInfo(log, certificate.get());
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         CERT_LOG(ulmarsh::LOG_ERR, "%s", e.what());
-    }
-    catch (...)
-    {
+    } catch (...) {
         CERT_LOG(ulmarsh::LOG_ERR, "Неизвестная ошибка");
     }
 }

@@ -24,18 +24,16 @@ const FallbackText kFallbacks[] = {
 
 const char* GetClientErrorText(int code)
 {
-    switch (ClassOfResult(code))
-    {
-    case ResultClass::Core:
-        return nullptr;
-    case ResultClass::Unlisted:
-        break;
-    default:
-        return ListedResultText(code);
+    switch (ClassOfResult(code)) {
+        case ResultClass::Core:
+            return nullptr;
+        case ResultClass::Unlisted:
+            break;
+        default:
+            return ListedResultText(code);
     }
     for (const FallbackText& fallback : kFallbacks)
-        if (code <= fallback.highest && code >= fallback.lowest)
-            return fallback.text;
+        if (code <= fallback.highest && code >= fallback.lowest) return fallback.text;
     return nullptr;
 }
 

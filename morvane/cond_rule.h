@@ -13,7 +13,8 @@ namespace loyalty {
 class CCondRule : public ulmarsh::CObject,
                   public ulmarsh::CInterfaceImpl<ICondRule>,
                   public ulmarsh::CSerializible2XmlImpl<CCondRule>,
-                  public CPythonObjectImpl<ICondRule> {
+                  public CPythonObjectImpl<ICondRule>
+{
 public:
     static constexpr const char* TypeId = "94E49091-31CB-408a-85C1-57F6C6FE14E2";
 
@@ -21,7 +22,9 @@ public:
         : CObject(node),
           CInterfaceImpl<ICondRule>(node),
           CSerializible2XmlImpl<CCondRule>(node, &m_propertySet),
-          CPythonObjectImpl<ICondRule>(node, "loyalty::ICondRule *") {}
+          CPythonObjectImpl<ICondRule>(node, "loyalty::ICondRule *")
+    {
+    }
 
     ULMARSH_ACCESSORS(COND_RULE_PROPERTIES)
 

@@ -15,7 +15,7 @@ namespace loyalty {
 namespace {
 
 #define HOOK_LOG(level, ...) ::ulmarsh::CLogMessage(m_log.GetLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
-#define HOOK_TRACE(trace, text)                                                     \
+#define HOOK_TRACE(trace, text)                                               \
     ::ulmarsh::CFuncTrace trace(m_log.GetLogger(), __FILE__, __LINE__, true); \
     trace.Enter(text)
 
@@ -30,16 +30,21 @@ constexpr std::chrono::milliseconds kRecut{50};
 // One of the runtime's limits: positive seconds, negative microseconds.
 std::chrono::microseconds LimitOf(int value)
 {
-    if (value >= 0)
-        return std::chrono::seconds(value);
+    if (value >= 0) return std::chrono::seconds(value);
     return std::chrono::microseconds(-static_cast<long long>(value));
 }
 
 }  // namespace
 
 CConnectionHooks::CConnectionHooks(struct soap& soap, const ulmarsh::CLogClient& log)
-    : m_soap(soap), m_log(log), m_socket(SOAP_INVALID_SOCKET), m_allowed(true), m_savedUser(soap.user),
-      m_savedOpen(soap.fopen), m_savedDisconnect(soap.fclose), m_savedCloseSocket(soap.fclosesocket)
+    : m_soap(soap),
+      m_log(log),
+      m_socket(SOAP_INVALID_SOCKET),
+      m_allowed(true),
+      m_savedUser(soap.user),
+      m_savedOpen(soap.fopen),
+      m_savedDisconnect(soap.fclose),
+      m_savedCloseSocket(soap.fclosesocket)
 {
     m_soap.user = this;
     m_soap.fopen = &Open;
@@ -54,8 +59,7 @@ CConnectionHooks::~CConnectionHooks()
         m_quit = true;
     }
     m_watchWake.notify_one();
-    if (m_watcher.joinable())
-        m_watcher.join();
+    if (m_watcher.joinable()) m_watcher.join();
     m_soap.fopen = m_savedOpen;
     m_soap.fclose = m_savedDisconnect;
     m_soap.fclosesocket = m_savedCloseSocket;
@@ -83,17 +87,14 @@ SOAP_SOCKET CConnectionHooks::OnOpen(const char* endpoint, const char* host, int
     {
         // Refused before the runtime makes its socket: nothing is connected.
         CScopedLock lock(&m_lock);
-        if (!m_allowed)
-            return OnSocketCreated(SOAP_INVALID_SOCKET);
+        if (!m_allowed) return OnSocketCreated(SOAP_INVALID_SOCKET);
     }
     SOAP_SOCKET socket = OnSocketCreated(m_savedOpen(&m_soap, endpoint, host, port));
-    if (soap_valid_socket(socket))
-    {
+    if (soap_valid_socket(socket)) {
         HOOK_LOG(ulmarsh::LOG_INF, "Установлено подключение через сокет %X", static_cast<unsigned>(socket));
         sockaddr_storage local{};
         socklen_t length = sizeof local;
-        if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0)
-        {
+        if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
             const in_port_t port = local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
                                                                : reinterpret_cast<sockaddr_in&>(local).sin_port;
             HOOK_LOG(ulmarsh::LOG_INF, "Port: %d", ntohs(port));
@@ -105,13 +106,11 @@ SOAP_SOCKET CConnectionHooks::OnOpen(const char* endpoint, const char* host, int
 SOAP_SOCKET CConnectionHooks::OnSocketCreated(SOAP_SOCKET socket)
 {
     CScopedLock lock(&m_lock);
-    if (!soap_valid_socket(socket) && m_allowed)
-        return socket;
+    if (!soap_valid_socket(socket) && m_allowed) return socket;
     if (soap_valid_socket(socket))
         ::ulmarsh::CLogMessage(m_log.GetLogger(), ulmarsh::LOG_ASSERT, __FILE__, __LINE__)
             .WriteIf(!soap_valid_socket(m_socket), "Текущий перехваченный сокет еще не был закрыт");
-    if (m_allowed)
-    {
+    if (m_allowed) {
         HOOK_LOG(ulmarsh::LOG_INF, "Создан новый сокет %X", static_cast<unsigned>(socket));
         m_socket = socket;
         return socket;
@@ -120,13 +119,11 @@ SOAP_SOCKET CConnectionHooks::OnSocketCreated(SOAP_SOCKET socket)
              static_cast<unsigned>(socket));
     // The TLS session goes first and without a close_notify: nothing may
     // use the descriptor after it is closed.
-    if (m_soap.ssl != nullptr)
-    {
+    if (m_soap.ssl != nullptr) {
         SSL_free(m_soap.ssl);
         m_soap.ssl = nullptr;
     }
-    if (soap_valid_socket(socket))
-        ::close(socket);
+    if (soap_valid_socket(socket)) ::close(socket);
     m_socket = SOAP_INVALID_SOCKET;
     m_soap.socket = SOAP_INVALID_SOCKET;
     soap_set_receiver_error(&m_soap, "Подключения запрещены", nullptr, SOAP_TCP_ERROR);
@@ -137,8 +134,7 @@ int CConnectionHooks::OnDisconnect()
 {
     const SOAP_SOCKET socket = m_soap.socket;
     HOOK_TRACE(trace, "Отключение от ПЦ");
-    if (!soap_valid_socket(socket))
-        HOOK_LOG(ulmarsh::LOG_INF, "Подключение уже закрыто");
+    if (!soap_valid_socket(socket)) HOOK_LOG(ulmarsh::LOG_INF, "Подключение уже закрыто");
     const int result = m_savedDisconnect(&m_soap);
     if (!soap_valid_socket(m_soap.socket))
         HOOK_LOG(ulmarsh::LOG_INF, "Подключение через сокет %X закрыто", static_cast<unsigned>(socket));
@@ -154,11 +150,9 @@ int CConnectionHooks::OnSocketClosed(SOAP_SOCKET socket)
     ::ulmarsh::CLogMessage(m_log.GetLogger(), ulmarsh::LOG_ASSERT, __FILE__, __LINE__)
         .WriteIf(socket == m_socket || !soap_valid_socket(m_socket), "Удаляемый сокет не был перехвачен %X != %X",
                  static_cast<unsigned>(socket), static_cast<unsigned>(m_socket));
-    if (socket == m_socket)
-        m_socket = SOAP_INVALID_SOCKET;
+    if (socket == m_socket) m_socket = SOAP_INVALID_SOCKET;
     // A cut from another thread must never name a closed descriptor.
-    if (socket == m_soap.socket)
-        m_soap.socket = SOAP_INVALID_SOCKET;
+    if (socket == m_soap.socket) m_soap.socket = SOAP_INVALID_SOCKET;
     return m_savedCloseSocket(&m_soap, socket);
 }
 
@@ -170,8 +164,7 @@ int CConnectionHooks::DisableConnections()
     ShutDownSocket();
     // The open step may make its socket only after this look: the watcher
     // keeps cutting until the call gives up.
-    if (m_exchange)
-    {
+    if (m_exchange) {
         m_deadline = std::chrono::steady_clock::now() + kRecut;
         m_watchWake.notify_one();
     }
@@ -182,8 +175,7 @@ int CConnectionHooks::DisableConnections()
 void CConnectionHooks::ShutDownSocket()
 {
     const SOAP_SOCKET socket = soap_valid_socket(m_socket) ? m_socket : m_soap.socket;
-    if (soap_valid_socket(socket) && m_soap.fshutdownsocket != nullptr)
-    {
+    if (soap_valid_socket(socket) && m_soap.fshutdownsocket != nullptr) {
         HOOK_LOG(ulmarsh::LOG_INF, "shutdownsocket %X", static_cast<unsigned>(socket));
         m_soap.fshutdownsocket(&m_soap, socket, SHUT_RDWR);
     }
@@ -194,10 +186,9 @@ void CConnectionHooks::BeginExchange(std::chrono::microseconds limit)
     std::lock_guard<std::mutex> watch(m_watchLock);
     m_exchange = true;
     m_cut = false;
-    m_deadline = limit.count() > 0 ? std::chrono::steady_clock::now() + limit
-                                   : std::chrono::steady_clock::time_point::max();
-    if (!m_watcher.joinable())
-        m_watcher = std::thread(&CConnectionHooks::WatchExchanges, this);
+    m_deadline =
+        limit.count() > 0 ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
+    if (!m_watcher.joinable()) m_watcher = std::thread(&CConnectionHooks::WatchExchanges, this);
     m_watchWake.notify_one();
 }
 
@@ -217,21 +208,17 @@ std::chrono::microseconds CConnectionHooks::ExchangeLimit(const struct soap& soa
 void CConnectionHooks::WatchExchanges()
 {
     std::unique_lock<std::mutex> watch(m_watchLock);
-    while (!m_quit)
-    {
-        if (!m_exchange)
-        {
+    while (!m_quit) {
+        if (!m_exchange) {
             m_watchWake.wait(watch);
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (m_deadline == std::chrono::steady_clock::time_point::max())
-        {
+        if (m_deadline == std::chrono::steady_clock::time_point::max()) {
             m_watchWake.wait(watch);
             continue;
         }
-        if (now < m_deadline)
-        {
+        if (now < m_deadline) {
             m_watchWake.wait_until(watch, m_deadline);
             continue;
         }

@@ -12,7 +12,8 @@ namespace loyalty {
 class CDeal : public ulmarsh::CObject,
               public ulmarsh::CInterfaceImpl<IDeal>,
               public ulmarsh::CSerializible2XmlImpl<CDeal>,
-              public CPythonObjectImpl<IDeal> {
+              public CPythonObjectImpl<IDeal>
+{
 public:
     static constexpr const char* TypeId = "ADB93B6C-6B79-47ea-8016-A023F41FC323";
 
@@ -20,7 +21,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IDeal>(node),
           CSerializible2XmlImpl<CDeal>(node, &m_propertySet),
-          CPythonObjectImpl<IDeal>(node, "loyalty::IDeal *") {}
+          CPythonObjectImpl<IDeal>(node, "loyalty::IDeal *")
+    {
+    }
 
     ULMARSH_ACCESSORS(DEAL_PROPERTIES)
 

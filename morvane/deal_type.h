@@ -13,7 +13,8 @@ namespace loyalty {
 class CDealType : public ulmarsh::CObject,
                   public ulmarsh::CInterfaceImpl<IDealType>,
                   public ulmarsh::CSerializible2XmlImpl<CDealType>,
-                  public CPythonObjectImpl<IDealType> {
+                  public CPythonObjectImpl<IDealType>
+{
 public:
     static constexpr const char* TypeId = "3047E925-A4CE-446c-8D8E-288FEA6C0D97";
 
@@ -21,16 +22,20 @@ public:
         : CObject(node),
           CInterfaceImpl<IDealType>(node),
           CSerializible2XmlImpl<CDealType>(node, &m_propertySet),
-          CPythonObjectImpl<IDealType>(node, "loyalty::IDealType *") {}
+          CPythonObjectImpl<IDealType>(node, "loyalty::IDealType *")
+    {
+    }
 
     // Creates both rule lists; one that cannot be created stays empty and the
     // deal type is created all the same.
-    int OnCreate() override {
+    int OnCreate() override
+    {
         m_CondRules.Create("Collection", this);
         m_DiscRules.Create("Collection", this);
         return 0;
     }
-    void OnDestroy() override {
+    void OnDestroy() override
+    {
         m_DiscRules.Release();
         m_CondRules.Release();
     }

@@ -19,7 +19,8 @@ namespace loyalty {
 class CDirectRequest : public CTransactionData,
                        public ulmarsh::CInterfaceImpl<IDirectRequest>,
                        public ulmarsh::CSerializible2XmlImpl<CDirectRequest>,
-                       public CPythonObjectImpl<IDirectRequest> {
+                       public CPythonObjectImpl<IDirectRequest>
+{
 public:
     static constexpr const char* TypeId = "A1795635-4C6B-4b0e-9CC3-42A4D076AA25";
 

@@ -13,7 +13,8 @@ namespace loyalty {
 class CDiscRule : public ulmarsh::CObject,
                   public ulmarsh::CInterfaceImpl<IDiscRule>,
                   public ulmarsh::CSerializible2XmlImpl<CDiscRule>,
-                  public CPythonObjectImpl<IDiscRule> {
+                  public CPythonObjectImpl<IDiscRule>
+{
 public:
     static constexpr const char* TypeId = "0A3D3CD8-EE00-495d-8376-4C7533DC1F0E";
 
@@ -21,7 +22,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IDiscRule>(node),
           CSerializible2XmlImpl<CDiscRule>(node, &m_propertySet),
-          CPythonObjectImpl<IDiscRule>(node, "loyalty::IDiscRule *") {}
+          CPythonObjectImpl<IDiscRule>(node, "loyalty::IDiscRule *")
+    {
+    }
 
     ULMARSH_ACCESSORS(DISC_RULE_PROPERTIES)
 

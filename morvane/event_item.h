@@ -10,7 +10,8 @@
 class CEventItem : public ulmarsh::CObjectEx,
                    public ulmarsh::CInterfaceImpl<loyalty::IEventItem>,
                    public ulmarsh::CSerializible2XmlImpl<CEventItem>,
-                   public CPythonObjectImpl<loyalty::IEventItem> {
+                   public CPythonObjectImpl<loyalty::IEventItem>
+{
 public:
     static constexpr const char* TypeId = "98A9D010-9C03-4f82-B4B9-DC2B09CACA42";
 
@@ -18,7 +19,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<loyalty::IEventItem>(node),
           CSerializible2XmlImpl<CEventItem>(node, &m_propertySet),
-          CPythonObjectImpl<loyalty::IEventItem>(node, "loyalty::IEventItem *") {}
+          CPythonObjectImpl<loyalty::IEventItem>(node, "loyalty::IEventItem *")
+    {
+    }
 
     ULMARSH_ACCESSORS(EVENT_ITEM_PROPERTIES)
 

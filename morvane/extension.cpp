@@ -14,26 +14,48 @@ CExtension::CExtension(ulmarsh::ISysObject* node)
     : CObject(node),
       CInterfaceImpl<IExtension>(node),
       CSerializible2XmlImpl<CExtension>(node, &m_propertySet),
-      CPythonObjectImpl<IExtension>(node, "loyalty::IExtension *") {}
+      CPythonObjectImpl<IExtension>(node, "loyalty::IExtension *")
+{
+}
 
-int CExtension::OnCreate() {
+int CExtension::OnCreate()
+{
     m_Params.Create("Collection", this);
     return 0;
 }
 
-void CExtension::OnDestroy() { m_Params.Release(); }
+void CExtension::OnDestroy()
+{
+    m_Params.Release();
+}
 
-void CExtension::AddParam(const char* name, const char* value) { m_Params.Add(name, value); }
+void CExtension::AddParam(const char* name, const char* value)
+{
+    m_Params.Add(name, value);
+}
 
-void CExtension::ClearParams() { m_Params->Clear(); }
+void CExtension::ClearParams()
+{
+    m_Params->Clear();
+}
 
-const char* CExtension::GetParamName(int index) { return ParamAt(index)->GetName(); }
+const char* CExtension::GetParamName(int index)
+{
+    return ParamAt(index)->GetName();
+}
 
-const char* CExtension::GetParamValue(int index) { return ParamAt(index)->GetValue(); }
+const char* CExtension::GetParamValue(int index)
+{
+    return ParamAt(index)->GetValue();
+}
 
-int CExtension::GetParamCount() { return m_Params->GetCount(); }
+int CExtension::GetParamCount()
+{
+    return m_Params->GetCount();
+}
 
-const char* CExtension::GetParam(const char* name) {
+const char* CExtension::GetParam(const char* name)
+{
     if (name == nullptr) return nullptr;
     const int count = m_Params->GetCount();
     for (int i = 0; i < count; ++i) {
@@ -43,7 +65,8 @@ const char* CExtension::GetParam(const char* name) {
     return nullptr;
 }
 
-IStringPair* CExtension::ParamAt(int index) {
+IStringPair* CExtension::ParamAt(int index)
+{
     // The list holds the pair; the smart pointer's reference is dropped at
     // once, so the pair is handed out as the list keeps it.
     SI<IStringPair> pair(m_Params->GetAt(index));

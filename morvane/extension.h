@@ -12,7 +12,8 @@ namespace loyalty {
 class CExtension : public ulmarsh::CObject,
                    public ulmarsh::CInterfaceImpl<IExtension>,
                    public ulmarsh::CSerializible2XmlImpl<CExtension>,
-                   public CPythonObjectImpl<IExtension> {
+                   public CPythonObjectImpl<IExtension>
+{
 public:
     static constexpr const char* TypeId = "87A6EBA5-A7AA-4642-84BA-15E9584AF755";
 

@@ -9,14 +9,17 @@
 
 class CFmtCardInfoItem : public ulmarsh::CObjectEx,
                          public ulmarsh::CInterfaceImpl<loyalty::IFmtCardInfoItem>,
-                         public CPythonObjectImpl<loyalty::IFmtCardInfoItem> {
+                         public CPythonObjectImpl<loyalty::IFmtCardInfoItem>
+{
 public:
     static constexpr const char* TypeId = "7B7D1FF3-9DAD-49d0-9849-FF63F9C6C35A";
 
     explicit CFmtCardInfoItem(ulmarsh::ISysObject* node)
         : CObjectEx(node),
           CInterfaceImpl<loyalty::IFmtCardInfoItem>(node),
-          CPythonObjectImpl<loyalty::IFmtCardInfoItem>(node, "loyalty::IFmtCardInfoItem *") {}
+          CPythonObjectImpl<loyalty::IFmtCardInfoItem>(node, "loyalty::IFmtCardInfoItem *")
+    {
+    }
 
     ULMARSH_ACCESSORS(FMT_CARD_INFO_ITEM_PROPERTIES)
 

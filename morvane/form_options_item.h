@@ -12,7 +12,8 @@ namespace loyalty {
 class CFormOptionsItem : public ulmarsh::CObjectEx,
                          public ulmarsh::CInterfaceImpl<IFormOptionsItem>,
                          public ulmarsh::CSerializible2XmlImpl<CFormOptionsItem>,
-                         public CPythonObjectImpl<IFormOptionsItem> {
+                         public CPythonObjectImpl<IFormOptionsItem>
+{
 public:
     static constexpr const char* TypeId = "05A72F03-7C94-4253-A928-968E34E060D0";
 
@@ -20,7 +21,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<IFormOptionsItem>(node),
           CSerializible2XmlImpl<CFormOptionsItem>(node, &m_propertySet),
-          CPythonObjectImpl<IFormOptionsItem>(node, "loyalty::IFormOptionsItem *") {}
+          CPythonObjectImpl<IFormOptionsItem>(node, "loyalty::IFormOptionsItem *")
+    {
+    }
 
     // These items log nothing and hold nothing: no logger is bound.
     int OnCreate() override { return 0; }

@@ -12,10 +12,10 @@ namespace loyalty {
 
 // Deals holds IDeal entries, DealTypes IDealType entries; Transaction is the
 // request answered (a copy the core links).
-#define INFO_DEALS_RESPONSE_PROPERTIES(P)                                      \
-    P(Object<IAuthResponse>, AuthResp, "AuthResp", nullptr)                    \
-    P(Object<ulmarsh::IObjectCollection>, Deals, "Deals", nullptr)             \
-    P(Object<ulmarsh::IObjectCollection>, DealTypes, "DealTypes", nullptr)     \
+#define INFO_DEALS_RESPONSE_PROPERTIES(P)                                  \
+    P(Object<IAuthResponse>, AuthResp, "AuthResp", nullptr)                \
+    P(Object<ulmarsh::IObjectCollection>, Deals, "Deals", nullptr)         \
+    P(Object<ulmarsh::IObjectCollection>, DealTypes, "DealTypes", nullptr) \
     P(Object<ITransaction>, Transaction, "Transaction", nullptr)
 
 // Its XML form is the generic one of the property list. No lock: one thread
@@ -24,7 +24,8 @@ class CInfoDealsResponse : public ulmarsh::CObjectEx,
                            public ulmarsh::CInterfaceImpl<IInfoDealsResponse>,
                            public ulmarsh::CInterfaceImpl<ITransactionLinker>,
                            public ulmarsh::CSerializible2XmlImpl<CInfoDealsResponse>,
-                           public CPythonObjectImpl<IInfoDealsResponse> {
+                           public CPythonObjectImpl<IInfoDealsResponse>
+{
 public:
     static constexpr const char* TypeId = "1F5A02EA-BA38-49d1-ACE8-CA8CE0F46625";
 

@@ -20,22 +20,27 @@ CInfoRequest::CInfoRequest(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<IInfoRequest_1_10>(node),
       ulmarsh::CInterfaceImpl<IInfoRequest_1_8>(node),
       ulmarsh::CInterfaceImpl<IInfoRequest>(node),
-      CPythonObjectImpl<IInfoRequest>(node, "loyalty::IInfoRequest *") {}
+      CPythonObjectImpl<IInfoRequest>(node, "loyalty::IInfoRequest *")
+{
+}
 
-int CInfoRequest::OnCreate() {
+int CInfoRequest::OnCreate()
+{
     if (!m_Cheque.Create("Collection", this)) return -1;
     m_AccStatementParams.Create("AccStatementParams", this);
     if (GetAccStatementParams() == nullptr) return -1;
     return CTransactionData::OnCreate();
 }
 
-void CInfoRequest::OnDestroy() {
+void CInfoRequest::OnDestroy()
+{
     m_AccStatementParams.Release();
     m_Cheque.Release();
     CTransactionData::OnDestroy();
 }
 
-int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
@@ -48,7 +53,8 @@ int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
         SI<ulmarsh::ISerializible2Xml> params(GetAccStatementParams());
         if (params.Get() != nullptr) {
             xml.AddChild("AccStatementParams");
-            if (params->SaveToXml(node, flags) < 0) throw std::runtime_error("ошибка при сохранении AccStatementParams");
+            if (params->SaveToXml(node, flags) < 0)
+                throw std::runtime_error("ошибка при сохранении AccStatementParams");
             xml.Parent();
         }
         xml.SetString("Currency", GetCurrency());
@@ -56,7 +62,8 @@ int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CInfoRequest::LoadFromXml(ulmarsh::IXml* node) {
+int CInfoRequest::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
@@ -81,7 +88,8 @@ int CInfoRequest::LoadFromXml(ulmarsh::IXml* node) {
     });
 }
 
-const char* CInfoRequest::Validate(IValidator* validator) {
+const char* CInfoRequest::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "Проверка данных запроса информации по карте");
     long long sum = 0;
     if (const char* failure = ValidateItems(validator, sum)) return failure;

@@ -11,9 +11,9 @@ namespace loyalty {
 
 // Cheque holds IChequeItem entries; GetAccStatement non-zero asks for the
 // statement that AccStatementParams describes.
-#define INFO_REQUEST_PROPERTIES(P)                                             \
-    P(Object<ulmarsh::IObjectCollection>, Cheque, "Cheque", nullptr)           \
-    P(Int, GetAccStatement, "GetAccStatement", 0)                              \
+#define INFO_REQUEST_PROPERTIES(P)                                                    \
+    P(Object<ulmarsh::IObjectCollection>, Cheque, "Cheque", nullptr)                  \
+    P(Int, GetAccStatement, "GetAccStatement", 0)                                     \
     P(Object<IAccStatementParams>, AccStatementParams, "AccStatementParams", nullptr) \
     P(Text, Currency, "Currency", "")
 
@@ -26,7 +26,8 @@ class CInfoRequest : public CTransactionData,
                      public ulmarsh::CInterfaceImpl<IInfoRequest_1_8>,
                      public ulmarsh::CInterfaceImpl<IInfoRequest>,
                      public CPythonObjectImpl<IInfoRequest>,
-                     public CCheque {
+                     public CCheque
+{
 public:
     static constexpr const char* TypeId = "041C0E18-7BCF-4624-B2DB-43ACEF4C3E41";
 

@@ -8,19 +8,24 @@ CIssueDealRequest::CIssueDealRequest(ulmarsh::ISysObject* node)
     : CTransactionData(node),
       ulmarsh::CInterfaceImpl<IIssueDealRequest>(node),
       ulmarsh::CSerializible2XmlImpl<CIssueDealRequest>(node, &m_propertySet),
-      CPythonObjectImpl<IIssueDealRequest>(node, "loyalty::IIssueDealRequest *") {}
+      CPythonObjectImpl<IIssueDealRequest>(node, "loyalty::IIssueDealRequest *")
+{
+}
 
-int CIssueDealRequest::OnCreate() {
+int CIssueDealRequest::OnCreate()
+{
     m_Deal.Create("IssuedDeal", this);
     return CTransactionData::OnCreate();
 }
 
-void CIssueDealRequest::OnDestroy() {
+void CIssueDealRequest::OnDestroy()
+{
     m_Deal.Release();
     CTransactionData::OnDestroy();
 }
 
-const char* CIssueDealRequest::Validate(IValidator* validator) {
+const char* CIssueDealRequest::Validate(IValidator* validator)
+{
     ulmarsh::SI<IValidator> check(validator);
     ulmarsh::SI<IIssuedDeal> deal(GetDeal());
     if (*deal->GetTypeId() == '\0') {

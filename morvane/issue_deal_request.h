@@ -16,7 +16,8 @@ namespace loyalty {
 class CIssueDealRequest : public CTransactionData,
                           public ulmarsh::CInterfaceImpl<IIssueDealRequest>,
                           public ulmarsh::CSerializible2XmlImpl<CIssueDealRequest>,
-                          public CPythonObjectImpl<IIssueDealRequest> {
+                          public CPythonObjectImpl<IIssueDealRequest>
+{
 public:
     static constexpr const char* TypeId = "F2EDB483-A5C7-4e11-8FE3-FB36F352A0EA";
 

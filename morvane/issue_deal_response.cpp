@@ -8,18 +8,25 @@ CIssueDealResponse::CIssueDealResponse(ulmarsh::ISysObject* node)
     : CObjectEx(node),
       ulmarsh::CInterfaceImpl<IIssueDealResponse>(node),
       ulmarsh::CSerializible2XmlImpl<CIssueDealResponse>(node, &m_propertySet),
-      CPythonObjectImpl<IIssueDealResponse>(node, "loyalty::IIssueDealResponse *") {}
+      CPythonObjectImpl<IIssueDealResponse>(node, "loyalty::IIssueDealResponse *")
+{
+}
 
-int CIssueDealResponse::OnCreate() {
+int CIssueDealResponse::OnCreate()
+{
     m_AuthResp.Create("AuthResponse", this);
     return CObjectEx::OnCreate();
 }
 
-void CIssueDealResponse::OnDestroy() {
+void CIssueDealResponse::OnDestroy()
+{
     m_AuthResp.Release();
     CObjectEx::OnDestroy();
 }
 
-ulmarsh::Interface* CIssueDealResponse::QueryAggregated(const char* id) { return QueryAuthResp(GetAuthResp(), id); }
+ulmarsh::Interface* CIssueDealResponse::QueryAggregated(const char* id)
+{
+    return QueryAuthResp(GetAuthResp(), id);
+}
 
 }  // namespace loyalty

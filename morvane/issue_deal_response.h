@@ -20,7 +20,8 @@ namespace loyalty {
 class CIssueDealResponse : public ulmarsh::CObjectEx,
                            public ulmarsh::CInterfaceImpl<IIssueDealResponse>,
                            public ulmarsh::CSerializible2XmlImpl<CIssueDealResponse>,
-                           public CPythonObjectImpl<IIssueDealResponse> {
+                           public CPythonObjectImpl<IIssueDealResponse>
+{
 public:
     static constexpr const char* TypeId = "60EDC962-C047-4798-B33C-242E4CBEE012";
 

@@ -12,7 +12,8 @@ namespace loyalty {
 class CIssuedDeal : public ulmarsh::CObjectEx,
                     public ulmarsh::CInterfaceImpl<IIssuedDeal>,
                     public ulmarsh::CSerializible2XmlImpl<CIssuedDeal>,
-                    public CPythonObjectImpl<IIssuedDeal> {
+                    public CPythonObjectImpl<IIssuedDeal>
+{
 public:
     static constexpr const char* TypeId = "EE2E28CC-2FB6-4df9-B510-FBD25452D204";
 
@@ -20,7 +21,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<IIssuedDeal>(node),
           CSerializible2XmlImpl<CIssuedDeal>(node, &m_propertySet),
-          CPythonObjectImpl<IIssuedDeal>(node, "loyalty::IIssuedDeal *") {}
+          CPythonObjectImpl<IIssuedDeal>(node, "loyalty::IIssuedDeal *")
+    {
+    }
 
     ULMARSH_ACCESSORS(ISSUED_DEAL_PROPERTIES)
 

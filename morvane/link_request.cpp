@@ -14,6 +14,8 @@ const SecondCardForm kLinkForm = {"link_clientid", "link_clientidtype", "Про�
 CLinkRequest::CLinkRequest(ulmarsh::ISysObject* node)
     : CSecondCardRequest(node, kLinkForm),
       ulmarsh::CInterfaceImpl<ILinkRequest>(node),
-      CPythonObjectImpl<ILinkRequest>(node, "loyalty::ILinkRequest *") {}
+      CPythonObjectImpl<ILinkRequest>(node, "loyalty::ILinkRequest *")
+{
+}
 
 }  // namespace loyalty

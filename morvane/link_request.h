@@ -7,15 +7,16 @@
 
 namespace loyalty {
 
-#define LINK_REQUEST_PROPERTIES(P)              \
-    P(Text, LinkID, "link_clientid", "")        \
+#define LINK_REQUEST_PROPERTIES(P)       \
+    P(Text, LinkID, "link_clientid", "") \
     P(Int, LinkIDType, "link_clientidtype", 0)
 
 // Its property set (the transaction part as the property "Transaction") and
 // script binding replace the transaction's.
 class CLinkRequest : public CSecondCardRequest,
                      public ulmarsh::CInterfaceImpl<ILinkRequest>,
-                     public CPythonObjectImpl<ILinkRequest> {
+                     public CPythonObjectImpl<ILinkRequest>
+{
 public:
     static constexpr const char* TypeId = "3CA7E4CC-0A26-4579-A50A-3214CEC54B8C";
 

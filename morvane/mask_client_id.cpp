@@ -9,14 +9,12 @@ namespace {
 void Hide(std::string& text, long start)
 {
     long count = 6;
-    if (start < 0)
-    {
+    if (start < 0) {
         count += start;
         start = 0;
     }
     const long size = static_cast<long>(text.size());
-    if (count <= 0 || start >= size)
-        return;
+    if (count <= 0 || start >= size) return;
     std::fill(text.begin() + start, text.begin() + std::min(start + count, size), '*');
 }
 
@@ -25,8 +23,7 @@ void Hide(std::string& text, long start)
 std::string MaskClientID(std::string text)
 {
     const size_t equals = text.find('=');
-    if (equals == std::string::npos)
-    {
+    if (equals == std::string::npos) {
         Hide(text, static_cast<long>(text.size()) - 10);
         return text;
     }

@@ -38,8 +38,7 @@ constexpr int kXmlTextFlags = 2;
 // proxy host, even "", as a proxy to connect through.
 const char* StoreUnlessEmpty(std::string& stored, const char* text)
 {
-    if (text != nullptr && *text != '\0')
-        stored = text;
+    if (text != nullptr && *text != '\0') stored = text;
     return stored.empty() ? nullptr : stored.c_str();
 }
 
@@ -61,15 +60,13 @@ CMorvane::CMorvane(ulmarsh::ISysObject* node)
 
 int CMorvane::OnCreate()
 {
-    try
-    {
+    try {
         m_extensions.Create("Collection", static_cast<ulmarsh::IObject*>(this));
-        if (GetIntAttribute("UseCardMapper", 0) != 0 && !m_cardMapper.Create("CardMapper", static_cast<ulmarsh::IObject*>(this)))
+        if (GetIntAttribute("UseCardMapper", 0) != 0 &&
+            !m_cardMapper.Create("CardMapper", static_cast<ulmarsh::IObject*>(this)))
             return -1;
         return 0;
-    }
-    catch (const ulmarsh::CException& e)
-    {
+    } catch (const ulmarsh::CException& e) {
         QOR_LOG_ERR("%s", e.what());
         return SetError(e);
     }
@@ -77,8 +74,7 @@ int CMorvane::OnCreate()
 
 void CMorvane::OnDestroy()
 {
-    if (m_initialised)
-        UnInit();
+    if (m_initialised) UnInit();
     m_cardMapper.Release();
     m_extensions.Release();
     MarkNotAttached();
@@ -103,8 +99,7 @@ const char* CMorvane::GetLastErrorText(int code)
 
 int CMorvane::BeforeCall()
 {
-    if (!m_connectionString.empty())
-    {
+    if (!m_connectionString.empty()) {
         m_hooks.BeginExchange(CConnectionHooks::ExchangeLimit(*this));
         return 0;
     }
@@ -132,8 +127,8 @@ void CMorvane::Log(int level, const std::string& message, const char* file, int 
 {
     static const int kLevels[] = {ulmarsh::LOG_ERR, ulmarsh::LOG_WAR, ulmarsh::LOG_INF, ulmarsh::LOG_DBG};
     const int logLevel = level >= 0 && level < 4 ? kLevels[level] : ulmarsh::LOG_WAR;
-    const std::string text = message + " [ " + TextOrEmpty(file) + ":" + std::to_string(line) + " " +
-                             TextOrEmpty(function) + " ] ";
+    const std::string text =
+        message + " [ " + TextOrEmpty(file) + ":" + std::to_string(line) + " " + TextOrEmpty(function) + " ] ";
     ulmarsh::CLogMessage(GetLogger(), logLevel, __FILE__, __LINE__).Log(text.c_str());
 }
 
@@ -142,10 +137,10 @@ int CMorvane::Init()
     ulmarsh::CLogClient::Init(this);
     QOR_TRACE(trace, "Инициализация");
     m_initialised = true;
-    try
-    {
+    try {
         if (m_keyFilePath.empty() && m_certFilePath.empty())
-            QOR_LOG_WAR("Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
+            QOR_LOG_WAR(
+                "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
         std::string keyFile = m_keyFilePath;
         std::string caFile = m_certFilePath;
         ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_keyFilePath, m_keyPassword, keyFile,
@@ -153,22 +148,18 @@ int CMorvane::Init()
         // A trace parser of an earlier Init may be hooked to the connection
         // still open: it goes before the TLS context is set up again.
         DetachSslParser();
-        if (SetUpTlsContext(*this, *this, keyFile, m_keyPassword, caFile) != SOAP_OK)
-        {
+        if (SetUpTlsContext(*this, *this, keyFile, m_keyPassword, caFile) != SOAP_OK) {
             const std::string fault = GetFaultString();
             const std::string detail = GetFaultDetail();
             QOR_LOG_ERR("%s (%s)", fault.c_str(), detail.c_str());
             return SetError(kErrSslInit, "%s (%s)", fault.c_str(), detail.c_str());
         }
         AttachSslParser();
-        if (!m_validator.Create("Validator", static_cast<ulmarsh::IObject*>(this)))
-            return -1;
+        if (!m_validator.Create("Validator", static_cast<ulmarsh::IObject*>(this))) return -1;
         if (ulmarsh::SI<ulmarsh::IObjectMgr> objectMgr = ObjectMgr())
             objectMgr->RegisterObjectPath(static_cast<ulmarsh::IObject*>(this));
         return CSoapClient::Init();
-    }
-    catch (const ulmarsh::CException& e)
-    {
+    } catch (const ulmarsh::CException& e) {
         QOR_LOG_ERR("%s", e.what());
         return SetError(e);
     }
@@ -401,22 +392,15 @@ void CMorvane::ClearError()
 template <class Body>
 int CMorvane::Guarded(Body body)
 {
-    try
-    {
+    try {
         return body();
-    }
-    catch (const ulmarsh::CException& e)
-    {
+    } catch (const ulmarsh::CException& e) {
         QOR_LOG_ERR("%s", e.what());
         return SetError(e);
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         QOR_LOG_ERR("%s", e.what());
         return SetError(-1, "%s", e.what());
-    }
-    catch (...)
-    {
+    } catch (...) {
         // Nothing may cross the interface boundary.
         QOR_LOG_ERR("unknown exception");
         return SetError(-1, "unknown exception");
@@ -426,16 +410,13 @@ int CMorvane::Guarded(Body body)
 void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
 {
     // The XML form is built for its log line only.
-    if (!GetLogger().isEnabledFor(ulmarsh::LOG_INF))
-        return;
+    if (!GetLogger().isEnabledFor(ulmarsh::LOG_INF)) return;
     Guarded([&] {
         ulmarsh::SI<ulmarsh::ISerializible2Xml> form(object);
         ulmarsh::IFactory* factory = GetFactory();
-        if (form.Get() == nullptr || factory == nullptr)
-            return 0;
+        if (form.Get() == nullptr || factory == nullptr) return 0;
         std::string name = TextOrEmpty(elementName);
-        if (name.empty())
-        {
+        if (name.empty()) {
             ulmarsh::SI<ulmarsh::IObject> named(object);
             name = named.Get() != nullptr ? TextOrEmpty(named->GetConfigName()) : "";
         }
@@ -451,26 +432,20 @@ void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object
 
 int CMorvane::ValidateRequest(ulmarsh::Interface* request, bool dump)
 {
-    if (request == nullptr)
-    {
+    if (request == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (аргумент функции = NULL)");
         return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
-    if (dump)
-        DumpObjectXml(nullptr, request);
+    if (dump) DumpObjectXml(nullptr, request);
     ulmarsh::SI<IValidate> validate(request);
-    if (validate.Get() == nullptr)
-    {
+    if (validate.Get() == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (интерфейс не поддерживается)");
         return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
-    try
-    {
+    try {
         const char* failure = validate->Validate(m_validator.Get());
         return failure != nullptr ? SetError(kErrInvalidRequest, "%s", failure) : 0;
-    }
-    catch (const ulmarsh::CException& e)
-    {
+    } catch (const ulmarsh::CException& e) {
         // A request missing one of its own lists, or a client without its
         // validator: not a request that can be sent.
         QOR_LOG_ERR("%s", e.what());
@@ -486,27 +461,23 @@ int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, type
     DumpObjectXml(row.requestDump, request);
     const int result = Guarded([&]() -> int {
         int status = ValidateRequest(request, false);
-        if (status < 0)
-            return status;
+        if (status < 0) return status;
         CMultyTypeFactory arena;
         typename Row::SoapRequestType soapRequest;
         CRequestBuilder builder(*this, arena);
         status = (builder.*row.build)(request, &soapRequest);
-        if (status < 0)
-            return status;
+        if (status < 0) return status;
         const CExchangeScope exchange(*this);
         typename Row::WrapperType answer{};
         status = Call(row.call, &soapRequest, answer);
-        if (status != 0)
-            return status;
+        if (status != 0) return status;
         CResponseReader reader(*this);
         status = (reader.*row.read)(answer.*row.answer, response);
         if (row.responseDump != nullptr && ((row.outcome & kDumpAlways) != 0 || status >= 0))
             DumpObjectXml(row.responseDump, response);
         return status < 0 || (row.outcome & kStatusIsResult) != 0 ? status : 0;
     });
-    if (result != 0)
-        trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
     return result;
 }
 
@@ -622,8 +593,7 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
         packet.sequence = arena.Create<ns1__BatchRequestSequence>(1);
         packet.sequence->__sizeitem = size;
         packet.sequence->item = arena.Create<ns1__BatchRequestItem*>(size);
-        for (int i = 0; i < size; ++i)
-        {
+        for (int i = 0; i < size; ++i) {
             ns1__BatchRequestItem* item = arena.Create<ns1__BatchRequestItem>(1);
             packet.sequence->item[i] = item;
             DumpObjectXml("BatchOperation", requests[i]);
@@ -632,29 +602,22 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
             // as uploaded.
             const int type = requests[i] != nullptr ? requests[i]->GetOperationType() : 0;
             int filled = 0;
-            if (type == IQueryInfo::kAuthorisation)
-            {
+            if (type == IQueryInfo::kAuthorisation) {
                 item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_authData;
                 item->union_BatchRequestItem.authData = arena.Create<ns1__AuthRequestData>(1);
                 filled = builder.FillAuthRequestData(ulmarsh::SI<IAuthRequest>(requests[i]).Get(),
                                                      item->union_BatchRequestItem.authData);
-            }
-            else if (type == IQueryInfo::kRefund)
-            {
+            } else if (type == IQueryInfo::kRefund) {
                 item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_refundData;
                 item->union_BatchRequestItem.refundData = arena.Create<ns1__RefundRequestData>(1);
                 filled = builder.FillRefundRequestData(ulmarsh::SI<IRefundRequest>(requests[i]).Get(),
                                                        item->union_BatchRequestItem.refundData);
-            }
-            else if (type == IQueryInfo::kCardholder)
-            {
+            } else if (type == IQueryInfo::kCardholder) {
                 item->__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_setCardHolder;
                 item->union_BatchRequestItem.setCardHolder = arena.Create<ns1__CardholderRequestData>(1);
                 builder.FillCardholderRequestData(ulmarsh::SI<ICardholderRequest>(requests[i]).Get(),
                                                   item->union_BatchRequestItem.setCardHolder);
-            }
-            else
-            {
+            } else {
                 QOR_LOG_ERR("неизвестный тип операции - пропускаем");
             }
             QOR_LOG_ASSERT(filled == 0, "Неверные данные запроса ");
@@ -662,13 +625,11 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
         const CExchangeScope exchange(*this);
         ns1__batchLoadResponse answer{};
         const int status = Call(&SoapProxy::batchLoad, &packet, answer);
-        if (status != 0)
-            return status;
+        if (status != 0) return status;
         CResponseReader reader(*this);
         return reader.ReadStatus(answer.status, "BatchLoad Response");
     });
-    if (result != 0)
-        trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
     return result;
 }
 
@@ -677,13 +638,17 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
 
 namespace {
 
-enum CreateKind { kPlainObject, kPrefilledRequest, kMappedRequest };
+enum CreateKind
+{
+    kPlainObject,
+    kPrefilledRequest,
+    kMappedRequest
+};
 
 template <class I>
 I* Handed(const ulmarsh::SI<I>& object)
 {
-    if (object.Get() != nullptr)
-        object->AddRef();
+    if (object.Get() != nullptr) object->AddRef();
     return object.Get();
 }
 
@@ -691,11 +656,9 @@ I* Handed(const ulmarsh::SI<I>& object)
 template <class I, class Match>
 I* FindFirst(ulmarsh::IObjectCollection* items, Match match)
 {
-    for (int i = 0; items != nullptr && i < items->GetCount(); ++i)
-    {
+    for (int i = 0; items != nullptr && i < items->GetCount(); ++i) {
         ulmarsh::SI<I> item(items->GetAt(i));
-        if (item.Get() != nullptr && match(*item.Get()))
-            return item.Get();
+        if (item.Get() != nullptr && match(*item.Get())) return item.Get();
     }
     return nullptr;
 }
@@ -713,14 +676,12 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
     ulmarsh::SI<I> created;
     const int result = Guarded([&] {
         created.Create(name, static_cast<ulmarsh::IObject*>(this));
-        if (kind == kPlainObject)
-            return 0;
+        if (kind == kPlainObject) return 0;
         ulmarsh::SI<ITransaction> transaction(created.Get());
         transaction->SetTerminal(m_terminal.c_str());
         transaction->SetLocation(m_location.c_str());
         transaction->SetPartnerID(m_partnerId);
-        if (kind == kMappedRequest)
-        {
+        if (kind == kMappedRequest) {
             ulmarsh::SI<ISetCardMapper> mapped(created.Get());
             QOR_LOG_ASSERT(mapped.Get() != nullptr, "Интерфейс не поддерживается");
             mapped->SetCardMapper(m_cardMapper.Get());
@@ -730,8 +691,11 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
     return result == 0 ? Handed(created) : nullptr;
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind) \
-    I* CMorvane::Create##name() { return CreateConfigured<I>(#name, kind); }
+#define MORVANE_CREATED_OBJECT(I, name, kind)    \
+    I* CMorvane::Create##name()                  \
+    {                                            \
+        return CreateConfigured<I>(#name, kind); \
+    }
 #include "morvane_created_objects.def"
 #undef MORVANE_CREATED_OBJECT
 

@@ -80,7 +80,10 @@ public:
 
     // What the request builders and answer readers use of the client.
     // The card mapper child, or NULL (no reference added).
-    ICardMapper* CardMapper() const { return m_cardMapper.Get(); }
+    ICardMapper* CardMapper() const
+    {
+        return m_cardMapper.Get();
+    }
     // Last error: code 0, empty text.
     void ClearError();
     // Logs object's masked XML form (flags 3) at INF under elementName, or

@@ -7,7 +7,8 @@
 
 const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 17, 2230, "Feb  9 2016"};
 
-CMorvaneModule::CMorvaneModule() {
+CMorvaneModule::CMorvaneModule()
+{
 #define MORVANE_CLASS(typeId, cls, name, forms)                                                    \
     static_assert(std::string_view(typeId) == cls::TypeId, "type identifier of " #cls " differs"); \
     AddClass<cls>();
@@ -15,14 +16,16 @@ CMorvaneModule::CMorvaneModule() {
 #undef MORVANE_CLASS
 }
 
-int CMorvaneModule::RegisterClasses(ulmarsh::IFactory* factory) {
+int CMorvaneModule::RegisterClasses(ulmarsh::IFactory* factory)
+{
     const int result = CUserModule::RegisterClasses(factory);
     // Whatever the result: only UnregisterClasses undoes it.
     sslpp::SetupOpensslLocking();
     return result;
 }
 
-void CMorvaneModule::UnregisterClasses(ulmarsh::IFactory* factory) {
+void CMorvaneModule::UnregisterClasses(ulmarsh::IFactory* factory)
+{
     // OpenSSL 3 frees its extra data, error texts and cipher tables itself,
     // at process exit: the calls that did it are empty now. Ending the
     // library (OPENSSL_cleanup) is no substitute: it cannot start again in

@@ -5,7 +5,8 @@
 
 // Version 1.17, build 2230; its class map holds the rows of
 // morvane_classes.def.
-class CMorvaneModule : public ulmarsh::CUserModule {
+class CMorvaneModule : public ulmarsh::CUserModule
+{
 public:
     CMorvaneModule();
 

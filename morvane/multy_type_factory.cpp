@@ -13,8 +13,7 @@ namespace {
 void LogToRoot(const char* text)
 {
     log4cplus::Logger root = log4cplus::Logger::getRoot();
-    if (root.isEnabledFor(ulmarsh::LOG_DBG))
-        root.forcedLog(ulmarsh::LOG_DBG, text);
+    if (root.isEnabledFor(ulmarsh::LOG_DBG)) root.forcedLog(ulmarsh::LOG_DBG, text);
 }
 
 }  // namespace
@@ -36,8 +35,7 @@ char* CMultyTypeFactory::CopyString(const char* text)
 void CMultyTypeFactory::Clear()
 {
     LogToRoot("CMultyTypeFactory::Clear");
-    for (IBase* container : m_containers)
-        delete container;
+    for (IBase* container : m_containers) delete container;
     m_containers.clear();
     LogToRoot("CMultyTypeFactory::~Clear");
 }

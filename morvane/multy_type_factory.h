@@ -81,8 +81,7 @@ ulmarsh::SI<I> CreateObjectOrThrow(ulmarsh::CObject& owner, const char* name)
 {
     ulmarsh::SI<I> created;
     created.Attach(static_cast<I*>(owner.GetSysObject()->CreateObject(name, I::IID, &owner)));
-    if (created.Get() == nullptr)
-        throw std::runtime_error(std::string("Ошибка при создании объекта ") + name);
+    if (created.Get() == nullptr) throw std::runtime_error(std::string("Ошибка при создании объекта ") + name);
     return created;
 }
 

@@ -12,7 +12,8 @@ namespace loyalty {
 class COperSummaryItem : public ulmarsh::CObject,
                          public ulmarsh::CInterfaceImpl<IOperSummaryItem>,
                          public ulmarsh::CSerializible2XmlImpl<COperSummaryItem>,
-                         public CPythonObjectImpl<IOperSummaryItem> {
+                         public CPythonObjectImpl<IOperSummaryItem>
+{
 public:
     static constexpr const char* TypeId = "3A735164-A5EC-47e4-9AA4-1933CE613D01";
 
@@ -20,7 +21,9 @@ public:
         : CObject(node),
           CInterfaceImpl<IOperSummaryItem>(node),
           CSerializible2XmlImpl<COperSummaryItem>(node, &m_propertySet),
-          CPythonObjectImpl<IOperSummaryItem>(node, "loyalty::IOperSummaryItem *") {}
+          CPythonObjectImpl<IOperSummaryItem>(node, "loyalty::IOperSummaryItem *")
+    {
+    }
 
     ULMARSH_ACCESSORS(OPER_SUMMARY_ITEM_PROPERTIES)
 

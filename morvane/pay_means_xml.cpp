@@ -7,7 +7,8 @@ namespace loyalty {
 
 using ulmarsh::SI;
 
-void SavePayMeans(ulmarsh::CXmlNavigator& xml, ulmarsh::IObjectCollection* payments, const char* meansAttribute) {
+void SavePayMeans(ulmarsh::CXmlNavigator& xml, ulmarsh::IObjectCollection* payments, const char* meansAttribute)
+{
     SI<ulmarsh::IObjectCollection> list(payments);
     xml.AddChild("PayMeans");
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -21,7 +22,8 @@ void SavePayMeans(ulmarsh::CXmlNavigator& xml, ulmarsh::IObjectCollection* payme
 }
 
 void LoadPayMeans(ulmarsh::CXmlNavigator& xml, ulmarsh::IObjectCollection* payments, ulmarsh::IObject* owner,
-                  const char* meansAttribute) {
+                  const char* meansAttribute)
+{
     SI<ulmarsh::IObjectCollection> list(payments);
     for (bool found = xml.FirstChild("item"); found; found = xml.NextSibling("item")) {
         SI<IPaymentItem> payment;

@@ -10,7 +10,8 @@
 class CPaymentItem : public ulmarsh::CObjectEx,
                      public ulmarsh::CInterfaceImpl<loyalty::IPaymentItem>,
                      public ulmarsh::CSerializible2XmlImpl<CPaymentItem>,
-                     public CPythonObjectImpl<loyalty::IPaymentItem> {
+                     public CPythonObjectImpl<loyalty::IPaymentItem>
+{
 public:
     static constexpr const char* TypeId = "CF0E0EB3-2956-43f3-B54A-A53AA244AB8B";
 
@@ -18,7 +19,9 @@ public:
         : CObjectEx(node),
           CInterfaceImpl<loyalty::IPaymentItem>(node),
           CSerializible2XmlImpl<CPaymentItem>(node, &m_propertySet),
-          CPythonObjectImpl<loyalty::IPaymentItem>(node, "loyalty::IPaymentItem *") {}
+          CPythonObjectImpl<loyalty::IPaymentItem>(node, "loyalty::IPaymentItem *")
+    {
+    }
 
     ULMARSH_ACCESSORS(PAYMENT_ITEM_PROPERTIES)
 

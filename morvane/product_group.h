@@ -13,7 +13,8 @@ namespace loyalty {
 class CProductGroup : public ulmarsh::CObject,
                       public ulmarsh::CInterfaceImpl<IProductGroup>,
                       public ulmarsh::CSerializible2XmlImpl<CProductGroup>,
-                      public CPythonObjectImpl<IProductGroup> {
+                      public CPythonObjectImpl<IProductGroup>
+{
 public:
     static constexpr const char* TypeId = "6D5C53F5-E90A-47ec-BB47-07822AAF1559";
 
@@ -21,17 +22,21 @@ public:
         : CObject(node),
           CInterfaceImpl<IProductGroup>(node),
           CSerializible2XmlImpl<CProductGroup>(node, &m_propertySet),
-          CPythonObjectImpl<IProductGroup>(node, "loyalty::IProductGroup *") {}
+          CPythonObjectImpl<IProductGroup>(node, "loyalty::IProductGroup *")
+    {
+    }
 
     // Creates the three lists; one that cannot be created stays empty and the
     // group is created all the same.
-    int OnCreate() override {
+    int OnCreate() override
+    {
         m_Products.Create("StringCollection", this);
         m_Templates.Create("StringCollection", this);
         m_Classifiers.Create("Collection", this);
         return 0;
     }
-    void OnDestroy() override {
+    void OnDestroy() override
+    {
         m_Products.Release();
         m_Templates.Release();
         m_Classifiers.Release();

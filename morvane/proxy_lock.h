@@ -7,7 +7,8 @@
 namespace loyalty {
 
 // No identifier and no Interface base: used only inside the object.
-class IProxyLock {
+class IProxyLock
+{
 public:
     // The object's "loyalty::IMorvane(1.11)" with a reference, which keeps
     // the object alive while a guard holds it.

@@ -5,10 +5,12 @@
 
 namespace loyalty {
 
-class CProxyLockGuard {
+class CProxyLockGuard
+{
 public:
     // Keeps the object alive (GetProxy) while it holds the lock.
-    CProxyLockGuard(IProxyLock& lock, bool hard) : m_lock(lock), m_hard(hard), m_proxy(m_lock.GetProxy()) {
+    CProxyLockGuard(IProxyLock& lock, bool hard) : m_lock(lock), m_hard(hard), m_proxy(m_lock.GetProxy())
+    {
         m_lock.Lock(m_hard);
     }
     // Unlocks, then lets the reference go; also when an exception passes.

@@ -26,7 +26,7 @@ const char* const kThreadNotStarted = "Ошибка при запуске пот
 
 #define RT_LOG(level, ...) ::ulmarsh::CLogMessage(RealtimeLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
 #define RT_INF(...) RT_LOG(::ulmarsh::LOG_INF, __VA_ARGS__)
-#define RT_TRACE(trace, ...)                                                    \
+#define RT_TRACE(trace, ...)                                                 \
     ::ulmarsh::CFuncTrace trace(RealtimeLogger(), __FILE__, __LINE__, true); \
     trace.Enter(__VA_ARGS__)
 
@@ -49,8 +49,7 @@ CProxyOwner::CProxyOwner(ulmarsh::ISysObject* node)
 int CProxyOwner::OnCreate()
 {
     const int result = CMorvane::OnCreate();
-    if (result != 0)
-        return result;
+    if (result != 0) return result;
     // Not shared yet: no lock. The logger is looked up here, where no lock
     // of this object is held, as the factory's lock is taken for its name.
     RealtimeLogger();
@@ -73,14 +72,13 @@ void CProxyOwner::OnDestroy()
 
 const char* CProxyOwner::GetErrorText(int code)
 {
-    switch (code)
-    {
-    case kErrNoLink:
-        return "Нет связи с ПЦ лояльности";
-    case kErrConnectionsForbidden:
-        return "Операция прервана - истек лимит времени";
-    default:
-        return CMorvane::GetErrorText(code);
+    switch (code) {
+        case kErrNoLink:
+            return "Нет связи с ПЦ лояльности";
+        case kErrConnectionsForbidden:
+            return "Операция прервана - истек лимит времени";
+        default:
+            return CMorvane::GetErrorText(code);
     }
 }
 
@@ -93,8 +91,7 @@ int CProxyOwner::Init()
 {
     RT_TRACE(trace, "Инициализация CProxyOwner");
     const int result = CMorvane::Init();
-    if (result == 0)
-    {
+    if (result == 0) {
         RT_INF("LPCRequestTimeout: %d секунд", GetLPCRequestTimeout());
         RT_INF("MinCheckOnlinePeriod: %d секунд", GetMinCheckOnlinePeriod());
         RT_INF("MaxCheckOnlinePeriod: %d секунд", GetMaxCheckOnlinePeriod());
@@ -117,15 +114,12 @@ int CProxyOwner::EnableConnectControl(bool enable)
 {
     RT_TRACE(trace, "EnableConnectControl bEnable: %d", enable ? 1 : 0);
     CScopedLock control(&m_controlLock);
-    if (enable)
-    {
-        if (!m_timeLimiter.IsRunning() && m_timeLimiter.Start(&TimeLimiterProc, this) != 0)
-        {
+    if (enable) {
+        if (!m_timeLimiter.IsRunning() && m_timeLimiter.Start(&TimeLimiterProc, this) != 0) {
             RT_LOG(ulmarsh::LOG_ERR, "Ошибка при запуске потока timeLimiter");
             return SetError(-1, "%s", kThreadNotStarted);
         }
-        if (!m_echoThread.IsRunning() && m_echoThread.Start(&EchoProc, this) != 0)
-        {
+        if (!m_echoThread.IsRunning() && m_echoThread.Start(&EchoProc, this) != 0) {
             RT_LOG(ulmarsh::LOG_ERR, "Ошибка при запуске потока echoThread");
             m_timeLimiter.Stop(0);
             return SetError(-1, "%s", kThreadNotStarted);
@@ -185,8 +179,7 @@ int CProxyOwner::SetMinCheckOnlinePeriod(int seconds)
 int CProxyOwner::GetLPCRequestTimeout()
 {
     CScopedLock state(&m_stateLock);
-    if (m_lpcRequestTimeout > 0)
-        return m_lpcRequestTimeout;
+    if (m_lpcRequestTimeout > 0) return m_lpcRequestTimeout;
     return CMorvane::GetConnectTimeout() + CMorvane::GetSendRecvTimeout();
 }
 
@@ -219,14 +212,12 @@ ulmarsh::SI<IMorvane> CProxyOwner::GetProxy()
 
 void CProxyOwner::Lock(bool hard)
 {
-    if (!hard)
-    {
+    if (!hard) {
         TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки");
         return;
     }
     TakeLock(m_hardLock, m_hardCount, true, "Ожидание жесткой блокировки");
-    if (TakeLock(m_softLock, m_softCount, false, "Ожидание мягкой блокировки"))
-        return;
+    if (TakeLock(m_softLock, m_softCount, false, "Ожидание мягкой блокировки")) return;
     // The background check holds the line: cut its socket so that it ends
     // now. A nested request already holds soft and never gets here.
     bool outermost;
@@ -234,40 +225,31 @@ void CProxyOwner::Lock(bool hard)
         CScopedLock state(&m_stateLock);
         outermost = m_hardCount == 1;
     }
-    if (outermost)
-        CMorvane::DisableConnections();
+    if (outermost) CMorvane::DisableConnections();
     TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки");
-    if (outermost)
-        CMorvane::EnableConnections();
+    if (outermost) CMorvane::EnableConnections();
 }
 
 void CProxyOwner::Unlock(bool hard)
 {
-    if (hard)
-        ReleaseLock(m_hardLock, m_hardCount, "Освобождение жесткой блокировки");
+    if (hard) ReleaseLock(m_hardLock, m_hardCount, "Освобождение жесткой блокировки");
     ReleaseLock(m_softLock, m_softCount, "Освобождение мягкой блокировки");
 }
 
-bool CProxyOwner::TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText,
-                           const std::atomic<bool>* giveUp)
+bool CProxyOwner::TakeLock(CMutex& mutex, int& count, bool wait, const char* waitText, const std::atomic<bool>* giveUp)
 {
     RT_INF("%s", waitText);
     bool taken = true;
-    if (wait && giveUp == nullptr)
-    {
+    if (wait && giveUp == nullptr) {
         mutex.Lock();
-    }
-    else
-    {
+    } else {
         taken = mutex.TryLock();
-        while (!taken && wait && !*giveUp)
-        {
+        while (!taken && wait && !*giveUp) {
             SleepMs(kPollMs);
             taken = mutex.TryLock();
         }
     }
-    if (!taken)
-    {
+    if (!taken) {
         RT_INF("Блокировка не получена");
         return false;
     }
@@ -317,8 +299,7 @@ CProxyOwner::Clock::time_point CProxyOwner::StampActivity()
 int CProxyOwner::GetOperationSeconds()
 {
     CScopedLock state(&m_stateLock);
-    if (m_hardCount == 0 && m_softCount == 0)
-        return 0;
+    if (m_hardCount == 0 && m_softCount == 0) return 0;
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_operationStart).count());
 }
 
@@ -330,8 +311,7 @@ bool CProxyOwner::IsCheckDue()
 
 void CProxyOwner::UpdateOnlineState(int status)
 {
-    if (status == 0)
-        SetOnline();
+    if (status == 0) SetOnline();
     // The centre's refusal shows the line works; the validator's sent nothing.
     else if (!IsFinalResult(status))
         SetOffline();
@@ -340,12 +320,9 @@ void CProxyOwner::UpdateOnlineState(int status)
 void CProxyOwner::SetOnline()
 {
     CScopedLock state(&m_stateLock);
-    if (m_online)
-    {
+    if (m_online) {
         GrowCheckPeriod();
-    }
-    else
-    {
+    } else {
         ResetCheckPeriod();
         m_online = true;
     }
@@ -355,13 +332,10 @@ void CProxyOwner::SetOnline()
 void CProxyOwner::SetOffline()
 {
     CScopedLock state(&m_stateLock);
-    if (m_online)
-    {
+    if (m_online) {
         m_online = false;
         ResetCheckPeriod();
-    }
-    else
-    {
+    } else {
         GrowCheckPeriod();
     }
     RT_INF("Соединение с ПЦ недоступно");
@@ -410,18 +384,14 @@ void CProxyOwner::LimitTime(const std::atomic<bool>& stop)
     RT_TRACE(trace, "TimeLimiterProc - процедура ограничения времени выполнения");
     RT_INF("Лимит времени на операцию: %d секунд", GetLPCRequestTimeout());
     int lastLogged = 0;
-    while (!stop)
-    {
+    while (!stop) {
         const int seconds = GetOperationSeconds();
-        if (seconds > 0)
-        {
-            if (seconds != lastLogged)
-            {
+        if (seconds > 0) {
+            if (seconds != lastLogged) {
                 RT_INF("Время выполнения текущей операции %d секунд", seconds);
                 lastLogged = seconds;
             }
-            if (seconds >= GetLPCRequestTimeout())
-                CutRunningOperation();
+            if (seconds >= GetLPCRequestTimeout()) CutRunningOperation();
         }
         SleepUnlessStopped(stop, kPollMs);
     }
@@ -433,8 +403,7 @@ void CProxyOwner::CutRunningOperation()
     // The try counts and stamps nothing: it only tells that the request has
     // let go. Connections stay refused until then, so a call it starts anew
     // fails at once too.
-    do
-    {
+    do {
         CMorvane::DisableConnections();
         SleepMs(kPollMs);
     } while (!m_hardLock.TryLock());
@@ -448,10 +417,8 @@ void CProxyOwner::CutRunningOperation()
 void CProxyOwner::WatchConnection(const std::atomic<bool>& stop)
 {
     RT_TRACE(trace, "EchoProc - процедура проверки соединения");
-    while (!stop)
-    {
-        if (IsCheckDue())
-            CheckConnection(stop);
+    while (!stop) {
+        if (IsCheckDue()) CheckConnection(stop);
         SleepUnlessStopped(stop, kPollMs);
     }
 }
@@ -464,28 +431,21 @@ void CProxyOwner::CheckConnection(const std::atomic<bool>& stop)
     // while holding the locks, and the check must then give up. No
     // reference is taken either: this thread must never drop the object's
     // last one, as the object's teardown joins it.
-    if (!TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки", &stop))
-        return;
+    if (!TakeLock(m_softLock, m_softCount, true, "Ожидание мягкой блокировки", &stop)) return;
     struct SoftHold
     {
         CProxyOwner& owner;
         ~SoftHold() { owner.Unlock(false); }
     } hold{*this};
-    if (stop)
-        return;  // got the line just as connect control was being switched off
+    if (stop) return;  // got the line just as connect control was being switched off
     const Clock::time_point start = StampActivity();
     std::string body;
     const int result = CMorvane::liteEcho(m_echoUrl, body);
-    if (result == 0)
-    {
+    if (result == 0) {
         SetOnline();
-    }
-    else if (result != kErrConnectionsForbidden)
-    {
+    } else if (result != kErrConnectionsForbidden) {
         SetOffline();
-    }
-    else if (Clock::now() - start >= std::chrono::seconds(GetLPCRequestTimeout()))
-    {
+    } else if (Clock::now() - start >= std::chrono::seconds(GetLPCRequestTimeout())) {
         // Cut by the time limit, not by a request taking the line over.
         SetOffline();
     }

@@ -28,9 +28,7 @@ namespace loyalty {
 // Elapsed times (the time limit, the due check) are measured on the
 // monotonic clock, so setting the system clock neither refuses requests nor
 // cuts them; only the logged time of the next check is local time.
-class CProxyOwner : public CMorvane,
-                    public IProxyLock,
-                    public ulmarsh::CInterfaceImpl<IMorvaneConnectControl>
+class CProxyOwner : public CMorvane, public IProxyLock, public ulmarsh::CInterfaceImpl<IMorvaneConnectControl>
 {
 public:
     explicit CProxyOwner(ulmarsh::ISysObject* node);

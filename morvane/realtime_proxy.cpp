@@ -7,17 +7,16 @@ namespace loyalty {
 template <class Operation>
 int CRealtimeMorvane::Request(Operation operation)
 {
-    if (!IsOnline())
-        return kErrNoLink;
+    if (!IsOnline()) return kErrNoLink;
     return Guarded(operation);
 }
 
 // The client object's operation of the same name, called past this class's
 // override.
-#define REALTIME_OPERATION(name, parameters, arguments)                      \
-    int CRealtimeMorvane::name parameters                                    \
-    {                                                                        \
-        return Request([&] { return CMorvane::name arguments; });            \
+#define REALTIME_OPERATION(name, parameters, arguments)           \
+    int CRealtimeMorvane::name parameters                         \
+    {                                                             \
+        return Request([&] { return CMorvane::name arguments; }); \
     }
 #include "realtime_operations.def"
 #undef REALTIME_OPERATION

@@ -10,11 +10,17 @@ namespace loyalty {
 CRefundAuthRequest::CRefundAuthRequest(ulmarsh::ISysObject* node)
     : CAuthRequest(node),
       ulmarsh::CInterfaceImpl<IRefundRequest>(node),
-      CPythonObjectImpl<IRefundRequest>(node, "loyalty::IRefundRequest *") {}
+      CPythonObjectImpl<IRefundRequest>(node, "loyalty::IRefundRequest *")
+{
+}
 
-const char* CRefundAuthRequest::GetClassId() { return TypeId; }
+const char* CRefundAuthRequest::GetClassId()
+{
+    return TypeId;
+}
 
-void CRefundAuthRequest::Clear() {
+void CRefundAuthRequest::Clear()
+{
     SetOrigID("");
     SetOrigTerminal("");
     SetOrigLocation("");
@@ -22,7 +28,8 @@ void CRefundAuthRequest::Clear() {
     CAuthRequest::Clear();
 }
 
-int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.SetString("origid", GetOrigID());
         xml.SetString("origterminal", GetOrigTerminal());
@@ -35,7 +42,8 @@ int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
+int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SetOrigID(xml.GetString("origid"));
         SetOrigTerminal(xml.GetString("origterminal"));
@@ -50,7 +58,8 @@ int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node) {
     });
 }
 
-const char* CRefundAuthRequest::Validate(IValidator* validator) {
+const char* CRefundAuthRequest::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "Проверка данных возврата покупки");
     ulmarsh::SI<IValidator> check(validator);
     if (!check->ValidateString("id", GetOrigID())) return "Неверное значение [origid]";

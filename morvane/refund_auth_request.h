@@ -19,7 +19,8 @@ namespace loyalty {
 // request's.
 class CRefundAuthRequest : public CAuthRequest,
                            public ulmarsh::CInterfaceImpl<IRefundRequest>,
-                           public CPythonObjectImpl<IRefundRequest> {
+                           public CPythonObjectImpl<IRefundRequest>
+{
 public:
     static constexpr const char* TypeId = "4628B680-EAED-4bd5-9F1C-4140C0E0F621";
 

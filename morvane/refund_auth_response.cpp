@@ -12,21 +12,29 @@ using ulmarsh::SI;
 CRefundAuthResponse::CRefundAuthResponse(ulmarsh::ISysObject* node)
     : CAuthResponse(node),
       ulmarsh::CInterfaceImpl<IRefundResponse>(node),
-      CPythonObjectImpl<IRefundResponse>(node, "loyalty::IRefundResponse *") {}
+      CPythonObjectImpl<IRefundResponse>(node, "loyalty::IRefundResponse *")
+{
+}
 
-int CRefundAuthResponse::OnCreate() {
+int CRefundAuthResponse::OnCreate()
+{
     m_Payment.Create("Collection", this);
     return CAuthResponse::OnCreate();
 }
 
-void CRefundAuthResponse::OnDestroy() {
+void CRefundAuthResponse::OnDestroy()
+{
     m_Payment.Release();
     CAuthResponse::OnDestroy();
 }
 
-const char* CRefundAuthResponse::GetClassId() { return TypeId; }
+const char* CRefundAuthResponse::GetClassId()
+{
+    return TypeId;
+}
 
-int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SavePayMeans(xml, GetPayment(), "means");
         xml.AddChild("AuthResponse");
@@ -36,7 +44,8 @@ int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node) {
+int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());

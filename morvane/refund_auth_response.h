@@ -15,7 +15,8 @@ namespace loyalty {
 // "AuthResp") and script binding replace the authorisation response's.
 class CRefundAuthResponse : public CAuthResponse,
                             public ulmarsh::CInterfaceImpl<IRefundResponse>,
-                            public CPythonObjectImpl<IRefundResponse> {
+                            public CPythonObjectImpl<IRefundResponse>
+{
 public:
     static constexpr const char* TypeId = "6DD030C0-4EAA-42a8-8AC1-80208F3C96AF";
 

@@ -13,6 +13,8 @@ const SecondCardForm kReplaceForm = {"old_clientid", "replace_clientidtype", "П
 CReplaceRequest::CReplaceRequest(ulmarsh::ISysObject* node)
     : CSecondCardRequest(node, kReplaceForm),
       ulmarsh::CInterfaceImpl<IReplaceRequest>(node),
-      CPythonObjectImpl<IReplaceRequest>(node, "loyalty::IReplaceRequest *") {}
+      CPythonObjectImpl<IReplaceRequest>(node, "loyalty::IReplaceRequest *")
+{
+}
 
 }  // namespace loyalty

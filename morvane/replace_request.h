@@ -7,15 +7,16 @@
 
 namespace loyalty {
 
-#define REPLACE_REQUEST_PROPERTIES(P)                    \
-    P(Text, OldClientID, "old_clientid", "")             \
+#define REPLACE_REQUEST_PROPERTIES(P)        \
+    P(Text, OldClientID, "old_clientid", "") \
     P(Int, OldClientIDType, "replace_clientidtype", 0)
 
 // Its property set (the transaction part as the property "Transaction") and
 // script binding replace the transaction's.
 class CReplaceRequest : public CSecondCardRequest,
                         public ulmarsh::CInterfaceImpl<IReplaceRequest>,
-                        public CPythonObjectImpl<IReplaceRequest> {
+                        public CPythonObjectImpl<IReplaceRequest>
+{
 public:
     static constexpr const char* TypeId = "6152C8DC-56F7-4616-90F8-0C4086E870CA";
 

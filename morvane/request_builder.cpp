@@ -21,23 +21,22 @@ using ulmarsh::SI;
 // The choice's alternatives by client-identifier type 1..9; each is one text
 // slot, the union of a link request stops at 7 ("wyrdata").
 template <class Choice>
-char** Choice::* const* ChoiceSlots();
+char** Choice::*const* ChoiceSlots();
 
 template <>
-char** _ns1__union_TransactionData::* const* ChoiceSlots<_ns1__union_TransactionData>()
+char** _ns1__union_TransactionData::*const* ChoiceSlots<_ns1__union_TransactionData>()
 {
     using U = _ns1__union_TransactionData;
-    static char** U::* const slots[] = {&U::track1, &U::track2, &U::track3, &U::barCode, &U::pan,
-                                        &U::hash,   &U::wyrdata, &U::cardholder, &U::phone};
+    static char** U::*const slots[] = {&U::track1, &U::track2,  &U::track3,     &U::barCode, &U::pan,
+                                       &U::hash,   &U::wyrdata, &U::cardholder, &U::phone};
     return slots;
 }
 
 template <>
-char** _ns1__union_LinkRequestData::* const* ChoiceSlots<_ns1__union_LinkRequestData>()
+char** _ns1__union_LinkRequestData::*const* ChoiceSlots<_ns1__union_LinkRequestData>()
 {
     using U = _ns1__union_LinkRequestData;
-    static char** U::* const slots[] = {&U::track1, &U::track2, &U::track3, &U::barCode,
-                                        &U::pan,    &U::hash,   &U::wyrdata};
+    static char** U::*const slots[] = {&U::track1, &U::track2, &U::track3, &U::barCode, &U::pan, &U::hash, &U::wyrdata};
     return slots;
 }
 
@@ -55,9 +54,7 @@ const char* YesNo(bool value, const char* yes, const char* no)
 
 }  // namespace
 
-CRequestBuilder::CRequestBuilder(CMorvane& client, CMultyTypeFactory& arena) : m_client(client), m_arena(arena)
-{
-}
+CRequestBuilder::CRequestBuilder(CMorvane& client, CMultyTypeFactory& arena) : m_client(client), m_arena(arena) {}
 
 log4cplus::Logger CRequestBuilder::GetLogger() const
 {
@@ -88,8 +85,7 @@ int CRequestBuilder::FillTransactionData(ulmarsh::Interface* request, ns1__Trans
 {
     QOR_TRACE(trace, "Заполнение SOAP структуры транзакции");
     SI<ITransaction> transaction(request);
-    if (transaction.Get() == nullptr)
-    {
+    if (transaction.Get() == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "неверный тип объекта");
         return -1;
     }
@@ -117,18 +113,15 @@ int CRequestBuilder::FillTransactionOf(ulmarsh::Interface* request, Out* out)
 template <class Choice>
 int CRequestBuilder::FillClientId(const char* clientId, int clientIdType, int maxType, int& selector, Choice& choice)
 {
-    if (ICardMapper* mapper = m_client.CardMapper())
-    {
+    if (ICardMapper* mapper = m_client.CardMapper()) {
         char mapped[128] = {};
-        if (mapper->Map(clientId, clientIdType, mapped))
-        {
+        if (mapper->Map(clientId, clientIdType, mapped)) {
             selector = kHashType;
             choice.*ChoiceSlots<Choice>()[kHashType - 1] = TextSlot(mapped);
             return 0;
         }
     }
-    if (clientIdType < 1 || clientIdType > maxType)
-    {
+    if (clientIdType < 1 || clientIdType > maxType) {
         QOR_LOG_ERR("Неверный тип идентификатора клиента");
         return kErrUnknownCardType;
     }
@@ -139,22 +132,18 @@ int CRequestBuilder::FillClientId(const char* clientId, int clientIdType, int ma
 
 int CRequestBuilder::FillExtensions(ulmarsh::IObjectCollection* extensions, ns1__ExtensionSeq* out)
 {
-    if (extensions == nullptr)
-    {
+    if (extensions == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "неверный тип объекта");
         return -1;
     }
     ulmarsh::IObjectCollection* sources[] = {extensions, m_client.GetExtensions()};
     int count = 0;
-    for (ulmarsh::IObjectCollection* source : sources)
-        count += source != nullptr ? source->GetCount() : 0;
+    for (ulmarsh::IObjectCollection* source : sources) count += source != nullptr ? source->GetCount() : 0;
     out->__sizeitem = count;
     out->item = m_arena.Create<ns1__Extension*>(count);
     int index = 0;
-    for (ulmarsh::IObjectCollection* source : sources)
-    {
-        for (int i = 0; source != nullptr && i < source->GetCount(); ++i)
-        {
+    for (ulmarsh::IObjectCollection* source : sources) {
+        for (int i = 0; source != nullptr && i < source->GetCount(); ++i) {
             SI<IExtension> extension(source->GetAt(i));
             ns1__Extension* item = m_arena.Create<ns1__Extension>(1);
             item->type = m_arena.CopyString(extension->GetType());
@@ -163,8 +152,7 @@ int CRequestBuilder::FillExtensions(ulmarsh::IObjectCollection* extensions, ns1_
             item->params = m_arena.Create<ns1__ExtParamSeq>(1);
             item->params->__sizeitem = params->GetCount();
             item->params->item = m_arena.Create<ns1__ExtParam*>(params->GetCount());
-            for (int p = 0; p < params->GetCount(); ++p)
-            {
+            for (int p = 0; p < params->GetCount(); ++p) {
                 SI<ulmarsh::IStringPair> pair(params->GetAt(p));
                 ns1__ExtParam* param = m_arena.Create<ns1__ExtParam>(1);
                 param->name = m_arena.CopyString(pair->GetName());
@@ -183,8 +171,7 @@ ns1__Payment* CRequestBuilder::FillPayment(ulmarsh::IObjectCollection* payment)
     ns1__Payment* out = m_arena.Create<ns1__Payment>(1);
     out->__sizeitem = items->GetCount();
     out->item = m_arena.Create<ns1__PaymentItem*>(out->__sizeitem);
-    for (int i = 0; i < out->__sizeitem; ++i)
-    {
+    for (int i = 0; i < out->__sizeitem; ++i) {
         SI<IPaymentItem> source(items->GetAt(i));
         ns1__PaymentItem* item = m_arena.Create<ns1__PaymentItem>(1);
         // The centre knows a pay means by its first letter alone.
@@ -202,26 +189,22 @@ ns1__Cheque* CRequestBuilder::FillCheque(ulmarsh::IObjectCollection* cheque)
     ns1__Cheque* out = m_arena.Create<ns1__Cheque>(1);
     out->__sizeitem = items->GetCount();
     out->item = m_arena.Create<ns1__ChequeItem*>(out->__sizeitem);
-    for (int i = 0; i < out->__sizeitem; ++i)
-    {
+    for (int i = 0; i < out->__sizeitem; ++i) {
         SI<IChequeItem> source(items->GetAt(i));
         ns1__ChequeItem* item = m_arena.Create<ns1__ChequeItem>(1);
         item->product = m_arena.CopyString(source->GetProduct());
         item->quantity = static_cast<float>(source->GetQuantity());
         item->amount = source->GetAmount();
-        if (source->GetPosition() != kPositionNeverSet)
-        {
+        if (source->GetPosition() != kPositionNeverSet) {
             item->position = m_arena.Create<ULONG64>(1);
             *item->position = static_cast<ULONG64>(source->GetPosition());
         }
         SI<ulmarsh::IObjectCollection> attributes(source->GetChequeItemAttr());
-        if (attributes.Get() != nullptr && attributes->GetCount() > 0)
-        {
+        if (attributes.Get() != nullptr && attributes->GetCount() > 0) {
             item->attributes = m_arena.Create<ns1__ChequeItemAttrSeq>(1);
             item->attributes->__sizeitem = attributes->GetCount();
             item->attributes->item = m_arena.Create<ns1__ChequeItemAttr*>(attributes->GetCount());
-            for (int a = 0; a < attributes->GetCount(); ++a)
-            {
+            for (int a = 0; a < attributes->GetCount(); ++a) {
                 SI<IChequeItemAttr> attribute(attributes->GetAt(a));
                 ns1__ChequeItemAttr* attr = m_arena.Create<ns1__ChequeItemAttr>(1);
                 attr->name = m_arena.CopyString(attribute->GetName());
@@ -237,21 +220,17 @@ ns1__Cheque* CRequestBuilder::FillCheque(ulmarsh::IObjectCollection* cheque)
 int CRequestBuilder::FillAuthRequestData(IAuthRequest* request, ns1__AuthRequestData* out)
 {
     QOR_TRACE(trace, "Подготовка запроса авторизации");
-    if (const int result = FillTransactionOf(request, out))
-        return result;
-    if (request->GetCheque() == nullptr)
-        return MissingPart("Cheque");
+    if (const int result = FillTransactionOf(request, out)) return result;
+    if (request->GetCheque() == nullptr) return MissingPart("Cheque");
     out->amount = request->GetAmount();
     out->currency = m_arena.CopyString(request->GetCurrency());
     out->cheque = FillCheque(request->GetCheque());
     out->payment = FillPayment(request->GetPayment());
     SI<IAuthentication> authentication(request->GetAuthentication());
-    if (authentication.Get() != nullptr && *authentication->GetPurchaseId() != '\0')
-    {
+    if (authentication.Get() != nullptr && *authentication->GetPurchaseId() != '\0') {
         out->authentication = m_arena.Create<ns1__Authentication>(1);
         out->authentication->purchaseId = m_arena.CopyString(authentication->GetPurchaseId());
-        if (*authentication->GetToken() != '\0')
-            out->authentication->token = TextSlot(authentication->GetToken());
+        if (*authentication->GetToken() != '\0') out->authentication->token = TextSlot(authentication->GetToken());
     }
     return 0;
 }
@@ -259,10 +238,8 @@ int CRequestBuilder::FillAuthRequestData(IAuthRequest* request, ns1__AuthRequest
 int CRequestBuilder::FillRefundRequestData(IRefundRequest* request, ns1__RefundRequestData* out)
 {
     QOR_TRACE(trace, "Подготовка запроса для возврата");
-    if (const int result = FillTransactionOf(request, out))
-        return result;
-    if (request->GetCheque() == nullptr)
-        return MissingPart("Cheque");
+    if (const int result = FillTransactionOf(request, out)) return result;
+    if (request->GetCheque() == nullptr) return MissingPart("Cheque");
     SI<IAuthRequest> purchase(request);
     out->amount = purchase->GetAmount();
     out->currency = m_arena.CopyString(purchase->GetCurrency());
@@ -277,16 +254,14 @@ int CRequestBuilder::FillRefundRequestData(IRefundRequest* request, ns1__RefundR
 
 int CRequestBuilder::FillLinkCardRequest(ILinkRequest* request, ns1__LinkRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
+    if (const int result = FillTransactionOf(request, out)) return result;
     return FillClientId(request->GetLinkID(), request->GetLinkIDType(), kLinkTypes, out->__union_LinkRequestData,
                         out->union_LinkRequestData);
 }
 
 int CRequestBuilder::FillReplaceCardRequest(IReplaceRequest* request, ns1__LinkRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
+    if (const int result = FillTransactionOf(request, out)) return result;
     return FillClientId(request->GetOldClientID(), request->GetOldClientIDType(), kLinkTypes,
                         out->__union_LinkRequestData, out->union_LinkRequestData);
 }
@@ -301,34 +276,27 @@ ns1__AccStatementParams* CRequestBuilder::StatementParams(IAccStatementParams* p
 int CRequestBuilder::FillInfoRequestData(IInfoRequest* request, ns1__InfoRequestData* out)
 {
     QOR_TRACE(trace, "Подготовка запроса информации по карте");
-    if (const int result = FillTransactionOf(request, out))
-        return result;
-    if (request->GetCheque() == nullptr)
-        return MissingPart("Cheque");
+    if (const int result = FillTransactionOf(request, out)) return result;
+    if (request->GetCheque() == nullptr) return MissingPart("Cheque");
     const bool statement = request->GetGetAccStatement() != 0;
-    if (statement && request->GetAccStatementParams() == nullptr)
-        return MissingPart("AccStatementParams");
+    if (statement && request->GetAccStatementParams() == nullptr) return MissingPart("AccStatementParams");
     out->cheque = FillCheque(request->GetCheque());
-    if (statement)
-    {
+    if (statement) {
         out->getAccStatement = TextSlot("1");
         out->accStatementParams = StatementParams(request->GetAccStatementParams());
     }
-    if (*request->GetCurrency() != '\0')
-        out->currency = TextSlot(request->GetCurrency());
+    if (*request->GetCurrency() != '\0') out->currency = TextSlot(request->GetCurrency());
     return 0;
 }
 
 template <class Sequence, class Item, class Source>
 Sequence* CRequestBuilder::NameValues(ulmarsh::IObjectCollection* items)
 {
-    if (items == nullptr || items->GetCount() == 0)
-        return nullptr;
+    if (items == nullptr || items->GetCount() == 0) return nullptr;
     auto* sequence = m_arena.Create<Sequence>(1);
     sequence->__sizeitem = items->GetCount();
     sequence->item = m_arena.Create<Item*>(sequence->__sizeitem);
-    for (int i = 0; i < sequence->__sizeitem; ++i)
-    {
+    for (int i = 0; i < sequence->__sizeitem; ++i) {
         SI<Source> source(items->GetAt(i));
         sequence->item[i] = m_arena.Create<Item>(1);
         sequence->item[i]->name = m_arena.CopyString(source->GetName());
@@ -339,37 +307,30 @@ Sequence* CRequestBuilder::NameValues(ulmarsh::IObjectCollection* items)
 
 int CRequestBuilder::FillCardholderRequestData(ICardholderRequest* request, ns1__CardholderRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
+    if (const int result = FillTransactionOf(request, out)) return result;
     const bool statement = request->GetGetAccStatement() != 0;
-    if (statement && request->GetAccStatementParams() == nullptr)
-        return MissingPart("AccStatementParams");
+    if (statement && request->GetAccStatementParams() == nullptr) return MissingPart("AccStatementParams");
     // Form options are decided last: with both lists filled they win.
     if (auto* info = NameValues<ns1__CardholderInfoSeq, ns1__CardholderInfoItem, ICardholderInfoItem>(
-            request->GetCardholderInfo()))
-    {
+            request->GetCardholderInfo())) {
         out->__union_CardholderRequestData = SOAP_UNION__ns1__union_CardholderRequestData_cardholderInfo;
         out->union_CardholderRequestData.cardholderInfo = info;
     }
-    if (auto* options = NameValues<ns1__FormOptionsSeq, ns1__FormOptionsItem, IFormOptionsItem>(
-            request->GetFormOptions()))
-    {
+    if (auto* options =
+            NameValues<ns1__FormOptionsSeq, ns1__FormOptionsItem, IFormOptionsItem>(request->GetFormOptions())) {
         out->__union_CardholderRequestData = SOAP_UNION__ns1__union_CardholderRequestData_formOptions;
         out->union_CardholderRequestData.formOptions = options;
     }
     out->getAccStatement = TextSlot(YesNo(statement, "1", "0"));
-    if (statement)
-        out->accStatementParams = StatementParams(request->GetAccStatementParams());
+    if (statement) out->accStatementParams = StatementParams(request->GetAccStatementParams());
     out->getCardholder = TextSlot(YesNo(request->GetGetCardholder() != 0, "1", "0"));
     return 0;
 }
 
 int CRequestBuilder::FillIssueDealRequestData(IIssueDealRequest* request, ns1__IssueDealRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
-    if (request->GetDeal() == nullptr)
-        return MissingPart("Deal");
+    if (const int result = FillTransactionOf(request, out)) return result;
+    if (request->GetDeal() == nullptr) return MissingPart("Deal");
     out->deal = m_arena.Create<ns1__IssuedDeal>(1);
     return FillIssuedDeal(request->GetDeal(), out->deal);
 }
@@ -377,36 +338,29 @@ int CRequestBuilder::FillIssueDealRequestData(IIssueDealRequest* request, ns1__I
 int CRequestBuilder::FillIssuedDeal(IIssuedDeal* deal, ns1__IssuedDeal* out)
 {
     long long typeId = 0;
-    if (std::sscanf(deal->GetTypeId(), "%lld", &typeId) != 1)
-        typeId = 0;
+    if (std::sscanf(deal->GetTypeId(), "%lld", &typeId) != 1) typeId = 0;
     out->typeId = typeId;
-    if (*deal->GetStartDate() != '\0')
-        out->startDate = TextSlot(deal->GetStartDate());
-    if (*deal->GetEndDate() != '\0')
-        out->endDate = TextSlot(deal->GetEndDate());
+    if (*deal->GetStartDate() != '\0') out->startDate = TextSlot(deal->GetStartDate());
+    if (*deal->GetEndDate() != '\0') out->endDate = TextSlot(deal->GetEndDate());
     return 0;
 }
 
 int CRequestBuilder::FillDirectRequestData(IDirectRequest* request, ns1__DirectRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
+    if (const int result = FillTransactionOf(request, out)) return result;
     out->amount = request->GetAmount();
-    if (request->GetPromoID() != 0)
-        out->promoId = Number(request->GetPromoID());
+    if (request->GetPromoID() != 0) out->promoId = Number(request->GetPromoID());
     return 0;
 }
 
 int CRequestBuilder::FillAuthDealsRequestData(IAuthDealsRequest* request, ns1__AuthDealsRequestData* out)
 {
-    if (const int result = FillTransactionOf(request, out))
-        return result;
+    if (const int result = FillTransactionOf(request, out)) return result;
     SI<ulmarsh::IObjectCollection> deals(request->GetDeals());
     out->deals = m_arena.Create<ns1__DealSeq>(1);
     out->deals->__sizeitem = deals->GetCount();
     out->deals->item = m_arena.Create<ns1__Deal*>(deals->GetCount());
-    for (int i = 0; i < deals->GetCount(); ++i)
-    {
+    for (int i = 0; i < deals->GetCount(); ++i) {
         SI<IDeal> source(deals->GetAt(i));
         out->deals->item[i] = m_arena.Create<ns1__Deal>(1);
         out->deals->item[i]->id = source->GetID();

@@ -43,19 +43,15 @@ const char* Text(char** slot)
 
 void ReadStrings(ulmarsh::IStringCollection* target, const ns1__String50Seq* sequence)
 {
-    if (sequence == nullptr)
-        return;
+    if (sequence == nullptr) return;
     SI<ulmarsh::IStringCollection> list(target);
     list->Clear();
-    for (int i = 0; i < sequence->__sizeitem; ++i)
-        list->Add(Text(sequence->item[i]));
+    for (int i = 0; i < sequence->__sizeitem; ++i) list->Add(Text(sequence->item[i]));
 }
 
 }  // namespace
 
-CResponseReader::CResponseReader(CMorvane& client) : m_client(client)
-{
-}
+CResponseReader::CResponseReader(CMorvane& client) : m_client(client) {}
 
 log4cplus::Logger CResponseReader::GetLogger() const
 {
@@ -77,17 +73,12 @@ void CResponseReader::TakeDescription(int code, const char* description)
 template <class Body>
 int CResponseReader::CatchingCreation(Body body)
 {
-    try
-    {
+    try {
         body();
         return 0;
-    }
-    catch (const ulmarsh::CException&)
-    {
+    } catch (const ulmarsh::CException&) {
         throw;
-    }
-    catch (const std::runtime_error& e)
-    {
+    } catch (const std::runtime_error& e) {
         QOR_LOG_ERR("%s", e.what());
         return -1;
     }
@@ -96,14 +87,11 @@ int CResponseReader::CatchingCreation(Body body)
 template <class Item, class Sequence, class Fill>
 void CResponseReader::ReadList(ulmarsh::IObjectCollection* target, Sequence* sequence, const char* name, Fill fill)
 {
-    if (sequence == nullptr)
-        return;
+    if (sequence == nullptr) return;
     SI<ulmarsh::IObjectCollection> list(target);
     list->Clear();
-    for (int i = 0; i < sequence->__sizeitem; ++i)
-    {
-        if (sequence->item[i] == nullptr)
-            continue;
+    for (int i = 0; i < sequence->__sizeitem; ++i) {
+        if (sequence->item[i] == nullptr) continue;
         SI<Item> item = CreateObjectOrThrow<Item>(m_client, name);
         fill(*item.Get(), *sequence->item[i]);
         list->Add(item.Get());
@@ -117,14 +105,12 @@ const char* CResponseReader::OperTypeDisplayName(const char* operKind)
         const char* kind;
         const char* name;
     } kNames[] = {
-        {"payment", "AuthPoints(Payment)"},       {"bonus", "AuthPoints(Accounting)"},
-        {"refund_payment", "Refund(Payment)"},    {"refund_bonus", "Refund(Accounting)"},
-        {"replacement", "ReplaceCard"},           {"correction", "DirectPoints"},
+        {"payment", "AuthPoints(Payment)"},    {"bonus", "AuthPoints(Accounting)"},
+        {"refund_payment", "Refund(Payment)"}, {"refund_bonus", "Refund(Accounting)"},
+        {"replacement", "ReplaceCard"},        {"correction", "DirectPoints"},
     };
-    for (const auto& entry : kNames)
-    {
-        if (std::strcmp(Text(operKind), entry.kind) == 0)
-            return entry.name;
+    for (const auto& entry : kNames) {
+        if (std::strcmp(Text(operKind), entry.kind) == 0) return entry.name;
     }
     return Text(operKind);
 }
@@ -132,30 +118,22 @@ const char* CResponseReader::OperTypeDisplayName(const char* operKind)
 int CResponseReader::ReadAuthResponse(ns1__AuthResponseData* answer, IAuthResponse* response)
 {
     QOR_TRACE(trace, "Разбор данных SOAP ответа авторизации");
-    if (answer == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
-    if (answer->status == nullptr)
-        return Missing(kNoStatus);
+    if (answer == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
+    if (answer->status == nullptr) return Missing(kNoStatus);
     SI<IAuthResponse> target(response);
     const int code = answer->status->code;
     target->SetStatus(code);
-    if (answer->status->description != nullptr)
-        target->SetStatusDesc(Text(answer->status->description));
-    if (CatchingCreation([&] { ReadAuthParts(*answer, *target.Get()); }) < 0)
-        return -1;
-    if (answer->status->description != nullptr)
-        TakeDescription(code, Text(answer->status->description));
+    if (answer->status->description != nullptr) target->SetStatusDesc(Text(answer->status->description));
+    if (CatchingCreation([&] { ReadAuthParts(*answer, *target.Get()); }) < 0) return -1;
+    if (answer->status->description != nullptr) TakeDescription(code, Text(answer->status->description));
     return -code;
 }
 
 void CResponseReader::ReadAuthParts(ns1__AuthResponseData& answer, IAuthResponse& response)
 {
-    if (answer.pcId != nullptr)
-        response.SetTransactionID(*answer.pcId);
-    if (answer.chequeMessage != nullptr)
-        response.SetChequeMessage(Text(answer.chequeMessage));
-    if (answer.operatorMessage != nullptr)
-        response.SetOperatorMessage(Text(answer.operatorMessage));
+    if (answer.pcId != nullptr) response.SetTransactionID(*answer.pcId);
+    if (answer.chequeMessage != nullptr) response.SetChequeMessage(Text(answer.chequeMessage));
+    if (answer.operatorMessage != nullptr) response.SetOperatorMessage(Text(answer.operatorMessage));
     ReadList<ICardInfoItem>(response.GetCardInfo(), answer.cardInfo, "CardInfoItem",
                             [](ICardInfoItem& item, const ns1__CardInfoItem& source) {
                                 item.SetName(Text(source.name));
@@ -168,12 +146,9 @@ void CResponseReader::ReadAuthParts(ns1__AuthResponseData& answer, IAuthResponse
                                    item.SetName(Text(source.name));
                                    item.SetValue(Text(source.value));
                                });
-    if (const ns1__PointsAllocation* points = answer.pointsAllocation)
-    {
-        if (points->maxChequePoints != nullptr)
-            response.SetMaxChequePoints(*points->maxChequePoints);
-        if (points->minChequePoints != nullptr)
-            response.SetMinChequePoints(*points->minChequePoints);
+    if (const ns1__PointsAllocation* points = answer.pointsAllocation) {
+        if (points->maxChequePoints != nullptr) response.SetMaxChequePoints(*points->maxChequePoints);
+        if (points->minChequePoints != nullptr) response.SetMinChequePoints(*points->minChequePoints);
         ReadList<IChequeItem>(response.GetCheque(), points->allocCheque, "ChequeItem",
                               [](IChequeItem& item, const ns1__AllocChequeItem& source) {
                                   item.SetProduct(Text(source.product));
@@ -184,29 +159,28 @@ void CResponseReader::ReadAuthParts(ns1__AuthResponseData& answer, IAuthResponse
     ReadList<IEventItem>(response.GetEventInfo(), answer.eventInfo, "EventItem",
                          [](IEventItem& item, const ns1__EventItem& source) {
                              item.SetCode(Text(source.code));
-                             if (source.message != nullptr)
-                                 item.SetMessage(Text(source.message));
+                             if (source.message != nullptr) item.SetMessage(Text(source.message));
                          });
-    ReadList<IAccStatementItem>(
-        response.GetAccStatementInfo(), answer.accStatementInfo, "AccStatementItem",
-        [this](IAccStatementItem& item, const ns1__AccStatementItem& source) {
-            item.SetTransactionID(source.pcId);
-            item.SetOperType(OperTypeDisplayName(source.operKind));
-            item.SetOperDesc(Text(source.operDesc));
-            item.SetPcDateTime(Text(source.pcDateTime));
-            item.SetDateTime(Text(source.dateTime));
-            item.SetPartnerName(Text(source.partnerName));
-            ReadList<IOperSummaryItem>(item.GetSummary(), source.summary, "OperSummaryItem",
-                                       [](IOperSummaryItem& line, const ns1__OperSummaryItem& from) {
-                                           line.SetName(Text(from.name));
-                                           line.SetRelation(Text(from.relation));
-                                           line.SetBefore(from.before);
-                                           line.SetAmount(from.amount);
-                                           line.SetAmountInc(from.amountInc);
-                                           line.SetAmountDec(from.amountDec);
-                                           line.SetAfter(from.after);
-                                       });
-        });
+    ReadList<IAccStatementItem>(response.GetAccStatementInfo(), answer.accStatementInfo, "AccStatementItem",
+                                [this](IAccStatementItem& item, const ns1__AccStatementItem& source) {
+                                    item.SetTransactionID(source.pcId);
+                                    item.SetOperType(OperTypeDisplayName(source.operKind));
+                                    item.SetOperDesc(Text(source.operDesc));
+                                    item.SetPcDateTime(Text(source.pcDateTime));
+                                    item.SetDateTime(Text(source.dateTime));
+                                    item.SetPartnerName(Text(source.partnerName));
+                                    ReadList<IOperSummaryItem>(
+                                        item.GetSummary(), source.summary, "OperSummaryItem",
+                                        [](IOperSummaryItem& line, const ns1__OperSummaryItem& from) {
+                                            line.SetName(Text(from.name));
+                                            line.SetRelation(Text(from.relation));
+                                            line.SetBefore(from.before);
+                                            line.SetAmount(from.amount);
+                                            line.SetAmountInc(from.amountInc);
+                                            line.SetAmountDec(from.amountDec);
+                                            line.SetAfter(from.after);
+                                        });
+                                });
 }
 
 int CResponseReader::ReadTokenResponse(ns1__TokenResponseData* answer, ITokenResponse* response)
@@ -214,22 +188,19 @@ int CResponseReader::ReadTokenResponse(ns1__TokenResponseData* answer, ITokenRes
     QOR_TRACE(trace, "Разбор данных SOAP ответа запроса токена");
     // The centre's token answer without its parts still counts as done, as
     // callers of the token request have always had it.
-    if (answer == nullptr)
-    {
+    if (answer == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "Неверный ответ от ПЦ - отсутствует обязательное поле response");
         return 0;
     }
     SI<ITokenResponse> target(response);
     target->SetValidThrough(Text(answer->validThrough));
-    if (answer->status == nullptr)
-    {
+    if (answer->status == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "%s", kNoStatus);
         return 0;
     }
     const int code = answer->status->code;
     target->SetStatus(code);
-    if (answer->status->description != nullptr)
-    {
+    if (answer->status->description != nullptr) {
         target->SetStatusDesc(Text(answer->status->description));
         TakeDescription(code, Text(answer->status->description));
     }
@@ -240,8 +211,7 @@ SI<IDeal> CResponseReader::MakeDeal(const ns1__Deal& source)
 {
     SI<IDeal> deal = CreateObjectOrThrow<IDeal>(m_client, "Deal");
     deal->SetID(source.id);
-    if (source.typeId != nullptr)
-        deal->SetTypeId(*source.typeId);
+    if (source.typeId != nullptr) deal->SetTypeId(*source.typeId);
     return deal;
 }
 
@@ -252,10 +222,8 @@ SI<IProductGroup> CResponseReader::MakeProductGroup(const ns1__ProductGroup& sou
     ReadStrings(group->GetTemplates(), source.templates);
     ReadList<ulmarsh::IStringPair>(group->GetClassifiers(), source.classifiers, "Classifier",
                                    [](ulmarsh::IStringPair& pair, const ns1__ProductClassifier& from) {
-                                       if (from.name != nullptr)
-                                           pair.SetName(from.name);
-                                       if (from.value != nullptr)
-                                           pair.SetValue(from.value);
+                                       if (from.name != nullptr) pair.SetName(from.name);
+                                       if (from.value != nullptr) pair.SetValue(from.value);
                                    });
     return group;
 }
@@ -279,24 +247,19 @@ SI<IDealType> CResponseReader::MakeDealType(const ns1__DealType& source)
                         });
     ReadList<IDiscRule>(type->GetDiscRules(), source.dscRules, "DiscountRule",
                         [this](IDiscRule& rule, const ns1__DiscountRule& from) {
-                            if (from.lowBoundQnt != nullptr)
-                                rule.SetLowBoundQnt(*from.lowBoundQnt);
-                            if (from.highBoundQnt != nullptr)
-                                rule.SetHighBoundQnt(*from.highBoundQnt);
+                            if (from.lowBoundQnt != nullptr) rule.SetLowBoundQnt(*from.lowBoundQnt);
+                            if (from.highBoundQnt != nullptr) rule.SetHighBoundQnt(*from.highBoundQnt);
                             if (from.__union_DiscountRule == SOAP_UNION__ns1__union_DiscountRule_prodGrp &&
                                 from.union_DiscountRule.prodGrp != nullptr)
                                 rule.SetProdGrp(MakeProductGroup(*from.union_DiscountRule.prodGrp).Get());
                             if (from.__union_DiscountRule == SOAP_UNION__ns1__union_DiscountRule_prodGrpUse &&
                                 from.union_DiscountRule.prodGrpUse != nullptr)
                                 rule.SetProdGrpUse(Text(from.union_DiscountRule.prodGrpUse));
-                            if (const ns1__CalculationParams* calc = from.calcParams)
-                            {
+                            if (const ns1__CalculationParams* calc = from.calcParams) {
                                 SI<ICalcParams> params = CreateObjectOrThrow<ICalcParams>(m_client, "CalcParams");
                                 params->SetFix(calc->fix);
-                                if (calc->maxResult != nullptr)
-                                    params->SetMaxResult(*calc->maxResult);
-                                if (calc->minResult != nullptr)
-                                    params->SetMinResult(*calc->minResult);
+                                if (calc->maxResult != nullptr) params->SetMaxResult(*calc->maxResult);
+                                if (calc->minResult != nullptr) params->SetMinResult(*calc->minResult);
                                 params->SetPercent(static_cast<std::int32_t>(calc->percent));
                                 rule.SetCalcParams(params.Get());
                             }
@@ -307,66 +270,48 @@ SI<IDealType> CResponseReader::MakeDealType(const ns1__DealType& source)
 int CResponseReader::ReadIssueDealResponse(ns1__IssueDealResponseData* answer, IIssueDealResponse* response)
 {
     QOR_TRACE(trace, "Разбор данных SOAP ответа выпуска купона");
-    if (answer == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
-    if (answer->authRes == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
-    if (answer->deal == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле deal");
+    if (answer == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
+    if (answer->authRes == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
+    if (answer->deal == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле deal");
     SI<IIssueDealResponse> target(response);
-    if (CatchingCreation([&] { target->SetDeal(MakeDeal(*answer->deal).Get()); }) < 0)
-        return -1;
+    if (CatchingCreation([&] { target->SetDeal(MakeDeal(*answer->deal).Get()); }) < 0) return -1;
     return ReadAuthResponse(answer->authRes, target->GetAuthResp());
 }
 
 int CResponseReader::ReadInfoDealsResponse(ns1__InfoDealsResponseData* answer, IInfoDealsResponse* response)
 {
     QOR_TRACE(trace, "Разбор данных SOAP ответа c информацией по купонам");
-    if (answer == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
-    if (answer->authRes == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
+    if (answer == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
+    if (answer->authRes == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
     SI<IInfoDealsResponse> target(response);
     const int made = CatchingCreation([&] {
-        ReadList<IDeal>(target->GetDeals(), answer->deals, "Deal",
-                        [](IDeal& deal, const ns1__Deal& from) {
-                            deal.SetID(from.id);
-                            if (from.typeId != nullptr)
-                                deal.SetTypeId(*from.typeId);
-                        });
-        if (answer->dealTypes == nullptr)
-            return;
+        ReadList<IDeal>(target->GetDeals(), answer->deals, "Deal", [](IDeal& deal, const ns1__Deal& from) {
+            deal.SetID(from.id);
+            if (from.typeId != nullptr) deal.SetTypeId(*from.typeId);
+        });
+        if (answer->dealTypes == nullptr) return;
         SI<ulmarsh::IObjectCollection> types(target->GetDealTypes());
         types->Clear();
-        for (int i = 0; i < answer->dealTypes->__sizeitem; ++i)
-        {
-            if (answer->dealTypes->item[i] != nullptr)
-                types->Add(MakeDealType(*answer->dealTypes->item[i]).Get());
+        for (int i = 0; i < answer->dealTypes->__sizeitem; ++i) {
+            if (answer->dealTypes->item[i] != nullptr) types->Add(MakeDealType(*answer->dealTypes->item[i]).Get());
         }
     });
-    if (made < 0)
-        return -1;
+    if (made < 0) return -1;
     return ReadAuthResponse(answer->authRes, target->GetAuthResp());
 }
 
 int CResponseReader::ReadRefundResponse(ns1__RefundResponseData* answer, IRefundResponse* response)
 {
-    if (answer == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
-    if (answer->authRes == nullptr)
-        return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
-    if (answer->authRes->status == nullptr)
-        return Missing(kNoStatus);
+    if (answer == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле response");
+    if (answer->authRes == nullptr) return Missing("Неверный ответ от ПЦ - отсутствует обязательное поле authRes");
+    if (answer->authRes->status == nullptr) return Missing(kNoStatus);
     SI<IAuthResponse> auth(response);
     ReadAuthResponse(answer->authRes, auth.Get());
-    if (const ns1__Payment* payment = answer->payment)
-    {
+    if (const ns1__Payment* payment = answer->payment) {
         SI<ulmarsh::IObjectCollection> list(response->GetPayment());
         list->Clear();
-        for (int i = 0; i < payment->__sizeitem; ++i)
-        {
-            if (payment->item[i] == nullptr)
-                continue;
+        for (int i = 0; i < payment->__sizeitem; ++i) {
+            if (payment->item[i] == nullptr) continue;
             SI<IPaymentItem> item;
             item.Create("PaymentItem", static_cast<ulmarsh::IObject*>(&m_client));
             item->SetPayMeans(Text(payment->item[i]->payMeans));
@@ -375,8 +320,7 @@ int CResponseReader::ReadRefundResponse(ns1__RefundResponseData* answer, IRefund
         }
     }
     const ns1__ResponseStatus& status = *answer->authRes->status;
-    if (status.description != nullptr)
-    {
+    if (status.description != nullptr) {
         QOR_LOG_ERR("%s", Text(status.description));
         m_client.SetError(-status.code, "%s", Text(status.description));
     }
@@ -385,15 +329,11 @@ int CResponseReader::ReadRefundResponse(ns1__RefundResponseData* answer, IRefund
 
 int CResponseReader::ReadStatus(ns1__ResponseStatus* status, const char* prefix)
 {
-    if (status == nullptr)
-        return Missing(kNoStatus);
-    if (status->description != nullptr)
-    {
+    if (status == nullptr) return Missing(kNoStatus);
+    if (status->description != nullptr) {
         QOR_LOG_ERR("%s %d (%s)", prefix, status->code, Text(status->description));
         m_client.SetError(-status->code, "%s", Text(status->description));
-    }
-    else
-    {
+    } else {
         QOR_LOG_INF("%s %d", prefix, status->code);
     }
     return -status->code;

@@ -10,15 +10,19 @@
 namespace loyalty {
 
 CSecondCardRequest::CSecondCardRequest(ulmarsh::ISysObject* node, const SecondCardForm& form)
-    : CTransactionData(node), m_form(form) {}
+    : CTransactionData(node), m_form(form)
+{
+}
 
-void CSecondCardRequest::Clear() {
+void CSecondCardRequest::Clear()
+{
     SecondCardID().Set("");
     SecondCardType().Set(0);
     CTransactionData::Clear();
 }
 
-int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         const int type = SecondCardType().Get();
         xml.SetInt(m_form.typeAttribute, type);
@@ -33,7 +37,8 @@ int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CSecondCardRequest::LoadFromXml(ulmarsh::IXml* node) {
+int CSecondCardRequest::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         int type = 0;
         xml.GetInt(m_form.typeAttribute, &type);
@@ -46,7 +51,8 @@ int CSecondCardRequest::LoadFromXml(ulmarsh::IXml* node) {
     });
 }
 
-const char* CSecondCardRequest::Validate(IValidator* validator) {
+const char* CSecondCardRequest::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "%s", m_form.checkTrace);
     ulmarsh::SI<IValidator> check(validator);
     if (!check->ValidateInt("clientidtype", &SecondCardType().Get())) return m_form.badType;

@@ -11,7 +11,8 @@ namespace loyalty {
 // What tells the two requests apart besides their interfaces: the second
 // card's attributes in the XML form, the validation's trace and its failure
 // texts.
-struct SecondCardForm {
+struct SecondCardForm
+{
     const char* idAttribute;
     const char* typeAttribute;
     const char* checkTrace;
@@ -23,7 +24,8 @@ struct SecondCardForm {
 // terminal; the second card is checked by the same configured rules, before
 // the transaction data. A derived class holds the second card's two
 // properties in its own table and hands them here.
-class CSecondCardRequest : public CTransactionData {
+class CSecondCardRequest : public CTransactionData
+{
 public:
     CSecondCardRequest(ulmarsh::ISysObject* node, const SecondCardForm& form);
 

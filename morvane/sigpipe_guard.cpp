@@ -28,8 +28,7 @@ CSigpipeGuard::CSigpipeGuard()
 
 CSigpipeGuard::~CSigpipeGuard()
 {
-    if (!m_pendingBefore && SigpipePending())
-    {
+    if (!m_pendingBefore && SigpipePending()) {
         sigset_t pipe;
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);

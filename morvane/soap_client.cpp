@@ -55,13 +55,9 @@ CSoapClient::~CSoapClient()
 int CSoapClient::Init()
 {
     UnregisterSoapLogWriter(this);
-    try
-    {
-        if (!m_logWriter.Create("SoapLogger", static_cast<ulmarsh::IObject*>(this)))
-            return -1;
-    }
-    catch (const ulmarsh::CException&)
-    {
+    try {
+        if (!m_logWriter.Create("SoapLogger", static_cast<ulmarsh::IObject*>(this))) return -1;
+    } catch (const ulmarsh::CException&) {
         return -1;  // no factory to create it with
     }
     RegisterSoapLogWriter(this, m_logWriter.Get());
@@ -81,34 +77,28 @@ int CSoapClient::UnInit()
 // one: only a fault present is read, else the kept texts stand.
 const char* CSoapClient::GetFaultString()
 {
-    if (this->fault != nullptr)
-        m_faultString = OrNull(::soap_fault_string(this));
+    if (this->fault != nullptr) m_faultString = OrNull(::soap_fault_string(this));
     return m_faultString.c_str();
 }
 
 const char* CSoapClient::GetFaultDetail()
 {
-    if (this->fault != nullptr)
-        m_faultDetail = OrNull(::soap_fault_detail(this));
+    if (this->fault != nullptr) m_faultDetail = OrNull(::soap_fault_detail(this));
     return m_faultDetail.c_str();
 }
 
 int CSoapClient::liteEcho(const std::string& url, std::string& body)
 {
     const int refused = BeforeCall();
-    if (refused < 0)
-        return refused;
+    if (refused < 0) return refused;
     int result;
     {
         CSigpipeGuard guard;
         result = soap_http_get_connect(this, url.c_str(), nullptr);
-        if (result == SOAP_OK)
-            result = soap_begin_recv(this);
-        if (result == SOAP_OK)
-        {
+        if (result == SOAP_OK) result = soap_begin_recv(this);
+        if (result == SOAP_OK) {
             size_t length = 0;
-            if (const char* text = soap_http_get_body(this, &length))
-                body.assign(text, length);
+            if (const char* text = soap_http_get_body(this, &length)) body.assign(text, length);
             soap_end_recv(this);
             result = this->error;
         }
@@ -132,8 +122,7 @@ int CSoapClient::Echo()
     const CExchangeScope exchange(*this);
     ns1__echoResponse answer;
     const int result = Call(&SoapProxy::echo, const_cast<char*>(kEchoGreeting), answer);
-    if (result == 0)
-        QOR_LOG_DBG("response: %s", OrEmpty(answer.response));
+    if (result == 0) QOR_LOG_DBG("response: %s", OrEmpty(answer.response));
     return result;
 }
 
@@ -159,12 +148,10 @@ void CSoapClient::FreeExchange()
 
 int CSoapClient::ResultOfSoapError(int soapError)
 {
-    if (soapError == SOAP_OK)
-        return 0;
-    if (soapError == SOAP_EOF)
-        return kErrAnswerTimeout;
-    if ((soapError >= SOAP_NO_DATA && soapError <= SOAP_HTTP_METHOD) || soapError == SOAP_HTTP_ERROR
-        || (soapError >= 100 && soapError <= 599))
+    if (soapError == SOAP_OK) return 0;
+    if (soapError == SOAP_EOF) return kErrAnswerTimeout;
+    if ((soapError >= SOAP_NO_DATA && soapError <= SOAP_HTTP_METHOD) || soapError == SOAP_HTTP_ERROR ||
+        (soapError >= 100 && soapError <= 599))
         return kErrHttp;
     const int shifted = soapError - 509;
     return shifted >= kErrAnswerTimeout && shifted <= -460 ? shifted : kErrUnknownSoap;
@@ -172,21 +159,17 @@ int CSoapClient::ResultOfSoapError(int soapError)
 
 int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
 {
-    if (soapError == SOAP_OK)
-        return 0;
+    if (soapError == SOAP_OK) return 0;
     const std::string fault = OrEmpty(::soap_fault_string(this));
     const std::string detail = OrEmpty(::soap_fault_detail(this));
     QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
-    if (!connectionsAllowed)
-        return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());
+    if (!connectionsAllowed) return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());
     const int result = ResultOfSoapError(soapError);
-    if (result == kErrAnswerTimeout)
-    {
+    if (result == kErrAnswerTimeout) {
         QOR_LOG_ERR("%s", kEndOfInput);
         return SetError(kErrAnswerTimeout, "%s", kEndOfInput);
     }
-    if (result == kErrHttp)
-        return kErrHttp;
+    if (result == kErrHttp) return kErrHttp;
     return SetError(result, "%s (%s)", fault.c_str(), detail.c_str());
 }
 

@@ -122,8 +122,7 @@ template <class... Params, class... Args>
 int CSoapClient::Call(int (SoapProxy::*operation)(const char*, const char*, Params...), Args&&... args)
 {
     const int refused = BeforeCall();
-    if (refused < 0)
-        return refused;
+    if (refused < 0) return refused;
     int result;
     {
         CSigpipeGuard guard;

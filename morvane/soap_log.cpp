@@ -33,8 +33,7 @@ void Deliver(ISoapLogWriter* writer, const SoapLogTarget* target, std::string te
 
 ISoapLogWriter* WriterOf(const SoapLogTarget* target)
 {
-    if (target == nullptr)
-        return nullptr;
+    if (target == nullptr) return nullptr;
     Registry& registry = TheRegistry();
     const auto found = registry.writers.find(target->soap);
     return found == registry.writers.end() ? nullptr : found->second;
@@ -60,19 +59,16 @@ void SoapLogPrintf(const SoapLogTarget* target, const char* format, ...)
 {
     CScopedLock lock(&TheRegistry().mutex);
     ISoapLogWriter* writer = WriterOf(target);
-    if (writer == nullptr)
-        return;
+    if (writer == nullptr) return;
     std::string text;
-    if (format != nullptr)
-    {
+    if (format != nullptr) {
         va_list values;
         va_start(values, format);
         va_list measure;
         va_copy(measure, values);
         const int length = std::vsnprintf(nullptr, 0, format, measure);
         va_end(measure);
-        if (length > 0)
-        {
+        if (length > 0) {
             text.resize(static_cast<size_t>(length) + 1);
             std::vsnprintf(&text[0], text.size(), format, values);
             text.resize(static_cast<size_t>(length));
@@ -93,14 +89,12 @@ void SoapLogHexDump(const SoapLogTarget* target, const void* bytes, size_t count
 {
     CScopedLock lock(&TheRegistry().mutex);
     ISoapLogWriter* writer = WriterOf(target);
-    if (writer == nullptr)
-        return;
+    if (writer == nullptr) return;
     // The bytes cut out of the traffic, hidden as the traffic is.
     const std::string shown =
         bytes != nullptr ? loyalty::MaskTrafficFragment(static_cast<const char*>(bytes), count) : std::string();
     std::string text;
-    for (const char byte : shown)
-    {
+    for (const char byte : shown) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%2.2X  ", static_cast<unsigned char>(byte));
         text += digits;

@@ -29,8 +29,7 @@ Traffic* TrafficOf(struct soap* soap)
 void Log(struct soap* soap, const char* channel, CSoapTrafficMasker& masker, const char* bytes, size_t length)
 {
     const std::string text = masker.Feed(bytes, length);
-    if (text.empty())
-        return;
+    if (text.empty()) return;
     const SoapLogTarget target = {channel, soap};
     SoapLogWrite(&target, text.data(), text.size());
 }
@@ -46,8 +45,7 @@ size_t Receive(struct soap* soap, char* buffer, size_t length)
 {
     Traffic* traffic = TrafficOf(soap);
     const size_t received = traffic->frecv(soap, buffer, length);
-    if (received > 0)
-        Log(soap, "Recv", traffic->received, buffer, received);
+    if (received > 0) Log(soap, "Recv", traffic->received, buffer, received);
     return received;
 }
 
@@ -62,8 +60,7 @@ void Delete(struct soap* soap, struct soap_plugin* plugin)
 int Create(struct soap* soap, struct soap_plugin* plugin, void*)
 {
     auto* traffic = new (std::nothrow) Traffic{soap->fsend, soap->frecv, {}, {}};
-    if (traffic == nullptr)
-        return SOAP_EOM;
+    if (traffic == nullptr) return SOAP_EOM;
     plugin->id = kPluginId;
     plugin->data = traffic;
     plugin->fcopy = nullptr;

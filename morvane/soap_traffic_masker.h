@@ -28,10 +28,31 @@ public:
     std::string Flush();
 
 private:
-    enum class State { HeaderName, HeaderValue, Text, Markup, TagName, InTag, AttrValue, Secret };
-    enum class Kind { None, CardNumber, Whole };
+    enum class State
+    {
+        HeaderName,
+        HeaderValue,
+        Text,
+        Markup,
+        TagName,
+        InTag,
+        AttrValue,
+        Secret
+    };
+    enum class Kind
+    {
+        None,
+        CardNumber,
+        Whole
+    };
     // What the characters of an element's secret content are.
-    enum class Part { Value, Lookahead, Cdata, Comment };
+    enum class Part
+    {
+        Value,
+        Lookahead,
+        Cdata,
+        Comment
+    };
 
     // What a value of that element or attribute name is; a namespace prefix
     // does not count.
@@ -50,12 +71,12 @@ private:
     std::string m_pending;  // held back: a header name, a "<", a secret value
 
     // The start tag being read.
-    std::string m_name;       // element name, then the attribute name
+    std::string m_name;  // element name, then the attribute name
     Kind m_element = Kind::None;
-    bool m_closing = false;   // the tag's last sign was '/'
+    bool m_closing = false;  // the tag's last sign was '/'
     bool m_afterEquals = false;
-    bool m_nameEnded = false; // blanks followed the attribute name
-    char m_quote = 0;         // of the attribute value; 0 when unquoted
+    bool m_nameEnded = false;  // blanks followed the attribute name
+    char m_quote = 0;          // of the attribute value; 0 when unquoted
     Kind m_value = Kind::None;
 
     // A secret element's content: m_pending with, per character, a sign of

@@ -14,13 +14,15 @@ namespace {
 // The BIO callback installed on a connection's BIOs; its argument is the
 // parser.
 long ParserBioCallback(BIO* bio, int oper, const char* argp, size_t len, int argi, long argl, int ret,
-                       size_t* processed) {
+                       size_t* processed)
+{
     auto* parser = reinterpret_cast<CSSLParser*>(BIO_get_callback_arg(bio));
     return parser != nullptr ? parser->BioCallback(bio, oper, argp, len, argi, argl, ret, processed) : ret;
 }
 
 // "(RET READ )" and the like: the BIO operation a callback reports.
-std::string DescribeOperation(int oper) {
+std::string DescribeOperation(int oper)
+{
     static const char* const kNames[] = {nullptr, "FREE ", "READ ", "WRITE ", "PUTS ", "GETS ", "CTRL "};
     std::string text = "(";
     if (oper & BIO_CB_RETURN) {
@@ -41,7 +43,8 @@ std::string DescribeOperation(int oper) {
 
 CSSLParser::CSSLParser(ulmarsh::ISysObject* node) : CObjectEx(node), CInterfaceImpl<ISSLParser>(node) {}
 
-int CSSLParser::OnCreate() {
+int CSSLParser::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     m_output.print = &CSSLParser::AppendTrace;
@@ -52,8 +55,9 @@ int CSSLParser::OnCreate() {
     return 0;
 }
 
-long CSSLParser::BioCallback(BIO* /*bio*/, int oper, const char* argp, size_t /*len*/, int /*argi*/,
-                             long /*argl*/, int ret, size_t* processed) {
+long CSSLParser::BioCallback(BIO* /*bio*/, int oper, const char* argp, size_t /*len*/, int /*argi*/, long /*argl*/,
+                             int ret, size_t* processed)
+{
     const bool completed = (oper == (BIO_CB_READ | BIO_CB_RETURN) || oper == (BIO_CB_WRITE | BIO_CB_RETURN)) &&
                            ret >= 1 && processed != nullptr && *processed >= 1 && argp != nullptr;
     // A completed read or write reports its byte count in `processed`; the
@@ -71,9 +75,12 @@ long CSSLParser::BioCallback(BIO* /*bio*/, int oper, const char* argp, size_t /*
 }
 
 void CSSLParser::MessageCallback(int /*write_p*/, int /*version*/, int /*content_type*/, const void* /*buf*/,
-                                 size_t /*len*/, SSL* /*ssl*/) {}
+                                 size_t /*len*/, SSL* /*ssl*/)
+{
+}
 
-void CSSLParser::InfoCallback(SSL* ssl, int where, int /*ret*/) {
+void CSSLParser::InfoCallback(SSL* ssl, int where, int /*ret*/)
+{
     QOR_LOG_DBG("SSLINFO %p state:%04X", static_cast<void*>(ssl), static_cast<unsigned>(SSL_get_state(ssl)));
     for (BIO* bio : {SSL_get_wbio(ssl), SSL_get_rbio(ssl)}) {
         if (bio == nullptr || BIO_get_callback_ex(bio) != nullptr) continue;
@@ -89,15 +96,20 @@ void CSSLParser::InfoCallback(SSL* ssl, int where, int /*ret*/) {
     }
 }
 
-void CSSLParser::AppendTrace(void* arg, const char* piece) { static_cast<CSSLParser*>(arg)->m_trace += piece; }
+void CSSLParser::AppendTrace(void* arg, const char* piece)
+{
+    static_cast<CSSLParser*>(arg)->m_trace += piece;
+}
 
-void CSSLParser::LogAssertion(void* arg, const char* expression, const char* file, int line) {
+void CSSLParser::LogAssertion(void* arg, const char* expression, const char* file, int line)
+{
     auto* parser = static_cast<CSSLParser*>(arg);
     ulmarsh::CLogMessage(parser->GetLogger(), ulmarsh::LOG_ASSERT, file, line)
         .Write("%s at ssltap at %s:%d", expression, file, line);
 }
 
-void CSSLParser::FlushTrace() {
+void CSSLParser::FlushTrace()
+{
     size_t start = 0;
     while (start < m_trace.size()) {
         size_t end = m_trace.find('\n', start);

@@ -14,7 +14,8 @@
 #include "interface_impl.h"
 #include "object_ex.h"
 
-class CSSLParser : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<ISSLParser> {
+class CSSLParser : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<ISSLParser>
+{
 public:
     static constexpr const char* TypeId = "A801220B-1238-426a-A6A1-457F5E24DB79";
 
@@ -31,8 +32,7 @@ public:
                              size_t* processed);
 
     // ISSLParser
-    void MessageCallback(int write_p, int version, int content_type, const void* buf, size_t len,
-                         SSL* ssl) override;
+    void MessageCallback(int write_p, int version, int content_type, const void* buf, size_t len, SSL* ssl) override;
     void InfoCallback(SSL* ssl, int where, int ret) override;
 
 private:

@@ -14,7 +14,8 @@ namespace loyalty {
 class CTokenResponse : public ulmarsh::CObject,
                        public ulmarsh::CInterfaceImpl<ITokenResponse>,
                        public ulmarsh::CSerializible2XmlImpl<CTokenResponse>,
-                       public CPythonObjectImpl<ITokenResponse> {
+                       public CPythonObjectImpl<ITokenResponse>
+{
 public:
     static constexpr const char* TypeId = "0EF0D78B-D382-4916-94AD-0443996E56AA";
 
@@ -22,7 +23,9 @@ public:
         : CObject(node),
           CInterfaceImpl<ITokenResponse>(node),
           CSerializible2XmlImpl<CTokenResponse>(node, &m_propertySet),
-          CPythonObjectImpl<ITokenResponse>(node, "loyalty::ITokenResponse *") {}
+          CPythonObjectImpl<ITokenResponse>(node, "loyalty::ITokenResponse *")
+    {
+    }
 
     ULMARSH_ACCESSORS(TOKEN_RESPONSE_PROPERTIES)
 

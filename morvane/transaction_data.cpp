@@ -28,14 +28,15 @@ static_assert(ICardMapper::kMaxMappedLength < kMappedBufferSize, "a mapped ident
 
 // The attributes the transaction form writes; an element with none of them
 // holds no transaction of its own.
-const char* const kTransactionAttributes[] = {"id", "terminal", "location", "partnerid",
+const char* const kTransactionAttributes[] = {"id",           "terminal", "location", "partnerid",
                                               "clientidtype", "clientid", "datetime"};
 // Where other requests' forms nest the transaction: a "Transaction" child,
 // under an "AuthRequest" child for a refund request.
 const char* const kNestingElements[] = {"Transaction", "AuthRequest"};
 constexpr int kMaxNesting = 3;
 
-bool HasTransactionAttributes(ulmarsh::CXmlNavigator& xml) {
+bool HasTransactionAttributes(ulmarsh::CXmlNavigator& xml)
+{
     for (const char* name : kTransactionAttributes)
         if (xml.GetString(name) != nullptr) return true;
     return false;
@@ -44,7 +45,8 @@ bool HasTransactionAttributes(ulmarsh::CXmlNavigator& xml) {
 // Moves the cursor to the element that holds the transaction: the cursor
 // element itself, or one nested as other requests' forms nest it. False,
 // with the cursor back, when there is none.
-bool EnterTransactionElement(ulmarsh::CXmlNavigator& xml, int depth) {
+bool EnterTransactionElement(ulmarsh::CXmlNavigator& xml, int depth)
+{
     if (HasTransactionAttributes(xml)) return true;
     if (depth == 0) return false;
     for (const char* tag : kNestingElements) {
@@ -65,23 +67,31 @@ CTransactionData::CTransactionData(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<ISetCardMapper>(node),
       ulmarsh::CInterfaceImpl<IQueryInfo>(node),
       ulmarsh::CInterfaceImpl<ITransactionID>(node),
-      CPythonObjectImpl<ITransaction>(node, "loyalty::ITransaction *") {}
+      CPythonObjectImpl<ITransaction>(node, "loyalty::ITransaction *")
+{
+}
 
-int CTransactionData::OnCreate() {
+int CTransactionData::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     m_Extensions.Create("Collection", this);
     return 0;
 }
 
-void CTransactionData::OnDestroy() {
+void CTransactionData::OnDestroy()
+{
     m_Extensions.Release();
     CObjectEx::OnDestroy();
 }
 
-const char* CTransactionData::GetClassId() { return TypeId; }
+const char* CTransactionData::GetClassId()
+{
+    return TypeId;
+}
 
-int CTransactionData::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target) {
+int CTransactionData::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target)
+{
     QOR_TRACE(trace, "Копирование данных транзакции ");
     ulmarsh::SI<ITransaction> copy(target);
     copy->SetID(GetID());
@@ -99,7 +109,8 @@ int CTransactionData::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target) {
     return 1;
 }
 
-std::string CTransactionData::GenerateID() {
+std::string CTransactionData::GenerateID()
+{
     if (m_lastGeneratedID.empty()) SleepMs(1);
     CRandom random;
     for (;;) {
@@ -118,7 +129,8 @@ std::string CTransactionData::GenerateID() {
     }
 }
 
-const char* CTransactionData::GetID() {
+const char* CTransactionData::GetID()
+{
     if (m_ID.Value().empty()) {
         const std::string id = GenerateID();
         SetID(id.c_str());
@@ -127,7 +139,8 @@ const char* CTransactionData::GetID() {
     return m_ID.Get();
 }
 
-const char* CTransactionData::GetDateTime() {
+const char* CTransactionData::GetDateTime()
+{
     if (m_DateTime.Value().empty()) {
         const std::string now = LocalDateTime14Now();
         SetDateTime(now.c_str());
@@ -136,7 +149,8 @@ const char* CTransactionData::GetDateTime() {
     return m_DateTime.Get();
 }
 
-void CTransactionData::Clear() {
+void CTransactionData::Clear()
+{
     ResetTransactionID();
     m_Terminal.Set("");
     m_Location.Set("");
@@ -146,7 +160,8 @@ void CTransactionData::Clear() {
     m_Extensions->Clear();
 }
 
-ITransaction* CTransactionData::CreateCopy() {
+ITransaction* CTransactionData::CreateCopy()
+{
     ulmarsh::IObject* parent = GetParent();
     // An object made straight under the factory has no parent to ask.
     ulmarsh::IFactory* factory = parent != nullptr ? parent->GetFactory() : GetFactory();
@@ -159,7 +174,8 @@ ITransaction* CTransactionData::CreateCopy() {
     return copy.Get();
 }
 
-int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
+int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         int clientIdType = GetClientIDType();
         std::string clientId = GetClientID();
@@ -198,7 +214,8 @@ int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags) {
     });
 }
 
-int CTransactionData::LoadFromXml(ulmarsh::IXml* node) {
+int CTransactionData::LoadFromXml(ulmarsh::IXml* node)
+{
     return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
         EnterTransactionElement(xml, kMaxNesting);
         ReadElement(xml);
@@ -206,7 +223,8 @@ int CTransactionData::LoadFromXml(ulmarsh::IXml* node) {
     });
 }
 
-void CTransactionData::ReadElement(ulmarsh::CXmlNavigator& xml) {
+void CTransactionData::ReadElement(ulmarsh::CXmlNavigator& xml)
+{
     // Texts that are missing keep their value, as the numbers do.
     const auto readText = [&xml](const char* name, auto setter) {
         if (const char* text = xml.GetString(name)) setter(text);
@@ -242,7 +260,8 @@ void CTransactionData::ReadElement(ulmarsh::CXmlNavigator& xml) {
     }
 }
 
-const char* CTransactionData::Validate(IValidator* validator) {
+const char* CTransactionData::Validate(IValidator* validator)
+{
     QOR_TRACE(trace, "Проверка данных транзакции");
     ulmarsh::SI<IValidator> check(validator);
     if (!check->ValidateString("id", GetID())) return "Неверное значение [id]";
@@ -269,7 +288,8 @@ const char* CTransactionData::Validate(IValidator* validator) {
     return nullptr;
 }
 
-void CTransactionData::ResetTransactionID() {
+void CTransactionData::ResetTransactionID()
+{
     SetID("");
     SetDateTime("");
 }

@@ -20,23 +20,23 @@ namespace loyalty {
 // Properties in property-set order. The XML form is hand-written (the mapped
 // and hidden client identifier, the extensions as elements); the XML names
 // here serve the generic walks only.
-#define TRANSACTION_PROPERTIES(P)                                          \
-    P(Text, ID, "id", "")                                                  \
-    P(Text, Terminal, "terminal", "")                                      \
-    P(Text, Location, "location", "")                                      \
-    P(Int64, PartnerID, "partnerid", 0)                                    \
-    P(Text, DateTime, "datetime", "")                                      \
+#define TRANSACTION_PROPERTIES(P)                                            \
+    P(Text, ID, "id", "")                                                    \
+    P(Text, Terminal, "terminal", "")                                        \
+    P(Text, Location, "location", "")                                        \
+    P(Int64, PartnerID, "partnerid", 0)                                      \
+    P(Text, DateTime, "datetime", "")                                        \
     P(Object<ulmarsh::IObjectCollection>, Extensions, "Extensions", nullptr) \
-    P(Object<ICardMapper>, CardMapper, "CardMapper", nullptr)              \
-    P(Text, ClientID, "clientid", "")                                      \
+    P(Object<ICardMapper>, CardMapper, "CardMapper", nullptr)                \
+    P(Text, ClientID, "clientid", "")                                        \
     P(Int, ClientIDType, "clientidtype", 0)
 
 // The transaction accessors that the request interfaces repeat, which a
 // request class lists again: a base-class accessor does not implement an
 // operation of another interface.
-#define LOYALTY_REQUEST_CARD_ACCESSORS                 \
-    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)         \
-    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType)      \
+#define LOYALTY_REQUEST_CARD_ACCESSORS            \
+    ULMARSH_PROPERTY_ACCESSORS(Text, ClientID)    \
+    ULMARSH_PROPERTY_ACCESSORS(Int, ClientIDType) \
     ULMARSH_PROPERTY_ACCESSORS(Object<ulmarsh::IObjectCollection>, Extensions)
 
 // Validation, copying and writing read every value through the class's
@@ -49,7 +49,8 @@ class CTransactionData : public ulmarsh::CObjectEx,
                          public ulmarsh::CInterfaceImpl<ISetCardMapper>,
                          public ulmarsh::CInterfaceImpl<IQueryInfo>,
                          public ulmarsh::CInterfaceImpl<ITransactionID>,
-                         public CPythonObjectImpl<ITransaction> {
+                         public CPythonObjectImpl<ITransaction>
+{
 public:
     static constexpr const char* TypeId = "FF801474-2E2C-488e-BA4E-B7E7191D70D5";
 

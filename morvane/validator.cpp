@@ -18,25 +18,35 @@ namespace loyalty {
 
 namespace {
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 // Which element a missing-element line names: the two texts differ.
-enum class CElement { Rule, Section };
+enum class CElement
+{
+    Rule,
+    Section
+};
 
 // The cursor of node inside the rule element name while the object lives. A
 // missing rule is logged at ERR with the text of its kind of element.
-class CRule {
+class CRule
+{
 public:
     CRule(ulmarsh::ISysObject* node, const char* name, const log4cplus::Logger& logger,
           CElement element = CElement::Rule)
-        : m_node(node), m_found(name != nullptr && node->EnterConfigChild(name)) {
+        : m_node(node), m_found(name != nullptr && node->EnterConfigChild(name))
+    {
         if (!m_found)
             ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__)
                 .Write(element == CElement::Rule ? "Ошибка конфигурации приложения %s не найден"
                                                  : "Ошибка конфигуарации приложения %s не найден ",
                        Text(name));
     }
-    ~CRule() {
+    ~CRule()
+    {
         if (m_found) m_node->EnterConfigChild(nullptr);
     }
     CRule(const CRule&) = delete;
@@ -54,7 +64,8 @@ private:
 };
 
 // Whether byte c belongs to a character class that format names.
-bool FormatAllows(const std::string& format, unsigned char c) {
+bool FormatAllows(const std::string& format, unsigned char c)
+{
     const auto allows = [&format](char letter) { return format.find(letter) != std::string::npos; };
     return (allows('p') && c >= 32) || (allows('a') && std::isalpha(c)) || (allows('n') && c >= '0' && c <= '9') ||
            (allows('s') && std::ispunct(c));
@@ -62,7 +73,8 @@ bool FormatAllows(const std::string& format, unsigned char c) {
 
 // The values of an "enum" list: a piece between every two separators, an
 // empty one included, read as atoi reads it.
-bool EnumListHolds(const std::string& list, int value) {
+bool EnumListHolds(const std::string& list, int value)
+{
     size_t start = 0;
     for (;;) {
         const size_t end = list.find_first_of(",; ", start);
@@ -75,20 +87,28 @@ bool EnumListHolds(const std::string& list, int value) {
 // The rules of each client-identifier kind, by type 1..9: the rule of a
 // whole identifier, and for the kinds that are split at the first ":" the
 // rules of the two parts.
-struct ClientIdKind {
+struct ClientIdKind
+{
     const char* whole;
     const char* first;
     const char* second;
 };
 const ClientIdKind kClientIdKinds[] = {
-    {"track1", nullptr, nullptr},   {"track2", nullptr, nullptr},         {"track3", nullptr, nullptr},
-    {"barCode", nullptr, nullptr},  {"pan", nullptr, nullptr},            {"hash", "hashbin", "hashpan"},
-    {"wyrdatasn", "wyrdatasn", "wyrdataiso"}, {"cardholder", nullptr, nullptr}, {"phone", nullptr, nullptr},
+    {"track1", nullptr, nullptr},
+    {"track2", nullptr, nullptr},
+    {"track3", nullptr, nullptr},
+    {"barCode", nullptr, nullptr},
+    {"pan", nullptr, nullptr},
+    {"hash", "hashbin", "hashpan"},
+    {"wyrdatasn", "wyrdatasn", "wyrdataiso"},
+    {"cardholder", nullptr, nullptr},
+    {"phone", nullptr, nullptr},
 };
 constexpr int kBarCode = 4;
 
 // Bar codes of this form are reserved and never sent as a client identifier.
-bool IsReservedBarCode(const char* value) {
+bool IsReservedBarCode(const char* value)
+{
     static const boost::regex reserved("^255[0-9]{10,10}$");
     return boost::regex_match(value, reserved);
 }
@@ -97,7 +117,8 @@ bool IsReservedBarCode(const char* value) {
 
 CValidator::CValidator(ulmarsh::ISysObject* node) : CObjectEx(node), ulmarsh::CInterfaceImpl<IValidator>(node) {}
 
-bool CValidator::ValidateInt(const char* name, const int* value) {
+bool CValidator::ValidateInt(const char* name, const int* value)
+{
     CRule rule(GetSysObject(), name, GetLogger());
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
@@ -115,7 +136,8 @@ bool CValidator::ValidateInt(const char* name, const int* value) {
     return false;
 }
 
-bool CValidator::ValidateInt64(const char* name, const long long* value) {
+bool CValidator::ValidateInt64(const char* name, const long long* value)
+{
     CRule rule(GetSysObject(), name, GetLogger());
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
@@ -126,7 +148,8 @@ bool CValidator::ValidateInt64(const char* name, const long long* value) {
     return false;
 }
 
-bool CValidator::ValidateDouble(const char* name, const double* value) {
+bool CValidator::ValidateDouble(const char* name, const double* value)
+{
     CRule rule(GetSysObject(), name, GetLogger());
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
@@ -139,7 +162,8 @@ bool CValidator::ValidateDouble(const char* name, const double* value) {
     return false;
 }
 
-bool CValidator::ValidateString(const char* name, const char* text) {
+bool CValidator::ValidateString(const char* name, const char* text)
+{
     CRule rule(GetSysObject(), name, GetLogger());
     if (!rule.Found()) return false;
     text = Text(text);
@@ -168,7 +192,8 @@ bool CValidator::ValidateString(const char* name, const char* text) {
     return true;
 }
 
-bool CValidator::ValidateDateTime(const char* name, const char* text) {
+bool CValidator::ValidateDateTime(const char* name, const char* text)
+{
     name = Text(name);
     text = Text(text);
     if (std::strlen(text) != 14) {
@@ -185,14 +210,14 @@ bool CValidator::ValidateDateTime(const char* name, const char* text) {
     std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute, &second);
     // Each field has at most four digits: all fit the record's 16 bits.
     const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
-    const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second),
-                                  0);
+    const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second), 0);
     if (time.ToTimeT() != static_cast<std::time_t>(-1)) return true;
     QOR_LOG_ERR("Неверное значение времени %04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
     return false;
 }
 
-bool CValidator::ValidateClientID(const char* name, int clientIdType, const char* clientId) {
+bool CValidator::ValidateClientID(const char* name, int clientIdType, const char* clientId)
+{
     if (clientIdType < 1 || clientIdType > 9) {
         QOR_LOG_ERR("Неверный тип %s = %d", Text(name), clientIdType);
         return false;
@@ -211,12 +236,14 @@ bool CValidator::ValidateClientID(const char* name, int clientIdType, const char
     return ValidateString(kind.whole, clientId);
 }
 
-bool CValidator::ValidateSplit(const char* value, const char* firstRule, const char* secondRule) {
+bool CValidator::ValidateSplit(const char* value, const char* firstRule, const char* secondRule)
+{
     const char* colon = std::strchr(value, ':');
     return ValidateString(firstRule, std::string(value, colon).c_str()) && ValidateString(secondRule, colon + 1);
 }
 
-bool CValidator::RefuseMissingValue(const char* name) {
+bool CValidator::RefuseMissingValue(const char* name)
+{
     QOR_LOG_ERR("Неверное значение [%s]", name);
     return false;
 }

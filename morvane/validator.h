@@ -10,7 +10,8 @@ namespace loyalty {
 // Reads its rules anew on every check by moving its node's configuration
 // cursor, so one validator serves one thread at a time (each client object
 // has its own and calls it under its own serialisation).
-class CValidator : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IValidator> {
+class CValidator : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IValidator>
+{
 public:
     static constexpr const char* TypeId = "44C78D0E-E5A7-46e7-BB58-96E4B0DDBE8C";
 

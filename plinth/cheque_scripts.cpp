@@ -52,7 +52,8 @@ class KitObject:
 const size_t kShortestSecret = 3;
 
 // The file's bytes; ok false when it cannot be opened or read.
-std::string ReadFile(const std::string& path, bool& ok) {
+std::string ReadFile(const std::string& path, bool& ok)
+{
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     if (file.is_open()) text << file.rdbuf();
@@ -60,7 +61,8 @@ std::string ReadFile(const std::string& path, bool& ok) {
     return text.str();
 }
 
-std::string Utf8Of(PyObject* text) {
+std::string Utf8Of(PyObject* text)
+{
     Py_ssize_t size = 0;
     const char* data = text != nullptr ? PyUnicode_AsUTF8AndSize(text, &size) : nullptr;
     if (data == nullptr) {
@@ -71,12 +73,14 @@ std::string Utf8Of(PyObject* text) {
 }
 
 // str(object), "?" when that fails.
-std::string TextOf(PyObject* object) {
+std::string TextOf(PyObject* object)
+{
     CPyRef text(object != nullptr ? PyObject_Str(object) : nullptr);
     return Utf8Of(text.Get());
 }
 
-void Mask(std::string& text, std::vector<std::string> secrets) {
+void Mask(std::string& text, std::vector<std::string> secrets)
+{
     // Longest first, so that a value inside another does not leave the rest.
     std::sort(secrets.begin(), secrets.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -89,7 +93,8 @@ void Mask(std::string& text, std::vector<std::string> secrets) {
 
 }  // namespace
 
-CChequeScripts::CChequeScripts() {
+CChequeScripts::CChequeScripts()
+{
     CPyRef globals(PyDict_New());
     if (!globals || PyDict_SetItemString(globals.Get(), "__builtins__", PyEval_GetBuiltins()) < 0) {
         PyErr_Clear();
@@ -108,7 +113,8 @@ CChequeScripts::CChequeScripts() {
 
 CChequeScripts::~CChequeScripts() {}
 
-std::string CChequeScripts::TakeException(const std::vector<std::string>& secrets) {
+std::string CChequeScripts::TakeException(const std::vector<std::string>& secrets)
+{
     PyObject* rawType = nullptr;
     PyObject* rawValue = nullptr;
     PyObject* rawTraceback = nullptr;
@@ -126,7 +132,8 @@ std::string CChequeScripts::TakeException(const std::vector<std::string>& secret
         CPyRef lines(PyObject_CallOneArg(m_formatTraceback.Get(), traceback.Get()));
         if (lines && PyList_Check(lines.Get())) {
             text += "\nTraceback (most recent call last):\n";
-            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(lines.Get()); ++i) text += Utf8Of(PyList_GET_ITEM(lines.Get(), i));
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(lines.Get()); ++i)
+                text += Utf8Of(PyList_GET_ITEM(lines.Get(), i));
         }
         PyErr_Clear();
     }
@@ -134,7 +141,8 @@ std::string CChequeScripts::TakeException(const std::vector<std::string>& secret
     return text;
 }
 
-PyObject* CChequeScripts::Script(const std::string& path, CScriptResult& result) {
+PyObject* CChequeScripts::Script(const std::string& path, CScriptResult& result)
+{
     auto loaded = m_scripts.find(path);
     if (loaded != m_scripts.end()) return loaded->second.Get();
 
@@ -163,10 +171,12 @@ PyObject* CChequeScripts::Script(const std::string& path, CScriptResult& result)
     return m_scripts.emplace(path, std::move(module)).first->second.Get();
 }
 
-CPyRef CChequeScripts::ToPython(const CScriptValue& value) {
+CPyRef CChequeScripts::ToPython(const CScriptValue& value)
+{
     switch (value.kind) {
         case CScriptValue::Text:
-            return CPyRef(PyUnicode_DecodeUTF8(value.text.data(), static_cast<Py_ssize_t>(value.text.size()), "replace"));
+            return CPyRef(
+                PyUnicode_DecodeUTF8(value.text.data(), static_cast<Py_ssize_t>(value.text.size()), "replace"));
         case CScriptValue::Object:
             return ToPython(*value.object, false);
         case CScriptValue::List: {
@@ -182,7 +192,8 @@ CPyRef CChequeScripts::ToPython(const CScriptValue& value) {
     return CPyRef();
 }
 
-CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top) {
+CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
+{
     CPyRef fields(PyDict_New());
     if (!fields) return CPyRef();
     for (const auto& field : object.fields) {
@@ -203,8 +214,9 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top) {
     return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
 }
 
-CScriptResult CChequeScripts::Build(const std::string& path, const std::string& function,
-                                    const CScriptObject* request, const CScriptObject* response, bool succeeded) {
+CScriptResult CChequeScripts::Build(const std::string& path, const std::string& function, const CScriptObject* request,
+                                    const CScriptObject* response, bool succeeded)
+{
     CScriptResult result;
     PyObject* script = Script(path, result);
     if (script == nullptr) return result;

@@ -9,16 +9,18 @@
 #include "script_object.h"
 
 // What one script run gave: the cheque text, or the line to log.
-struct CScriptResult {
+struct CScriptResult
+{
     bool built = false;
-    std::string text;   // UTF-8, when built
-    int logLevel = 0;   // when not built: the level and text of the one line
+    std::string text;     // UTF-8, when built
+    int logLevel = 0;     // when not built: the level and text of the one line
     std::string logText;  // to log; it holds no data of the objects
 };
 
 // Lives on the interpreter's thread, between the interpreter's start and its
 // finalisation; every call holds the GIL.
-class CChequeScripts {
+class CChequeScripts
+{
 public:
     // Throws std::runtime_error when the script-side helpers cannot be made.
     CChequeScripts();
@@ -43,6 +45,6 @@ private:
     std::string TakeException(const std::vector<std::string>& secrets);
 
     std::map<std::string, CPyRef> m_scripts;
-    CPyRef m_kitObject;      // the read-only class of bound objects
+    CPyRef m_kitObject;        // the read-only class of bound objects
     CPyRef m_formatTraceback;  // traceback.format_tb
 };

@@ -16,7 +16,8 @@ namespace {
 // libpython, privately. The library is made global once and kept for the
 // life of the process: extension modules are never unloaded, so libpython
 // must not be either.
-void MakePythonGlobal() {
+void MakePythonGlobal()
+{
     static void* const handle = [] {
         Dl_info info;
         if (dladdr(reinterpret_cast<void*>(&Py_InitializeFromConfig), &info) == 0 || info.dli_fname == nullptr)
@@ -27,14 +28,16 @@ void MakePythonGlobal() {
 }
 
 // An error text of a failed start step.
-std::string StatusText(const char* step, const PyStatus& status) {
+std::string StatusText(const char* step, const PyStatus& status)
+{
     std::string text = step;
     if (status.err_msg != nullptr) text += std::string(": ") + status.err_msg;
     return text;
 }
 
 // Starts the interpreter on the calling thread; "" or why it failed.
-std::string StartPython() {
+std::string StartPython()
+{
     if (Py_IsInitialized()) return "интерпретатор Python уже запущен в процессе другим модулем";
     MakePythonGlobal();
 
@@ -66,21 +69,27 @@ std::string StartPython() {
     return "";
 }
 
-void StopPython() {
+void StopPython()
+{
     Py_FinalizeEx();
     CMemoryCounter::Uninstall();
 }
 
 }  // namespace
 
-CInterpreter& CInterpreter::Instance() {
+CInterpreter& CInterpreter::Instance()
+{
     static CInterpreter interpreter;
     return interpreter;
 }
 
-CInterpreter::~CInterpreter() { Shutdown(); }
+CInterpreter::~CInterpreter()
+{
+    Shutdown();
+}
 
-void CInterpreter::ThreadMain() {
+void CInterpreter::ThreadMain()
+{
     // The interpreter's whole life, on this thread; m_mutex is held only
     // while the state changes.
     std::string error = StartPython();
@@ -129,7 +138,8 @@ void CInterpreter::ThreadMain() {
     StopPython();
 }
 
-bool CInterpreter::Run(const Job& job, std::string& error) {
+bool CInterpreter::Run(const Job& job, std::string& error)
+{
     std::lock_guard<std::mutex> caller(m_callers);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_thread.joinable()) {
@@ -152,7 +162,8 @@ bool CInterpreter::Run(const Job& job, std::string& error) {
     return error.empty();
 }
 
-void CInterpreter::Shutdown() {
+void CInterpreter::Shutdown()
+{
     std::lock_guard<std::mutex> caller(m_callers);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -14,7 +14,8 @@ class CChequeScripts;
 // and finalises it, so the host may call from any thread and Python's idea
 // of its main thread never changes. Callers wait for their job; jobs run one
 // at a time.
-class CInterpreter {
+class CInterpreter
+{
 public:
     typedef std::function<void(CChequeScripts&)> Job;
 
@@ -40,7 +41,14 @@ private:
     std::mutex m_mutex;    // guards what follows
     std::condition_variable m_wake;
     std::thread m_thread;
-    enum State { Stopped, Starting, Idle, Busy, Stopping } m_state = Stopped;
+    enum State
+    {
+        Stopped,
+        Starting,
+        Idle,
+        Busy,
+        Stopping
+    } m_state = Stopped;
     const Job* m_job = nullptr;
     std::string m_error;
 };

@@ -7,7 +7,8 @@
 // interpreter is preinitialised with the plain malloc allocator, so every
 // block, whichever domain made it, is a malloc block whose size
 // malloc_usable_size tells, also for blocks made before the hooks.
-class CMemoryCounter {
+class CMemoryCounter
+{
 public:
     // Installs the hooks around the current allocators and starts from 0.
     // After Py_PreInitialize, before Py_InitializeFromConfig.

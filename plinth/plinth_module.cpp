@@ -15,34 +15,41 @@ namespace {
 
 // The memory report, answered for "ulmarsh::Interface" by the module object.
 // Not reference counted, like the module object.
-class CModuleMemory : public IModuleMemory {
+class CModuleMemory : public IModuleMemory
+{
 public:
-    Interface* QueryInterface(const char* id) override {
+    Interface* QueryInterface(const char* id) override
+    {
         return id != nullptr && std::strcmp(id, IModuleMemory::IID) == 0 ? this : nullptr;
     }
     int Release() override { return 0; }
     int AddRef() override { return 0; }
-    int32_t GetMemoryUsage() override {
+    int32_t GetMemoryUsage() override
+    {
         const int64_t used = CMemoryCounter::Used();
         return used > INT32_MAX ? INT32_MAX : static_cast<int32_t>(used);
     }
 };
 
-class CPlinthModule : public ulmarsh::CUserModule {
+class CPlinthModule : public ulmarsh::CUserModule
+{
 public:
-    CPlinthModule() {
+    CPlinthModule()
+    {
         AddClass<CScriptBuilder>();
         AddClass<CPythonObjectFactory>();
     }
 
-    Interface* QueryInterface(const char* id) override {
+    Interface* QueryInterface(const char* id) override
+    {
         if (id != nullptr && std::strcmp(id, IModuleMemory::IID) == 0) return &m_memory;
         return CUserModule::QueryInterface(id);
     }
 
     // The interpreter ends with the classes, so that a reload of the module
     // starts a fresh one and no thread runs the module's code once unloaded.
-    void UnregisterClasses(ulmarsh::IFactory* factory) override {
+    void UnregisterClasses(ulmarsh::IFactory* factory) override
+    {
         CUserModule::UnregisterClasses(factory);
         CInterpreter::Instance().Shutdown();
     }

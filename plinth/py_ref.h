@@ -4,13 +4,15 @@
 #include <Python.h>
 
 // Used on the interpreter's thread only, with the GIL held.
-class CPyRef {
+class CPyRef
+{
 public:
     // Takes over object's reference (NULL is allowed).
     explicit CPyRef(PyObject* object = nullptr) : m_object(object) {}
     ~CPyRef() { Py_XDECREF(m_object); }
     CPyRef(CPyRef&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
-    CPyRef& operator=(CPyRef&& other) noexcept {
+    CPyRef& operator=(CPyRef&& other) noexcept
+    {
         if (this != &other) {
             Py_XDECREF(m_object);
             m_object = other.m_object;
@@ -24,7 +26,8 @@ public:
     PyObject* Get() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
     // Hands the reference to the caller (for calls that steal one).
-    PyObject* Release() {
+    PyObject* Release()
+    {
         PyObject* object = m_object;
         m_object = nullptr;
         return object;

@@ -10,7 +10,8 @@ namespace {
 
 // "loyalty::IAuthRequest *" gives "IAuthRequest": the element the object's
 // XML form is saved under.
-std::string RootNameOf(const char* typeName) {
+std::string RootNameOf(const char* typeName)
+{
     std::string name = typeName != nullptr ? typeName : "";
     const size_t scope = name.rfind("::");
     if (scope != std::string::npos) name.erase(0, scope + 2);
@@ -22,15 +23,19 @@ std::string RootNameOf(const char* typeName) {
 }  // namespace
 
 CPythonObjectFactory::CPythonObjectFactory(ulmarsh::ISysObject* node)
-    : CObject(node), CInterfaceImpl<IPythonObjectFactory>(node) {}
+    : CObject(node), CInterfaceImpl<IPythonObjectFactory>(node)
+{
+}
 
 CPythonObjectFactory::~CPythonObjectFactory() {}
 
-bool CPythonObjectFactory::Export(ulmarsh::Interface* object, CScriptObject& out) {
+bool CPythonObjectFactory::Export(ulmarsh::Interface* object, CScriptObject& out)
+{
     ulmarsh::SI<IPythonObject> binding(object);
     if (binding.Get() == nullptr) return false;
     std::lock_guard<std::mutex> exporting(m_exporting);
-    struct CTarget {
+    struct CTarget
+    {
         CScriptObject*& target;
         ~CTarget() { target = nullptr; }
     } target{m_target};
@@ -39,7 +44,8 @@ bool CPythonObjectFactory::Export(ulmarsh::Interface* object, CScriptObject& out
     return binding->ExportToScript(this) == 0;
 }
 
-int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfaceId, const char* typeName) {
+int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfaceId, const char* typeName)
+{
     if (m_target == nullptr || pointer == nullptr) return -1;
     m_target->interfaceId = interfaceId != nullptr ? interfaceId : "";
     m_target->typeName = typeName != nullptr ? typeName : "";
@@ -48,7 +54,8 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
     return 0;
 }
 
-std::string CPythonObjectFactory::SaveXml(ulmarsh::Interface* object, const std::string& rootName) {
+std::string CPythonObjectFactory::SaveXml(ulmarsh::Interface* object, const std::string& rootName)
+{
     ulmarsh::IFactory* factory = GetFactory();
     if (factory == nullptr) return "";
     ulmarsh::SI<ulmarsh::IXml> document;

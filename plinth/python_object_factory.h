@@ -12,7 +12,8 @@
 // the object's XML form (its own, or for an object with a property set only,
 // its properties saved into an "XmlView" document) and reads the properties
 // from it. Nothing of the object is kept after Export returns.
-class CPythonObjectFactory : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<IPythonObjectFactory> {
+class CPythonObjectFactory : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
+{
 public:
     static constexpr const char* TypeId = "B8EADD3B-56BD-46eb-97EB-B699713E7070";
 

@@ -6,7 +6,8 @@
 
 // Both sides live in the script module; the interface keeps the builder to
 // what it needs of the binder.
-class IPythonObjectFactory : public IScriptBinder {
+class IPythonObjectFactory : public IScriptBinder
+{
 public:
     static constexpr const char* IID = "plinth::IPythonObjectFactory";
 

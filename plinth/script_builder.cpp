@@ -8,7 +8,8 @@ CScriptBuilder::CScriptBuilder(ulmarsh::ISysObject* node) : CObjectEx(node), CIn
 
 CScriptBuilder::~CScriptBuilder() {}
 
-int CScriptBuilder::OnCreate() {
+int CScriptBuilder::OnCreate()
+{
     const int result = CObjectEx::OnCreate();
     if (result < 0) return result;
     try {
@@ -23,12 +24,14 @@ int CScriptBuilder::OnCreate() {
     return 0;
 }
 
-void CScriptBuilder::OnDestroy() {
+void CScriptBuilder::OnDestroy()
+{
     m_binder.Release();
     CObjectEx::OnDestroy();
 }
 
-bool CScriptBuilder::Export(ulmarsh::Interface* object, CScriptObject& out) {
+bool CScriptBuilder::Export(ulmarsh::Interface* object, CScriptObject& out)
+{
     try {
         return object != nullptr && m_binder->Export(object, out);
     } catch (const std::exception&) {
@@ -39,7 +42,8 @@ bool CScriptBuilder::Export(ulmarsh::Interface* object, CScriptObject& out) {
 }
 
 bool CScriptBuilder::BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                                 bool succeeded, ulmarsh::IString* out) {
+                                 bool succeeded, ulmarsh::IString* out)
+{
     try {
         if (scriptName == nullptr || *scriptName == '\0' || out == nullptr) {
             QOR_LOG_WAR("BuildCheque: не задано имя скрипта или строка для чека");
@@ -79,12 +83,14 @@ bool CScriptBuilder::BuildCheque(const char* scriptName, ulmarsh::Interface* req
     }
 }
 
-void CScriptBuilder::SetScriptPath(const char* path) {
+void CScriptBuilder::SetScriptPath(const char* path)
+{
     std::lock_guard<std::mutex> lock(m_pathLock);
     m_scriptPath = path != nullptr ? path : "";
 }
 
-const char* CScriptBuilder::GetScriptPath() {
+const char* CScriptBuilder::GetScriptPath()
+{
     std::lock_guard<std::mutex> lock(m_pathLock);
     return m_scriptPath.c_str();
 }

@@ -15,7 +15,8 @@
 // its configured child "PythonObjectFactory", on the caller's thread; the
 // script then runs on the interpreter's thread while the caller waits. A
 // script's failure is one log line and a false result, never an exception.
-class CScriptBuilder : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IChequeBuilder> {
+class CScriptBuilder : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IChequeBuilder>
+{
 public:
     static constexpr const char* TypeId = "08F91FB1-EEF1-49ab-BD11-E766C5B6379E";
 
@@ -26,8 +27,8 @@ public:
     int OnCreate() override;
     void OnDestroy() override;
 
-    bool BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                     bool succeeded, ulmarsh::IString* out) override;
+    bool BuildCheque(const char* scriptName, ulmarsh::Interface* request, ulmarsh::Interface* response, bool succeeded,
+                     ulmarsh::IString* out) override;
     void SetScriptPath(const char* path) override;
     const char* GetScriptPath() override;
 

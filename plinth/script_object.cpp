@@ -10,18 +10,19 @@ void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields);
 
 // The element that holds an object's data: its "ObjectData" child when the
 // element is a saved object's envelope, else the element itself.
-const TiXmlElement& DataOf(const TiXmlElement& element) {
+const TiXmlElement& DataOf(const TiXmlElement& element)
+{
     const TiXmlElement* data = element.FirstChildElement("ObjectData");
     return element.Attribute("class_id") != nullptr && data != nullptr ? *data : element;
 }
 
 // A collection's data element: no attributes, and children all named "item"
 // (objects) or all "string" (texts, in their attribute "value").
-bool IsCollection(const TiXmlElement& data, const char** tag) {
+bool IsCollection(const TiXmlElement& data, const char** tag)
+{
     if (data.FirstAttribute() != nullptr) return false;
     *tag = nullptr;
-    for (const TiXmlElement* child = data.FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = data.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
         const char* name = child->Value();
         if (std::strcmp(name, "item") != 0 && std::strcmp(name, "string") != 0) return false;
         if (*tag != nullptr && std::strcmp(*tag, name) != 0) return false;
@@ -30,7 +31,8 @@ bool IsCollection(const TiXmlElement& data, const char** tag) {
     return true;
 }
 
-CScriptValue ReadObject(const TiXmlElement& data) {
+CScriptValue ReadObject(const TiXmlElement& data)
+{
     CScriptValue value;
     value.kind = CScriptValue::Object;
     value.object = std::make_shared<CScriptObject>();
@@ -38,7 +40,8 @@ CScriptValue ReadObject(const TiXmlElement& data) {
     return value;
 }
 
-CScriptValue ReadChild(const TiXmlElement& element) {
+CScriptValue ReadChild(const TiXmlElement& element)
+{
     const TiXmlElement& data = DataOf(element);
     const char* tag = nullptr;
     // An element with nothing in it is an object without properties.
@@ -58,7 +61,8 @@ CScriptValue ReadChild(const TiXmlElement& element) {
     return list;
 }
 
-void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields) {
+void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields)
+{
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         CScriptValue text;
@@ -90,7 +94,8 @@ void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields) {
     }
 }
 
-void Collect(const CScriptValue& value, std::vector<std::string>& texts) {
+void Collect(const CScriptValue& value, std::vector<std::string>& texts)
+{
     if (value.kind == CScriptValue::Text) texts.push_back(value.text);
     if (value.object != nullptr) value.object->CollectTexts(texts);
     for (const CScriptValue& item : value.items) Collect(item, texts);
@@ -98,7 +103,8 @@ void Collect(const CScriptValue& value, std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool CScriptObject::ReadXml(const std::string& text) {
+bool CScriptObject::ReadXml(const std::string& text)
+{
     xml = text;
     fields.clear();
     CXmlDocument document("объект сценария");
@@ -109,6 +115,7 @@ bool CScriptObject::ReadXml(const std::string& text) {
     return true;
 }
 
-void CScriptObject::CollectTexts(std::vector<std::string>& texts) const {
+void CScriptObject::CollectTexts(std::vector<std::string>& texts) const
+{
     for (const auto& field : fields) Collect(field.second, texts);
 }

@@ -9,8 +9,14 @@
 class CScriptObject;
 
 // A property value: a text, a nested object, or a list (a collection).
-struct CScriptValue {
-    enum Kind { Text, Object, List };
+struct CScriptValue
+{
+    enum Kind
+    {
+        Text,
+        Object,
+        List
+    };
     Kind kind = Text;
     std::string text;
     std::shared_ptr<CScriptObject> object;
@@ -19,7 +25,8 @@ struct CScriptValue {
 
 // Plain data, made on the host's thread from the object's XML form and read on
 // the interpreter's: nothing in it points back into the kit.
-class CScriptObject {
+class CScriptObject
+{
 public:
     typedef std::vector<std::pair<std::string, CScriptValue>> Fields;
 

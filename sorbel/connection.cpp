@@ -22,7 +22,8 @@ const int kMisuse = -SQLITE_MISUSE;
 // The database and the files SQLite keeps beside it: each holds rows (a
 // rollback journal or a WAL is replayed into the database at its next
 // opening), so each must be the kit's own.
-struct DatabaseFile {
+struct DatabaseFile
+{
     const char* suffix;
     bool made;  // made here when missing; a journal appears only when SQLite needs it
 };
@@ -32,7 +33,8 @@ const DatabaseFile kDatabaseFiles[] = {{"", true}, {"-wal", true}, {"-shm", true
 // regular file that the effective user owns (root may open any) and that
 // neither group nor others may write. A link is not followed; nothing is
 // changed.
-bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* error) {
+bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* error)
+{
     *missing = false;
     // O_PATH reads the entry itself, whatever it is and whatever its mode.
     const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -60,7 +62,8 @@ bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* erro
 // Makes path with mode 0600 (whatever the umask) when it is missing, so that
 // it is ours before SQLite opens it by name; one that appeared meanwhile is
 // checked as any existing one.
-bool MakeDatabaseFile(const std::string& path, std::string* error) {
+bool MakeDatabaseFile(const std::string& path, std::string* error)
+{
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         bool missing = false;
@@ -76,7 +79,8 @@ bool MakeDatabaseFile(const std::string& path, std::string* error) {
 }
 
 // Checks every file first, so that a refusal leaves the directory as it was.
-bool ClaimDatabaseFiles(const std::string& path, std::string* error) {
+bool ClaimDatabaseFiles(const std::string& path, std::string* error)
+{
     for (const DatabaseFile& file : kDatabaseFiles) {
         bool missing = false;
         if (!CheckDatabaseFile(path + file.suffix, &missing, error)) return false;
@@ -88,7 +92,8 @@ bool ClaimDatabaseFiles(const std::string& path, std::string* error) {
 
 // Blanks, ";" and comments (an unterminated block comment runs to the end, as
 // SQLite reads it) are all that may follow the one statement of a text.
-bool OnlyBlanksAndComments(const char* p) {
+bool OnlyBlanksAndComments(const char* p)
+{
     while (*p != '\0') {
         if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
             ++p;
@@ -109,7 +114,8 @@ bool OnlyBlanksAndComments(const char* p) {
 }  // namespace
 
 std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
-                                               std::string* error) {
+                                               std::string* error)
+{
     if (settings.path.empty()) {
         *error = "не задан путь к базе данных (dbpath)";
         return nullptr;
@@ -135,7 +141,8 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     return connection;
 }
 
-CConnection::~CConnection() {
+CConnection::~CConnection()
+{
     if (m_inTransaction) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (m_owner == std::this_thread::get_id()) m_mutex.unlock();
@@ -146,7 +153,8 @@ CConnection::~CConnection() {
 
 // Statement texts only, as prepared ("?001"), never with their bound values:
 // rows hold card numbers.
-int CConnection::Trace(unsigned type, void* context, void*, void* text) {
+int CConnection::Trace(unsigned type, void* context, void*, void* text)
+{
     if (type == SQLITE_TRACE_STMT && text != nullptr) {
         auto* self = static_cast<CConnection*>(context);
         ulmarsh::CLogMessage(self->m_logger, ulmarsh::LOG_DBG, __FILE__, __LINE__)
@@ -155,7 +163,8 @@ int CConnection::Trace(unsigned type, void* context, void*, void* text) {
     return 0;
 }
 
-sqlite3_stmt* CConnection::Prepare(const char* sql, CSqlError* error) {
+sqlite3_stmt* CConnection::Prepare(const char* sql, CSqlError* error)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (sql == nullptr) {
         error->Set(kMisuse, "не задан текст SQL-выражения");
@@ -183,7 +192,8 @@ sqlite3_stmt* CConnection::Prepare(const char* sql, CSqlError* error) {
     return statement;
 }
 
-int CConnection::Execute(const char* script, CSqlError* error) {
+int CConnection::Execute(const char* script, CSqlError* error)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (script == nullptr) return error->Set(kMisuse, "не задан текст SQL-сценария");
     const bool wasAutocommit = sqlite3_get_autocommit(m_db) != 0;
@@ -197,7 +207,8 @@ int CConnection::Execute(const char* script, CSqlError* error) {
     return code;
 }
 
-int CConnection::Begin(CSqlError* error) {
+int CConnection::Begin(CSqlError* error)
+{
     m_mutex.lock();
     if (m_inTransaction) {
         m_mutex.unlock();
@@ -215,7 +226,8 @@ int CConnection::Begin(CSqlError* error) {
     return 0;
 }
 
-int CConnection::Commit(CSqlError* error) {
+int CConnection::Commit(CSqlError* error)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_inTransaction) return error->Set(kMisuse, "нет открытой транзакции");
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
@@ -226,7 +238,8 @@ int CConnection::Commit(CSqlError* error) {
     return code;
 }
 
-int CConnection::Rollback(CSqlError* error) {
+int CConnection::Rollback(CSqlError* error)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_inTransaction) return error->Set(kMisuse, "нет открытой транзакции");
     int code = 0;
@@ -238,13 +251,15 @@ int CConnection::Rollback(CSqlError* error) {
     return code;
 }
 
-void CConnection::EndTransaction() {
+void CConnection::EndTransaction()
+{
     m_inTransaction = false;
     m_owner = std::thread::id();
     m_mutex.unlock();
 }
 
-int CConnection::HasRow(const char* sql, const char* a, const char* b, bool* found, CSqlError* error) {
+int CConnection::HasRow(const char* sql, const char* a, const char* b, bool* found, CSqlError* error)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);

@@ -14,7 +14,8 @@
 
 namespace sorbel {
 
-struct CConnectionSettings {
+struct CConnectionSettings
+{
     std::string path;       // the database file
     int timeoutMs = 60000;  // how long a busy database is waited for
     bool trace = false;     // statement texts at DBG
@@ -24,7 +25,8 @@ struct CConnectionSettings {
 // the connection's recursive mutex. A transaction keeps the mutex from Begin
 // to its end, so it belongs to the thread that began it: other threads wait
 // instead of running their statements inside it.
-class CConnection {
+class CConnection
+{
 public:
     // Opens the database file, never through a symbolic link and without
     // making directories; a new file (and so its WAL and shared-memory files,

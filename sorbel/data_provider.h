@@ -17,7 +17,9 @@ namespace sorbel {
 // creation; a failure fails OnCreate); timeout, how long a busy database is
 // waited for, in ms (default 60000); trace "on" logs statement texts at DBG.
 // ResetOnInit is accepted and ignored.
-class CDataProvider : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<sqlite_objects::ISpecificDataProvider_V4> {
+class CDataProvider : public ulmarsh::CObjectEx,
+                      public ulmarsh::CInterfaceImpl<sqlite_objects::ISpecificDataProvider_V4>
+{
 public:
     static constexpr const char* TypeId = "3A3ACC73-C582-45c3-A793-D032CC627AD7";
 

@@ -4,12 +4,14 @@
 
 namespace sorbel {
 
-CLockRegistry& CLockRegistry::Instance() {
+CLockRegistry& CLockRegistry::Instance()
+{
     static CLockRegistry registry;
     return registry;
 }
 
-int CLockRegistry::Create() {
+int CLockRegistry::Create()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     do {
         m_last = m_last == INT_MAX ? 1 : m_last + 1;
@@ -18,14 +20,16 @@ int CLockRegistry::Create() {
     return m_last;
 }
 
-int CLockRegistry::AddRef(int id) {
+int CLockRegistry::AddRef(int id)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_references.find(id);
     if (it == m_references.end()) return -1;
     return ++it->second;
 }
 
-int CLockRegistry::Release(int id) {
+int CLockRegistry::Release(int id)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_references.find(id);
     if (it == m_references.end()) return -1;
@@ -34,7 +38,8 @@ int CLockRegistry::Release(int id) {
     return left;
 }
 
-bool CLockRegistry::IsLocked(int id) const {
+bool CLockRegistry::IsLocked(int id) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_references.count(id) != 0;
 }

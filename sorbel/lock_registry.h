@@ -8,7 +8,8 @@ namespace sorbel {
 
 // One per process, shared by every provider: a row stamped with an id by one
 // connection is seen as locked by all of them while the id lives.
-class CLockRegistry {
+class CLockRegistry
+{
 public:
     static CLockRegistry& Instance();
 

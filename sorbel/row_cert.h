@@ -14,7 +14,8 @@ namespace sorbel {
 // rowcert in table order, each as a type byte, a length and the bytes.
 // Trailing NULL columns are left out, so a column added later with ALTER
 // TABLE ... ADD COLUMN does not change the certificates of older rows.
-class CRowCert {
+class CRowCert
+{
 public:
     // Reads row rowid of table through db, with statements from cache. The table name is looked up in the
     // schema (letter case aside) and quoted, so it can name nothing but a

@@ -7,7 +7,8 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 2230, "Feb
 
 namespace sorbel {
 
-class CSorbelModule : public ulmarsh::CUserModule {
+class CSorbelModule : public ulmarsh::CUserModule
+{
 public:
     CSorbelModule() { AddClass<CDataProvider>(); }
 };

@@ -11,7 +11,8 @@ namespace sorbel {
 // -(primary code).
 int SqlErrorCode(int rc);
 
-class CSqlError {
+class CSqlError
+{
 public:
     // Records code and text; returns code, so a failing call can end with
     // "return error.Set(...)".

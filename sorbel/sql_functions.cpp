@@ -12,7 +12,8 @@ namespace {
 
 // Reads the row the two arguments (table, row id) name; NULL when it failed
 // and the error is set on the context.
-bool ReadRow(sqlite3_context* context, sqlite3_value** args, CRowCert* cert) {
+bool ReadRow(sqlite3_context* context, sqlite3_value** args, CRowCert* cert)
+{
     std::string error;
     const char* table = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
     auto* cache = static_cast<CStatementCache*>(sqlite3_user_data(context));
@@ -22,7 +23,8 @@ bool ReadRow(sqlite3_context* context, sqlite3_value** args, CRowCert* cert) {
     return false;
 }
 
-void MakeCert(sqlite3_context* context, int, sqlite3_value** args) {
+void MakeCert(sqlite3_context* context, int, sqlite3_value** args)
+{
     CRowCert cert;
     if (!ReadRow(context, args, &cert)) return;
     if (!cert.RowFound()) {
@@ -32,21 +34,24 @@ void MakeCert(sqlite3_context* context, int, sqlite3_value** args) {
     sqlite3_result_text(context, cert.Expected().c_str(), -1, SQLITE_TRANSIENT);
 }
 
-void CheckCert(sqlite3_context* context, int, sqlite3_value** args) {
+void CheckCert(sqlite3_context* context, int, sqlite3_value** args)
+{
     CRowCert cert;
     if (ReadRow(context, args, &cert)) sqlite3_result_int(context, cert.Matches() ? 1 : 0);
 }
 
 // Rows converted from old databases hold NULL; ids are ints, so anything
 // outside them was never handed out.
-void IsLocked(sqlite3_context* context, int, sqlite3_value** args) {
+void IsLocked(sqlite3_context* context, int, sqlite3_value** args)
+{
     const sqlite3_int64 id = sqlite3_value_int64(args[0]);
     const bool locked = sqlite3_value_type(args[0]) != SQLITE_NULL && id > 0 && id <= INT_MAX &&
                         CLockRegistry::Instance().IsLocked(static_cast<int>(id));
     sqlite3_result_int(context, locked ? 1 : 0);
 }
 
-struct SqlFunction {
+struct SqlFunction
+{
     const char* name;
     int arguments;
     void (*function)(sqlite3_context*, int, sqlite3_value**);
@@ -61,10 +66,11 @@ const SqlFunction kFunctions[] = {
 
 }  // namespace
 
-int RegisterSqlFunctions(sqlite3* db, CStatementCache* cache) {
+int RegisterSqlFunctions(sqlite3* db, CStatementCache* cache)
+{
     for (const SqlFunction& f : kFunctions) {
-        const int rc =
-            sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8, cache, f.function, nullptr, nullptr, nullptr);
+        const int rc = sqlite3_create_function_v2(db, f.name, f.arguments, SQLITE_UTF8, cache, f.function, nullptr,
+                                                  nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;

@@ -18,7 +18,8 @@ namespace sorbel {
 // a statement that changes nothing (sqlite3_stmt_readonly) and
 // IStatementInsert only for one that may write. Reference counted on its own;
 // it keeps the connection open while it lives.
-class CStatement : public sqlite_objects::IStatementInsert, public sqlite_objects::IStatementSelect {
+class CStatement : public sqlite_objects::IStatementInsert, public sqlite_objects::IStatementSelect
+{
 public:
     // Takes over statement, with one reference for the caller.
     CStatement(std::shared_ptr<CConnection> connection, sqlite3_stmt* statement);

@@ -2,11 +2,13 @@
 
 namespace sorbel {
 
-CStatementCache::~CStatementCache() {
+CStatementCache::~CStatementCache()
+{
     for (auto& idle : m_idle) sqlite3_finalize(idle.second);
 }
 
-sqlite3_stmt* CStatementCache::Take(const char* sql) {
+sqlite3_stmt* CStatementCache::Take(const char* sql)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_idle.find(sql);
     if (found == m_idle.end()) return nullptr;
@@ -15,7 +17,8 @@ sqlite3_stmt* CStatementCache::Take(const char* sql) {
     return statement;
 }
 
-void CStatementCache::Give(sqlite3_stmt* statement) {
+void CStatementCache::Give(sqlite3_stmt* statement)
+{
     if (statement == nullptr) return;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -31,7 +34,8 @@ void CStatementCache::Give(sqlite3_stmt* statement) {
 }
 
 CCachedStatement::CCachedStatement(sqlite3* db, CStatementCache& cache, const char* sql)
-    : m_cache(cache), m_statement(cache.Take(sql)) {
+    : m_cache(cache), m_statement(cache.Take(sql))
+{
     if (m_statement == nullptr) m_rc = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
 }
 

@@ -15,7 +15,8 @@ namespace sorbel {
 // bindings cleared, so one taken out is as a freshly prepared one. Its own
 // mutex, not the connection's: handing a statement back never waits for
 // another thread's transaction.
-class CStatementCache {
+class CStatementCache
+{
 public:
     CStatementCache() = default;
     // Finalises every idle statement.
@@ -37,7 +38,8 @@ private:
 };
 
 // A statement of sql from cache, or newly prepared, handed back when it goes.
-class CCachedStatement {
+class CCachedStatement
+{
 public:
     // Statement() is NULL and Rc() SQLite's code when sql does not prepare.
     CCachedStatement(sqlite3* db, CStatementCache& cache, const char* sql);

@@ -18,8 +18,7 @@ namespace {
 void WriteDate(const ASN1_TIME* time, std::ostream& out)
 {
     std::tm parts{};
-    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1)
-    {
+    if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) {
         out << "??:??:????";
         return;
     }
@@ -31,8 +30,7 @@ void WriteDate(const ASN1_TIME* time, std::ostream& out)
 void WriteName(const X509_NAME* name, std::ostream& out)
 {
     const int count = X509_NAME_entry_count(name);
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
         unsigned char* value = nullptr;
         if (ASN1_STRING_to_UTF8(&value, X509_NAME_ENTRY_get_data(entry)) < 0)

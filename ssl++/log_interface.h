@@ -7,7 +7,8 @@ namespace sslpp {
 
 // Levels: 0 error, 1 warning, 2 information, 3 debug; any other counts as a
 // warning. file and function may be NULL.
-class ILog {
+class ILog
+{
 public:
     virtual void Log(int level, const std::string& message, const char* file, int line, const char* function) = 0;
 

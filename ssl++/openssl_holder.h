@@ -29,8 +29,7 @@ using Holder = std::unique_ptr<T, FreeWith<Free>>;
 template <class T>
 T* Created(T* object)
 {
-    if (object == nullptr)
-        throw std::runtime_error("Недостаточно памяти");
+    if (object == nullptr) throw std::runtime_error("Недостаточно памяти");
     return object;
 }
 
@@ -40,8 +39,7 @@ class CFileBio
 public:
     // Throws std::runtime_error "CFileBio: Ошибка при попытке открытия файла "
     // + path + " mode [" + mode + "]" when the file cannot be opened.
-    CFileBio(const std::string& path, const char* mode)
-        : m_bio(BIO_new_file(path.c_str(), mode))
+    CFileBio(const std::string& path, const char* mode) : m_bio(BIO_new_file(path.c_str(), mode))
     {
         if (!m_bio)
             throw std::runtime_error("CFileBio: Ошибка при попытке открытия файла " + path + " mode [" + mode + "]");

@@ -31,7 +31,7 @@ void WriteFile(const std::string& path, const std::string& text)
         throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + std::strerror(errno) + ")");
 }
 
-void FreeCertificates(STACK_OF(X509)* certificates)
+void FreeCertificates(STACK_OF(X509) * certificates)
 {
     sk_X509_pop_free(certificates, X509_free);
 }
@@ -45,12 +45,12 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     // An empty pass phrase cannot encrypt the key, and OpenSSL would ask for
     // one on the terminal: refuse rather than write the key in the clear.
     if (password.empty())
-        throw std::runtime_error("Error on writing private key to PEM [не задан пароль ключа KeyPassword:"
-                                 " ключ не сохраняется без шифрования ]");
+        throw std::runtime_error(
+            "Error on writing private key to PEM [не задан пароль ключа KeyPassword:"
+            " ключ не сохраняется без шифрования ]");
 
     Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input.Get(), nullptr));
-    if (!p12)
-        throw CSSLException("Error on reading PKCS structure");
+    if (!p12) throw CSSLException("Error on reading PKCS structure");
 
     EVP_PKEY* rawKey = nullptr;
     X509* rawCertificate = nullptr;
@@ -65,10 +65,9 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     // Only an RSA key has the traditional "RSA PRIVATE KEY" form that readers
     // of key.pem expect; any other key fails here instead of leaving no key.
     auto* passPhrase = reinterpret_cast<const unsigned char*>(password.data());
-    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA
-        || PEM_write_bio_PrivateKey_traditional(keyPem.get(), key.get(), EVP_des_ede3_cbc(), passPhrase,
-                                                static_cast<int>(password.size()), nullptr, nullptr)
-               != 1)
+    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA ||
+        PEM_write_bio_PrivateKey_traditional(keyPem.get(), key.get(), EVP_des_ede3_cbc(), passPhrase,
+                                             static_cast<int>(password.size()), nullptr, nullptr) != 1)
         throw CSSLException("Error on writing private key to PEM");
     if (!certificate || PEM_write_bio_X509(keyPem.get(), certificate.get()) != 1)
         throw CSSLException("Error on writing certificate to PEM");

@@ -13,8 +13,7 @@ namespace detail {
 template <class Parser>
 void MessageCallback(int writeP, int version, int contentType, const void* buf, size_t len, SSL* ssl, void* arg)
 {
-    if (arg != nullptr)
-        static_cast<Parser*>(arg)->MessageCallback(writeP, version, contentType, buf, len, ssl);
+    if (arg != nullptr) static_cast<Parser*>(arg)->MessageCallback(writeP, version, contentType, buf, len, ssl);
 }
 
 template <class Parser>
@@ -43,8 +42,7 @@ void InstallSslCallbacks(SSL_CTX* context, Parser* parser)
 template <class Parser>
 void InstallSslCallbacks(struct soap* soap, Parser* parser)
 {
-    if (soap != nullptr && soap->ctx != nullptr)
-        InstallSslCallbacks(soap->ctx, parser);
+    if (soap != nullptr && soap->ctx != nullptr) InstallSslCallbacks(soap->ctx, parser);
 }
 
 // Takes every trace callback off the TLS context and off the current TLS

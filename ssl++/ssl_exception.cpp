@@ -7,8 +7,7 @@ namespace sslpp {
 std::string GetOpensslErrorText()
 {
     std::string text;
-    if (const unsigned long error = ERR_get_error())
-    {
+    if (const unsigned long error = ERR_get_error()) {
         char buffer[1024] = "";
         ERR_error_string_n(error, buffer, sizeof buffer);
         text = buffer;

@@ -18,8 +18,7 @@ OSSL_PROVIDER* legacy_provider = nullptr;
 bool SetupOpensslLocking()
 {
     std::lock_guard<std::mutex> lock(providers_mutex);
-    if (setups++ == 0)
-    {
+    if (setups++ == 0) {
         // Loading any provider explicitly stops the default one from being
         // loaded on demand: load it first.
         default_provider = OSSL_PROVIDER_load(nullptr, "default");
@@ -31,12 +30,9 @@ bool SetupOpensslLocking()
 void CleanupOpensslLocking()
 {
     std::lock_guard<std::mutex> lock(providers_mutex);
-    if (setups == 0 || --setups > 0)
-        return;
-    if (legacy_provider)
-        OSSL_PROVIDER_unload(legacy_provider);
-    if (default_provider)
-        OSSL_PROVIDER_unload(default_provider);
+    if (setups == 0 || --setups > 0) return;
+    if (legacy_provider) OSSL_PROVIDER_unload(legacy_provider);
+    if (default_provider) OSSL_PROVIDER_unload(default_provider);
     legacy_provider = default_provider = nullptr;
 }
 

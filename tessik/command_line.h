@@ -3,15 +3,16 @@
 
 #include "qor_object.h"
 
-struct CRunOptions {
-    bool verbose = false;     // "-all"
-    bool initTest = false;    // "-thr_test"
-    bool echoTest = false;    // "-thr_echo"
-    bool randomTerminals = false;  // "-rnd_term"
-    bool logs = false;        // "-logs"
-    int threads = 10;         // "-thr_num"
-    int iterations = -1;      // "-iter_num"
-    int period = 60;          // "-period", seconds
+struct CRunOptions
+{
+    bool verbose = false;                                      // "-all"
+    bool initTest = false;                                     // "-thr_test"
+    bool echoTest = false;                                     // "-thr_echo"
+    bool randomTerminals = false;                              // "-rnd_term"
+    bool logs = false;                                         // "-logs"
+    int threads = 10;                                          // "-thr_num"
+    int iterations = -1;                                       // "-iter_num"
+    int period = 60;                                           // "-period", seconds
     IQorObject::InterfaceType kitType = IQorObject::Embedded;  // "-core", "-linqor"
 };
 

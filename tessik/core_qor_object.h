@@ -5,7 +5,8 @@
 #include "qor_object.h"
 #include "smart_interface.h"
 
-class CCoreQorObject : public IQorObject {
+class CCoreQorObject : public IQorObject
+{
 public:
     std::string GetVersion() override;
     std::string GetErrorText(int code) override;

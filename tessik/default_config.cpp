@@ -61,8 +61,10 @@ const char* const kQorDb = R"xml(        <object name="QorDb" typeid="3A3ACC73-C
 
 // The echo page's host and the certificate authority's names are neutral
 // values of ours: deployments set EchoURL in env_vars.xml.
-const std::string& AppConfig() {
-    static const std::string text = std::string() + R"xml(<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>
+const std::string& AppConfig()
+{
+    static const std::string text = std::string() +
+                                    R"xml(<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>
 <WYR_Config version="2.0">
   <common/>
   <module name="kestrin"/>

@@ -3,8 +3,12 @@
 #include "create_qor_object.h"
 #include "globals.h"
 
-CEmbeddedQorObject::CEmbeddedQorObject() {
+CEmbeddedQorObject::CEmbeddedQorObject()
+{
     m_core.Attach(static_cast<loyalty::IKestrin*>(CreateEmbeddedCore(app)));
 }
 
-CEmbeddedQorObject::~CEmbeddedQorObject() { app.ReleaseObject(m_core.Detach()); }
+CEmbeddedQorObject::~CEmbeddedQorObject()
+{
+    app.ReleaseObject(m_core.Detach());
+}

@@ -3,7 +3,8 @@
 
 #include "core_qor_object.h"
 
-class CEmbeddedQorObject : public CCoreQorObject {
+class CEmbeddedQorObject : public CCoreQorObject
+{
 public:
     // Takes a reference on `app` and creates "QOR". A framework that does not
     // boot or a core that is not created leaves the object empty (its

@@ -11,7 +11,8 @@ const char* const kNoCore = "Ошибка при создании объекта
 }  // namespace
 
 CLinqorObject::CLinqorObject()
-    : m_library(new CLibraryHandle(kLibrary, RTLD_LAZY)), m_deleteQor(nullptr), m_qor(nullptr) {
+    : m_library(new CLibraryHandle(kLibrary, RTLD_LAZY)), m_deleteQor(nullptr), m_qor(nullptr)
+{
     auto create = reinterpret_cast<CreateQorEx>(m_library->GetSymbol("CreateQorEx"));
     m_deleteQor = reinterpret_cast<DeleteQor>(m_library->GetSymbol("DeleteQor"));
     ulmarsh::Interface* qor = create(loyalty::IKestrin::IID);
@@ -27,7 +28,8 @@ CLinqorObject::CLinqorObject()
     m_qor = qor;
 }
 
-CLinqorObject::~CLinqorObject() {
+CLinqorObject::~CLinqorObject()
+{
     m_core.Detach();
     m_deleteQor(m_qor);
 }

@@ -6,7 +6,8 @@
 #include "common/LibraryHandle.h"
 #include "core_qor_object.h"
 
-class CLinqorObject : public CCoreQorObject {
+class CLinqorObject : public CCoreQorObject
+{
 public:
     static constexpr const char* kLibrary = "liblinqor.so.1";
 

@@ -18,7 +18,8 @@ namespace fs = boost::filesystem;
 namespace {
 
 // text as a regular expression matching exactly itself.
-std::string EscapeRegex(const std::string& text) {
+std::string EscapeRegex(const std::string& text)
+{
     static const std::string special = "\\^$.|?*+()[]{}";
     std::string escaped;
     for (char c : text) {
@@ -30,7 +31,8 @@ std::string EscapeRegex(const std::string& text) {
 
 }  // namespace
 
-void ArchiveLogs() {
+void ArchiveLogs()
+{
     PrintLine("Archiving logs:");
     const int period = StringToInt(AskWithDefault("Enter period (by default 30 days) : ", "30"));
     const std::string partner = AskWithDefault("Enter PartnerID filter (by default .*) : ", ".*");
@@ -42,7 +44,8 @@ void ArchiveLogs() {
     for (const std::string& file : files) archive.AddFile(file);
 }
 
-std::string AskWithDefault(const std::string& prompt, const std::string& defaultValue) {
+std::string AskWithDefault(const std::string& prompt, const std::string& defaultValue)
+{
     std::cout << prompt << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
@@ -50,7 +53,8 @@ std::string AskWithDefault(const std::string& prompt, const std::string& default
 }
 
 void FindLogFiles(const std::string& profile, int period, const std::string& partner, const std::string& location,
-                  const std::string& terminal, std::vector<std::string>& files) {
+                  const std::string& terminal, std::vector<std::string>& files)
+{
     std::string directory;
     GetVarLibDirectory(profile.c_str(), directory);
     if (!directory.empty() && directory.back() == '/') directory.pop_back();
@@ -66,7 +70,8 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
 }
 
 void ScanLogDirectory(const std::string& directory, std::time_t cutoff, const boost::regex& filter,
-                      std::vector<std::string>& files) {
+                      std::vector<std::string>& files)
+{
     for (fs::directory_iterator entry(directory), end; entry != end; ++entry) {
         const fs::path path = fs::absolute(entry->path());
         const fs::file_status status = entry->symlink_status();
@@ -79,7 +84,8 @@ void ScanLogDirectory(const std::string& directory, std::time_t cutoff, const bo
     }
 }
 
-std::string CommonDirectory(const std::vector<std::string>& files) {
+std::string CommonDirectory(const std::vector<std::string>& files)
+{
     if (files.empty()) return std::string();
     fs::path common = fs::path(files.front()).parent_path();
     for (size_t i = 1; i < files.size(); ++i) {

@@ -1,3 +1,6 @@
 #include "program.h"
 
-int main(int argc, char** argv) { return RunTessik(argc, argv); }
+int main(int argc, char** argv)
+{
+    return RunTessik(argc, argv);
+}

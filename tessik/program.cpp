@@ -9,11 +9,13 @@
 #include "single_run.h"
 #include "thread_tests.h"
 
-int RunTessik(int argc, const char* const* argv) {
+int RunTessik(int argc, const char* const* argv)
+{
     SetConsoleLocale();
     PrintLine("QOR Diag tool version 3.1");
-    PrintLine("Usage: tessik.exe [-all] [-thr_test] [-thr_echo] [-thr_num num] [-period period] [-iter_num num]"
-              "[-rnd_term] [-com | -linqor | -core ] [-logs]");
+    PrintLine(
+        "Usage: tessik.exe [-all] [-thr_test] [-thr_echo] [-thr_num num] [-period period] [-iter_num num]"
+        "[-rnd_term] [-com | -linqor | -core ] [-logs]");
     try {
         const CRunOptions options = ParseCommandLine(argc, argv);
         bVerbose = options.verbose;
@@ -23,11 +25,11 @@ int RunTessik(int argc, const char* const* argv) {
         }
         SingleRun(options.kitType);
         if (options.initTest)
-            DoThreadingTest<CQorInitTester>(options.threads, options.period, options.kitType,
-                                            options.randomTerminals, options.iterations);
+            DoThreadingTest<CQorInitTester>(options.threads, options.period, options.kitType, options.randomTerminals,
+                                            options.iterations);
         if (options.echoTest)
-            DoThreadingTest<CQorEchoTester>(options.threads, options.period, options.kitType,
-                                            options.randomTerminals, options.iterations);
+            DoThreadingTest<CQorEchoTester>(options.threads, options.period, options.kitType, options.randomTerminals,
+                                            options.iterations);
     } catch (const std::exception& error) {
         PrintLine(error.what());
     }

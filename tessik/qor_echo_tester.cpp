@@ -9,46 +9,53 @@ int CQorEchoTester::Counters::EchoCount = 0;
 int CQorEchoTester::Counters::EchoErrors = 0;
 int CQorEchoTester::Counters::InProgress = 0;
 
-CMutex& CQorEchoTester::Counters::Mutex() {
+CMutex& CQorEchoTester::Counters::Mutex()
+{
     static CMutex mutex;
     return mutex;
 }
 
-void CQorEchoTester::Counters::CountEcho() {
+void CQorEchoTester::Counters::CountEcho()
+{
     CScopedLock lock(&Mutex());
     ++EchoCount;
 }
 
-void CQorEchoTester::Counters::EchoStarted() {
+void CQorEchoTester::Counters::EchoStarted()
+{
     CScopedLock lock(&Mutex());
     ++InProgress;
 }
 
-void CQorEchoTester::Counters::EchoEnded() {
+void CQorEchoTester::Counters::EchoEnded()
+{
     CScopedLock lock(&Mutex());
     --InProgress;
 }
 
-void CQorEchoTester::Counters::CountError() {
+void CQorEchoTester::Counters::CountError()
+{
     CScopedLock lock(&Mutex());
     ++EchoErrors;
 }
 
-void CQorEchoTester::Counters::Print() {
+void CQorEchoTester::Counters::Print()
+{
     CScopedLock lock(&Mutex());
     PrintLine("EchoCount: " + std::to_string(EchoCount) + " EchoErrors: " + std::to_string(EchoErrors) +
               " InProgress: " + std::to_string(InProgress));
 }
 
-void CQorEchoTester::Run(const std::atomic<bool>& stop) {
+void CQorEchoTester::Run(const std::atomic<bool>& stop)
+{
     std::shared_ptr<IQorObject> qor = CreateQorObject(m_type);
     ApplyConfiguration(*qor);
     qor->SetTerminal(Terminal().c_str());
     qor->SetConnectTimeout(30);
     qor->SetSendRecvTimeout(30);
     int result = qor->Init();
-    PrintLine(Line(result < 0 ? "QOR Initialization: FAILED (" + qor->GetErrorText(result) + ")"
-                              : "QOR Initialization: OK"));
+    PrintLine(
+        Line(result < 0 ? "QOR Initialization: FAILED (" + qor->GetErrorText(result) + ")" : "QOR Initialization: OK"));
     while (!stop) {
         Counters::CountEcho();
         Counters::EchoStarted();

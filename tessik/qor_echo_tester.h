@@ -7,13 +7,17 @@
 #include "common/linux/Mutex.h"
 #include "qor_tester.h"
 
-class CQorEchoTester : public CQorTester {
+class CQorEchoTester : public CQorTester
+{
 public:
     CQorEchoTester(int index, IQorObject::InterfaceType type, bool randomTerminal)
-        : CQorTester(index, type, randomTerminal) {}
+        : CQorTester(index, type, randomTerminal)
+    {
+    }
 
     // The process's echo counters, each operation under their mutex.
-    class Counters {
+    class Counters
+    {
     public:
         static void CountEcho();
         static void EchoStarted();

@@ -4,7 +4,8 @@
 #include "console.h"
 #include "create_qor_object.h"
 
-void CQorInitTester::Run(const std::atomic<bool>& stop) {
+void CQorInitTester::Run(const std::atomic<bool>& stop)
+{
     srand(static_cast<unsigned>(system_api::CThread::GetCurrentThreadId()));
     std::shared_ptr<IQorObject> qor = CreateQorObject(m_type);
     qor->SetTerminal(Terminal().c_str());

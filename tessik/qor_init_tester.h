@@ -5,12 +5,15 @@
 
 #include "qor_tester.h"
 
-class CQorInitTester : public CQorTester {
+class CQorInitTester : public CQorTester
+{
 public:
     // At least `iterations` rounds run (-1: no least number), more until
     // stopped.
     CQorInitTester(int index, IQorObject::InterfaceType type, bool randomTerminal, int iterations)
-        : CQorTester(index, type, randomTerminal), m_iterations(iterations) {}
+        : CQorTester(index, type, randomTerminal), m_iterations(iterations)
+    {
+    }
 
 private:
     void Run(const std::atomic<bool>& stop) override;

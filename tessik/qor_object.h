@@ -7,9 +7,14 @@
 // core. The setters drop the core's results; Init, Finalize and Echo return
 // the core's (0 or more on success, else a code whose text GetErrorText
 // gives). The slot order is the one published for this class.
-class IQorObject {
+class IQorObject
+{
 public:
-    enum InterfaceType { Embedded = 0, Linqor = 1 };
+    enum InterfaceType
+    {
+        Embedded = 0,
+        Linqor = 1
+    };
 
     virtual std::string GetVersion() = 0;
     virtual std::string GetErrorText(int code) = 0;

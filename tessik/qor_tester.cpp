@@ -5,13 +5,18 @@
 
 #include "console.h"
 
-std::string CQorTester::Terminal() const { return std::to_string(m_randomTerminal ? rand() % 10 + 1 : m_index + 1); }
+std::string CQorTester::Terminal() const
+{
+    return std::to_string(m_randomTerminal ? rand() % 10 + 1 : m_index + 1);
+}
 
-std::string CQorTester::Line(const std::string& text) const {
+std::string CQorTester::Line(const std::string& text) const
+{
     return "TesterThread " + std::to_string(m_index) + ": " + text;
 }
 
-int CQorTester::ThreadProc(void* context, const std::atomic<bool>& stop) {
+int CQorTester::ThreadProc(void* context, const std::atomic<bool>& stop)
+{
     CQorTester* tester = static_cast<CQorTester*>(context);
     try {
         tester->Run(stop);

@@ -8,10 +8,13 @@
 #include "common/linux/Thread.h"
 #include "qor_object.h"
 
-class CQorTester {
+class CQorTester
+{
 public:
     CQorTester(int index, IQorObject::InterfaceType type, bool randomTerminal)
-        : m_index(index), m_type(type), m_randomTerminal(randomTerminal) {}
+        : m_index(index), m_type(type), m_randomTerminal(randomTerminal)
+    {
+    }
     virtual ~CQorTester() {}
     CQorTester(const CQorTester&) = delete;
     CQorTester& operator=(const CQorTester&) = delete;

@@ -25,7 +25,8 @@ const char* const kProgramName = "tessik";
 
 // One setting of the configuration file's Init element and the kit operation
 // it goes to: a text, or a decimal number.
-struct CSetting {
+struct CSetting
+{
     const char* attribute;
     void (IQorObject::*text)(const char*);
     void (IQorObject::*number)(int);
@@ -46,7 +47,8 @@ const CSetting kSettings[] = {
 };
 
 // The module report of the installation directory.
-void PrintModuleReport(const std::string& directory) {
+void PrintModuleReport(const std::string& directory)
+{
     CVersionTool tool(directory.c_str());
     std::vector<CModuleVersion> report;
     tool.GetVersionReport(report, false);
@@ -57,7 +59,8 @@ void PrintModuleReport(const std::string& directory) {
     PrintLine("");
 }
 
-void RunKit(IQorObject::InterfaceType type) {
+void RunKit(IQorObject::InterfaceType type)
+{
     std::shared_ptr<IQorObject> qor = CreateQorObject(type);
     PrintLine("Creating QOR: OK");
     PrintLine("QOR version: " + FormatVersion(qor->GetVersion()));
@@ -84,7 +87,8 @@ void RunKit(IQorObject::InterfaceType type) {
 
 }  // namespace
 
-void SingleRun(IQorObject::InterfaceType type) {
+void SingleRun(IQorObject::InterfaceType type)
+{
     try {
         RunKit(type);
     } catch (const std::exception& error) {
@@ -92,7 +96,8 @@ void SingleRun(IQorObject::InterfaceType type) {
     }
 }
 
-std::string FormatVersion(const std::string& text) {
+std::string FormatVersion(const std::string& text)
+{
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.') return text;
     }
@@ -106,18 +111,20 @@ std::string FormatVersion(const std::string& text) {
     if (pieces.size() <= 3) return text;
     const long long fourth = StringToInt64(pieces[3]);
     char formatted[128];
-    std::snprintf(formatted, sizeof formatted, "%d.%d.%d.%04lld-%04lld", StringToInt(pieces[0]),
-                  StringToInt(pieces[1]), StringToInt(pieces[2]), fourth / 10000, fourth % 10000);
+    std::snprintf(formatted, sizeof formatted, "%d.%d.%d.%04lld-%04lld", StringToInt(pieces[0]), StringToInt(pieces[1]),
+                  StringToInt(pieces[2]), fourth / 10000, fourth % 10000);
     return formatted;
 }
 
-std::string ConfigurationPath() {
+std::string ConfigurationPath()
+{
     std::string name = kProgramName;
     name = name.substr(0, name.rfind('.')) + ".xml";
     return std::string(QOR_SYSCONFDIR) + "/qor/" + name;
 }
 
-int ApplyConfiguration(IQorObject& qor) {
+int ApplyConfiguration(IQorObject& qor)
+{
     const std::string path = ConfigurationPath();
     CXmlDocument document;
     if (!LoadXmlFile(document, path)) {

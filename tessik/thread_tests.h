@@ -12,7 +12,8 @@
 // Starts the testers (their number fixed by the first call), sleeps period
 // seconds, asks them all to stop, then joins them. Prints nothing itself.
 template <class Tester>
-void DoThreadingTest(int threads, int period, IQorObject::InterfaceType type, bool randomTerminals, int iterations) {
+void DoThreadingTest(int threads, int period, IQorObject::InterfaceType type, bool randomTerminals, int iterations)
+{
     static const int TestersCount = threads;
     std::vector<std::unique_ptr<Tester>> testers;
     for (int index = 0; index < TestersCount; ++index) {

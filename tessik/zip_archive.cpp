@@ -20,24 +20,35 @@ namespace {
 const size_t kBlockSize = 4096;
 
 // Closes a descriptor when it goes.
-struct CDescriptor {
+struct CDescriptor
+{
     int fd;
-    ~CDescriptor() {
+    ~CDescriptor()
+    {
         if (fd >= 0) close(fd);
     }
 };
 
-bool IsRegular(int fd, struct stat* info) { return fstat(fd, info) == 0 && S_ISREG(info->st_mode); }
+bool IsRegular(int fd, struct stat* info)
+{
+    return fstat(fd, info) == 0 && S_ISREG(info->st_mode);
+}
 
 }  // namespace
 
 CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
-    : headerId(htole16(0x000D)), dataSize(htole16(12)), accessTime(0),
-      modificationTime(htole32(static_cast<uint32_t>(file.st_mtime))), userId(htole16(static_cast<uint16_t>(getuid()))),
-      groupId(htole16(static_cast<uint16_t>(getgid()))) {}
+    : headerId(htole16(0x000D)),
+      dataSize(htole16(12)),
+      accessTime(0),
+      modificationTime(htole32(static_cast<uint32_t>(file.st_mtime))),
+      userId(htole16(static_cast<uint16_t>(getuid()))),
+      groupId(htole16(static_cast<uint16_t>(getgid())))
+{
+}
 
 CZipArchive::CZipArchive(const std::string& name, const std::string& base)
-    : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string()) {
+    : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string())
+{
     int mode = APPEND_STATUS_ADDINZIP;
     m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_file.fd < 0 && errno == ENOENT) {
@@ -55,9 +66,13 @@ CZipArchive::CZipArchive(const std::string& name, const std::string& base)
     }
 }
 
-CZipArchive::~CZipArchive() { Close(); }
+CZipArchive::~CZipArchive()
+{
+    Close();
+}
 
-void CZipArchive::Close() {
+void CZipArchive::Close()
+{
     if (m_zip != nullptr) {
         zipClose(m_zip, nullptr);
         m_zip = nullptr;
@@ -68,7 +83,8 @@ void CZipArchive::Close() {
     }
 }
 
-void CZipArchive::AddFile(const std::string& path) {
+void CZipArchive::AddFile(const std::string& path)
+{
     CDescriptor input{open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat info;
     if (input.fd < 0 || !IsRegular(input.fd, &info)) throw std::runtime_error("Failed on open input file : " + path);
@@ -79,7 +95,8 @@ void CZipArchive::AddFile(const std::string& path) {
                                 static_cast<uInt>(attrs.GetSize()), nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
         throw std::runtime_error("Failed on add file to archive : " + entry);
-    struct CEntry {
+    struct CEntry
+    {
         zipFile zip;
         ~CEntry() { zipCloseFileInZip(zip); }
     } open_entry{m_zip};
@@ -96,7 +113,8 @@ void CZipArchive::AddFile(const std::string& path) {
     }
 }
 
-std::string CZipArchive::RelativePath(const std::string& path, const std::string& base) {
+std::string CZipArchive::RelativePath(const std::string& path, const std::string& base)
+{
     const fs::path p(path), b(base);
     if (p.has_root_path() && p.root_path() != b.root_path()) return path;
     if (!p.has_root_path() && b.has_root_path())

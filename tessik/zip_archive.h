@@ -11,10 +11,12 @@
 
 namespace cslib {
 
-class CZipArchive {
+class CZipArchive
+{
 public:
     // Source of an entry's central-directory extra field.
-    class IFileAttrs {
+    class IFileAttrs
+    {
     public:
         virtual int GetSize() const = 0;
         virtual const void* GetData() const = 0;
@@ -23,7 +25,8 @@ public:
 
     // The PKWARE Unix extra field (little-endian): access time 0, the file's
     // modification time, and the running program's user and group.
-    struct __attribute__((packed)) UnixAttrs {
+    struct __attribute__((packed)) UnixAttrs
+    {
         uint16_t headerId;
         uint16_t dataSize;
         uint32_t accessTime;
@@ -35,7 +38,8 @@ public:
     static_assert(sizeof(UnixAttrs) == 16, "the Unix extra field is 16 bytes");
 
     template <class Record>
-    class CFileAttrsT : public IFileAttrs {
+    class CFileAttrsT : public IFileAttrs
+    {
     public:
         explicit CFileAttrsT(const struct stat& file) : m_record(file) {}
         int GetSize() const override { return sizeof(Record); }

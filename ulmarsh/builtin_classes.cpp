@@ -11,4 +11,4 @@ const BuiltinClass kBuiltinClasses[] = {
 };
 const std::size_t kBuiltinClassCount = sizeof kBuiltinClasses / sizeof kBuiltinClasses[0];
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

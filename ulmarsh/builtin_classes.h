@@ -8,7 +8,8 @@
 
 namespace ulmarsh {
 
-struct BuiltinClass {
+struct BuiltinClass
+{
     const char* typeId;
     Creator creator;
     // What the class offers besides being created (ClassForms).
@@ -18,4 +19,4 @@ struct BuiltinClass {
 extern const BuiltinClass kBuiltinClasses[];
 extern const std::size_t kBuiltinClassCount;
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

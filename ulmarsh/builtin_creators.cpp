@@ -17,21 +17,26 @@ namespace ulmarsh {
 namespace {
 
 template <class T, class I>
-Interface* CreateAs(ISysObject* node) {
+Interface* CreateAs(ISysObject* node)
+{
     SI<Interface> object;
     object.Attach(CreateObjectOf<T>(node));
     return object->QueryInterface(I::IID);
 }
 
-constexpr bool SameText(const char* a, const char* b) {
+constexpr bool SameText(const char* a, const char* b)
+{
     return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
 }
 
 }  // namespace
 
-#define BUILTIN_CREATOR(name, typeId, cls, iface, forms)                                          \
+#define BUILTIN_CREATOR(name, typeId, cls, iface, forms)                                 \
     static_assert(SameText(typeId, cls::TypeId), "type identifier of " #cls " differs"); \
-    Interface* Create##name(ISysObject* node) { return CreateAs<cls, iface>(node); }
+    Interface* Create##name(ISysObject* node)                                            \
+    {                                                                                    \
+        return CreateAs<cls, iface>(node);                                               \
+    }
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
 

@@ -11,7 +11,7 @@
 namespace ulmarsh {
 
 #define BUILTIN_CREATOR(name, typeId, cls, iface, forms) \
-    Interface* Create##name(ISysObject* node);     \
+    Interface* Create##name(ISysObject* node);           \
     constexpr const char* k##name##TypeId = typeId;
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR

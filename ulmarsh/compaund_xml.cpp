@@ -16,16 +16,14 @@ namespace {
 // each the first child element of that name; an empty path is root itself.
 const TiXmlElement* FindPath(const TiXmlElement* root, const std::string& path)
 {
-    if (root == nullptr || path.empty())
-        return root;
+    if (root == nullptr || path.empty()) return root;
     const TiXmlElement* current = root;
     std::string::size_type start = 0;
     while (current != nullptr) {
         std::string::size_type end = path.find_first_of("/\\", start);
         std::string segment = path.substr(start, end == std::string::npos ? end : end - start);
         current = segment.empty() ? nullptr : current->FirstChildElement(segment.c_str());
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         start = end + 1;
     }
     return current;
@@ -44,18 +42,16 @@ long CountElements(const TiXmlElement* element)
 std::string FileIdentity(const std::string& fileName)
 {
     char resolved[PATH_MAX];
-    if (realpath(fileName.c_str(), resolved) != nullptr)
-        return resolved;
+    if (realpath(fileName.c_str(), resolved) != nullptr) return resolved;
     return fileName;
 }
 
-} // namespace
+}  // namespace
 
 CCompaundXml::CCompaundXml(const char* dir)
     : CXmlDocument("конфигурация приложения"), baseDir(dir != nullptr ? dir : "")
 {
-    if (!baseDir.empty() && baseDir.back() != '/')
-        baseDir += '/';
+    if (!baseDir.empty() && baseDir.back() != '/') baseDir += '/';
 }
 
 CCompaundXml::CCompaundXml(const std::string& dir, std::vector<std::string> files)
@@ -68,8 +64,7 @@ const char* CCompaundXml::Parse(const char* text, TiXmlParsingData* data, TiXmlE
     const char* result = CXmlDocument::Parse(text, data, encoding);
     // This TinyXML returns NULL after a successful parse as well: the error
     // state tells success.
-    if (!Error() && RootElement() != nullptr)
-        Resolve(RootElement());
+    if (!Error() && RootElement() != nullptr) Resolve(RootElement());
     return result;
 }
 
@@ -97,8 +92,7 @@ void CCompaundXml::ResolveRef(TiXmlElement* ref)
     CCompaundXml loaded(baseDir, loading);
     const TiXmlElement* target = nullptr;
     if (file != nullptr && path != nullptr) {
-        if (!LoadReferencedFile(file, loaded))
-            return;
+        if (!LoadReferencedFile(file, loaded)) return;
         target = FindPath(loaded.RootElement(), path);
     } else if (path != nullptr) {
         target = FindPath(RootElement(), path);
@@ -137,8 +131,7 @@ void CCompaundXml::ResolveRef(TiXmlElement* ref)
     for (const TiXmlElement* c = target->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
         copies.emplace_back(c->Clone());
     TiXmlNode* after = ref;
-    for (auto& copy : copies)
-        after = parent->InsertAfterChild(after, *copy);
+    for (auto& copy : copies) after = parent->InsertAfterChild(after, *copy);
     parent->RemoveChild(ref);
 }
 
@@ -167,4 +160,4 @@ void CCompaundXml::Fail(int code)
     SetError(code, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

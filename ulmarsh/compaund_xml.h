@@ -8,7 +8,8 @@
 
 namespace ulmarsh {
 
-class CCompaundXml : public CXmlDocument {
+class CCompaundXml : public CXmlDocument
+{
 public:
     // baseDir: directory that "file" references are relative to; a '/' is
     // appended when missing. An empty base directory stays empty (names are
@@ -48,4 +49,4 @@ private:
     static constexpr long kMaxCopiedElements = 100000;
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

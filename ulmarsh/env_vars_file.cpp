@@ -50,11 +50,9 @@ std::string RootVersion(const TiXmlDocument& document)
 void MaskPasswords(TiXmlElement* element)
 {
     for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (CLogClient::IsSecretName(a->Name()))
-            a->SetValue(CLogClient::kMaskedValue);
+        if (CLogClient::IsSecretName(a->Name())) a->SetValue(CLogClient::kMaskedValue);
     }
-    for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
-        MaskPasswords(c);
+    for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -63,10 +61,8 @@ bool WriteAll(int fd, const std::string& text)
     std::size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -76,18 +72,14 @@ bool WriteAll(int fd, const std::string& text)
 // The text of fd from its start, or "<unreadable>".
 std::string ReadBack(int fd)
 {
-    if (::lseek(fd, 0, SEEK_SET) != 0)
-        return "<unreadable>";
+    if (::lseek(fd, 0, SEEK_SET) != 0) return "<unreadable>";
     std::string text;
     char buffer[4096];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return "<unreadable>";
-        if (n == 0)
-            return text;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return "<unreadable>";
+        if (n == 0) return text;
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -97,8 +89,7 @@ std::string ReadBack(int fd)
 // The owner goes first: changing it clears set-id bits of the mode.
 bool TakeOverOwnerAndMode(int fd, const struct stat* old)
 {
-    if (old == nullptr)
-        return ::fchmod(fd, 0640) == 0;
+    if (old == nullptr) return ::fchmod(fd, 0640) == 0;
     if (::fchown(fd, old->st_uid, old->st_gid) != 0)
         QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + std::string(std::strerror(errno)));
     return ::fchmod(fd, old->st_mode & 07777) == 0;
@@ -110,8 +101,7 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
 bool RewriteInPlace(const std::string& path, const std::string& text)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0 &&
               ReadBack(fd) == text;
     ok = ::close(fd) == 0 && ok;
@@ -124,7 +114,7 @@ std::string DirectoryOf(const std::string& path)
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-} // namespace
+}  // namespace
 
 CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
     : path(std::string(QOR_SYSCONFDIR) + "/" + profileName + "/env_vars.xml")
@@ -172,8 +162,7 @@ void CEnvVarsFile::Update(const char* defaultText) const
     }
     CXmlMerge merged("windows-1251");
     merged.Merge(existing, defaults);
-    if (merged.RootElement() != nullptr)
-        merged.RootElement()->SetAttribute("Version", version.c_str());
+    if (merged.RootElement() != nullptr) merged.RootElement()->SetAttribute("Version", version.c_str());
     Write(merged);
     QOR_LOG_ROOT(LOG_INF, "Файл успешно обновлен");
 }
@@ -188,8 +177,7 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     // mkstemp creates the file exclusively, so a planted link is never followed.
     int fd = ::mkstemp(&temp[0]);
     if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
-        if (!RewriteInPlace(path, text))
-            throw std::runtime_error("Ошибка при сохранении файла " + path);
+        if (!RewriteInPlace(path, text)) throw std::runtime_error("Ошибка при сохранении файла " + path);
         QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + path + " закрыт для записи: файл перезаписан на месте");
         return;
     }
@@ -198,11 +186,9 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
         ok = TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok)
-            ::unlink(temp.c_str());
+        if (!ok) ::unlink(temp.c_str());
     }
-    if (!ok)
-        throw std::runtime_error("Ошибка при сохранении файла " + path);
+    if (!ok) throw std::runtime_error("Ошибка при сохранении файла " + path);
     // The rename itself must reach the disk too.
     int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
@@ -229,9 +215,8 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
 std::string CEnvVarsFile::MaskedText(const TiXmlDocument& document)
 {
     TiXmlDocument copy(document);
-    if (copy.RootElement() != nullptr)
-        MaskPasswords(copy.RootElement());
+    if (copy.RootElement() != nullptr) MaskPasswords(copy.RootElement());
     return PrintDocument(copy);
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

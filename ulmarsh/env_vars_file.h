@@ -10,7 +10,8 @@ class TiXmlDocument;
 
 namespace ulmarsh {
 
-class CEnvVarsFile {
+class CEnvVarsFile
+{
 public:
     using Variables = std::vector<std::pair<std::string, std::string>>;
 
@@ -53,4 +54,4 @@ private:
     std::string path;
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -26,10 +26,7 @@ IFactory* CFactory::Build(const TiXmlElement* config, const std::string& moduleD
     return static_cast<IFactory*>(factory->QueryInterface(IFactory::IID));
 }
 
-CFactory::CFactory(CSysObject* node)
-    : CObject(node), CLogClient(this), rootNode(node)
-{
-}
+CFactory::CFactory(CSysObject* node) : CObject(node), CLogClient(this), rootNode(node) {}
 
 CFactory::~CFactory()
 {
@@ -42,8 +39,7 @@ Interface* CFactory::QueryInterface(const char* id)
 {
     CScopedLock guard(&lock);
     Interface* part = nullptr;
-    if (id == nullptr)
-        return nullptr;
+    if (id == nullptr) return nullptr;
     if (std::strcmp(id, IFactory::IID) == 0)
         part = static_cast<IFactory*>(this);
     else if (std::strcmp(id, IThreadMgr::IID) == 0)
@@ -61,12 +57,18 @@ Interface* CFactory::QueryInterface(const char* id)
 const char* CFactory::GetErrorText(int code)
 {
     switch (code) {
-    case kErrObjectNotFound: return "Объект не найден";
-    case kErrLogInit: return "Ошибка при инициализации системы журналирования";
-    case kErrConfigVersion: return "Неверная версия конфигурации";
-    case kErrClassNotFound: return "Класс не найден";
-    case kErrClassRegistered: return "Метод Init уже был вызван";
-    default: return nullptr;
+        case kErrObjectNotFound:
+            return "Объект не найден";
+        case kErrLogInit:
+            return "Ошибка при инициализации системы журналирования";
+        case kErrConfigVersion:
+            return "Неверная версия конфигурации";
+        case kErrClassNotFound:
+            return "Класс не найден";
+        case kErrClassRegistered:
+            return "Метод Init уже был вызван";
+        default:
+            return nullptr;
     }
 }
 
@@ -79,8 +81,7 @@ int CFactory::RegisterClass(const char* typeId, Creator creator)
         QOR_LOG(LOG_ASSERT, "Тип %s уже был зарегистрирован ", id.c_str());
         return kErrClassRegistered;
     }
-    if (moduleClasses != nullptr)
-        moduleClasses->push_back(id);
+    if (moduleClasses != nullptr) moduleClasses->push_back(id);
     return 0;
 }
 
@@ -102,8 +103,7 @@ Creator CFactory::OverrideClass(const char* typeId, Creator creator)
     const std::string id = Text(typeId);
     QOR_LOG_DBG("Переопределение класса %s", id.c_str());
     auto it = classes.find(id);
-    if (it == classes.end())
-        return nullptr;
+    if (it == classes.end()) return nullptr;
     Creator previous = it->second;
     it->second = creator;
     return previous;
@@ -120,13 +120,10 @@ int CFactory::Init()
     CScopedLock guard(&lock);
     for (std::size_t i = 0; i < kBuiltinClassCount; ++i) {
         const int result = RegisterClass(kBuiltinClasses[i].typeId, kBuiltinClasses[i].creator);
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
     }
-    if (CLogClient::Init(this) != 0)
-        return kErrLogInit;
-    if (std::strcmp(rootNode->GetAttribute("version", ""), "2.0") != 0)
-        return kErrConfigVersion;
+    if (CLogClient::Init(this) != 0) return kErrLogInit;
+    if (std::strcmp(rootNode->GetAttribute("version", ""), "2.0") != 0) return kErrConfigVersion;
     QOR_LOG_INF("Инициализация ulmarsh.dll версия %d.%d.%d дата сборки %s", thisModuleVersion.major,
                 thisModuleVersion.minor, thisModuleVersion.build, thisModuleVersion.buildDate);
     LoadComponents();
@@ -147,8 +144,7 @@ int CFactory::Shutdown()
     ReportLiveObjects();
     UnloadComponents();
     MarkNotAttached();
-    for (std::size_t i = kBuiltinClassCount; i-- > 0;)
-        UnregisterClass(kBuiltinClasses[i].typeId);
+    for (std::size_t i = kBuiltinClassCount; i-- > 0;) UnregisterClass(kBuiltinClasses[i].typeId);
     return 0;
 }
 
@@ -169,14 +165,12 @@ void CFactory::ReleaseSharedObjects()
 void CFactory::ReportLiveObjects()
 {
     // The factory is not in its own registry: any entry is a leak.
-    if (objects.empty())
-        return;
+    if (objects.empty()) return;
     QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(objects.size()));
     for (const auto& entry : objects) {
         const char* name = entry.second->GetConfigName();
-        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", Text(name),
-                    static_cast<unsigned long long>(entry.first));
+        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", Text(name), static_cast<unsigned long long>(entry.first));
     }
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -35,7 +35,8 @@ class CFactory : public CObject,
                  public IFactory,
                  public IThreadMgr,
                  public IObjectMgr,
-                 public IModuleLoader {
+                 public IModuleLoader
+{
 public:
     // A factory on a new root configuration node "Factory" (identifier 0)
     // holding a copy of config, the application configuration's root
@@ -152,7 +153,8 @@ public:
 private:
     // Where a configured object was found: its new node (one reference for
     // the caller), its type identifier and whether it is shared.
-    struct ObjectConfig {
+    struct ObjectConfig
+    {
         SI<ISysObject> node;
         std::string typeId;
         bool shared = false;
@@ -196,4 +198,4 @@ private:
     std::vector<std::string>* moduleClasses = nullptr;
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

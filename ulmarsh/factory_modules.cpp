@@ -34,7 +34,7 @@ bool IsPlainModuleName(const std::string& name)
     return name.find('/') == std::string::npos && name.find("..") == std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 void CFactory::SetModuleDirectory(const std::string& directory)
 {
@@ -50,12 +50,10 @@ int CFactory::LoadComponents()
     QOR_LOG_DBG("Путь к исполняемым файлам: %s", moduleDirectory.c_str());
     std::set<std::string> names;
     if (rootNode->EnterConfigChild("module")) {
-        do
-            names.insert(rootNode->GetAttribute("name", ""));
+        do names.insert(rootNode->GetAttribute("name", ""));
         while (rootNode->NextConfigSibling("module"));
     }
-    for (const std::string& name : names)
-        LoadModule(name.c_str());
+    for (const std::string& name : names) LoadModule(name.c_str());
     return 0;
 }
 
@@ -102,8 +100,7 @@ bool CFactory::LoadModule(const char* moduleName)
     }
     // A module loaded before keeps its first handle; this extra reference
     // to the library goes again.
-    if (!modules.emplace(name, library).second)
-        CloseLibrary(library);
+    if (!modules.emplace(name, library).second) CloseLibrary(library);
     return true;
 }
 
@@ -131,8 +128,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
         const char* reason = result < 0 ? Text(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
         QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", fileName.c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
-        for (const std::string& typeId : added)
-            classes.erase(typeId);
+        for (const std::string& typeId : added) classes.erase(typeId);
         return false;
     }
 
@@ -150,14 +146,12 @@ int CFactory::UnloadModule(const char* moduleName)
     CScopedLock guard(&lock);
     const std::string name = Text(moduleName);
     auto it = modules.find(name);
-    if (it == modules.end())
-        return 0;
+    if (it == modules.end()) return 0;
     void* library = it->second;
     {
         // Released before the library's code goes.
         SI<IModuleInit> init(QueryModule(library, IModuleInit::IID), true);
-        if (init.Get() != nullptr)
-            init->UnregisterClasses(this);
+        if (init.Get() != nullptr) init->UnregisterClasses(this);
     }
     if (!CloseLibrary(library))
         QOR_LOG_ERR("Ошибка при выгрузке библиотеки %s (%s)", name.c_str(), GetDlErrorText().c_str());
@@ -169,14 +163,12 @@ IModuleInfo* CFactory::GetModuleInfo(const char* moduleName)
 {
     CScopedLock guard(&lock);
     auto it = modules.find(Text(moduleName));
-    if (it == modules.end())
-        return nullptr;
+    if (it == modules.end()) return nullptr;
     Interface* module = QueryModule(it->second, IModuleInfo::IID);
-    if (module == nullptr)
-        return nullptr;
+    if (module == nullptr) return nullptr;
     auto* info = static_cast<IModuleInfo*>(module->QueryInterface(IModuleInfo::IID));
     module->Release();
     return info;
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

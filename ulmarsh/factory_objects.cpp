@@ -17,12 +17,13 @@ namespace ulmarsh {
 namespace {
 
 // Holds the one reference a factory call gave until it is handed on.
-struct ReleaseInterface {
+struct ReleaseInterface
+{
     void operator()(Interface* p) const { p->Release(); }
 };
 using Held = std::unique_ptr<Interface, ReleaseInterface>;
 
-} // namespace
+}  // namespace
 
 Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)
 {
@@ -40,8 +41,7 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     }
     if (config.shared) {
         auto it = sharedObjects.find(Text(name));
-        if (it != sharedObjects.end())
-            return it->second->QueryInterface(interfaceId);
+        if (it != sharedObjects.end()) return it->second->QueryInterface(interfaceId);
     }
 
     QOR_LOG_DBG("typeid = %s", config.typeId.c_str());
@@ -75,8 +75,7 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
-    if (config.shared)
-        sharedObjects[Text(name)] = SI<Interface>(result.get());
+    if (config.shared) sharedObjects[Text(name)] = SI<Interface>(result.get());
     return result.release();
 }
 
@@ -85,7 +84,8 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Поиск конфигурации объекта %s", name);
     // The factory's cursor is back on the root element whatever happens.
-    struct CursorReset {
+    struct CursorReset
+    {
         CFactory* factory;
         ~CursorReset() { factory->ResetCursor(); }
     } reset{this};
@@ -101,12 +101,10 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     for (IObject* node = startNode; node != nullptr; node = node->GetParent())
         chain.push_back(Text(node->GetConfigName()));
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (!FindNamedChild(it->c_str()))
-            break;
+        if (!FindNamedChild(it->c_str())) break;
     }
     bool found = FindNamedChild(name);
-    while (!found && rootNode->EnterConfigChild(nullptr))
-        found = FindNamedChild(name);
+    while (!found && rootNode->EnterConfigChild(nullptr)) found = FindNamedChild(name);
     if (!found) {
         QOR_LOG(LOG_ASSERT, "не удалось найти объект %s", name);
         return false;
@@ -120,8 +118,7 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
         return false;
     }
     config.node = NewNode(name, config.typeId, config.shared ? rootNode : startNode);
-    if (rootNode->EnterConfigChild("config"))
-        rootNode->CopyConfigTo(config.node.Get());
+    if (rootNode->EnterConfigChild("config")) rootNode->CopyConfigTo(config.node.Get());
     return true;
 }
 
@@ -130,24 +127,20 @@ bool CFactory::FindNamedChild(const char* name)
     TiXmlElement* at = rootNode->Cursor();
     if (at != nullptr && walkedParents.count(at) == 0) {
         auto it = configIndex.find({at, name});
-        if (it == configIndex.end())
-            return false;
+        if (it == configIndex.end()) return false;
         rootNode->MoveCursorTo(it->second);
         return true;
     }
-    if (!rootNode->EnterConfigChild("object"))
-        return false;
+    if (!rootNode->EnterConfigChild("object")) return false;
     do {
-        if (std::strcmp(rootNode->GetAttribute("name", ""), name) == 0)
-            return true;
+        if (std::strcmp(rootNode->GetAttribute("name", ""), name) == 0) return true;
     } while (rootNode->NextConfigSibling("object"));
     return false;
 }
 
 void CFactory::IndexConfig(const TiXmlElement* element)
 {
-    if (element == nullptr)
-        return;
+    if (element == nullptr) return;
     for (const TiXmlElement* child = element->FirstChildElement("object"); child != nullptr;
          child = child->NextSiblingElement("object")) {
         const char* raw = child->Attribute("name");
@@ -194,29 +187,25 @@ Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* inter
 Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/)
 {
     CScopedLock guard(&lock);
-    if (source == nullptr)
-        return nullptr;
+    if (source == nullptr) return nullptr;
     const std::string configName = Text(source->GetConfigName());
     const std::string classId = Text(source->GetClassId());
     IObject* parent = source->GetParent();
-    if (!configName.empty())
-        return CreateObject(configName.c_str(), Interface::IID, parent);
+    if (!configName.empty()) return CreateObject(configName.c_str(), Interface::IID, parent);
     return CreateObjectByClassId(classId.c_str(), Interface::IID, parent);
 }
 
 int CFactory::RegisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr)
-        objects.emplace(*object->GetId(), object);
+    if (object != nullptr) objects.emplace(*object->GetId(), object);
     return 0;
 }
 
 int CFactory::UnregisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr)
-        objects.erase(*object->GetId());
+    if (object != nullptr) objects.erase(*object->GetId());
     return 0;
 }
 
@@ -239,8 +228,7 @@ int CFactory::GetObjectPath(IObject* object, char* buffer, unsigned size)
 {
     CScopedLock guard(&lock);
     const std::string path = ObjectPath(object);
-    if (buffer == nullptr || size < path.size() + 1)
-        return -1;
+    if (buffer == nullptr || size < path.size() + 1) return -1;
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return 0;
 }
@@ -289,4 +277,4 @@ void CFactory::UnlockThreadInfo()
     threadLock.Unlock();
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -21,21 +21,19 @@ void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* pr
     object->SetEnvVar("profile", profileDir);
     CEnvVarsFile::Variables vars;
     file.ReadVariables(vars);
-    for (const auto& var : vars)
-        object->SetEnvVar(var.first.c_str(), var.second.c_str());
+    for (const auto& var : vars) object->SetEnvVar(var.first.c_str(), var.second.c_str());
 }
 
-} // namespace
+}  // namespace
 
 Interface* CFrameworkModule::QueryInterface(const char* id)
 {
-    if (id != nullptr && std::strcmp(id, IFrameworkInit::IID) == 0)
-        return static_cast<IFrameworkInit*>(this);
+    if (id != nullptr && std::strcmp(id, IFrameworkInit::IID) == 0) return static_cast<IFrameworkInit*>(this);
     return CModule::QueryInterface(id);
 }
 
-IFactory* CFrameworkModule::InitFramework(const char* configText, const char* defaultEnvText,
-                                          const char* profileName, const char* profileDir)
+IFactory* CFrameworkModule::InitFramework(const char* configText, const char* defaultEnvText, const char* profileName,
+                                          const char* profileDir)
 {
     if (configText == nullptr || defaultEnvText == nullptr || profileName == nullptr || profileDir == nullptr)
         return nullptr;
@@ -54,14 +52,14 @@ IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaul
                                       const char* profileDir)
 {
     const CEnvVarsFile envFile(profileName);
-    if (!envFile.Prepare(defaultEnvText))
-        return nullptr;
+    if (!envFile.Prepare(defaultEnvText)) return nullptr;
 
     CCompaundXml config(profileDir);
     config.Parse(configText);
     if (config.Error() || config.RootElement() == nullptr) {
-        QOR_LOG_ROOT(LOG_ERR, FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
-                                         config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
+        QOR_LOG_ROOT(LOG_ERR,
+                     FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
+                                config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
         return nullptr;
     }
 
@@ -70,4 +68,4 @@ IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaul
     return result;
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

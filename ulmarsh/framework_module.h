@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class CFrameworkModule : public CModule, public IFrameworkInit {
+class CFrameworkModule : public CModule, public IFrameworkInit
+{
 public:
     // "ulmarsh::IFrameworkInit_V4" and "ulmarsh::IModuleInfo"; NULL for any
     // other identifier. Not reference counted.
@@ -21,4 +22,4 @@ private:
                         const char* profileDir);
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -11,7 +11,8 @@
 namespace {
 
 // "160209_" for 9 February 2016.
-std::string DayPrefix(const ulmarsh::CDateTime& t) {
+std::string DayPrefix(const ulmarsh::CDateTime& t)
+{
     char buffer[16];
     snprintf(buffer, sizeof buffer, "%02d%02d%02d_", t.Year() % 100, t.Month(), t.Day());
     return buffer;
@@ -20,7 +21,8 @@ std::string DayPrefix(const ulmarsh::CDateTime& t) {
 // A name with a drive letter ("C:/logs/app") names its file itself: the day
 // goes in front of its last component, and neither the log directory nor
 // ".log" is added.
-std::string FileNameFor(const std::string& logPath, const std::string& logName, const std::string& day) {
+std::string FileNameFor(const std::string& logPath, const std::string& logName, const std::string& day)
+{
     if (logName.size() >= 2 && logName[1] == ':') {
         const std::string::size_type slash = logName.find_last_of("/\\");
         if (slash == std::string::npos) return logName;
@@ -31,7 +33,8 @@ std::string FileNameFor(const std::string& logPath, const std::string& logName, 
 
 // Log directories may be shared: a symbolic link planted under a log's name
 // is not followed (the record is then lost like any that cannot be written).
-FILE* OpenLogFile(const std::string& fileName) {
+FILE* OpenLogFile(const std::string& fileName)
+{
     const int fd = open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "a+b");
@@ -43,12 +46,15 @@ FILE* OpenLogFile(const std::string& fileName) {
 
 CLogWriter::CLogWriter(ulmarsh::ISysObject* node) : ulmarsh::CObject(node), m_sequence(0) {}
 
-CLogWriter::~CLogWriter() { CloseFiles(); }
+CLogWriter::~CLogWriter()
+{
+    CloseFiles();
+}
 
-ulmarsh::Interface* CLogWriter::QueryAggregated(const char* id) {
+ulmarsh::Interface* CLogWriter::QueryAggregated(const char* id)
+{
     ulmarsh::Interface* part = nullptr;
-    if (id == nullptr)
-        return nullptr;
+    if (id == nullptr) return nullptr;
     if (strcmp(id, ulmarsh::ILogWriter::IID) == 0)
         part = static_cast<ulmarsh::ILogWriter*>(this);
     else if (strcmp(id, ulmarsh::ILogWriter_V3::IID) == 0)
@@ -57,7 +63,8 @@ ulmarsh::Interface* CLogWriter::QueryAggregated(const char* id) {
     return part;
 }
 
-int CLogWriter::OnCreate() {
+int CLogWriter::OnCreate()
+{
     const char* path = GetAttribute("logpath", "");
     m_logPath = path != nullptr ? path : "";
     // An empty path stays empty: the files then go to the working directory.
@@ -65,15 +72,18 @@ int CLogWriter::OnCreate() {
     return 0;
 }
 
-void CLogWriter::Write(const char* logName, const char* text) {
+void CLogWriter::Write(const char* logName, const char* text)
+{
     WriteAt(logName, text, 0, ulmarsh::CDateTime::Now());
 }
 
-void CLogWriter::WriteDeferred(const char* logName, const char* text, int deferred) {
+void CLogWriter::WriteDeferred(const char* logName, const char* text, int deferred)
+{
     WriteAt(logName, text, deferred, ulmarsh::CDateTime::Now());
 }
 
-void CLogWriter::WriteAt(const char* logName, const char* text, int deferred, const ulmarsh::CDateTime& when) {
+void CLogWriter::WriteAt(const char* logName, const char* text, int deferred, const ulmarsh::CDateTime& when)
+{
     LogRecord record = BuildRecord(logName, text, when);
     if (deferred == 0) {
         WriteRecord(record);
@@ -83,13 +93,15 @@ void CLogWriter::WriteAt(const char* logName, const char* text, int deferred, co
     m_pending.push_back(std::move(record));
 }
 
-void CLogWriter::DiscardDeferred() {
+void CLogWriter::DiscardDeferred()
+{
     const pthread_t self = pthread_self();
     CScopedLock lock(&m_mutex);
     m_pending.remove_if([self](const LogRecord& r) { return pthread_equal(r.thread, self) != 0; });
 }
 
-void CLogWriter::FlushDeferred() {
+void CLogWriter::FlushDeferred()
+{
     const pthread_t self = pthread_self();
     CScopedLock lock(&m_mutex);
     for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -102,17 +114,18 @@ void CLogWriter::FlushDeferred() {
     }
 }
 
-CLogWriter::LogRecord CLogWriter::BuildRecord(const char* logName, const char* text,
-                                              const ulmarsh::CDateTime& when) {
-    LogRecord record{when, FileNameFor(m_logPath, logName != nullptr ? logName : "", DayPrefix(when)),
-                     pthread_self(), 0, text != nullptr ? text : ""};
+CLogWriter::LogRecord CLogWriter::BuildRecord(const char* logName, const char* text, const ulmarsh::CDateTime& when)
+{
+    LogRecord record{when, FileNameFor(m_logPath, logName != nullptr ? logName : "", DayPrefix(when)), pthread_self(),
+                     0, text != nullptr ? text : ""};
     // Every text uses up a number, whether it is written, kept back or dropped.
     CScopedLock lock(&m_mutex);
     record.sequence = m_sequence++;
     return record;
 }
 
-void CLogWriter::WriteRecord(const LogRecord& r) {
+void CLogWriter::WriteRecord(const LogRecord& r)
+{
     char header[64];
     snprintf(header, sizeof header, "\r\n%04d/%02d/%02d %02d:%02d:%02d.%03d", r.time.Year(), r.time.Month(),
              r.time.Day(), r.time.Hour(), r.time.Minute(), r.time.Second(), r.time.Millisecond());
@@ -140,7 +153,8 @@ void CLogWriter::WriteRecord(const LogRecord& r) {
     fflush(file);
 }
 
-void CLogWriter::CloseFiles() {
+void CLogWriter::CloseFiles()
+{
     for (auto& entry : m_files) fclose(entry.second);
     m_files.clear();
 }

@@ -17,7 +17,8 @@
 // number, and goes to "<logpath><yymmdd>_<log name>.log" of the day it was
 // given. Any thread may call it; one recursive mutex guards the running
 // number, the open files and the kept-back records.
-class CLogWriter : public ulmarsh::CObject, public ulmarsh::ILogWriter, public ulmarsh::ILogWriter_V3 {
+class CLogWriter : public ulmarsh::CObject, public ulmarsh::ILogWriter, public ulmarsh::ILogWriter_V3
+{
 public:
     static constexpr const char* TypeId = "0B74ED5E-A66C-4770-AE23-F1D68A0695AF";
 
@@ -41,7 +42,8 @@ protected:
     void WriteAt(const char* logName, const char* text, int deferred, const ulmarsh::CDateTime& when);
 
 private:
-    struct LogRecord {
+    struct LogRecord
+    {
         ulmarsh::CDateTime time;
         std::string fileName;
         // Deferred records are matched by the full thread identity; the file

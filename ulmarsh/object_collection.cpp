@@ -9,28 +9,42 @@ CObjectCollection::CObjectCollection(ISysObject* node)
     : CObject(node),
       CInterfaceImpl<IObjectCollection>(node),
       CClonableImpl(node),
-      CInterfaceImpl<ISerializible2Xml>(node) {}
+      CInterfaceImpl<ISerializible2Xml>(node)
+{
+}
 
 CObjectCollection::~CObjectCollection() {}
 
-void CObjectCollection::Add(Interface* item) { m_items.emplace_back(item); }
+void CObjectCollection::Add(Interface* item)
+{
+    m_items.emplace_back(item);
+}
 
-void CObjectCollection::Clear() {
+void CObjectCollection::Clear()
+{
     // Emptied before the items go, so an item's destruction that comes back
     // to this list finds it consistent.
     std::vector<SI<Interface>> items;
     items.swap(m_items);
 }
 
-Interface* CObjectCollection::GetAt(int index) {
+Interface* CObjectCollection::GetAt(int index)
+{
     return index >= 0 && index < GetCount() ? m_items[index].Get() : nullptr;
 }
 
-int CObjectCollection::GetCount() { return static_cast<int>(m_items.size()); }
+int CObjectCollection::GetCount()
+{
+    return static_cast<int>(m_items.size());
+}
 
-const char* CObjectCollection::GetClassId() { return TypeId; }
+const char* CObjectCollection::GetClassId()
+{
+    return TypeId;
+}
 
-bool CObjectCollection::CopyTo(const SI<Interface>& target) {
+bool CObjectCollection::CopyTo(const SI<Interface>& target)
+{
     if (m_items.empty()) return true;
     SI<IObjectCollection> copies(target);
     // By position over the entries there were at the start: the target may be
@@ -47,7 +61,8 @@ bool CObjectCollection::CopyTo(const SI<Interface>& target) {
     return true;
 }
 
-int CObjectCollection::SaveToXml(IXml* xml, int flags) {
+int CObjectCollection::SaveToXml(IXml* xml, int flags)
+{
     if (xml == nullptr) return -1;
     IFactory* factory = GetFactory();
     if (factory == nullptr) return 0;
@@ -61,7 +76,8 @@ int CObjectCollection::SaveToXml(IXml* xml, int flags) {
     return 0;
 }
 
-int CObjectCollection::LoadFromXml(IXml* xml) {
+int CObjectCollection::LoadFromXml(IXml* xml)
+{
     if (xml == nullptr) return -1;
     Clear();
     IFactory* factory = GetFactory();

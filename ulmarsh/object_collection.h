@@ -19,7 +19,8 @@ namespace ulmarsh {
 class CObjectCollection : public CObject,
                           public CInterfaceImpl<IObjectCollection>,
                           public CClonableImpl,
-                          public CInterfaceImpl<ISerializible2Xml> {
+                          public CInterfaceImpl<ISerializible2Xml>
+{
 public:
     static constexpr const char* TypeId = "99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0";
 

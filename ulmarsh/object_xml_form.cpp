@@ -7,7 +7,10 @@ namespace ulmarsh {
 
 namespace {
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 }  // namespace
 
@@ -37,8 +40,7 @@ ISerializible2Xml* RestoreObjectForm(const log4cplus::Logger& logger, IXml* xml,
                                      const std::function<ISerializible2Xml*(const char* classId)>& create)
 {
     auto GetLogger = [&logger]() { return logger; };
-    if (xml == nullptr)
-        return nullptr;
+    if (xml == nullptr) return nullptr;
     int version = 0;
     xml->GetInt("version", &version);
     if (version != 1) {
@@ -47,8 +49,7 @@ ISerializible2Xml* RestoreObjectForm(const log4cplus::Logger& logger, IXml* xml,
     }
     SI<ISerializible2Xml> object;
     object.Attach(create(Text(xml->GetString("class_id"))));
-    if (object.Get() == nullptr)
-        return nullptr;
+    if (object.Get() == nullptr) return nullptr;
     if (!xml->FirstChild("ObjectData")) {
         QOR_LOG_ERR("Не найдены данные объекта");
         return nullptr;

@@ -14,4 +14,4 @@ using VariableLookup = std::function<std::string(const std::string& name, const 
 // closing '}'. Text outside placeholders, a lone '}' included, is kept.
 std::string SubstitutePlaceholders(const std::string& text, const VariableLookup& lookup);
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

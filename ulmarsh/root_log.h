@@ -10,6 +10,5 @@
 #include <string>
 
 // text: a std::string or a C text, logged as it is at level.
-#define QOR_LOG_ROOT(level, text)                                                                  \
-    ::ulmarsh::CLogMessage(::log4cplus::Logger::getRoot(), (level), __FILE__, __LINE__)            \
-        .Log(::std::string(text).c_str())
+#define QOR_LOG_ROOT(level, text) \
+    ::ulmarsh::CLogMessage(::log4cplus::Logger::getRoot(), (level), __FILE__, __LINE__).Log(::std::string(text).c_str())

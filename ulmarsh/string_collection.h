@@ -9,14 +9,16 @@
 namespace ulmarsh {
 
 // The XML form holds the texts' bytes as they are.
-struct CStringCollectionTraits {
+struct CStringCollectionTraits
+{
     typedef std::string String;
     static constexpr const char* TypeId = "716585B8-4D5E-4e17-BFC0-A0ED470D3A43";
     static const std::string& ToXml(const std::string& text) { return text; }
     static std::string FromXml(const char* text) { return text; }
 };
 
-class CStringCollection : public CTextCollection<IStringCollection, CStringCollectionTraits> {
+class CStringCollection : public CTextCollection<IStringCollection, CStringCollectionTraits>
+{
 public:
     static constexpr const char* TypeId = CStringCollectionTraits::TypeId;
     using CTextCollection::CTextCollection;

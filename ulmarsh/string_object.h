@@ -7,7 +7,8 @@
 
 namespace ulmarsh {
 
-class CStringObject : public CTextObject<IString, CStrProperty> {
+class CStringObject : public CTextObject<IString, CStrProperty>
+{
 public:
     static constexpr const char* TypeId = "A5F38DBF-A217-42ed-A868-3CDAD913A6CF";
     using CTextObject::CTextObject;

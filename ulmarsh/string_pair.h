@@ -7,7 +7,8 @@
 
 namespace ulmarsh {
 
-class CStringPair : public CTextPair<IStringPair, CStrProperty> {
+class CStringPair : public CTextPair<IStringPair, CStrProperty>
+{
 public:
     static constexpr const char* TypeId = "F75B8E47-D60D-4788-B977-A902CCA10FB7";
     using CTextPair::CTextPair;

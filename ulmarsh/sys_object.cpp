@@ -34,7 +34,7 @@ std::string DefaultText(T value)
     return text.str();
 }
 
-} // namespace
+}  // namespace
 
 CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
                        const unsigned long long* id)
@@ -65,11 +65,9 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 
 Interface* CSysObject::QueryInterface(const char* id)
 {
-    if (id == nullptr)
-        return nullptr;
+    if (id == nullptr) return nullptr;
     auto it = interfaces.find(id);
-    if (it != interfaces.end())
-        return it->second->GetInterface();
+    if (it != interfaces.end()) return it->second->GetInterface();
     if (std::strcmp(id, ISysObject::IID) == 0) {
         AddRef();
         return this;
@@ -85,15 +83,13 @@ int CSysObject::AddRef()
 int CSysObject::Release()
 {
     const int count = --refCount;
-    if (count == 0)
-        delete this;
+    if (count == 0) delete this;
     return count;
 }
 
 void CSysObject::SetEnvVar(const char* name, const char* value)
 {
-    if (name == nullptr)
-        return;
+    if (name == nullptr) return;
     if (value != nullptr)
         envVars[name] = value;
     else
@@ -104,26 +100,22 @@ const char* CSysObject::GetEnvVar(const char* name, const char* defaultValue, in
 {
     if (name != nullptr && (scope & 1) != 0) {
         auto it = envVars.find(name);
-        if (it != envVars.end())
-            return it->second.c_str();
+        if (it != envVars.end()) return it->second.c_str();
     }
-    if ((scope & 2) != 0 && parent.Get() != nullptr)
-        return parent->GetEnvVar(name, defaultValue, 3);
+    if ((scope & 2) != 0 && parent.Get() != nullptr) return parent->GetEnvVar(name, defaultValue, 3);
     return defaultValue;
 }
 
 int CSysObject::GetEnvVarCount(int scope)
 {
     int count = (scope & 1) != 0 ? static_cast<int>(envVars.size()) : 0;
-    if ((scope & 2) != 0 && parent.Get() != nullptr)
-        count += parent->GetEnvVarCount(scope);
+    if ((scope & 2) != 0 && parent.Get() != nullptr) count += parent->GetEnvVarCount(scope);
     return count;
 }
 
 const char* CSysObject::GetEnvVarName(int index, int scope)
 {
-    if (index < 0)
-        return kEmpty;
+    if (index < 0) return kEmpty;
     if ((scope & 1) != 0) {
         if (index < static_cast<int>(envVars.size())) {
             auto it = envVars.begin();
@@ -132,8 +124,7 @@ const char* CSysObject::GetEnvVarName(int index, int scope)
         }
         index -= static_cast<int>(envVars.size());
     }
-    if ((scope & 2) != 0 && parent.Get() != nullptr)
-        return parent->GetEnvVarName(index, scope);
+    if ((scope & 2) != 0 && parent.Get() != nullptr) return parent->GetEnvVarName(index, scope);
     return kEmpty;
 }
 
@@ -191,31 +182,26 @@ double CSysObject::GetDoubleAttribute(const char* name, double defaultValue)
 void CSysObject::MoveUp()
 {
     cursor = cursor->Parent() != nullptr ? cursor->Parent()->ToElement() : nullptr;
-    if (cursor == nullptr)
-        cursor = &configElement;
+    if (cursor == nullptr) cursor = &configElement;
 }
 
 bool CSysObject::EnterConfigChild(const char* tag)
 {
-    if (cursor == nullptr)
-        return false;
+    if (cursor == nullptr) return false;
     if (tag == nullptr) {
-        if (AtTop())
-            return false;
+        if (AtTop()) return false;
         MoveUp();
         return true;
     }
     TiXmlElement* child = cursor->FirstChildElement(tag);
-    if (child == nullptr)
-        return false;
+    if (child == nullptr) return false;
     cursor = child;
     return true;
 }
 
 bool CSysObject::NextConfigSibling(const char* tag)
 {
-    if (cursor == nullptr || AtTop())
-        return tag == nullptr && cursor != nullptr;
+    if (cursor == nullptr || AtTop()) return tag == nullptr && cursor != nullptr;
     if (tag == nullptr) {
         MoveUp();
         return true;
@@ -233,20 +219,17 @@ void CSysObject::CopyConfigTo(ISysObject* target)
 {
     // Only nodes of this framework can take a configuration.
     CSysObject* node = dynamic_cast<CSysObject*>(target);
-    if (cursor != nullptr && node != nullptr && node != this)
-        node->SetConfigElement(cursor);
+    if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
 void CSysObject::RegisterInterface(IInterfaceImpl* part)
 {
-    if (part != nullptr)
-        interfaces[part->GetInterfaceName()] = part;
+    if (part != nullptr) interfaces[part->GetInterfaceName()] = part;
 }
 
 void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
-    if (part != nullptr)
-        interfaces.erase(part->GetInterfaceName());
+    if (part != nullptr) interfaces.erase(part->GetInterfaceName());
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -13,7 +13,8 @@
 
 namespace ulmarsh {
 
-class CSysObject : public ISysObject {
+class CSysObject : public ISysObject
+{
 public:
     // name becomes both the configured name and the object name; parent (may
     // be NULL) is held with a reference; factory is not (NULL for the root
@@ -114,4 +115,4 @@ private:
     unsigned long long id;
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

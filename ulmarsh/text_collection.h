@@ -21,26 +21,31 @@ template <class I, class Traits>
 class CTextCollection : public CObject,
                         public CInterfaceImpl<I>,
                         public CClonableImpl,
-                        public CInterfaceImpl<ISerializible2Xml> {
+                        public CInterfaceImpl<ISerializible2Xml>
+{
     typedef typename Traits::String String;
     typedef typename String::value_type Char;
 
 public:
     explicit CTextCollection(ISysObject* node)
-        : CObject(node), CInterfaceImpl<I>(node), CClonableImpl(node), CInterfaceImpl<ISerializible2Xml>(node) {}
+        : CObject(node), CInterfaceImpl<I>(node), CClonableImpl(node), CInterfaceImpl<ISerializible2Xml>(node)
+    {
+    }
 
     // NULL appends the empty text.
     void Add(const Char* text) override { m_texts.push_back(text != nullptr ? String(text) : String()); }
     void Clear() override { m_texts.clear(); }
     // NULL for an index outside the list, rather than a read past it.
-    const Char* GetAt(int index) override {
+    const Char* GetAt(int index) override
+    {
         return index >= 0 && index < GetCount() ? m_texts[index].c_str() : nullptr;
     }
     int GetCount() override { return static_cast<int>(m_texts.size()); }
 
     // IClonable: appends this list's texts to target's. Throws CException
     // -401 when target is no list of this kind and this list is not empty.
-    bool CopyTo(const SI<Interface>& target) override {
+    bool CopyTo(const SI<Interface>& target) override
+    {
         if (m_texts.empty()) return true;
         SI<I> copies(target);
         // Over a copy: the target may be this list itself.
@@ -54,7 +59,8 @@ public:
 
     // One child element "string" per text, its attribute "value" the text;
     // flags are not used. 0; -1 for a NULL document.
-    int SaveToXml(IXml* xml, int /*flags*/) override {
+    int SaveToXml(IXml* xml, int /*flags*/) override
+    {
         if (xml == nullptr) return -1;
         for (const String& text : m_texts) {
             xml->AddChild("string");
@@ -68,7 +74,8 @@ public:
     // without "value" reads as the empty text, so positions are kept. The
     // cursor ends where it started. 0; -1 for a NULL document (the list is
     // left as it was).
-    int LoadFromXml(IXml* xml) override {
+    int LoadFromXml(IXml* xml) override
+    {
         if (xml == nullptr) return -1;
         Clear();
         if (!xml->FirstChild("string")) return 0;

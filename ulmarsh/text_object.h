@@ -13,16 +13,20 @@ namespace ulmarsh {
 // "ulmarsh::IPropertySet" and "ulmarsh::IClonable" too. It has no XML form of
 // its own.
 template <class I, class Property>
-class CTextObject : public CObject, public CInterfaceImpl<I> {
+class CTextObject : public CObject, public CInterfaceImpl<I>
+{
 public:
     // The property "String".
-    class CStringProperty : public Property {
+    class CStringProperty : public Property
+    {
     public:
         explicit CStringProperty(CPropertySetImpl& owner) : Property(owner, "String") {}
     };
 
     explicit CTextObject(ISysObject* node)
-        : CObject(node), CInterfaceImpl<I>(node), m_properties(node), m_string(m_properties) {}
+        : CObject(node), CInterfaceImpl<I>(node), m_properties(node), m_string(m_properties)
+    {
+    }
 
     // The text, never NULL; "" at first.
     typename Property::GetType GetString() override { return m_string.Get(); }

@@ -13,25 +13,26 @@ namespace ulmarsh {
 // property set, so the object answers "ulmarsh::IPropertySet" and
 // "ulmarsh::IClonable" too. It has no XML form of its own.
 template <class I, class Property>
-class CTextPair : public CObject, public CInterfaceImpl<I> {
+class CTextPair : public CObject, public CInterfaceImpl<I>
+{
 public:
     // The property "Name".
-    class CNameProperty : public Property {
+    class CNameProperty : public Property
+    {
     public:
         explicit CNameProperty(CPropertySetImpl& owner) : Property(owner, "Name") {}
     };
     // The property "Value".
-    class CValueProperty : public Property {
+    class CValueProperty : public Property
+    {
     public:
         explicit CValueProperty(CPropertySetImpl& owner) : Property(owner, "Value") {}
     };
 
     explicit CTextPair(ISysObject* node)
-        : CObject(node),
-          CInterfaceImpl<I>(node),
-          m_properties(node),
-          m_name(m_properties),
-          m_value(m_properties) {}
+        : CObject(node), CInterfaceImpl<I>(node), m_properties(node), m_name(m_properties), m_value(m_properties)
+    {
+    }
 
     // Getters return the text, never NULL, "" at first; setters store NULL as
     // the empty text.

@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class CThreadInfo : public IThread {
+class CThreadInfo : public IThread
+{
 public:
     // The counter before the increment.
     int IncrementCounter() override { return counter++; }
@@ -16,4 +17,4 @@ private:
     int counter = 0;
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

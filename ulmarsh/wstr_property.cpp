@@ -9,19 +9,22 @@ namespace {
 const char* const kXmlCharset = "KOI8-R";
 }
 
-bool CWStrProperty::CopyTo(IProperty* target) {
+bool CWStrProperty::CopyTo(IProperty* target)
+{
     CWStrProperty* other = dynamic_cast<CWStrProperty*>(target);
     if (other == nullptr) return false;
     other->m_value = m_value;
     return true;
 }
 
-int CWStrProperty::SaveAs(IXml* node, int /*flags*/, const char* name) {
+int CWStrProperty::SaveAs(IXml* node, int /*flags*/, const char* name)
+{
     node->SetString(name, WideToCharset(m_value, kXmlCharset).c_str());
     return 0;
 }
 
-int CWStrProperty::LoadAs(IXml* node, const char* name) {
+int CWStrProperty::LoadAs(IXml* node, const char* name)
+{
     const char* text = node->GetString(name);
     m_value = text != nullptr ? CharsetToWide(text, kXmlCharset) : std::wstring();
     return 0;

@@ -7,7 +7,8 @@
 
 namespace ulmarsh {
 
-class CWStrProperty : public CProperty {
+class CWStrProperty : public CProperty
+{
 public:
     // Accessor types of the accessor convention.
     typedef const wchar_t* GetType;
@@ -22,6 +23,7 @@ public:
 
     // Target must be a wide-text property too.
     bool CopyTo(IProperty* target) override;
+
 protected:
     // The attribute name, in KOI8-R; 0.
     int SaveAs(IXml* node, int flags, const char* name) override;

@@ -10,14 +10,16 @@
 namespace ulmarsh {
 
 // The XML form holds the texts in UTF-8.
-struct CWStringCollectionTraits {
+struct CWStringCollectionTraits
+{
     typedef std::wstring String;
     static constexpr const char* TypeId = "FC80D748-BEC3-439c-A4C3-DE3F4FDD190C";
     static std::string ToXml(const std::wstring& text) { return WideToUtf8(text.c_str()); }
     static std::wstring FromXml(const char* text) { return Utf8ToWide(text); }
 };
 
-class CWStringCollection : public CTextCollection<IWStringCollection, CWStringCollectionTraits> {
+class CWStringCollection : public CTextCollection<IWStringCollection, CWStringCollectionTraits>
+{
 public:
     static constexpr const char* TypeId = CWStringCollectionTraits::TypeId;
     using CTextCollection::CTextCollection;

@@ -7,7 +7,8 @@
 
 namespace ulmarsh {
 
-class CWStringObject : public CTextObject<IWString, CWStrProperty> {
+class CWStringObject : public CTextObject<IWString, CWStrProperty>
+{
 public:
     static constexpr const char* TypeId = "9FACE9C8-96B0-4c6c-AAD4-A4008EEEAD8A";
     using CTextObject::CTextObject;

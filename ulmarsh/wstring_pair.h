@@ -7,7 +7,8 @@
 
 namespace ulmarsh {
 
-class CWStringPair : public CTextPair<IWStringPair, CWStrProperty> {
+class CWStringPair : public CTextPair<IWStringPair, CWStrProperty>
+{
 public:
     static constexpr const char* TypeId = "52D4939C-EE81-49f9-AD96-809BF9A4F9B2";
     using CTextPair::CTextPair;

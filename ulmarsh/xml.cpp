@@ -14,14 +14,16 @@ namespace {
 const char kUtf8Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 
 // The root is the last top-level node; NULL when that is no element.
-TiXmlElement* RootOf(TiXmlDocument& document) {
+TiXmlElement* RootOf(TiXmlDocument& document)
+{
     TiXmlNode* last = document.LastChild();
     return last != nullptr ? last->ToElement() : nullptr;
 }
 
 // The file printer's form of element, through a temporary file as TinyXML
 // prints only to files that way. False when no temporary file can be made.
-bool PrintIndented(const TiXmlElement& element, std::string& out) {
+bool PrintIndented(const TiXmlElement& element, std::string& out)
+{
     FILE* file = std::tmpfile();
     if (file == nullptr) return false;
     element.Print(file, 0);
@@ -38,13 +40,15 @@ bool PrintIndented(const TiXmlElement& element, std::string& out) {
 
 }  // namespace
 
-CXml::CXml(ISysObject* node) : CObject(node), m_document("XmlView"), m_cursor(nullptr) {
+CXml::CXml(ISysObject* node) : CObject(node), m_document("XmlView"), m_cursor(nullptr)
+{
     Reset();
 }
 
 CXml::~CXml() {}
 
-Interface* CXml::QueryAggregated(const char* id) {
+Interface* CXml::QueryAggregated(const char* id)
+{
     if (id != nullptr && std::strcmp(id, IXml::IID) == 0) {
         IXml* part = this;
         part->AddRef();
@@ -58,25 +62,30 @@ Interface* CXml::QueryAggregated(const char* id) {
     return CObject::QueryAggregated(id);
 }
 
-void CXml::Reset() {
+void CXml::Reset()
+{
     m_document.Clear();
     m_document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", "yes"));
     m_cursor = m_document.LinkEndChild(new TiXmlElement(""))->ToElement();
 }
 
-void CXml::SetRootName(const char* name) {
+void CXml::SetRootName(const char* name)
+{
     RootOf(m_document)->SetValue(name != nullptr ? name : "");
 }
 
-const char* CXml::GetRootName() {
+const char* CXml::GetRootName()
+{
     return RootOf(m_document)->Value();
 }
 
-void CXml::AddChild(const char* tag) {
+void CXml::AddChild(const char* tag)
+{
     m_cursor = m_cursor->LinkEndChild(new TiXmlElement(tag != nullptr ? tag : ""))->ToElement();
 }
 
-bool CXml::FirstChild(const char* tag) {
+bool CXml::FirstChild(const char* tag)
+{
     if (tag == nullptr) return false;
     TiXmlElement* child = m_cursor->FirstChildElement(tag);
     if (child == nullptr) return false;
@@ -84,7 +93,8 @@ bool CXml::FirstChild(const char* tag) {
     return true;
 }
 
-bool CXml::NextSibling(const char* tag) {
+bool CXml::NextSibling(const char* tag)
+{
     TiXmlElement* sibling = tag != nullptr ? m_cursor->NextSiblingElement(tag) : nullptr;
     if (sibling != nullptr) {
         m_cursor = sibling;
@@ -95,7 +105,8 @@ bool CXml::NextSibling(const char* tag) {
     return false;
 }
 
-bool CXml::Parent() {
+bool CXml::Parent()
+{
     TiXmlNode* parent = m_cursor->Parent();
     TiXmlElement* element = parent != nullptr ? parent->ToElement() : nullptr;
     if (element == nullptr) return false;
@@ -103,50 +114,60 @@ bool CXml::Parent() {
     return true;
 }
 
-void CXml::SetAttribute(const char* name, const std::string& value) {
+void CXml::SetAttribute(const char* name, const std::string& value)
+{
     if (name == nullptr) return;
     m_cursor->SetAttribute(name, value.c_str());
 }
 
-void CXml::SetInt(const char* name, int value) {
+void CXml::SetInt(const char* name, int value)
+{
     SetAttribute(name, IntToString(value));
 }
 
-void CXml::SetLong(const char* name, const std::int32_t* value) {
+void CXml::SetLong(const char* name, const std::int32_t* value)
+{
     // Written widened, as a 64-bit number.
     if (value != nullptr) SetAttribute(name, Int64ToString(static_cast<long long>(*value)));
 }
 
-void CXml::SetString(const char* name, const char* value) {
+void CXml::SetString(const char* name, const char* value)
+{
     SetAttribute(name, value != nullptr ? value : "");
 }
 
-void CXml::SetDouble(const char* name, const double* value) {
+void CXml::SetDouble(const char* name, const double* value)
+{
     if (value == nullptr) return;
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%f", *value);
     SetAttribute(name, buffer);
 }
 
-void CXml::SetInt64(const char* name, const long long* value) {
+void CXml::SetInt64(const char* name, const long long* value)
+{
     if (value != nullptr) SetAttribute(name, Int64ToString(*value));
 }
 
-void CXml::SetBool(const char* name, const bool* value) {
+void CXml::SetBool(const char* name, const bool* value)
+{
     if (value != nullptr) SetAttribute(name, *value ? "1" : "0");
 }
 
-const char* CXml::GetString(const char* name) {
+const char* CXml::GetString(const char* name)
+{
     return name != nullptr ? m_cursor->Attribute(name) : nullptr;
 }
 
-const char* CXml::GetInt(const char* name, int* out) {
+const char* CXml::GetInt(const char* name, int* out)
+{
     const char* text = GetString(name);
     if (out != nullptr) *out = text != nullptr ? std::atoi(text) : 0;
     return text;
 }
 
-const char* CXml::GetLong(const char* name, std::int32_t* out) {
+const char* CXml::GetLong(const char* name, std::int32_t* out)
+{
     const char* text = GetString(name);
     if (text != nullptr && out != nullptr) {
         // Keeps the low 32 bits of what does not fit.
@@ -155,24 +176,28 @@ const char* CXml::GetLong(const char* name, std::int32_t* out) {
     return text;
 }
 
-const char* CXml::GetDouble(const char* name, double* out) {
+const char* CXml::GetDouble(const char* name, double* out)
+{
     const char* text = GetString(name);
     if (out != nullptr) *out = text != nullptr ? std::atof(text) : 0.0;
     return text;
 }
 
-const char* CXml::GetInt64(const char* name, long long* out) {
+const char* CXml::GetInt64(const char* name, long long* out)
+{
     const char* text = GetString(name);
     if (text != nullptr && out != nullptr) *out = StringToInt64(text);
     return text;
 }
 
-void CXml::GetBool(const char* name, bool* out) {
+void CXml::GetBool(const char* name, bool* out)
+{
     const char* text = GetString(name);
     if (out != nullptr) *out = text != nullptr && std::atoi(text) != 0;
 }
 
-void CXml::AppendChildXml(IXml* other) {
+void CXml::AppendChildXml(IXml* other)
+{
     if (other == nullptr) return;
     // Copied out first: other may be this object, whose text the call replaces.
     const std::string text = other->GetXmlText(2);
@@ -183,7 +208,8 @@ void CXml::AppendChildXml(IXml* other) {
     if (element != nullptr) m_cursor->InsertEndChild(*element);
 }
 
-const char* CXml::GetXmlText(int flags) {
+const char* CXml::GetXmlText(int flags)
+{
     if (flags & 1) {
         PrintIndented(*m_cursor, m_text);
     } else {
@@ -198,7 +224,8 @@ const char* CXml::GetXmlText(int flags) {
     return m_text.c_str();
 }
 
-int CXml::LoadFromString(const char* text) {
+int CXml::LoadFromString(const char* text)
+{
     if (text == nullptr) {
         Reset();
         return -1;

@@ -16,7 +16,8 @@ namespace ulmarsh {
 // element with an empty name, the root; the cursor is on the root. The root is
 // always the last top-level node. The object records no errors and throws
 // nothing of its own; it is used by one thread at a time.
-class CXml : public CObject, public IXml, public IXml_V1 {
+class CXml : public CObject, public IXml, public IXml_V1
+{
 public:
     // The class of the configured document object "XmlView".
     static constexpr const char* TypeId = "81759927-5688-43fa-AD04-F738724D8BC4";
@@ -46,12 +47,12 @@ public:
     // Attributes of the cursor element, created or replaced in place (a new
     // one goes after the existing ones). A NULL name or value pointer sets
     // nothing; a NULL text is stored as the empty text.
-    void SetInt(const char* name, int value) override;                 // "%d"
+    void SetInt(const char* name, int value) override;                   // "%d"
     void SetLong(const char* name, const std::int32_t* value) override;  // "%lld"
-    void SetString(const char* name, const char* value) override;      // bytes as given
-    void SetDouble(const char* name, const double* value) override;    // "%f"
-    void SetInt64(const char* name, const long long* value) override;  // "%lld"
-    void SetBool(const char* name, const bool* value) override;        // "1" or "0"
+    void SetString(const char* name, const char* value) override;        // bytes as given
+    void SetDouble(const char* name, const double* value) override;      // "%f"
+    void SetInt64(const char* name, const long long* value) override;    // "%lld"
+    void SetBool(const char* name, const bool* value) override;          // "1" or "0"
 
     // Each returns the attribute's text (owned by the document, valid until
     // the attribute changes), or NULL when it is missing. A missing attribute

@@ -10,12 +10,10 @@ CXmlMerge::CXmlMerge(const char* encoding)
 void CXmlMerge::Merge(const TiXmlDocument& existing, const TiXmlDocument& defaults)
 {
     const TiXmlElement* existingRoot = existing.RootElement();
-    if (existingRoot == nullptr)
-        return;
+    if (existingRoot == nullptr) return;
     TiXmlElement* root = InsertEndChild(*existingRoot)->ToElement();
     MergeElement(root, existingRoot);
-    if (defaults.RootElement() != nullptr)
-        MergeElement(root, defaults.RootElement());
+    if (defaults.RootElement() != nullptr) MergeElement(root, defaults.RootElement());
 }
 
 void CXmlMerge::MergeElement(TiXmlElement* target, const TiXmlElement* source)
@@ -29,9 +27,8 @@ void CXmlMerge::MergeElement(TiXmlElement* target, const TiXmlElement* source)
             MergeElement(found, child);
     }
     for (const TiXmlAttribute* a = source->FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (target->Attribute(a->Name()) == nullptr)
-            target->SetAttribute(a->Name(), a->Value());
+        if (target->Attribute(a->Name()) == nullptr) target->SetAttribute(a->Name(), a->Value());
     }
 }
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

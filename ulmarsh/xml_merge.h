@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class CXmlMerge : public TiXmlDocument {
+class CXmlMerge : public TiXmlDocument
+{
 public:
     // Starts with one declaration: version "1.0", the given encoding,
     // standalone "yes".
@@ -23,4 +24,4 @@ private:
     static void MergeElement(TiXmlElement* target, const TiXmlElement* source);
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -16,7 +16,8 @@
 class CPerThreadText
 {
 public:
-    const char* Keep(std::string text) {
+    const char* Keep(std::string text)
+    {
         CScopedLock lock(&m_mutex);
         std::string& copy = m_copies[pthread_self()];
         copy = std::move(text);

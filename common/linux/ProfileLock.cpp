@@ -10,8 +10,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-namespace
-{
+namespace {
 const char kLockFileName[] = "this_profile_locked";
 // Each retry means another process removed the file between our open and our
 // lock; a handful of them is already unlikely.
@@ -32,16 +31,12 @@ void LogError(const std::string& text)
 bool PathNamesFile(int fd, const std::string& path)
 {
     struct stat opened, named;
-    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0)
-        return false;
+    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0) return false;
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
-} // namespace
+}  // namespace
 
-CProfileLock::CProfileLock()
-    : m_fd(-1)
-{
-}
+CProfileLock::CProfileLock() : m_fd(-1) {}
 
 CProfileLock::~CProfileLock()
 {
@@ -50,16 +45,14 @@ CProfileLock::~CProfileLock()
 
 bool CProfileLock::Lock(const char* directory)
 {
-    if (m_fd != -1)
-        Unlock();
+    if (m_fd != -1) Unlock();
 
     std::string path = directory ? directory : "";
     if (path.empty()) {
         LogError(std::string("error on open lock file : ") + kLockFileName + "(" + ErrorText(EINVAL) + ")");
         return false;
     }
-    if (path.back() != '/')
-        path += '/';
+    if (path.back() != '/') path += '/';
     path += kLockFileName;
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -74,8 +67,7 @@ bool CProfileLock::Lock(const char* directory)
 
         if (lockf(fd, F_TLOCK, 0) != 0) {
             LogError("error on lock file : " + path + "(" + ErrorText(errno) + ")");
-            if (close(fd) != 0)
-                LogError("error on close file (" + ErrorText(errno) + ")");
+            if (close(fd) != 0) LogError("error on close file (" + ErrorText(errno) + ")");
             return false;
         }
 
@@ -95,8 +87,7 @@ bool CProfileLock::Lock(const char* directory)
 
 void CProfileLock::Unlock()
 {
-    if (m_fd == -1)
-        return;
+    if (m_fd == -1) return;
     // Removed while still locked: a process that opened this file meanwhile
     // then finds the path no longer naming it and does not count as a holder.
     remove(m_path.c_str());
@@ -108,6 +99,5 @@ void CProfileLock::Unlock()
     // The descriptor is gone even when close reports an error; keeping its
     // number would later unlock or close whatever reuses it.
     m_fd = -1;
-    if (result != 0)
-        LogError("error on close file :" + m_path + " (" + ErrorText(errno) + ")");
+    if (result != 0) LogError("error on close file :" + m_path + " (" + ErrorText(errno) + ")");
 }

@@ -5,14 +5,12 @@
 
 #include <openssl/rand.h>
 
-namespace
-{
+namespace {
 // One per deliverable, since each compiles this unit in.
 std::atomic<bool> g_needsSeed(true);
 }
 
-CRandom::CRandom()
-    : m_lastError(0)
+CRandom::CRandom() : m_lastError(0)
 {
     if (g_needsSeed.exchange(false)) {
         const int32_t now = static_cast<int32_t>(time(nullptr));
@@ -39,9 +37,7 @@ int64_t CRandom::GetInt64()
 int CRandom::GetLowercase(unsigned char* buffer, int length)
 {
     GetBytes(buffer, length);
-    if (m_lastError != 0)
-        return m_lastError;
-    for (int i = 0; i < length; ++i)
-        buffer[i] = static_cast<unsigned char>('a' + buffer[i] % 26);
+    if (m_lastError != 0) return m_lastError;
+    for (int i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>('a' + buffer[i] % 26);
     return 0;
 }

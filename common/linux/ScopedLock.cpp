@@ -1,16 +1,13 @@
 #include "common/linux/ScopedLock.h"
 
-CScopedLock::CScopedLock(CMutex* mutex, bool deferLock)
-    : m_mutex(mutex), m_count(0)
+CScopedLock::CScopedLock(CMutex* mutex, bool deferLock) : m_mutex(mutex), m_count(0)
 {
-    if (!deferLock)
-        Lock();
+    if (!deferLock) Lock();
 }
 
 CScopedLock::~CScopedLock()
 {
-    while (m_count > 0)
-        Unlock();
+    while (m_count > 0) Unlock();
 }
 
 int CScopedLock::Lock()
@@ -22,16 +19,14 @@ int CScopedLock::Lock()
 
 bool CScopedLock::TryLock()
 {
-    if (!m_mutex->TryLock())
-        return false;
+    if (!m_mutex->TryLock()) return false;
     ++m_count;
     return true;
 }
 
 void CScopedLock::Unlock()
 {
-    if (m_count <= 0)
-        return;
+    if (m_count <= 0) return;
     m_mutex->Unlock();
     --m_count;
 }

@@ -2,12 +2,9 @@
 
 #include "common/linux/ScopedLock.h"
 
-namespace system_api
-{
+namespace system_api {
 
-CThread::CThread()
-    : m_handle(0), m_context(nullptr), m_function(nullptr), m_lastError(0), m_stop(true),
-      m_exited(false)
+CThread::CThread() : m_handle(0), m_context(nullptr), m_function(nullptr), m_lastError(0), m_stop(true), m_exited(false)
 {
     pthread_attr_init(&m_attributes);
     pthread_attr_setdetachstate(&m_attributes, PTHREAD_CREATE_JOINABLE);
@@ -21,8 +18,7 @@ CThread::~CThread()
 int CThread::Start(ThreadFunction function, void* context)
 {
     CScopedLock lock(&m_mutex);
-    if (IsRunning())
-        return -1;
+    if (IsRunning()) return -1;
     m_stop = false;
     m_exited = false;
     m_function = function;
@@ -39,23 +35,20 @@ int CThread::Start(ThreadFunction function, void* context)
 
 int CThread::Stop(int timeout)
 {
-    if (!IsRunning())
-        return 0;
+    if (!IsRunning()) return 0;
     pthread_t handle;
     {
         CScopedLock lock(&m_mutex);
         handle = m_handle;
     }
     m_stop = true;
-    if (timeout == NO_WAIT)
-        return 0;
+    if (timeout == NO_WAIT) return 0;
 
     const int result = pthread_join(handle, nullptr);
     CScopedLock lock(&m_mutex);
     m_lastError = result;
     // A Start from another thread in the meantime keeps its new handle.
-    if (m_handle == handle)
-        m_handle = 0;
+    if (m_handle == handle) m_handle = 0;
     return result != 0 ? -3 : 0;
 }
 
@@ -106,8 +99,7 @@ void CThread::Run()
         function = m_function;
         context = m_context;
     }
-    if (function)
-        function(context, m_stop);
+    if (function) function(context, m_stop);
 }
 
-} // namespace system_api
+}  // namespace system_api

@@ -5,8 +5,7 @@
 
 #include "common/linux/Mutex.h"
 
-namespace system_api
-{
+namespace system_api {
 
 // The function a CThread runs. It gets the context given to Start and the
 // thread's stop flag, and should return soon after the flag becomes true.
@@ -64,4 +63,4 @@ private:
     CMutex m_mutex;
 };
 
-} // namespace system_api
+}  // namespace system_api

@@ -4,28 +4,23 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 // How often SleepUnlessStopped looks at its flag.
 constexpr int kStopCheckMs = 5;
 
-} // namespace
+}  // namespace
 
 void SleepMs(int milliseconds)
 {
-    if (milliseconds <= 0)
-        return;
+    if (milliseconds <= 0) return;
     const int seconds = milliseconds / 1000;
     const int micros = (milliseconds % 1000) * 1000;
-    if (seconds > 0)
-        sleep(seconds);
-    if (micros > 0)
-        usleep(micros);
+    if (seconds > 0) sleep(seconds);
+    if (micros > 0) usleep(micros);
 }
 
 void SleepUnlessStopped(const std::atomic<bool>& stop, int milliseconds)
 {
-    for (int left = milliseconds; left > 0 && !stop; left -= kStopCheckMs)
-        SleepMs(std::min(left, kStopCheckMs));
+    for (int left = milliseconds; left > 0 && !stop; left -= kStopCheckMs) SleepMs(std::min(left, kStopCheckMs));
 }

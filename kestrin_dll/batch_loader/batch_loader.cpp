@@ -31,11 +31,15 @@ namespace {
 
 constexpr int kDefaultPeriod = 300;
 
-std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+std::string TextOrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 // The client is initialised for one pass and un-initialised when the pass
 // ends, an exception included.
-class CClientSession {
+class CClientSession
+{
 public:
     explicit CClientSession(IMorvane* client) : m_client(client) {}
     ~CClientSession() { m_client->UnInit(); }
@@ -50,10 +54,12 @@ private:
 
 // One packet while it is handled: however it ends, its rows are written back
 // (and released), "Complete" when it was sent.
-class CBatchLoader::CPacket {
+class CBatchLoader::CPacket
+{
 public:
     explicit CPacket(CBatchLoader& loader) : m_loader(loader) {}
-    ~CPacket() {
+    ~CPacket()
+    {
         try {
             m_loader.CommitPacket(rows, sent);
         } catch (const std::exception& e) {
@@ -155,9 +161,15 @@ const char* CBatchLoader::GetLastErrorText(int)
     return m_secondText.c_str();
 }
 
-int CBatchLoader::Lock() { return m_lockMutex.Lock(); }
+int CBatchLoader::Lock()
+{
+    return m_lockMutex.Lock();
+}
 
-int CBatchLoader::Unlock() { return m_lockMutex.Unlock(); }
+int CBatchLoader::Unlock()
+{
+    return m_lockMutex.Unlock();
+}
 
 int64_t CBatchLoader::NowMs()
 {
@@ -178,8 +190,7 @@ int CBatchLoader::Init()
             QOR_LOG_ERR("Ошибка при определении версии QOR (%s)", versionTool.GetLastErrorText());
             return 0;
         }
-        QOR_LOG_INF("Версия QOR: %d.%d.%d.%04d-%04d", major, minor, build, contentIndex / 10000,
-                    contentIndex % 10000);
+        QOR_LOG_INF("Версия QOR: %d.%d.%d.%04d-%04d", major, minor, build, contentIndex / 10000, contentIndex % 10000);
         const int version[] = {major, minor, build, contentIndex};
         const char* const names[] = {"MajorVersion", "MinorVersion", "Build", "ContentIndex"};
         ulmarsh::IObjectCollection* extensions = m_client->GetExtensions();
@@ -264,7 +275,8 @@ void CBatchLoader::RunThread(const std::atomic<bool>& stop)
 int CBatchLoader::ProcessDelayedOperations(const ConnectionSettings* settings, const char* stopFlag)
 {
     // The caller may set the byte from another thread.
-    return Pass(settings, [stopFlag] { return stopFlag != nullptr && __atomic_load_n(stopFlag, __ATOMIC_RELAXED) != 0; });
+    return Pass(settings,
+                [stopFlag] { return stopFlag != nullptr && __atomic_load_n(stopFlag, __ATOMIC_RELAXED) != 0; });
 }
 
 int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& stop)
@@ -541,17 +553,17 @@ void CBatchLoader::SetErrorText(int code)
 {
     CScopedLock lock(&m_textMutex);
     switch (code) {
-    case kErrClientInitFailed:
-        m_errorDescription = "Ошибка инициализации протокола SSL";
-        break;
-    case 1:
-        m_errorDescription = "Операция успешно выполнена, но истек лимит времени";
-        break;
-    case kErrStoreFailed:
-        m_errorDescription = "Ошибка при обращении к базе данных";
-        break;
-    default:
-        m_errorDescription = TextOrEmpty(m_client.Get() != nullptr ? m_client->GetErrorText(code) : nullptr);
+        case kErrClientInitFailed:
+            m_errorDescription = "Ошибка инициализации протокола SSL";
+            break;
+        case 1:
+            m_errorDescription = "Операция успешно выполнена, но истек лимит времени";
+            break;
+        case kErrStoreFailed:
+            m_errorDescription = "Ошибка при обращении к базе данных";
+            break;
+        default:
+            m_errorDescription = TextOrEmpty(m_client.Get() != nullptr ? m_client->GetErrorText(code) : nullptr);
     }
     m_secondText.clear();
 }

@@ -31,13 +31,15 @@ class IQueryInfo;
 // Pass timing (period, deadline, the wait for the pass mutex, the time per
 // operation) reads a monotonic clock, so setting the wall clock neither
 // stops nor stretches passes; only ReverseDateTime is local time.
-class CBatchLoader : public ulmarsh::CObject, public ulmarsh::CLogClient, public ulmarsh::CInterfaceImpl<IBatchLoader> {
+class CBatchLoader : public ulmarsh::CObject, public ulmarsh::CLogClient, public ulmarsh::CInterfaceImpl<IBatchLoader>
+{
 public:
     static constexpr const char* TypeId = "DEC7649A-C6B7-48cc-A4D4-7C5D6721A918";
 
     // The uploader's own copy of a ConnectionSettings: the texts live in
     // owned strings, so the copy outlives whatever the core does with its own.
-    class CConnectionSettings {
+    class CConnectionSettings
+    {
     public:
         CConnectionSettings();
         CConnectionSettings(const CConnectionSettings& other) { *this = other; }

@@ -7,8 +7,8 @@
 // Defined only by the crash-test host; weak, so every other host leaves it
 // null and the checkpoint does nothing.
 extern "C" void qor_kill_point(const char* name) __attribute__((weak));
-#define QOR_KILL_POINT(name)                     \
-    do {                                         \
+#define QOR_KILL_POINT(name)                      \
+    do {                                          \
         if (qor_kill_point) qor_kill_point(name); \
     } while (0)
 #else

@@ -16,7 +16,8 @@ namespace loyalty {
 // BatchLimit, which keeps one packet at about half of the pass time left.
 // The statistics live as long as the object and are never stored. Not
 // thread-safe: the uploader uses it inside a pass only.
-class CPacketLengthChoice {
+class CPacketLengthChoice
+{
 public:
     static constexpr int kBucketCount = 16;
     static constexpr int kMaxPacketLength = 100;
@@ -26,7 +27,8 @@ public:
 
     // Packets of one bucket: sent successfully, and counted (the successes
     // plus the failures that count, answers that timed out).
-    struct PacketStat {
+    struct PacketStat
+    {
         int32_t successes = 0;
         int32_t counted = 0;
     };

@@ -14,7 +14,8 @@ namespace loyalty {
 // operation, not yet into the store: the reversal's date-time and result,
 // and "Cancelled" when the result is final (reversed, refused by the centre,
 // refused by the validator). Returns the client's result.
-inline int SendStoredReversal(IMorvane* client, IDbOperation* operation) {
+inline int SendStoredReversal(IMorvane* client, IDbOperation* operation)
+{
     const int result = client->Reverse(operation->GetRequest(), 0);
     operation->SetReverseDateTime(LocalDateTime14Now().c_str());
     operation->SetReverseErrorCode(result);

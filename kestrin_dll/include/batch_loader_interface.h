@@ -10,7 +10,8 @@ namespace loyalty {
 // The order of the operations is a binary contract: new ones go last.
 // GetErrorText gives the text of the last outside ProcessDelayedOperations,
 // whatever the code.
-class IBatchLoader : public ulmarsh::Interface {
+class IBatchLoader : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IBatchLoader_V3";
 

@@ -6,7 +6,8 @@
 #include "interface.h"
 #include "string_interface.h"
 
-class IChequeBuilder : public ulmarsh::Interface {
+class IChequeBuilder : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "IChequeBuilder_V2";
 

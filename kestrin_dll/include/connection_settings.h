@@ -8,7 +8,8 @@ namespace loyalty {
 // is started or a flush is run. The texts point at the core's own strings:
 // the uploader copies them at once and keeps no pointer. A plain record
 // passed by pointer between modules, so the field order is fixed.
-struct ConnectionSettings {
+struct ConnectionSettings
+{
     int UploadTimeLimit;  // seconds one pass may last (the core's FlushTimeout)
     const char* ConnectionString;
     int ConnectTimeout;  // seconds

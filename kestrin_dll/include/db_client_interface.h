@@ -23,7 +23,8 @@ typedef std::list<ulmarsh::SI<IDbOperation>> DbOperationList;
 //
 // Operations are called through the table of virtual operations, so their
 // order is a binary contract.
-class IDBClient : public ulmarsh::Interface {
+class IDBClient : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IDBClient_V8";
 

@@ -15,7 +15,8 @@ namespace loyalty {
 // value. ID and DateTime are the request's (ITransaction): reading them gives
 // an empty request a new identifier or the current time; without a request
 // they throw CException -401.
-class IDbOperation_V1 : public ulmarsh::Interface {
+class IDbOperation_V1 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IOperation";
 
@@ -40,7 +41,8 @@ public:
 };
 
 // "loyalty::IOperation_V2": adds the reversal data.
-class IDbOperation_V2 : public IDbOperation_V1 {
+class IDbOperation_V2 : public IDbOperation_V1
+{
 public:
     static constexpr const char* IID = "loyalty::IOperation_V2";
 
@@ -53,7 +55,8 @@ public:
 
 // "loyalty::IOperation_1.11", the version the core, the store and the batch
 // uploader ask for: adds the cheque.
-class IDbOperation : public IDbOperation_V2 {
+class IDbOperation : public IDbOperation_V2
+{
 public:
     static constexpr const char* IID = "loyalty::IOperation_1.11";
 

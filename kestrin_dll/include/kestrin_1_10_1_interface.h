@@ -7,7 +7,8 @@
 namespace loyalty {
 
 // IKestrin_1_10, then operation 100 of kestrin_operations.def.
-class IKestrin_1_10_1 : public IKestrin_1_10 {
+class IKestrin_1_10_1 : public IKestrin_1_10
+{
 public:
     static constexpr const char* IID = "loyalty::IKestrin(1.10.1)";
 

@@ -8,7 +8,8 @@
 namespace loyalty {
 
 // The client's 1.10 operations (1-79), then 80-99 of kestrin_operations.def.
-class IKestrin_1_10 : public IKestrinBase_1_9<IMorvane_1_10> {
+class IKestrin_1_10 : public IKestrinBase_1_9<IMorvane_1_10>
+{
 public:
     static constexpr const char* IID = "loyalty::IKestrin(1.10)";
 

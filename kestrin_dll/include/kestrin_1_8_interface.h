@@ -7,7 +7,8 @@
 namespace loyalty {
 
 // The client's 1.8.1 operations (1-73), then 80-91 of kestrin_operations.def.
-class IKestrin_1_8 : public IKestrinBase<IMorvane_1_8> {
+class IKestrin_1_8 : public IKestrinBase<IMorvane_1_8>
+{
 public:
     static constexpr const char* IID = "loyalty::IKestrin(1.8.1)";
 

@@ -7,7 +7,8 @@
 namespace loyalty {
 
 template <class M>
-class IKestrinBase_1_9 : public IKestrinBase<M> {
+class IKestrinBase_1_9 : public IKestrinBase<M>
+{
 public:
     static constexpr const char* IID = "loyalty::IKestrin(1.9)";
 

@@ -8,7 +8,8 @@ namespace loyalty {
 
 // Handed out only through the versions built on it.
 template <class M>
-class IKestrinBase : public M {
+class IKestrinBase : public M
+{
 public:
 #define KESTRIN_OPERATION_BASE(result, name, parameters) virtual result name parameters = 0;
 #include "kestrin_operations.def"

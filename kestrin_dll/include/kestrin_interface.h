@@ -9,7 +9,8 @@ namespace loyalty {
 
 // Not derived from IKestrin_1_10_1: it repeats operations 1-100 of
 // kestrin_operations.def in the same slots, then adds 101-114.
-class IKestrin : public ulmarsh::Interface {
+class IKestrin : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IKestrin(1.11)";
 

@@ -6,7 +6,8 @@
 
 #include "interface.h"
 
-class IModuleMemory : public ulmarsh::Interface {
+class IModuleMemory : public ulmarsh::Interface
+{
 public:
     // Asked for by the root identifier: the interface has none of its own.
     static constexpr const char* IID = ulmarsh::Interface::IID;

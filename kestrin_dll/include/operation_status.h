@@ -8,16 +8,18 @@
 
 namespace loyalty {
 
-enum class OperationStatus {
+enum class OperationStatus
+{
 #define OPERATION_STATUS(name) name,
 #include "operation_status.def"
 #undef OPERATION_STATUS
 };
 
 // The stored name of status.
-inline const char* StatusName(OperationStatus status) {
+inline const char* StatusName(OperationStatus status)
+{
     switch (status) {
-#define OPERATION_STATUS(name)      \
+#define OPERATION_STATUS(name)  \
     case OperationStatus::name: \
         return #name;
 #include "operation_status.def"
@@ -27,7 +29,8 @@ inline const char* StatusName(OperationStatus status) {
 }
 
 // The status a stored name stands for; Unknown for a name not in the list.
-inline OperationStatus StatusFromName(const char* name) {
+inline OperationStatus StatusFromName(const char* name)
+{
 #define OPERATION_STATUS(status) \
     if (name != nullptr && std::strcmp(name, #status) == 0) return OperationStatus::status;
 #include "operation_status.def"
@@ -35,8 +38,14 @@ inline OperationStatus StatusFromName(const char* name) {
     return OperationStatus::Unknown;
 }
 
-inline OperationStatus StatusOf(IDbOperation* operation) { return StatusFromName(operation->GetStatus()); }
+inline OperationStatus StatusOf(IDbOperation* operation)
+{
+    return StatusFromName(operation->GetStatus());
+}
 
-inline void SetStatus(IDbOperation* operation, OperationStatus status) { operation->SetStatus(StatusName(status)); }
+inline void SetStatus(IDbOperation* operation, OperationStatus status)
+{
+    operation->SetStatus(StatusName(status));
+}
 
 }  // namespace loyalty

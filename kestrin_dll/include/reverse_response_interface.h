@@ -7,7 +7,8 @@
 
 namespace loyalty {
 
-class IReverseResponse : public ulmarsh::Interface {
+class IReverseResponse : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IReverseResponse";
 

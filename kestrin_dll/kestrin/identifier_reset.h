@@ -10,13 +10,15 @@ namespace loyalty {
 // Armed for one call; when it ends, normally or by a failure, the request
 // (when it answers ITransactionID) forgets its identifier and date-time, so
 // that its next use is a new transaction.
-class CIdentifierReset {
+class CIdentifierReset
+{
 public:
     explicit CIdentifierReset(ulmarsh::Interface* request) : m_request(request) {}
     CIdentifierReset(CIdentifierReset&&) = default;
     CIdentifierReset(const CIdentifierReset&) = delete;
     CIdentifierReset& operator=(const CIdentifierReset&) = delete;
-    ~CIdentifierReset() {
+    ~CIdentifierReset()
+    {
         if (m_request.Get() != nullptr) m_request->ResetTransactionID();
     }
 

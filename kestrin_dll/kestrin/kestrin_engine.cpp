@@ -23,41 +23,51 @@ namespace {
 
 // No answer known and none worth waiting for: a connect time-out, a wrong
 // connection address, or a centre the real-time client knows to be offline.
-bool IsUnreachable(int code) { return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrNoLink; }
+bool IsUnreachable(int code)
+{
+    return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrNoLink;
+}
 
 }  // namespace
 
-void CKestrin::CheckInitialised() {
+void CKestrin::CheckInitialised()
+{
     if (!m_initialised) Fail(kErrNotInitialised, nullptr);
 }
 
-void CKestrin::CheckFlags(int flags) {
+void CKestrin::CheckFlags(int flags)
+{
     if (flags < 0 || flags > 3) Fail(kErrArgument, "Недопустимое значнение параметра nFlags = %d", flags);
 }
 
-void CKestrin::CheckChequeOpen(const char* chequeId) {
+void CKestrin::CheckChequeOpen(const char* chequeId)
+{
     bool closed = true;
     Store(m_store->IsChequeClosed(chequeId, closed));
     if (closed) Fail(kErrClosedCheque, "чек номер %s закрыт", chequeId);
 }
 
-void CKestrin::CheckOperationChequeOpen(const char* id) {
+void CKestrin::CheckOperationChequeOpen(const char* id)
+{
     bool closed = true;
     Store(m_store->IsOperationChequeClosed(id, closed));
     if (closed) Fail(kErrClosedCheque, "чек транзакции: %s - закрыт", id);
 }
 
-int CKestrin::Store(int result) {
+int CKestrin::Store(int result)
+{
     if (result < 0) Fail(kErrDatabase, nullptr);
     return result;
 }
 
-int CKestrin::ClientResult(int result) {
+int CKestrin::ClientResult(int result)
+{
     if (result < 0) Fail(result, "%s", ClientDetail(result));
     return result;
 }
 
-CIdentifierReset CKestrin::PrepareCall(ulmarsh::Interface* request, ulmarsh::Interface* response) {
+CIdentifierReset CKestrin::PrepareCall(ulmarsh::Interface* request, ulmarsh::Interface* response)
+{
     CheckInitialised();
     ulmarsh::SI<IAuthResponse> answer(response);
     if (request == nullptr || answer.Get() == nullptr) Fail(kErrArgument, "%s", kNullArgument);
@@ -72,13 +82,15 @@ CIdentifierReset CKestrin::PrepareCall(ulmarsh::Interface* request, ulmarsh::Int
     return CIdentifierReset(request);
 }
 
-bool CKestrin::IsOfflineAllowed(ulmarsh::Interface* request) {
+bool CKestrin::IsOfflineAllowed(ulmarsh::Interface* request)
+{
     ulmarsh::SI<IQueryInfo> info(request);
     QOR_LOG_ASSERT(info.Get() != nullptr, "%s", "");
     return info.Get() != nullptr && info->IsOfflineAllowed();
 }
 
-void CKestrin::PreUploadReverses() {
+void CKestrin::PreUploadReverses()
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Превыгрузка накопленных операций Revers");
     for (;;) {
@@ -87,7 +99,8 @@ void CKestrin::PreUploadReverses() {
         ulmarsh::SI<IDbOperation> operation = m_offline.TakeHeldNeedReverse();
         if (operation.Get() == nullptr) {
             DbOperationList selected;
-            const int count = Store(m_store->SelectByStatus(StatusName(OperationStatus::NeedReverse), selected, 1, 1, true));
+            const int count =
+                Store(m_store->SelectByStatus(StatusName(OperationStatus::NeedReverse), selected, 1, 1, true));
             if (count == 0) {
                 QOR_LOG_INF("Все отмены отправлены");
                 return;
@@ -103,7 +116,8 @@ void CKestrin::PreUploadReverses() {
 
 ulmarsh::SI<IDbOperation> CKestrin::MakeDbOperation(const char* type, ulmarsh::Interface* request,
                                                     ulmarsh::Interface* response, int flags, OperationStatus status,
-                                                    const char* chequeId) {
+                                                    const char* chequeId)
+{
     ulmarsh::SI<IDbOperation> operation;
     operation.Attach(CreateChild<IDbOperation>("DbOperation"));
     if (operation.Get() == nullptr) Fail(kErrUnknown, "Ошибка при создании объекта DbOperation");
@@ -119,7 +133,8 @@ ulmarsh::SI<IDbOperation> CKestrin::MakeDbOperation(const char* type, ulmarsh::I
 
 ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh::Interface* request,
                                                       ulmarsh::Interface* response, int flags, OperationStatus status,
-                                                      const char* chequeId) {
+                                                      const char* chequeId)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Регистрация операции в базе");
     ulmarsh::SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, status, chequeId);
@@ -128,7 +143,8 @@ ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh:
     return operation;
 }
 
-void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce) {
+void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Завершение операции");
     const bool batchAcc = IsOfflineAllowed(operation->GetRequest()) && operation->GetForceFlag() != 2;
@@ -162,7 +178,8 @@ void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce) {
     QOR_KILL_POINT("online.written");
 }
 
-void CKestrin::RunOperationChequeScript(IDbOperation* operation) {
+void CKestrin::RunOperationChequeScript(IDbOperation* operation)
+{
     const std::string type = operation->GetOperType();
     const std::string script = type.substr(0, type.find('(')) + "Cheque";
     BuildChequeMessage(script.c_str(), operation->GetRequest(), operation->GetResponse(),
@@ -170,7 +187,8 @@ void CKestrin::RunOperationChequeScript(IDbOperation* operation) {
 }
 
 void CKestrin::BuildChequeMessage(const char* script, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                                  bool success) {
+                                  bool success)
+{
     if (m_chequeBuilder.Get() == nullptr) return;
     ulmarsh::SI<ulmarsh::IString> text;
     text.Attach(CreateChild<ulmarsh::IString>("String"));

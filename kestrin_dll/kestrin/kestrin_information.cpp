@@ -20,12 +20,16 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
 
 // request, filled with the client identifier and its type when it is a
 // transaction.
 template <class Request>
-SI<Request> WithClient(Request* request, const char* clientId, int clientIdType) {
+SI<Request> WithClient(Request* request, const char* clientId, int clientIdType)
+{
     SI<Request> held;
     held.Attach(request);
     const SI<ITransaction> transaction(request);
@@ -40,19 +44,22 @@ SI<Request> WithClient(Request* request, const char* clientId, int clientIdType)
 
 // The forms with a client identifier go through the core interface, so that
 // the request form's checks and trace apply.
-int CKestrin::GetInfo(const char* clientId, int clientIdType, IAuthResponse* response) {
+int CKestrin::GetInfo(const char* clientId, int clientIdType, IAuthResponse* response)
+{
     const SI<IInfoRequest> request = WithClient(CreateInfoRequest(), clientId, clientIdType);
     return static_cast<IKestrin*>(this)->GetInfo(request.Get(), response);
 }
 
-int CKestrin::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsResponse* response) {
+int CKestrin::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsResponse* response)
+{
     const SI<ITransaction> request = WithClient(CreateTransaction(), clientId, clientIdType);
     return static_cast<IKestrin*>(this)->GetInfoDeals(request.Get(), response);
 }
 
 template <class Call>
 int CKestrin::InformationRequest(const char* name, bool preUpload, const char* script, Interface* request,
-                                 Interface* response, Call&& call) {
+                                 Interface* response, Call&& call)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", name);
     return Frame(trace, [&] {
@@ -64,22 +71,26 @@ int CKestrin::InformationRequest(const char* name, bool preUpload, const char* s
     });
 }
 
-int CKestrin::GetInfo(Interface* request, IAuthResponse* response) {
+int CKestrin::GetInfo(Interface* request, IAuthResponse* response)
+{
     return InformationRequest("GetInfo", true, "GetInfoCheque", request, response,
                               [&] { return m_client->GetInfo(request, response); });
 }
 
-int CKestrin::GetInfo_V1(IInfoRequest* request, IAuthResponse* response) {
+int CKestrin::GetInfo_V1(IInfoRequest* request, IAuthResponse* response)
+{
     return InformationRequest("GetInfo_V1", true, "GetInfoCheque", request, response,
                               [&] { return m_client->GetInfo_V1(request, response); });
 }
 
-int CKestrin::GetInfoDeals(Interface* request, IInfoDealsResponse* response) {
+int CKestrin::GetInfoDeals(Interface* request, IInfoDealsResponse* response)
+{
     return InformationRequest("GetInfoDeals", false, "GetInfoDealsCheque", request, response,
                               [&] { return m_client->GetInfoDeals(request, response); });
 }
 
-int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response) {
+int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("GetAuthToken");
     return Frame(trace, [&] {
@@ -90,7 +101,8 @@ int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response) {
     });
 }
 
-int CKestrin::CloseCheque(const char* chequeId) {
+int CKestrin::CloseCheque(const char* chequeId)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("CloseCheque ChequeID = %s", Text(chequeId));
     return Frame(trace, [&] {
@@ -102,7 +114,8 @@ int CKestrin::CloseCheque(const char* chequeId) {
     });
 }
 
-int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection* out) {
+int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection* out)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("SelectOperations condition: %s", Text(condition));
     return Frame(trace, [&] {
@@ -115,7 +128,8 @@ int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection
     });
 }
 
-int CKestrin::Flush() {
+int CKestrin::Flush()
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Flush");
     return Frame(trace, [&] {

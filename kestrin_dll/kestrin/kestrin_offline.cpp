@@ -13,8 +13,9 @@ namespace loyalty {
 using namespace engine;
 using ulmarsh::SI;
 
-int CKestrin::OfflineOperation(const char* type, ulmarsh::Interface* request, ulmarsh::Interface* response,
-                               int flags, const char* chequeId) {
+int CKestrin::OfflineOperation(const char* type, ulmarsh::Interface* request, ulmarsh::Interface* response, int flags,
+                               const char* chequeId)
+{
     const COfflineLists::CMark mark = m_offline.Mark();
     if (!IsOfflineAllowed(request)) {
         QOR_LOG_ERR("Данная операция не может быть выполнена в offline");
@@ -22,7 +23,8 @@ int CKestrin::OfflineOperation(const char* type, ulmarsh::Interface* request, ul
     }
     // Validation also gives the request its identifier and date-time.
     ClientResult(m_client->ValidateRequest(request, true));
-    SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, OperationStatus::NeedReverse, chequeId);
+    SI<IDbOperation> operation =
+        MakeDbOperation(type, request, response, flags, OperationStatus::NeedReverse, chequeId);
     operation->SetErrorCode(kKeptForLater);
     RunOperationChequeScript(operation);
     // The kept copy is the list's own: the host reuses its request and response.
@@ -33,7 +35,8 @@ int CKestrin::OfflineOperation(const char* type, ulmarsh::Interface* request, ul
     return CommitAtOnce(flags, mark, kKeptForLater);
 }
 
-int CKestrin::CommitAtOnce(int flags, const COfflineLists::CMark& mark, int result) {
+int CKestrin::CommitAtOnce(int flags, const COfflineLists::CMark& mark, int result)
+{
     if (flags != 3) return result;
     const int committed = CommitOfflineOperations();
     if (committed >= 0) return result;
@@ -43,7 +46,8 @@ int CKestrin::CommitAtOnce(int flags, const COfflineLists::CMark& mark, int resu
     return committed;
 }
 
-int CKestrin::CommitOfflineOperations() {
+int CKestrin::CommitOfflineOperations()
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("CommitOfflineOperations");
     if (m_initialised && m_offline.Empty()) {
@@ -61,7 +65,8 @@ int CKestrin::CommitOfflineOperations() {
     });
 }
 
-int CKestrin::CancelOfflineOperations() {
+int CKestrin::CancelOfflineOperations()
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("CancelOfflineOperations");
     return Frame(trace, [&] {

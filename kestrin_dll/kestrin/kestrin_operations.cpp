@@ -31,7 +31,8 @@ using ulmarsh::SI;
 namespace engine {
 
 // What AuthPoints and Refund differ in.
-struct CFlaggedOperation {
+struct CFlaggedOperation
+{
     // The operation name, before "(Payment)" or "(Accounting)".
     const char* name;
     // Writes the trace's title with the flags, the mode's name and the cheque
@@ -52,45 +53,54 @@ const CFlaggedOperation kAuthPoints = {
     [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
         trace.Enter("AuthPoints (nFlags = %d %s ,ChequeID = %s) ", flags, mode, cheque);
     },
-    true,
-    [](Interface* request) { return SI<IAuthRequest>(request)->GetPayment(); },
+    true, [](Interface* request) { return SI<IAuthRequest>(request)->GetPayment(); },
     [](IMorvane* client, Interface* request, Interface* response, int flags) {
         return client->AuthPoints_V1(SI<IAuthRequest>(request), SI<IAuthResponse>(response), flags);
     }};
 
-const CFlaggedOperation kRefund = {
-    "Refund",
-    [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
-        trace.Enter("Refund (nFlags = %d %s ,ChequeID = %s)", flags, mode, cheque);
-    },
-    false,
-    [](Interface* request) { return SI<IRefundRequest>(request)->GetPayment(); },
-    [](IMorvane* client, Interface* request, Interface* response, int flags) {
-        return client->Refund_V1(SI<IRefundRequest>(request), SI<IRefundResponse>(response), flags);
-    }};
+const CFlaggedOperation kRefund = {"Refund",
+                                   [](ulmarsh::CFuncTrace& trace, int flags, const char* mode, const char* cheque) {
+                                       trace.Enter("Refund (nFlags = %d %s ,ChequeID = %s)", flags, mode, cheque);
+                                   },
+                                   false, [](Interface* request) { return SI<IRefundRequest>(request)->GetPayment(); },
+                                   [](IMorvane* client, Interface* request, Interface* response, int flags) {
+                                       return client->Refund_V1(SI<IRefundRequest>(request),
+                                                                SI<IRefundResponse>(response), flags);
+                                   }};
 
 }  // namespace
 
-int CKestrin::AuthPoints(IAuthRequest* request, IAuthResponse* response, int flags, const char* chequeId) {
+int CKestrin::AuthPoints(IAuthRequest* request, IAuthResponse* response, int flags, const char* chequeId)
+{
     return FlaggedOperation(kAuthPoints, request, response, flags, chequeId);
 }
 
-int CKestrin::Refund(IRefundRequest* request, IRefundResponse* response, int flags, const char* chequeId) {
+int CKestrin::Refund(IRefundRequest* request, IRefundResponse* response, int flags, const char* chequeId)
+{
     return FlaggedOperation(kRefund, request, response, flags, chequeId);
 }
 
 // The older entries: the full AuthPoints and Refund without a cheque.
-int CKestrin::AuthPoints(IAuthRequest* request, IAuthResponse* response) { return AuthPoints(request, response, 0, ""); }
-int CKestrin::AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int flags) {
+int CKestrin::AuthPoints(IAuthRequest* request, IAuthResponse* response)
+{
+    return AuthPoints(request, response, 0, "");
+}
+int CKestrin::AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int flags)
+{
     return AuthPoints(request, response, flags, "");
 }
-int CKestrin::Refund(IRefundRequest* request, IRefundResponse* response) { return Refund(request, response, 0, ""); }
-int CKestrin::Refund_V1(IRefundRequest* request, IRefundResponse* response, int flags) {
+int CKestrin::Refund(IRefundRequest* request, IRefundResponse* response)
+{
+    return Refund(request, response, 0, "");
+}
+int CKestrin::Refund_V1(IRefundRequest* request, IRefundResponse* response, int flags)
+{
     return Refund(request, response, flags, "");
 }
 
 int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request, Interface* response, int flags,
-                               const char* chequeId) {
+                               const char* chequeId)
+{
     const char* cheque = chequeId != nullptr ? chequeId : "";
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     kind.enter(trace, flags, ModeName(flags), cheque);
@@ -106,7 +116,8 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
             QOR_LOG_ASSERT(info.Get() != nullptr, "%s", "");
             if (info.Get() != nullptr && !info->IsOfflineAllowed()) PreUploadReverses();
         }
-        SI<IDbOperation> operation = RegisterOperation(type.c_str(), request, response, flags, OperationStatus::NeedReverse, cheque);
+        SI<IDbOperation> operation =
+            RegisterOperation(type.c_str(), request, response, flags, OperationStatus::NeedReverse, cheque);
         QOR_KILL_POINT("online.sending");
         const int result = kind.send(m_client.Get(), request, response, flags);
         if (result < 0) QOR_LOG_ERR("статус online-авторизации %d", result);
@@ -114,7 +125,8 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
     });
 }
 
-int CKestrin::Finish(IDbOperation* operation, int result, bool reverseAtOnce) {
+int CKestrin::Finish(IDbOperation* operation, int result, bool reverseAtOnce)
+{
     QOR_KILL_POINT("online.answered");
     // Read now: an immediate reversal replaces the client's last error.
     const std::string detail = result < 0 ? ClientDetail(result) : "";
@@ -126,14 +138,14 @@ int CKestrin::Finish(IDbOperation* operation, int result, bool reverseAtOnce) {
 }
 
 template <class Call>
-int CKestrin::PlainOperation(const char* name, bool reversible, Interface* request, Interface* response,
-                             Call&& call) {
+int CKestrin::PlainOperation(const char* name, bool reversible, Interface* request, Interface* response, Call&& call)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", name);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
-        SI<IDbOperation> operation =
-            RegisterOperation(name, request, response, 0, reversible ? OperationStatus::NeedReverse : OperationStatus::Error, "");
+        SI<IDbOperation> operation = RegisterOperation(
+            name, request, response, 0, reversible ? OperationStatus::NeedReverse : OperationStatus::Error, "");
         QOR_KILL_POINT("online.sending");
         const int result = call();
         QOR_LOG_INF("статус online-авторизации %d", result);
@@ -144,10 +156,11 @@ int CKestrin::PlainOperation(const char* name, bool reversible, Interface* reque
 // The operations without mode: name, request and response interfaces, and
 // whether one left without answer is reversed at once (registered as
 // "NeedReverse") or not (registered as "Error").
-#define KESTRIN_PLAIN_OPERATION(Name, Request, Response, reversible)                                         \
-    int CKestrin::Name(Request* request, Response* response) {                                                \
-        return PlainOperation(#Name, reversible, request, response,                                           \
-                              [&] { return m_client->Name(request, response); });                             \
+#define KESTRIN_PLAIN_OPERATION(Name, Request, Response, reversible)              \
+    int CKestrin::Name(Request* request, Response* response)                      \
+    {                                                                             \
+        return PlainOperation(#Name, reversible, request, response,               \
+                              [&] { return m_client->Name(request, response); }); \
     }
 KESTRIN_PLAIN_OPERATION(Activate, IAuthRequest, IAuthResponse, true)
 KESTRIN_PLAIN_OPERATION(AuthGift, IAuthRequest, IAuthResponse, true)

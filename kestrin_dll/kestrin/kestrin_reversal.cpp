@@ -24,26 +24,36 @@ const char kNotFound[] = "операция в базе не найдена - б�
 
 // Results of a reversal that say the centre has nothing left to reverse: done
 // now, the transaction is unknown there, or it was reversed before.
-bool IsReversed(int code) { return code == kOk || code == kErrTransactionNotFound || code == kErrAlreadyCancelled; }
+bool IsReversed(int code)
+{
+    return code == kOk || code == kErrTransactionNotFound || code == kErrAlreadyCancelled;
+}
 
 // Connection failures after which a forced online reversal gives the row its
 // status back: connect time-out, wrong address, service temporarily
 // unavailable, centre known offline.
-bool IsConnectionFailure(int code) { return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrServiceUnavailable || code == kErrNoLink; }
+bool IsConnectionFailure(int code)
+{
+    return code == kErrConnectTimeout || code == kErrConnectionString || code == kErrServiceUnavailable ||
+           code == kErrNoLink;
+}
 
 }  // namespace
 
-int CKestrin::Reverse(ulmarsh::Interface* transaction, int flags) {
+int CKestrin::Reverse(ulmarsh::Interface* transaction, int flags)
+{
     SI<IDbOperation> operation;
     return Reversal(transaction, operation, flags);
 }
 
-int CKestrin::Reverse_1_9(ulmarsh::Interface* transaction, int flags) {
+int CKestrin::Reverse_1_9(ulmarsh::Interface* transaction, int flags)
+{
     SI<IDbOperation> operation;
     return Reversal(transaction, operation, flags);
 }
 
-int CKestrin::ReverseCheque(ITransaction* transaction, IReverseResponse* response, int flags) {
+int CKestrin::ReverseCheque(ITransaction* transaction, IReverseResponse* response, int flags)
+{
     SI<IDbOperation> operation;
     const int result = Reversal(transaction, operation, flags);
     if (result < 0) return result;
@@ -56,7 +66,8 @@ int CKestrin::ReverseCheque(ITransaction* transaction, IReverseResponse* respons
     return result;
 }
 
-int CKestrin::Reversal(ulmarsh::Interface* transaction, SI<IDbOperation>& operation, int flags) {
+int CKestrin::Reversal(ulmarsh::Interface* transaction, SI<IDbOperation>& operation, int flags)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Reverse (nFlags = %d %s)", flags, ModeName(flags));
     return Frame(trace, [&] {
@@ -72,7 +83,8 @@ int CKestrin::Reversal(ulmarsh::Interface* transaction, SI<IDbOperation>& operat
     });
 }
 
-int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operation, int flags) {
+int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operation, int flags)
+{
     const std::string id = transaction->GetID();
     CheckOperationChequeOpen(id.c_str());
     // A reversal queued offline is taken over and sent now: its row is held
@@ -101,8 +113,8 @@ int CKestrin::OnlineReversal(ITransaction* transaction, SI<IDbOperation>& operat
     return SendReversal(transaction, operation, previous, flags);
 }
 
-int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, OperationStatus previous,
-                           int flags) {
+int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, OperationStatus previous, int flags)
+{
     try {
         const int result = m_client->Reverse(transaction, 0);
         QOR_KILL_POINT("reversal.answered");
@@ -134,7 +146,8 @@ int CKestrin::SendReversal(ITransaction* transaction, IDbOperation* operation, O
     }
 }
 
-void CKestrin::OfflineReversal(ITransaction* transaction, SI<IDbOperation>& operation, const char* cause) {
+void CKestrin::OfflineReversal(ITransaction* transaction, SI<IDbOperation>& operation, const char* cause)
+{
     ClientResult(m_client->ValidateRequest(transaction, true));
     const std::string id = transaction->GetID();
     CheckOperationChequeOpen(id.c_str());
@@ -155,7 +168,8 @@ void CKestrin::OfflineReversal(ITransaction* transaction, SI<IDbOperation>& oper
     QOR_LOG_INF("Отмена транзакции %s добавлена в список offline операций [%s]", id.c_str(), cause);
 }
 
-SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction) {
+SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("MakeFakeOperation ");
     SI<IAuthResponse> response;
@@ -163,7 +177,8 @@ SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction) {
     return MakeDbOperation("Unknown", transaction, response, 0, OperationStatus::Unknown, "");
 }
 
-int CKestrin::ConditionalReverse(const char* condition) {
+int CKestrin::ConditionalReverse(const char* condition)
+{
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("ConditionalReverse %s", condition != nullptr ? condition : "");
     const COfflineLists::CMark mark = m_offline.Mark();

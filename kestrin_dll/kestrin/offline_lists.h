@@ -19,10 +19,12 @@ namespace loyalty {
 // A held row would make the core's own waiting selections wait for ever, so
 // the core finds queued reversals here first and takes a held row out to use
 // it (TakeReversal, TakeHeldNeedReverse) instead of selecting it again.
-class COfflineLists {
+class COfflineLists
+{
 public:
     // The sizes of the three lists: a call that fails drops what it added.
-    struct CMark {
+    struct CMark
+    {
         size_t operations;
         size_t held;
         size_t fresh;
@@ -66,7 +68,8 @@ public:
     void DropLocks();
 
 private:
-    struct CHeld {
+    struct CHeld
+    {
         ulmarsh::SI<IDbOperation> operation;
         OperationStatus status;
         std::string cause;

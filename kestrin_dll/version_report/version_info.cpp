@@ -14,19 +14,17 @@
 #include "module_interface.h"
 #include "text_format.h"
 
-const char* const szFiles[] = {"libulmarsh.so.1", "libfennow.so.1",  "libmorvane.so.1", "libkestrin.so.1",
+const char* const szFiles[] = {"libulmarsh.so.1", "libfennow.so.1", "libmorvane.so.1", "libkestrin.so.1",
                                "libsorbel.so.1",  "liblinqor.so.1", "libplinth.so.1",  nullptr};
 const char* const szServerFiles[] = {nullptr};
 const char* const CoreDLL = "libkestrin.so.1";
 
-namespace
-{
+namespace {
 
 const int kBlockSize = 4096;
 
-#define VERSION_LOG(level, ...)                                                                         \
-    ulmarsh::CLogMessage(log4cplus::Logger::getInstance("version_tool"), (level), __FILE__, __LINE__) \
-        .Write(__VA_ARGS__)
+#define VERSION_LOG(level, ...) \
+    ulmarsh::CLogMessage(log4cplus::Logger::getInstance("version_tool"), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
 
 const char* const* FileList(bool bServer)
 {
@@ -53,25 +51,20 @@ int CVersionTool::SetLastError(int code, const char* format, ...)
     va_start(args, format);
     m_lastError = ulmarsh::FormatTextV(format, args);
     va_end(args);
-    if (code < 0)
-        VERSION_LOG(ulmarsh::LOG_ERR, "SetLastError: retCode = %d [ %s ] ", code, m_lastError.c_str());
+    if (code < 0) VERSION_LOG(ulmarsh::LOG_ERR, "SetLastError: retCode = %d [ %s ] ", code, m_lastError.c_str());
     return code;
 }
 
 std::string CVersionTool::GetModulePath(const char* name)
 {
-    if (name == nullptr)
-        name = "";
+    if (name == nullptr) name = "";
     std::string path;
-    if (m_instPath.size() + std::strlen(name) + 2 <= kBlockSize)
-    {
+    if (m_instPath.size() + std::strlen(name) + 2 <= kBlockSize) {
         char buffer[kBlockSize] = "";
         std::memcpy(buffer, m_instPath.c_str(), m_instPath.size() + 1);
         AppendPath(buffer, name);
         path = buffer;
-    }
-    else
-    {
+    } else {
         // Longer than any path the loader takes; joined the same way so that
         // opening it fails with the loader's own text.
         path = m_instPath + (m_instPath.empty() || m_instPath.back() == '/' ? "" : "/") + name;
@@ -84,27 +77,22 @@ int CVersionTool::GetContentIndex(const char* path, uint32_t* crc)
 {
     VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: file name = %s", path);
     FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return SetLastError(-3, "can't open file %s", path);
+    if (file == nullptr) return SetLastError(-3, "can't open file %s", path);
     unsigned char block[kBlockSize];
     int result = 0;
-    for (;;)
-    {
+    for (;;) {
         const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == sizeof block)
-        {
+        if (n == sizeof block) {
             Crc32Update(block, kBlockSize, crc);
             continue;
         }
         // A short read: the final partial block, which never counts, or an
         // error.
-        if (std::ferror(file))
-            result = SetLastError(-4, "error on reading file %s", path);
+        if (std::ferror(file)) result = SetLastError(-4, "error on reading file %s", path);
         break;
     }
     std::fclose(file);
-    if (result == 0)
-        VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: ok");
+    if (result == 0) VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: ok");
     return result;
 }
 
@@ -112,11 +100,9 @@ int CVersionTool::GetContentIndex(uint32_t* index, bool bServer)
 {
     VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex bServer = %d", bServer ? 1 : 0);
     Crc32Init(index);
-    for (const char* const* name = FileList(bServer); *name != nullptr; ++name)
-    {
+    for (const char* const* name = FileList(bServer); *name != nullptr; ++name) {
         const int result = GetContentIndex(GetModulePath(*name).c_str(), index);
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
     }
     VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex ok ");
     return 0;
@@ -129,13 +115,11 @@ void CVersionTool::GetModuleInfoVersion(const char* name, int* major, int* minor
     QueryInterfaceFn queryInterface = reinterpret_cast<QueryInterfaceFn>(library.GetSymbol("query_interface"));
     // Module objects are not reference counted: nothing to release.
     ulmarsh::Interface* answer = queryInterface(ulmarsh::IModuleInfo::IID);
-    if (answer == nullptr)
-        throw ulmarsh::CException(-2, ulmarsh::FormatText(" wrong interface of %s", name), "");
+    if (answer == nullptr) throw ulmarsh::CException(-2, ulmarsh::FormatText(" wrong interface of %s", name), "");
     ulmarsh::IModuleInfo* info = static_cast<ulmarsh::IModuleInfo*>(answer);
     info->GetVersion(major, minor);
     *build = info->GetBuildNumber();
-    VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleInfoVersion:  major = %d minor = %d build = %d", *major, *minor,
-                *build);
+    VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleInfoVersion:  major = %d minor = %d build = %d", *major, *minor, *build);
 }
 
 void CVersionTool::GetExportedDataVersion(const char* name, int* major, int* minor, int* build)
@@ -150,8 +134,7 @@ void CVersionTool::GetExportedDataVersion(const char* name, int* major, int* min
     *major = *exportedMajor;
     *minor = *exportedMinor;
     *build = *exportedBuild;
-    VERSION_LOG(ulmarsh::LOG_DBG, "GetExportedDataVersion:  major = %d minor = %d build = %d", *major, *minor,
-                *build);
+    VERSION_LOG(ulmarsh::LOG_DBG, "GetExportedDataVersion:  major = %d minor = %d build = %d", *major, *minor, *build);
 }
 
 int CVersionTool::GetModuleVersion(const char* name, int* major, int* minor, int* build)
@@ -159,25 +142,18 @@ int CVersionTool::GetModuleVersion(const char* name, int* major, int* minor, int
     VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleVersion:  szName = %s", name ? name : "");
     std::string errorText;
     int code = -1;
-    if (name != nullptr && std::strstr(name, ".so") != nullptr)
-    {
+    if (name != nullptr && std::strstr(name, ".so") != nullptr) {
         typedef void (CVersionTool::*VersionWay)(const char*, int*, int*, int*);
         const VersionWay ways[] = {&CVersionTool::GetModuleInfoVersion, &CVersionTool::GetExportedDataVersion};
-        for (VersionWay way : ways)
-        {
-            try
-            {
+        for (VersionWay way : ways) {
+            try {
                 (this->*way)(name, major, minor, build);
                 VERSION_LOG(ulmarsh::LOG_DBG, "GetModuleVersion:  ok");
                 return 0;
-            }
-            catch (const ulmarsh::CException& e)
-            {
+            } catch (const ulmarsh::CException& e) {
                 code = e.GetCode();
                 errorText = e.GetText();
-            }
-            catch (const std::exception& e)
-            {
+            } catch (const std::exception& e) {
                 // A loader failure keeps the code of the way before it (-1 when
                 // there was none), so that "answers neither way" stays -2.
                 errorText = e.what();
@@ -192,15 +168,13 @@ int CVersionTool::GetModuleVersion(const char* name, int* major, int* minor, int
 int CVersionTool::GetVersionReport(std::vector<CModuleVersion>& report, bool bServer)
 {
     VERSION_LOG(ulmarsh::LOG_DBG, "GetVersionReport");
-    for (const char* const* name = FileList(bServer); *name != nullptr; ++name)
-    {
+    for (const char* const* name = FileList(bServer); *name != nullptr; ++name) {
         CModuleVersion line;
         line.name = *name;
         // A module that fails keeps 0.0.0; the numbers are written only on
         // success, so read them into locals first.
         int major = 0, minor = 0, build = 0;
-        if (GetModuleVersion(*name, &major, &minor, &build) == 0)
-        {
+        if (GetModuleVersion(*name, &major, &minor, &build) == 0) {
             line.major = major;
             line.minor = minor;
             line.build = build;
@@ -215,17 +189,14 @@ int CVersionTool::GetQorBuild(int* build, bool bServer)
 {
     VERSION_LOG(ulmarsh::LOG_DBG, "GetQorBuild bServer = %d", bServer ? 1 : 0);
     *build = 0;
-    for (const char* const* name = FileList(bServer); *name != nullptr; ++name)
-    {
+    for (const char* const* name = FileList(bServer); *name != nullptr; ++name) {
         int major = 0, minor = 0, moduleBuild = 0;
         const int result = GetModuleVersion(*name, &major, &minor, &moduleBuild);
-        if (result < 0)
-        {
+        if (result < 0) {
             *build = 0;
             return result;
         }
-        if (moduleBuild > *build)
-            *build = moduleBuild;
+        if (moduleBuild > *build) *build = moduleBuild;
     }
     VERSION_LOG(ulmarsh::LOG_DBG, "GetQorBuild ok qorBuild = %d", *build);
     return 0;
@@ -242,20 +213,16 @@ int CVersionTool::GetQorVersion(int* major, int* minor, int* build, int* content
     VERSION_LOG(ulmarsh::LOG_DBG, "GetQorVersion bServer = %d", bServer ? 1 : 0);
     SetLastError(0, "%s", "");
     CKitVersion& cache = bServer ? m_server : m_client;
-    if (!cache.Known())
-    {
+    if (!cache.Known()) {
         CKitVersion found;
         int result = GetCoreVersion(&found.major, &found.minor);
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
         uint32_t crc = 0;
         result = GetContentIndex(&crc, bServer);
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
         found.contentIndex = static_cast<int>(crc % 100000000u);
         result = GetQorBuild(&found.build, bServer);
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
         cache = found;
     }
     *major = cache.major;

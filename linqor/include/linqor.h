@@ -5,20 +5,20 @@
 
 #include "interface.h"
 
-extern "C" {
+extern "C"
+{
+    // The configured core "QOR" as the interface iid (for example
+    // loyalty::IKestrin::IID), with one reference for the caller; the first call
+    // boots the framework. NULL when iid is NULL or the core cannot be made.
+    // Give it back with DeleteQor, never with Release.
+    ulmarsh::Interface* CreateQorEx(const char* iid);
 
-// The configured core "QOR" as the interface iid (for example
-// loyalty::IKestrin::IID), with one reference for the caller; the first call
-// boots the framework. NULL when iid is NULL or the core cannot be made.
-// Give it back with DeleteQor, never with Release.
-ulmarsh::Interface* CreateQorEx(const char* iid);
+    // Gives back a core CreateQorEx handed out; the last one shuts the framework
+    // down. NULL, or a pointer CreateQorEx did not give, does nothing.
+    void DeleteQor(ulmarsh::Interface* qor);
 
-// Gives back a core CreateQorEx handed out; the last one shuts the framework
-// down. NULL, or a pointer CreateQorEx did not give, does nothing.
-void DeleteQor(ulmarsh::Interface* qor);
-
-// The library's version.
-extern const int VersionMajor;
-extern const int VersionMinor;
-extern const int VersionBuild;
+    // The library's version.
+    extern const int VersionMajor;
+    extern const int VersionMinor;
+    extern const int VersionBuild;
 }

@@ -16,25 +16,28 @@ namespace loyalty {
     ULMARSH_PROPERTY_ABSTRACT(Object<ulmarsh::IObjectCollection>, Deals)
 
 // Versions 1.10 and 1.11 add the transaction's extensions.
-#define LOYALTY_AUTH_DEALS_REQUEST_OPERATIONS  \
+#define LOYALTY_AUTH_DEALS_REQUEST_OPERATIONS \
     LOYALTY_AUTH_DEALS_REQUEST_1_8_OPERATIONS \
     ULMARSH_PROPERTY_ABSTRACT(Object<ulmarsh::IObjectCollection>, Extensions)
 
-class IAuthDealsRequest_1_8 : public ulmarsh::Interface {
+class IAuthDealsRequest_1_8 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IAuthDealsRequest(1.8)";
     LOYALTY_AUTH_DEALS_REQUEST_1_8_OPERATIONS
     ~IAuthDealsRequest_1_8() override {}
 };
 
-class IAuthDealsRequest_1_10 : public ulmarsh::Interface {
+class IAuthDealsRequest_1_10 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IAuthDealsRequest(1.10)";
     LOYALTY_AUTH_DEALS_REQUEST_OPERATIONS
     ~IAuthDealsRequest_1_10() override {}
 };
 
-class IAuthDealsRequest : public ulmarsh::Interface {
+class IAuthDealsRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IAuthDealsRequest(1.11)";
     LOYALTY_AUTH_DEALS_REQUEST_OPERATIONS

@@ -11,7 +11,8 @@ namespace loyalty {
 // The transaction's client identifier and extensions, and the purchase: its
 // total, currency, payment items (IPaymentItem), cheque items (IChequeItem)
 // and the authentication data of a purchase confirmed with a token.
-class IAuthRequest : public ulmarsh::Interface {
+class IAuthRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IAuthRequest(1.11)";
 

@@ -13,7 +13,8 @@ namespace loyalty {
 // table order, as the kinds of property_table.h have them.
 // The token is a secret: the XML form written for a log (flags bit 0)
 // hides it.
-class IAuthentication : public ulmarsh::Interface {
+class IAuthentication : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IAuthentication";
     ULMARSH_ABSTRACT_ACCESSORS(AUTHENTICATION_PROPERTIES)

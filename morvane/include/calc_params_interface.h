@@ -14,7 +14,8 @@ namespace loyalty {
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
 // Percent is 32 bits, the others 64.
-class ICalcParams : public ulmarsh::Interface {
+class ICalcParams : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ICalcParams(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(CALC_PARAMS_PROPERTIES)

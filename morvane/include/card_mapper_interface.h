@@ -6,7 +6,8 @@
 
 namespace loyalty {
 
-class ICardMapper : public ulmarsh::Interface {
+class ICardMapper : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ICardMapper";
 

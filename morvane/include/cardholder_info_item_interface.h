@@ -11,7 +11,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class ICardholderInfoItem : public ulmarsh::Interface {
+class ICardholderInfoItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ICardholderInfoItem";
     ULMARSH_ABSTRACT_ACCESSORS(CARDHOLDER_INFO_ITEM_PROPERTIES)

@@ -14,7 +14,8 @@ namespace loyalty {
 // statement's parameters, the transaction's extensions and the questionnaire
 // form options (IFormOptionsItem entries). A request carries cardholder data
 // or form options, never both. Objects are returned without a reference.
-class ICardholderRequest : public ulmarsh::Interface {
+class ICardholderRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ICardholderRequest_V2";
 

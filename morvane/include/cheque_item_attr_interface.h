@@ -11,7 +11,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IChequeItemAttr : public ulmarsh::Interface {
+class IChequeItemAttr : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IChequeItemAttr";
     ULMARSH_ABSTRACT_ACCESSORS(CHEQUE_ITEM_ATTR_PROPERTIES)

@@ -11,9 +11,9 @@
     P(Text, Product, "Product", "")      \
     P(Double, Quantity, "Quantity", 0.0) \
     P(Int64, Amount, "Amount", 0)
-#define CHEQUE_ITEM_PROPERTIES(P)                 \
-    CHEQUE_ITEM_PROPERTIES_1_8(P)                 \
-    P(Int, Position, "Position", 2147483647)      \
+#define CHEQUE_ITEM_PROPERTIES(P)            \
+    CHEQUE_ITEM_PROPERTIES_1_8(P)            \
+    P(Int, Position, "Position", 2147483647) \
     P(Object<ulmarsh::IObjectCollection>, ChequeItemAttr, "ChequeItemAttr", nullptr)
 
 namespace loyalty {
@@ -23,7 +23,8 @@ namespace loyalty {
 // holds IChequeItemAttr entries; a new position holds an empty list.
 
 // The first six operations of IChequeItem.
-class IChequeItem_1_8 : public ulmarsh::Interface {
+class IChequeItem_1_8 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IChequeItem(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(CHEQUE_ITEM_PROPERTIES_1_8)
@@ -31,14 +32,16 @@ public:
 };
 
 // The same operations as IChequeItem.
-class IChequeItem_1_9 : public ulmarsh::Interface {
+class IChequeItem_1_9 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IChequeItem(1.9)";
     ULMARSH_ABSTRACT_ACCESSORS(CHEQUE_ITEM_PROPERTIES)
     ~IChequeItem_1_9() override {}
 };
 
-class IChequeItem : public ulmarsh::Interface {
+class IChequeItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IChequeItem(1.11)";
     ULMARSH_ABSTRACT_ACCESSORS(CHEQUE_ITEM_PROPERTIES)

@@ -13,7 +13,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class ICondRule : public ulmarsh::Interface {
+class ICondRule : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ICondRule(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(COND_RULE_PROPERTIES)

@@ -3,15 +3,16 @@
 
 #include "property_table.h"
 
-#define DEAL_PROPERTIES(P)        \
-    P(Int64, ID, "ID", 0)         \
+#define DEAL_PROPERTIES(P) \
+    P(Int64, ID, "ID", 0)  \
     P(Int64, TypeId, "TypeId", 0)
 
 namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IDeal : public ulmarsh::Interface {
+class IDeal : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IDeal(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(DEAL_PROPERTIES)

@@ -17,7 +17,8 @@ namespace loyalty {
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
 // CondRules holds ICondRule entries, DiscRules IDiscRule entries.
-class IDealType : public ulmarsh::Interface {
+class IDealType : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IDealType(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(DEAL_TYPE_PROPERTIES)

@@ -8,7 +8,8 @@ namespace loyalty {
 
 // The transaction's client identifier and extensions, the points amount
 // (negative debits) and the promotion it is given under (0: none).
-class IDirectRequest : public ulmarsh::Interface {
+class IDirectRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IDirectRequest(1.8)";
 

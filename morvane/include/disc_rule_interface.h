@@ -16,7 +16,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IDiscRule : public ulmarsh::Interface {
+class IDiscRule : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IDiscRule(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(DISC_RULE_PROPERTIES)

@@ -3,15 +3,16 @@
 
 #include "property_table.h"
 
-#define EVENT_ITEM_PROPERTIES(P)    \
-    P(Text, Code, "Code", "")       \
+#define EVENT_ITEM_PROPERTIES(P) \
+    P(Text, Code, "Code", "")    \
     P(Text, Message, "Message", "")
 
 namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IEventItem : public ulmarsh::Interface {
+class IEventItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IEventItem";
     ULMARSH_ABSTRACT_ACCESSORS(EVENT_ITEM_PROPERTIES)

@@ -7,14 +7,15 @@
 
 // Params holds the parameters as string pairs, created under the name
 // "ExtensionParam", in the order they were added; one name may repeat.
-#define EXTENSION_PROPERTIES(P)                \
-    P(Text, Type, "Type", "")                  \
-    P(Bool, Critical, "Critical", false)       \
+#define EXTENSION_PROPERTIES(P)          \
+    P(Text, Type, "Type", "")            \
+    P(Bool, Critical, "Critical", false) \
     P(PairList, Params, "Params", "ExtensionParam")
 
 namespace loyalty {
 
-class IExtension : public ulmarsh::Interface {
+class IExtension : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IExtension(1.8)";
 

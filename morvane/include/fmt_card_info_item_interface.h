@@ -11,7 +11,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IFmtCardInfoItem : public ulmarsh::Interface {
+class IFmtCardInfoItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IFmtCardInfoItem(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(FMT_CARD_INFO_ITEM_PROPERTIES)

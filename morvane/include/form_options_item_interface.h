@@ -11,7 +11,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IFormOptionsItem : public ulmarsh::Interface {
+class IFormOptionsItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IFormOptionsItem";
     ULMARSH_ABSTRACT_ACCESSORS(FORM_OPTIONS_ITEM_PROPERTIES)

@@ -11,7 +11,8 @@ namespace loyalty {
 // entries) and the deal types that can be offered (IDealType entries), all
 // returned without a reference. The object also answers
 // "loyalty::IAuthResponse(1.11)" with its AuthResp child.
-class IInfoDealsResponse : public ulmarsh::Interface {
+class IInfoDealsResponse : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IInfoDealsResponse(1.8)";
 

@@ -9,7 +9,8 @@ namespace loyalty {
 
 // The transaction's client identifier and extensions, and the deal to issue
 // (its type and validity dates), returned without a reference.
-class IIssueDealRequest : public ulmarsh::Interface {
+class IIssueDealRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IIssueDealRequest(1.8)";
 

@@ -10,7 +10,8 @@ namespace loyalty {
 // The centre's authorisation-style answer and the issued deal (NULL until
 // the answer is read), returned without a reference. The object also answers
 // "loyalty::IAuthResponse(1.11)" with its AuthResp child.
-class IIssueDealResponse : public ulmarsh::Interface {
+class IIssueDealResponse : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IIssueDealResponse(1.8)";
 

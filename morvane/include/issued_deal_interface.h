@@ -12,7 +12,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IIssuedDeal : public ulmarsh::Interface {
+class IIssuedDeal : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IIssuedDeal(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(ISSUED_DEAL_PROPERTIES)

@@ -8,7 +8,8 @@ namespace loyalty {
 
 // The transaction's client identifier (the card presented) and extensions,
 // then the additional card and its client-identifier type (1..9).
-class ILinkRequest : public ulmarsh::Interface {
+class ILinkRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ILinkRequest(1.8)";
 

@@ -6,7 +6,8 @@
 namespace loyalty {
 
 // 1.9's operations, then 76-79 of morvane_operations.def.
-class IMorvane_1_10 : public IMorvane_1_9 {
+class IMorvane_1_10 : public IMorvane_1_9
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvane(1.10)";
 

@@ -7,7 +7,8 @@
 namespace loyalty {
 
 // Operations 1-73 of morvane_operations.def, where their contracts stand.
-class IMorvane_1_8 : public ulmarsh::Interface {
+class IMorvane_1_8 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvane(1.8.1)";
 

@@ -6,7 +6,8 @@
 namespace loyalty {
 
 // 1.8.1's operations, then 74-75 of morvane_operations.def.
-class IMorvane_1_9 : public IMorvane_1_8 {
+class IMorvane_1_9 : public IMorvane_1_8
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvane(1.9)";
 

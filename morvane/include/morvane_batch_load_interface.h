@@ -6,7 +6,8 @@
 
 namespace loyalty {
 
-class IMorvaneBatchLoad : public ulmarsh::Interface {
+class IMorvaneBatchLoad : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvaneBatchLoad";
 

@@ -6,7 +6,8 @@
 
 namespace loyalty {
 
-class IMorvaneConnectControl : public ulmarsh::Interface {
+class IMorvaneConnectControl : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvaneConnectControl";
 

@@ -8,7 +8,8 @@ namespace loyalty {
 
 // Not derived from IMorvane_1_10: it repeats operations 1-79 of
 // morvane_operations.def in the same slots, then adds 80-81.
-class IMorvane : public ulmarsh::Interface {
+class IMorvane : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IMorvane(1.11)";
 

@@ -25,26 +25,69 @@ namespace ulmarsh {
 // "GetInfoDeals", told apart by their argument types. Each Call answers -1
 // unless a stub overrides it; its result is the operation's result, and it
 // may fill the caller's response objects.
-class IStub {
+class IStub
+{
 public:
     // Whether the stub answers operationName.
     virtual bool Accepts(const char* operationName) = 0;
 
     virtual int Call(const char* /*name*/) { return -1; }
-    virtual int Call(const char* /*name*/, const char* /*clientId*/, int /*clientIdType*/, loyalty::IAuthResponse* /*response*/) { return -1; }
+    virtual int Call(const char* /*name*/, const char* /*clientId*/, int /*clientIdType*/,
+                     loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
     virtual int Call(const char* /*name*/, Interface* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IInfoRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IAuthRequest* /*request*/, loyalty::IAuthResponse* /*response*/, int /*flags*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IAuthRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::ILinkRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IReplaceRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
+    virtual int Call(const char* /*name*/, loyalty::IInfoRequest* /*request*/, loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IAuthRequest* /*request*/, loyalty::IAuthResponse* /*response*/,
+                     int /*flags*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IAuthRequest* /*request*/, loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::ILinkRequest* /*request*/, loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IReplaceRequest* /*request*/, loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
     virtual int Call(const char* /*name*/, Interface* /*request*/, int /*flags*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IRefundRequest* /*request*/, loyalty::IRefundResponse* /*response*/, int /*flags*/) { return -1; }
-    virtual int Call(const char* /*name*/, const char* /*clientId*/, int /*clientIdType*/, loyalty::IInfoDealsResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, Interface* /*request*/, loyalty::IInfoDealsResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IAuthDealsRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IDirectRequest* /*request*/, loyalty::IAuthResponse* /*response*/) { return -1; }
-    virtual int Call(const char* /*name*/, loyalty::IIssueDealRequest* /*request*/, loyalty::IIssueDealResponse* /*response*/) { return -1; }
+    virtual int Call(const char* /*name*/, loyalty::IRefundRequest* /*request*/, loyalty::IRefundResponse* /*response*/,
+                     int /*flags*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, const char* /*clientId*/, int /*clientIdType*/,
+                     loyalty::IInfoDealsResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, Interface* /*request*/, loyalty::IInfoDealsResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IAuthDealsRequest* /*request*/,
+                     loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IDirectRequest* /*request*/, loyalty::IAuthResponse* /*response*/)
+    {
+        return -1;
+    }
+    virtual int Call(const char* /*name*/, loyalty::IIssueDealRequest* /*request*/,
+                     loyalty::IIssueDealResponse* /*response*/)
+    {
+        return -1;
+    }
     virtual int Call(const char* /*name*/, loyalty::IQueryInfo** /*requests*/, int /*count*/) { return -1; }
 
 protected:

@@ -16,7 +16,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IOperSummaryItem : public ulmarsh::Interface {
+class IOperSummaryItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IOperSummaryItem";
     ULMARSH_ABSTRACT_ACCESSORS(OPER_SUMMARY_ITEM_PROPERTIES)

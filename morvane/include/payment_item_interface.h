@@ -11,7 +11,8 @@ namespace loyalty {
 
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
-class IPaymentItem : public ulmarsh::Interface {
+class IPaymentItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IPaymentItem(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(PAYMENT_ITEM_PROPERTIES)

@@ -15,7 +15,8 @@ namespace loyalty {
 // Getters and setters after the seven operations of ulmarsh::Interface, in
 // table order, as the kinds of property_table.h have them.
 // Classifiers holds string pairs, created under the name "Classifier".
-class IProductGroup : public ulmarsh::Interface {
+class IProductGroup : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IProductGroup(1.8)";
     ULMARSH_ABSTRACT_ACCESSORS(PRODUCT_GROUP_PROPERTIES)

@@ -5,12 +5,19 @@
 
 namespace loyalty {
 
-class IQueryInfo : public ulmarsh::Interface {
+class IQueryInfo : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IQueryInfo";
 
     // Operation types, which pick the message the uploader sends.
-    enum OperationType { kAuthorisation = 1, kRefund = 2, kOtherTransaction = 3, kCardholder = 4 };
+    enum OperationType
+    {
+        kAuthorisation = 1,
+        kRefund = 2,
+        kOtherTransaction = 3,
+        kCardholder = 4
+    };
 
     // Whether the request may be kept and sent later when the centre does not
     // answer.

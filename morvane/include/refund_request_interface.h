@@ -10,7 +10,8 @@ namespace loyalty {
 // the authorisation request's data, reached through the same stored values
 // as IAuthRequest and ITransaction; the cheque pair comes before the payment
 // pair here.
-class IRefundRequest : public ulmarsh::Interface {
+class IRefundRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IRefundRequest(1.8)";
 

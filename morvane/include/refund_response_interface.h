@@ -9,7 +9,8 @@
 namespace loyalty {
 
 // Operations 3 to 16 are IAuthResponse's on the same stored values.
-class IRefundResponse : public ulmarsh::Interface {
+class IRefundResponse : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IRefundResponse(1.8)";
 

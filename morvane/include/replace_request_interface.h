@@ -10,7 +10,8 @@ namespace loyalty {
 // The transaction's client identifier (the new card), the old card and its
 // client-identifier type (1..9), then the transaction's extensions: from the
 // fifth operation on the order differs from ILinkRequest's.
-class IReplaceRequest : public ulmarsh::Interface {
+class IReplaceRequest : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IReplaceRequest(1.8)";
 

@@ -5,7 +5,8 @@
 
 namespace loyalty {
 
-class ISetCardMapper : public ulmarsh::Interface {
+class ISetCardMapper : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ISetCardMapper";
 

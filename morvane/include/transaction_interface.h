@@ -12,7 +12,8 @@ namespace loyalty {
 // extensions (a collection of IExtension). Texts returned belong to the
 // object and stay valid until the value changes; collections are returned
 // without a reference added.
-class ITransaction : public ulmarsh::Interface {
+class ITransaction : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ITransaction(1.8)";
 
@@ -39,7 +40,8 @@ public:
     ~ITransaction() override {}
 };
 
-class ITransactionID : public ulmarsh::Interface {
+class ITransactionID : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::ITransactionID_V2";
 

@@ -5,7 +5,8 @@
 
 namespace loyalty {
 
-class IValidate : public ulmarsh::Interface {
+class IValidate : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IValidate";
 

@@ -9,7 +9,8 @@ namespace loyalty {
 // after the rule. Every operation returns true when the value passes; a
 // refusal is logged at ERR on the validator's logger with the reason (never
 // the value of a client identifier). A missing rule refuses every value.
-class IValidator : public ulmarsh::Interface {
+class IValidator : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "loyalty::IValidator_V2";
 

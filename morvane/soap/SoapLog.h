@@ -17,5 +17,4 @@ struct SoapLogTarget
 // the SOAP log writer registered for target->soap; the library's own
 // definition is a weak one that drops every line, as for a context with no
 // writer registered.
-void SoapLogPrintf(const SoapLogTarget* target, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void SoapLogPrintf(const SoapLogTarget* target, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -12,12 +12,11 @@
 #define SOAP_LOG_CHANNEL_RECV "Recv"
 #define SOAP_LOG_CHANNEL_SENT "Send"
 #define SOAP_MESSAGE SoapLogPrintf
-#define DBGLOG(DBGFILE, CMD)                                                         \
-    {                                                                                \
-        const SoapLogTarget soap_log_target = {SOAP_LOG_CHANNEL_##DBGFILE,            \
-                                               (struct soap*)(soap)};                \
-        const SoapLogTarget* fdebug = &soap_log_target;                              \
-        CMD;                                                                         \
+#define DBGLOG(DBGFILE, CMD)                                                                      \
+    {                                                                                             \
+        const SoapLogTarget soap_log_target = {SOAP_LOG_CHANNEL_##DBGFILE, (struct soap*)(soap)}; \
+        const SoapLogTarget* fdebug = &soap_log_target;                                           \
+        CMD;                                                                                      \
     }
 #define DBGMSG(DBGFILE, MSG, LEN)
 #define DBGHEX(DBGFILE, MSG, LEN)
@@ -28,13 +27,14 @@
 #pragma GCC visibility push(default)
 #include <stdsoap2.h>
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
-void* soap_getelement(struct soap*, const char*, int*);
-int soap_putelement(struct soap*, const void*, const char*, int, int);
-void* soap_dupelement(struct soap*, const void*, int);
-void soap_delelement(const void*, int);
-void soap_markelement(struct soap*, const void*, int);
+    void* soap_getelement(struct soap*, const char*, int*);
+    int soap_putelement(struct soap*, const void*, const char*, int, int);
+    void* soap_dupelement(struct soap*, const void*, int);
+    void soap_delelement(const void*, int);
+    void soap_markelement(struct soap*, const void*, int);
 #ifdef __cplusplus
 }
 #endif

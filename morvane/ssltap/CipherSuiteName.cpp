@@ -179,14 +179,19 @@ const CipherSuiteEntry kSuites[] = {
 
 }  // namespace
 
-const char* CipherSuiteName(uint32_t number) {
+const char* CipherSuiteName(uint32_t number)
+{
     for (const CipherSuiteEntry& entry : kSuites)
         if (entry.number == number) return entry.name;
     // Split so that no "??/" reads as a trigraph.
-    return "????" "/????????" "/?????????" "/???";
+    return "????"
+           "/????????"
+           "/?????????"
+           "/???";
 }
 
-const CipherSuiteEntry* CipherSuiteTable(size_t& count) {
+const CipherSuiteEntry* CipherSuiteTable(size_t& count)
+{
     count = sizeof kSuites / sizeof kSuites[0];
     return kSuites;
 }

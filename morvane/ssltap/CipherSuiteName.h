@@ -6,7 +6,8 @@
 
 namespace ssltap {
 
-struct CipherSuiteEntry {
+struct CipherSuiteEntry
+{
     uint32_t number;  // the registry number; the SSL2 kinds have three bytes
     const char* name;
 };

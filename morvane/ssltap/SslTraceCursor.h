@@ -9,7 +9,8 @@
 
 namespace ssltap {
 
-class SslTraceCursor {
+class SslTraceCursor
+{
 public:
     SslTraceCursor(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
@@ -35,7 +36,8 @@ public:
     // message holds (bytes, count), then the field's error line follows when
     // that is less. Skips the field; false when it was cut.
     template <class Show>
-    bool Field(const SslTraceOutput& out, const char* field, size_t declared, Show show) {
+    bool Field(const SslTraceOutput& out, const char* field, size_t declared, Show show)
+    {
         const size_t fit = Fit(declared);
         show(Here(), fit);
         const bool ok = fit == declared;
@@ -51,7 +53,8 @@ public:
     // bytes or with the message; a list the message cuts gets its error line.
     // Skips the list; false after any error.
     template <class Entry>
-    bool Walk(const SslTraceOutput& out, const char* field, size_t declared, Entry entry) {
+    bool Walk(const SslTraceOutput& out, const char* field, size_t declared, Entry entry)
+    {
         const size_t fit = Fit(declared);
         SslTraceCursor list(Here(), fit);
         bool ok = true;

@@ -11,7 +11,8 @@ constexpr unsigned kSignatureAlgorithms = 13;
 
 }  // namespace
 
-bool SslTraceSignatureAlgorithms(const SslTraceOutput& out, const uint8_t* data, size_t n) {
+bool SslTraceSignatureAlgorithms(const SslTraceOutput& out, const uint8_t* data, size_t n)
+{
     SslTraceCursor c(data, n);
     uint32_t length = 0;
     if (!c.Number(out, "signature_algorithms", 2, length)) return false;
@@ -21,16 +22,17 @@ bool SslTraceSignatureAlgorithms(const SslTraceOutput& out, const uint8_t* data,
     });
 }
 
-bool SslTraceExtensions(const SslTraceOutput& out, SslTraceCursor& c) {
+bool SslTraceExtensions(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t listLength = 0;
     if (!c.Number(out, "extensions", 2, listLength)) return false;
     out.Print("            extensions[%d] = {\n", static_cast<int>(listLength));
     const bool ok = c.Walk(out, "extensions", listLength, [&out](SslTraceCursor& list) -> long {
         uint32_t type = 0;
         uint32_t length = 0;
-        if (!list.Number(out, "extension type", 2, type) || !list.Number(out, "extension length", 2, length))
-            return -1;
-        out.Print("              extension type %s, length [%d]", ExtensionName(type).c_str(), static_cast<int>(length));
+        if (!list.Number(out, "extension type", 2, type) || !list.Number(out, "extension length", 2, length)) return -1;
+        out.Print("              extension type %s, length [%d]", ExtensionName(type).c_str(),
+                  static_cast<int>(length));
         const bool whole = list.Field(out, "extension", length, [&](const uint8_t* data, size_t n) {
             if (length == 0) {
                 out.Print("\n");

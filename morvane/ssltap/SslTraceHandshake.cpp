@@ -16,7 +16,8 @@ namespace ssltap {
 
 namespace {
 
-enum HandshakeType : unsigned {
+enum HandshakeType : unsigned
+{
     kHelloRequest = 0,
     kClientHello = 1,
     kServerHello = 2,
@@ -33,11 +34,13 @@ enum HandshakeType : unsigned {
 constexpr size_t kHeaderSize = 4;  // type and 3-byte length
 constexpr size_t kRandomSize = 32;
 
-void Verbose(const SslTraceOutput& out, const uint8_t* p, size_t n) {
+void Verbose(const SslTraceOutput& out, const uint8_t* p, size_t n)
+{
     if (out.verbose) SslTraceHex(out, p, n);
 }
 
-bool Version(const SslTraceOutput& out, SslTraceCursor& c, const char* field) {
+bool Version(const SslTraceOutput& out, SslTraceCursor& c, const char* field)
+{
     uint32_t version = 0;
     if (!c.Number(out, field, 2, version)) return false;
     const unsigned major = version >> 8;
@@ -46,7 +49,8 @@ bool Version(const SslTraceOutput& out, SslTraceCursor& c, const char* field) {
     return true;
 }
 
-bool Random(const SslTraceOutput& out, SslTraceCursor& c) {
+bool Random(const SslTraceOutput& out, SslTraceCursor& c)
+{
     const uint8_t* random = nullptr;
     if (!c.Bytes(out, "random", kRandomSize, random)) return false;
     out.Print("            random = {...}\n");
@@ -54,7 +58,8 @@ bool Random(const SslTraceOutput& out, SslTraceCursor& c) {
     return true;
 }
 
-bool SessionId(const SslTraceOutput& out, SslTraceCursor& c) {
+bool SessionId(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t length = 0;
     if (!c.Number(out, "session ID length", 1, length)) return false;
     out.Print("            session ID = {\n");
@@ -67,7 +72,8 @@ bool SessionId(const SslTraceOutput& out, SslTraceCursor& c) {
     return ok;
 }
 
-bool CipherSuites(const SslTraceOutput& out, SslTraceCursor& c) {
+bool CipherSuites(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t length = 0;
     if (!c.Number(out, "cipher suites length", 2, length)) return false;
     out.Print("            cipher_suites[%d] = {\n", static_cast<int>(length / 2));
@@ -82,18 +88,21 @@ bool CipherSuites(const SslTraceOutput& out, SslTraceCursor& c) {
     return ok;
 }
 
-bool Compressions(const SslTraceOutput& out, SslTraceCursor& c) {
+bool Compressions(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t count = 0;
     if (!c.Number(out, "compression methods length", 1, count)) return false;
     out.Print("            compression[%d] = {\n", static_cast<int>(count));
     const bool ok = c.Field(out, "compression methods", count, [&out](const uint8_t* methods, size_t n) {
-        for (size_t i = 0; i < n; ++i) out.Print("                (%02x) %s\n", methods[i], CompressionName(methods[i]));
+        for (size_t i = 0; i < n; ++i)
+            out.Print("                (%02x) %s\n", methods[i], CompressionName(methods[i]));
     });
     out.Print("            }\n");
     return ok;
 }
 
-void ClientHello(const SslTraceOutput& out, SslRecordVersion record, const uint8_t* p, size_t n) {
+void ClientHello(const SslTraceOutput& out, SslRecordVersion record, const uint8_t* p, size_t n)
+{
     if (record.major != 3) {
         out.Print("         UNDEFINED VERSION %d.%d {...}\n", record.major, record.minor);
         Verbose(out, p, n);
@@ -107,7 +116,8 @@ void ClientHello(const SslTraceOutput& out, SslRecordVersion record, const uint8
     out.Print("         }\n");
 }
 
-bool ServerHelloFields(SslTraceOutput& out, SslTraceCursor& c) {
+bool ServerHelloFields(SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t suite = 0;
     uint32_t compression = 0;
     if (!Version(out, c, "server_version") || !Random(out, c) || !SessionId(out, c) ||
@@ -120,7 +130,8 @@ bool ServerHelloFields(SslTraceOutput& out, SslTraceCursor& c) {
     return true;
 }
 
-void ServerHello(SslTraceOutput& out, const uint8_t* p, size_t n) {
+void ServerHello(SslTraceOutput& out, const uint8_t* p, size_t n)
+{
     out.Print("         ServerHello {\n");
     SslTraceCursor c(p, n);
     if (ServerHelloFields(out, c) && !c.AtEnd()) SslTraceExtensions(out, c);
@@ -129,13 +140,15 @@ void ServerHello(SslTraceOutput& out, const uint8_t* p, size_t n) {
 
 // The moment `seconds` after the epoch, in UTC, as "%a, %d-%b-%Y %H:%M:%S
 // GMT" with English names whatever the process's locale.
-std::string HintText(uint32_t seconds) {
+std::string HintText(uint32_t seconds)
+{
     if (seconds == 0) return "unspecified";
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const time_t when = static_cast<time_t>(seconds);
-    struct tm t {};
+    struct tm t
+    {};
     if (gmtime_r(&when, &t) == nullptr) return "unspecified";
     char text[64];
     std::snprintf(text, sizeof text, "%s, %02d-%s-%04d %02d:%02d:%02d GMT", kDays[t.tm_wday % 7], t.tm_mday,
@@ -143,7 +156,8 @@ std::string HintText(uint32_t seconds) {
     return text;
 }
 
-void NewSessionTicket(const SslTraceOutput& out, const uint8_t* p, size_t n) {
+void NewSessionTicket(const SslTraceOutput& out, const uint8_t* p, size_t n)
+{
     SslTraceCursor c(p, n);
     uint32_t hint = 0;
     uint32_t length = 0;
@@ -163,7 +177,8 @@ void NewSessionTicket(const SslTraceOutput& out, const uint8_t* p, size_t n) {
     out.Print("         }\n");
 }
 
-void Certificates(const SslTraceOutput& out, const uint8_t* p, size_t n) {
+void Certificates(const SslTraceOutput& out, const uint8_t* p, size_t n)
+{
     SslTraceCursor c(p, n);
     uint32_t chainLength = 0;
     out.Print("         CertificateChain {\n");
@@ -176,13 +191,14 @@ void Certificates(const SslTraceOutput& out, const uint8_t* p, size_t n) {
             out.Print("               size = %d (0x%04x)\n", static_cast<int>(size), size);
             out.Print("            }\n");
             return chain.Field(out, "certificate", size, [](const uint8_t*, size_t) {}) ? 3 + static_cast<long>(size)
-                                                                                         : -1;
+                                                                                        : -1;
         });
     }
     out.Print("         }\n");
 }
 
-bool CertificateTypes(const SslTraceOutput& out, SslTraceCursor& c) {
+bool CertificateTypes(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t count = 0;
     if (!c.Number(out, "certificate types length", 1, count)) return false;
     out.Print("            certificate types[%d] = {", static_cast<int>(count));
@@ -194,7 +210,8 @@ bool CertificateTypes(const SslTraceOutput& out, SslTraceCursor& c) {
 
 // TLS 1.2 puts the signature algorithms the server accepts between the
 // certificate types and the authorities.
-bool RequestSignatureAlgorithms(const SslTraceOutput& out, SslTraceCursor& c) {
+bool RequestSignatureAlgorithms(const SslTraceOutput& out, SslTraceCursor& c)
+{
     if (c.Left() < 2) {
         c.ReportShort(out, "signature_algorithms length", 2);
         return false;
@@ -207,7 +224,8 @@ bool RequestSignatureAlgorithms(const SslTraceOutput& out, SslTraceCursor& c) {
     return ok;
 }
 
-bool Authorities(const SslTraceOutput& out, SslTraceCursor& c) {
+bool Authorities(const SslTraceOutput& out, SslTraceCursor& c)
+{
     uint32_t listLength = 0;
     if (!c.Number(out, "certificate_authorities length", 2, listLength)) return false;
     out.Print("            certificate_authorities[%d] = {\n", static_cast<int>(listLength));
@@ -215,23 +233,25 @@ bool Authorities(const SslTraceOutput& out, SslTraceCursor& c) {
         uint32_t length = 0;
         if (!list.Number(out, "distinguished name length", 2, length)) return -1;
         out.Print("   %s\n", "...");
-        return list.Field(out, "distinguished name", length, [](const uint8_t*, size_t) {}) ? 2 + static_cast<long>(length)
-                                                                                          : -1;
+        return list.Field(out, "distinguished name", length, [](const uint8_t*, size_t) {})
+                   ? 2 + static_cast<long>(length)
+                   : -1;
     });
     out.Print("            }\n");
     return ok;
 }
 
-void CertificateRequest(const SslTraceOutput& out, SslRecordVersion record, const uint8_t* p, size_t n) {
+void CertificateRequest(const SslTraceOutput& out, SslRecordVersion record, const uint8_t* p, size_t n)
+{
     SslTraceCursor c(p, n);
     out.Print("         CertificateRequest {\n");
     const bool tls12 = record.major == 3 && record.minor >= 3;
-    if (CertificateTypes(out, c) && (!tls12 || RequestSignatureAlgorithms(out, c)) && !c.AtEnd())
-        Authorities(out, c);
+    if (CertificateTypes(out, c) && (!tls12 || RequestSignatureAlgorithms(out, c)) && !c.AtEnd()) Authorities(out, c);
     out.Print("         }\n");
 }
 
-void Message(SslTraceOutput& out, SslRecordVersion record, unsigned type, const uint8_t* p, size_t n) {
+void Message(SslTraceOutput& out, SslRecordVersion record, unsigned type, const uint8_t* p, size_t n)
+{
     switch (type) {
         case kClientHello:
             ClientHello(out, record, p, n);
@@ -279,7 +299,8 @@ void Message(SslTraceOutput& out, SslRecordVersion record, unsigned type, const 
 // Finished that teaches the MAC length takes those and the rest of the n
 // (the MAC), and `tookRest` says so.
 size_t Messages(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion record, const uint8_t* p, size_t n,
-                size_t after, bool& tookRest) {
+                size_t after, bool& tookRest)
+{
     size_t pos = 0;
     while (n - pos >= kHeaderSize) {
         const uint8_t* header = p + pos;
@@ -302,14 +323,16 @@ size_t Messages(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion record,
 
 // Bytes the waiting message still lacks: the rest of its header, then the
 // rest of the length the header declares.
-size_t Missing(const std::vector<uint8_t>& message) {
+size_t Missing(const std::vector<uint8_t>& message)
+{
     if (message.size() < kHeaderSize) return kHeaderSize - message.size();
     return kHeaderSize + BigEndian(message.data() + 1, 3) - message.size();
 }
 
 // Moves bytes from the record body to the waiting message, never more than
 // it lacks; returns how many it took.
-size_t Complete(SslTraceStream& s, const SslTraceOutput& out, const uint8_t* body, size_t n) {
+size_t Complete(SslTraceStream& s, const SslTraceOutput& out, const uint8_t* body, size_t n)
+{
     size_t used = 0;
     try {
         for (size_t need = Missing(s.message); need > 0 && used < n; need = Missing(s.message)) {
@@ -327,8 +350,8 @@ size_t Complete(SslTraceStream& s, const SslTraceOutput& out, const uint8_t* bod
 
 }  // namespace
 
-void SslTraceHandshake(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion version, const uint8_t* body,
-                       size_t n) {
+void SslTraceHandshake(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion version, const uint8_t* body, size_t n)
+{
     out.Print("   handshake {\n");
     size_t used = 0;
     bool tookRest = false;

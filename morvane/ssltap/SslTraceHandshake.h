@@ -10,7 +10,8 @@
 namespace ssltap {
 
 // The protocol version in a record's header.
-struct SslRecordVersion {
+struct SslRecordVersion
+{
     unsigned major;
     unsigned minor;
 };
@@ -19,7 +20,6 @@ struct SslRecordVersion {
 // message split across records waits in the stream and is printed whole
 // once its last byte arrives. A ServerHello sets the output's cipher suite;
 // a Finished under a cipher suite teaches the stream its MAC length.
-void SslTraceHandshake(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion version, const uint8_t* body,
-                       size_t n);
+void SslTraceHandshake(SslTraceStream& s, SslTraceOutput& out, SslRecordVersion version, const uint8_t* body, size_t n);
 
 }  // namespace ssltap

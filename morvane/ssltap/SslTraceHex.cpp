@@ -5,7 +5,8 @@
 
 namespace ssltap {
 
-void SslTraceHex(const SslTraceOutput& out, const uint8_t* data, size_t n) {
+void SslTraceHex(const SslTraceOutput& out, const uint8_t* data, size_t n)
+{
     for (size_t offset = 0; offset < n; offset += 16) {
         char cell[8];
         std::snprintf(cell, sizeof cell, "%4x:", static_cast<unsigned>(offset & 0xFFFF));

@@ -6,13 +6,15 @@ namespace ssltap {
 
 namespace {
 
-struct Name {
+struct Name
+{
     unsigned number;
     const char* name;
 };
 
 template <size_t N>
-const char* Find(const Name (&table)[N], unsigned number, const char* unknown) {
+const char* Find(const Name (&table)[N], unsigned number, const char* unknown)
+{
     for (const Name& entry : table)
         if (entry.number == number) return entry.name;
     return unknown;
@@ -23,10 +25,9 @@ const Name kCompressions[] = {{0, "NULL"}, {1, "DEFLATE"}, {64, "LZS"}};
 const Name kVersions[] = {{0, "SSL 3.0"}, {1, "TLS 1.0"}, {2, "TLS 1.1"}, {3, "TLS 1.2"}};
 
 const Name kExtensions[] = {
-    {0, "server_name"},         {1, "max_fragment_length"}, {2, "client_certificate_url"},
-    {3, "trusted_ca_keys"},     {4, "truncated_hmac"},      {5, "status_request"},
-    {10, "elliptic_curves"},    {11, "ec_point_formats"},   {13, "signature_algorithms"},
-    {35, "session_ticket"},     {65281, "renegotiation_info"},
+    {0, "server_name"},           {1, "max_fragment_length"}, {2, "client_certificate_url"}, {3, "trusted_ca_keys"},
+    {4, "truncated_hmac"},        {5, "status_request"},      {10, "elliptic_curves"},       {11, "ec_point_formats"},
+    {13, "signature_algorithms"}, {35, "session_ticket"},     {65281, "renegotiation_info"},
 };
 
 const Name kHashes[] = {{0, "NONE"},   {1, "MD5"},    {2, "SHA1"},  {3, "SHA224"},
@@ -35,14 +36,13 @@ const Name kHashes[] = {{0, "NONE"},   {1, "MD5"},    {2, "SHA1"},  {3, "SHA224"
 const Name kSignatures[] = {{0, "ANONYMOUS"}, {1, "RSA"}, {2, "DSA"}, {3, "ECDSA"}};
 
 const Name kHandshakeTypes[] = {
-    {0, "hello_request"},        {1, "client_hello"},        {2, "server_hello"},
-    {4, "new_session_ticket"},   {11, "certificate"},        {12, "server_key_exchange"},
-    {13, "certificate_request"}, {14, "server_hello_done"},  {15, "certificate_verify"},
+    {0, "hello_request"},        {1, "client_hello"},       {2, "server_hello"},
+    {4, "new_session_ticket"},   {11, "certificate"},       {12, "server_key_exchange"},
+    {13, "certificate_request"}, {14, "server_hello_done"}, {15, "certificate_verify"},
     {16, "client_key_exchange"}, {20, "finished"},
 };
 
-const Name kRecordTypes[] = {
-    {20, "change_cipher_spec"}, {21, "alert"}, {22, "handshake"}, {23, "application_data"}};
+const Name kRecordTypes[] = {{20, "change_cipher_spec"}, {21, "alert"}, {22, "handshake"}, {23, "application_data"}};
 
 const Name kAlertLevels[] = {{1, "   warning: "}, {2, "   fatal: "}};
 
@@ -83,36 +83,56 @@ const int kNullSuites[] = {0x0001, 0x0002, 0x001C, 0xC001, 0xC006, 0xC00B, 0xC01
 
 }  // namespace
 
-const char* CompressionName(unsigned method) { return Find(kCompressions, method, "???"); }
+const char* CompressionName(unsigned method)
+{
+    return Find(kCompressions, method, "???");
+}
 
-const char* VersionName(unsigned major, unsigned minor) {
+const char* VersionName(unsigned major, unsigned minor)
+{
     return major == 3 ? Find(kVersions, minor, "TLS x.x") : "TLS x.x";
 }
 
-std::string ExtensionName(unsigned type) {
+std::string ExtensionName(unsigned type)
+{
     const char* name = Find(kExtensions, type, nullptr);
     return name != nullptr ? name : std::to_string(type);
 }
 
-const char* SignatureHashName(unsigned hash) { return Find(kHashes, hash, "UNKNOWN"); }
+const char* SignatureHashName(unsigned hash)
+{
+    return Find(kHashes, hash, "UNKNOWN");
+}
 
-const char* SignatureAlgorithmName(unsigned signature) { return Find(kSignatures, signature, "UNKNOWN"); }
+const char* SignatureAlgorithmName(unsigned signature)
+{
+    return Find(kSignatures, signature, "UNKNOWN");
+}
 
-const char* HandshakeTypeName(unsigned type) { return Find(kHandshakeTypes, type, "unknown"); }
+const char* HandshakeTypeName(unsigned type)
+{
+    return Find(kHandshakeTypes, type, "unknown");
+}
 
-const char* RecordTypeName(unsigned type) { return Find(kRecordTypes, type, "unknown"); }
+const char* RecordTypeName(unsigned type)
+{
+    return Find(kRecordTypes, type, "unknown");
+}
 
-std::string AlertLevelText(unsigned level) {
+std::string AlertLevelText(unsigned level)
+{
     const char* text = Find(kAlertLevels, level, nullptr);
     return text != nullptr ? text : "   unknown level " + std::to_string(level) + ": ";
 }
 
-std::string AlertDescriptionText(unsigned description) {
+std::string AlertDescriptionText(unsigned description)
+{
     const char* name = Find(kAlerts, description, nullptr);
     return name != nullptr ? std::string(name) + "\n" : "unknown alert " + std::to_string(description) + "\n";
 }
 
-bool IsNullCipherSuite(int suite) {
+bool IsNullCipherSuite(int suite)
+{
     for (int null : kNullSuites)
         if (null == suite) return true;
     return false;

@@ -5,7 +5,8 @@
 
 namespace ssltap {
 
-void SslTraceOutput::Print(const char* format, ...) const {
+void SslTraceOutput::Print(const char* format, ...) const
+{
     if (print == nullptr) return;
     char piece[kPieceSize];
     va_list args;
@@ -16,7 +17,8 @@ void SslTraceOutput::Print(const char* format, ...) const {
     print(arg, piece);
 }
 
-bool SslTraceOutput::Check(bool ok, const char* expression, const char* file, int line) const {
+bool SslTraceOutput::Check(bool ok, const char* expression, const char* file, int line) const
+{
     if (!ok && assertion != nullptr) assertion(arg, expression, file, line);
     return ok;
 }

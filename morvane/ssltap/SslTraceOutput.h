@@ -7,7 +7,8 @@
 
 namespace ssltap {
 
-struct SslTraceOutput {
+struct SslTraceOutput
+{
     // Receives one formatted piece of the trace (at most kPieceSize - 1
     // characters); pieces are parts of lines, lines end with a line feed.
     using PrintFunction = void (*)(void* arg, const char* piece);
@@ -18,7 +19,7 @@ struct SslTraceOutput {
 
     PrintFunction print = nullptr;
     AssertFunction assertion = nullptr;
-    void* arg = nullptr;  // handed to both functions
+    void* arg = nullptr;   // handed to both functions
     bool verbose = false;  // adds hex dumps
     int cipherSuite = 0;   // from the last ServerHello; 0 when none
 

@@ -2,7 +2,8 @@
 
 namespace ssltap {
 
-void SslTracePartial(const SslTraceOutput& out, size_t got, size_t held, size_t needed) {
+void SslTracePartial(const SslTraceOutput& out, size_t got, size_t held, size_t needed)
+{
     out.Print("(%u bytes", static_cast<unsigned>(got));
     if (got < held) out.Print(", making %u", static_cast<unsigned>(held));
     out.Print(" of %u", static_cast<unsigned>(needed));

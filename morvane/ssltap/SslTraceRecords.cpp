@@ -13,7 +13,8 @@ namespace ssltap {
 
 namespace {
 
-enum RecordType : unsigned {
+enum RecordType : unsigned
+{
     kChangeCipherSpec = 20,
     kAlert = 21,
     kHandshake = 22,
@@ -22,7 +23,8 @@ enum RecordType : unsigned {
 constexpr size_t kRecordHeaderSize = 5;
 
 // ctime's text of the current local time without its line feed.
-void Now(char (&text)[32]) {
+void Now(char (&text)[32])
+{
     const time_t now = time(nullptr);
     if (ctime_r(&now, text) == nullptr) {
         text[0] = '\0';
@@ -31,7 +33,8 @@ void Now(char (&text)[32]) {
     text[strcspn(text, "\n")] = '\0';
 }
 
-void Alert(const SslTraceOutput& out, const uint8_t* body, size_t n) {
+void Alert(const SslTraceOutput& out, const uint8_t* body, size_t n)
+{
     if (n < 2) {
         out.Print("*error in protocol - alert needs 2 bytes, %u in the record*\n", static_cast<unsigned>(n));
     } else {
@@ -42,7 +45,8 @@ void Alert(const SslTraceOutput& out, const uint8_t* body, size_t n) {
 }
 
 // The record's body (and MAC) after its header lines.
-void Body(SslTraceStream& s, SslTraceOutput& out, const uint8_t* header, const std::vector<uint8_t>& record) {
+void Body(SslTraceStream& s, SslTraceOutput& out, const uint8_t* header, const std::vector<uint8_t>& record)
+{
     if (s.encrypted) {
         out.Print("            < encrypted >\n");
         return;
@@ -74,8 +78,8 @@ void Body(SslTraceStream& s, SslTraceOutput& out, const uint8_t* header, const s
 
 }  // namespace
 
-void SslTraceRecords(SslTraceStream& s, SslTraceOutput& out, const uint8_t* data, size_t n,
-                     SslTraceDirection direction) {
+void SslTraceRecords(SslTraceStream& s, SslTraceOutput& out, const uint8_t* data, size_t n, SslTraceDirection direction)
+{
     out.Print(direction == SslTraceDirection::Outbound ? "--> [\n" : "<-- [\n");
     if (out.verbose) SslTraceHex(out, data, n);
     if (n == 0) return;

@@ -5,13 +5,15 @@
 
 namespace ssltap {
 
-void SslTraceStream::Append(const uint8_t* data, size_t n) {
+void SslTraceStream::Append(const uint8_t* data, size_t n)
+{
     if (n == 0) return;
     m_blocks.push_back(Block{std::vector<uint8_t>(data, data + n), 0});
     m_size += n;
 }
 
-bool SslTraceStream::Read(const SslTraceOutput& out, uint8_t* to, size_t n) {
+bool SslTraceStream::Read(const SslTraceOutput& out, uint8_t* to, size_t n)
+{
     if (!SSLTAP_CHECK(out, m_size >= n, "s->size >= (int)recordLen")) {
         Reset();
         return false;
@@ -33,13 +35,15 @@ bool SslTraceStream::Read(const SslTraceOutput& out, uint8_t* to, size_t n) {
     return false;
 }
 
-void SslTraceStream::PutBack(const uint8_t* data, size_t n) {
+void SslTraceStream::PutBack(const uint8_t* data, size_t n)
+{
     if (n == 0) return;
     m_blocks.push_front(Block{std::vector<uint8_t>(data, data + n), 0});
     m_size += n;
 }
 
-void SslTraceStream::Reset() {
+void SslTraceStream::Reset()
+{
     m_blocks.clear();
     m_size = 0;
     encrypted = false;
@@ -48,7 +52,8 @@ void SslTraceStream::Reset() {
     macLength = 0;
 }
 
-void SslTraceStream::CheckCount(const SslTraceOutput& out) {
+void SslTraceStream::CheckCount(const SslTraceOutput& out)
+{
     size_t i = 0;
     for (const Block& db : m_blocks) i += db.bytes.size() - db.offset;
     if (!SSLTAP_CHECK(out, m_size == i, "dbl->size == i")) m_size = i;

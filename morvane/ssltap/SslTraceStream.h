@@ -12,9 +12,14 @@
 
 namespace ssltap {
 
-enum class SslTraceDirection { Inbound, Outbound };
+enum class SslTraceDirection
+{
+    Inbound,
+    Outbound
+};
 
-class SslTraceStream {
+class SslTraceStream
+{
 public:
     // Bytes received and not yet decoded.
     size_t Pending() const { return m_size; }
@@ -39,7 +44,8 @@ public:
     size_t macLength = 0;
 
 private:
-    struct Block {
+    struct Block
+    {
         std::vector<uint8_t> bytes;
         size_t offset = 0;  // bytes already read
     };

@@ -32,7 +32,8 @@
 
 namespace sqlite_objects {
 
-class ISpecificDataProvider_V4 : public ulmarsh::Interface {
+class ISpecificDataProvider_V4 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "sqlite_objects::ISpecificDataProvider_V4";
 

@@ -24,7 +24,8 @@
 namespace sqlite_objects {
 
 // Answered by every statement.
-class IStatement : public ulmarsh::Interface {
+class IStatement : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "sqlite_objects::IStatement";
 
@@ -50,7 +51,8 @@ public:
 };
 
 // Answered only by a statement that writes (sqlite3_stmt_readonly false).
-class IStatementInsert : public IStatement {
+class IStatementInsert : public IStatement
+{
 public:
     static constexpr const char* IID = "sqlite_objects::IStatementInsert";
 
@@ -65,7 +67,8 @@ public:
 // (sqlite3_stmt_readonly true): a host's SELECT cannot change the database.
 // Columns are numbered from 0; a column out of range, or no current row,
 // reads as 0 or NULL.
-class IStatementSelect : public IStatement {
+class IStatementSelect : public IStatement
+{
 public:
     static constexpr const char* IID = "sqlite_objects::IStatementSelect";
 

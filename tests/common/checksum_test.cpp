@@ -10,13 +10,11 @@
 #include "common/type_conv.h"
 #include "reference_sha1.h"
 
-namespace
-{
+namespace {
 std::vector<unsigned char> Pattern(int length)
 {
     std::vector<unsigned char> data(length);
-    for (int i = 0; i < length; ++i)
-        data[i] = static_cast<unsigned char>(i * 131 + 7);
+    for (int i = 0; i < length; ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
     return data;
 }
 
@@ -59,8 +57,7 @@ TEST(Sha1, MatchesTheFormerDigestOverManyLengths)
     const std::vector<unsigned char> data = Pattern(1 << 20);
     const char* text = reinterpret_cast<const char*>(data.data());
     std::vector<int> lengths;
-    for (int length = 0; length <= 2100; ++length)
-        lengths.push_back(length);
+    for (int length = 0; length <= 2100; ++length) lengths.push_back(length);
     lengths.push_back(1 << 20);
     for (int length : lengths) {
         unsigned char expected[20];
@@ -72,8 +69,7 @@ TEST(Sha1, MatchesTheFormerDigestOverManyLengths)
 // The former running CRC, a byte at a time through the exported table.
 uint32_t ReferenceCrc32(const unsigned char* data, int length, uint32_t crc)
 {
-    for (int i = 0; i < length; ++i)
-        crc = crc32tab[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    for (int i = 0; i < length; ++i) crc = crc32tab[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -118,8 +114,7 @@ TEST(Crc32, PiecesChainIntoOneValue)
     }
     uint32_t crc;
     Crc32Init(&crc);
-    for (int i = 0; i < 9; ++i)
-        Crc32Update(digits + i, 1, &crc);
+    for (int i = 0; i < 9; ++i) Crc32Update(digits + i, 1, &crc);
     EXPECT_EQ(0x340BC6D9u, crc);
 }
 
@@ -148,4 +143,4 @@ TEST(Crc32, MatchesZlibAtEveryOffsetAndLength)
         }
     }
 }
-} // namespace
+}  // namespace

@@ -10,8 +10,7 @@
 #include "common/path_utils.h"
 #include "qor_paths.h"
 
-namespace
-{
+namespace {
 using test_support::CTempDir;
 
 typedef std::map<std::string, std::string> Settings;
@@ -24,8 +23,7 @@ struct ConfigRow
 };
 
 class ConfigCases : public testing::TestWithParam<ConfigRow>
-{
-};
+{};
 
 TEST_P(ConfigCases, ReadsKeyValueLines)
 {
@@ -39,17 +37,18 @@ TEST_P(ConfigCases, ReadsKeyValueLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Common, ConfigCases,
-    testing::Values(
-        ConfigRow{"first key wins, comments and lines without '=' go",
-                  "# settings\nVAR=/opt/data\nVAR=/other\nno equals here\n", {{"VAR", "/opt/data"}}},
-        ConfigRow{"trimmed before the comment is cut", "  KEY=val # note  \n", {{"KEY", "val "}}},
-        ConfigRow{"blanks around '=' stay", "VAR = /opt\r\n", {{"VAR ", " /opt"}}},
-        ConfigRow{"value keeps further '='", "A=b=c\n\tB=\n", {{"A", "b=c"}, {"B", ""}}},
-        ConfigRow{"last line without line end", "X=1", {{"X", "1"}}},
-        ConfigRow{"a comment hides an '='", "#X=1\nY#=2\n", {}},
-        ConfigRow{"long line arrives in pieces of 1023 bytes",
-                  "A=" + std::string(1021, 'x') + "B=2\n", {{"A", std::string(1021, 'x')}, {"B", "2"}}},
-        ConfigRow{"empty file", "", {}}));
+    testing::Values(ConfigRow{"first key wins, comments and lines without '=' go",
+                              "# settings\nVAR=/opt/data\nVAR=/other\nno equals here\n",
+                              {{"VAR", "/opt/data"}}},
+                    ConfigRow{"trimmed before the comment is cut", "  KEY=val # note  \n", {{"KEY", "val "}}},
+                    ConfigRow{"blanks around '=' stay", "VAR = /opt\r\n", {{"VAR ", " /opt"}}},
+                    ConfigRow{"value keeps further '='", "A=b=c\n\tB=\n", {{"A", "b=c"}, {"B", ""}}},
+                    ConfigRow{"last line without line end", "X=1", {{"X", "1"}}},
+                    ConfigRow{"a comment hides an '='", "#X=1\nY#=2\n", {}},
+                    ConfigRow{"long line arrives in pieces of 1023 bytes",
+                              "A=" + std::string(1021, 'x') + "B=2\n",
+                              {{"A", std::string(1021, 'x')}, {"B", "2"}}},
+                    ConfigRow{"empty file", "", {}}));
 
 TEST(ReadConfigFile, MissingFileGivesEmptyMap)
 {
@@ -64,8 +63,7 @@ TEST(ReadConfigFile, MissingFileGivesEmptyMap)
 class CProfileConf
 {
 public:
-    CProfileConf(const std::string& name, const std::string& content)
-        : m_dir(std::string(QOR_SYSCONFDIR) + "/" + name)
+    CProfileConf(const std::string& name, const std::string& content) : m_dir(std::string(QOR_SYSCONFDIR) + "/" + name)
     {
         MakeDirectories(m_dir);
         std::ofstream(m_dir + "/" + name + ".conf") << content;
@@ -110,4 +108,4 @@ TEST(GetVarLibDirectory, ConfWithoutVarGivesDefault)
     EXPECT_EQ(0, GetVarLibDirectory(name.c_str(), out));
     EXPECT_EQ(std::string(QOR_LOCALSTATEDIR) + "/lib/" + name + "/", out);
 }
-} // namespace
+}  // namespace

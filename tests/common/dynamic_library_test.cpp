@@ -9,13 +9,11 @@
 #include "common/dynamic_library.h"
 #include "common/path_utils.h"
 
-namespace
-{
+namespace {
 std::string RealDirectoryOf(const std::string& file)
 {
     char buffer[PATH_MAX];
-    if (!realpath(file.c_str(), buffer))
-        return std::string();
+    if (!realpath(file.c_str(), buffer)) return std::string();
     StripLastPathComponent(buffer);
     return buffer;
 }
@@ -28,8 +26,7 @@ TEST(GetModuleDirectory, OfNamedLibrary)
     EXPECT_EQ(kProbeDirectory, GetModuleDirectory(QOR_PROBE_LIBRARY, "ProbeModuleDirectory"));
     // By its bare name, found through the loader's search path.
     EXPECT_EQ(kProbeDirectory, GetModuleDirectory(QOR_PROBE_NAME, "ProbeModuleDirectory"));
-    EXPECT_EQ(kProbeDirectory + "/" + QOR_PROBE_NAME,
-              GetLibraryFullPath(QOR_PROBE_NAME, "ProbeModuleDirectory"));
+    EXPECT_EQ(kProbeDirectory + "/" + QOR_PROBE_NAME, GetLibraryFullPath(QOR_PROBE_NAME, "ProbeModuleDirectory"));
 }
 
 TEST(GetModuleDirectory, OfTheCallingModule)
@@ -57,8 +54,7 @@ TEST(GetModuleDirectory, OfAProgramStartedByRelativeName)
     ASSERT_NE(nullptr, output);
     std::string found;
     char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), output))
-        found += buffer;
+    while (std::fgets(buffer, sizeof(buffer), output)) found += buffer;
     EXPECT_EQ(0, pclose(output));
     EXPECT_EQ(directory, found);
 }
@@ -73,7 +69,7 @@ TEST(DynamicLoader, WrappersReportFailures)
     GetDlErrorText();
     EXPECT_EQ(nullptr, OpenLibrary("libqor_no_such_library.so", -1));
     EXPECT_NE(std::string::npos, GetDlErrorText().find("libqor_no_such_library.so"));
-    EXPECT_EQ("", GetDlErrorText()); // read once
+    EXPECT_EQ("", GetDlErrorText());  // read once
 
     void* handle = OpenLibrary(QOR_PROBE_LIBRARY, -1);
     ASSERT_NE(nullptr, handle);
@@ -100,4 +96,4 @@ TEST(LibraryHandle, ThrowsWithTheLoaderText)
         EXPECT_NE(std::string::npos, std::string(error.what()).find("NoSuchSymbol"));
     }
 }
-} // namespace
+}  // namespace

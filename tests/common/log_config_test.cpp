@@ -19,8 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
-namespace
-{
+namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
 using test_support::ReadFile;
@@ -43,26 +42,26 @@ struct Plant
     bool needsRoot;
 };
 
-void PrintTo(const Plant& plant, std::ostream* out) { *out << plant.name; }
+void PrintTo(const Plant& plant, std::ostream* out)
+{
+    *out << plant.name;
+}
 
 class LogFiles : public ::testing::TestWithParam<Plant>
-{
-};
+{};
 
 // Each case configures a logger and an appender of its own name, so that
 // the cases leave one another's logging (and the process's) alone.
 TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
 {
     const Plant& row = GetParam();
-    if (row.needsRoot && !test_support::CanBecomeNobody())
-        GTEST_SKIP() << "needs root and the user nobody";
+    if (row.needsRoot && !test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     const std::string victim = dir.Write("victim", kVictimText);
     const std::string file = dir / "log/probe.log";
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
     ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    if (row.plant)
-        row.plant(dir, file);
+    if (row.plant) row.plant(dir, file);
 
     const std::string logger = std::string("LogFilesProbe") + row.name;
     log4cplus::helpers::Properties properties;
@@ -138,4 +137,4 @@ TEST(LogFiles, MissingDirectoryIsMadeSticky)
     ASSERT_EQ(0, lstat((dir / "new/logs/x.log").c_str(), &info));
     EXPECT_TRUE(S_ISREG(info.st_mode));
 }
-} // namespace
+}  // namespace

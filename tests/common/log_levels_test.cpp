@@ -7,8 +7,7 @@
 
 #include "common/WYRLogLevels.h"
 
-namespace
-{
+namespace {
 struct LevelRow
 {
     int level;
@@ -34,7 +33,7 @@ TEST(LogLevels, NamesBothWays)
 TEST(LogLevels, RegisteredWithLog4cplus)
 {
     CWYRLogLevels::Init();
-    CWYRLogLevels::Init(); // once only
+    CWYRLogLevels::Init();  // once only
     log4cplus::LogLevelManager& manager = log4cplus::getLogLevelManager();
     for (const LevelRow& row : kLevels) {
         EXPECT_EQ(row.name, manager.toString(row.level));
@@ -49,4 +48,4 @@ TEST(LogLevels, RegisteredWithLog4cplus)
     EXPECT_FALSE(logger.isEnabledFor(20000));
     EXPECT_TRUE(logger.isEnabledFor(20300));
 }
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@
 #include "support/TempDir.h"
 #include "common/path_utils.h"
 
-namespace
-{
+namespace {
 using test_support::CTempDir;
 
 struct StripRow
@@ -21,8 +20,7 @@ struct StripRow
 };
 
 class StripCases : public testing::TestWithParam<StripRow>
-{
-};
+{};
 
 TEST_P(StripCases, CutsAtLastSlash)
 {
@@ -33,11 +31,10 @@ TEST_P(StripCases, CutsAtLastSlash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, StripCases,
-                         testing::Values(StripRow{"/usr/lib/libz.so.1", "/usr/lib", 1},
-                                         StripRow{"/lib", "/", 1}, StripRow{"/", "/", 0},
-                                         StripRow{"file", "file", 0}, StripRow{"/usr/lib/", "/usr/lib", 1},
-                                         StripRow{"ab/c", "ab/", 1}, StripRow{"abc/d", "abc", 1},
-                                         StripRow{"", "", 0}));
+                         testing::Values(StripRow{"/usr/lib/libz.so.1", "/usr/lib", 1}, StripRow{"/lib", "/", 1},
+                                         StripRow{"/", "/", 0}, StripRow{"file", "file", 0},
+                                         StripRow{"/usr/lib/", "/usr/lib", 1}, StripRow{"ab/c", "ab/", 1},
+                                         StripRow{"abc/d", "abc", 1}, StripRow{"", "", 0}));
 
 struct AppendRow
 {
@@ -47,8 +44,7 @@ struct AppendRow
 };
 
 class AppendCases : public testing::TestWithParam<AppendRow>
-{
-};
+{};
 
 TEST_P(AppendCases, JoinsWithOneSlash)
 {
@@ -59,10 +55,8 @@ TEST_P(AppendCases, JoinsWithOneSlash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, AppendCases,
-                         testing::Values(AppendRow{"/opt/", "/lib", "/opt/lib"},
-                                         AppendRow{"/opt", "lib", "/opt/lib"},
-                                         AppendRow{"/opt/", "lib", "/opt/lib"},
-                                         AppendRow{"/opt", "/lib", "/opt/lib"},
+                         testing::Values(AppendRow{"/opt/", "/lib", "/opt/lib"}, AppendRow{"/opt", "lib", "/opt/lib"},
+                                         AppendRow{"/opt/", "lib", "/opt/lib"}, AppendRow{"/opt", "/lib", "/opt/lib"},
                                          AppendRow{"", "lib", "lib"}, AppendRow{"", "/lib", "/lib"}));
 
 TEST(PathNames, FileNameAndExtension)
@@ -83,8 +77,7 @@ TEST(PathNames, FileNameAndExtension)
 mode_t ModeOf(const std::string& path)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return 0;
+    if (stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
 }
 
@@ -146,7 +139,7 @@ TEST(MakeDirectories, OtherErrorStopsTheWalk)
     CTempDir dir;
     const std::string tooLong(300, 'n');
     EXPECT_EQ(-1, MakeDirectories(dir / "made" + "/" + tooLong + "/below"));
-    EXPECT_TRUE(IsDirectory(dir / "made")); // what was made before stays
+    EXPECT_TRUE(IsDirectory(dir / "made"));  // what was made before stays
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,7 @@ TEST(PerThreadText, EachThreadReadsItsOwnTextWhileOthersKeepTheirs)
                 mismatches[t] += text != kept;
             }
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(std::vector<int>(4, 0), mismatches);
 }
 

@@ -12,8 +12,7 @@
 #include "support/TempDir.h"
 #include "common/linux/ProfileLock.h"
 
-namespace
-{
+namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
 
@@ -32,8 +31,7 @@ class CHolder
 public:
     explicit CHolder(const std::string& directory)
     {
-        if (pipe(m_toChild) != 0 || pipe(m_toParent) != 0)
-            throw std::runtime_error("pipe");
+        if (pipe(m_toChild) != 0 || pipe(m_toParent) != 0) throw std::runtime_error("pipe");
         m_pid = fork();
         if (m_pid == 0) {
             close(m_toChild[1]);
@@ -47,7 +45,7 @@ public:
                     lock.Unlock();
                     Send(m_toParent[1], 'U');
                 } else if (command == 'x') {
-                    _exit(0); // the lock ends with the process; the file stays
+                    _exit(0);  // the lock ends with the process; the file stays
                 }
             }
             _exit(1);
@@ -74,8 +72,7 @@ public:
 private:
     static void Send(int fd, char c)
     {
-        if (write(fd, &c, 1) != 1)
-            _exit(2);
+        if (write(fd, &c, 1) != 1) _exit(2);
     }
 
     int m_toChild[2];
@@ -97,14 +94,14 @@ TEST(ProfileLock, LockCreatesFileAndUnlockRemovesIt)
         EXPECT_EQ(0666u, info.st_mode & 0777);
         lock.Unlock();
         EXPECT_FALSE(Exists(file));
-        lock.Unlock(); // nothing held any more
+        lock.Unlock();  // nothing held any more
 
         // With a trailing '/' it is the same file, named with one '/'.
         ASSERT_TRUE(lock.Lock((dir.Path() + "/").c_str()));
         EXPECT_TRUE(Exists(file));
     }
     umask(oldMask);
-    EXPECT_FALSE(Exists(file)); // the destructor unlocks
+    EXPECT_FALSE(Exists(file));  // the destructor unlocks
 }
 
 TEST(ProfileLock, UnlockWithoutLockDoesNothing)
@@ -128,7 +125,7 @@ TEST(ProfileLock, HeldByAnotherProcess)
     const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ("error on lock file : " + file + "(" + strerror(EAGAIN) + ")", errors[0]);
-    lock.Unlock(); // holds nothing: must not remove the other process's file
+    lock.Unlock();  // holds nothing: must not remove the other process's file
     EXPECT_TRUE(Exists(file));
 
     holder.Ask('u');
@@ -144,7 +141,7 @@ TEST(ProfileLock, LockEndsWithTheHoldingProcess)
     {
         CHolder holder(dir.Path());
         ASSERT_EQ('L', holder.Answer());
-    } // exits holding the lock
+    }  // exits holding the lock
     EXPECT_TRUE(Exists(dir / "this_profile_locked"));
     CProfileLock lock;
     EXPECT_TRUE(lock.Lock(dir.Path().c_str()));
@@ -159,8 +156,7 @@ TEST(ProfileLock, MissingDirectoryIsLogged)
     EXPECT_FALSE(lock.Lock(missing.c_str()));
     const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
-    EXPECT_EQ("error on open lock file : " + missing + "/this_profile_locked(" + strerror(ENOENT) + ")",
-              errors[0]);
+    EXPECT_EQ("error on open lock file : " + missing + "/this_profile_locked(" + strerror(ENOENT) + ")", errors[0]);
 }
 
 TEST(ProfileLock, PlantedLinkIsNotFollowed)
@@ -191,11 +187,9 @@ TEST(ProfileLock, NeverTwoHolders)
         if (child == 0) {
             for (int round = 0; round < kRounds; ++round) {
                 CProfileLock lock;
-                if (!lock.Lock(dir.Path().c_str()))
-                    continue;
+                if (!lock.Lock(dir.Path().c_str())) continue;
                 const int fd = open(marker.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-                if (fd == -1)
-                    _exit(3); // somebody else is inside
+                if (fd == -1) _exit(3);  // somebody else is inside
                 close(fd);
                 unlink(marker.c_str());
                 lock.Unlock();
@@ -210,4 +204,4 @@ TEST(ProfileLock, NeverTwoHolders)
         EXPECT_NE(3, WEXITSTATUS(status)) << "two holders at once";
     }
 }
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@
 
 int main()
 {
-    if (chdir("/") != 0)
-        return 2;
+    if (chdir("/") != 0) return 2;
     const std::string directory = GetModuleDirectory(nullptr, nullptr);
     std::fputs(directory.c_str(), stdout);
     return 0;

@@ -20,27 +20,17 @@ TEST(ResultCodes, RefusalsAndFinalResults)
         bool refusal;
         bool final;
     };
-    const Row rows[] = {
-        {0, false, true},
-        {-100, true, true},    // an unlisted status code of the centre
-        {-136, true, true},
-        {-172, false, false},  // service temporarily unavailable
-        {-250, true, true},
-        {-399, true, true},
-        {-99, false, false},
-        {-400, false, false},
-        {-401, false, false},
-        {-481, false, false},
-        {-509, false, false},
-        {-581, false, false},
-        {-584, false, true},   // the validator's refusal: nothing was sent
-        {-590, false, false},
-        {-991, true, true},
-        {-996, false, false},  // the centre's internal error
-        {1, false, false},
-    };
-    for (const Row& row : rows)
-    {
+    const Row rows[] =
+        {
+            {0, false, true},     {-100, true, true},    // an unlisted status code of the centre
+            {-136, true, true},   {-172, false, false},  // service temporarily unavailable
+            {-250, true, true},   {-399, true, true},   {-99, false, false},  {-400, false, false},
+            {-401, false, false}, {-481, false, false}, {-509, false, false}, {-581, false, false},
+            {-584, false, true},  // the validator's refusal: nothing was sent
+            {-590, false, false}, {-991, true, true},   {-996, false, false},  // the centre's internal error
+            {1, false, false},
+        };
+    for (const Row& row : rows) {
         EXPECT_EQ(row.refusal, IsCentreRefusal(row.code)) << "code " << row.code;
         EXPECT_EQ(row.final, IsFinalResult(row.code)) << "code " << row.code;
     }

@@ -7,16 +7,14 @@
 
 using system_api::CThread;
 
-namespace
-{
+namespace {
 // Waits (without a time assertion) until condition holds; fails after a
 // generous bound so that a broken build does not hang.
 template <typename Condition>
 bool WaitFor(Condition condition)
 {
     for (int i = 0; i < 20000; ++i) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         SleepMs(1);
     }
     return false;
@@ -29,8 +27,7 @@ bool OtherThreadCanTake(CMutex& mutex)
     bool took = false;
     std::thread([&] {
         took = mutex.TryLock();
-        if (took)
-            mutex.Unlock();
+        if (took) mutex.Unlock();
     }).join();
     return took;
 }
@@ -40,8 +37,7 @@ int UntilStopped(void* context, const std::atomic<bool>& stop)
 {
     auto* started = static_cast<std::atomic<bool>*>(context);
     *started = true;
-    while (!stop)
-        SleepMs(1);
+    while (!stop) SleepMs(1);
     return 0;
 }
 
@@ -81,7 +77,7 @@ TEST(ScopedLock, DeferredGuardHoldsNothing)
 {
     CMutex mutex;
     CScopedLock lock(&mutex, true);
-    lock.Unlock(); // count 0: must not release a hold it does not have
+    lock.Unlock();  // count 0: must not release a hold it does not have
     lock.Unlock();
     EXPECT_TRUE(OtherThreadCanTake(mutex));
     // The mutex held outside the guard stays held by its owner.
@@ -158,14 +154,10 @@ TEST(Thread, SeveralThreadsStopTogether)
 {
     CThread threads[3];
     std::atomic<bool> started[3] = {{false}, {false}, {false}};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(0, threads[i].Start(&UntilStopped, &started[i]));
-    for (CThread& thread : threads)
-        EXPECT_EQ(0, thread.Stop(CThread::NO_WAIT));
-    for (CThread& thread : threads)
-        EXPECT_EQ(0, thread.Stop(0));
-    for (CThread& thread : threads)
-        EXPECT_FALSE(thread.IsRunning());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, threads[i].Start(&UntilStopped, &started[i]));
+    for (CThread& thread : threads) EXPECT_EQ(0, thread.Stop(CThread::NO_WAIT));
+    for (CThread& thread : threads) EXPECT_EQ(0, thread.Stop(0));
+    for (CThread& thread : threads) EXPECT_FALSE(thread.IsRunning());
 }
 
 // Sleeps an hour unless stopped, then counts its return.
@@ -203,11 +195,10 @@ TEST(Random, DrawsLettersAndValues)
     unsigned char letters[11] = {};
     EXPECT_EQ(0, random.GetLowercase(letters, 10));
     EXPECT_EQ(0, random.GetLastError());
-    for (int i = 0; i < 10; ++i)
-        EXPECT_TRUE(letters[i] >= 'a' && letters[i] <= 'z') << int(letters[i]);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(letters[i] >= 'a' && letters[i] <= 'z') << int(letters[i]);
     EXPECT_EQ(0, letters[10]);
 
-    CRandom second; // seeds no more; draws as well
+    CRandom second;  // seeds no more; draws as well
     const int64_t a = second.GetInt64();
     const int64_t b = second.GetInt64();
     EXPECT_EQ(0, second.GetLastError());
@@ -227,4 +218,4 @@ TEST(Random, FailedDrawIsReported)
     random.GetBytes(buffer, sizeof(buffer));
     EXPECT_EQ(0, random.GetLastError());
 }
-} // namespace
+}  // namespace

@@ -8,15 +8,13 @@
 #include "support/LogCapture.h"
 #include "common/type_conv.h"
 
-namespace
-{
+namespace {
 using test_support::CLogCapture;
 
 std::string Bytes(std::initializer_list<unsigned> values)
 {
     std::string text;
-    for (unsigned v : values)
-        text += static_cast<char>(v);
+    for (unsigned v : values) text += static_cast<char>(v);
     return text;
 }
 
@@ -27,8 +25,7 @@ struct Utf8Row
 };
 
 class Utf8Vectors : public testing::TestWithParam<Utf8Row>
-{
-};
+{};
 
 // Encoding and decoding agree both ways on these, and so does iconv where the
 // character is one that Unicode still allows.
@@ -52,12 +49,9 @@ TEST_P(Utf8Vectors, EncodeAndDecodeBothWays)
 INSTANTIATE_TEST_SUITE_P(
     Common, Utf8Vectors,
     testing::Values(Utf8Row{L"", ""}, Utf8Row{L"A", "A"}, Utf8Row{L"\x7F", "\x7F"},
-                    Utf8Row{L"\x80", Bytes({0xC2, 0x80})},
-                    Utf8Row{L"\x0416", Bytes({0xD0, 0x96})},
-                    Utf8Row{L"\x07FF", Bytes({0xDF, 0xBF})},
-                    Utf8Row{L"\x0800", Bytes({0xE0, 0xA0, 0x80})},
-                    Utf8Row{L"\x20AC", Bytes({0xE2, 0x82, 0xAC})},
-                    Utf8Row{L"\xFFFF", Bytes({0xEF, 0xBF, 0xBF})},
+                    Utf8Row{L"\x80", Bytes({0xC2, 0x80})}, Utf8Row{L"\x0416", Bytes({0xD0, 0x96})},
+                    Utf8Row{L"\x07FF", Bytes({0xDF, 0xBF})}, Utf8Row{L"\x0800", Bytes({0xE0, 0xA0, 0x80})},
+                    Utf8Row{L"\x20AC", Bytes({0xE2, 0x82, 0xAC})}, Utf8Row{L"\xFFFF", Bytes({0xEF, 0xBF, 0xBF})},
                     Utf8Row{L"\x1F600", Bytes({0xF0, 0x9F, 0x98, 0x80})},
                     Utf8Row{L"\x10FFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF})},
                     Utf8Row{std::wstring(1, 0x200000), Bytes({0xF8, 0x88, 0x80, 0x80, 0x80})},
@@ -72,8 +66,7 @@ struct DecodeRow
 };
 
 class BrokenUtf8 : public testing::TestWithParam<DecodeRow>
-{
-};
+{};
 
 TEST_P(BrokenUtf8, DecodesToQuestionMarksOrStops)
 {
@@ -129,8 +122,7 @@ TEST(CharsetConversion, Koi8rRoundTrip)
 
     // Every byte of the code page survives the trip.
     std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
     EXPECT_EQ(all, WideToCharset(CharsetToWide(all, "KOI8-R"), "KOI8-R"));
 }
 
@@ -161,8 +153,7 @@ TEST(CharsetConversion, LogsEachStepAtDebugWithoutTheTexts)
     EXPECT_EQ("iconv retval = 0", lines[3]);
     EXPECT_EQ("6 bytes -> 24 bytes", lines[4]);
     EXPECT_EQ("destruct CIconvHelper", lines[5]);
-    for (const std::string& line : lines)
-        EXPECT_EQ(std::string::npos, line.find("secret")) << line;
+    for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("secret")) << line;
 }
 
 struct LengthRow
@@ -173,8 +164,7 @@ struct LengthRow
 };
 
 class Utf8LengthCases : public testing::TestWithParam<LengthRow>
-{
-};
+{};
 
 // Each text sits in a heap block of exactly its size with its terminating 0,
 // so a read past the end shows up under AddressSanitizer.
@@ -186,15 +176,14 @@ TEST_P(Utf8LengthCases, CountsWithoutReadingPastTheEnd)
     EXPECT_EQ(row.expected, Utf8Length(block.get(), row.maxBytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Common, Utf8LengthCases,
-    testing::Values(LengthRow{"Дом", -1, 3}, LengthRow{"Дом", 3, 2}, LengthRow{"Дом", 6, 3},
-                    LengthRow{"Дом", 0, 0}, LengthRow{"abc", 100, 3}, LengthRow{"", -1, 0},
-                    LengthRow{Bytes({0x80, 0x80}), -1, 2},       // stray bytes count one each
-                    LengthRow{Bytes({0x41, 0xD0}), -1, 2},       // truncated at the end
-                    LengthRow{Bytes({0x41, 0xF0, 0x9F}), -1, 2}, // truncated four-byte form
-                    LengthRow{Bytes({0xFF, 0x41}), -1, 1},       // 0xFF claims eight bytes
-                    LengthRow{Bytes({0xE2, 0x82, 0xAC, 0x41}), 1, 1}));
+INSTANTIATE_TEST_SUITE_P(Common, Utf8LengthCases,
+                         testing::Values(LengthRow{"Дом", -1, 3}, LengthRow{"Дом", 3, 2}, LengthRow{"Дом", 6, 3},
+                                         LengthRow{"Дом", 0, 0}, LengthRow{"abc", 100, 3}, LengthRow{"", -1, 0},
+                                         LengthRow{Bytes({0x80, 0x80}), -1, 2},        // stray bytes count one each
+                                         LengthRow{Bytes({0x41, 0xD0}), -1, 2},        // truncated at the end
+                                         LengthRow{Bytes({0x41, 0xF0, 0x9F}), -1, 2},  // truncated four-byte form
+                                         LengthRow{Bytes({0xFF, 0x41}), -1, 1},        // 0xFF claims eight bytes
+                                         LengthRow{Bytes({0xE2, 0x82, 0xAC, 0x41}), 1, 1}));
 
 TEST(Utf8Length, NullTextIsEmpty)
 {
@@ -232,4 +221,4 @@ TEST(CaseAndHex, ConvertsBytes)
     EXPECT_EQ("", BytesToHex(bytes, 0));
     EXPECT_EQ("", BytesToHex(bytes, -1));
 }
-} // namespace
+}  // namespace

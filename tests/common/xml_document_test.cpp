@@ -18,7 +18,10 @@ namespace {
 
 using test_support::NestedXml;
 
-std::string Nested(int levels, const std::string& inside = "") { return NestedXml(levels, inside); }
+std::string Nested(int levels, const std::string& inside = "")
+{
+    return NestedXml(levels, inside);
+}
 
 // The deepest element TinyXML built, counting the root as 1.
 int Depth(const TiXmlNode& node)
@@ -46,8 +49,7 @@ struct DeepRow
 };
 
 class DeepDocuments : public ::testing::TestWithParam<DeepRow>
-{
-};
+{};
 
 TEST_P(DeepDocuments, AreRefusedBeforeTinyXmlReadsThem)
 {
@@ -69,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeepRow{"OneLevelTooDeep", Nested(kMaxXmlDepth + 1), 1, 3 * kMaxXmlDepth + 1},
                       DeepRow{"TwentyThousandLevels", Nested(20000), 1, 3 * kMaxXmlDepth + 1},
                       DeepRow{"AnEmptyElementTooDeep", Nested(kMaxXmlDepth, "<b/>"), 1, 3 * kMaxXmlDepth + 1},
-                      DeepRow{"RowAndColumn", "<?xml version='1.0'?>\n" + Nested(kMaxXmlDepth, "\n  <b/>"),
-                              2 + 1, 3},
+                      DeepRow{"RowAndColumn", "<?xml version='1.0'?>\n" + Nested(kMaxXmlDepth, "\n  <b/>"), 2 + 1, 3},
                       // Closing tags TinyXML never reads as such do not make it shallower.
                       DeepRow{"ClosingTagsInsideOtherMarkup",
                               Nested(kMaxXmlDepth - 1, "<c x='</a></a>'><!-- </a> --><![CDATA[</a>]]><d/></c>"), 1,
@@ -87,8 +88,7 @@ TEST(XmlDepth, OpeningTagsInsideOtherMarkupDoNotCount)
         "<r x='" + many + "'/>",
         "<?xml version='1.0'?><!DOCTYPE r><r>&lt;a&gt;&lt;a&gt;</r>",
     };
-    for (const std::string& text : rows)
-    {
+    for (const std::string& text : rows) {
         CXmlDocument document;
         document.Parse(text.c_str());
         EXPECT_FALSE(document.Error()) << text.substr(0, 80) << ": " << document.ErrorDesc();
@@ -105,7 +105,8 @@ TEST(XmlDepth, FilesAreNamedInTheRefusal)
     test_support::CWatchdog watchdog("LoadXmlFile");
     CXmlDocument document;
     EXPECT_FALSE(LoadXmlFile(document, deep));
-    EXPECT_EQ(1, log.Count("XML " + deep + ": элементы вложены глубже 256 уровней (строка 1, столбец 769)")) << log.All();
+    EXPECT_EQ(1, log.Count("XML " + deep + ": элементы вложены глубже 256 уровней (строка 1, столбец 769)"))
+        << log.All();
     CXmlDocument other;
     EXPECT_TRUE(LoadXmlFile(other, fits)) << other.ErrorDesc();
 }
@@ -116,10 +117,49 @@ TEST(XmlDepth, FilesAreNamedInTheRefusal)
 TEST(XmlDepth, TheScanReadsMarkupAsTinyXmlDoes)
 {
     const std::vector<std::string> pieces = {
-        "<a>", "<a>", "<a>", "</a>", "</a>", "<b/>", "<b x='", "<b x=\"", "'", "\"", ">", "/>", "<", " ",
-        "\n", "t", "=", "<!--", "-->", "-", "<![CDATA[", "]]>", "<?xml version='1.0' encoding='UTF-8'?>",
-        "<?xml encoding='win'?>", "<?xml version='>", "<?x", "<!D", "&#", "#65;", "&#x", "x41;", "&lt;", "&",
-        ";", "\xC3", "\xE2", "\xF0", "\xEF\xBB\xBF", "\xEF\xBF\xBE", "</a >", "</ a>", "<_", "<1",
+        "<a>",
+        "<a>",
+        "<a>",
+        "</a>",
+        "</a>",
+        "<b/>",
+        "<b x='",
+        "<b x=\"",
+        "'",
+        "\"",
+        ">",
+        "/>",
+        "<",
+        " ",
+        "\n",
+        "t",
+        "=",
+        "<!--",
+        "-->",
+        "-",
+        "<![CDATA[",
+        "]]>",
+        "<?xml version='1.0' encoding='UTF-8'?>",
+        "<?xml encoding='win'?>",
+        "<?xml version='>",
+        "<?x",
+        "<!D",
+        "&#",
+        "#65;",
+        "&#x",
+        "x41;",
+        "&lt;",
+        "&",
+        ";",
+        "\xC3",
+        "\xE2",
+        "\xF0",
+        "\xEF\xBB\xBF",
+        "\xEF\xBF\xBE",
+        "</a >",
+        "</ a>",
+        "<_",
+        "<1",
     };
     const TiXmlEncoding encodings[] = {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY};
     const int limit = 3;
@@ -127,13 +167,10 @@ TEST(XmlDepth, TheScanReadsMarkupAsTinyXmlDoes)
     std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(1, 40);
     int refused = 0;
-    for (int i = 0; i < 40000; ++i)
-    {
+    for (int i = 0; i < 40000; ++i) {
         std::string text;
-        for (int n = length(random); n > 0; --n)
-            text += pieces[piece(random)];
-        for (const TiXmlEncoding encoding : encodings)
-        {
+        for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+        for (const TiXmlEncoding encoding : encodings) {
             TiXmlDocument tinyxml;
             tinyxml.Parse(text.c_str(), nullptr, encoding);
             const bool deep = Depth(tinyxml) > limit;

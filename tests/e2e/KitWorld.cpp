@@ -25,7 +25,8 @@ const char kPartnerID[] = "1";
 const char kLocation[] = "shop1";
 const char kTerminal[] = "7";
 
-SentTransaction Describe(const std::string& operation, const ns1__TransactionData* transaction) {
+SentTransaction Describe(const std::string& operation, const ns1__TransactionData* transaction)
+{
     SentTransaction sent{operation, "", "", 0, ""};
     if (transaction == nullptr) return sent;
     sent.id = transaction->id != nullptr ? transaction->id : "";
@@ -38,7 +39,8 @@ SentTransaction Describe(const std::string& operation, const ns1__TransactionDat
 }
 
 // The transaction of a batch item, whichever request it carries.
-const ns1__TransactionData* BatchTransaction(const qor_centre::ns1__BatchRequestItem& item) {
+const ns1__TransactionData* BatchTransaction(const qor_centre::ns1__BatchRequestItem& item)
+{
     const auto& request = item.union_BatchRequestItem;
     switch (item.__union_BatchRequestItem) {
         case SOAP_UNION_qor_centre__ns1__union_BatchRequestItem_authData:
@@ -54,7 +56,8 @@ const ns1__TransactionData* BatchTransaction(const qor_centre::ns1__BatchRequest
 
 }  // namespace
 
-std::string HostRun::Line(const std::string& prefix) const {
+std::string HostRun::Line(const std::string& prefix) const
+{
     size_t start = 0;
     while (start < output.size()) {
         size_t end = output.find('\n', start);
@@ -65,7 +68,8 @@ std::string HostRun::Line(const std::string& prefix) const {
     return "";
 }
 
-void KitWorld::SetUp() {
+void KitWorld::SetUp()
+{
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     profile = std::string("e2e_") + info->test_suite_name() + "_" + info->name();
     for (char& c : profile)
@@ -76,13 +80,15 @@ void KitWorld::SetUp() {
     WriteSettings(port, Limits());
 }
 
-void KitWorld::TearDown() {
+void KitWorld::TearDown()
+{
     centre.reset();
     std::error_code ignored;
     std::filesystem::remove_all(settings, ignored);
 }
 
-void KitWorld::WriteSettings(int centrePort, const Limits& limits) const {
+void KitWorld::WriteSettings(int centrePort, const Limits& limits) const
+{
     std::filesystem::create_directories(settings);
     std::ofstream(settings + "/" + profile + ".conf") << "VAR=" << var.Path() << "\n";
     const std::string endpoint = "https://127.0.0.1:" + std::to_string(centrePort) + "/";
@@ -97,7 +103,8 @@ void KitWorld::WriteSettings(int centrePort, const Limits& limits) const {
                                 << "\" PartnerID=\"" << kPartnerID << "\" KeyFilePath=\""
                                 << qor_test::CertFile("client.p12") << "\" KeyPassword=\"" << qor_test::CertPassword()
                                 << "\" ConnectionString=\"" << endpoint << "\"/></QOR>\n";
-    std::filesystem::permissions(hostSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(hostSettings,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::ofstream(settings + "/kit_host.logconf")
         << "log4cplus.rootLogger=DBG, FILE\n"
            "log4cplus.appender.FILE=log4cplus::FileAppender\n"
@@ -106,7 +113,8 @@ void KitWorld::WriteSettings(int centrePort, const Limits& limits) const {
            "log4cplus.appender.FILE.layout.ConversionPattern=%D{%H:%M:%S.%q} %t %-5p %c %m%n\n";
 }
 
-std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& steps, const std::string& kill) const {
+std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& steps, const std::string& kill) const
+{
     std::vector<std::string> arguments{QOR_KIT_HOST};
     if (!kill.empty()) arguments.insert(arguments.end(), {"--kill", kill});
     arguments.push_back(settings);
@@ -115,7 +123,8 @@ std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& ste
 }
 
 pid_t KitWorld::StartHost(const std::vector<std::string>& steps, const std::string& output,
-                          const std::string& kill) const {
+                          const std::string& kill) const
+{
     const std::vector<std::string> arguments = Arguments(steps, kill);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -131,7 +140,8 @@ pid_t KitWorld::StartHost(const std::vector<std::string>& steps, const std::stri
     return pid;
 }
 
-HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string& kill) const {
+HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string& kill) const
+{
     const std::string output = scratch / "host.out";
     const pid_t pid = StartHost(steps, output, kill);
     HostRun run{-1, ""};
@@ -154,15 +164,20 @@ HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string&
     return run;
 }
 
-void KitWorld::StopCentre() { centre.reset(); }
+void KitWorld::StopCentre()
+{
+    centre.reset();
+}
 
-void KitWorld::StartCentre() {
-    centre = std::make_unique<qor_test::TestCentre>(qor_test::TestCentre::Certificates{
-        qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")});
+void KitWorld::StartCentre()
+{
+    centre = std::make_unique<qor_test::TestCentre>(
+        qor_test::TestCentre::Certificates{qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")});
     if (centre->Start(port)) port = centre->Port();
 }
 
-std::vector<SentTransaction> KitWorld::Sent() const {
+std::vector<SentTransaction> KitWorld::Sent() const
+{
     std::vector<SentTransaction> sent;
     if (centre == nullptr) return sent;
     for (const qor_test::CentreCall& call : centre->Calls()) {
@@ -189,28 +204,32 @@ std::vector<SentTransaction> KitWorld::Sent() const {
     return sent;
 }
 
-std::vector<SentTransaction> KitWorld::Sent(const std::string& operation) const {
+std::vector<SentTransaction> KitWorld::Sent(const std::string& operation) const
+{
     std::vector<SentTransaction> found;
     for (const SentTransaction& sent : Sent())
         if (sent.operation == operation) found.push_back(sent);
     return found;
 }
 
-int KitWorld::Batches() const {
+int KitWorld::Batches() const
+{
     int count = 0;
     if (centre != nullptr)
         for (const qor_test::CentreCall& call : centre->Calls()) count += call.operation == "batchLoad";
     return count;
 }
 
-std::string KitWorld::IdOf(const std::string& line) {
+std::string KitWorld::IdOf(const std::string& line)
+{
     const size_t blank = line.find(' ');
     const size_t colon = line.find(':');
     if (blank == std::string::npos || colon == std::string::npos || colon < blank) return "";
     return line.substr(blank + 1, colon - blank - 1);
 }
 
-std::string KitWorld::StorePath() const {
+std::string KitWorld::StorePath() const
+{
     return var / ("lib/" + profile + "/" + kPartnerID + "/" + kLocation + "/" + kTerminal + "/base/qor.db3");
 }
 

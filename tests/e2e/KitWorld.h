@@ -16,7 +16,8 @@
 
 namespace e2e_test {
 
-struct HostRun {
+struct HostRun
+{
     int status;  // the exit status; -1 when killed or not run
     std::string output;
 
@@ -25,7 +26,8 @@ struct HostRun {
 };
 
 // A transaction the centre received: its identifier and client identifier.
-struct SentTransaction {
+struct SentTransaction
+{
     std::string operation;  // the call's ("authPoints", "reverse", ...), "batchLoad" for a batch item
     std::string id;
     std::string dateTime;
@@ -33,7 +35,8 @@ struct SentTransaction {
     std::string clientId;
 };
 
-class KitWorld : public ::testing::Test {
+class KitWorld : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -70,7 +73,8 @@ protected:
     test_support::CTempDir scratch;
 
     // The settings the host starts with: the centre at `port`, these limits.
-    struct Limits {
+    struct Limits
+    {
         int connect = 5;
         int sendRecv = 10;
         int flush = 30;

@@ -23,34 +23,50 @@ namespace {
 using test_support::Cli;
 
 // One operation in the file before the kit's first start.
-struct Stored {
-    const char* id;        // "" for a request that never got one (version 1)
+struct Stored
+{
+    const char* id;  // "" for a request that never got one (version 1)
     const char* status;
     bool old;              // dated 2001, long past TimeLimit; else today
     const char* chequeId;  // a closed cheque, or ""
 };
 
-bool Waits(const std::string& status) {
+bool Waits(const std::string& status)
+{
     return status == "Delayed" || status == "Authorized" || status == "NeedReverse";
 }
 
 // What DeleteOldRows leaves.
-bool Kept(const Stored& row) { return Waits(row.status) || !row.old; }
+bool Kept(const Stored& row)
+{
+    return Waits(row.status) || !row.old;
+}
 
 // The status once the queue is empty.
-std::string Finally(const std::string& status) { return status == "NeedReverse" ? "Cancelled" : "Complete"; }
+std::string Finally(const std::string& status)
+{
+    return status == "NeedReverse" ? "Cancelled" : "Complete";
+}
 
-std::string DateTime(bool old) { return old ? "20010101120000" : test_support::DateTimeText(time(nullptr)); }
+std::string DateTime(bool old)
+{
+    return old ? "20010101120000" : test_support::DateTimeText(time(nullptr));
+}
 
 // The host's accrual as the kit stores it, 150.00 roubles paid in cash, as
 // an SQL blob with its terminating zero.
-std::string RequestBlob(const Stored& row, const std::string& dateTime) {
+std::string RequestBlob(const Stored& row, const std::string& dateTime)
+{
     const std::string id = *row.id != '\0' ? std::string(" id=\"") + row.id + "\"" : "";
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><OperationRequest "
         "class_id=\"49896330-A117-4d0b-906F-479ADEB99295\" version=\"1\"><ObjectData amount=\"15000\" "
-        "currency=\"643\"><Transaction" + id + " terminal=\"7\" location=\"shop1\" partnerid=\"1\" clientidtype=\"5\" "
-        "clientid=\"4000001234567899\" datetime=\"" + dateTime + "\" /><Cheque /><PayMeans><item type=\"C\" "
+        "currency=\"643\"><Transaction" +
+        id +
+        " terminal=\"7\" location=\"shop1\" partnerid=\"1\" clientidtype=\"5\" "
+        "clientid=\"4000001234567899\" datetime=\"" +
+        dateTime +
+        "\" /><Cheque /><PayMeans><item type=\"C\" "
         "amount=\"15000\" /></PayMeans></ObjectData></OperationRequest>";
     static const char kDigits[] = "0123456789ABCDEF";
     std::string hex = "x'";
@@ -60,8 +76,10 @@ std::string RequestBlob(const Stored& row, const std::string& dateTime) {
 
 // The rows as a temporary table FIXTURE (ID, DateTime, Status, Request,
 // ChequeID), for a version's fill script to copy from.
-std::string FixtureSql(const std::vector<Stored>& rows) {
-    std::string sql = "CREATE TEMP TABLE FIXTURE (ID, DateTime, Status, Request, ChequeID); INSERT INTO FIXTURE VALUES ";
+std::string FixtureSql(const std::vector<Stored>& rows)
+{
+    std::string sql =
+        "CREATE TEMP TABLE FIXTURE (ID, DateTime, Status, Request, ChequeID); INSERT INTO FIXTURE VALUES ";
     const char* separator = "";
     for (const Stored& row : rows) {
         const std::string dateTime = DateTime(row.old);
@@ -75,13 +93,15 @@ std::string FixtureSql(const std::vector<Stored>& rows) {
 
 // A store version: its tables (none: the store's own Init makes them) and
 // how its rows are filled from FIXTURE.
-struct Version {
+struct Version
+{
     const char* tables;
     std::string fill;
 };
 
 const std::string kReversalRecords =
-    "INSERT INTO REVERSES_INFO SELECT ID, DateTime, 'User', -1 FROM FIXTURE WHERE Status IN ('NeedReverse','Cancelled');";
+    "INSERT INTO REVERSES_INFO SELECT ID, DateTime, 'User', -1 FROM FIXTURE WHERE Status IN "
+    "('NeedReverse','Cancelled');";
 
 // Version 1 kept its requests without their terminating zero.
 const Version kVersion1{test_support::kStoreVersion1,
@@ -91,7 +111,8 @@ const Version kVersion1{test_support::kStoreVersion1,
 // The rows carry a lock id their process left behind.
 const Version kVersion2{test_support::kStoreVersion2,
                         "INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, Status, Request, LockID) SELECT ID, "
-                        "DateTime, 'AuthPoints(Accounting)', Status, Request, 7 FROM FIXTURE;" + kReversalRecords};
+                        "DateTime, 'AuthPoints(Accounting)', Status, Request, 7 FROM FIXTURE;" +
+                            kReversalRecords};
 const Version kVersion3{test_support::kStoreVersion3,
                         "INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, Status, Request, LockID, ChequeID) "
                         "SELECT ID, DateTime, 'AuthPoints(Accounting)', Status, Request, 7, ChequeID FROM FIXTURE;"
@@ -100,19 +121,22 @@ const Version kVersion3{test_support::kStoreVersion3,
 const Version kVersion5{nullptr,
                         "INSERT INTO ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, "
                         "Status, Request, LockID, ChequeID) SELECT ID, DateTime, 'AuthPoints(Accounting)', 0, 0, 0, "
-                        "Status, Request, 0, ChequeID FROM FIXTURE;" + kReversalRecords +
-                        "UPDATE CHEQUES SET ChequeIsOpen=0;"};
+                        "Status, Request, 0, ChequeID FROM FIXTURE;" +
+                            kReversalRecords + "UPDATE CHEQUES SET ChequeIsOpen=0;"};
 
-class StoreKilled : public KitWorld {
+class StoreKilled : public KitWorld
+{
 protected:
     // Writes the store's file before the kit's first start, through the SQL
     // module, whose make_cert certifies the rows as the kit's own would be.
-    void WriteStore(const Version& version, const std::vector<Stored>& rows) {
+    void WriteStore(const Version& version, const std::vector<Stored>& rows)
+    {
         std::filesystem::create_directories(std::filesystem::path(StorePath()).parent_path());
         test_support::CFrameworkHost framework(
             FRAMEWORK_LIBRARY, STORE_WRITER_CONFIG,
             "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n<EnvVars Version=\"1.4\" "
-            "StorePath=\"" + StorePath() + "\"/>");
+            "StorePath=\"" +
+                StorePath() + "\"/>");
         if (version.tables == nullptr) {
             const auto store = framework.Create<loyalty::IDBClient>("KestrinDbClient");
             ASSERT_TRUE(store.Get());
@@ -121,14 +145,15 @@ protected:
         }
         const auto provider = framework.Create<sqlite_objects::ISpecificDataProvider_V4>("QorDb");
         ASSERT_TRUE(provider.Get());
-        const std::string script = std::string(version.tables != nullptr ? version.tables : "") + FixtureSql(rows) +
-                                   version.fill;
+        const std::string script =
+            std::string(version.tables != nullptr ? version.tables : "") + FixtureSql(rows) + version.fill;
         const int result = provider->Execute(script.c_str());
         ASSERT_EQ(0, result) << provider->GetErrorText(result);
     }
 
     // The kit's first start, killed at the first pass of point.
-    void KilledAt(const std::string& point) {
+    void KilledAt(const std::string& point)
+    {
         const HostRun run = Host({"rows"}, point + ":1");
         EXPECT_EQ(-1, run.status) << "not killed at " << point << "\n" << run.output;
         EXPECT_EQ("ok", Cli(StorePath(), "PRAGMA integrity_check;"));
@@ -138,7 +163,8 @@ protected:
     // that were to be kept, each once, and the centre got each that waited
     // once (a reversal for those waiting for one, a batch item for the
     // others) and nothing else.
-    void ExpectRestartedAndDrained(const std::vector<Stored>& rows) {
+    void ExpectRestartedAndDrained(const std::vector<Stored>& rows)
+    {
         const HostRun again = Host({"flush", "wait-empty:30"});
         ASSERT_EQ(0, again.status) << again.output;
         EXPECT_EQ("queue: empty", again.Line("queue:"));
@@ -171,36 +197,42 @@ protected:
     // Operations with their certificates and their requests' digests, and
     // the reversal records and cheques, all or those of the operations where
     // condition holds.
-    std::string Snapshot(const std::string& condition = "1") const {
+    std::string Snapshot(const std::string& condition = "1") const
+    {
         const std::string of = " IN (SELECT ID FROM ALL_OPERATIONS WHERE " + condition + ")";
         const std::string cheques = " IN (SELECT ChequeID FROM ALL_OPERATIONS WHERE " + condition + ")";
         const bool all = condition == "1";
-        return Cli(StorePath(),
-                   "SELECT ID, DateTime, Status, hex(sha3(Request)), LockID, ChequeID, rowcert FROM ALL_OPERATIONS WHERE " +
-                       condition + " ORDER BY ROWID; SELECT * FROM REVERSES_INFO" + (all ? "" : " WHERE ReverseID" + of) +
-                       " ORDER BY 1; SELECT * FROM CHEQUES" + (all ? "" : " WHERE ChequesChequeID" + cheques) +
-                       " ORDER BY 1;");
+        return Cli(
+            StorePath(),
+            "SELECT ID, DateTime, Status, hex(sha3(Request)), LockID, ChequeID, rowcert FROM ALL_OPERATIONS WHERE " +
+                condition + " ORDER BY ROWID; SELECT * FROM REVERSES_INFO" + (all ? "" : " WHERE ReverseID" + of) +
+                " ORDER BY 1; SELECT * FROM CHEQUES" + (all ? "" : " WHERE ChequesChequeID" + cheques) +
+                " ORDER BY 1;");
     }
 };
 
 // DeleteOldRows, killed at each of its steps.
 
-struct DeletionKill {
+struct DeletionKill
+{
     const char* name;
     const char* point;
     bool deleted;  // the deletion was committed before the kill
 };
 
-void PrintTo(const DeletionKill& kill, std::ostream* out) { *out << kill.name; }
+void PrintTo(const DeletionKill& kill, std::ostream* out)
+{
+    *out << kill.name;
+}
 
 // Old rows of every status, recent ones, and a closed cheque that keeps one
 // operation and one that loses its only one.
 const std::vector<Stored> kAging = {
-    {"OldComplete", "Complete", true, ""},        {"OldError", "Error", true, ""},
-    {"OldCancelled", "Cancelled", true, ""},      {"OldInChequeOne", "Complete", true, "c1"},
-    {"OldInChequeTwo", "Complete", true, "c2"},   {"OldDelayed", "Delayed", true, ""},
-    {"OldNeedReverse", "NeedReverse", true, ""},  {"NewComplete", "Complete", false, ""},
-    {"NewAuthorized", "Authorized", false, ""},   {"NewDelayed", "Delayed", false, "c1"},
+    {"OldComplete", "Complete", true, ""},       {"OldError", "Error", true, ""},
+    {"OldCancelled", "Cancelled", true, ""},     {"OldInChequeOne", "Complete", true, "c1"},
+    {"OldInChequeTwo", "Complete", true, "c2"},  {"OldDelayed", "Delayed", true, ""},
+    {"OldNeedReverse", "NeedReverse", true, ""}, {"NewComplete", "Complete", false, ""},
+    {"NewAuthorized", "Authorized", false, ""},  {"NewDelayed", "Delayed", false, "c1"},
 };
 
 const DeletionKill kDeletionKills[] = {
@@ -209,9 +241,11 @@ const DeletionKill kDeletionKills[] = {
     {"Committed", "store.delete-old.committed", true},
 };
 
-class DeleteOldRowsKilled : public StoreKilled, public ::testing::WithParamInterface<DeletionKill> {};
+class DeleteOldRowsKilled : public StoreKilled, public ::testing::WithParamInterface<DeletionKill>
+{};
 
-TEST_P(DeleteOldRowsKilled, DeletesWholeOrNothingAndTheNextStartFinishes) {
+TEST_P(DeleteOldRowsKilled, DeletesWholeOrNothingAndTheNextStartFinishes)
+{
 #ifndef QOR_KILL_POINTS
     GTEST_SKIP() << "built without kill points";
 #endif
@@ -231,11 +265,14 @@ TEST_P(DeleteOldRowsKilled, DeletesWholeOrNothingAndTheNextStartFinishes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKillPoint, DeleteOldRowsKilled, ::testing::ValuesIn(kDeletionKills),
-                         [](const ::testing::TestParamInfo<DeletionKill>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeletionKill>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Each conversion, killed at each of its steps.
 
-struct ConversionKill {
+struct ConversionKill
+{
     const char* name;
     const Version* version;
     const std::vector<Stored>* rows;
@@ -243,17 +280,20 @@ struct ConversionKill {
     bool converted;  // the conversion was committed before the kill
 };
 
-void PrintTo(const ConversionKill& kill, std::ostream* out) { *out << kill.name; }
+void PrintTo(const ConversionKill& kill, std::ostream* out)
+{
+    *out << kill.name;
+}
 
 // Operations that wait, years old; version 1 also kept a request that never
 // got its identifier, and version 3's form of the reversal trigger let no
 // row wait for reversal.
 const std::vector<Stored> kVersion1Rows = {
     {"KeptDelayed", "Delayed", true, ""}, {"", "Delayed", true, ""}, {"KeptReversal", "NeedReverse", true, ""}};
-const std::vector<Stored> kVersion2Rows = {
-    {"KeptDelayed", "Delayed", true, ""}, {"KeptReversal", "NeedReverse", true, ""}};
-const std::vector<Stored> kVersion3Rows = {
-    {"KeptDelayed", "Delayed", true, ""}, {"KeptInCheque", "Delayed", true, "c1"}};
+const std::vector<Stored> kVersion2Rows = {{"KeptDelayed", "Delayed", true, ""},
+                                           {"KeptReversal", "NeedReverse", true, ""}};
+const std::vector<Stored> kVersion3Rows = {{"KeptDelayed", "Delayed", true, ""},
+                                           {"KeptInCheque", "Delayed", true, "c1"}};
 
 const ConversionKill kConversionKills[] = {
     {"Version1Created", &kVersion1, &kVersion1Rows, "store.convert.created", false},
@@ -268,9 +308,11 @@ const ConversionKill kConversionKills[] = {
     {"Version3Committed", &kVersion3, &kVersion3Rows, "store.convert.committed", true},
 };
 
-class ConversionKilled : public StoreKilled, public ::testing::WithParamInterface<ConversionKill> {};
+class ConversionKilled : public StoreKilled, public ::testing::WithParamInterface<ConversionKill>
+{};
 
-TEST_P(ConversionKilled, CompletesOnceAtTheNextStartAndUploadsEveryRowOnce) {
+TEST_P(ConversionKilled, CompletesOnceAtTheNextStartAndUploadsEveryRowOnce)
+{
 #ifndef QOR_KILL_POINTS
     GTEST_SKIP() << "built without kill points";
 #endif
@@ -282,7 +324,8 @@ TEST_P(ConversionKilled, CompletesOnceAtTheNextStartAndUploadsEveryRowOnce) {
     KilledAt(kill.point);
     if (kill.converted) {
         EXPECT_EQ("5", Cli(StorePath(), "SELECT Value FROM DB_OPTIONS WHERE Name='Version';"));
-        EXPECT_EQ(std::to_string(kill.rows->size()), Cli(StorePath(), "SELECT count(DISTINCT ID) FROM ALL_OPERATIONS;"));
+        EXPECT_EQ(std::to_string(kill.rows->size()),
+                  Cli(StorePath(), "SELECT count(DISTINCT ID) FROM ALL_OPERATIONS;"));
         EXPECT_EQ(std::to_string(kill.rows->size()), Cli(StorePath(), "SELECT count(*) FROM ALL_OPERATIONS;"));
     } else {
         EXPECT_EQ(before, Cli(StorePath(), ".sha3sum --schema"));
@@ -292,7 +335,9 @@ TEST_P(ConversionKilled, CompletesOnceAtTheNextStartAndUploadsEveryRowOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKillPoint, ConversionKilled, ::testing::ValuesIn(kConversionKills),
-                         [](const ::testing::TestParamInfo<ConversionKill>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ConversionKill>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e_test

@@ -22,7 +22,8 @@
 namespace e2e_test {
 namespace {
 
-struct KillCase {
+struct KillCase
+{
     const char* name;
     std::vector<std::string> steps;    // the first run's
     std::vector<std::string> dropped;  // operations whose next reply drops the connection
@@ -30,13 +31,16 @@ struct KillCase {
     std::string heldOperation;         // ... or this test kills it while the centre holds this reply
                                        // (kSilentCentre: while a centre that never answers holds it)
     std::vector<std::string> retried;  // what the register does again first in the second run
-    int rows;         // stored operations at the end ...
-    const char* end;  // ... each with this status,
-    int batched;      // sent in this many batch items
-    int reversed;     // and in this many reversals
+    int rows;                          // stored operations at the end ...
+    const char* end;                   // ... each with this status,
+    int batched;                       // sent in this many batch items
+    int reversed;                      // and in this many reversals
 };
 
-void PrintTo(const KillCase& kill, std::ostream* out) { *out << kill.name; }
+void PrintTo(const KillCase& kill, std::ostream* out)
+{
+    *out << kill.name;
+}
 
 // The background pass stays off in the first run, so the kill lands in the
 // step the case names.
@@ -79,8 +83,16 @@ const KillCase kCases[] = {
     {"OnlineWritten", kOnline, {}, "online.written", "", kNothing, 1, "Complete", 1, 0},
     {"OfflineCommitting", kOffline, {}, "offline.committing", "", kNothing, 0, "", 0, 0},
     {"OfflineCommitted", kOffline, {}, "offline.committed", "", kNothing, 2, "Complete", 1, 0},
-    {"UploadReversalHeldByTheCentre", kReversal, {"authPoints", "reverse"}, "", "reverse", kNothing, 1, "Cancelled",
-     0, 3},
+    {"UploadReversalHeldByTheCentre",
+     kReversal,
+     {"authPoints", "reverse"},
+     "",
+     "reverse",
+     kNothing,
+     1,
+     "Cancelled",
+     0,
+     3},
     {"UploadStamped", kUpload, {}, "batch.stamped", "", kNothing, 1, "Complete", 1, 0},
     // Killed after the centre got the batch, before the store recorded it.
     {"UploadHeldByTheCentre", kUpload, {}, "", "batchLoad", kNothing, 1, "Complete", 2, 0},
@@ -111,8 +123,7 @@ const KillCase kCases[] = {
     {"ReverseOnlineWritten", kReverseOnline, {}, "reversal.written", "", kNothing, 1, "Cancelled", 0, 1},
     {"ReverseOfflineCommitting", kReverseOffline, {}, "offline.committing", "", kNothing, 1, "Complete", 1, 0},
     {"ReverseOfflineCommitted", kReverseOffline, {}, "offline.committed", "", kNothing, 1, "Cancelled", 0, 1},
-    {"ConditionalReverseCommitting", kConditionalReverse, {}, "offline.committing", "", kNothing, 1, "Complete", 1,
-     0},
+    {"ConditionalReverseCommitting", kConditionalReverse, {}, "offline.committing", "", kNothing, 1, "Complete", 1, 0},
     {"ConditionalReverseCommitted", kConditionalReverse, {}, "offline.committed", "", kNothing, 1, "Cancelled", 0, 1},
     {"CancelCancelling", kCancel, {}, "offline.cancelling", "", kNothing, 1, "Complete", 1, 0},
     {"CancelCancelled", kCancel, {}, "offline.cancelled", "", kNothing, 1, "Complete", 1, 0},
@@ -121,27 +132,32 @@ const KillCase kCases[] = {
     {"CloseChequeClosed", kCloseCheque, {}, "cheque.closed", "", kNothing, 1, "Complete", 1, 0},
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 // What the register was told in the first run: the operations done or kept
 // for later, and the reversals done or kept for later.
-struct Told {
+struct Told
+{
     std::set<std::string> operations;
     std::set<std::string> reversals;
 };
 
 // Whether the register asked for a reversal in steps, whatever it was told.
-bool Reverses(const std::vector<std::string>& steps) {
+bool Reverses(const std::vector<std::string>& steps)
+{
     return std::any_of(steps.begin(), steps.end(), [](const std::string& step) {
         return StartsWith(step, "reverse-") || StartsWith(step, "conditional-reverse");
     });
 }
 
-class KillNine : public KitWorld, public ::testing::WithParamInterface<KillCase> {
+class KillNine : public KitWorld, public ::testing::WithParamInterface<KillCase>
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitWorld::SetUp();
         // A coupon issued is answered with the deal, as the client expects.
         qor_test::CentreReply issued;
@@ -150,7 +166,8 @@ protected:
     }
 
     // The first run, killed at the case's point; its output.
-    std::string KilledRun(const KillCase& kill) {
+    std::string KilledRun(const KillCase& kill)
+    {
         if (kill.heldOperation.empty()) {
             const HostRun run = Host(kill.steps, kill.killPoint + ":1");
             EXPECT_EQ(-1, run.status) << "not killed at " << kill.killPoint << "\n" << run.output;
@@ -178,7 +195,8 @@ protected:
 
     // The first run against a silent peer on the centre's port, killed once
     // it has connected; the centre then comes back on the port.
-    std::string SilentCentreRun(const KillCase& kill) {
+    std::string SilentCentreRun(const KillCase& kill)
+    {
         StopCentre();
         std::string output = scratch / "killed.out";
         {
@@ -197,7 +215,8 @@ protected:
     }
 
     // A kept offline entry counts once its commit succeeded.
-    static Told WhatWasTold(const std::string& output) {
+    static Told WhatWasTold(const std::string& output)
+    {
         Told told;
         const bool committed = output.find("commit: result 0") != std::string::npos;
         std::istringstream lines(output);
@@ -216,7 +235,8 @@ protected:
     }
 
     // The store's file: the one SQLite database under the data directory.
-    std::string StoreFile() const {
+    std::string StoreFile() const
+    {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(var.Path())) {
             if (!entry.is_regular_file()) continue;
             char head[16] = {};
@@ -227,7 +247,8 @@ protected:
     }
 };
 
-TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted) {
+TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted)
+{
 #ifndef QOR_KILL_POINTS
     GTEST_SKIP() << "built without kill points";
 #endif

@@ -10,7 +10,8 @@ namespace {
 
 using Drain = KitWorld;
 
-TEST_F(Drain, EveryCommittedOperationIsCompleteInExactlyOneBatch) {
+TEST_F(Drain, EveryCommittedOperationIsCompleteInExactlyOneBatch)
+{
     const int accruals = 40;
     const HostRun run = Host({"bkgnd:on", "drain:" + std::to_string(accruals), "wait-empty:60", "rows"});
     ASSERT_EQ(0, run.status) << run.output;

@@ -9,7 +9,8 @@ namespace {
 
 using EndToEnd = KitWorld;
 
-TEST_F(EndToEnd, OnlineAccrualIsAuthorizedAndReportedInOneBatch) {
+TEST_F(EndToEnd, OnlineAccrualIsAuthorizedAndReportedInOneBatch)
+{
     const HostRun run = Host({"accrue", "flush", "rows"});
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
@@ -30,7 +31,8 @@ TEST_F(EndToEnd, OnlineAccrualIsAuthorizedAndReportedInOneBatch) {
     EXPECT_EQ(online[0].dateTime, batch[0].dateTime);
 }
 
-TEST_F(EndToEnd, AccrualKeptWhileTheCentreIsAwayIsUploadedWhenItIsBack) {
+TEST_F(EndToEnd, AccrualKeptWhileTheCentreIsAwayIsUploadedWhenItIsBack)
+{
     StopCentre();
     const HostRun away = Host({"accrue"});
     ASSERT_EQ(0, away.status) << away.output;
@@ -50,7 +52,8 @@ TEST_F(EndToEnd, AccrualKeptWhileTheCentreIsAwayIsUploadedWhenItIsBack) {
     EXPECT_TRUE(Sent("authPoints").empty());
 }
 
-TEST_F(EndToEnd, CardMatchingAMapperPrefixGoesOutAsHashOnlineAndInTheBatch) {
+TEST_F(EndToEnd, CardMatchingAMapperPrefixGoesOutAsHashOnlineAndInTheBatch)
+{
     const HostRun run = Host({"prefix:4000", "accrue", "flush"});
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(std::string::npos, run.Line("prefix").find("result -")) << run.output;
@@ -64,7 +67,8 @@ TEST_F(EndToEnd, CardMatchingAMapperPrefixGoesOutAsHashOnlineAndInTheBatch) {
     }
 }
 
-TEST_F(EndToEnd, CardWithoutAMatchingPrefixGoesOutAsItsNumber) {
+TEST_F(EndToEnd, CardWithoutAMatchingPrefixGoesOutAsItsNumber)
+{
     const HostRun run = Host({"prefix:5000", "accrue", "flush"});
     ASSERT_EQ(0, run.status) << run.output;
     for (const SentTransaction& transaction : Sent())
@@ -74,7 +78,8 @@ TEST_F(EndToEnd, CardWithoutAMatchingPrefixGoesOutAsItsNumber) {
 
 // Flush through the core: 0 when nothing is left, the failure's code when
 // nothing could be sent.
-TEST_F(EndToEnd, FlushGivesZeroOrTheFailuresCode) {
+TEST_F(EndToEnd, FlushGivesZeroOrTheFailuresCode)
+{
     const HostRun run = Host({"bkgnd:off", "accrue", "flush", "flush"});
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("flush: result 0\nflush: result 0\n")) << run.output;
@@ -86,7 +91,8 @@ TEST_F(EndToEnd, FlushGivesZeroOrTheFailuresCode) {
 }
 
 // The first pass after turning it on runs at once; turned off, none runs.
-TEST_F(EndToEnd, BackgroundUploadTurnsOnAndOff) {
+TEST_F(EndToEnd, BackgroundUploadTurnsOnAndOff)
+{
     const HostRun run = Host({"bkgnd:off", "accrue", "wait-empty:1", "bkgnd:on", "wait-empty:30"});
     EXPECT_EQ(3, run.status) << run.output;  // the first wait ran out
     EXPECT_EQ("bkgnd off: result 0", run.Line("bkgnd off"));

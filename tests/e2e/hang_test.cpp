@@ -13,9 +13,14 @@
 namespace e2e_test {
 namespace {
 
-enum class Peer { Silent, Trickling };
+enum class Peer
+{
+    Silent,
+    Trickling
+};
 
-struct HangCase {
+struct HangCase
+{
     const char* name;
     Peer peer;
     std::vector<std::string> steps;
@@ -24,7 +29,10 @@ struct HangCase {
     std::vector<std::string> rows;   // the stored rows' statuses afterwards
 };
 
-void PrintTo(const HangCase& hang, std::ostream* out) { *out << hang.name; }
+void PrintTo(const HangCase& hang, std::ostream* out)
+{
+    *out << hang.name;
+}
 
 // Ends with the background pass connected (or trickled to) when the host
 // finalises: wait-empty gives up, so the host exits with 3.
@@ -35,23 +43,40 @@ const HangCase kCases[] = {
     {"AccrualTrickling", Peer::Trickling, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"Delayed"}},
     // The accrual's answer and its own reversal's are both overdue: the
     // reversal waits for the upload pass, which meets the same centre.
-    {"ReversalTrickling", Peer::Trickling, {"bkgnd:off", "accrue-online", "flush"},
-     {"accrue-online ", ": result -509", "flush: result -509"}, 0, {"NeedReverse"}},
-    {"BatchLoadSilent", Peer::Silent, {"bkgnd:off", "accrue-offline", "commit", "flush"}, {"flush: result -481"}, 0,
+    {"ReversalTrickling",
+     Peer::Trickling,
+     {"bkgnd:off", "accrue-online", "flush"},
+     {"accrue-online ", ": result -509", "flush: result -509"},
+     0,
+     {"NeedReverse"}},
+    {"BatchLoadSilent",
+     Peer::Silent,
+     {"bkgnd:off", "accrue-offline", "commit", "flush"},
+     {"flush: result -481"},
+     0,
      {"Delayed"}},
-    {"BatchLoadTrickling", Peer::Trickling, {"bkgnd:off", "accrue-offline", "commit", "flush"},
-     {"flush: result -509"}, 0, {"Delayed"}},
+    {"BatchLoadTrickling",
+     Peer::Trickling,
+     {"bkgnd:off", "accrue-offline", "commit", "flush"},
+     {"flush: result -509"},
+     0,
+     {"Delayed"}},
     // A flush waits for the background pass no longer than its own limit.
-    {"FlushBesideABackgroundPassSilent", Peer::Silent,
-     {"bkgnd:off", "accrue-offline", "commit", "bkgnd:on", "wait-empty:1", "flush"}, {"flush: result "}, 3,
+    {"FlushBesideABackgroundPassSilent",
+     Peer::Silent,
+     {"bkgnd:off", "accrue-offline", "commit", "bkgnd:on", "wait-empty:1", "flush"},
+     {"flush: result "},
+     3,
      {"Delayed"}},
     {"FinalizeSilent", Peer::Silent, kFinalize, {"bkgnd on: result 0"}, 3, {"Delayed"}},
     {"FinalizeTrickling", Peer::Trickling, kFinalize, {"bkgnd on: result 0"}, 3, {"Delayed"}},
 };
 
-class Hang : public KitWorld, public ::testing::WithParamInterface<HangCase> {
+class Hang : public KitWorld, public ::testing::WithParamInterface<HangCase>
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KitWorld::SetUp();
         if (GetParam().peer == Peer::Silent) {
             silent = std::make_unique<qor_test::SilentPeer>();
@@ -61,7 +86,8 @@ protected:
         }
         qor_test::CentreReply trickled;
         trickled.trickle = true;
-        for (const char* operation : {"echo", "authPoints", "batchLoad", "reverse"}) centre->Script(operation, trickled);
+        for (const char* operation : {"echo", "authPoints", "batchLoad", "reverse"})
+            centre->Script(operation, trickled);
         centre->ScriptPing(trickled);
         WriteSettings(port, kLimits);
     }
@@ -70,7 +96,8 @@ protected:
     std::unique_ptr<qor_test::SilentPeer> silent;
 };
 
-TEST_P(Hang, EveryRoadEndsWithinItsLimitsAndLeavesTheProfileFree) {
+TEST_P(Hang, EveryRoadEndsWithinItsLimitsAndLeavesTheProfileFree)
+{
     const HangCase& hang = GetParam();
     const HostRun run = Host(hang.steps);
     EXPECT_EQ(hang.status, run.status) << run.output;

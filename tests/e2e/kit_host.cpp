@@ -87,7 +87,8 @@ std::atomic<long> g_killHits{0};
 }  // namespace
 
 // The core's checkpoints call this (weak in the core); the host exports it.
-extern "C" __attribute__((visibility("default"))) void qor_kill_point(const char* name) {
+extern "C" __attribute__((visibility("default"))) void qor_kill_point(const char* name)
+{
     if (g_killAt > 0 && g_killPoint == name && ++g_killHits == g_killAt) {
         std::fflush(stdout);
         raise(SIGKILL);
@@ -107,31 +108,36 @@ const char kEnvDefaults[] = R"xml(<?xml version="1.0" encoding="windows-1251" st
 <EnvVars Version="1.4" BackgndFlushPeriod="600" FlushTimeout="30" ConnectTimeout="5" SendRecvTimeout="10" ConnectionString="" Location="" Terminal="" CertSubjectName="" CertIssuerName="" CertFilePath="" KeyFilePath="" KeyPassword="" ProxyHost="" ProxyPort="" ProxyUserId="" ProxyUserPass="" TimeLimit="90" RowLimit="10000" LPCRequestTimeout="0" MinCheckOnlinePeriod="60" MaxCheckOnlinePeriod="1800" PeriodStep="10" PythonMemoryLimit="8388608"/>
 )xml";
 
-int Usage() {
+int Usage()
+{
     std::fprintf(stderr, "usage: qor_kit_host [--kill POINT:N] SETTINGS STEP...\n");
     return 2;
 }
 
 // The text after "name:" in step, or nullptr when step is not of that name.
-const char* Argument(const std::string& step, const char* name) {
+const char* Argument(const std::string& step, const char* name)
+{
     const size_t length = std::strlen(name);
     if (step.compare(0, length, name) != 0 || step.size() <= length || step[length] != ':') return nullptr;
     return step.c_str() + length + 1;
 }
 
-class CHost {
+class CHost
+{
 public:
     explicit CHost(Core core) : m_core(std::move(core)) {}
 
     // Applies kit_host.xml's Init attributes as tessik does with tessik.xml:
     // the uploader works with what the host set, not with the configuration.
-    void ApplySettings(const std::string& path) {
+    void ApplySettings(const std::string& path)
+    {
         TiXmlDocument document(path.c_str());
         if (!document.LoadFile()) return;
         const TiXmlElement* root = document.RootElement();
         const TiXmlElement* init = root != nullptr ? root->FirstChildElement("Init") : nullptr;
         if (init == nullptr) return;
-        const auto text = [init](const char* name, int (loyalty::IKestrin::*set)(const char*), loyalty::IKestrin* core) {
+        const auto text = [init](const char* name, int (loyalty::IKestrin::*set)(const char*),
+                                 loyalty::IKestrin* core) {
             if (const char* value = init->Attribute(name)) (core->*set)(value);
         };
         loyalty::IKestrin* core = m_core.Get();
@@ -145,7 +151,8 @@ public:
     }
 
     // Runs one step; false for a step it does not know or a bad argument.
-    bool Run(const std::string& step) {
+    bool Run(const std::string& step)
+    {
         if (const char* number = Argument(step, "card")) {
             m_card = number;
         } else if (const char* prefix = Argument(step, "prefix")) {
@@ -160,7 +167,8 @@ public:
             Say("flush: result " + Result(m_core->Flush()));
         } else if (step == "bkgnd:on" || step == "bkgnd:off") {
             const bool on = step == "bkgnd:on";
-            Say(std::string("bkgnd ") + (on ? "on" : "off") + ": result " + Result(m_core->EnableBkgndFlush(on ? 1 : 0)));
+            Say(std::string("bkgnd ") + (on ? "on" : "off") + ": result " +
+                Result(m_core->EnableBkgndFlush(on ? 1 : 0)));
         } else if (step == "wait-empty" || Argument(step, "wait-empty") != nullptr) {
             const char* limit = Argument(step, "wait-empty");
             return WaitEmpty(limit != nullptr ? std::atoi(limit) : 60);
@@ -179,8 +187,7 @@ public:
         } else if (const char* cheque = Argument(step, "close-cheque")) {
             Say("close-cheque: result " + Result(m_core->CloseCheque(cheque)));
         } else if (step == "rows") {
-            for (const auto& row : Rows("1"))
-                Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
+            for (const auto& row : Rows("1")) Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
         } else {
             return false;
         }
@@ -191,13 +198,15 @@ public:
     bool Unfinished() const { return m_unfinished; }
 
 private:
-    static void Say(const std::string& line) {
+    static void Say(const std::string& line)
+    {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
 
     // The result, and the core's text for a failure.
-    std::string Result(int result) {
+    std::string Result(int result)
+    {
         std::string text = std::to_string(result);
         if (result < 0) {
             const char* message = m_core->GetErrorMessage(result);
@@ -209,7 +218,8 @@ private:
     static std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
     template <class I>
-    static SI<I> Adopt(I* created) {
+    static SI<I> Adopt(I* created)
+    {
         SI<I> object;
         object.Attach(created);
         return object;
@@ -217,7 +227,8 @@ private:
 
     // A purchase of 150.00 roubles paid with pay means, which earns points
     // when paid in cash ("C") and spends them when paid with points ("P").
-    SI<loyalty::IAuthRequest> Purchase(const char* payMeans) {
+    SI<loyalty::IAuthRequest> Purchase(const char* payMeans)
+    {
         const auto request = Adopt(m_core->CreateAuthRequest());
         request->SetAmount(15000);
         request->SetCurrency("643");
@@ -225,14 +236,16 @@ private:
         return request;
     }
 
-    void Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) {
+    void Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount)
+    {
         const auto payment = Adopt(m_core->CreatePaymentItem());
         payment->SetPayMeans(payMeans);
         payment->SetAmount(amount);
         payments->Add(payment.Get());
     }
 
-    void Accrue(const std::string& step, int flags) {
+    void Accrue(const std::string& step, int flags)
+    {
         const auto request = Purchase("C");
         Write(step, request, flags == 1, [&] {
             return m_core->AuthPoints(request, Adopt(m_core->CreateAuthResponse()), flags, m_cheque.c_str());
@@ -240,7 +253,8 @@ private:
     }
 
     // The other writing roads, each with a request of its kind for the card.
-    void Refund(const std::string& step) {
+    void Refund(const std::string& step)
+    {
         const auto request = Adopt(m_core->CreateRefundRequest());
         // The purchase refunded: the last operation, else one of an earlier day.
         request->SetOrigID(m_last.id.empty() ? "ORIGINAL1" : m_last.id.c_str());
@@ -250,31 +264,33 @@ private:
         request->SetAmount(500);
         request->SetCurrency("643");
         Pay(request->GetPayment(), "C", 500);
-        Write(step, request, false, [&] {
-            return m_core->Refund(request, Adopt(m_core->CreateRefundResponse()), 0, m_cheque.c_str());
-        });
+        Write(step, request, false,
+              [&] { return m_core->Refund(request, Adopt(m_core->CreateRefundResponse()), 0, m_cheque.c_str()); });
     }
 
-    void Redeem(const std::string& step) {
+    void Redeem(const std::string& step)
+    {
         const auto request = Purchase("P");
         Write(step, request, false, [&] { return m_core->AuthGift(request, Adopt(m_core->CreateAuthResponse())); });
     }
 
-    void Direct(const std::string& step) {
+    void Direct(const std::string& step)
+    {
         const auto request = Adopt(m_core->CreateDirectRequest());
         request->SetAmount(1000);
-        Write(step, request, false,
-              [&] { return m_core->DirectPoints(request, Adopt(m_core->CreateAuthResponse())); });
+        Write(step, request, false, [&] { return m_core->DirectPoints(request, Adopt(m_core->CreateAuthResponse())); });
     }
 
-    void IssueDeal(const std::string& step) {
+    void IssueDeal(const std::string& step)
+    {
         const auto request = Adopt(m_core->CreateIssueDealRequest());
         request->GetDeal()->SetTypeId("COUPON1");
         Write(step, request, false,
               [&] { return m_core->IssueDeal(request, Adopt(m_core->CreateIssueDealResponse())); });
     }
 
-    void Cardholder(const std::string& step) {
+    void Cardholder(const std::string& step)
+    {
         const auto request = Adopt(m_core->CreateCardholderRequest());
         Write(step, request, false,
               [&] { return m_core->SetCardholder(request, Adopt(m_core->CreateAuthResponse())); });
@@ -282,7 +298,8 @@ private:
 
     // A reversal of the last operation, by its identifier and date-time, as
     // the register noted them.
-    void ReverseLast(const std::string& step) {
+    void ReverseLast(const std::string& step)
+    {
         const int flags = step == "reverse-online" ? 0 : 1;
         const auto transaction = Adopt(m_core->CreateTransaction());
         transaction->SetID(m_last.id.c_str());
@@ -297,7 +314,8 @@ private:
     // register notes the identifier and date-time before the call, as it
     // would to find the operation again after a crash.
     template <class Call>
-    void Write(const std::string& step, ulmarsh::Interface* request, bool kept, Call&& call) {
+    void Write(const std::string& step, ulmarsh::Interface* request, bool kept, Call&& call)
+    {
         const SI<loyalty::ITransaction> transaction(request);
         transaction->SetClientID(m_card.c_str());
         transaction->SetClientIDType(5);  // the card number (pan)
@@ -306,7 +324,8 @@ private:
         Report(step, m_last.id, result, kept);
     }
 
-    void Report(const std::string& step, const std::string& id, int result, bool kept) {
+    void Report(const std::string& step, const std::string& id, int result, bool kept)
+    {
         std::string stored = "kept offline";
         if (!kept) {
             const auto rows = Rows("ID='" + id + "'");
@@ -316,7 +335,8 @@ private:
     }
 
     // Commits race the uploads: the host's flushes and the background pass.
-    void Drain(int accruals) {
+    void Drain(int accruals)
+    {
         std::atomic<bool> done{false};
         std::thread flusher([this, &done] {
             while (!done) {
@@ -332,7 +352,8 @@ private:
         flusher.join();
     }
 
-    std::vector<SI<loyalty::IDbOperation>> Rows(const std::string& condition) {
+    std::vector<SI<loyalty::IDbOperation>> Rows(const std::string& condition)
+    {
         const auto found = Adopt(m_core->CreateCollection());
         std::vector<SI<loyalty::IDbOperation>> rows;
         const int result = m_core->SelectOperations(condition.c_str(), found);
@@ -344,7 +365,8 @@ private:
         return rows;
     }
 
-    bool WaitEmpty(int seconds) {
+    bool WaitEmpty(int seconds)
+    {
         for (int waited = 0;; waited += 100) {
             const size_t left = Rows(kQueued).size();
             if (left == 0) return Say("queue: empty"), true;
@@ -359,12 +381,16 @@ private:
 
     // The steps of the writing roads other than the accrual.
     static inline const std::map<std::string, void (CHost::*)(const std::string&)> kRoads{
-        {"refund", &CHost::Refund},           {"redeem", &CHost::Redeem},
-        {"direct", &CHost::Direct},           {"issue-deal", &CHost::IssueDeal},
-        {"cardholder", &CHost::Cardholder},   {"reverse-online", &CHost::ReverseLast},
+        {"refund", &CHost::Refund},
+        {"redeem", &CHost::Redeem},
+        {"direct", &CHost::Direct},
+        {"issue-deal", &CHost::IssueDeal},
+        {"cardholder", &CHost::Cardholder},
+        {"reverse-online", &CHost::ReverseLast},
         {"reverse-offline", &CHost::ReverseLast}};
 
-    struct CNoted {
+    struct CNoted
+    {
         std::string id;
         std::string dateTime;
     };
@@ -378,7 +404,8 @@ private:
 
 // The profile of a settings directory: its base name, which must lie in
 // QOR_SYSCONFDIR, the only place the framework reads settings from.
-bool ProfileOf(std::string directory, std::string& profile) {
+bool ProfileOf(std::string directory, std::string& profile)
+{
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     const size_t slash = directory.rfind('/');
     profile = slash == std::string::npos ? directory : directory.substr(slash + 1);
@@ -392,7 +419,8 @@ bool ProfileOf(std::string directory, std::string& profile) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--kill") == 0) {
         const std::string kill = argv[2];

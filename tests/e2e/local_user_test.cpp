@@ -25,19 +25,29 @@ using test_support::RunAsNobody;
 const char kVictimText[] = "root's own file\n";
 const char kPlantedText[] = "planted by nobody";
 
-struct stat StatOf(const std::string& path) {
-    struct stat info{};
+struct stat StatOf(const std::string& path)
+{
+    struct stat info
+    {};
     lstat(path.c_str(), &info);
     return info;
 }
 
-mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+mode_t ModeOf(const std::string& path)
+{
+    return StatOf(path).st_mode & 07777;
+}
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
-class LocalUser : public KitWorld {
+class LocalUser : public KitWorld
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
         KitWorld::SetUp();
         // The other user must reach the kit's data directory, as on a real
@@ -50,18 +60,18 @@ protected:
     std::string Data() const { return var / ("lib/" + profile); }
 };
 
-TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed) {
+TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
+{
     // A second file appender that nobody touches, to read what the run says.
-    std::ofstream(settings + "/kit_host.logconf")
-        << "log4cplus.rootLogger=INFO, FILE, KEPT\n"
-           "log4cplus.appender.FILE=log4cplus::FileAppender\n"
-           "log4cplus.appender.FILE.File=${ProfilePath}log/kit_host.log\n"
-           "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
-           "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c %m%n\n"
-           "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
-           "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
-           "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
-           "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
+    std::ofstream(settings + "/kit_host.logconf") << "log4cplus.rootLogger=INFO, FILE, KEPT\n"
+                                                     "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+                                                     "log4cplus.appender.FILE.File=${ProfilePath}log/kit_host.log\n"
+                                                     "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+                                                     "log4cplus.appender.FILE.layout.ConversionPattern=%-5p %c %m%n\n"
+                                                     "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
+                                                     "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
+                                                     "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
+                                                     "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
     const HostRun first = Host({"accrue"});
     ASSERT_EQ(0, first.status) << first.output;
     const std::string id = IdOf(first.Line("accrue "));
@@ -94,7 +104,8 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed) {
     EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: символическая ссылка")) << kept;
 }
 
-TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused) {
+TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)
+{
     const HostRun first = Host({"accrue"});
     ASSERT_EQ(0, first.status) << first.output;
     const std::string id = IdOf(first.Line("accrue "));

@@ -16,24 +16,31 @@ namespace {
 using tessik_test::HasLine;
 using tessik_test::Lines;
 
-class TessikRealCore : public ::testing::Test {
+class TessikRealCore : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(centre.Start()) << centre.Error();
         settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
                                qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() +
                                "\" ConnectionString=\"" + centre.Endpoint() + "\"/></QOR>");
-        settings.SetEnv({{"EchoURL", centre.PingUrl()}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"},
-                         {"BackgndFlushPeriod", "600"}, {"FlushTimeout", "30"}});
+        settings.SetEnv({{"EchoURL", centre.PingUrl()},
+                         {"ConnectTimeout", "5"},
+                         {"SendRecvTimeout", "10"},
+                         {"BackgndFlushPeriod", "600"},
+                         {"FlushTimeout", "30"}});
     }
 
-    std::vector<std::string> Run(const std::string& arguments) const {
+    std::vector<std::string> Run(const std::string& arguments) const
+    {
         const tessik_test::CToolRun run = tessik_test::RunTool(TESSIK, arguments);
         EXPECT_EQ(0, run.status) << run.output;
         return Lines(run.output);
     }
 
-    static int Count(const std::vector<std::string>& lines, const std::string& line) {
+    static int Count(const std::vector<std::string>& lines, const std::string& line)
+    {
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
@@ -41,11 +48,13 @@ protected:
     tessik_test::CToolSettings settings;
 };
 
-TEST_F(TessikRealCore, SingleRunReportsTheRealModulesAndEchoes) {
+TEST_F(TessikRealCore, SingleRunReportsTheRealModulesAndEchoes)
+{
     const auto lines = Run("-all");
     EXPECT_TRUE(HasLine(lines, "Creating QOR: OK"));
     const std::regex version(R"(QOR version: \d+\.\d+\.\d+\.\d{4}-\d{4})");
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, version); }));
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, version); }));
     const auto report = std::find(lines.begin(), lines.end(), "Client Files: ");
     ASSERT_NE(lines.end(), report);
     std::set<std::string> modules;
@@ -64,7 +73,8 @@ TEST_F(TessikRealCore, SingleRunReportsTheRealModulesAndEchoes) {
 }
 
 // Tester k runs on terminal k + 1: the core makes that terminal's profile.
-TEST_F(TessikRealCore, InitialisationTestRunsEveryTesterAtLeastTwiceOnItsOwnTerminal) {
+TEST_F(TessikRealCore, InitialisationTestRunsEveryTesterAtLeastTwiceOnItsOwnTerminal)
+{
     const auto lines = Run("-thr_test -thr_num 3 -iter_num 2 -period 0");
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -72,13 +82,15 @@ TEST_F(TessikRealCore, InitialisationTestRunsEveryTesterAtLeastTwiceOnItsOwnTerm
         EXPECT_TRUE(HasLine(lines, "0:" + tester + "Initialization: OK"));
         EXPECT_TRUE(HasLine(lines, "1:" + tester + "Initialization: OK"));
         EXPECT_GE(Count(lines, tester + "Finalize: OK"), 2);
-        struct stat profile {};
+        struct stat profile
+        {};
         EXPECT_EQ(0, stat((settings.Profile() + "1/testbox/" + std::to_string(k + 1)).c_str(), &profile));
     }
     for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("FAILED")) << line;
 }
 
-TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes) {
+TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
+{
     // Long enough for the testers' Init on a slow, sanitised build on a
     // loaded machine (three Inits there took over ten seconds).
     const auto lines = Run("-thr_echo -thr_num 3 -period 30");

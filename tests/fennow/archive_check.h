@@ -17,7 +17,8 @@ time_t LocalMidnight(time_t when);
 std::string DayArchiveName(time_t when);
 
 // An archive as Python's zipfile reads it: entries in order, name and content.
-struct CZipContent {
+struct CZipContent
+{
     bool readable = false;  // opened and every entry's CRC checked
     std::vector<std::pair<std::string, std::string>> entries;
 };

@@ -22,7 +22,8 @@ typedef std::vector<std::string> Names;
 
 // plain, a.txt, .x.log, a.b.log, ab.log, logs/deep.txt, sub.d/c.txt,
 // sub.d/inner.d/d.txt
-class FileFinderTree : public ::testing::Test {
+class FileFinderTree : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -43,7 +44,8 @@ protected:
     CTempDir tree;
 };
 
-struct SearchRow {
+struct SearchRow
+{
     const char* what;
     Names masks;  // none: the default "*.*"
     bool files;
@@ -56,14 +58,30 @@ struct SearchRow {
 TEST_F(FileFinderTree, FindsWhatTheRulesAsk)
 {
     const std::vector<SearchRow> rows = {
-        {"default mask: names with a dot", {}, true, true, false, false, {".x.log", "a.b.log", "a.txt", "ab.log", "sub.d"}},
+        {"default mask: names with a dot",
+         {},
+         true,
+         true,
+         false,
+         false,
+         {".x.log", "a.b.log", "a.txt", "ab.log", "sub.d"}},
         {"two dots", {"*.*.log"}, true, false, false, false, {".x.log", "a.b.log"}},
         {"a name matching two masks is listed once, in byte order",
-         {"a.*", "*.log"}, true, false, false, false, {".x.log", "a.b.log", "a.txt", "ab.log"}},
+         {"a.*", "*.log"},
+         true,
+         false,
+         false,
+         false,
+         {".x.log", "a.b.log", "a.txt", "ab.log"}},
         {"directories with dots", {"*"}, false, true, true, false, {".", "..", "logs", "sub.d"}},
         {"directories without dots", {"*"}, false, true, false, false, {"logs", "sub.d"}},
         {"dots need directories", {"*"}, false, false, true, false, {}},
-        {"recursive: only dotted subdirectories", {"*.txt"}, true, false, false, true,
+        {"recursive: only dotted subdirectories",
+         {"*.txt"},
+         true,
+         false,
+         false,
+         true,
          {"a.txt", "sub.d/c.txt", "sub.d/inner.d/d.txt"}},
         {"recursive directories", {"*.d"}, false, true, false, true, {"sub.d", "sub.d/inner.d"}},
     };
@@ -113,7 +131,8 @@ TEST_F(FileFinderTree, TakesOnlyEntriesOlderThanTheMinimumAge)
         gettimeofday(&now, nullptr);
     } while (now.tv_usec < 5000 || now.tv_usec > 300000);
     ASSERT_TRUE(SetModifyTime(tree / "a.txt", now.tv_sec - 100));
-    struct {
+    struct
+    {
         int minAge;
         bool found;
     } const rows[] = {{0, true}, {99, true}, {100, true}, {101, false}};

@@ -63,7 +63,8 @@ bool Eventually(const std::function<bool()>& done)
     return done();
 }
 
-class FennowModule : public ::testing::Test {
+class FennowModule : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -34,7 +34,8 @@ namespace {
 typedef std::vector<std::pair<std::string, std::string>> Entries;
 typedef std::vector<std::string> Names;
 
-class Packing : public ::testing::Test {
+class Packing : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -162,7 +163,8 @@ TEST_F(Packing, DeletesArchivesPastTheirLifetimeInEveryDirectoryItCanSearch)
 }
 
 // A file-size limit makes writing the new archive fail at a chosen byte.
-class PackingWriteFailure : public Packing {
+class PackingWriteFailure : public Packing
+{
 protected:
     // Runs the manager in a child whose files may not grow beyond limit bytes.
     void RunLimitedAt(time_t when, rlim_t limit)
@@ -209,7 +211,8 @@ TEST_F(PackingWriteFailure, LeavesTheSourceAndTheEarlierArchiveWhole)
     Log("app.first.log", "first", yesterday);
     ASSERT_EQ(0, RunAt(now));
 
-    const struct {
+    const struct
+    {
         const char* where;
         rlim_t limit;
     } points[] = {

@@ -30,20 +30,18 @@ const char* const kConfig = R"(<WYR_Config version="2.0"><object name="Factory">
   <object name="StringPair" typeid="F75B8E47-D60D-4788-B977-A902CCA10FB7"/>
 </object></WYR_Config>)";
 
-const char* const kBuiltins[] = {
-    "0B74ED5E-A66C-4770-AE23-F1D68A0695AF", "81759927-5688-43fa-AD04-F738724D8BC4",
-    "99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0", "A5F38DBF-A217-42ed-A868-3CDAD913A6CF",
-    "F75B8E47-D60D-4788-B977-A902CCA10FB7", "716585B8-4D5E-4e17-BFC0-A0ED470D3A43",
-    "9FACE9C8-96B0-4c6c-AAD4-A4008EEEAD8A", "52D4939C-EE81-49f9-AD96-809BF9A4F9B2",
-    "FC80D748-BEC3-439c-A4C3-DE3F4FDD190C"};
+const char* const kBuiltins[] = {"0B74ED5E-A66C-4770-AE23-F1D68A0695AF", "81759927-5688-43fa-AD04-F738724D8BC4",
+                                 "99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0", "A5F38DBF-A217-42ed-A868-3CDAD913A6CF",
+                                 "F75B8E47-D60D-4788-B977-A902CCA10FB7", "716585B8-4D5E-4e17-BFC0-A0ED470D3A43",
+                                 "9FACE9C8-96B0-4c6c-AAD4-A4008EEEAD8A", "52D4939C-EE81-49f9-AD96-809BF9A4F9B2",
+                                 "FC80D748-BEC3-439c-A4C3-DE3F4FDD190C"};
 
 // The type identifiers of records that start with prefix, in order.
 std::vector<std::string> TypeIds(CLogCapture& log, const std::string& prefix)
 {
     std::vector<std::string> ids;
     for (const auto& r : log.Lines())
-        if (r.text.rfind(prefix, 0) == 0)
-            ids.push_back(r.text.substr(prefix.size()));
+        if (r.text.rfind(prefix, 0) == 0) ids.push_back(r.text.substr(prefix.size()));
     return ids;
 }
 
@@ -85,7 +83,8 @@ TEST(BuiltinClasses, WrongVersionStillRegistersThem)
     EXPECT_EQ(0, log.Count("неизвестен"));
 }
 
-class XmlForms : public ::testing::Test {
+class XmlForms : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_EQ(0, factory->Init()); }
     void TearDown() override
@@ -106,8 +105,7 @@ protected:
     SI<IStringCollection> Strings(std::initializer_list<const char*> texts)
     {
         SI<IStringCollection> strings = Create<IStringCollection>("StringCollection");
-        for (const char* text : texts)
-            strings->Add(text);
+        for (const char* text : texts) strings->Add(text);
         return strings;
     }
 
@@ -180,10 +178,11 @@ TEST_F(XmlForms, BadFormsAreRefused)
 
 TEST(BuiltinClasses, SavingNeedsAConfiguredXmlView)
 {
-    TestFactory factory("<WYR_Config version='2.0'><object name='Factory'>"
-                        "<object name='StringCollection' typeid='716585B8-4D5E-4e17-BFC0-A0ED470D3A43'/>"
-                        "</object></WYR_Config>",
-                        false);
+    TestFactory factory(
+        "<WYR_Config version='2.0'><object name='Factory'>"
+        "<object name='StringCollection' typeid='716585B8-4D5E-4e17-BFC0-A0ED470D3A43'/>"
+        "</object></WYR_Config>",
+        false);
     ASSERT_EQ(0, factory->Init());
     {
         SI<ISerializible2Xml> strings;
@@ -197,7 +196,7 @@ TEST(BuiltinClasses, SavingNeedsAConfiguredXmlView)
     factory->Shutdown();
 }
 
-} // namespace
+}  // namespace
 
 // Every built-in class through the round-trip check, held to the forms its
 // row of builtin_creators.def states.
@@ -206,8 +205,7 @@ TEST(BuiltinClasses, RoundTripOfEveryClass)
     test_support::CFrameworkFactory factory;
     const std::vector<test_support::ClassRow> rows = test_support::BuiltinClassRows();
     ASSERT_EQ(std::size(kBuiltins), rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_STREQ(kBuiltins[i], rows[i].typeId);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_STREQ(kBuiltins[i], rows[i].typeId);
     test_support::ExpectRoundTrips(*factory, rows);
 
     // A row that names a form its class lacks fails.

@@ -32,10 +32,11 @@ std::string ChildNames(const TiXmlElement* e)
     return names;
 }
 
-struct RefCase {
+struct RefCase
+{
     const char* name;
-    const char* ref;        // the reference placed inside <root>...</root>
-    const char* children;   // expected children of the root afterwards
+    const char* ref;       // the reference placed inside <root>...</root>
+    const char* children;  // expected children of the root afterwards
 };
 
 void PrintTo(const RefCase& c, std::ostream* out)
@@ -43,29 +44,30 @@ void PrintTo(const RefCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RefResolution : public ::testing::TestWithParam<RefCase> {};
+class RefResolution : public ::testing::TestWithParam<RefCase>
+{};
 
 TEST_P(RefResolution, ReplacesTheReference)
 {
     CTempDir dir;
     dir.Write("common.xml", kCommon);
     CCompaundXml doc(dir.PathWithSlash().c_str());
-    doc.Parse((std::string("<root><first/>") + GetParam().ref + "<last/><common><settings y='2'/></common></root>").c_str());
+    doc.Parse(
+        (std::string("<root><first/>") + GetParam().ref + "<last/><common><settings y='2'/></common></root>").c_str());
     ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
     EXPECT_EQ(GetParam().children, ChildNames(doc.RootElement()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Compound, RefResolution,
-    ::testing::Values(
-        RefCase{"FileChilds", "<ref file='common.xml' path='objects' childs=''/>",
-                "first object=a object=b object=c last common "},
-        RefCase{"ChildsZeroCountsAsPresent", "<ref file='common.xml' path='objects' childs='0'/>",
-                "first object=a object=b object=c last common "},
-        RefCase{"FileElement", "<ref file='common.xml' path='objects'/>", "first objects last common "},
-        RefCase{"BackslashSeparator", "<ref path='common\\settings'/>", "first settings last common "},
-        RefCase{"SameDocumentPath", "<ref path='common/settings'/>", "first settings last common "},
-        RefCase{"EmptyPathIsRoot", "<ref file='common.xml' path=''/>", "first common last common "}),
+    ::testing::Values(RefCase{"FileChilds", "<ref file='common.xml' path='objects' childs=''/>",
+                              "first object=a object=b object=c last common "},
+                      RefCase{"ChildsZeroCountsAsPresent", "<ref file='common.xml' path='objects' childs='0'/>",
+                              "first object=a object=b object=c last common "},
+                      RefCase{"FileElement", "<ref file='common.xml' path='objects'/>", "first objects last common "},
+                      RefCase{"BackslashSeparator", "<ref path='common\\settings'/>", "first settings last common "},
+                      RefCase{"SameDocumentPath", "<ref path='common/settings'/>", "first settings last common "},
+                      RefCase{"EmptyPathIsRoot", "<ref file='common.xml' path=''/>", "first common last common "}),
     [](const ::testing::TestParamInfo<RefCase>& info) { return info.param.name; });
 
 TEST(CompaundXml, FileElementKeepsItsDescendants)
@@ -117,7 +119,8 @@ TEST(CompaundXml, MissingFileIsLoggedAndSetsTheOpenError)
     doc.Parse("<root><ref file='absent.xml' path='x'/><ref path='later'/><later/></root>");
     EXPECT_TRUE(doc.Error());
     EXPECT_EQ(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
-    EXPECT_EQ(1, log.Count("Invalid ref in xml file or error on load file [filePath: " + dir / "absent.xml" + "]", 40000));
+    EXPECT_EQ(1,
+              log.Count("Invalid ref in xml file or error on load file [filePath: " + dir / "absent.xml" + "]", 40000));
     // The failed reference stays; the later one is still resolved.
     EXPECT_EQ("ref later later ", ChildNames(doc.RootElement()));
 }
@@ -178,15 +181,14 @@ TEST(CompaundXml, MalformedReferencedFileFailsTheDocument)
     EXPECT_NE(TiXmlBase::TIXML_ERROR_OPENING_FILE, doc.ErrorId());
 }
 
-} // namespace
+}  // namespace
 
 TEST(CompaundXml, SelfCopyingReferencesStopBeforeTheDocumentExplodes)
 {
     // Each reference inside <x> copies <x> with the references resolved so
     // far: forty of them would ask for 2^40 elements.
     std::string refs;
-    for (int i = 0; i < 40; ++i)
-        refs += "<ref path='x'/>";
+    for (int i = 0; i < 40; ++i) refs += "<ref path='x'/>";
     CLogCapture log;
     CCompaundXml doc("");
     doc.Parse(("<root><x>" + refs + "</x></root>").c_str());
@@ -200,7 +202,8 @@ TEST(CompaundXml, SelfCopyingReferencesStopBeforeTheDocumentExplodes)
 TEST(CompaundXml, NestingPastTheBoundIsRefused)
 {
     using test_support::NestedXml;
-    struct Row {
+    struct Row
+    {
         const char* what;
         std::string text;
         std::string logged;  // the refusal's line starts so

@@ -31,10 +31,10 @@ using ulmarsh::CEnvVarsFile;
 
 namespace {
 
-const std::string kDefaultText =
-    std::string("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-                "<EnvVars Version=\"1.4\" ConnectTimeout=\"30\" RowLimit=\"100\" KeyPassword=\"") +
-    test_support::kKeyPassword + "\" />";
+const std::string kDefaultText = std::string(
+                                     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+                                     "<EnvVars Version=\"1.4\" ConnectTimeout=\"30\" RowLimit=\"100\" KeyPassword=\"") +
+                                 test_support::kKeyPassword + "\" />";
 const char* const kDefault = kDefaultText.c_str();
 
 std::string Printed(const char* text)
@@ -52,14 +52,14 @@ bool DropPermissionOverrides()
 {
     __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
+    if (syscall(SYS_capget, &header, data) != 0) return false;
     for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
         data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-class EnvVarsFile : public ::testing::Test {
+class EnvVarsFile : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -85,8 +85,7 @@ protected:
     int StrayFiles() const
     {
         int n = 0;
-        for (auto& e : boost::filesystem::directory_iterator(dir))
-            n += e.path().filename() != "env_vars.xml";
+        for (auto& e : boost::filesystem::directory_iterator(dir)) n += e.path().filename() != "env_vars.xml";
         return n;
     }
     // A root attribute of the file as it is now; "<none>" when absent.
@@ -174,7 +173,8 @@ TEST_F(EnvVarsFile, SameVersionIsLeftUntouched)
 
 TEST_F(EnvVarsFile, ParseFailuresAreReported)
 {
-    struct Case {
+    struct Case
+    {
         const char* existing;  // NULL: no file
         const char* defaults;
         std::string message;
@@ -188,8 +188,7 @@ TEST_F(EnvVarsFile, ParseFailuresAreReported)
     };
     for (const Case& c : cases) {
         boost::filesystem::remove(Path());
-        if (c.existing)
-            WriteFile(c.existing);
+        if (c.existing) WriteFile(c.existing);
         CLogCapture log;
         EXPECT_FALSE(CEnvVarsFile(profile).Prepare(c.defaults)) << c.message;
         EXPECT_EQ(1, log.Count(c.message, 40000)) << log.All();
@@ -215,8 +214,7 @@ TEST_F(EnvVarsFile, FailedWriteLeavesTheFileIntact)
     const std::string original = "<EnvVars Version=\"1.0\" ConnectTimeout=\"99\"/>";
     WriteFile(original);
     std::string big = "<EnvVars Version=\"1.4\"";
-    for (int i = 0; i < 200; ++i)
-        big += " Var" + std::to_string(i) + "=\"value\"";
+    for (int i = 0; i < 200; ++i) big += " Var" + std::to_string(i) + "=\"value\"";
     big += "/>";
 
     pid_t child = fork();
@@ -263,7 +261,8 @@ TEST_F(EnvVarsFile, UpdateKeepsOwnerGroupAndMode)
 // child without the capabilities that let root ignore permissions.
 TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
 {
-    struct Case {
+    struct Case
+    {
         mode_t fileMode;
         bool written;
     };
@@ -275,8 +274,7 @@ TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
         ASSERT_EQ(0, chmod(dir.c_str(), 0555));
         pid_t child = fork();
         ASSERT_NE(-1, child);
-        if (child == 0)
-            _exit(!DropPermissionOverrides() ? 2 : CEnvVarsFile(profile).Prepare(kDefault) ? 0 : 3);
+        if (child == 0) _exit(!DropPermissionOverrides() ? 2 : CEnvVarsFile(profile).Prepare(kDefault) ? 0 : 3);
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         ASSERT_EQ(0, chmod(dir.c_str(), 0755));
@@ -376,9 +374,10 @@ TEST(XmlMerge, AddsWhatIsMissingAndChangesNothing)
     printer.SetIndent("");
     printer.SetLineBreak("");
     merged.Accept(&printer);
-    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"
-              "<r a=\"1\" b=\"3\"><x p=\"1\" q=\"4\"><deep /></x><only /><new k=\"v\" /></r>",
-              printer.Str());
+    EXPECT_EQ(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"
+        "<r a=\"1\" b=\"3\"><x p=\"1\" q=\"4\"><deep /></x><only /><new k=\"v\" /></r>",
+        printer.Str());
 }
 
-} // namespace
+}  // namespace

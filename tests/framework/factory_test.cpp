@@ -94,11 +94,12 @@ TEST(Factory, ErrorTextsAndInterfaces)
     EXPECT_STREQ("Factory", SI<ulmarsh::IObject>(factory.Get())->GetConfigName());
 }
 
-struct LookupCase {
-    const char* parent;   // created first, at the top level; NULL: none
-    const char* child;    // created under parent, when given
+struct LookupCase
+{
+    const char* parent;  // created first, at the top level; NULL: none
+    const char* child;   // created under parent, when given
     const char* name;
-    const char* level;    // its "level" setting; NULL: not found
+    const char* level;  // its "level" setting; NULL: not found
 };
 
 void PrintTo(const LookupCase& c, std::ostream* out)
@@ -106,7 +107,8 @@ void PrintTo(const LookupCase& c, std::ostream* out)
     *out << (c.parent ? c.parent : "-") << "/" << (c.child ? c.child : "-") << " -> " << c.name;
 }
 
-class ConfigurationLookup : public ::testing::TestWithParam<LookupCase> {};
+class ConfigurationLookup : public ::testing::TestWithParam<LookupCase>
+{};
 
 TEST_P(ConfigurationLookup, WalksUpFromTheParent)
 {
@@ -136,22 +138,16 @@ TEST_P(ConfigurationLookup, WalksUpFromTheParent)
 
 INSTANTIATE_TEST_SUITE_P(
     Factory, ConfigurationLookup,
-    ::testing::Values(LookupCase{"QOR", nullptr, "Morvane", "under-qor"},
-                      LookupCase{"QOR", "Morvane", "Collection", "factory"},
-                      LookupCase{nullptr, nullptr, "Collection", "factory"},
-                      LookupCase{"Probe", nullptr, "Child", "under-probe"},
-                      LookupCase{"QOR", "Morvane", "RootOnly", "root"},
-                      LookupCase{nullptr, nullptr, "Dup", "first"},
-                      LookupCase{nullptr, nullptr, "Child", nullptr},
-                      LookupCase{"QOR", nullptr, "Child", nullptr},
-                      LookupCase{nullptr, nullptr, "Morvane", nullptr},
-                      LookupCase{nullptr, nullptr, "Nowhere", nullptr},
-                      // Names with placeholders are read in document order
-                      // with their siblings, whatever the index holds.
-                      LookupCase{"QOR", nullptr, "Placed", "placeholder"},
-                      LookupCase{"Probe", nullptr, "Late", "literal-first"},
-                      LookupCase{"Probe", nullptr, "Child", "under-probe"},
-                      LookupCase{"QOR", "Placed", "Morvane", "under-qor"}));
+    ::testing::Values(
+        LookupCase{"QOR", nullptr, "Morvane", "under-qor"}, LookupCase{"QOR", "Morvane", "Collection", "factory"},
+        LookupCase{nullptr, nullptr, "Collection", "factory"}, LookupCase{"Probe", nullptr, "Child", "under-probe"},
+        LookupCase{"QOR", "Morvane", "RootOnly", "root"}, LookupCase{nullptr, nullptr, "Dup", "first"},
+        LookupCase{nullptr, nullptr, "Child", nullptr}, LookupCase{"QOR", nullptr, "Child", nullptr},
+        LookupCase{nullptr, nullptr, "Morvane", nullptr}, LookupCase{nullptr, nullptr, "Nowhere", nullptr},
+        // Names with placeholders are read in document order
+        // with their siblings, whatever the index holds.
+        LookupCase{"QOR", nullptr, "Placed", "placeholder"}, LookupCase{"Probe", nullptr, "Late", "literal-first"},
+        LookupCase{"Probe", nullptr, "Child", "under-probe"}, LookupCase{"QOR", "Placed", "Morvane", "under-qor"}));
 
 TEST(Factory, CreatedObjectsReadTheirSettingsWithPlaceholders)
 {
@@ -172,9 +168,9 @@ TEST(Factory, IdentifiersCountLookupsThatFoundAnElement)
     TestFactory factory(kConfig);
     SI<IProbe> first = factory.Create("Probe");
     EXPECT_EQ(1, TestFactory::IdOf(first.Get()));
-    EXPECT_FALSE(factory.Create("Nowhere"));       // no element: no number
-    EXPECT_FALSE(factory.Create("Failing"));       // created, then failed: number 2
-    EXPECT_FALSE(factory.Create("UnknownType"));   // found, no class: number 3
+    EXPECT_FALSE(factory.Create("Nowhere"));      // no element: no number
+    EXPECT_FALSE(factory.Create("Failing"));      // created, then failed: number 2
+    EXPECT_FALSE(factory.Create("UnknownType"));  // found, no class: number 3
     SI<IProbe> next = factory.Create("Probe");
     EXPECT_EQ(4, TestFactory::IdOf(next.Get()));
     SI<ulmarsh::IObjectMgr> objects = factory.As<ulmarsh::IObjectMgr>();
@@ -357,8 +353,7 @@ TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
         const auto records = log.Lines();
         std::vector<std::string> lines;
         for (const auto& r : records)
-            if (r.text.rfind("Неудаленный объект", 0) == 0)
-                lines.push_back(r.text);
+            if (r.text.rfind("Неудаленный объект", 0) == 0) lines.push_back(r.text);
         EXPECT_EQ((std::vector<std::string>{"Неудаленный объект Probe (ID: 1) ", "Неудаленный объект QOR (ID: 2) "}),
                   lines);
         leaked.Release();
@@ -375,4 +370,4 @@ TEST(Factory, ReleasingWithoutShutdownReleasesSharedObjects)
     EXPECT_EQ(before + 1, test_probe::DestroyedProbes());
 }
 
-} // namespace
+}  // namespace

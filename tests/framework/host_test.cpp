@@ -31,17 +31,18 @@ namespace {
 
 typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 
-const std::string kDefaultEnvText =
-    std::string("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-                "<EnvVars Version=\"1.4\" Greeting=\"from-env\" KeyPassword=\"") +
-    test_support::kKeyPassword + "\"/>";
+const std::string kDefaultEnvText = std::string(
+                                        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+                                        "<EnvVars Version=\"1.4\" Greeting=\"from-env\" KeyPassword=\"") +
+                                    test_support::kKeyPassword + "\"/>";
 const char* const kDefaultEnv = kDefaultEnvText.c_str();
 
 const char* const kConfig =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
     "<WYR_Config version=\"2.0\"><module name=\"beta\"/><module name=\"alpha\"/><common/>"
     "<object name=\"Factory\">"
-    "<object name=\"AlphaProbe\" typeid=\"" ALPHA_TYPE_ID "\">"
+    "<object name=\"AlphaProbe\" typeid=\"" ALPHA_TYPE_ID
+    "\">"
     "<config Greeting=\"{Greeting:hello}\" Base=\"{profile}base\"/></object>"
     "</object></WYR_Config>";
 
@@ -53,12 +54,12 @@ bool IsLoaded(const std::string& name)
 {
     const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
     void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr)
-        dlclose(handle);
+    if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
 }
 
-class Host : public ::testing::Test {
+class Host : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -74,8 +75,7 @@ protected:
     {
         boost::system::error_code ignored;
         boost::filesystem::remove_all(settingsDir, ignored);
-        if (library != nullptr)
-            dlclose(library);
+        if (library != nullptr) dlclose(library);
     }
 
     ulmarsh::IFrameworkInit* Framework() const
@@ -144,8 +144,7 @@ TEST_F(Host, LibraryExportsOnlyQueryInterface)
 
 TEST_F(Host, EnvironmentComesFromTheProfileAndTheFile)
 {
-    std::ofstream(settingsDir + "env_vars.xml")
-        << "<EnvVars Version=\"1.4\" profile=\"/elsewhere/\" Terminal=\"T7\"/>";
+    std::ofstream(settingsDir + "env_vars.xml") << "<EnvVars Version=\"1.4\" profile=\"/elsewhere/\" Terminal=\"T7\"/>";
     ulmarsh::IFactory* factory = Start(kConfig);
     ASSERT_NE(nullptr, factory);
     SI<ulmarsh::IObject> root(factory);
@@ -161,9 +160,9 @@ TEST_F(Host, ConfigurationMayBeSplitOverFiles)
     profileDir.Write("objects.xml",
                      "<objects><object name=\"Factory\"><object name=\"AlphaProbe\" typeid=\"" ALPHA_TYPE_ID
                      "\"><config Greeting=\"split\"/></object></object></objects>");
-    ulmarsh::IFactory* factory =
-        Start("<WYR_Config version=\"2.0\"><module name=\"alpha\"/><ref file=\"objects.xml\" path=\"\" childs=\"\"/>"
-              "</WYR_Config>");
+    ulmarsh::IFactory* factory = Start(
+        "<WYR_Config version=\"2.0\"><module name=\"alpha\"/><ref file=\"objects.xml\" path=\"\" childs=\"\"/>"
+        "</WYR_Config>");
     ASSERT_NE(nullptr, factory);
     ASSERT_EQ(0, factory->Init());
     {
@@ -178,7 +177,8 @@ TEST_F(Host, ConfigurationMayBeSplitOverFiles)
 
 TEST_F(Host, BootstrapFailuresGiveNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* config;
         const char* env;
         std::string logged;
@@ -215,4 +215,4 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
     EXPECT_EQ(1, log.Count("Ошибка при сохранении файла " + settingsDir + "env_vars.xml", 40000));
 }
 
-} // namespace
+}  // namespace

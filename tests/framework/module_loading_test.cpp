@@ -18,8 +18,10 @@ std::string Config(const std::string& modules)
 {
     return "<WYR_Config version='2.0'>" + modules +
            "<object name='Factory'>"
-           "<object name='AlphaProbe' typeid='" ALPHA_TYPE_ID "'><config Greeting='{Greeting:hello}'/></object>"
-           "<object name='BetaProbe' typeid='" BETA_TYPE_ID "'/>"
+           "<object name='AlphaProbe' typeid='" ALPHA_TYPE_ID
+           "'><config Greeting='{Greeting:hello}'/></object>"
+           "<object name='BetaProbe' typeid='" BETA_TYPE_ID
+           "'/>"
            "<object name='PartialProbe' typeid='D1000000-0000-4000-8000-00000000000D'/>"
            "<object name='GammaProbe' typeid='0C000000-0000-4000-8000-00000000000C'/>"
            "</object></WYR_Config>";
@@ -30,8 +32,7 @@ bool IsLoaded(const std::string& name)
 {
     const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
     void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
+    if (handle == nullptr) return false;
     dlclose(handle);
     return true;
 }
@@ -41,8 +42,7 @@ std::vector<std::string> Lines(CLogCapture& log, const std::string& prefix)
 {
     std::vector<std::string> lines;
     for (const auto& r : log.Lines())
-        if (r.text.rfind(prefix, 0) == 0)
-            lines.push_back(r.text);
+        if (r.text.rfind(prefix, 0) == 0) lines.push_back(r.text);
     return lines;
 }
 
@@ -77,7 +77,8 @@ TEST(ModuleLoading, ModulesLoadOnceInNameOrderAndUnloadTheSameWay)
         EXPECT_EQ(nullptr, loader->GetModuleInfo("gamma"));
     }
     EXPECT_EQ(0, factory->Shutdown());
-    EXPECT_EQ((std::vector<std::string>{"Выгрузка модуля alpha", "Выгрузка модуля beta"}), Lines(log, "Выгрузка модуля"));
+    EXPECT_EQ((std::vector<std::string>{"Выгрузка модуля alpha", "Выгрузка модуля beta"}),
+              Lines(log, "Выгрузка модуля"));
     EXPECT_EQ(0, log.Count("Обнаружены неудаленные объекты"));
     EXPECT_FALSE(IsLoaded("alpha"));
     EXPECT_FALSE(IsLoaded("beta"));
@@ -86,8 +87,9 @@ TEST(ModuleLoading, ModulesLoadOnceInNameOrderAndUnloadTheSameWay)
 
 TEST(ModuleLoading, FailingModulesAreSkippedAndLeaveNothingBehind)
 {
-    TestFactory factory(Config("<module name='partial'/><module name='noentry'/><module name='absent'/>"
-                               "<module name='gamma'/><module name='alpha'/>"));
+    TestFactory factory(
+        Config("<module name='partial'/><module name='noentry'/><module name='absent'/>"
+               "<module name='gamma'/><module name='alpha'/>"));
     CLogCapture log;
     ASSERT_EQ(0, factory->Init());
     EXPECT_EQ(1, log.Count("Ошибка при загрузке библиотеки", 40000));
@@ -95,8 +97,7 @@ TEST(ModuleLoading, FailingModulesAreSkippedAndLeaveNothingBehind)
     EXPECT_EQ(1, log.Count("Модуль libnoentry.so.1 не предоставляет интерфейс инициализации", 40000));
     EXPECT_EQ(1, log.Count("Ошибка при инициализации модуля libpartial.so.1 (-77: третий класс не готов)", 40000));
     EXPECT_EQ(1, log.Count("Ошибка при инициализации модуля libgamma.so.1 (-459: )", 40000));
-    for (const char* name : {"partial", "noentry", "gamma"})
-        EXPECT_FALSE(IsLoaded(name)) << name;
+    for (const char* name : {"partial", "noentry", "gamma"}) EXPECT_FALSE(IsLoaded(name)) << name;
     EXPECT_TRUE(IsLoaded("alpha"));
 
     // The classes the failed modules registered before failing are gone;
@@ -170,4 +171,4 @@ TEST(ModuleLoading, InitChecksVersionBeforeLoadingModules)
     factory->Shutdown();
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,8 @@
 
 namespace test_probe {
 
-class IProbe : public ulmarsh::Interface {
+class IProbe : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "test::IProbe";
 
@@ -44,15 +45,15 @@ inline std::atomic<int>& DestroyedProbes()
 
 // OnCreate returns the integer setting "OnCreateResult" (default 0).
 template <const char* const& ModuleName>
-class CProbe : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IProbe> {
+class CProbe : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IProbe>
+{
 public:
     explicit CProbe(ulmarsh::ISysObject* node) : CObjectEx(node), CInterfaceImpl<IProbe>(node) {}
 
     int OnCreate() override
     {
         const int result = CObjectEx::OnCreate();
-        if (result < 0)
-            return result;
+        if (result < 0) return result;
         MarkOnFactory(this, "created");
         return GetIntAttribute("OnCreateResult", 0);
     }
@@ -70,10 +71,11 @@ public:
 
 // The probe of a module as a class of its table, under type identifier Id.
 template <const char* const& ModuleName, const char* const& Id>
-class CProbeClass : public CProbe<ModuleName> {
+class CProbeClass : public CProbe<ModuleName>
+{
 public:
     static constexpr const char* TypeId = Id;
     using CProbe<ModuleName>::CProbe;
 };
 
-} // namespace test_probe
+}  // namespace test_probe

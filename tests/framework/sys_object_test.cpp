@@ -15,7 +15,8 @@ using ulmarsh::CSysObject;
 namespace {
 
 // Owns the creator's reference of a node.
-struct Node {
+struct Node
+{
     Node(const char* name, CSysObject* parent = nullptr, unsigned long long id = 0)
         : node(new CSysObject(name, "", parent, nullptr, &id))
     {
@@ -94,28 +95,28 @@ TEST(SysObject, VariablesAreCountedAndNamedPerLevel)
     EXPECT_EQ(2, node->GetEnvVarCount(1));
     EXPECT_EQ(6, node->GetEnvVarCount(3));
     const std::vector<std::string> expected = {"n1", "n2", "pa", "pb", "pc", "r", ""};
-    for (int i = 0; i < static_cast<int>(expected.size()); ++i)
-        EXPECT_EQ(expected[i], node->GetEnvVarName(i, 3)) << i;
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i) EXPECT_EQ(expected[i], node->GetEnvVarName(i, 3)) << i;
     EXPECT_STREQ("", node->GetEnvVarName(-1, 3));
 }
 
-struct TypedCase {
+struct TypedCase
+{
     const char* value;  // NULL: attribute absent
     int asInt;
     long long asInt64;
     double asDouble;
-    int warnings;       // WAR lines of the three reads together
+    int warnings;  // WAR lines of the three reads together
 };
 
-class TypedAttributes : public ::testing::TestWithParam<TypedCase> {};
+class TypedAttributes : public ::testing::TestWithParam<TypedCase>
+{};
 
 TEST_P(TypedAttributes, ConvertOrFallBack)
 {
     const TypedCase& c = GetParam();
     Node node("N");
     TiXmlElement config("config");
-    if (c.value != nullptr)
-        config.SetAttribute("v", c.value);
+    if (c.value != nullptr) config.SetAttribute("v", c.value);
     node->SetConfigElement(&config);
     CLogCapture log;
     EXPECT_EQ(c.asInt, node->GetIntAttribute("v", -1));
@@ -129,20 +130,14 @@ void PrintTo(const TypedCase& c, std::ostream* out)
     *out << (c.value ? std::string("'") + c.value + "'" : "absent");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SysObject, TypedAttributes,
-    ::testing::Values(TypedCase{nullptr, -1, -1, 0.1, 0},
-                      TypedCase{"42", 42, 42, 42, 0},
-                      TypedCase{"-7", -7, -7, -7, 0},
-                      TypedCase{"+3", 3, 3, 3, 0},
-                      TypedCase{" 5", -1, -1, 0.1, 3},
-                      TypedCase{"5 ", -1, -1, 0.1, 3},
-                      TypedCase{"0x1F", -1, -1, 0.1, 3},
-                      TypedCase{"1.5", -1, -1, 1.5, 2},
-                      TypedCase{"1e3", -1, -1, 1000, 2},
-                      TypedCase{".5", -1, -1, 0.5, 2},
-                      TypedCase{"", -1, -1, 0.1, 3},
-                      TypedCase{"99999999999", -1, 99999999999LL, 99999999999.0, 1}));
+INSTANTIATE_TEST_SUITE_P(SysObject, TypedAttributes,
+                         ::testing::Values(TypedCase{nullptr, -1, -1, 0.1, 0}, TypedCase{"42", 42, 42, 42, 0},
+                                           TypedCase{"-7", -7, -7, -7, 0}, TypedCase{"+3", 3, 3, 3, 0},
+                                           TypedCase{" 5", -1, -1, 0.1, 3}, TypedCase{"5 ", -1, -1, 0.1, 3},
+                                           TypedCase{"0x1F", -1, -1, 0.1, 3}, TypedCase{"1.5", -1, -1, 1.5, 2},
+                                           TypedCase{"1e3", -1, -1, 1000, 2}, TypedCase{".5", -1, -1, 0.5, 2},
+                                           TypedCase{"", -1, -1, 0.1, 3},
+                                           TypedCase{"99999999999", -1, 99999999999LL, 99999999999.0, 1}));
 
 TEST(SysObject, CursorWalksAndComesBack)
 {
@@ -154,8 +149,7 @@ TEST(SysObject, CursorWalksAndComesBack)
 
     std::string seen;
     ASSERT_TRUE(node->EnterConfigChild("rule"));
-    do
-        seen += node->GetAttribute("n", "?");
+    do seen += node->GetAttribute("n", "?");
     while (node->NextConfigSibling("rule"));
     EXPECT_EQ("123", seen);
     // Back on the top element: no further level up.
@@ -197,7 +191,8 @@ TEST(SysObject, AnswersForItselfAndItsParts)
 
 // An interface part that answers with a fixed interface and counts the
 // references the node asks it for.
-struct FakePart : ulmarsh::IInterfaceImpl {
+struct FakePart : ulmarsh::IInterfaceImpl
+{
     FakePart(const char* id, ulmarsh::Interface* answer) : id(id), answer(answer) {}
     const char* GetInterfaceName() override { return id; }
     ulmarsh::Interface* GetInterface() override
@@ -274,10 +269,9 @@ TEST(SysObject, ReferencesFromManyThreadsAreCountedExactly)
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(2, node->AddRef());
     EXPECT_EQ(1, node->Release());
 }
 
-} // namespace
+}  // namespace

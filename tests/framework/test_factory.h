@@ -13,7 +13,8 @@ namespace test_probe {
 inline const char* const kProgramName = "program";
 using ProgramProbe = CProbe<kProgramName>;
 
-class TestFactory {
+class TestFactory
+{
 public:
     explicit TestFactory(const std::string& config, bool registerProbe = true)
     {
@@ -33,13 +34,15 @@ public:
     ulmarsh::IFactory* Get() const { return factory; }
     void Release()
     {
-        if (factory != nullptr)
-            factory->Release();
+        if (factory != nullptr) factory->Release();
         factory = nullptr;
     }
 
     template <class I>
-    ulmarsh::SI<I> As() const { return ulmarsh::SI<I>(factory); }
+    ulmarsh::SI<I> As() const
+    {
+        return ulmarsh::SI<I>(factory);
+    }
 
     // The probe configured as name under parent (NULL: the factory), or empty.
     ulmarsh::SI<IProbe> Create(const char* name, ulmarsh::Interface* parent = nullptr) const
@@ -50,10 +53,7 @@ public:
     }
 
     // The factory's own variable ("" when unset): where probes leave traces.
-    std::string Var(const std::string& name) const
-    {
-        return As<ulmarsh::IObject>()->GetEnvVar(name.c_str(), "", 1);
-    }
+    std::string Var(const std::string& name) const { return As<ulmarsh::IObject>()->GetEnvVar(name.c_str(), "", 1); }
 
     // The probe's node identifier.
     static long long IdOf(ulmarsh::Interface* object) { return *ulmarsh::SI<ulmarsh::IObject>(object)->GetId(); }
@@ -62,4 +62,4 @@ private:
     ulmarsh::IFactory* factory = nullptr;
 };
 
-} // namespace test_probe
+}  // namespace test_probe

@@ -5,7 +5,8 @@
 
 namespace fuzz {
 
-void QuietLog() {
+void QuietLog()
+{
     static const bool opened = [] {
         log4cplus::Logger root = log4cplus::Logger::getRoot();
         root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
@@ -15,7 +16,8 @@ void QuietLog() {
     (void)opened;
 }
 
-test_support::CFrameworkHost& Kit() {
+test_support::CFrameworkHost& Kit()
+{
     QuietLog();
     // Left alive at exit: the modules' objects may outlive an orderly unload.
     static test_support::CFrameworkHost* const host = new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, FUZZ_CONFIG);

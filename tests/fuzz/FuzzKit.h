@@ -19,6 +19,9 @@ void QuietLog();
 test_support::CFrameworkHost& Kit();
 
 // The input as a NUL-terminated text.
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 }  // namespace fuzz

@@ -9,12 +9,14 @@
 #include "compaund_xml.h"
 #include "support/TempDir.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const test_support::CTempDir* const dir = [] {
         fuzz::QuietLog();
         auto* made = new test_support::CTempDir();
-        made->Write("common.xml", "<common><objects><object name='a'/><object name='b'/></objects>"
-                                  "<ref file='other.xml' path='settings'/></common>");
+        made->Write("common.xml",
+                    "<common><objects><object name='a'/><object name='b'/></objects>"
+                    "<ref file='other.xml' path='settings'/></common>");
         made->Write("other.xml", "<other><settings x='1'><ref path='/common/objects'/></settings></other>");
         return made;
     }();

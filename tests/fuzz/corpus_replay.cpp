@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int replayed = 0;
     for (int i = 1; i < argc; ++i) {
         DIR* dir = opendir(argv[i]);

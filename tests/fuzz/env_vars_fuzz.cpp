@@ -19,7 +19,8 @@ const char* const kProfile = "fuzz-env-vars";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzz::QuietLog();
     const ulmarsh::CEnvVarsFile file(kProfile);
     std::filesystem::create_directories(std::filesystem::path(file.GetPath()).parent_path());

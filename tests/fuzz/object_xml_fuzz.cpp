@@ -18,7 +18,8 @@ namespace {
 // Bit 0 of the writers' flags: the form written to the client's log.
 constexpr int kLoggedForm = 1;
 
-void SaveBack(ulmarsh::IFactory* factory, ulmarsh::ISerializible2Xml* object) {
+void SaveBack(ulmarsh::IFactory* factory, ulmarsh::ISerializible2Xml* object)
+{
     for (const int flags : {0, kLoggedForm}) {
         ulmarsh::SI<ulmarsh::IXml> saved;
         saved.Attach(factory->SaveObjectToXml("Object", object, flags));
@@ -28,7 +29,8 @@ void SaveBack(ulmarsh::IFactory* factory, ulmarsh::ISerializible2Xml* object) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     test_support::CFrameworkHost& kit = fuzz::Kit();
     const std::string text = fuzz::Text(data, size);
     ulmarsh::SI<ulmarsh::IXml> xml = kit.Create<ulmarsh::IXml>("XmlView");

@@ -41,11 +41,13 @@ using qor_test::Take;
 using ulmarsh::SI;
 
 // The client object pointed at the peer, initialised once for the process.
-struct Rig {
+struct Rig
+{
     test_support::CReplyPeer peer;
     SI<IMorvane> client;
 
-    Rig() : client(fuzz::Kit().Create<IMorvane>("BatchLoaderMorvane")) {
+    Rig() : client(fuzz::Kit().Create<IMorvane>("BatchLoaderMorvane"))
+    {
         if (client.Get() == nullptr) std::abort();
         qor_test::Identify(client.Get());
         client->SetConnectionString(peer.Endpoint().c_str());
@@ -55,7 +57,8 @@ struct Rig {
     }
 };
 
-Rig& TheRig() {
+Rig& TheRig()
+{
     // Left alive at exit, as the kit is.
     static Rig* const rig = new Rig();
     return *rig;
@@ -165,7 +168,8 @@ const Operation kOperations[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size == 0) return 0;
     Rig& rig = TheRig();
     rig.peer.Answer(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

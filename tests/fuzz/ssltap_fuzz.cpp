@@ -16,15 +16,20 @@
 
 namespace {
 
-void Print(void* /*arg*/, const char* piece) {
+void Print(void* /*arg*/, const char* piece)
+{
     if (std::strlen(piece) >= ssltap::SslTraceOutput::kPieceSize) std::abort();
 }
 
-void Assertion(void* /*arg*/, const char* /*expression*/, const char* /*file*/, int /*line*/) { std::abort(); }
+void Assertion(void* /*arg*/, const char* /*expression*/, const char* /*file*/, int /*line*/)
+{
+    std::abort();
+}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size == 0) return 0;
     ssltap::SslTraceOutput out;
     out.print = &Print;
@@ -44,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             out.cipherSuite = 0;
         }
         const bool outboundStep = (control & 1) != 0;
-        ssltap::SslTraceRecords(outboundStep ? outbound : inbound, out, data + pos, n,
-                                outboundStep ? ssltap::SslTraceDirection::Outbound : ssltap::SslTraceDirection::Inbound);
+        ssltap::SslTraceRecords(
+            outboundStep ? outbound : inbound, out, data + pos, n,
+            outboundStep ? ssltap::SslTraceDirection::Outbound : ssltap::SslTraceDirection::Inbound);
         pos += n;
     }
     return 0;

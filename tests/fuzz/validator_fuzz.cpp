@@ -16,14 +16,32 @@
 
 namespace {
 
-const char* const kRules[] = {
-    "clientidtype", "clientid", "amount", "currency", "payMeans", "product", "quantity", "id", "terminal",
-    "location", "partnerId", "extension_type", "extension_param_name", "extension_param_value", "dealid",
-    "pnt_amount", "promoid", "count_limit", "token", "purchaseid", "norule"};
+const char* const kRules[] = {"clientidtype",
+                              "clientid",
+                              "amount",
+                              "currency",
+                              "payMeans",
+                              "product",
+                              "quantity",
+                              "id",
+                              "terminal",
+                              "location",
+                              "partnerId",
+                              "extension_type",
+                              "extension_param_name",
+                              "extension_param_value",
+                              "dealid",
+                              "pnt_amount",
+                              "promoid",
+                              "count_limit",
+                              "token",
+                              "purchaseid",
+                              "norule"};
 
 // The value's first bytes as a T, or NULL when there are too few.
 template <class T>
-const T* Number(const std::string& value, T& holder) {
+const T* Number(const std::string& value, T& holder)
+{
     if (value.size() < sizeof(T)) return nullptr;
     std::memcpy(&holder, value.data(), sizeof(T));
     return &holder;
@@ -31,7 +49,8 @@ const T* Number(const std::string& value, T& holder) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 3) return 0;
     static loyalty::IValidator* const validator = [] {
         ulmarsh::SI<loyalty::IValidator> created = fuzz::Kit().Create<loyalty::IValidator>("Validator");
@@ -43,12 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long long ll = 0;
     double d = 0;
     switch (data[0] % 6) {
-        case 0: validator->ValidateInt(rule, Number(value, i)); break;
-        case 1: validator->ValidateInt64(rule, Number(value, ll)); break;
-        case 2: validator->ValidateString(rule, value.c_str()); break;
-        case 3: validator->ValidateDouble(rule, Number(value, d)); break;
-        case 4: validator->ValidateDateTime(rule, value.c_str()); break;
-        default: validator->ValidateClientID(rule, static_cast<int8_t>(data[2]), value.c_str()); break;
+        case 0:
+            validator->ValidateInt(rule, Number(value, i));
+            break;
+        case 1:
+            validator->ValidateInt64(rule, Number(value, ll));
+            break;
+        case 2:
+            validator->ValidateString(rule, value.c_str());
+            break;
+        case 3:
+            validator->ValidateDouble(rule, Number(value, d));
+            break;
+        case 4:
+            validator->ValidateDateTime(rule, value.c_str());
+            break;
+        default:
+            validator->ValidateClientID(rule, static_cast<int8_t>(data[2]), value.c_str());
+            break;
     }
     return 0;
 }

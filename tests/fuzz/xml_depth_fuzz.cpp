@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kLimit = 4;
 
-int Depth(const TiXmlNode& node) {
+int Depth(const TiXmlNode& node)
+{
     int deepest = 0;
     for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
         const int depth = Depth(*child);
@@ -24,7 +25,8 @@ int Depth(const TiXmlNode& node) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const std::string text = fuzz::Text(data, size);
     for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
         TiXmlDocument document;

@@ -35,14 +35,11 @@ int Fail(const char* what)
 int Boot(void* library, const char* profileName, const char* profileDir)
 {
     auto query = reinterpret_cast<ulmarsh::Interface* (*)(const char*)>(dlsym(library, "query_interface"));
-    if (query == nullptr)
-        return Fail("no query_interface");
+    if (query == nullptr) return Fail("no query_interface");
     auto* framework = static_cast<ulmarsh::IFrameworkInit*>(query(ulmarsh::IFrameworkInit::IID));
-    if (framework == nullptr)
-        return Fail("no ulmarsh::IFrameworkInit_V4");
+    if (framework == nullptr) return Fail("no ulmarsh::IFrameworkInit_V4");
     ulmarsh::IFactory* factory = framework->InitFramework(kConfig, kDefaultEnv, profileName, profileDir);
-    if (factory == nullptr)
-        return Fail("InitFramework failed");
+    if (factory == nullptr) return Fail("InitFramework failed");
     int result = factory->Init() == 0 ? 0 : Fail("Init failed");
     if (result == 0) {
         auto* text = static_cast<ulmarsh::IString*>(factory->CreateObject("Text", ulmarsh::IString::IID, nullptr));
@@ -59,15 +56,13 @@ int Boot(void* library, const char* profileName, const char* profileDir)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return Fail("usage: qor_boot_probe <profile name> <profile directory>");
+    if (argc != 3) return Fail("usage: qor_boot_probe <profile name> <profile directory>");
     void* library = dlopen("libulmarsh.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return Fail(dlerror());
+    if (library == nullptr) return Fail(dlerror());
     Dl_info info;
     auto entry = dlsym(library, "query_interface");
     if (entry == nullptr || dladdr(entry, &info) == 0 || info.dli_fname == nullptr)

@@ -29,7 +29,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-struct CRun {
+struct CRun
+{
     int status;
     std::string output;
 };
@@ -39,12 +40,10 @@ CRun RunCommand(const std::string& command)
 {
     CRun run = {-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
+    if (pipe == nullptr) return run;
     char buffer[4096];
     std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -59,18 +58,18 @@ std::set<std::string> SplitList(const std::string& list)
 {
     std::set<std::string> names;
     std::istringstream in(list);
-    for (std::string name; std::getline(in, name, ',');)
-        names.insert(name);
+    for (std::string name; std::getline(in, name, ',');) names.insert(name);
     return names;
 }
 
-class Installed : public ::testing::Test {
+class Installed : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
         prefix = new CTempDir;
         install = RunCommand(Quoted(CMAKE_COMMAND) + " --install " + Quoted(BUILD_DIR) + " --prefix " +
-                      Quoted(prefix->Path()) + " 2>&1");
+                             Quoted(prefix->Path()) + " 2>&1");
     }
     static void TearDownTestSuite()
     {
@@ -121,8 +120,7 @@ std::vector<std::string> HeadersIn(const std::string& include)
 {
     std::vector<std::string> headers;
     for (const auto& entry : fs::directory_iterator(include)) {
-        if (entry.path().extension() == ".h")
-            headers.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".h") headers.push_back(entry.path().filename().string());
     }
     std::sort(headers.begin(), headers.end());
     return headers;
@@ -142,15 +140,14 @@ TEST_F(Installed, HeadersForHostsAndOnlyThem)
     const std::vector<std::string> headers = HeadersIn(include);
     EXPECT_GE(headers.size(), 100u);
     for (const char* name : {"wrapper.h", "user_module.h", "kestrin_interface.h", "morvane_interface.h",
-             "transaction_interface.h", "linqor.h", "kestrin_operations.def", "morvane_operations.def"})
+                             "transaction_interface.h", "linqor.h", "kestrin_operations.def", "morvane_operations.def"})
         EXPECT_TRUE(fs::exists(include + "/" + name)) << name;
     for (const char* name : {"lock_holder.h", "oper_lock_interface.h", "application.h"})
         EXPECT_FALSE(fs::exists(include + "/" + name)) << name;
 
     CTempDir work;
     std::ofstream all(work / "all_headers.cpp");
-    for (const std::string& header : headers)
-        all << "#include \"" << header << "\"\n";
+    for (const std::string& header : headers) all << "#include \"" << header << "\"\n";
     all.close();
     const CRun compile = RunCommand(SyntaxCheck(include) + " " + Quoted(work / "all_headers.cpp") + " 2>&1");
     EXPECT_EQ(0, compile.status) << compile.output;
@@ -163,7 +160,8 @@ TEST_F(Installed, HeadersForHostsAndOnlyThem)
 // the headers a case, so that each case has a time limit of its own.
 constexpr int kHeaderCases = 4;
 
-class InstalledHeaders : public Installed, public ::testing::WithParamInterface<int> {};
+class InstalledHeaders : public Installed, public ::testing::WithParamInterface<int>
+{};
 
 TEST_P(InstalledHeaders, EachCompilesAlone)
 {
@@ -188,23 +186,26 @@ TEST_F(Installed, HostBuiltWithFindPackageCreatesTheCore)
 {
     CTempDir work;
     const std::string build = work / "build";
-    const CRun configure = RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(HOST_SOURCE_DIR) + " -B " +
-        Quoted(build) + " -G " + Quoted(CMAKE_GENERATOR_NAME) + " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER) +
-        " -DCMAKE_PREFIX_PATH=" + Quoted(prefix->Path()) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
-        " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
+    const CRun configure =
+        RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(HOST_SOURCE_DIR) + " -B " + Quoted(build) + " -G " +
+                   Quoted(CMAKE_GENERATOR_NAME) + " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER) +
+                   " -DCMAKE_PREFIX_PATH=" + Quoted(prefix->Path()) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
+                   " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
     ASSERT_EQ(0, configure.status) << configure.output;
     const CRun compile = RunCommand(Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
     ASSERT_EQ(0, compile.status) << compile.output;
     const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");
     EXPECT_EQ(0, run.status) << run.output;
     // The version the kit's modules report, not the "0.0.0.0" of a failure.
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("(^|\\n)QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n")))
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("(^|\\n)QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n")))
         << run.output;
 }
 
 TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)
 {
-    struct Case {
+    struct Case
+    {
         const char* where;
         std::string probe;
         std::string libraryDir;
@@ -230,4 +231,4 @@ TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)
     }
 }
 
-} // namespace
+}  // namespace

@@ -10,27 +10,32 @@
 namespace kestrin_test {
 
 const std::vector<std::string> CoreTest::kInitSteps = {
-    "InitProfile - ok",   "SetUniqueQorID - ok",  "LockProfile - ok", "SetMorvaneVersionInfo - ok",
-    "InitDbClient - ok",  "InitBatchLoader - ok", "InitLogMgr - ok",  "InitMorvane - ok",
+    "InitProfile - ok",      "SetUniqueQorID - ok",  "LockProfile - ok", "SetMorvaneVersionInfo - ok",
+    "InitDbClient - ok",     "InitBatchLoader - ok", "InitLogMgr - ok",  "InitMorvane - ok",
     "InitChequeBuilder - ok"};
 
 const std::vector<std::string> CoreTest::kUnInitSteps = {
-    "UnInitChequeBuilder - ok",     "UnInitMorvane - ok", "UnInitLogMgr - ok",     "UnInitBatchLoader - ok",
-    "UnInitDbClient - ok",          "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok",
-    "UnInitProfile - ok"};
+    "UnInitChequeBuilder - ok", "UnInitMorvane - ok",    "UnInitLogMgr - ok",
+    "UnInitBatchLoader - ok",   "UnInitDbClient - ok",   "UnSetMorvaneVersionInfo - ok",
+    "UnLockProfile - ok",       "UnSetUniqueQorID - ok", "UnInitProfile - ok"};
 
-void CoreTest::Boot(const std::string& attributes) {
+void CoreTest::Boot(const std::string& attributes)
+{
     m_host.reset();
-    const std::string env = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-                            "<EnvVars Version=\"1.4\" KeyFilePath=\"" +
-                            qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() + "\"" +
-                            attributes + "/>";
+    const std::string env =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+        "<EnvVars Version=\"1.4\" KeyFilePath=\"" +
+        qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() + "\"" + attributes + "/>";
     m_host = std::make_unique<test_support::CFrameworkHost>(FRAMEWORK_LIBRARY, KESTRIN_TEST_CONFIG, env);
 }
 
-Core CoreTest::Create() const { return m_host->Create<loyalty::IKestrin>("QOR"); }
+Core CoreTest::Create() const
+{
+    return m_host->Create<loyalty::IKestrin>("QOR");
+}
 
-std::vector<std::string> CoreTest::Steps() const {
+std::vector<std::string> CoreTest::Steps() const
+{
     std::vector<std::string> steps;
     const std::string suffix = " - ok";
     for (const std::string& text : log.TextsAt(ulmarsh::LOG_INF))
@@ -39,11 +44,13 @@ std::vector<std::string> CoreTest::Steps() const {
     return steps;
 }
 
-std::string CoreTest::Name(loyalty::IKestrin* core) {
+std::string CoreTest::Name(loyalty::IKestrin* core)
+{
     return ulmarsh::SI<ulmarsh::IObject>(core)->GetObjectName();
 }
 
-std::vector<std::string> CoreTest::ProfileEntries() const {
+std::vector<std::string> CoreTest::ProfileEntries() const
+{
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_host->Profile().Path()))
         names.push_back(entry.path().filename().string());

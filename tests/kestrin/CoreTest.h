@@ -19,7 +19,8 @@ namespace kestrin_test {
 
 using Core = ulmarsh::SI<loyalty::IKestrin>;
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override { Boot(); }
     void TearDown() override { m_host.reset(); }

@@ -22,11 +22,13 @@ const char kScript[] =
 
 }  // namespace
 
-int ScriptedCentre::Count(const std::string& name) const {
+int ScriptedCentre::Count(const std::string& name) const
+{
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
 }
 
-int ScriptedCentre::Answer(const char* name) {
+int ScriptedCentre::Answer(const char* name)
+{
     calls.push_back(name);
     int result = 0;
     if (std::string(name) == "Reverse") {
@@ -41,7 +43,8 @@ int ScriptedCentre::Answer(const char* name) {
     return result;
 }
 
-void EngineTest::SetUp() {
+void EngineTest::SetUp()
+{
     CoreTest::SetUp();
     core = m_host->Create<loyalty::IKestrin>(CoreName());
     ASSERT_TRUE(core.Get() != nullptr) << log.All();
@@ -52,21 +55,24 @@ void EngineTest::SetUp() {
     ASSERT_EQ(0, core->SetScriptPath(script.c_str()));
 }
 
-void EngineTest::AttachCentre(const char* clientName) {
+void EngineTest::AttachCentre(const char* clientName)
+{
     // The client is shared: the same object comes back here.
     Object<ulmarsh::IObjectStub> client;
-    client.Attach(static_cast<ulmarsh::IObjectStub*>(m_host->Factory()->CreateObject(
-        clientName, ulmarsh::IObjectStub::IID, Object<ulmarsh::IObject>(core).Get())));
+    client.Attach(static_cast<ulmarsh::IObjectStub*>(
+        m_host->Factory()->CreateObject(clientName, ulmarsh::IObjectStub::IID, Object<ulmarsh::IObject>(core).Get())));
     ASSERT_TRUE(client.Get() != nullptr) << clientName;
     client->SetStub(&centre);
 }
 
-void EngineTest::TearDown() {
+void EngineTest::TearDown()
+{
     core.Release();
     CoreTest::TearDown();
 }
 
-void EngineTest::Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) const {
+void EngineTest::Pay(ulmarsh::IObjectCollection* payments, const char* payMeans, long long amount) const
+{
     Object<loyalty::IPaymentItem> payment;
     payment.Attach(core->CreatePaymentItem());
     payment->SetPayMeans(payMeans);
@@ -74,7 +80,8 @@ void EngineTest::Pay(ulmarsh::IObjectCollection* payments, const char* payMeans,
     payments->Add(payment.Get());
 }
 
-Object<loyalty::IAuthRequest> EngineTest::Purchase(const char* payMeans) const {
+Object<loyalty::IAuthRequest> EngineTest::Purchase(const char* payMeans) const
+{
     const auto request = ForCard(core->CreateAuthRequest());
     request->SetAmount(15000);
     request->SetCurrency("643");
@@ -82,7 +89,8 @@ Object<loyalty::IAuthRequest> EngineTest::Purchase(const char* payMeans) const {
     return request;
 }
 
-Object<loyalty::IRefundRequest> EngineTest::RefundOf(const char* payMeans) const {
+Object<loyalty::IRefundRequest> EngineTest::RefundOf(const char* payMeans) const
+{
     const auto request = ForCard(core->CreateRefundRequest());
     request->SetOrigID("ORIGINAL1");
     Object<loyalty::IAuthRequest>(request)->SetAmount(500);
@@ -91,19 +99,22 @@ Object<loyalty::IRefundRequest> EngineTest::RefundOf(const char* payMeans) const
     return request;
 }
 
-Object<loyalty::IAuthResponse> EngineTest::NewResponse() const {
+Object<loyalty::IAuthResponse> EngineTest::NewResponse() const
+{
     Object<loyalty::IAuthResponse> response;
     response.Attach(core->CreateAuthResponse());
     return response;
 }
 
-Object<loyalty::IRefundResponse> EngineTest::NewRefundResponse() const {
+Object<loyalty::IRefundResponse> EngineTest::NewRefundResponse() const
+{
     Object<loyalty::IRefundResponse> response;
     response.Attach(core->CreateRefundResponse());
     return response;
 }
 
-std::vector<Operation> EngineTest::Rows(const std::string& condition) const {
+std::vector<Operation> EngineTest::Rows(const std::string& condition) const
+{
     Object<ulmarsh::IObjectCollection> found;
     found.Attach(core->CreateCollection());
     EXPECT_EQ(0, core->SelectOperations(condition.c_str(), found)) << log.All();
@@ -112,13 +123,15 @@ std::vector<Operation> EngineTest::Rows(const std::string& condition) const {
     return rows;
 }
 
-Operation EngineTest::Row(const std::string& id) const {
+Operation EngineTest::Row(const std::string& id) const
+{
     const std::vector<Operation> rows = Rows("ID='" + id + "'");
     EXPECT_EQ(1u, rows.size()) << id;
     return rows.empty() ? Operation() : rows.front();
 }
 
-std::string EngineTest::Stored(const char* status, const char* chequeId) {
+std::string EngineTest::Stored(const char* status, const char* chequeId)
+{
     const Object<loyalty::IAuthRequest> request = Purchase("C");
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     if (std::string(status) == "NeedReverse") {
@@ -138,12 +151,16 @@ std::string EngineTest::Stored(const char* status, const char* chequeId) {
     return id;
 }
 
-Object<loyalty::ITransaction> EngineTest::Transaction(const std::string& id) const {
+Object<loyalty::ITransaction> EngineTest::Transaction(const std::string& id) const
+{
     const auto transaction = ForCard(core->CreateTransaction());
     transaction->SetID(id.c_str());
     return transaction;
 }
 
-std::string EngineTest::Cheque(loyalty::IAuthResponse* response) { return response->GetChequeMessage(); }
+std::string EngineTest::Cheque(loyalty::IAuthResponse* response)
+{
+    return response->GetChequeMessage();
+}
 
 }  // namespace kestrin_test

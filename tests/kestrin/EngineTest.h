@@ -23,7 +23,8 @@ namespace kestrin_test {
 // Reverse with the next result of reverses (0 when they run out), or
 // throws when the result is kThrow. Records the names called. The client's
 // UnInit is answered only while a result is scripted for it.
-class ScriptedCentre : public ulmarsh::IStub {
+class ScriptedCentre : public ulmarsh::IStub
+{
 public:
     static constexpr int kThrow = 12345;
 
@@ -41,7 +42,10 @@ public:
     int Call(const char* name, loyalty::IAuthRequest*, loyalty::IAuthResponse*, int) override { return Answer(name); }
     int Call(const char* name, loyalty::IAuthRequest*, loyalty::IAuthResponse*) override { return Answer(name); }
     int Call(const char* name, ulmarsh::Interface*, int) override { return Answer(name); }
-    int Call(const char* name, loyalty::IRefundRequest*, loyalty::IRefundResponse*, int) override { return Answer(name); }
+    int Call(const char* name, loyalty::IRefundRequest*, loyalty::IRefundResponse*, int) override
+    {
+        return Answer(name);
+    }
     int Call(const char* name, ulmarsh::Interface*, loyalty::IInfoDealsResponse*) override { return Answer(name); }
 
 private:
@@ -52,7 +56,8 @@ using Operation = ulmarsh::SI<loyalty::IDbOperation>;
 template <class I>
 using Object = ulmarsh::SI<I>;
 
-class EngineTest : public CoreTest {
+class EngineTest : public CoreTest
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -63,7 +68,8 @@ protected:
 
     // created (its reference taken over), a request for the test card.
     template <class I>
-    Object<I> ForCard(I* created) const {
+    Object<I> ForCard(I* created) const
+    {
         Object<I> request;
         request.Attach(created);
         Object<loyalty::ITransaction>(request)->SetClientID(test_support::kHostCardNumber);

@@ -7,7 +7,8 @@
 
 namespace kestrin_test {
 
-void StoreTest::Boot(const std::string& env) {
+void StoreTest::Boot(const std::string& env)
+{
     m_host.reset();
     m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, KESTRIN_TEST_CONFIG, env));
     // The SQL module makes no directory; the core makes this one 0777.
@@ -15,11 +16,18 @@ void StoreTest::Boot(const std::string& env) {
     ASSERT_EQ(0, mkdir(base.c_str(), 0777));
 }
 
-void StoreTest::TearDown() { m_host.reset(); }
+void StoreTest::TearDown()
+{
+    m_host.reset();
+}
 
-Store StoreTest::Create(const char* name) const { return m_host->Create<loyalty::IDBClient>(name); }
+Store StoreTest::Create(const char* name) const
+{
+    return m_host->Create<loyalty::IDBClient>(name);
+}
 
-Store StoreTest::Open(const char* name) const {
+Store StoreTest::Open(const char* name) const
+{
     Store store = Create(name);
     EXPECT_TRUE(store.Get()) << name;
     if (store.Get()) {
@@ -28,9 +36,13 @@ Store StoreTest::Open(const char* name) const {
     return store;
 }
 
-Provider StoreTest::Raw() const { return m_host->Create<sqlite_objects::ISpecificDataProvider_V4>("QorDb"); }
+Provider StoreTest::Raw() const
+{
+    return m_host->Create<sqlite_objects::ISpecificDataProvider_V4>("QorDb");
+}
 
-void StoreTest::Exec(const std::string& script) const {
+void StoreTest::Exec(const std::string& script) const
+{
     Provider provider = Raw();
     ASSERT_TRUE(provider.Get());
     const int result = provider->Execute(script.c_str());
@@ -38,7 +50,8 @@ void StoreTest::Exec(const std::string& script) const {
     EXPECT_EQ(0, result) << script << ": " << (text != nullptr ? text : "");
 }
 
-std::string StoreTest::Query(const std::string& sql) const {
+std::string StoreTest::Query(const std::string& sql) const
+{
     Provider provider = Raw();
     ulmarsh::SI<sqlite_objects::IStatementSelect> select(provider->GetStatement(sql.c_str()), true);
     if (!select.Get()) return "<not a query>";
@@ -47,7 +60,8 @@ std::string StoreTest::Query(const std::string& sql) const {
     return text != nullptr ? text : "<null>";
 }
 
-Operation StoreTest::MakeOperation(const std::string& id, const char* status, const char* chequeId) const {
+Operation StoreTest::MakeOperation(const std::string& id, const char* status, const char* chequeId) const
+{
     ulmarsh::SI<loyalty::ITransaction> request = m_host->Create<loyalty::ITransaction>("Transaction");
     EXPECT_TRUE(request.Get());
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
@@ -67,7 +81,8 @@ Operation StoreTest::MakeOperation(const std::string& id, const char* status, co
 
 int StoreTest::RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op,
                              const std::function<int()>& operation, const std::function<void(int)>& afterFault,
-                             test_support::CFaultVfs::Action action, const std::function<void()>& beforeEach) const {
+                             test_support::CFaultVfs::Action action, const std::function<void()>& beforeEach) const
+{
     int faults = 0;
     for (int nth = 1; nth <= 100; ++nth) {
         SCOPED_TRACE("fault at call " + std::to_string(nth));

@@ -26,7 +26,8 @@ using Operation = ulmarsh::SI<loyalty::IDbOperation>;
 using Provider = ulmarsh::SI<sqlite_objects::ISpecificDataProvider_V4>;
 using test_support::Cli;
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::testing::Test
+{
 protected:
     // Boots the kit with the default environment.
     void SetUp() override { Boot(test_support::CFrameworkHost::kDefaultEnv); }
@@ -55,8 +56,8 @@ protected:
     // each fault the file passes its integrity check and afterFault(result)
     // runs; beforeEach, when given, runs before each try, unarmed. The
     // number of faults.
-    int RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op, const std::function<int()>& operation,
-                      const std::function<void(int)>& afterFault,
+    int RunWithFaults(test_support::CFaultVfs& vfs, test_support::CFaultVfs::Op op,
+                      const std::function<int()>& operation, const std::function<void(int)>& afterFault,
                       test_support::CFaultVfs::Action action = test_support::CFaultVfs::Action::Fail,
                       const std::function<void()>& beforeEach = {}) const;
 

@@ -71,12 +71,14 @@ std::string IdOf(ulmarsh::Interface* request)
 }
 
 // The client interface with an inert answer for every operation.
-class CInertClient : public ulmarsh::CInterfaceImpl<loyalty::IMorvane> {
+class CInertClient : public ulmarsh::CInterfaceImpl<loyalty::IMorvane>
+{
 public:
     using CInterfaceImpl::CInterfaceImpl;
 
     template <class R>
-    static R Inert() {
+    static R Inert()
+    {
         if constexpr (std::is_reference_v<R>) {
             static std::remove_cv_t<std::remove_reference_t<R>> value{};
             return value;
@@ -90,7 +92,10 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define MORVANE_OPERATION_1_8(result, name, parameters) \
-    result name parameters override { return Inert<result>(); }
+    result name parameters override                     \
+    {                                                   \
+        return Inert<result>();                         \
+    }
 #define MORVANE_OPERATION_1_9 MORVANE_OPERATION_1_8
 #define MORVANE_OPERATION_1_10 MORVANE_OPERATION_1_8
 #define MORVANE_OPERATION_1_11 MORVANE_OPERATION_1_8
@@ -102,41 +107,50 @@ public:
 
 class CScriptedClient : public ulmarsh::CObject,
                         public CInertClient,
-                        public ulmarsh::CInterfaceImpl<loyalty::IMorvaneBatchLoad> {
+                        public ulmarsh::CInterfaceImpl<loyalty::IMorvaneBatchLoad>
+{
 public:
     static constexpr const char* TypeId = "5EC8A7A2-0B55-4C1E-9D4B-6B1C0A77A002";
 
     explicit CScriptedClient(ulmarsh::ISysObject* node)
-        : ulmarsh::CObject(node), CInertClient(node), ulmarsh::CInterfaceImpl<loyalty::IMorvaneBatchLoad>(node) {}
+        : ulmarsh::CObject(node), CInertClient(node), ulmarsh::CInterfaceImpl<loyalty::IMorvaneBatchLoad>(node)
+    {
+    }
 
-    const char* GetErrorText(int code) override {
+    const char* GetErrorText(int code) override
+    {
         m_text = "client text " + std::to_string(code);
         return m_text.c_str();
     }
     int Init() override { return World().Answer("Init"); }
     int UnInit() override { return World().Answer("UnInit"); }
     int Echo() override { return World().Answer("Echo"); }
-    int DisableConnections() override {
+    int DisableConnections() override
+    {
         const int answer = World().Answer("DisableConnections");
         if (World().onDisableConnections) World().onDisableConnections();
         return answer;
     }
     int EnableConnections() override { return World().Answer("EnableConnections"); }
-    int SetSendRecvTimeout(int seconds) override {
+    int SetSendRecvTimeout(int seconds) override
+    {
         std::lock_guard<std::recursive_mutex> lock(World().mutex);
         World().timeouts.push_back(seconds);
         return 0;
     }
-    int Reverse(ulmarsh::Interface* request, int) override {
+    int Reverse(ulmarsh::Interface* request, int) override
+    {
         World().reversed.push_back(IdOf(request));
         return World().Answer("Reverse");
     }
-    int ValidateRequest(ulmarsh::Interface* request, bool) override {
+    int ValidateRequest(ulmarsh::Interface* request, bool) override
+    {
         const auto& invalid = World().invalid;
         const bool refused = std::find(invalid.begin(), invalid.end(), IdOf(request)) != invalid.end();
         return refused ? -584 : 0;
     }
-    int BatchLoad(loyalty::IQueryInfo** requests, int count) override {
+    int BatchLoad(loyalty::IQueryInfo** requests, int count) override
+    {
         std::vector<std::string> ids;
         for (int i = 0; i < count; ++i) ids.push_back(IdOf(requests[i]));
         World().batches.push_back(ids);

@@ -21,7 +21,8 @@
 
 namespace kestrin_test {
 
-struct UploaderWorld {
+struct UploaderWorld
+{
     // The uploader's monotonic clock, in milliseconds; every read first adds
     // the next of steps (then 0).
     int64_t clock = 1000000;
@@ -36,10 +37,10 @@ struct UploaderWorld {
     // Runs inside each DisableConnections, after it is recorded.
     std::function<void()> onDisableConnections;
 
-    std::vector<std::string> calls;                     // operation names, in order
-    std::vector<std::vector<std::string>> batches;      // ids of each BatchLoad
-    std::vector<std::string> reversed;                  // ids of each Reverse
-    std::vector<int> timeouts;                          // each SetSendRecvTimeout
+    std::vector<std::string> calls;                 // operation names, in order
+    std::vector<std::vector<std::string>> batches;  // ids of each BatchLoad
+    std::vector<std::string> reversed;              // ids of each Reverse
+    std::vector<int> timeouts;                      // each SetSendRecvTimeout
 
     int64_t Now();
     int Answer(const char* operation);
@@ -58,11 +59,14 @@ class CScriptedClient;
 // The uploader on the world's clock. Its draws always pick the longest
 // packets (96 rows, unless BatchLimit cuts them), so the few rows a test
 // writes go in one packet instead of a length left to chance.
-class CTestBatchLoader : public loyalty::CBatchLoader {
+class CTestBatchLoader : public loyalty::CBatchLoader
+{
 public:
     static constexpr const char* TypeId = "5EC8A7A2-0B55-4C1E-9D4B-6B1C0A77A001";
     explicit CTestBatchLoader(ulmarsh::ISysObject* node)
-        : CBatchLoader(node, [] { return std::numeric_limits<uint32_t>::max(); }) {}
+        : CBatchLoader(node, [] { return std::numeric_limits<uint32_t>::max(); })
+    {
+    }
 
 protected:
     int64_t NowMs() override { return World().Now(); }

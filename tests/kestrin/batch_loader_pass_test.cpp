@@ -20,9 +20,11 @@ namespace {
 using Loader = ulmarsh::SI<loyalty::IBatchLoader>;
 using Statuses = std::map<std::string, std::string>;
 
-class UploaderTest : public StoreTest {
+class UploaderTest : public StoreTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         ResetWorld();
         ASSERT_TRUE(RegisterUploaderTestClasses(Factory()));
@@ -32,7 +34,8 @@ protected:
         ASSERT_TRUE(loader.Get());
         ASSERT_EQ(0, loader->Init());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (loader.Get()) {
             loader->Stop();
             loader->UnInit();
@@ -46,7 +49,8 @@ public:
     using StoreTest::log;
 
     // A stored row; cheque "open" stays open, any other cheque is closed.
-    void Add(const std::string& id, const char* status, const char* cheque = "") {
+    void Add(const std::string& id, const char* status, const char* cheque = "")
+    {
         Operation row = MakeOperation(id, status, cheque);
         ASSERT_TRUE(row.Get());
         ASSERT_EQ(0, store->AddOperation(row.Get(), 0));
@@ -54,24 +58,29 @@ public:
             ASSERT_EQ(0, store->CloseCheque(cheque));
         }
     }
-    std::string Column(const std::string& id, const char* column) const {
+    std::string Column(const std::string& id, const char* column) const
+    {
         return Query(std::string("SELECT ") + column + " FROM ALL_OPERATIONS WHERE ID='" + id + "'");
     }
-    std::string ReverseColumn(const std::string& id, const char* column) const {
+    std::string ReverseColumn(const std::string& id, const char* column) const
+    {
         return Query(std::string("SELECT ") + column + " FROM REVERSES_INFO WHERE ReverseID='" + id + "'");
     }
-    Statuses StatusesNow() const {
+    Statuses StatusesNow() const
+    {
         Statuses now;
         for (const auto& [id, status] : expectedStatuses) now[id] = Column(id, "Status");
         return now;
     }
-    int Pass(int limit = 60) {
+    int Pass(int limit = 60)
+    {
         settings.UploadTimeLimit = limit;
         const char stop = 0;
         return loader->ProcessDelayedOperations(&settings, &stop);
     }
 
-    loyalty::ConnectionSettings settings{60, "https://127.0.0.1:1/", 5, "", "", "", "T-01", "Shop 7", 77, 100, "", 0, "", ""};
+    loyalty::ConnectionSettings settings{
+        60, "https://127.0.0.1:1/", 5, "", "", "", "T-01", "Shop 7", 77, 100, "", 0, "", ""};
     Store store;
     Loader loader;
     Statuses expectedStatuses;
@@ -80,7 +89,8 @@ public:
 struct PassCase;
 void PrintTo(const PassCase& c, std::ostream* out);
 
-struct PassCase {
+struct PassCase
+{
     const char* name;
     // Rows and scripts before the pass.
     std::function<void(UploaderTest&)> arrange;
@@ -92,9 +102,13 @@ struct PassCase {
     std::function<void(UploaderTest&)> check;  // anything more
 };
 
-void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PassCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class PassTable : public UploaderTest, public ::testing::WithParamInterface<PassCase> {};
+class PassTable : public UploaderTest, public ::testing::WithParamInterface<PassCase>
+{};
 
 TEST_P(PassTable, RowsResultAndCalls)
 {
@@ -122,7 +136,11 @@ const PassCase kPassCases[] = {
          t.Add("d1", "Delayed");
          World().answers["Reverse"] = {0, -294};  // a refusal ends it too
      },
-     60, 0, {{"r1", "Cancelled"}, {"r2", "Cancelled"}, {"d1", "Complete"}}, {{"d1"}}, 1,
+     60,
+     0,
+     {{"r1", "Cancelled"}, {"r2", "Cancelled"}, {"d1", "Complete"}},
+     {{"d1"}},
+     1,
      [](UploaderTest& t) {
          EXPECT_EQ("0", t.ReverseColumn("r1", "ReverseErrorCode"));
          EXPECT_EQ("-294", t.ReverseColumn("r2", "ReverseErrorCode"));
@@ -137,14 +155,23 @@ const PassCase kPassCases[] = {
          // clock then passes the limit before the first reversal's check.
          World().steps = {0, 0, 0, 0, 61000};
      },
-     60, 1, {{"r1", "Cancelled"}, {"r2", "NeedReverse"}, {"d1", "Delayed"}}, {}, 0, nullptr},
+     60,
+     1,
+     {{"r1", "Cancelled"}, {"r2", "NeedReverse"}, {"d1", "Delayed"}},
+     {},
+     0,
+     nullptr},
     {"ReversalUnansweredStaysAndHoldsBatches",
      [](UploaderTest& t) {
          t.Add("r1", "NeedReverse");
          t.Add("d1", "Delayed");
          World().answers["Reverse"] = {-480};
      },
-     60, -480, {{"r1", "NeedReverse"}, {"d1", "Delayed"}}, {}, 0,
+     60,
+     -480,
+     {{"r1", "NeedReverse"}, {"d1", "Delayed"}},
+     {},
+     0,
      [](UploaderTest& t) { EXPECT_EQ("-480", t.ReverseColumn("r1", "ReverseErrorCode")); }},
     {"OpenChequeWaitsClosedGoes",
      [](UploaderTest& t) {
@@ -152,33 +179,56 @@ const PassCase kPassCases[] = {
          t.Add("a2", "Authorized", "open");
          t.Add("a3", "Authorized");
      },
-     60, 0, {{"a1", "Complete"}, {"a2", "Authorized"}, {"a3", "Complete"}}, {{"a1", "a3"}}, 1, nullptr},
+     60,
+     0,
+     {{"a1", "Complete"}, {"a2", "Authorized"}, {"a3", "Complete"}},
+     {{"a1", "a3"}},
+     1,
+     nullptr},
     {"InvalidRowsBecomeErrorTheRestGo",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          t.Add("a2", "Delayed");
          World().invalid = {"a1"};
      },
-     60, 0, {{"a1", "Error"}, {"a2", "Complete"}}, {{"a2"}}, 1,
+     60,
+     0,
+     {{"a1", "Error"}, {"a2", "Complete"}},
+     {{"a2"}},
+     1,
      [](UploaderTest& t) { EXPECT_EQ("-584", t.Column("a1", "ErrorCode")); }},
     {"AllInvalidPacketMovesOn",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          World().invalid = {"a1"};
      },
-     60, 0, {{"a1", "Error"}}, {}, 1, nullptr},
+     60,
+     0,
+     {{"a1", "Error"}},
+     {},
+     1,
+     nullptr},
     {"FailedEcho",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          World().answers["Echo"] = {-480};
      },
-     60, -480, {{"a1", "Delayed"}}, {}, 1, nullptr},
+     60,
+     -480,
+     {{"a1", "Delayed"}},
+     {},
+     1,
+     nullptr},
     {"AnswerTimedOutCountsAsFailure",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          World().answers["BatchLoad"] = {-509};
      },
-     60, -509, {{"a1", "Delayed"}}, {{"a1"}}, 1,
+     60,
+     -509,
+     {{"a1", "Delayed"}},
+     {{"a1"}},
+     1,
      [](UploaderTest& t) { EXPECT_EQ(1, t.log.Count("[1 .. 1] total 1 success 0 errors 1", ulmarsh::LOG_INF)); }},
     {"RefusedPacketFindsTheRowRefusedAlone",
      [](UploaderTest& t) {
@@ -187,7 +237,11 @@ const PassCase kPassCases[] = {
          t.Add("a3", "Delayed");
          World().answers["BatchLoad"] = {-294, 0, -294, 0};
      },
-     60, 0, {{"a1", "Complete"}, {"a2", "Error"}, {"a3", "Complete"}}, {{"a1", "a2", "a3"}, {"a1"}, {"a2"}, {"a3"}}, 1,
+     60,
+     0,
+     {{"a1", "Complete"}, {"a2", "Error"}, {"a3", "Complete"}},
+     {{"a1", "a2", "a3"}, {"a1"}, {"a2"}, {"a3"}},
+     1,
      [](UploaderTest& t) {
          EXPECT_EQ("-294", t.Column("a2", "ErrorCode"));
          EXPECT_EQ("-294", t.Column("a2", "ExtendedErrorCode"));
@@ -201,7 +255,12 @@ const PassCase kPassCases[] = {
          t.Add("a2", "Delayed");
          World().answers["BatchLoad"] = {-294, -294, -294};
      },
-     60, -294, {{"a1", "Delayed"}, {"a2", "Delayed"}}, {{"a1", "a2"}, {"a1"}, {"a2"}}, 1, nullptr},
+     60,
+     -294,
+     {{"a1", "Delayed"}, {"a2", "Delayed"}},
+     {{"a1", "a2"}, {"a1"}, {"a2"}},
+     1,
+     nullptr},
     {"DeadlinePassedDuringEchoSendsNothing",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
@@ -210,27 +269,44 @@ const PassCase kPassCases[] = {
          // check, the echo's timeout; then the clock jumps past the limit.
          World().steps = {0, 0, 0, 0, 0, 0, 0, 61000};
      },
-     60, 1, {{"a1", "Delayed"}}, {}, 1, nullptr},
+     60,
+     1,
+     {{"a1", "Delayed"}},
+     {},
+     1,
+     nullptr},
     {"WaitLongerThanTheLimitContactsNobody",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          World().steps = {0, 10001};
      },
-     10, 1, {{"a1", "Delayed"}}, {}, 0,
+     10,
+     1,
+     {{"a1", "Delayed"}},
+     {},
+     0,
      [](UploaderTest&) { EXPECT_EQ(0, World().Count("Init")); }},
     {"ClientInitFailure",
      [](UploaderTest& t) {
          t.Add("a1", "Delayed");
          World().answers["Init"] = {-585};
      },
-     60, -568, {{"a1", "Delayed"}}, {}, 0,
+     60,
+     -568,
+     {{"a1", "Delayed"}},
+     {},
+     0,
      [](UploaderTest& t) {
          EXPECT_STREQ("Ошибка инициализации протокола SSL", t.loader->GetErrorText(-568));
          EXPECT_EQ(0, World().Count("UnInit"));
      }},
     {"NoTimeLeftStillGivesTheClientOneSecond",
      [](UploaderTest& t) { t.Add("r1", "NeedReverse"); },
-     0, 1, {{"r1", "Cancelled"}}, {}, 0,
+     0,
+     1,
+     {{"r1", "Cancelled"}},
+     {},
+     0,
      [](UploaderTest&) {
          ASSERT_FALSE(World().timeouts.empty());
          EXPECT_EQ(1, World().timeouts.front());
@@ -263,11 +339,12 @@ TEST_F(UploaderTest, FirstBackgroundPassRunsAtOnceAndStartKeepsEarlierSettings)
     loyalty::ConnectionSettings other = settings;
     other.Terminal = "T-02";
     EXPECT_EQ(0, loader->Start(&other));  // running: nothing changes
-    for (int i = 0; i < 3000 && Column("a1", "Status") != "Complete"; ++i) SleepMs(10);  // up to 30 s: a sanitised run is slow
+    for (int i = 0; i < 3000 && Column("a1", "Status") != "Complete"; ++i)
+        SleepMs(10);  // up to 30 s: a sanitised run is slow
     EXPECT_EQ("Complete", Column("a1", "Status"));
     EXPECT_EQ(0, loader->Stop());
     EXPECT_EQ(1, World().Count("Echo"));  // one pass: the clock stood still
-    EXPECT_EQ(0, loader->Stop());          // not running
+    EXPECT_EQ(0, loader->Stop());         // not running
 }
 
 // Stop cuts a background pass that waits for the centre's answer: the

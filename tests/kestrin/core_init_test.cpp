@@ -31,19 +31,22 @@ namespace {
 using ulmarsh::SI;
 using StepList = std::vector<std::string>;
 
-StepList Join(StepList first, const StepList& second) {
+StepList Join(StepList first, const StepList& second)
+{
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
 
-bool IsSharedDirectory(const std::string& path) {
+bool IsSharedDirectory(const std::string& path)
+{
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 01777;
 }
 
 // The client object "Morvane" created under core, found among the
 // factory's objects.
-SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* core) {
+SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* core)
+{
     SI<ulmarsh::IObjectMgr> objects(factory);
     SI<ulmarsh::IObject> coreObject(core);
     for (long long id = 1; id < 100000; ++id) {
@@ -58,7 +61,8 @@ SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* co
 
 using CoreInit = CoreTest;
 
-TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse) {
+TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse)
+{
     Boot(std::string(" ProxyUserPass=\"") + test_support::kProxyUserPass + "\"");
     Core core = Create();
     ASSERT_TRUE(core.Get()) << log.All();
@@ -105,7 +109,8 @@ TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst) {
+TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ASSERT_EQ(0, core->Init()) << log.All();
@@ -115,7 +120,8 @@ TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst) {
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
 }
 
-TEST_F(CoreInit, LocationMayNestAsSubdirectories) {
+TEST_F(CoreInit, LocationMayNestAsSubdirectories)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     core->SetLocation("Mall/Shop7");
@@ -123,18 +129,20 @@ TEST_F(CoreInit, LocationMayNestAsSubdirectories) {
     EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
 }
 
-TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties) {
+TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
+{
     // Configures one logger of its own, so that it leaves the other tests'
     // logging alone; it stays for the next runs.
     const std::string config = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
     std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
-    ASSERT_TRUE(ReplaceFileAtomically(config,
-                                      "log4cplus.logger.KestrinLogProbe=INFO, Probe\n"
-                                      "log4cplus.additivity.KestrinLogProbe=false\n"
-                                      "log4cplus.appender.Probe=log4cplus::FileAppender\n"
-                                      "log4cplus.appender.Probe.File=${ProfilePath}probe-${PartnerID}-${Location}-${Terminal}.log\n"
-                                      "log4cplus.appender.Probe.layout=log4cplus::PatternLayout\n"
-                                      "log4cplus.appender.Probe.layout.ConversionPattern=%m%n\n"));
+    ASSERT_TRUE(ReplaceFileAtomically(
+        config,
+        "log4cplus.logger.KestrinLogProbe=INFO, Probe\n"
+        "log4cplus.additivity.KestrinLogProbe=false\n"
+        "log4cplus.appender.Probe=log4cplus::FileAppender\n"
+        "log4cplus.appender.Probe.File=${ProfilePath}probe-${PartnerID}-${Location}-${Terminal}.log\n"
+        "log4cplus.appender.Probe.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.Probe.layout.ConversionPattern=%m%n\n"));
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ASSERT_EQ(0, core->Init()) << log.All();
@@ -143,16 +151,17 @@ TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties) {
 }
 
 // A refused identity: nothing is created or locked, the name stays.
-TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade) {
-    const struct {
+TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade)
+{
+    const struct
+    {
         const char* location;
         const char* terminal;
         long long partner;
     } rows[] = {
-        {"Shop7", "", 1001},       {"", "POS2", 1001},         {"Shop7", "POS2", 0},
-        {"/etc", "POS2", 1001},    {"..", "POS2", 1001},       {"Shop7", "../../x", 1001},
-        {"a/../../b", "POS2", 1001}, {".", "POS2", 1001},      {"Shop7", "a/./b", 1001},
-        {"Shop7/..", "POS2", 1001},
+        {"Shop7", "", 1001},      {"", "POS2", 1001},         {"Shop7", "POS2", 0},        {"/etc", "POS2", 1001},
+        {"..", "POS2", 1001},     {"Shop7", "../../x", 1001}, {"a/../../b", "POS2", 1001}, {".", "POS2", 1001},
+        {"Shop7", "a/./b", 1001}, {"Shop7/..", "POS2", 1001},
     };
     Core core = Create();
     ASSERT_TRUE(core.Get());
@@ -171,7 +180,8 @@ TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade) {
     }
 }
 
-TEST_F(CoreInit, ProfileDirectoryThatCannotBeMadeGives593) {
+TEST_F(CoreInit, ProfileDirectoryThatCannotBeMadeGives593)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     // Longer than the profile path may be: refused before anything is made.
@@ -189,15 +199,17 @@ TEST_F(CoreInit, ProfileDirectoryThatCannotBeMadeGives593) {
     EXPECT_EQ("QOR", Name(core.Get()));
 }
 
-TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone) {
+TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone)
+{
     std::filesystem::create_directories(TerminalDir() + "base/qor.db3");
     Core core = Create();
     ASSERT_TRUE(core.Get());
     log.Clear();
     EXPECT_EQ(-598, core->Init());
-    EXPECT_EQ((StepList{"InitProfile - ok", "SetUniqueQorID - ok", "LockProfile - ok", "SetMorvaneVersionInfo - ok",
-                     "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok", "UnInitProfile - ok"}),
-              Steps());
+    EXPECT_EQ(
+        (StepList{"InitProfile - ok", "SetUniqueQorID - ok", "LockProfile - ok", "SetMorvaneVersionInfo - ok",
+                  "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok", "UnInitProfile - ok"}),
+        Steps());
     EXPECT_STREQ("", core->GetLastErrorText(-598));
     EXPECT_EQ("QOR", Name(core.Get()));
     EXPECT_EQ(0, core->UnInit());
@@ -207,7 +219,8 @@ TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone) {
 // A database the kit did not make for itself (here one open to all, planted
 // before the first start) is refused: -598, the log names the file, its
 // owner and mode, and the file stays as it was.
-TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas) {
+TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
+{
     std::filesystem::create_directories(TerminalDir() + "base");
     const std::string db = TerminalDir() + "base/qor.db3";
     ASSERT_EQ(0, close(creat(db.c_str(), 0666)));
@@ -229,7 +242,8 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas) {
 }
 
 // The same terminal in a second process: -591 there, the first untouched.
-TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591) {
+TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ASSERT_EQ(0, core->Init()) << log.All();

@@ -17,7 +17,8 @@ const char* const kNoBatchLoader =
 
 using CoreSettings = CoreTest;
 
-TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReportedOnce) {
+TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReportedOnce)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get()) << log.All();
     EXPECT_EQ(1, log.Count(kNoBatchLoader, LOG_ERR)) << log.All();
@@ -40,8 +41,10 @@ TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReport
     EXPECT_EQ(5, log.Count(kNoBatchLoader, LOG_ERR)) << log.All();
 }
 
-TEST_F(CoreSettings, PartnerIdIsReadAsALeadingNumber) {
-    const struct {
+TEST_F(CoreSettings, PartnerIdIsReadAsALeadingNumber)
+{
+    const struct
+    {
         const char* text;
         long long partner;
     } rows[] = {{"", 0}, {"abc", 0}, {"123abc", 123}, {"-17", -17}, {"9223372036854775807", 9223372036854775807LL}};
@@ -54,13 +57,15 @@ TEST_F(CoreSettings, PartnerIdIsReadAsALeadingNumber) {
     }
 }
 
-TEST_F(CoreSettings, AnUploaderThatCannotBeCreatedFailsTheCreation) {
+TEST_F(CoreSettings, AnUploaderThatCannotBeCreatedFailsTheCreation)
+{
     Boot(" DontUseBatchLoader=\"0\"");
     EXPECT_FALSE(Create().Get());
     EXPECT_EQ(1, log.Count("ошибка при создании объекта BatchLoader", LOG_ERR)) << log.All();
 }
 
-TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays) {
+TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     log.Clear();
@@ -96,7 +101,8 @@ TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays) {
     EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
 }
 
-TEST_F(CoreSettings, InterfacesAndSmallServices) {
+TEST_F(CoreSettings, InterfacesAndSmallServices)
+{
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ulmarsh::Interface* v10 = core->QueryInterface("loyalty::IKestrin(1.10)");

@@ -28,36 +28,37 @@ constexpr int kCreateReverseResponse = 113;
 
 // One version: its identifier and how many client operations precede the
 // core's own (which start at operation 80 of the 1.11 list).
-struct Version {
+struct Version
+{
     const char* id;
     int clientOperations;
     int lastOperation;
 };
 
 const Version kVersions[] = {
-    {"loyalty::IKestrin(1.8.1)", 73, 91},
-    {"loyalty::IKestrin(1.9)", 75, 94},
-    {"loyalty::IKestrin(1.10)", 79, 100},
-    {"loyalty::IKestrin(1.10.1)", 79, 100},
-    {"loyalty::IKestrin(1.11)", 79, 114},
+    {"loyalty::IKestrin(1.8.1)", 73, 91},   {"loyalty::IKestrin(1.9)", 75, 94},   {"loyalty::IKestrin(1.10)", 79, 100},
+    {"loyalty::IKestrin(1.10.1)", 79, 100}, {"loyalty::IKestrin(1.11)", 79, 114},
 };
 
 // The slot (from 0, after Interface's) of operation in version, or -1 when
 // the version has none.
-int Slot(const Version& version, int operation) {
+int Slot(const Version& version, int operation)
+{
     if (operation > version.lastOperation) return -1;
     return operation < 80 ? operation - 1 : version.clientOperations + operation - 80;
 }
 
-class CoreSlots : public ::testing::TestWithParam<Version> {
+class CoreSlots : public ::testing::TestWithParam<Version>
+{
 protected:
     test_support::CLogCapture log;
-    test_support::CFrameworkHost host{FRAMEWORK_LIBRARY, KESTRIN_TEST_CONFIG,
-                                      "<EnvVars Version=\"1.4\" KeyFilePath=\"" + qor_test::CertFile("client.p12") +
-                                          "\"/>"};
+    test_support::CFrameworkHost host{
+        FRAMEWORK_LIBRARY, KESTRIN_TEST_CONFIG,
+        "<EnvVars Version=\"1.4\" KeyFilePath=\"" + qor_test::CertFile("client.p12") + "\"/>"};
 };
 
-TEST_P(CoreSlots, EveryVersionReachesTheSameOperations) {
+TEST_P(CoreSlots, EveryVersionReachesTheSameOperations)
+{
     const Version& version = GetParam();
     ulmarsh::Interface* core = host.Factory()->CreateObject("QOR", version.id, nullptr);
     ASSERT_NE(nullptr, core) << log.All();

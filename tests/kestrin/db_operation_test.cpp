@@ -16,12 +16,14 @@ namespace {
 
 using ulmarsh::SI;
 
-class Binder : public IScriptBinder {
+class Binder : public IScriptBinder
+{
 public:
     ulmarsh::Interface* QueryInterface(const char*) override { return nullptr; }
     int Release() override { return 1; }
     int AddRef() override { return 1; }
-    int Bind(ulmarsh::Interface* object, const char* interfaceId, const char* typeName) override {
+    int Bind(ulmarsh::Interface* object, const char* interfaceId, const char* typeName) override
+    {
         bound = object;
         id = interfaceId;
         type = typeName;
@@ -34,7 +36,8 @@ public:
 
 using DbOperation = StoreTest;
 
-TEST_F(DbOperation, StartsEmptyWithTheDefaultCause) {
+TEST_F(DbOperation, StartsEmptyWithTheDefaultCause)
+{
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
     ASSERT_TRUE(operation.Get());
     EXPECT_EQ(0, operation->GetROWID());
@@ -58,7 +61,8 @@ TEST_F(DbOperation, StartsEmptyWithTheDefaultCause) {
     EXPECT_FALSE(SI<ulmarsh::ISerializible2Xml>(operation).Get());
 }
 
-TEST_F(DbOperation, EmptyCauseIsTheDefault) {
+TEST_F(DbOperation, EmptyCauseIsTheDefault)
+{
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
     for (const char* cause : std::initializer_list<const char*>{"User", "", nullptr, "Qor2"}) {
         operation->SetReverseCause(cause);
@@ -67,7 +71,8 @@ TEST_F(DbOperation, EmptyCauseIsTheDefault) {
     }
 }
 
-TEST_F(DbOperation, ThreeVersionsShowOneObject) {
+TEST_F(DbOperation, ThreeVersionsShowOneObject)
+{
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
     operation->SetROWID(42);
     operation->SetStatus("Delayed");
@@ -82,7 +87,8 @@ TEST_F(DbOperation, ThreeVersionsShowOneObject) {
     EXPECT_EQ(-598, operation->GetErrorCode());
 }
 
-TEST_F(DbOperation, ScriptsSeeTheNewestInterface) {
+TEST_F(DbOperation, ScriptsSeeTheNewestInterface)
+{
     Operation operation = m_host->Create<loyalty::IDbOperation>("DbOperation");
     SI<IPythonObject> python(operation);
     ASSERT_TRUE(python.Get());
@@ -101,7 +107,8 @@ TEST_F(DbOperation, ScriptsSeeTheNewestInterface) {
 
 // Copies of one holder keep the rows taken until the last one goes; a clone
 // takes the data and leaves the lock behind.
-TEST_F(DbOperation, LockLivesWhileAnyHolderDoes) {
+TEST_F(DbOperation, LockLivesWhileAnyHolderDoes)
+{
     Store store = Open();
     Exec("INSERT INTO ALL_OPERATIONS (ID, Status, LockID) VALUES ('x', 'NeedReverse', 0)");
     Operation first;
@@ -124,7 +131,8 @@ TEST_F(DbOperation, LockLivesWhileAnyHolderDoes) {
     EXPECT_EQ("0", Query(isLocked));
 }
 
-TEST_F(DbOperation, ReverseResponseComesBackFromXml) {
+TEST_F(DbOperation, ReverseResponseComesBackFromXml)
+{
     SI<loyalty::IReverseResponse> response = m_host->Create<loyalty::IReverseResponse>("ReverseResponse");
     ASSERT_TRUE(response.Get());
     EXPECT_STREQ("", response->GetChequeMessage());

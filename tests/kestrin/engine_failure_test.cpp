@@ -9,7 +9,8 @@
 namespace kestrin_test {
 namespace {
 
-TEST_F(EngineTest, BeforeInitEveryOperationAnswers595AndSendsNothing) {
+TEST_F(EngineTest, BeforeInitEveryOperationAnswers595AndSendsNothing)
+{
     ASSERT_EQ(0, core->UnInit());
     const auto request = Purchase("C");
     EXPECT_EQ(-595, core->AuthPoints(request, NewResponse(), 0, ""));
@@ -21,10 +22,12 @@ TEST_F(EngineTest, BeforeInitEveryOperationAnswers595AndSendsNothing) {
     EXPECT_TRUE(centre.calls.empty());
 }
 
-TEST_F(EngineTest, ArgumentsRefusedWith590AndTheirDetail) {
+TEST_F(EngineTest, ArgumentsRefusedWith590AndTheirDetail)
+{
     const auto request = Purchase("C");
     const auto response = NewResponse();
-    struct Case {
+    struct Case
+    {
         const char* what;
         int result;
         const char* detail;
@@ -47,7 +50,8 @@ TEST_F(EngineTest, ArgumentsRefusedWith590AndTheirDetail) {
     EXPECT_TRUE(centre.calls.empty());
 }
 
-TEST_F(EngineTest, UnknownModeLeavesTheResponseLinkedTheRequestResetAndNoRow) {
+TEST_F(EngineTest, UnknownModeLeavesTheResponseLinkedTheRequestResetAndNoRow)
+{
     const auto request = Purchase("C");
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     const auto response = NewResponse();
@@ -64,7 +68,8 @@ TEST_F(EngineTest, UnknownModeLeavesTheResponseLinkedTheRequestResetAndNoRow) {
     EXPECT_EQ(0, Count());
 }
 
-TEST_F(EngineTest, ClosedChequeRefusesNewOperationsWith429) {
+TEST_F(EngineTest, ClosedChequeRefusesNewOperationsWith429)
+{
     Stored("Authorized", "C1");
     ASSERT_EQ(0, core->CloseCheque("C1"));
 
@@ -78,7 +83,8 @@ TEST_F(EngineTest, ClosedChequeRefusesNewOperationsWith429) {
     EXPECT_EQ(1, Count());
 }
 
-TEST_F(EngineTest, StoreFailuresAre598) {
+TEST_F(EngineTest, StoreFailuresAre598)
+{
     Object<ulmarsh::IObjectCollection> found;
     found.Attach(core->CreateCollection());
     EXPECT_EQ(-598, core->SelectOperations("Status = = 'x'", found));
@@ -87,7 +93,8 @@ TEST_F(EngineTest, StoreFailuresAre598) {
     EXPECT_EQ(0, core->CloseCheque("NO-SUCH-CHEQUE"));
 }
 
-TEST_F(EngineTest, AnExceptionFromTheClientLeavesTheRowRegistered) {
+TEST_F(EngineTest, AnExceptionFromTheClientLeavesTheRowRegistered)
+{
     centre.results["AuthPoints_V1"] = ScriptedCentre::kThrow;
     const auto request = Purchase("C");
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
@@ -99,7 +106,8 @@ TEST_F(EngineTest, AnExceptionFromTheClientLeavesTheRowRegistered) {
     EXPECT_STREQ("Qor", Row(id)->GetReverseCause());
 }
 
-TEST_F(EngineTest, FlushWithoutBatchUploaderIs592) {
+TEST_F(EngineTest, FlushWithoutBatchUploaderIs592)
+{
     const char* line = "Выгрузка батчей недоступна по причине ошибки или запрещена конфигурацией приложения";
     const int before = log.Count(line, ulmarsh::LOG_ERR);
     EXPECT_EQ(-592, core->Flush());

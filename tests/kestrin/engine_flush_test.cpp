@@ -9,10 +9,12 @@
 namespace kestrin_test {
 namespace {
 
-class Flush : public EngineTest {
+class Flush : public EngineTest
+{
 protected:
     const char* CoreName() const override { return "FlushQOR"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         // Only the test's own Flush passes: no background pass beside it.
         ASSERT_EQ(0, core->EnableBkgndFlush(0));
@@ -24,7 +26,8 @@ protected:
     std::string second;
 };
 
-struct FlushCase {
+struct FlushCase
+{
     const char* name;
     std::vector<int> reverses;  // the centre's answers to the uploader's reversals
     int result;
@@ -32,13 +35,18 @@ struct FlushCase {
     const char* secondStatus;
 };
 
-void PrintTo(const FlushCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FlushCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-class FlushTable : public Flush, public ::testing::WithParamInterface<FlushCase> {};
+class FlushTable : public Flush, public ::testing::WithParamInterface<FlushCase>
+{};
 
 // 2 when part of the work was done before a reversal got no answer; 0 when
 // nothing is left; the failure's code when nothing could be done.
-TEST_P(FlushTable, ResultFollowsWhatThePassLeft) {
+TEST_P(FlushTable, ResultFollowsWhatThePassLeft)
+{
     const FlushCase& c = GetParam();
     centre.reverses.assign(c.reverses.begin(), c.reverses.end());
     EXPECT_EQ(c.result, core->Flush()) << log.All();

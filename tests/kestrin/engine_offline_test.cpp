@@ -9,7 +9,8 @@
 namespace kestrin_test {
 namespace {
 
-TEST_F(EngineTest, KeptOperationsAreStoredDelayedByTheCommit) {
+TEST_F(EngineTest, KeptOperationsAreStoredDelayedByTheCommit)
+{
     const auto accrual = Purchase("C");
     const std::string first = Object<loyalty::ITransaction>(accrual)->GetID();
     const auto response = NewResponse();
@@ -31,7 +32,8 @@ TEST_F(EngineTest, KeptOperationsAreStoredDelayedByTheCommit) {
     EXPECT_EQ(3, Count());
 }
 
-TEST_F(EngineTest, ARefundIsStoredLikeAnAccrual) {
+TEST_F(EngineTest, ARefundIsStoredLikeAnAccrual)
+{
     const auto request = RefundOf("C");
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     const auto response = NewRefundResponse();
@@ -41,21 +43,24 @@ TEST_F(EngineTest, ARefundIsStoredLikeAnAccrual) {
     EXPECT_EQ(0, centre.Count("Reverse"));
 }
 
-TEST_F(EngineTest, AutoCommitStoresTheOperationAtOnce) {
+TEST_F(EngineTest, AutoCommitStoresTheOperationAtOnce)
+{
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 3, ""));
     EXPECT_EQ(1, Count("Status='Delayed' AND ForceFlag=3 AND ErrorCode=1"));
     EXPECT_EQ(0, core->CommitOfflineOperations());
     EXPECT_EQ(1, Count());
 }
 
-TEST_F(EngineTest, APointsPaymentCannotBeKeptOffline) {
+TEST_F(EngineTest, APointsPaymentCannotBeKeptOffline)
+{
     EXPECT_EQ(-584, core->AuthPoints(Purchase("P"), NewResponse(), 1, ""));
     EXPECT_EQ(1, log.Count("Данная операция не может быть выполнена в offline"));
     EXPECT_EQ(0, core->CommitOfflineOperations());
     EXPECT_EQ(0, Count());
 }
 
-TEST_F(EngineTest, CancelDropsEverythingAndFreesHeldRows) {
+TEST_F(EngineTest, CancelDropsEverythingAndFreesHeldRows)
+{
     const std::string held = Stored("NeedReverse");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
@@ -69,7 +74,8 @@ TEST_F(EngineTest, CancelDropsEverythingAndFreesHeldRows) {
 
 // A row the store refuses undoes the whole commit, and the kept operations
 // wait for the next one.
-TEST_F(EngineTest, ARefusedCommitStoresNothingAndKeepsTheLists) {
+TEST_F(EngineTest, ARefusedCommitStoresNothingAndKeepsTheLists)
+{
     Stored("Authorized", "C1");
     const std::string held = Stored("Authorized");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
@@ -93,7 +99,8 @@ TEST_F(EngineTest, ARefusedCommitStoresNothingAndKeepsTheLists) {
     EXPECT_STREQ("NeedReverse", Row(held)->GetStatus());
 }
 
-TEST_F(EngineTest, TheListsOutliveUnInitAndInit) {
+TEST_F(EngineTest, TheListsOutliveUnInitAndInit)
+{
     const std::string held = Stored("Authorized");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
@@ -110,7 +117,8 @@ TEST_F(EngineTest, TheListsOutliveUnInitAndInit) {
 
 // Released without a commit after UnInit: the entries end without touching
 // the store's released connection (ASan watches).
-TEST_F(EngineTest, ReleasedWithKeptOperationsAfterUnInit) {
+TEST_F(EngineTest, ReleasedWithKeptOperationsAfterUnInit)
+{
     const std::string held = Stored("Authorized");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
@@ -123,7 +131,8 @@ TEST_F(EngineTest, ReleasedWithKeptOperationsAfterUnInit) {
 // where they still find what they undo: the held rows' locks are given up
 // on lists that are still there (ASan watches), and a step whose child is
 // already released is only logged.
-TEST_F(EngineTest, StepsLeftByAFailedUnInitRunBeforeTheListsGo) {
+TEST_F(EngineTest, StepsLeftByAFailedUnInitRunBeforeTheListsGo)
+{
     const std::string held = Stored("Authorized");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));

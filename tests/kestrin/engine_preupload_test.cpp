@@ -8,9 +8,11 @@
 namespace kestrin_test {
 namespace {
 
-class PreUpload : public EngineTest {
+class PreUpload : public EngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         first = Stored("NeedReverse");
         second = Stored("NeedReverse");
@@ -19,7 +21,8 @@ protected:
     std::string second;
 };
 
-TEST_F(PreUpload, ReversesEveryWaitingRowBeforeAPointsPayment) {
+TEST_F(PreUpload, ReversesEveryWaitingRowBeforeAPointsPayment)
+{
     centre.reverses = {0, -584};
     EXPECT_EQ(0, core->AuthPoints(Purchase("P"), NewResponse(), 0, ""));
     EXPECT_EQ(2, centre.Count("Reverse"));
@@ -30,7 +33,8 @@ TEST_F(PreUpload, ReversesEveryWaitingRowBeforeAPointsPayment) {
     EXPECT_EQ(1, Count("ReverseErrorCode=-584"));
 }
 
-TEST_F(PreUpload, StopsUnregisteredAtTheFirstReversalWithoutAnswer) {
+TEST_F(PreUpload, StopsUnregisteredAtTheFirstReversalWithoutAnswer)
+{
     centre.reverses = {0, -481};
     const auto request = Purchase("P");
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
@@ -43,7 +47,8 @@ TEST_F(PreUpload, StopsUnregisteredAtTheFirstReversalWithoutAnswer) {
     EXPECT_EQ(-481, waiting.front()->GetReverseErrorCode());
 }
 
-TEST_F(PreUpload, GetInfoSendsThemFirstGetInfoDealsAndAccrualsNever) {
+TEST_F(PreUpload, GetInfoSendsThemFirstGetInfoDealsAndAccrualsNever)
+{
     EXPECT_EQ(0, core->AuthPoints(Purchase("C"), NewResponse(), 0, ""));
     Object<loyalty::IInfoDealsResponse> deals;
     deals.Attach(core->CreateInfoDealsResponse());

@@ -12,16 +12,19 @@
 namespace kestrin_test {
 namespace {
 
-struct ReverseRow {
+struct ReverseRow
+{
     int mode;
     int answer;  // the centre's answer, or ScriptedCentre::kThrow
     int result;
     const char* status;  // of the reversed row afterwards
 };
 
-class OnlineReverse : public EngineTest, public ::testing::WithParamInterface<ReverseRow> {};
+class OnlineReverse : public EngineTest, public ::testing::WithParamInterface<ReverseRow>
+{};
 
-TEST_P(OnlineReverse, OfAnAuthorizedOperation) {
+TEST_P(OnlineReverse, OfAnAuthorizedOperation)
+{
     const ReverseRow row = GetParam();
     const std::string id = Stored("Authorized");
     centre.reverses = {row.answer};
@@ -48,11 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ReverseRow{0, ScriptedCentre::kThrow, 1, "NeedReverse"}, ReverseRow{2, 0, 0, "Cancelled"},
                       ReverseRow{2, -212, 0, "Cancelled"}, ReverseRow{2, -284, 0, "Cancelled"},
                       ReverseRow{2, -584, -584, "Error"}, ReverseRow{2, -150, 0, "NeedReverse"},
-                      ReverseRow{2, ScriptedCentre::kThrow, 0, "NeedReverse"},
-                      ReverseRow{2, -481, -481, "Authorized"}, ReverseRow{2, -583, -583, "Authorized"},
-                      ReverseRow{2, -172, -172, "Authorized"}, ReverseRow{2, -581, -581, "Authorized"}));
+                      ReverseRow{2, ScriptedCentre::kThrow, 0, "NeedReverse"}, ReverseRow{2, -481, -481, "Authorized"},
+                      ReverseRow{2, -583, -583, "Authorized"}, ReverseRow{2, -172, -172, "Authorized"},
+                      ReverseRow{2, -581, -581, "Authorized"}));
 
-TEST_F(EngineTest, OfflineReversalChangesNothingUntilTheCommit) {
+TEST_F(EngineTest, OfflineReversalChangesNothingUntilTheCommit)
+{
     const std::string id = Stored("Authorized");
     EXPECT_EQ(1, core->Reverse(Transaction(id), 1));
     EXPECT_STREQ("Authorized", Row(id)->GetStatus());
@@ -61,7 +65,8 @@ TEST_F(EngineTest, OfflineReversalChangesNothingUntilTheCommit) {
     EXPECT_EQ(0, centre.Count("Reverse"));
 }
 
-TEST_F(EngineTest, AnUnknownTransactionGetsAStandInRow) {
+TEST_F(EngineTest, AnUnknownTransactionGetsAStandInRow)
+{
     EXPECT_EQ(0, core->Reverse(Transaction("NEVERSTORED"), 0));
     EXPECT_EQ(1, Count("ID='NEVERSTORED' AND OperType='Unknown' AND Status='Cancelled'"));
     EXPECT_EQ(1, log.Count("операция в базе не найдена - будет сформирована фиктивная операция"));
@@ -70,7 +75,8 @@ TEST_F(EngineTest, AnUnknownTransactionGetsAStandInRow) {
     EXPECT_EQ(1, centre.Count("Reverse"));
 }
 
-TEST_F(EngineTest, ReverseChequeWritesTheReversalsCheque) {
+TEST_F(EngineTest, ReverseChequeWritesTheReversalsCheque)
+{
     Object<loyalty::IReverseResponse> response;
     response.Attach(core->CreateReverseResponse());
     EXPECT_EQ(0, core->ReverseCheque(Transaction(Stored("Authorized")), response, 0));
@@ -82,9 +88,11 @@ TEST_F(EngineTest, ReverseChequeWritesTheReversalsCheque) {
     EXPECT_EQ(0, core->ReverseCheque(Transaction(Stored("Authorized")), nullptr, 0));
 }
 
-class ConditionalReverse : public EngineTest {
+class ConditionalReverse : public EngineTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
         kept = Stored("Authorized");
         ASSERT_EQ(1, core->Reverse(Transaction(kept), 1));
@@ -92,14 +100,16 @@ protected:
     std::string kept;
 };
 
-TEST_F(ConditionalReverse, NothingMatchingIsNothingToDo) {
+TEST_F(ConditionalReverse, NothingMatchingIsNothingToDo)
+{
     EXPECT_EQ(0, core->ConditionalReverse("ID='NO-SUCH-ID'"));
     EXPECT_EQ(1, log.Count("Нет операций соответствующих условию - отменять нечего"));
     EXPECT_EQ(0, core->CommitOfflineOperations());
     EXPECT_STREQ("NeedReverse", Row(kept)->GetStatus());
 }
 
-TEST_F(ConditionalReverse, QueuesEveryMatchAndCommits) {
+TEST_F(ConditionalReverse, QueuesEveryMatchAndCommits)
+{
     Stored("Authorized", "C7");
     Stored("Authorized", "C7");
     EXPECT_EQ(0, core->ConditionalReverse("ALL_OPERATIONS.ChequeID='C7'")) << log.All();
@@ -109,7 +119,8 @@ TEST_F(ConditionalReverse, QueuesEveryMatchAndCommits) {
     EXPECT_EQ(0, centre.Count("Reverse"));
 }
 
-TEST_F(ConditionalReverse, AClosedChequeFailsTheCallAndKeepsWhatWasKeptBefore) {
+TEST_F(ConditionalReverse, AClosedChequeFailsTheCallAndKeepsWhatWasKeptBefore)
+{
     Stored("Authorized", "C7");
     Stored("Authorized", "C8");
     ASSERT_EQ(0, core->CloseCheque("C8"));
@@ -122,7 +133,8 @@ TEST_F(ConditionalReverse, AClosedChequeFailsTheCallAndKeepsWhatWasKeptBefore) {
 
 // A row changed behind the store's back is neither shown to the host nor
 // reversed by condition; its certified neighbour is.
-TEST_F(ConditionalReverse, ATamperedRowIsNeitherSelectedNorReversed) {
+TEST_F(ConditionalReverse, ATamperedRowIsNeitherSelectedNorReversed)
+{
     const std::string tampered = Stored("Authorized", "C7");
     const std::string certified = Stored("Authorized", "C7");
     test_support::ForgeRows(TerminalDir() + "base/qor.db3",
@@ -140,7 +152,8 @@ TEST_F(ConditionalReverse, ATamperedRowIsNeitherSelectedNorReversed) {
 // A row held by an offline reversal, met again on the same thread: each
 // call takes it over or leaves it, none waits for it. A hang fails by the
 // test's time limit.
-TEST_F(EngineTest, NeverWaitsForARowItsOwnOfflineListHolds) {
+TEST_F(EngineTest, NeverWaitsForARowItsOwnOfflineListHolds)
+{
     const std::string paid = Stored("NeedReverse");
     ASSERT_EQ(1, core->Reverse(Transaction(paid), 1));
     EXPECT_EQ(0, core->AuthPoints(Purchase("P"), NewResponse(), 0, ""));

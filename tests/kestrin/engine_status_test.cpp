@@ -10,7 +10,8 @@ namespace kestrin_test {
 namespace {
 
 // What happens to an operation after the client's result.
-enum Outcome {
+enum Outcome
+{
     kDone,       // 0: "Authorized" (may be uploaded later) or "Complete"
     kRefused,    // refused by the centre or the validation: "Error"
     kDelayed,    // no answer, kept for the upload: "Delayed", result 1
@@ -18,14 +19,16 @@ enum Outcome {
     kUnreached,  // no answer and no point reversing: "Error"
 };
 
-struct StatusRow {
+struct StatusRow
+{
     int mode;
     bool offlineAllowed;
     int client;
     int reverse;  // the immediate reversal's answer, where one is sent
 };
 
-Outcome Expected(const StatusRow& row) {
+Outcome Expected(const StatusRow& row)
+{
     if (row.client == 0) return kDone;
     if (row.client == -150 || row.client == -991 || row.client == -584) return kRefused;
     if (row.offlineAllowed && row.mode == 0) return kDelayed;
@@ -33,7 +36,8 @@ Outcome Expected(const StatusRow& row) {
     return kReversed;  // -172 (not the centre's refusal) and -582
 }
 
-std::vector<StatusRow> AllRows() {
+std::vector<StatusRow> AllRows()
+{
     std::vector<StatusRow> rows;
     for (int mode : {0, 2})
         for (bool allowed : {true, false})
@@ -48,9 +52,11 @@ std::vector<StatusRow> AllRows() {
     return rows;
 }
 
-class Status : public EngineTest, public ::testing::WithParamInterface<StatusRow> {};
+class Status : public EngineTest, public ::testing::WithParamInterface<StatusRow>
+{};
 
-TEST_P(Status, OfTheStoredRowFollowsTheClientsResult) {
+TEST_P(Status, OfTheStoredRowFollowsTheClientsResult)
+{
     const StatusRow row = GetParam();
     centre.results["AuthPoints_V1"] = row.client;
     centre.reverses.push_back(row.reverse);
@@ -96,7 +102,8 @@ TEST_P(Status, OfTheStoredRowFollowsTheClientsResult) {
     EXPECT_NE(id, Object<loyalty::ITransaction>(request)->GetID());
 }
 
-std::string RowName(const ::testing::TestParamInfo<StatusRow>& info) {
+std::string RowName(const ::testing::TestParamInfo<StatusRow>& info)
+{
     const StatusRow& row = info.param;
     auto code = [](int value) { return value < 0 ? "m" + std::to_string(-value) : std::to_string(value); };
     return "mode" + std::to_string(row.mode) + (row.offlineAllowed ? "_offline" : "_online") + "_client" +
@@ -106,7 +113,8 @@ std::string RowName(const ::testing::TestParamInfo<StatusRow>& info) {
 INSTANTIATE_TEST_SUITE_P(Engine, Status, ::testing::ValuesIn(AllRows()), RowName);
 
 // The operations without mode follow the same road from their own table.
-struct PlainRow {
+struct PlainRow
+{
     const char* name;
     int client;
     int reverse;
@@ -114,9 +122,11 @@ struct PlainRow {
     int reverseCalls;
 };
 
-class PlainOperation : public EngineTest, public ::testing::WithParamInterface<PlainRow> {};
+class PlainOperation : public EngineTest, public ::testing::WithParamInterface<PlainRow>
+{};
 
-TEST_P(PlainOperation, IsStoredUnderItsNameAndReversedWhenItMayNotWait) {
+TEST_P(PlainOperation, IsStoredUnderItsNameAndReversedWhenItMayNotWait)
+{
     const PlainRow row = GetParam();
     centre.results[row.name] = row.client;
     centre.reverses.push_back(row.reverse);
@@ -145,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, PlainOperation,
 
 // A cardholder request may wait: without an answer it is kept for the
 // upload, never reversed.
-TEST_F(EngineTest, SetCardholderWithoutAnswerIsDelayedNeverReversed) {
+TEST_F(EngineTest, SetCardholderWithoutAnswerIsDelayedNeverReversed)
+{
     const auto request = ForCard(core->CreateCardholderRequest());
     const std::string id = Object<loyalty::ITransaction>(request)->GetID();
     const auto response = NewResponse();

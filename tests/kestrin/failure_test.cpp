@@ -19,24 +19,29 @@ using loyalty::DbOperationList;
 using test_support::CFaultVfs;
 using ulmarsh::SI;
 
-class Failures : public StoreTest {
+class Failures : public StoreTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         core = Open();
-        Exec("INSERT INTO ALL_OPERATIONS (ID, Status, LockID, ChequeID) VALUES ('a', 'NeedReverse', 0, ''), "
-             "('b', 'NeedReverse', 0, ''), ('c', 'Delayed', 0, 'k1')");
+        Exec(
+            "INSERT INTO ALL_OPERATIONS (ID, Status, LockID, ChequeID) VALUES ('a', 'NeedReverse', 0, ''), "
+            "('b', 'NeedReverse', 0, ''), ('c', 'Delayed', 0, 'k1')");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core.Release();
         StoreTest::TearDown();
     }
 
     // Changes row id's status through a connection of its own that signs
     // rows with a forged make_cert.
-    void Tamper(const char* id, const char* status) {
-        test_support::ForgeRows(DbPath(), std::string("UPDATE ALL_OPERATIONS SET Status='") + status +
-                                              "' WHERE ID='" + id + "'");
+    void Tamper(const char* id, const char* status)
+    {
+        test_support::ForgeRows(DbPath(),
+                                std::string("UPDATE ALL_OPERATIONS SET Status='") + status + "' WHERE ID='" + id + "'");
     }
 
     std::string Rows() const { return Cli(DbPath(), "SELECT ID, Status, LockID FROM ALL_OPERATIONS ORDER BY ROWID"); }
@@ -44,14 +49,17 @@ protected:
     Store core;
 };
 
-struct ConditionCase {
+struct ConditionCase
+{
     const char* condition;
     int found;  // -1: refused
 };
 
-class HostConditions : public Failures, public ::testing::WithParamInterface<ConditionCase> {};
+class HostConditions : public Failures, public ::testing::WithParamInterface<ConditionCase>
+{};
 
-TEST_P(HostConditions, OnlyOneReadOnlyQueryRuns) {
+TEST_P(HostConditions, OnlyOneReadOnlyQueryRuns)
+{
     const std::string before = Cli(DbPath(), ".dump");
     SI<ulmarsh::IObjectCollection> found = m_host->Create<ulmarsh::IObjectCollection>("Collection");
     found->Add(nullptr);
@@ -76,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Store, HostConditions,
 
 // A forged certificate keeps its row out of every locked selection, and
 // leaves it unstamped (so not certified anew); the rows after it are taken.
-TEST_F(Failures, TamperedRowIsNeverSelected) {
+TEST_F(Failures, TamperedRowIsNeverSelected)
+{
     Tamper("a", "NeedReverse");
     Tamper("c", "Delayed");
     EXPECT_EQ("forged", Query("SELECT rowcert FROM ALL_OPERATIONS WHERE ID='a'"));
@@ -95,9 +104,11 @@ TEST_F(Failures, TamperedRowIsNeverSelected) {
 
 // Whatever a host's condition says, a row with a forged certificate is not
 // among what it selects.
-TEST_F(Failures, TamperedRowIsInvisibleToHostConditions) {
+TEST_F(Failures, TamperedRowIsInvisibleToHostConditions)
+{
     Tamper("a", "NeedReverse");
-    const struct {
+    const struct
+    {
         const char* condition;
         const char* ids;  // selected, in row order
     } rows[] = {
@@ -125,7 +136,8 @@ TEST_F(Failures, TamperedRowIsInvisibleToHostConditions) {
 
 // A stored request nested too deep is refused before it is read, and the
 // log names its row; the row is still selected, without a request.
-TEST_F(Failures, DeeplyNestedStoredRequestIsRefusedNamingItsRow) {
+TEST_F(Failures, DeeplyNestedStoredRequestIsRefusedNamingItsRow)
+{
     Exec("INSERT INTO ALL_OPERATIONS (ID, Status, LockID, ChequeID, Request) VALUES ('deep', 'Delayed', 0, '', '" +
          test_support::NestedXml(5000, "", "OperationRequest") + "')");
     const std::string rowId = Query("SELECT ROWID FROM ALL_OPERATIONS WHERE ID='deep'");
@@ -142,69 +154,77 @@ TEST_F(Failures, DeeplyNestedStoredRequestIsRefusedNamingItsRow) {
 // A write or a sync fails somewhere inside an operation: the operation
 // reports a negative code, the file stays whole, in the state before or
 // after, and the next operation works.
-struct FaultCase {
+struct FaultCase
+{
     const char* name;
     CFaultVfs::Op op;
 };
 
-class IoFaults : public Failures, public ::testing::WithParamInterface<FaultCase> {};
+class IoFaults : public Failures, public ::testing::WithParamInterface<FaultCase>
+{};
 
-TEST_P(IoFaults, OperationFailsWholeAndTheNextOneWorks) {
+TEST_P(IoFaults, OperationFailsWholeAndTheNextOneWorks)
+{
     CFaultVfs vfs;
     Store store = Open("BatchLoaderDbClient");
     const CFaultVfs::Op op = GetParam().op;
     const std::string rows = "SELECT count(*), group_concat(Status) FROM ALL_OPERATIONS";
 
     const std::string open = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
-    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->CloseCheque("k1"); },
-                            [&](int result) {
-                                EXPECT_GT(0, result);
-                                const std::string state = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
-                                EXPECT_TRUE(state == "1" || state == "0") << state;
-                                Exec("UPDATE CHEQUES SET ChequeIsOpen=1");
-                            }),
+    EXPECT_GT(RunWithFaults(
+                  vfs, op, [&] { return store->CloseCheque("k1"); },
+                  [&](int result) {
+                      EXPECT_GT(0, result);
+                      const std::string state = Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES");
+                      EXPECT_TRUE(state == "1" || state == "0") << state;
+                      Exec("UPDATE CHEQUES SET ChequeIsOpen=1");
+                  }),
               0);
     EXPECT_EQ("1", open);
     EXPECT_EQ("0", Cli(DbPath(), "SELECT ChequeIsOpen FROM CHEQUES"));
 
     DbOperationList selected;
-    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->SelectByStatus("NeedReverse", selected, 1, 2, false); },
-                            [&](int result) {
-                                EXPECT_GT(0, result);
-                                EXPECT_TRUE(selected.empty());
-                            }),
+    EXPECT_GT(RunWithFaults(
+                  vfs, op, [&] { return store->SelectByStatus("NeedReverse", selected, 1, 2, false); },
+                  [&](int result) {
+                      EXPECT_GT(0, result);
+                      EXPECT_TRUE(selected.empty());
+                  }),
               0);
     EXPECT_EQ(2u, selected.size());
 
     const std::string before = Cli(DbPath(), rows);
     Operation added;
-    EXPECT_GT(RunWithFaults(vfs, op,
-                            [&] {
-                                added = MakeOperation("new", "NeedReverse");
-                                return store->AddOperation(added.Get(), 1);
-                            },
-                            [&](int result) {
-                                EXPECT_GT(0, result);
-                                EXPECT_EQ(before, Cli(DbPath(), rows));
-                                EXPECT_EQ(0, SI<IOperLock>(added)->GetLockID().GetID());
-                            }),
+    EXPECT_GT(RunWithFaults(
+                  vfs, op,
+                  [&] {
+                      added = MakeOperation("new", "NeedReverse");
+                      return store->AddOperation(added.Get(), 1);
+                  },
+                  [&](int result) {
+                      EXPECT_GT(0, result);
+                      EXPECT_EQ(before, Cli(DbPath(), rows));
+                      EXPECT_EQ(0, SI<IOperLock>(added)->GetLockID().GetID());
+                  }),
               0);
     const std::string after = Cli(DbPath(), rows);
     EXPECT_NE(before, after);
     EXPECT_EQ("1", Query("SELECT count(*) FROM REVERSES_INFO WHERE ReverseID='new'"));
 
     added->SetStatus("Complete");
-    EXPECT_GT(RunWithFaults(vfs, op, [&] { return store->UpdateOperation(added.Get(), 0); },
-                            [&](int result) {
-                                EXPECT_GT(0, result);
-                                EXPECT_EQ(after, Cli(DbPath(), rows));
-                            }),
+    EXPECT_GT(RunWithFaults(
+                  vfs, op, [&] { return store->UpdateOperation(added.Get(), 0); },
+                  [&](int result) {
+                      EXPECT_GT(0, result);
+                      EXPECT_EQ(after, Cli(DbPath(), rows));
+                  }),
               0);
     EXPECT_EQ("0", Query("SELECT count(*) FROM REVERSES_INFO WHERE ReverseID='new'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, IoFaults,
-                         ::testing::Values(FaultCase{"Write", CFaultVfs::Op::Write}, FaultCase{"Sync", CFaultVfs::Op::Sync}),
+                         ::testing::Values(FaultCase{"Write", CFaultVfs::Op::Write},
+                                           FaultCase{"Sync", CFaultVfs::Op::Sync}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 using loyalty::DbOperationList;
 using test_support::CFaultVfs;
 
-struct FaultKind {
+struct FaultKind
+{
     const char* name;
     CFaultVfs::Op op;
     CFaultVfs::Action action;
@@ -34,7 +35,8 @@ const FaultKind kFaultKinds[] = {
 
 class StoreIoFaults;
 
-struct StoreOperation {
+struct StoreOperation
+{
     const char* name;
     // Readies what the operation needs and gives the call, which may run
     // again and again.
@@ -45,8 +47,14 @@ struct StoreOperation {
     bool writes = true;
 };
 
-void PrintTo(const FaultKind& fault, std::ostream* out) { *out << fault.name; }
-void PrintTo(const StoreOperation& operation, std::ostream* out) { *out << operation.name; }
+void PrintTo(const FaultKind& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+void PrintTo(const StoreOperation& operation, std::ostream* out)
+{
+    *out << operation.name;
+}
 
 // The stored content, locks and row certificates aside (a selection stamps
 // the rows it takes).
@@ -55,23 +63,25 @@ const char* const kContent =
     "ChequeID FROM ALL_OPERATIONS ORDER BY ROWID; SELECT * FROM REVERSES_INFO ORDER BY ReverseID; "
     "SELECT * FROM CHEQUES ORDER BY ChequesChequeID";
 
-class StoreIoFaults : public StoreTest,
-                      public ::testing::WithParamInterface<std::tuple<StoreOperation, FaultKind>> {
+class StoreIoFaults : public StoreTest, public ::testing::WithParamInterface<std::tuple<StoreOperation, FaultKind>>
+{
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         // Opened after the fault VFS, so every connection goes through it.
         core = Open();
         // "b" waits for a batch in the closed cheque k1, "c" in the open k2;
         // none is old enough for the row limit to take it.
-        for (const auto& [id, status, cheque] : {std::tuple{"a", "NeedReverse", ""}, std::tuple{"b", "Delayed", "k1"},
-                                                 std::tuple{"c", "Delayed", "k2"}}) {
+        for (const auto& [id, status, cheque] :
+             {std::tuple{"a", "NeedReverse", ""}, std::tuple{"b", "Delayed", "k1"}, std::tuple{"c", "Delayed", "k2"}}) {
             Operation stored = MakeOperation(id, status, cheque);
             ASSERT_EQ(0, core->AddOperation(stored.Get(), 0)) << log.All();
         }
         ASSERT_EQ(0, core->CloseCheque("k1"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core.Release();
         StoreTest::TearDown();
     }
@@ -79,12 +89,14 @@ public:
     using StoreTest::Create;
     using StoreTest::MakeOperation;
 
-    ulmarsh::SI<ulmarsh::IObjectCollection> Collection() const {
+    ulmarsh::SI<ulmarsh::IObjectCollection> Collection() const
+    {
         return m_host->Create<ulmarsh::IObjectCollection>("Collection");
     }
 
     // Operation id as stored, taken without a lock, with its status set.
-    Operation Stored(const char* id, const char* status) {
+    Operation Stored(const char* id, const char* status)
+    {
         Operation operation;
         EXPECT_EQ(1, core->SelectByID(id, operation, 0, false));
         if (operation.Get()) operation->SetStatus(status);
@@ -143,9 +155,7 @@ const StoreOperation kStoreOperations[] = {
      }},
     {"SelectByCondition",
      [](StoreIoFaults& t) {
-         return [&t] {
-             return t.core->SelectByCondition("Status='Delayed'", t.Collection().Get());
-         };
+         return [&t] { return t.core->SelectByCondition("Status='Delayed'", t.Collection().Get()); };
      },
      std::nullopt, false},
     {"CloseCheque", [](StoreIoFaults& t) { return [&t] { return t.core->CloseCheque("k2"); }; }},
@@ -180,7 +190,8 @@ const StoreOperation kStoreOperations[] = {
      }},
 };
 
-TEST_P(StoreIoFaults, ReportsTheCodeAndLosesNothing) {
+TEST_P(StoreIoFaults, ReportsTheCodeAndLosesNothing)
+{
     const StoreOperation& operation = std::get<0>(GetParam());
     const FaultKind& fault = std::get<1>(GetParam());
     const std::function<int()> call = operation.ready(*this);

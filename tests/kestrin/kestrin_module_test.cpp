@@ -20,15 +20,18 @@ const std::vector<std::string> kTypeIds = {
 #undef KESTRIN_CLASS
 };
 
-class KestrinModule : public ::testing::Test {
+class KestrinModule : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         library = dlopen(KESTRIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(nullptr, library) << dlerror();
         query = reinterpret_cast<QueryInterface>(dlsym(library, "query_interface"));
         ASSERT_NE(nullptr, query);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (library != nullptr) dlclose(library);
     }
 
@@ -36,7 +39,8 @@ protected:
     QueryInterface query = nullptr;
 };
 
-TEST_F(KestrinModule, ReportsItsVersionAndAnswersNothingElse) {
+TEST_F(KestrinModule, ReportsItsVersionAndAnswersNothingElse)
+{
     auto* info = static_cast<ulmarsh::IModuleInfo*>(query(ulmarsh::IModuleInfo::IID));
     ASSERT_NE(nullptr, info);
     int major = 0, minor = 0;
@@ -48,7 +52,8 @@ TEST_F(KestrinModule, ReportsItsVersionAndAnswersNothingElse) {
     EXPECT_EQ(nullptr, query(ulmarsh::Interface::IID));
 }
 
-TEST_F(KestrinModule, RegistersItsClassesAndGivesMinusOneWhenTheFactoryRefuses) {
+TEST_F(KestrinModule, RegistersItsClassesAndGivesMinusOneWhenTheFactoryRefuses)
+{
     auto* init = static_cast<ulmarsh::IModuleInit*>(query(ulmarsh::IModuleInit::IID));
     ASSERT_NE(nullptr, init);
     auto* factory = new test_support::CFakeFactory();

@@ -14,23 +14,28 @@ namespace {
 
 using loyalty::DbOperationList;
 
-std::vector<std::string> RowIds(const DbOperationList& operations) {
+std::vector<std::string> RowIds(const DbOperationList& operations)
+{
     std::vector<std::string> ids;
     for (const Operation& operation : operations) ids.push_back(std::to_string(operation->GetROWID()));
     return ids;
 }
 
-class LockedSelection : public StoreTest {
+class LockedSelection : public StoreTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         core = Open();
         uploader = Open("BatchLoaderDbClient");
         // Row ids 1 to 5; identifiers out of row order; "b" twice.
-        Exec("INSERT INTO ALL_OPERATIONS (ID, Status, LockID) VALUES ('c', 'NeedReverse', 0), "
-             "('a', 'NeedReverse', 0), ('b', 'NeedReverse', 0), ('b', 'NeedReverse', 0), ('d', 'Delayed', 0)");
+        Exec(
+            "INSERT INTO ALL_OPERATIONS (ID, Status, LockID) VALUES ('c', 'NeedReverse', 0), "
+            "('a', 'NeedReverse', 0), ('b', 'NeedReverse', 0), ('b', 'NeedReverse', 0), ('d', 'Delayed', 0)");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core.Release();
         uploader.Release();
         StoreTest::TearDown();
@@ -40,7 +45,8 @@ protected:
     Store uploader;
 };
 
-TEST_F(LockedSelection, OnePerIdentifierInIdentifierOrder) {
+TEST_F(LockedSelection, OnePerIdentifierInIdentifierOrder)
+{
     DbOperationList selected;
     EXPECT_EQ(3, core->SelectByStatus("NeedReverse", selected, 1, 10, false));
     EXPECT_EQ((std::vector<std::string>{"2", "3", "1"}), RowIds(selected));
@@ -52,7 +58,8 @@ TEST_F(LockedSelection, OnePerIdentifierInIdentifierOrder) {
     EXPECT_EQ(lockId, Query("SELECT LockID FROM ALL_OPERATIONS WHERE ID='c'"));
 }
 
-TEST_F(LockedSelection, RowsOfALiveHolderAreSkippedUntilItDies) {
+TEST_F(LockedSelection, RowsOfALiveHolderAreSkippedUntilItDies)
+{
     DbOperationList held;
     ASSERT_EQ(2, core->SelectByStatus("NeedReverse", held, 1, 2, false));
     EXPECT_EQ((std::vector<std::string>{"2", "1"}), RowIds(held));
@@ -69,7 +76,8 @@ TEST_F(LockedSelection, RowsOfALiveHolderAreSkippedUntilItDies) {
     EXPECT_EQ(3, uploader->SelectByStatus("NeedReverse", freed, 1, 4, false));
 }
 
-TEST_F(LockedSelection, CopiesOfTheHolderKeepTheRowsTaken) {
+TEST_F(LockedSelection, CopiesOfTheHolderKeepTheRowsTaken)
+{
     DbOperationList held;
     ASSERT_EQ(1, core->SelectByStatus("Delayed", held, 1, 1, false));
     Operation copy = held.front();
@@ -83,7 +91,8 @@ TEST_F(LockedSelection, CopiesOfTheHolderKeepTheRowsTaken) {
     EXPECT_EQ(5, none->GetROWID());
 }
 
-TEST_F(LockedSelection, UnlockedSelectionTakesOnlyFreeRows) {
+TEST_F(LockedSelection, UnlockedSelectionTakesOnlyFreeRows)
+{
     DbOperationList held;
     ASSERT_EQ(1, core->SelectByStatus("Delayed", held, 1, 1, false));
     DbOperationList unlocked;
@@ -92,12 +101,14 @@ TEST_F(LockedSelection, UnlockedSelectionTakesOnlyFreeRows) {
     EXPECT_EQ(0, uploader->SelectByStatus("Delayed", unlocked, 0, 10, false));
 }
 
-TEST_F(LockedSelection, WaitsUntilAnotherThreadReleasesTheRow) {
+TEST_F(LockedSelection, WaitsUntilAnotherThreadReleasesTheRow)
+{
     Operation held;
     ASSERT_EQ(1, core->SelectByID("a", held, 1, false));
     std::atomic<bool> waited(false);
     std::thread releaser([&] {
-        while (log.Count("ждем и запрашиваем повторно") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (log.Count("ждем и запрашиваем повторно") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         waited = true;
         held.Release();
     });
@@ -109,16 +120,19 @@ TEST_F(LockedSelection, WaitsUntilAnotherThreadReleasesTheRow) {
     EXPECT_EQ(2, taken->GetROWID());
 }
 
-TEST_F(LockedSelection, InitFreesEveryLock) {
+TEST_F(LockedSelection, InitFreesEveryLock)
+{
     DbOperationList held;
     ASSERT_EQ(3, core->SelectByStatus("NeedReverse", held, 1, 10, false));
     Store again = Open("BatchLoaderDbClient");
     EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE LockID != 0"));
 }
 
-TEST_F(LockedSelection, BatchTakesDelayedAndAuthorizedOfClosedOrNoCheque) {
-    Exec("INSERT INTO ALL_OPERATIONS (ID, Status, ChequeID) VALUES ('open', 'Authorized', 'c1'), "
-         "('closed', 'Authorized', 'c2'), ('done', 'Complete', '')");
+TEST_F(LockedSelection, BatchTakesDelayedAndAuthorizedOfClosedOrNoCheque)
+{
+    Exec(
+        "INSERT INTO ALL_OPERATIONS (ID, Status, ChequeID) VALUES ('open', 'Authorized', 'c1'), "
+        "('closed', 'Authorized', 'c2'), ('done', 'Complete', '')");
     ASSERT_EQ(0, core->CloseCheque("c2"));
     EXPECT_FALSE(core->IsDelayedEmpty());
     DbOperationList batch;

@@ -13,7 +13,8 @@ namespace {
 
 using ulmarsh::SI;
 
-struct ClassRow {
+struct ClassRow
+{
     const char* typeId;
     const char* name;
 };
@@ -24,19 +25,22 @@ const ClassRow kClassRows[] = {
 #undef KESTRIN_CLASS
 };
 
-TEST(KestrinLibrary, ExportsOnlyQueryInterface) {
+TEST(KestrinLibrary, ExportsOnlyQueryInterface)
+{
     EXPECT_EQ(std::vector<std::string>{"query_interface"}, test_support::ExportedSymbols(KESTRIN_MODULE));
 }
 
 using KestrinClasses = StoreTest;
 
-TEST_F(KestrinClasses, FactoryReceivesTheRowsInTableOrder) {
+TEST_F(KestrinClasses, FactoryReceivesTheRowsInTableOrder)
+{
     std::vector<std::string> expected;
     for (const ClassRow& row : kClassRows) expected.push_back(row.typeId);
     EXPECT_EQ(expected, test_support::RegisteredAmong(log.TextsAt(10000), expected));
 }
 
-TEST_F(KestrinClasses, EveryRowIsCreatedByItsConfiguredName) {
+TEST_F(KestrinClasses, EveryRowIsCreatedByItsConfiguredName)
+{
     for (const ClassRow& row : kClassRows) {
         SI<ulmarsh::IObject> object = m_host->Create<ulmarsh::IObject>(row.name);
         ASSERT_TRUE(object.Get()) << row.name;

@@ -10,7 +10,8 @@
 namespace kestrin_test {
 namespace {
 
-struct OldRowsCase {
+struct OldRowsCase
+{
     const char* name;
     const char* rowLimit;
     // Each row: its status, and whether its DateTime is years old.
@@ -19,9 +20,11 @@ struct OldRowsCase {
     const char* left;
 };
 
-class OldRows : public StoreTest, public ::testing::WithParamInterface<OldRowsCase> {};
+class OldRows : public StoreTest, public ::testing::WithParamInterface<OldRowsCase>
+{};
 
-TEST_P(OldRows, GoAtInitButDelayedAndNeedReverseStay) {
+TEST_P(OldRows, GoAtInitButDelayedAndNeedReverseStay)
+{
     const OldRowsCase& param = GetParam();
     Boot(std::string("<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.4\" RowLimit=\"") + param.rowLimit + "\"/>");
     Store core = Open();
@@ -30,12 +33,23 @@ TEST_P(OldRows, GoAtInitButDelayedAndNeedReverseStay) {
     for (const char* row = param.rows; *row != '\0'; ++row) {
         const char* status = nullptr;
         switch (*row | 0x20) {
-            case 'c': status = "'Complete'"; break;
-            case 'a': status = "'Authorized'"; break;
-            case 'd': status = "'Delayed'"; break;
-            case 'n': status = "'NeedReverse'"; break;
-            case 'e': status = "'Error'"; break;
-            default: status = "NULL";
+            case 'c':
+                status = "'Complete'";
+                break;
+            case 'a':
+                status = "'Authorized'";
+                break;
+            case 'd':
+                status = "'Delayed'";
+                break;
+            case 'n':
+                status = "'NeedReverse'";
+                break;
+            case 'e':
+                status = "'Error'";
+                break;
+            default:
+                status = "NULL";
         }
         // Upper case: a row from 2001.
         const std::string dateTime = (*row & 0x20) != 0 ? now : "20010101120000";

@@ -12,13 +12,12 @@ using loyalty::OperationStatus;
 TEST(OperationStatus, StoredNamesBothWays)
 {
     const std::pair<OperationStatus, const char*> rows[] = {
-        {OperationStatus::Delayed, "Delayed"},       {OperationStatus::Authorized, "Authorized"},
-        {OperationStatus::Complete, "Complete"},     {OperationStatus::NeedReverse, "NeedReverse"},
-        {OperationStatus::Error, "Error"},           {OperationStatus::Cancelled, "Cancelled"},
+        {OperationStatus::Delayed, "Delayed"},   {OperationStatus::Authorized, "Authorized"},
+        {OperationStatus::Complete, "Complete"}, {OperationStatus::NeedReverse, "NeedReverse"},
+        {OperationStatus::Error, "Error"},       {OperationStatus::Cancelled, "Cancelled"},
         {OperationStatus::Unknown, "Unknown"},
     };
-    for (const auto& [status, name] : rows)
-    {
+    for (const auto& [status, name] : rows) {
         EXPECT_STREQ(name, loyalty::StatusName(status));
         EXPECT_EQ(status, loyalty::StatusFromName(name)) << name;
     }

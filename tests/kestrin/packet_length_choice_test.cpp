@@ -17,12 +17,17 @@ using loyalty::CPacketLengthChoice;
 
 constexpr int kBuckets = CPacketLengthChoice::kBucketCount;
 
-log4cplus::Logger TestLogger() { return log4cplus::Logger::getInstance("PacketLengthTest"); }
+log4cplus::Logger TestLogger()
+{
+    return log4cplus::Logger::getInstance("PacketLengthTest");
+}
 
 // Hands out the draws a test chose, then fails the test when asked for more.
-struct ChosenDraws {
+struct ChosenDraws
+{
     std::deque<uint32_t> values;
-    uint32_t operator()() {
+    uint32_t operator()()
+    {
         if (values.empty()) {
             ADD_FAILURE() << "more draws than chosen";
             return 0;
@@ -55,7 +60,8 @@ TEST(PacketLengthChoice, BucketsAndTheirMiddles)
 
 TEST(PacketLengthChoice, FindBucketAtTheBoundsAndOutOfRange)
 {
-    const struct {
+    const struct
+    {
         int length;
         int bucket;
     } rows[] = {{1, 0}, {7, 6}, {8, 7}, {10, 7}, {11, 8}, {13, 8}, {75, 14}, {76, 15}, {100, 15}};
@@ -162,17 +168,17 @@ TEST(PacketLengthChoice, FrequenciesFromAFixedSeedFollowTheProbabilities)
 
 TEST(PacketLengthChoice, BatchLimitFromTheTimeLeft)
 {
-    const struct {
+    const struct
+    {
         int remaining;
         double secondsPerOp;
         int limit;
     } steps[] = {
-        {50, 0.0, 100},    // no measurement yet
-        {100, 2.0, 25},
-        {60, 0.0, 15},     // a later 0.0 keeps the last measurement
-        {3, 2.0, 1},       // 0 raised to 1
-        {-5, 0.0, 1},      // the deadline already passed
-        {1000, 0.5, 100},  // 1000 lowered to 100
+        {50, 0.0, 100},                   // no measurement yet
+        {100, 2.0, 25},   {60, 0.0, 15},  // a later 0.0 keeps the last measurement
+        {3, 2.0, 1},                      // 0 raised to 1
+        {-5, 0.0, 1},                     // the deadline already passed
+        {1000, 0.5, 100},                 // 1000 lowered to 100
         {99, 0.5, 99},
     };
     CPacketLengthChoice choice(TestLogger);

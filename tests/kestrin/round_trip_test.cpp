@@ -28,7 +28,8 @@ const std::vector<test_support::ClassRow> kLoyaltyRows = {
 #undef MORVANE_CLASS
 };
 
-TEST(KestrinRoundTrip, EveryClassComesBackWhole) {
+TEST(KestrinRoundTrip, EveryClassComesBackWhole)
+{
     test_support::CFrameworkFactory factory(test_support::ReadFile(KESTRIN_TEST_CONFIG),
                                             std::filesystem::path(KESTRIN_MODULE).parent_path().string());
     std::vector<test_support::ClassRow> children = kLoyaltyRows;

@@ -13,13 +13,16 @@ namespace {
 using loyalty::DbOperationList;
 using ulmarsh::SI;
 
-class Rows : public StoreTest {
+class Rows : public StoreTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StoreTest::SetUp();
         core = Open();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core.Release();
         StoreTest::TearDown();
     }
@@ -30,7 +33,8 @@ protected:
 };
 
 // Blobs hold the XML text and its terminating zero, and come back as objects.
-TEST_F(Rows, RequestAndResponseComeBack) {
+TEST_F(Rows, RequestAndResponseComeBack)
+{
     Operation stored = MakeOperation("op-1", "NeedReverse", "k1");
     stored->SetReverseCause("User");
     stored->SetReverseDateTime("20260105093100");
@@ -38,7 +42,8 @@ TEST_F(Rows, RequestAndResponseComeBack) {
     ASSERT_EQ(0, core->AddOperation(stored.Get(), 1));
     EXPECT_EQ(1, stored->GetROWID());
     EXPECT_NE(0, SI<IOperLock>(stored)->GetLockID().GetID());
-    EXPECT_EQ("User|-1", Cli(DbPath(), "SELECT ReverseCause, ReverseErrorCode FROM REVERSES_INFO WHERE ReverseID='op-1'"));
+    EXPECT_EQ("User|-1",
+              Cli(DbPath(), "SELECT ReverseCause, ReverseErrorCode FROM REVERSES_INFO WHERE ReverseID='op-1'"));
 
     SI<loyalty::IReverseResponse> response = m_host->Create<loyalty::IReverseResponse>("ReverseResponse");
     response->SetChequeMessage("Чек отмены");
@@ -78,7 +83,8 @@ TEST_F(Rows, RequestAndResponseComeBack) {
 
 // A new request gets its identifier before it is saved: the row and its
 // stored request agree.
-TEST_F(Rows, GeneratedIdentifierIsStoredInBoth) {
+TEST_F(Rows, GeneratedIdentifierIsStoredInBoth)
+{
     Operation stored = MakeOperation("", "Delayed");
     ASSERT_EQ(0, core->AddOperation(stored.Get(), 0));
     const std::string id = Query("SELECT ID FROM ALL_OPERATIONS");
@@ -89,7 +95,8 @@ TEST_F(Rows, GeneratedIdentifierIsStoredInBoth) {
     EXPECT_EQ(id, read->GetID());
 }
 
-TEST_F(Rows, ClosedChequeTakesNoOperationAndNoReversal) {
+TEST_F(Rows, ClosedChequeTakesNoOperationAndNoReversal)
+{
     Operation first = MakeOperation("op-1", "Authorized", "k1");
     ASSERT_EQ(0, core->AddOperation(first.Get(), 0));
     bool closed = true;
@@ -121,7 +128,8 @@ TEST_F(Rows, ClosedChequeTakesNoOperationAndNoReversal) {
     EXPECT_EQ("k1", Cli(DbPath(), "SELECT group_concat(ChequesChequeID) FROM CHEQUES"));
 }
 
-TEST_F(Rows, UnknownChequeIsOpenAndCloseChangesNothing) {
+TEST_F(Rows, UnknownChequeIsOpenAndCloseChangesNothing)
+{
     bool closed = true;
     EXPECT_EQ(0, core->IsChequeClosed("never", closed));
     EXPECT_FALSE(closed);
@@ -133,7 +141,8 @@ TEST_F(Rows, UnknownChequeIsOpenAndCloseChangesNothing) {
 
 // The last operation of a cheque takes the cheque row with it; an operation
 // takes its reversal row.
-TEST_F(Rows, DeletingOperationsTakesTheirRows) {
+TEST_F(Rows, DeletingOperationsTakesTheirRows)
+{
     for (const char* id : {"op-1", "op-2"}) {
         Operation operation = MakeOperation(id, "NeedReverse", "k1");
         ASSERT_EQ(0, core->AddOperation(operation.Get(), 0));
@@ -144,12 +153,14 @@ TEST_F(Rows, DeletingOperationsTakesTheirRows) {
     EXPECT_EQ("0|0", Cli(DbPath(), "SELECT (SELECT count(*) FROM CHEQUES), (SELECT count(*) FROM REVERSES_INFO)"));
 }
 
-TEST_F(Rows, ListIsStoredWholeOrNotAtAll) {
+TEST_F(Rows, ListIsStoredWholeOrNotAtAll)
+{
     Operation first = MakeOperation("op-1", "Delayed", "k1");
     ASSERT_EQ(0, core->AddOperation(first.Get(), 0));
     ASSERT_EQ(0, core->CloseCheque("k1"));
 
-    DbOperationList refused = {MakeOperation("op-2", "Delayed", "k2"), MakeOperation("op-3", "Delayed", "k1"), MakeOperation("op-4", "Delayed")};
+    DbOperationList refused = {MakeOperation("op-2", "Delayed", "k2"), MakeOperation("op-3", "Delayed", "k1"),
+                               MakeOperation("op-4", "Delayed")};
     EXPECT_GT(0, core->AddOperations(refused, 1));
     EXPECT_EQ(1, Count());
     EXPECT_EQ("1", Query("SELECT count(*) FROM CHEQUES"));
@@ -165,7 +176,8 @@ TEST_F(Rows, ListIsStoredWholeOrNotAtAll) {
 
     for (const Operation& operation : stored) operation->SetErrorCode(-1);
     ASSERT_EQ(0, core->UpdateOperations(stored, 1));
-    EXPECT_EQ("2", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE ErrorCode=-1 AND LockID=" + std::to_string(lockId)));
+    EXPECT_EQ("2",
+              Query("SELECT count(*) FROM ALL_OPERATIONS WHERE ErrorCode=-1 AND LockID=" + std::to_string(lockId)));
     ASSERT_EQ(0, core->UpdateOperations(stored, 0));
     EXPECT_EQ("0", Query("SELECT count(*) FROM ALL_OPERATIONS WHERE LockID != 0"));
 }
@@ -173,7 +185,8 @@ TEST_F(Rows, ListIsStoredWholeOrNotAtAll) {
 // The commit of kept operations writes each new row once, final: every
 // column, its type and the certificate are those that an insertion followed
 // by a rewrite leaves, and so are the cheques and reversal records.
-TEST_F(StoreTest, ACommittedRowIsTheRowInsertedThenRewritten) {
+TEST_F(StoreTest, ACommittedRowIsTheRowInsertedThenRewritten)
+{
     const auto kept = [&] {
         const Operation first = MakeOperation("k-1", "Delayed", "c1");
         const Operation answered = MakeOperation("k-2", "Delayed", "c1");
@@ -191,10 +204,11 @@ TEST_F(StoreTest, ACommittedRowIsTheRowInsertedThenRewritten) {
         return operations;
     };
     const auto rows = [&] {
-        return Cli(DbPath(), "SELECT ROWID, quote(ID), quote(DateTime), quote(OperType), quote(ErrorCode), "
-                             "quote(ExtendedErrorCode), quote(ForceFlag), quote(Status), quote(Request), "
-                             "quote(Response), quote(LockID), quote(rowcert), quote(ChequeID) FROM ALL_OPERATIONS "
-                             "ORDER BY ROWID; SELECT * FROM CHEQUES ORDER BY 1; SELECT * FROM REVERSES_INFO ORDER BY 1;");
+        return Cli(DbPath(),
+                   "SELECT ROWID, quote(ID), quote(DateTime), quote(OperType), quote(ErrorCode), "
+                   "quote(ExtendedErrorCode), quote(ForceFlag), quote(Status), quote(Request), "
+                   "quote(Response), quote(LockID), quote(rowcert), quote(ChequeID) FROM ALL_OPERATIONS "
+                   "ORDER BY ROWID; SELECT * FROM CHEQUES ORDER BY 1; SELECT * FROM REVERSES_INFO ORDER BY 1;");
     };
     std::string twoWrites;
     {
@@ -208,8 +222,9 @@ TEST_F(StoreTest, ACommittedRowIsTheRowInsertedThenRewritten) {
     Store store = Open();
     ASSERT_EQ(0, store->CommitOperations(kept(), DbOperationList()));
     EXPECT_EQ(twoWrites, rows());
-    EXPECT_EQ("1|1", Cli(DbPath(), "SELECT count(Response), count(*) FROM REVERSES_INFO, ALL_OPERATIONS "
-                                   "WHERE ReverseID='k-3' AND ID='k-2'"));
+    EXPECT_EQ("1|1", Cli(DbPath(),
+                         "SELECT count(Response), count(*) FROM REVERSES_INFO, ALL_OPERATIONS "
+                         "WHERE ReverseID='k-3' AND ID='k-2'"));
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace kestrin_test {
 namespace {
 
-TEST_F(StoreTest, NewDatabaseGetsSchemaVersion5) {
+TEST_F(StoreTest, NewDatabaseGetsSchemaVersion5)
+{
     Store store = Open();
     EXPECT_EQ(test_support::ReadFile(KESTRIN_SCHEMA), Cli(DbPath(), ".schema") + "\n");
     EXPECT_EQ("Version|5", Cli(DbPath(), "SELECT Name, Value FROM DB_OPTIONS"));
@@ -21,7 +22,8 @@ TEST_F(StoreTest, NewDatabaseGetsSchemaVersion5) {
 
 // The second store of the process finds version 5 and converts nothing; the
 // version row is rewritten and stays certified.
-TEST_F(StoreTest, SecondStoreFindsVersion5) {
+TEST_F(StoreTest, SecondStoreFindsVersion5)
+{
     Store first = Open();
     Exec("INSERT INTO ALL_OPERATIONS (ID, Status) VALUES ('kept', 'Delayed')");
     Store second = Open("BatchLoaderDbClient");
@@ -34,16 +36,19 @@ TEST_F(StoreTest, SecondStoreFindsVersion5) {
 }
 
 // A version row of 0 is an unknown version: the create script makes the rest.
-TEST_F(StoreTest, VersionZeroIsCreatedAgain) {
-    Exec("CREATE TABLE DB_OPTIONS (Name, Value, rowcert, PRIMARY KEY(Name) ON CONFLICT REPLACE);"
-         "INSERT INTO DB_OPTIONS (Name, Value) VALUES ('Version', 0)");
+TEST_F(StoreTest, VersionZeroIsCreatedAgain)
+{
+    Exec(
+        "CREATE TABLE DB_OPTIONS (Name, Value, rowcert, PRIMARY KEY(Name) ON CONFLICT REPLACE);"
+        "INSERT INTO DB_OPTIONS (Name, Value) VALUES ('Version', 0)");
     Store store = Open();
     EXPECT_EQ(1, log.Count("Номер версии неизвестен"));
     EXPECT_EQ("5", Query("SELECT Value FROM DB_OPTIONS WHERE Name='Version'"));
     EXPECT_EQ("1", Query("SELECT count(*) FROM sqlite_master WHERE name='DELETE_CHEQUE'"));
 }
 
-TEST_F(StoreTest, StoreWithoutProviderFailsInit) {
+TEST_F(StoreTest, StoreWithoutProviderFailsInit)
+{
     Store store = Create();
     ASSERT_TRUE(store.Get());
     // A database that cannot be opened: its directory is gone.

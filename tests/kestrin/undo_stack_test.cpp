@@ -15,7 +15,8 @@
 namespace {
 
 // Records every step it runs; the steps named Fail throw after recording.
-struct Owner {
+struct Owner
+{
     std::vector<std::string> journal;
 
     void A() { journal.push_back("A"); }
@@ -24,11 +25,13 @@ struct Owner {
     void UndoA() { journal.push_back("undo A"); }
     void UndoB() { journal.push_back("undo B"); }
     void UndoC() { journal.push_back("undo C"); }
-    void Fail() {
+    void Fail()
+    {
         journal.push_back("fail");
         ulmarsh::ThrowException(-598, "text", "detail");
     }
-    void FailUndo() {
+    void FailUndo()
+    {
         journal.push_back("failing undo");
         throw std::runtime_error("undo refused");
     }
@@ -38,7 +41,8 @@ struct Owner {
 using Stack = loyalty::CUndoStack<Owner>;
 using Journal = std::vector<std::string>;
 
-TEST(UndoStack, UndoAllRunsTheUndoStepsLastFirstAndOnlyOnce) {
+TEST(UndoStack, UndoAllRunsTheUndoStepsLastFirstAndOnlyOnce)
+{
     Owner owner;
     Stack stack(&owner);
     stack.Do(&Owner::A, &Owner::UndoA);
@@ -49,7 +53,8 @@ TEST(UndoStack, UndoAllRunsTheUndoStepsLastFirstAndOnlyOnce) {
     EXPECT_TRUE(stack.Empty());
 }
 
-TEST(UndoStack, AFailingStepUndoesWhatWasDoneAndGoesOn) {
+TEST(UndoStack, AFailingStepUndoesWhatWasDoneAndGoesOn)
+{
     Owner owner;
     Stack stack(&owner);
     stack.Do(&Owner::A, &Owner::UndoA);
@@ -65,7 +70,8 @@ TEST(UndoStack, AFailingStepUndoesWhatWasDoneAndGoesOn) {
     EXPECT_TRUE(stack.Empty());
 }
 
-TEST(UndoStack, AFailingUndoStaysWithTheEarlierOnesForTheNextUndoAll) {
+TEST(UndoStack, AFailingUndoStaysWithTheEarlierOnesForTheNextUndoAll)
+{
     Owner owner;
     Stack stack(&owner);
     stack.Do(&Owner::A, &Owner::UndoA);
@@ -81,7 +87,8 @@ TEST(UndoStack, AFailingUndoStaysWithTheEarlierOnesForTheNextUndoAll) {
 // A stack destroyed with steps left (UnInit failed, the object goes all the
 // same) runs them all; a failing one is logged, never thrown out of the
 // destructor.
-TEST(UndoStack, DestructionRunsWhatIsLeftAndLogsAFailingUndo) {
+TEST(UndoStack, DestructionRunsWhatIsLeftAndLogsAFailingUndo)
+{
     test_support::CLogCapture log;
     Owner owner;
     {

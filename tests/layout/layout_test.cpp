@@ -22,7 +22,8 @@ namespace {
 
 constexpr bool kI686 = sizeof(void*) == 4;
 
-struct CField {
+struct CField
+{
     const char* name;
     std::size_t offset;
     std::size_t size;
@@ -31,7 +32,8 @@ struct CField {
     std::size_t width;  // the width the record fixes, the same on both
 };
 
-struct CRecord {
+struct CRecord
+{
     const char* name;
     std::size_t size;
     std::size_t i686Size;
@@ -39,8 +41,11 @@ struct CRecord {
     std::vector<CField> fields;
 };
 
-#define QOR_FIELD(record, field, i686, x8664, width) \
-    CField { #field, offsetof(record, field), sizeof(record::field), i686, x8664, width }
+#define QOR_FIELD(record, field, i686, x8664, width)                               \
+    CField                                                                         \
+    {                                                                              \
+#field, offsetof(record, field), sizeof(record::field), i686, x8664, width \
+    }
 
 using loyalty::ConnectionSettings;
 using UnixAttrs = cslib::CZipArchive::UnixAttrs;
@@ -61,32 +66,31 @@ const std::vector<CRecord> kRecords = {
       QOR_FIELD(ConnectionSettings, KeyFilePath, 16, 32, kPointer),
       QOR_FIELD(ConnectionSettings, KeyPassword, 20, 40, kPointer),
       QOR_FIELD(ConnectionSettings, Terminal, 24, 48, kPointer),
-      QOR_FIELD(ConnectionSettings, Location, 28, 56, kPointer),
-      QOR_FIELD(ConnectionSettings, PartnerID, 32, 64, 8),
-      QOR_FIELD(ConnectionSettings, Reserved, 40, 72, 4),
-      QOR_FIELD(ConnectionSettings, ProxyHost, 44, 80, kPointer),
-      QOR_FIELD(ConnectionSettings, ProxyPort, 48, 88, 4),
-      QOR_FIELD(ConnectionSettings, ProxyUserId, 52, 96, kPointer),
+      QOR_FIELD(ConnectionSettings, Location, 28, 56, kPointer), QOR_FIELD(ConnectionSettings, PartnerID, 32, 64, 8),
+      QOR_FIELD(ConnectionSettings, Reserved, 40, 72, 4), QOR_FIELD(ConnectionSettings, ProxyHost, 44, 80, kPointer),
+      QOR_FIELD(ConnectionSettings, ProxyPort, 48, 88, 4), QOR_FIELD(ConnectionSettings, ProxyUserId, 52, 96, kPointer),
       QOR_FIELD(ConnectionSettings, ProxyUserPassword, 56, 104, kPointer)}},
     // The zip entries' Unix extra field: 16 bytes whatever the platform.
     {"cslib::CZipArchive::UnixAttrs",
      sizeof(UnixAttrs),
      16,
      16,
-     {QOR_FIELD(UnixAttrs, headerId, 0, 0, 2),
-      QOR_FIELD(UnixAttrs, dataSize, 2, 2, 2),
-      QOR_FIELD(UnixAttrs, accessTime, 4, 4, 4),
-      QOR_FIELD(UnixAttrs, modificationTime, 8, 8, 4),
-      QOR_FIELD(UnixAttrs, userId, 12, 12, 2),
-      QOR_FIELD(UnixAttrs, groupId, 14, 14, 2)}},
+     {QOR_FIELD(UnixAttrs, headerId, 0, 0, 2), QOR_FIELD(UnixAttrs, dataSize, 2, 2, 2),
+      QOR_FIELD(UnixAttrs, accessTime, 4, 4, 4), QOR_FIELD(UnixAttrs, modificationTime, 8, 8, 4),
+      QOR_FIELD(UnixAttrs, userId, 12, 12, 2), QOR_FIELD(UnixAttrs, groupId, 14, 14, 2)}},
 };
 
 // The record's name in the test's name and messages.
-void PrintTo(const CRecord& record, std::ostream* out) { *out << record.name; }
+void PrintTo(const CRecord& record, std::ostream* out)
+{
+    *out << record.name;
+}
 
-class RecordLayout : public ::testing::TestWithParam<CRecord> {};
+class RecordLayout : public ::testing::TestWithParam<CRecord>
+{};
 
-TEST_P(RecordLayout, HasTheFixedSizeAndOffsets) {
+TEST_P(RecordLayout, HasTheFixedSizeAndOffsets)
+{
     const CRecord& record = GetParam();
     std::cout << record.name << ": " << record.size << " bytes (" << (kI686 ? "i686" : "x86-64") << ")\n";
     EXPECT_EQ(kI686 ? record.i686Size : record.x8664Size, record.size);
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Records, RecordLayout, ::testing::ValuesIn(kRecords),
 
 // The record's integers have the types the record fixes, not the platform's
 // long: the partner identifier is 64-bit signed everywhere.
-TEST(ConnectionSettingsRecord, PartnerIdIsSigned64Bit) {
+TEST(ConnectionSettingsRecord, PartnerIdIsSigned64Bit)
+{
     EXPECT_TRUE(std::is_signed<decltype(ConnectionSettings::PartnerID)>::value);
     EXPECT_EQ(8u, sizeof(ConnectionSettings::PartnerID));
     EXPECT_EQ(4u, sizeof(ConnectionSettings::ProxyPort));
@@ -114,9 +119,10 @@ TEST(ConnectionSettingsRecord, PartnerIdIsSigned64Bit) {
 
 // The interfaces' "long" is 32 bits on every platform: the property, and the
 // XML document's getter and setter that carry it between modules.
-TEST(InterfaceLong, Is32BitOnEveryPlatform) {
-    EXPECT_TRUE((std::is_same<std::int32_t, std::remove_cv_t<std::remove_reference_t<
-                                                ulmarsh::CLongProperty::GetType>>>::value));
+TEST(InterfaceLong, Is32BitOnEveryPlatform)
+{
+    EXPECT_TRUE((
+        std::is_same<std::int32_t, std::remove_cv_t<std::remove_reference_t<ulmarsh::CLongProperty::GetType>>>::value));
     EXPECT_TRUE((std::is_same<void (ulmarsh::IXml::*)(const char*, const std::int32_t*),
                               decltype(&ulmarsh::IXml::SetLong)>::value));
     EXPECT_TRUE((std::is_same<const char* (ulmarsh::IXml::*)(const char*, std::int32_t*),

@@ -19,8 +19,7 @@ int Bounded(const char* what, std::chrono::seconds watchdog, std::function<int()
     auto result = std::make_shared<std::promise<int>>();
     std::future<int> done = result->get_future();
     std::thread([call = std::move(call), result] { result->set_value(call()); }).detach();
-    if (done.wait_for(watchdog) != std::future_status::ready)
-    {
+    if (done.wait_for(watchdog) != std::future_status::ready) {
         std::fprintf(stderr, "%s still waits after %lld s\n", what, static_cast<long long>(watchdog.count()));
         std::abort();
     }
@@ -36,8 +35,7 @@ int Find(const test_support::CLogCapture& log, const std::string& part, int from
 {
     const auto lines = log.Lines();
     for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < lines.size(); ++i)
-        if (lines[i].text.find(part) != std::string::npos)
-            return static_cast<int>(i);
+        if (lines[i].text.find(part) != std::string::npos) return static_cast<int>(i);
     return -1;
 }
 
@@ -69,18 +67,14 @@ void ExpectFailureCodes(TestCentre& centre, const std::function<int()>& echo,
         {"dropped connection", dropped, -509, endOfInput},
         {"late answer", late, -509, endOfInput},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(centre.Script("echo", row.reply));
         EXPECT_EQ(echo(), row.expected);
         const char* text = lastErrorText(row.expected);
-        if (row.lastError)
-        {
+        if (row.lastError) {
             EXPECT_STREQ(text, row.lastError);
-        }
-        else
-        {
+        } else {
             EXPECT_EQ(text, nullptr);
         }
     }
@@ -103,8 +97,7 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
         {"HTTP 500", reply([](CentreReply& r) { r.httpStatus = 500; }), "server.pem", "client.p12", "", -480},
         {"HTTP 503", reply([](CentreReply& r) { r.httpStatus = 503; }), "server.pem", "client.p12", "", -480},
         // The runtime reads the page as XML and finds the wrong tags (3).
-        {"a body that is not SOAP",
-         reply([](CentreReply& r) {
+        {"a body that is not SOAP", reply([](CentreReply& r) {
              r.httpStatus = 200;
              r.httpBody = "<html><body>Service is under maintenance</body></html>";
          }),
@@ -115,8 +108,7 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
         {"certificate from another CA", answered, "server.pem", "nochain.p12", "other_ca.pem", -479},
         {"wrong host name", answered, "other_host_server.pem", "client.p12", "", -479},
     };
-    for (const CentreMisbehaviour& row : rows)
-    {
+    for (const CentreMisbehaviour& row : rows) {
         SCOPED_TRACE(row.name);
         TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
         ASSERT_TRUE(centre.Start()) << centre.Error();
@@ -125,8 +117,8 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
     }
 }
 
-void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log,
-                            const std::function<int()>& echo, const std::function<void()>& disable)
+void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log, const std::function<int()>& echo,
+                            const std::function<void()>& disable)
 {
     CentreReply slow;
     slow.delay = 3s;

@@ -46,7 +46,7 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
 // answers after 3 s: the echo fails at once with -582, and the log shows the
 // socket created, shut down, connections refused and the socket closed, in
 // that order.
-void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log,
-                            const std::function<int()>& echo, const std::function<void()>& disable);
+void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log, const std::function<int()>& echo,
+                            const std::function<void()>& disable);
 
 }  // namespace qor_test

@@ -8,7 +8,8 @@
 #include "support/FrameworkHost.h"
 #include "support/LogCapture.h"
 
-class MorvaneKit : public ::testing::Test {
+class MorvaneKit : public ::testing::Test
+{
 protected:
     test_support::CLogCapture log;
     test_support::CFrameworkHost host{FRAMEWORK_LIBRARY, MORVANE_TEST_CONFIG};

@@ -16,23 +16,27 @@ constexpr int kLoggedForm = 1;
 constexpr int kNoEnvelope = 2;
 
 // A saved document's element, after its declaration.
-inline std::string Element(const std::string& document) {
+inline std::string Element(const std::string& document)
+{
     const size_t end = document.find("?>");
     return end == std::string::npos ? document : document.substr(end + 2);
 }
 
 // A hand-written document of the golden directory, without the blanks
 // between its elements.
-inline std::string Golden(const std::string& file) {
+inline std::string Golden(const std::string& file)
+{
     static const std::regex betweenTags(">\\s+<");
     const std::string text = test_support::ReadFile(std::string(MORVANE_GOLDEN_DIR) + "/" + file);
     return std::regex_replace(text.substr(0, text.find_last_not_of(" \n") + 1), betweenTags, "><");
 }
 
-class MorvaneXmlKit : public MorvaneKit {
+class MorvaneXmlKit : public MorvaneKit
+{
 protected:
     // The object that the factory restores from text.
-    ulmarsh::SI<ulmarsh::ISerializible2Xml> Restore(const std::string& text) {
+    ulmarsh::SI<ulmarsh::ISerializible2Xml> Restore(const std::string& text)
+    {
         ulmarsh::SI<ulmarsh::IXml> xml = host.Create<ulmarsh::IXml>("XmlView");
         EXPECT_EQ(0, xml->LoadFromString(text.c_str()));
         ulmarsh::SI<ulmarsh::ISerializible2Xml> object;
@@ -41,7 +45,8 @@ protected:
     }
     // object's form as the factory saves it: the document with its
     // declaration, without blanks.
-    std::string Save(const char* element, ulmarsh::ISerializible2Xml* object, int flags = 0) {
+    std::string Save(const char* element, ulmarsh::ISerializible2Xml* object, int flags = 0)
+    {
         ulmarsh::SI<ulmarsh::IXml> saved;
         saved.Attach(host.Factory()->SaveObjectToXml(element, object, flags));
         return saved.Get() != nullptr ? saved->GetXmlText(0) : "(not saved)";

@@ -17,10 +17,20 @@
 
 using test_support::CallOperation;
 
-enum Kind { kText, kInt, kLong, kInt64, kDouble, kBool, kObject };
+enum Kind
+{
+    kText,
+    kInt,
+    kLong,
+    kInt64,
+    kDouble,
+    kBool,
+    kObject
+};
 
 template <class T>
-inline std::string Number(const T& value) {
+inline std::string Number(const T& value)
+{
     std::ostringstream out;
     out << value;
     return out.str();
@@ -28,22 +38,31 @@ inline std::string Number(const T& value) {
 
 // The value through the getter of property pair index (slot 2 * index), as
 // text ("held" or "" for objects).
-inline std::string Read(void* iface, int index, Kind kind) {
+inline std::string Read(void* iface, int index, Kind kind)
+{
     const int slot = 2 * index;
     switch (kind) {
-        case kText: return CallOperation<const char*>(iface, slot);
-        case kInt: return Number(*CallOperation<const int*>(iface, slot));
-        case kLong: return Number(*CallOperation<const std::int32_t*>(iface, slot));
-        case kInt64: return Number(*CallOperation<const long long*>(iface, slot));
-        case kDouble: return Number(*CallOperation<const double*>(iface, slot));
-        case kBool: return Number(*CallOperation<const bool*>(iface, slot));
-        case kObject: return CallOperation<ulmarsh::Interface*>(iface, slot) != nullptr ? "held" : "";
+        case kText:
+            return CallOperation<const char*>(iface, slot);
+        case kInt:
+            return Number(*CallOperation<const int*>(iface, slot));
+        case kLong:
+            return Number(*CallOperation<const std::int32_t*>(iface, slot));
+        case kInt64:
+            return Number(*CallOperation<const long long*>(iface, slot));
+        case kDouble:
+            return Number(*CallOperation<const double*>(iface, slot));
+        case kBool:
+            return Number(*CallOperation<const bool*>(iface, slot));
+        case kObject:
+            return CallOperation<ulmarsh::Interface*>(iface, slot) != nullptr ? "held" : "";
     }
     return "?";
 }
 
 // The value of the property set's property, as Read gives it.
-inline std::string Stored(ulmarsh::IProperty* property) {
+inline std::string Stored(ulmarsh::IProperty* property)
+{
     if (auto* text = dynamic_cast<ulmarsh::CStrProperty*>(property)) return text->Get();
     if (auto* value = dynamic_cast<ulmarsh::CStdProperty<int>*>(property)) return Number(value->Get());
     if (auto* value = dynamic_cast<ulmarsh::CLongProperty*>(property)) return Number(value->Get());
@@ -56,7 +75,8 @@ inline std::string Stored(ulmarsh::IProperty* property) {
 
 // The part of object that answers id, itself (an SI<Interface> made from it
 // would hold the object's "ulmarsh::Interface" part instead).
-inline ulmarsh::SI<ulmarsh::Interface> Part(ulmarsh::Interface* object, const char* id) {
+inline ulmarsh::SI<ulmarsh::Interface> Part(ulmarsh::Interface* object, const char* id)
+{
     ulmarsh::SI<ulmarsh::Interface> part;
     part.Attach(object->QueryInterface(id));
     return part;

@@ -20,8 +20,7 @@ ProxyRecorder::ProxyRecorder()
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] {
         const int connection = accept(listener_, nullptr, nullptr);
-        if (connection < 0)
-            return;
+        if (connection < 0) return;
         timeval limit{5, 0};
         setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         char buffer[1024];
@@ -36,14 +35,12 @@ ProxyRecorder::~ProxyRecorder()
 {
     shutdown(listener_, SHUT_RDWR);
     close(listener_);
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 const std::string& ProxyRecorder::Request()
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
     return request_;
 }
 
@@ -51,8 +48,9 @@ std::string ProxyRecorder::BasicCredential(const std::string& user, const std::s
 {
     const std::string plain = user + ":" + password;
     std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&encoded[0]),
-                                       reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&encoded[0]),
+                        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
     encoded.resize(static_cast<size_t>(length));
     return encoded;
 }

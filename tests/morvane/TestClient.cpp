@@ -20,8 +20,7 @@ CTestClientHolder::~CTestClientHolder()
 
 void CTestClientHolder::Release()
 {
-    if (m_client)
-        m_client->CObject::Release();
+    if (m_client) m_client->CObject::Release();
     m_client = nullptr;
 }
 

@@ -31,8 +31,7 @@ public:
 
     int BeforeCall() override
     {
-        if (m_endpoint.empty())
-            return -583;
+        if (m_endpoint.empty()) return -583;
         m_hooks.BeginExchange(loyalty::CConnectionHooks::ExchangeLimit(*this));
         return 0;
     }

@@ -44,7 +44,8 @@ using Requests = MorvaneXmlKit;
 
 // A property by name: the object's own first, then those of its embedded
 // transaction part.
-ulmarsh::IProperty* FindProperty(ulmarsh::IPropertySet* properties, const std::string& name) {
+ulmarsh::IProperty* FindProperty(ulmarsh::IPropertySet* properties, const std::string& name)
+{
     std::vector<ulmarsh::IProperty*> embedded;
     for (unsigned i = 0; i < properties->GetCount(); ++i) {
         ulmarsh::IProperty* property = properties->GetProperty(i);
@@ -61,17 +62,28 @@ ulmarsh::IProperty* FindProperty(ulmarsh::IPropertySet* properties, const std::s
 
 // One getter and setter pair of an interface, in slot order; child names the
 // configured object the setter takes.
-struct Pair {
+struct Pair
+{
     Kind kind;
     const char* property;
     const char* child;
 };
 
-Pair Text(const char* property) { return {kText, property, nullptr}; }
-Pair Int(const char* property) { return {kInt, property, nullptr}; }
-Pair List(const char* property) { return {kObject, property, "Collection"}; }
+Pair Text(const char* property)
+{
+    return {kText, property, nullptr};
+}
+Pair Int(const char* property)
+{
+    return {kInt, property, nullptr};
+}
+Pair List(const char* property)
+{
+    return {kObject, property, "Collection"};
+}
 
-struct Slots {
+struct Slots
+{
     const char* object;
     const char* interfaceId;
     std::vector<Pair> pairs;
@@ -81,11 +93,12 @@ const std::vector<Pair> kCard = {Text("ClientID"), Int("ClientIDType")};
 const std::vector<Pair> kDeals18 = {Text("ClientID"), Int("ClientIDType"), List("Deals")};
 const std::vector<Pair> kDeals = {Text("ClientID"), Int("ClientIDType"), List("Deals"), List("Extensions")};
 const std::vector<Pair> kInfo18 = {Text("ClientID"), Int("ClientIDType"), List("Extensions"), List("Cheque")};
-const std::vector<Pair> kInfo110 = {Text("ClientID"),        Int("ClientIDType"),
-                                    List("Extensions"),      List("Cheque"),
-                                    Int("GetAccStatement"),  {kObject, "AccStatementParams", "AccStatementParams"}};
+const std::vector<Pair> kInfo110 = {Text("ClientID"),       Int("ClientIDType"),
+                                    List("Extensions"),     List("Cheque"),
+                                    Int("GetAccStatement"), {kObject, "AccStatementParams", "AccStatementParams"}};
 
-std::vector<Pair> Plus(std::vector<Pair> pairs, const std::vector<Pair>& more) {
+std::vector<Pair> Plus(std::vector<Pair> pairs, const std::vector<Pair>& more)
+{
     pairs.insert(pairs.end(), more.begin(), more.end());
     return pairs;
 }
@@ -97,8 +110,7 @@ const std::vector<Slots> kSlots = {
     {"InfoRequest", "loyalty::IInfoRequest(1.8)", kInfo18},
     {"InfoRequest", "loyalty::IInfoRequest(1.10)", kInfo110},
     {"InfoRequest", "loyalty::IInfoRequest(1.11)", Plus(kInfo110, {Text("Currency")})},
-    {"LinkRequest", "loyalty::ILinkRequest(1.8)",
-     Plus(kCard, {List("Extensions"), Text("LinkID"), Int("LinkIDType")})},
+    {"LinkRequest", "loyalty::ILinkRequest(1.8)", Plus(kCard, {List("Extensions"), Text("LinkID"), Int("LinkIDType")})},
     {"ReplaceRequest", "loyalty::IReplaceRequest(1.8)",
      Plus(kCard, {Text("OldClientID"), Int("OldClientIDType"), List("Extensions")})},
     {"DirectRequest", "loyalty::IDirectRequest(1.8)",
@@ -106,13 +118,18 @@ const std::vector<Slots> kSlots = {
     {"IssueDealRequest", "loyalty::IIssueDealRequest(1.8)",
      Plus(kCard, {{kObject, "Deal", "IssuedDeal"}, List("Extensions")})},
     {"CardholderRequest", "loyalty::ICardholderRequest_V2",
-     Plus(kCard, {List("CardholderInfo"), Int("GetCardholder"), Int("GetAccStatement"),
-                  {kObject, "AccStatementParams", "AccStatementParams"}, List("Extensions"), List("FormOptions")})},
+     Plus(kCard, {List("CardholderInfo"),
+                  Int("GetCardholder"),
+                  Int("GetAccStatement"),
+                  {kObject, "AccStatementParams", "AccStatementParams"},
+                  List("Extensions"),
+                  List("FormOptions")})},
 };
 
 // A value set through each setter's slot is read by the getter's slot and
 // stored in the property of that name.
-TEST_F(Requests, EveryOperationInItsSlot) {
+TEST_F(Requests, EveryOperationInItsSlot)
+{
     for (const Slots& slots : kSlots) {
         SCOPED_TRACE(std::string(slots.object) + " as " + slots.interfaceId);
         SI<Interface> object = host.Create<Interface>(slots.object);
@@ -129,9 +146,22 @@ TEST_F(Requests, EveryOperationInItsSlot) {
             std::string value;
             SI<Interface> child;
             switch (pair.kind) {
-                case kText: value = "Ёж " + std::to_string(i); CallOperation<void>(iface, set, value.c_str()); break;
-                case kInt: { const int v = 100 + index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
-                case kInt64: { const long long v = -5000000000LL - index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
+                case kText:
+                    value = "Ёж " + std::to_string(i);
+                    CallOperation<void>(iface, set, value.c_str());
+                    break;
+                case kInt: {
+                    const int v = 100 + index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
+                case kInt64: {
+                    const long long v = -5000000000LL - index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
                 default:
                     child = host.Create<Interface>(pair.child);
                     value = "held";
@@ -149,7 +179,8 @@ TEST_F(Requests, EveryOperationInItsSlot) {
 
 // The link and replacement interfaces' Clear (their eleventh operation)
 // empties the second card and the transaction.
-TEST_F(Requests, SecondCardClearedBySlot) {
+TEST_F(Requests, SecondCardClearedBySlot)
+{
     for (const char* id : {"loyalty::ILinkRequest(1.8)", "loyalty::IReplaceRequest(1.8)"}) {
         SCOPED_TRACE(id);
         const bool link = std::string(id).find("Link") != std::string::npos;
@@ -168,7 +199,8 @@ TEST_F(Requests, SecondCardClearedBySlot) {
 
 // Both deals responses answer "loyalty::IAuthResponse(1.11)" with their
 // AuthResp child, and nothing without one; their own interface is their own.
-TEST_F(Requests, ResponsesHandOutTheirAuthorisationPart) {
+TEST_F(Requests, ResponsesHandOutTheirAuthorisationPart)
+{
     for (const char* name : {"InfoDealsResponse", "IssueDealResponse"}) {
         SCOPED_TRACE(name);
         SI<Interface> response = host.Create<Interface>(name);
@@ -192,7 +224,8 @@ TEST_F(Requests, ResponsesHandOutTheirAuthorisationPart) {
 
 // The card set through ITransaction is the cardholder request's own: read
 // through its interface, validated, written, and kept by Clear.
-TEST_F(Requests, CardholderCardIsItsOwn) {
+TEST_F(Requests, CardholderCardIsItsOwn)
+{
     SI<ITransaction> transaction = host.Create<ITransaction>("CardholderRequest");
     SI<loyalty::ICardholderRequest> request(transaction);
     transaction->SetClientID("79001234567");
@@ -216,7 +249,8 @@ TEST_F(Requests, CardholderCardIsItsOwn) {
 
 // The coupon request's property set is the transaction and the deals; a
 // clone holds a clone of the deals.
-TEST_F(Requests, CouponRequestPropertiesAndClone) {
+TEST_F(Requests, CouponRequestPropertiesAndClone)
+{
     SI<loyalty::IAuthDealsRequest> request = host.Create<loyalty::IAuthDealsRequest>("AuthDealsRequest");
     SI<ITransaction>(request)->SetTerminal("T-01");
     SI<loyalty::IDeal> deal = host.Create<loyalty::IDeal>("Deal");
@@ -240,7 +274,8 @@ TEST_F(Requests, CouponRequestPropertiesAndClone) {
 
 // Every class reports its own type identifier through IObject too, so the
 // factory clones an unnamed request as what it is.
-TEST_F(Requests, ClassIdentifiers) {
+TEST_F(Requests, ClassIdentifiers)
+{
     const std::pair<const char*, const char*> classes[] = {
         {"AuthDealsRequest", "3ABFBFD3-51C0-4b24-8417-92B8E49A2164"},
         {"InfoRequest", "041C0E18-7BCF-4624-B2DB-43ACEF4C3E41"},
@@ -266,7 +301,8 @@ TEST_F(Requests, ClassIdentifiers) {
 }
 
 // What each class's Clear empties and what it keeps.
-TEST_F(Requests, ClearOfEachClass) {
+TEST_F(Requests, ClearOfEachClass)
+{
     SI<loyalty::IAuthDealsRequest> deals = host.Create<loyalty::IAuthDealsRequest>("AuthDealsRequest");
     deals->GetDeals()->Add(host.Create<Interface>("Deal").Get());
     SI<loyalty::IInfoRequest> info = host.Create<loyalty::IInfoRequest>("InfoRequest");
@@ -312,7 +348,8 @@ TEST_F(Requests, ClearOfEachClass) {
 
 // A child the validation or Clear needs and that is missing raises the
 // framework's -401 to the caller.
-TEST_F(Requests, MissingChildRaises401) {
+TEST_F(Requests, MissingChildRaises401)
+{
     SI<loyalty::IValidator> validator = host.Create<loyalty::IValidator>("Validator");
     const auto validate = [&](Interface* request) {
         try {
@@ -352,7 +389,8 @@ TEST_F(Requests, MissingChildRaises401) {
 
 // A replacement request saved and restored keeps the old card and every
 // transaction value.
-TEST_F(Requests, ReplacementKeepsOldCardAndTransaction) {
+TEST_F(Requests, ReplacementKeepsOldCardAndTransaction)
+{
     SI<loyalty::IReplaceRequest> request = host.Create<loyalty::IReplaceRequest>("ReplaceRequest");
     SI<ITransaction> transaction(request);
     transaction->SetTerminal("T-01");
@@ -385,7 +423,8 @@ TEST_F(Requests, ReplacementKeepsOldCardAndTransaction) {
 
 // An information request read from a form without "AccStatementParams"
 // keeps the parameters it holds.
-TEST_F(Requests, InformationRequestKeepsItsStatementParameters) {
+TEST_F(Requests, InformationRequestKeepsItsStatementParameters)
+{
     SI<loyalty::IInfoRequest> request = host.Create<loyalty::IInfoRequest>("InfoRequest");
     loyalty::IAccStatementParams* params = request->GetAccStatementParams();
     params->SetCountLimit(77);
@@ -400,7 +439,8 @@ TEST_F(Requests, InformationRequestKeepsItsStatementParameters) {
 }
 
 // A deals response saved and restored keeps its deal types with their rules.
-TEST_F(Requests, DealsResponseKeepsDealTypeRules) {
+TEST_F(Requests, DealsResponseKeepsDealTypeRules)
+{
     SI<loyalty::IInfoDealsResponse> response = host.Create<loyalty::IInfoDealsResponse>("InfoDealsResponse");
     SI<loyalty::IDealType> dealType = host.Create<loyalty::IDealType>("DealType");
     dealType->SetName("Два по цене одного");
@@ -412,8 +452,7 @@ TEST_F(Requests, DealsResponseKeepsDealTypeRules) {
     dealType->GetDiscRules()->Add(discount.Get());
     response->GetDealTypes()->Add(dealType.Get());
 
-    SI<loyalty::IInfoDealsResponse> restored(
-        Restore(Save("InfoDealsResponse", SI<ISerializible2Xml>(response).Get())));
+    SI<loyalty::IInfoDealsResponse> restored(Restore(Save("InfoDealsResponse", SI<ISerializible2Xml>(response).Get())));
     ASSERT_NE(nullptr, restored.Get());
     ASSERT_EQ(1, restored->GetDealTypes()->GetCount());
     SI<loyalty::IDealType> restoredType(restored->GetDealTypes()->GetAt(0));

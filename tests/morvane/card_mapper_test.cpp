@@ -28,7 +28,8 @@ constexpr size_t kBufferSize = 128;
 
 // "<first bin bytes of SHA-1 of the first six characters>:<first pan bytes
 // of SHA-1 of number>", upper-case hexadecimal, from OpenSSL.
-std::string ExpectedHash(const std::string& number, int bin, int pan) {
+std::string ExpectedHash(const std::string& number, int bin, int pan)
+{
     const auto hex = [](const std::string& data, int bytes) {
         unsigned char digest[SHA_DIGEST_LENGTH];
         SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
@@ -43,12 +44,14 @@ std::string ExpectedHash(const std::string& number, int bin, int pan) {
     return hex(number.substr(0, 6), bin) + ":" + hex(number, pan);
 }
 
-class CardMapper : public MorvaneKit {
+class CardMapper : public MorvaneKit
+{
 protected:
     void SetUp() override { ASSERT_TRUE(mapper.Get()); }
 
     // The mapper's own variables fill its configuration's placeholders.
-    void SetLengths(const char* bin, const char* pan) {
+    void SetLengths(const char* bin, const char* pan)
+    {
         SI<ulmarsh::IObject> object(mapper.Get());
         object->SetEnvVar("BinSHALen", bin);
         object->SetEnvVar("PanSHALen", pan);
@@ -56,14 +59,16 @@ protected:
 
     // Map into a filled buffer; the text it wrote, or "<false>" when it
     // returned false (with the buffer checked untouched).
-    std::string Map(const char* clientId, int type) {
+    std::string Map(const char* clientId, int type)
+    {
         std::vector<char> buffer(kBufferSize, kFiller);
         if (!mapper->Map(clientId, type, buffer.data())) {
             EXPECT_EQ(std::string(kBufferSize, kFiller), std::string(buffer.begin(), buffer.end()));
             return "<false>";
         }
         const std::string text(buffer.data());
-        EXPECT_EQ(std::string(kBufferSize - text.size() - 1, kFiller), std::string(buffer.data() + text.size() + 1, kBufferSize - text.size() - 1))
+        EXPECT_EQ(std::string(kBufferSize - text.size() - 1, kFiller),
+                  std::string(buffer.data() + text.size() + 1, kBufferSize - text.size() - 1))
             << "wrote past its text";
         return text;
     }
@@ -71,7 +76,8 @@ protected:
     SI<ICardMapper> mapper = host.Create<ICardMapper>("CardMapper");
 };
 
-struct MapCase {
+struct MapCase
+{
     const char* what;
     std::vector<const char*> prefixes;
     const char* clientId;
@@ -87,12 +93,21 @@ struct MapCase {
     int expectPan;
 };
 
-TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly) {
+TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly)
+{
     const MapCase cases[] = {
         {"card number, configured lengths", {"4"}, kVisa, 5, nullptr, nullptr, kVisa, 5, 10},
         {"track 2 cut at its separator", {"41"}, test_support::kTrack2Bare, 2, nullptr, nullptr, kVisa, 5, 10},
         {"track 2 without separator taken whole", {"41"}, kVisa, 2, nullptr, nullptr, kVisa, 5, 10},
-        {"track 2 prefix checked before the separator", {"4111111111111111="}, "4111111111111111=2512", 2, nullptr, nullptr, nullptr, 0, 0},
+        {"track 2 prefix checked before the separator",
+         {"4111111111111111="},
+         "4111111111111111=2512",
+         2,
+         nullptr,
+         nullptr,
+         nullptr,
+         0,
+         0},
         {"track 1 never", {""}, kVisa, 1, nullptr, nullptr, nullptr, 0, 0},
         {"track 3 never", {""}, kVisa, 3, nullptr, nullptr, nullptr, 0, 0},
         {"bar code never", {""}, kVisa, 4, nullptr, nullptr, nullptr, 0, 0},
@@ -100,10 +115,34 @@ TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly) {
         {"type 0 never", {""}, kVisa, 0, nullptr, nullptr, nullptr, 0, 0},
         {"type 10 never", {""}, kVisa, 10, nullptr, nullptr, nullptr, 0, 0},
         {"no prefix, nothing mapped", {}, kVisa, 5, nullptr, nullptr, nullptr, 0, 0},
-        {"empty prefix maps every number", {""}, test_support::kMapperCard5500, 5, nullptr, nullptr, test_support::kMapperCard5500, 5, 10},
+        {"empty prefix maps every number",
+         {""},
+         test_support::kMapperCard5500,
+         5,
+         nullptr,
+         nullptr,
+         test_support::kMapperCard5500,
+         5,
+         10},
         {"? matches any character", {"?"}, "9999999999", 5, nullptr, nullptr, "9999999999", 5, 10},
-        {"4??0 matches 4120", {"4??0"}, test_support::kMapperCard4120, 5, nullptr, nullptr, test_support::kMapperCard4120, 5, 10},
-        {"4??0 matches 4990", {"4??0"}, test_support::kMapperCard4990, 5, nullptr, nullptr, test_support::kMapperCard4990, 5, 10},
+        {"4??0 matches 4120",
+         {"4??0"},
+         test_support::kMapperCard4120,
+         5,
+         nullptr,
+         nullptr,
+         test_support::kMapperCard4120,
+         5,
+         10},
+        {"4??0 matches 4990",
+         {"4??0"},
+         test_support::kMapperCard4990,
+         5,
+         nullptr,
+         nullptr,
+         test_support::kMapperCard4990,
+         5,
+         10},
         {"4??0 misses 4121", {"4??0"}, test_support::kMapperCard4121, 5, nullptr, nullptr, nullptr, 0, 0},
         {"other prefix misses", {"5", "6011"}, kVisa, 5, nullptr, nullptr, nullptr, 0, 0},
         {"second prefix matches", {"5", "41"}, kVisa, 5, nullptr, nullptr, kVisa, 5, 10},
@@ -127,19 +166,22 @@ TEST_F(CardMapper, MapsMatchingCardNumbersAndTracksOnly) {
     }
 }
 
-TEST_F(CardMapper, DefaultLengthsGiveThirtyOneCharacters) {
+TEST_F(CardMapper, DefaultLengthsGiveThirtyOneCharacters)
+{
     mapper->AddPrefix("4");
     EXPECT_EQ(31u, Map(kVisa, 5).size());
 }
 
-TEST_F(CardMapper, ReadsTheLengthsAgainOnEveryCall) {
+TEST_F(CardMapper, ReadsTheLengthsAgainOnEveryCall)
+{
     mapper->AddPrefix("4");
     EXPECT_EQ(ExpectedHash(kVisa, 5, 10), Map(kVisa, 5));
     SetLengths("5", "3");
     EXPECT_EQ(ExpectedHash(kVisa, 5, 3), Map(kVisa, 5));
 }
 
-TEST_F(CardMapper, RefusesMissingArgumentsAndKeepsPrefixesOnce) {
+TEST_F(CardMapper, RefusesMissingArgumentsAndKeepsPrefixesOnce)
+{
     EXPECT_EQ(0, mapper->AddPrefix(nullptr));
     EXPECT_EQ(1, mapper->AddPrefix("4"));
     EXPECT_EQ(1, mapper->AddPrefix("4"));
@@ -150,7 +192,8 @@ TEST_F(CardMapper, RefusesMissingArgumentsAndKeepsPrefixesOnce) {
     EXPECT_EQ("<false>", Map(kVisa, 5));
 }
 
-TEST_F(CardMapper, ClonesAndCopiesOnlyIntoCardMappers) {
+TEST_F(CardMapper, ClonesAndCopiesOnlyIntoCardMappers)
+{
     mapper->AddPrefix("41");
     mapper->AddPrefix("55");
 

@@ -180,13 +180,11 @@ TEST_F(ClientOperations, RequestsAreShapedForTheWire)
     CentreReply issued;
     issued.content = "<deal><id>1</id></deal>";
     ASSERT_TRUE(centre_.Script("issueDeal", issued));
-    for (const ConversionRow& row : ConversionRows())
-    {
+    for (const ConversionRow& row : ConversionRows()) {
         SCOPED_TRACE(row.name);
         centre_.ClearCalls();
         EXPECT_EQ(row.send(*this), row.expected) << log.All();
-        if (row.expected != 0)
-        {
+        if (row.expected != 0) {
             EXPECT_TRUE(centre_.Calls().empty());
             continue;
         }
@@ -215,8 +213,7 @@ TEST_F(ClientOperations, CardMapperSendsTheHashInPlaceOfTheNumber)
         const char* clientId;
         int sentType;
     } rows[] = {{5, kCard, 6}, {1, test_support::kPurchaseTrack1, 1}};
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.type);
         SI<IInfoRequest> request = ForCard(mapping->CreateInfoRequest(), row.clientId, row.type);
         SI<IAuthResponse> response = Take(mapping->CreateAuthResponse());
@@ -377,27 +374,24 @@ std::vector<AnswerRow> AnswerRows()
          [](ulmarsh::Interface* response, IMorvane*) {
              EXPECT_STREQ(SI<ITokenResponse>(response)->GetValidThrough(), "");
          }},
-        {"a token answer without its response still counts as done", "getAuthToken", Omitting(true, false), 0,
-         RunToken, nullptr},
+        {"a token answer without its response still counts as done", "getAuthToken", Omitting(true, false), 0, RunToken,
+         nullptr},
         {"an answer without its response", "authPoints", Omitting(true, false), -589, RunAuthPoints, nullptr},
-        {"an answer without its status", "authPoints", Omitting(false, true, "<pcId>5</pcId>"), -589,
-         RunAuthPoints,
+        {"an answer without its status", "authPoints", Omitting(false, true, "<pcId>5</pcId>"), -589, RunAuthPoints,
          [](ulmarsh::Interface* response, IMorvane*) {
              EXPECT_EQ(SI<IAuthResponse>(response)->GetTransactionID(), 0);
          }},
-        {"a refund answer without its authorisation part", "refund", Omitting(false, true), -589, RunRefund,
-         nullptr},
+        {"a refund answer without its authorisation part", "refund", Omitting(false, true), -589, RunRefund, nullptr},
         {"a reverse answer without its status", "reverse", Omitting(true, false), -589, RunReverse, nullptr},
         {"an issue answer without its deal", "issueDeal", Reply(0, ""), -589, RunIssueDeal, nullptr},
-        {"a deals answer without its authorisation part", "getInfoDeals", Omitting(false, true), -589,
-         RunInfoDeals, nullptr},
+        {"a deals answer without its authorisation part", "getInfoDeals", Omitting(false, true), -589, RunInfoDeals,
+         nullptr},
     };
 }
 
 TEST_F(ClientOperations, AnswersAreReadIntoTheResponse)
 {
-    for (const AnswerRow& row : AnswerRows())
-    {
+    for (const AnswerRow& row : AnswerRows()) {
         SCOPED_TRACE(row.name);
         centre_.ClearScripts();
         ASSERT_TRUE(centre_.Script(row.soapOperation, row.reply));
@@ -406,8 +400,7 @@ TEST_F(ClientOperations, AnswersAreReadIntoTheResponse)
         if (row.expected == -589) {
             EXPECT_STREQ(LastError(client_.Get(), -589), "Неизвестная ошибка SOAP");
         }
-        if (row.check)
-            row.check(response.Get(), client_.Get());
+        if (row.check) row.check(response.Get(), client_.Get());
     }
 }
 
@@ -433,8 +426,7 @@ TEST_F(ClientOperations, BatchLoadSendsOnePacket)
     EXPECT_STREQ(TransactionOf(LastCall().request)->location, "L-1");
     EXPECT_EQ(TransactionOf(LastCall().request)->partnerId, 77);
     EXPECT_STREQ(sent->sequence->item[0]->union_BatchRequestItem.authData->payment->item[0]->payMeans, "C");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sent->sequence->item[i]->__union_BatchRequestItem, i == 2 ? 3 : i + 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sent->sequence->item[i]->__union_BatchRequestItem, i == 2 ? 3 : i + 1);
     EXPECT_EQ(Dumps("BatchOperation"), 3);
     EXPECT_EQ(log.Count("BatchLoad Response 0", ulmarsh::LOG_INF), 1);
 
@@ -499,7 +491,10 @@ public:
     }
     int Call(const char* name) override { return Record(name); }
     int Call(const char* name, const char*, int, IAuthResponse*) override { return Record(name + std::string("/id")); }
-    int Call(const char* name, ulmarsh::Interface*, IAuthResponse*) override { return Record(name + std::string("/any")); }
+    int Call(const char* name, ulmarsh::Interface*, IAuthResponse*) override
+    {
+        return Record(name + std::string("/any"));
+    }
     int Call(const char* name, IInfoRequest*, IAuthResponse*) override { return Record(name + std::string("/info")); }
     int Call(const char* name, IAuthRequest*, IAuthResponse*, int flags) override
     {

@@ -52,7 +52,8 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         {"chain of two", CertFile("chain.p12"), CertPassword(), "", 0, nullptr, 0},
         {"no chain, CA configured", CertFile("nochain.p12"), CertPassword(), CertFile("ca.pem"), 0, nullptr, 0},
         {"legacy RC2", CertFile("legacy.p12"), CertPassword(), "", 0, nullptr, 0},
-        {"wrong password", CertFile("client.p12"), "not-the-password-42", "", -585, "Error on parsing PKCS12 structure [", 0},
+        {"wrong password", CertFile("client.p12"), "not-the-password-42", "", -585,
+         "Error on parsing PKCS12 structure [", 0},
         {"EC key", CertFile("ec.p12"), CertPassword(), "", -585, "Error on writing private key to PEM [", 0},
         {"empty password", CertFile("client.p12"), "", "", -585, "не задан пароль ключа KeyPassword", 0},
         // No certificate at all: the system's store does not know the test CA.
@@ -61,16 +62,14 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
     };
     const std::string earlierKey = "earlier key";
     const std::string earlierChain = "earlier chain";
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         test_support::CTempDir scratch;  // only for writing the earlier files
         const std::string keyPem = profile_ + "key.pem";
         const std::string caPem = profile_ + "ca.pem";
         std::remove(keyPem.c_str());
         std::remove(caPem.c_str());
-        if (row.init != 0)
-        {
+        if (row.init != 0) {
             std::rename(scratch.Write("key", earlierKey).c_str(), keyPem.c_str());
             std::rename(scratch.Write("ca", earlierChain).c_str(), caPem.c_str());
         }
@@ -80,20 +79,15 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         Configure(client.Get(), centre_, row.keyFile, row.password, row.certFile);
 
         EXPECT_EQ(client->Init(), row.init) << log.All();
-        if (row.warning)
-        {
+        if (row.warning) {
             EXPECT_EQ(log.Count(row.warning, ulmarsh::LOG_WAR), 1) << log.All();
         }
-        if (row.init == 0)
-        {
-            if (!row.keyFile.empty())
-            {
+        if (row.init == 0) {
+            if (!row.keyFile.empty()) {
                 EXPECT_NE(test_support::ReadFile(keyPem).find("-----BEGIN RSA PRIVATE KEY-----"), std::string::npos);
             }
             EXPECT_EQ(client->Echo(), row.echo) << log.All();
-        }
-        else
-        {
+        } else {
             // The runtime's reason, logged and kept as the detail.
             const char* detail = client->GetLastErrorText(row.init);
             ASSERT_NE(detail, nullptr);
@@ -103,8 +97,7 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
             EXPECT_EQ(test_support::ReadFile(caPem), earlierChain);
         }
         EXPECT_EQ(client->UnInit(), 0);
-        if (!row.password.empty())
-        {
+        if (!row.password.empty()) {
             EXPECT_EQ(log.Count(row.password), 0);
         }
     }
@@ -120,8 +113,7 @@ TEST_F(ClientObject, EchoOverMutualTlsAndPeersRefused)
     EXPECT_EQ(log.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
     // The TLS trace child logs the handshake under its own logger.
     int traced = 0;
-    for (const test_support::CLogLine& line : log.Lines())
-        traced += line.logger.find("SSLParser") != std::string::npos;
+    for (const test_support::CLogLine& line : log.Lines()) traced += line.logger.find("SSLParser") != std::string::npos;
     EXPECT_GT(traced, 0) << log.All();
     EXPECT_EQ(client_->UnInit(), 0);
 
@@ -139,8 +131,7 @@ TEST_F(ClientObject, EchoOverMutualTlsAndPeersRefused)
         // TLS 1.3 shows the centre's refusal only at the first read.
         {"no client certificate", "server.pem", "", CertFile("ca.pem"), -509},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
         ASSERT_TRUE(centre.Start()) << centre.Error();
@@ -168,8 +159,7 @@ TEST_F(ClientObject, TlsTraceShowsTheHandshakeOfEachVersion)
     X509_free(certificate);
     const std::string sizeLine = "size = " + std::to_string(certificateSize) + " (";
 
-    for (TestCentre::Tls version : {TestCentre::Tls::V1_2, TestCentre::Tls::V1_3})
-    {
+    for (TestCentre::Tls version : {TestCentre::Tls::V1_2, TestCentre::Tls::V1_3}) {
         const bool tls12 = version == TestCentre::Tls::V1_2;
         SCOPED_TRACE(tls12 ? "TLS 1.2" : "TLS 1.3");
         TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
@@ -180,10 +170,8 @@ TEST_F(ClientObject, TlsTraceShowsTheHandshakeOfEachVersion)
         log.Clear();
         EXPECT_EQ(client->Echo(), 0);
         std::string trace;
-        for (const test_support::CLogLine& line : log.Lines())
-        {
-            if (line.logger.find("SSLParser") != std::string::npos)
-                trace += line.text + "\n";
+        for (const test_support::CLogLine& line : log.Lines()) {
+            if (line.logger.find("SSLParser") != std::string::npos) trace += line.text + "\n";
             EXPECT_NE(line.level, ulmarsh::LOG_ASSERT) << line.text;
         }
         EXPECT_NE(trace.find("SSLRecord"), std::string::npos) << trace;
@@ -203,8 +191,7 @@ TEST_F(ClientObject, FailuresGiveTheirCodesAndTexts)
     client_->SetSendRecvTimeout(1);
     ExpectFailureCodes(
         centre_, [this] { return client_->Echo(); }, [this](int code) { return client_->GetLastErrorText(code); });
-    for (int code : {-507, -480, -509})
-        EXPECT_NE(client_->GetErrorText(code), nullptr) << code;
+    for (int code : {-507, -480, -509}) EXPECT_NE(client_->GetErrorText(code), nullptr) << code;
     client_->UnInit();
 }
 
@@ -218,8 +205,7 @@ TEST_F(ClientObject, MisbehavingCentreGivesItsCode)
         EXPECT_EQ(client->Init(), 0);
         const int result = client->Echo();
         centre.ClearScripts();
-        if (centre.Calls().size() == 1)
-        {
+        if (centre.Calls().size() == 1) {
             EXPECT_EQ(client->Echo(), 0);
         }
         client->UnInit();
@@ -353,9 +339,9 @@ TEST(ClientObjectBare, MissingChildren)
     ASSERT_TRUE(client.Get());
     EXPECT_EQ(client->GetExtensions(), nullptr);
     EXPECT_EQ(client->Init(), -1);
-    EXPECT_EQ(log.Count("Ошибка при создании объекта SSL Parser - логирование SSL выполняться не будет",
-                        ulmarsh::LOG_WAR),
-              1);
+    EXPECT_EQ(
+        log.Count("Ошибка при создании объекта SSL Parser - логирование SSL выполняться не будет", ulmarsh::LOG_WAR),
+        1);
     EXPECT_EQ(client->UnInit(), 0);
     EXPECT_FALSE(host.Create<IMorvane>("MappingMorvane").Get());
 }

@@ -86,13 +86,17 @@ std::vector<OperationRow> OperationRows()
 {
     auto authRow = [](const char* operation, const char* requestDump, const char* responseDump,
                       int (IMorvane::*call)(IAuthRequest*, IAuthResponse*)) {
-        return OperationRow{operation, requestDump, responseDump, kAuthAnswer,
+        return OperationRow{operation,
+                            requestDump,
+                            responseDump,
+                            kAuthAnswer,
                             [call](ClientOperations& kit, SI<ulmarsh::Interface>& slot) {
                                 SI<IAuthRequest> request = kit.Purchase(kit.Client()->CreateAuthRequest());
                                 SI<IAuthResponse> response = Hold(slot, kit.Client()->CreateAuthResponse());
                                 return (kit.Client()->*call)(request.Get(), response.Get());
                             },
-                            ExpectPurchase, ExpectAuthAnswer};
+                            ExpectPurchase,
+                            ExpectAuthAnswer};
     };
     return {
         authRow("authPoints", "AuthRequest", "AuthResponse", &IMorvane::AuthPoints),
@@ -327,8 +331,7 @@ TEST_F(ClientOperations, EverySoapOperationSendsItsRequestAndReadsItsAnswer)
 {
     const std::vector<OperationRow> rows = OperationRows();
     ASSERT_EQ(rows.size(), TestCentre::Operations().size());
-    for (const OperationRow& row : rows)
-    {
+    for (const OperationRow& row : rows) {
         SCOPED_TRACE(row.soapOperation);
         centre_.ClearCalls();
         log.Clear();
@@ -341,8 +344,7 @@ TEST_F(ClientOperations, EverySoapOperationSendsItsRequestAndReadsItsAnswer)
         const CentreCall call = LastCall();
         EXPECT_EQ(call.operation, row.soapOperation);
         EXPECT_EQ(call.soapAction, std::string("urn:#") + row.soapOperation);
-        if (const qc::ns1__TransactionData* transaction = TransactionOf(call.request))
-        {
+        if (const qc::ns1__TransactionData* transaction = TransactionOf(call.request)) {
             EXPECT_STREQ(transaction->terminal, "T-1");
             EXPECT_STREQ(transaction->location, "L-1");
             EXPECT_EQ(transaction->partnerId, 77);
@@ -372,10 +374,8 @@ TEST_F(ClientOperations, ManyCallsLeaveNothingInTheContextAndKeepTheConnection)
     const std::vector<OperationRow> rows = OperationRows();
     // Five rounds of every operation: fewer calls than the centre serves on
     // one connection (the runtime's 100).
-    for (int round = 0; round < 5; ++round)
-    {
-        for (const OperationRow& row : rows)
-        {
+    for (int round = 0; round < 5; ++round) {
+        for (const OperationRow& row : rows) {
             SCOPED_TRACE(std::string(row.soapOperation) + " round " + std::to_string(round));
             CentreReply reply;
             reply.content = row.content;
@@ -412,8 +412,7 @@ TEST_F(ClientOperations, ClientIdentifierFormsSendTheirOwnTransaction)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].operation, "getInfo");
     EXPECT_EQ(calls[1].operation, "getInfoDeals");
-    for (const CentreCall& call : calls)
-    {
+    for (const CentreCall& call : calls) {
         const qc::ns1__TransactionData* sent = TransactionOf(call.request);
         ASSERT_TRUE(sent);
         EXPECT_STREQ(sent->terminal, "T-1");
@@ -439,8 +438,7 @@ TEST_F(ClientOperations, RequestDumpsHideTheCardNumber)
         {5, test_support::kPurchaseCardNumber, test_support::kPurchaseCardNumber},
         {7, test_support::kPurchaseCardData, test_support::kPurchaseCardData},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         log.Clear();
         SI<ITransaction> request = ForCard(client_->CreateTransaction(), row.clientId, row.type);

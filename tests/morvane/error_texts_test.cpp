@@ -88,8 +88,7 @@ TEST(ClientErrorTextTest, TableTextsAndFallbacks)
         {-999, "Неизвестная ошибка ПЦ"},
         {-1000, nullptr},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         const char* text = GetClientErrorText(row.code);
         if (row.text == nullptr)
             EXPECT_EQ(text, nullptr) << "code " << row.code;

@@ -29,7 +29,11 @@ constexpr int kConnectLimit = 1;
 // out: only the bound of the whole exchange can end it.
 constexpr int kSendRecvLimit = 2;
 
-enum class Peer { Silent, Trickling };
+enum class Peer
+{
+    Silent,
+    Trickling
+};
 
 struct Road
 {
@@ -60,11 +64,13 @@ const Road kRoads[] = {
      }},
 };
 
-void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
+void PrintTo(const Road& road, std::ostream* out)
+{
+    *out << road.name;
+}
 
 class ExchangeLimits : public ClientOperations, public ::testing::WithParamInterface<std::tuple<Road, Peer>>
-{
-};
+{};
 
 // The silent peer holds the TLS handshake: a connect failure, nothing sent.
 // The trickling centre got the request: its answer is overdue.
@@ -80,9 +86,9 @@ TEST_P(ExchangeLimits, MisbehavingCentreCannotHoldAnExchange)
     Client()->SetConnectTimeout(kConnectLimit);
     Client()->SetSendRecvTimeout(kSendRecvLimit);
 
-    EXPECT_EQ(Bounded(road.name, kWatchdog, [this, call = road.call] { return call(*this); }), peer == Peer::Silent ? -481 : -509);
-    if (peer == Peer::Trickling)
-    {
+    EXPECT_EQ(Bounded(road.name, kWatchdog, [this, call = road.call] { return call(*this); }),
+              peer == Peer::Silent ? -481 : -509);
+    if (peer == Peer::Trickling) {
         EXPECT_EQ(log.Count("Истек лимит времени обмена с ПЦ", ulmarsh::LOG_WAR), 1) << log.All();
     }
 
@@ -111,8 +117,7 @@ TEST_F(ClientOperations, DisablingConnectionsCutsAHandshakeInProgress)
     Client()->SetConnectTimeout(600);
     Client()->SetSendRecvTimeout(600);
     std::thread cutter([&] {
-        if (silent.WaitAccepted(1, kWatchdog))
-            Client()->DisableConnections();
+        if (silent.WaitAccepted(1, kWatchdog)) Client()->DisableConnections();
     });
     EXPECT_EQ(Bounded("the cut handshake", kWatchdog, [this] { return Client()->Echo(); }), -582);
     cutter.join();

@@ -15,19 +15,21 @@
 using loyalty::ICardMapper;
 using loyalty::IValidator;
 using test_support::CallOperation;
-using ulmarsh::SI;
 using ulmarsh::Interface;
+using ulmarsh::SI;
 
 namespace {
 
 using InterfaceLayout = MorvaneKit;
 
-TEST_F(InterfaceLayout, IdentifiersAreTheSystemsOwn) {
+TEST_F(InterfaceLayout, IdentifiersAreTheSystemsOwn)
+{
     EXPECT_STREQ("loyalty::ICardMapper", ICardMapper::IID);
     EXPECT_STREQ("loyalty::IValidator_V2", IValidator::IID);
 }
 
-TEST_F(InterfaceLayout, CardMapperAddsClearsMaps) {
+TEST_F(InterfaceLayout, CardMapperAddsClearsMaps)
+{
     SI<ICardMapper> mapper = host.Create<ICardMapper>("CardMapper");
     ASSERT_TRUE(mapper.Get());
     char buffer[128] = "";
@@ -37,7 +39,8 @@ TEST_F(InterfaceLayout, CardMapperAddsClearsMaps) {
     EXPECT_FALSE(CallOperation<bool>(mapper.Get(), 2, test_support::kCardNumber, 5, buffer));
 }
 
-TEST_F(InterfaceLayout, ValidatorIntInt64StringDoubleDateTimeClientId) {
+TEST_F(InterfaceLayout, ValidatorIntInt64StringDoubleDateTimeClientId)
+{
     SI<IValidator> validator = host.Create<IValidator>("Validator");
     ASSERT_TRUE(validator.Get());
     void* v = validator.Get();
@@ -53,14 +56,14 @@ TEST_F(InterfaceLayout, ValidatorIntInt64StringDoubleDateTimeClientId) {
     const std::string rules[] = {"count_limit", "amount", "currency", "quantity", "dateTime", "clientid"};
     const std::vector<std::string> lines = log.TextsAt(40000);
     ASSERT_EQ(6u, lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_NE(std::string::npos, lines[i].find(rules[i])) << lines[i];
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(std::string::npos, lines[i].find(rules[i])) << lines[i];
 }
 
 // Every version of the client interface, called by slot: the settings,
 // Init's neighbours and the connection switches sit where the published
 // order puts them (IMorvane(1.11) repeats 1.10's slots without deriving).
-TEST_F(InterfaceLayout, ClientVersionsShareTheirSlots) {
+TEST_F(InterfaceLayout, ClientVersionsShareTheirSlots)
+{
     SI<Interface> client = host.Create<Interface>("BatchLoaderMorvane");
     ASSERT_TRUE(client.Get());
     EXPECT_TRUE(SI<loyalty::IMorvaneBatchLoad>(client.Get()).Get());
@@ -70,21 +73,22 @@ TEST_F(InterfaceLayout, ClientVersionsShareTheirSlots) {
     EXPECT_STREQ(versions[1], loyalty::IMorvane_1_9::IID);
     EXPECT_STREQ(versions[2], loyalty::IMorvane_1_10::IID);
     EXPECT_STREQ(versions[3], loyalty::IMorvane::IID);
-    struct TextSetting {
+    struct TextSetting
+    {
         int set;
         const char* value;
         const char* stored;
     };
     const TextSetting texts[] = {
         {19, " \thttps://centre.example/points\n", "https://centre.example/points"},  // ConnectionString, trimmed
-        {25, "T-1", "T-1"},                                                         // Terminal
-        {29, "L-2", "L-2"},                                                         // Location
-        {31, "ca.pem", "ca.pem"},                                                   // CertFilePath
-        {33, "client.p12", "client.p12"},                                           // KeyFilePath
-        {35, "key-pass", "key-pass"},                                               // KeyPassword
-        {37, "proxy.example", "proxy.example"},                                     // ProxyHost
-        {41, "cashier", "cashier"},                                                 // ProxyUserId
-        {43, "proxy-pass", "proxy-pass"},                                           // ProxyUserPassword
+        {25, "T-1", "T-1"},                                                           // Terminal
+        {29, "L-2", "L-2"},                                                           // Location
+        {31, "ca.pem", "ca.pem"},                                                     // CertFilePath
+        {33, "client.p12", "client.p12"},                                             // KeyFilePath
+        {35, "key-pass", "key-pass"},                                                 // KeyPassword
+        {37, "proxy.example", "proxy.example"},                                       // ProxyHost
+        {41, "cashier", "cashier"},                                                   // ProxyUserId
+        {43, "proxy-pass", "proxy-pass"},                                             // ProxyUserPassword
     };
     const int ints[] = {21, 23, 39};  // ConnectTimeout, SendRecvTimeout, ProxyPort
     Interface* extensions = nullptr;
@@ -111,8 +115,8 @@ TEST_F(InterfaceLayout, ClientVersionsShareTheirSlots) {
         EXPECT_EQ(0, CallOperation<int>(iface, 19, ""));
         log.Clear();
         EXPECT_EQ(-583, CallOperation<int>(iface, 47));  // Echo without ConnectionString
-        EXPECT_EQ(0, CallOperation<int>(iface, 61));      // DisableConnections
-        EXPECT_EQ(0, CallOperation<int>(iface, 62));      // EnableConnections
+        EXPECT_EQ(0, CallOperation<int>(iface, 61));     // DisableConnections
+        EXPECT_EQ(0, CallOperation<int>(iface, 62));     // EnableConnections
         EXPECT_EQ(1, log.Count("Неверный адрес подключения к ПЦ", 40000));
         EXPECT_EQ(1, log.Count("TCP подключения запрещены", 20000));
         EXPECT_EQ(1, log.Count("TCP подключения разрешены", 20000));

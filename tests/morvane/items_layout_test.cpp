@@ -20,29 +20,43 @@ namespace {
 // One property's getter (slot 2i) and setter (slot 2i + 1). start is the
 // value a new object reads, as Read gives it; child names a configured object
 // that the setter takes.
-struct Accessors {
+struct Accessors
+{
     Kind kind;
     const char* property;
     const char* start;
     const char* child;
 };
 
-struct Layout {
+struct Layout
+{
     const char* object;
     const char* interfaceId;
     std::vector<Accessors> accessors;
 };
 
-Accessors Text(const char* property) { return {kText, property, "", nullptr}; }
-Accessors Int64(const char* property) { return {kInt64, property, "0", nullptr}; }
-Accessors Double(const char* property) { return {kDouble, property, "0", nullptr}; }
+Accessors Text(const char* property)
+{
+    return {kText, property, "", nullptr};
+}
+Accessors Int64(const char* property)
+{
+    return {kInt64, property, "0", nullptr};
+}
+Accessors Double(const char* property)
+{
+    return {kDouble, property, "0", nullptr};
+}
 // An object property: "held" when OnCreate fills it, "" when it starts empty.
-Accessors Object(const char* property, const char* start, const char* child) {
+Accessors Object(const char* property, const char* start, const char* child)
+{
     return {kObject, property, start, child};
 }
 
 const std::vector<Accessors> kChequeItem18 = {Text("Product"), Double("Quantity"), Int64("Amount")};
-const std::vector<Accessors> kChequeItem = {Text("Product"), Double("Quantity"), Int64("Amount"),
+const std::vector<Accessors> kChequeItem = {Text("Product"),
+                                            Double("Quantity"),
+                                            Int64("Amount"),
                                             {kInt, "Position", "2147483647", nullptr},
                                             Object("ChequeItemAttr", "held", "Collection")};
 const std::vector<Accessors> kNameValue = {Text("Name"), Text("Value")};
@@ -70,8 +84,12 @@ const std::vector<Layout> kLayouts = {
     {"Deal", "loyalty::IDeal(1.8)", {Int64("ID"), Int64("TypeId")}},
     {"DealType",
      "loyalty::IDealType(1.8)",
-     {Int64("ID"), Text("Name"), Text("Desc"), {kBool, "Exclusive", "0", nullptr},
-      Object("CondRules", "held", "Collection"), Object("DiscRules", "held", "Collection")}},
+     {Int64("ID"),
+      Text("Name"),
+      Text("Desc"),
+      {kBool, "Exclusive", "0", nullptr},
+      Object("CondRules", "held", "Collection"),
+      Object("DiscRules", "held", "Collection")}},
     {"ConditionRule",
      "loyalty::ICondRule(1.8)",
      {Double("MinQnt"), Object("ProdGrp", "", "ProductGroup"), Text("ProdGrpUse")}},
@@ -98,15 +116,19 @@ const std::vector<Layout> kLayouts = {
     {"IssueDealResponse",
      "loyalty::IIssueDealResponse(1.8)",
      {Object("AuthResp", "held", "AuthResponse"), Object("Deal", "", "Deal")}},
-    {"TokenResponse", "loyalty::ITokenResponse", {{kInt, "Status", "0", nullptr}, Text("StatusDesc"), Text("ValidThrough")}},
+    {"TokenResponse",
+     "loyalty::ITokenResponse",
+     {{kInt, "Status", "0", nullptr}, Text("StatusDesc"), Text("ValidThrough")}},
 };
 
-class ItemLayout : public MorvaneKit {
+class ItemLayout : public MorvaneKit
+{
 protected:
     SI<Interface> Create(const char* name) { return host.Create<Interface>(name); }
 };
 
-TEST_F(ItemLayout, EveryOperationInItsSlot) {
+TEST_F(ItemLayout, EveryOperationInItsSlot)
+{
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(std::string(layout.object) + " as " + layout.interfaceId);
         SI<Interface> object = Create(layout.object);
@@ -130,12 +152,40 @@ TEST_F(ItemLayout, EveryOperationInItsSlot) {
             std::string value;
             SI<Interface> child;
             switch (accessors.kind) {
-                case kText: value = "Ёж " + std::to_string(i); CallOperation<void>(iface, set, value.c_str()); break;
-                case kInt: { const int v = 100 + index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
-                case kLong: { const std::int32_t v = -200 - index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
-                case kInt64: { const long long v = 5000000000LL + index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
-                case kDouble: { const double v = 0.5 + index; value = Number(v); CallOperation<void>(iface, set, &v); break; }
-                case kBool: { const bool v = true; value = "1"; CallOperation<void>(iface, set, &v); break; }
+                case kText:
+                    value = "Ёж " + std::to_string(i);
+                    CallOperation<void>(iface, set, value.c_str());
+                    break;
+                case kInt: {
+                    const int v = 100 + index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
+                case kLong: {
+                    const std::int32_t v = -200 - index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
+                case kInt64: {
+                    const long long v = 5000000000LL + index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
+                case kDouble: {
+                    const double v = 0.5 + index;
+                    value = Number(v);
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
+                case kBool: {
+                    const bool v = true;
+                    value = "1";
+                    CallOperation<void>(iface, set, &v);
+                    break;
+                }
                 case kObject:
                     child = Create(accessors.child);
                     ASSERT_NE(nullptr, child.Get());
@@ -163,7 +213,8 @@ TEST_F(ItemLayout, EveryOperationInItsSlot) {
 }
 
 // The parameter operations follow the extension's accessors.
-TEST_F(ItemLayout, ExtensionParameterOperations) {
+TEST_F(ItemLayout, ExtensionParameterOperations)
+{
     SI<Interface> extension = Part(Create("Extension").Get(), "loyalty::IExtension(1.8)");
     void* iface = extension.Get();
     CallOperation<void>(iface, 6, "a", "1");
@@ -177,14 +228,16 @@ TEST_F(ItemLayout, ExtensionParameterOperations) {
 }
 
 // A script host's binder that remembers what it was handed.
-class CBinder : public IScriptBinder {
+class CBinder : public IScriptBinder
+{
 public:
     Interface* QueryInterface(const char*) override { return nullptr; }
     int Release() override { return 1; }
     int AddRef() override { return 1; }
     const char* GetErrorText(int) override { return nullptr; }
     const char* GetLastErrorText(int) override { return nullptr; }
-    int Bind(Interface* pointer, const char* interfaceId, const char* typeName) override {
+    int Bind(Interface* pointer, const char* interfaceId, const char* typeName) override
+    {
         bound = pointer;
         id = interfaceId;
         type = typeName;
@@ -195,7 +248,8 @@ public:
     std::string type;
 };
 
-struct Identity {
+struct Identity
+{
     const char* object;
     std::vector<const char*> interfaces;  // the newest last: the one bound for scripts
     const char* scriptType;
@@ -203,8 +257,10 @@ struct Identity {
 };
 
 const std::vector<Identity> kIdentities = {
-    {"ChequeItem", {"loyalty::IChequeItem(1.8)", "loyalty::IChequeItem(1.9)", "loyalty::IChequeItem(1.11)"},
-     "loyalty::IChequeItem *", false},
+    {"ChequeItem",
+     {"loyalty::IChequeItem(1.8)", "loyalty::IChequeItem(1.9)", "loyalty::IChequeItem(1.11)"},
+     "loyalty::IChequeItem *",
+     false},
     {"ChequeItemAttr", {"loyalty::IChequeItemAttr"}, "loyalty::IChequeItemAttr *", true},
     {"PaymentItem", {"loyalty::IPaymentItem(1.8)"}, "loyalty::IPaymentItem *", true},
     {"CardInfoItem", {"loyalty::ICardInfoItem(1.8)"}, "loyalty::ICardInfoItem *", false},
@@ -227,75 +283,90 @@ const std::vector<Identity> kIdentities = {
     {"Transaction",
      {"loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo", "loyalty::IValidate",
       "loyalty::ITransaction(1.8)"},
-     "loyalty::ITransaction *", true},
+     "loyalty::ITransaction *",
+     true},
     {"AuthRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IInfoRequest(1.11)", "loyalty::IAuthRequest(1.11)"},
-     "loyalty::IAuthRequest *", true},
+     "loyalty::IAuthRequest *",
+     true},
     {"RefundRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::IQueryInfo", "loyalty::IValidate", "loyalty::IInfoRequest(1.11)",
       "loyalty::IAuthRequest(1.11)", "loyalty::IRefundRequest(1.8)"},
-     "loyalty::IRefundRequest *", true},
+     "loyalty::IRefundRequest *",
+     true},
     {"AuthResponse",
      {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.10)", "loyalty::ITransactionLinker(1.8)",
       "loyalty::IAuthResponse(1.11)"},
-     "loyalty::IAuthResponse *", true},
+     "loyalty::IAuthResponse *",
+     true},
     {"RefundResponse",
      {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.11)", "loyalty::ITransactionLinker(1.8)",
       "loyalty::IRefundResponse(1.8)"},
-     "loyalty::IRefundResponse *", true},
+     "loyalty::IRefundResponse *",
+     true},
     {"AuthDealsRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IAuthDealsRequest(1.8)", "loyalty::IAuthDealsRequest(1.10)",
       "loyalty::IAuthDealsRequest(1.11)"},
-     "loyalty::IAuthDealsRequest *", true},
+     "loyalty::IAuthDealsRequest *",
+     true},
     {"InfoRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IInfoRequest(1.8)", "loyalty::IInfoRequest(1.10)", "loyalty::IInfoRequest(1.11)"},
-     "loyalty::IInfoRequest *", true},
-    {"InfoDealsResponse", {"loyalty::ITransactionLinker(1.8)", "loyalty::IInfoDealsResponse(1.8)"},
-     "loyalty::IInfoDealsResponse *", true},
+     "loyalty::IInfoRequest *",
+     true},
+    {"InfoDealsResponse",
+     {"loyalty::ITransactionLinker(1.8)", "loyalty::IInfoDealsResponse(1.8)"},
+     "loyalty::IInfoDealsResponse *",
+     true},
     {"LinkRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::ILinkRequest(1.8)"},
-     "loyalty::ILinkRequest *", true},
+     "loyalty::ILinkRequest *",
+     true},
     {"ReplaceRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IReplaceRequest(1.8)"},
-     "loyalty::IReplaceRequest *", true},
+     "loyalty::IReplaceRequest *",
+     true},
     {"DirectRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IDirectRequest(1.8)"},
-     "loyalty::IDirectRequest *", true},
+     "loyalty::IDirectRequest *",
+     true},
     {"IssueDealRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::IIssueDealRequest(1.8)"},
-     "loyalty::IIssueDealRequest *", true},
+     "loyalty::IIssueDealRequest *",
+     true},
     {"IssueDealResponse", {"loyalty::IIssueDealResponse(1.8)"}, "loyalty::IIssueDealResponse *", true},
     {"CardholderRequest",
      {"loyalty::ITransaction(1.8)", "loyalty::ITransactionID_V2", "loyalty::ISetCardMapper", "loyalty::IQueryInfo",
       "loyalty::IValidate", "loyalty::ICardholderRequest_V2"},
-     "loyalty::ICardholderRequest *", true},
+     "loyalty::ICardholderRequest *",
+     true},
     {"TokenResponse", {"loyalty::ITokenResponse"}, "loyalty::ITokenResponse *", true},
 };
 
 // Each identifier leads to a part of the one object; the XML form only where
 // the class has one; the script binding hands over the newest interface.
-TEST_F(ItemLayout, IdentifiersAndScriptBinding) {
+TEST_F(ItemLayout, IdentifiersAndScriptBinding)
+{
     for (const Identity& identity : kIdentities) {
         SCOPED_TRACE(identity.object);
         SI<Interface> object = Create(identity.object);
         ASSERT_NE(nullptr, object.Get());
         ulmarsh::IObject* self = SI<ulmarsh::IObject>(object).Get();
         std::vector<const char*> ids = identity.interfaces;
-        ids.insert(ids.end(), {"ulmarsh::IPropertySet", "ulmarsh::IClonable", "IPythonObject", "ulmarsh::ISysObject_V7"});
+        ids.insert(ids.end(),
+                   {"ulmarsh::IPropertySet", "ulmarsh::IClonable", "IPythonObject", "ulmarsh::ISysObject_V7"});
         for (const char* id : ids) {
             SI<Interface> part = Part(object.Get(), id);
             ASSERT_NE(nullptr, part.Get()) << id;
             EXPECT_EQ(self, SI<ulmarsh::IObject>(part).Get()) << id;
         }
-        EXPECT_EQ(identity.xmlForm,
-                  Part(object.Get(), "ulmarsh::ISerializible2Xml").Get() != nullptr);
+        EXPECT_EQ(identity.xmlForm, Part(object.Get(), "ulmarsh::ISerializible2Xml").Get() != nullptr);
 
         CBinder binder;
         const int before = object->AddRef() - 1;

@@ -44,9 +44,13 @@ const test_support::ChildClasses kChildClasses = {
     {"AccStatementInfo", "400CE45E-DA25-4017-9892-7B70BF4DD3B8"},
 };
 
-std::string ModuleDirectory() { return std::filesystem::path(MORVANE_MODULE).parent_path().string(); }
+std::string ModuleDirectory()
+{
+    return std::filesystem::path(MORVANE_MODULE).parent_path().string();
+}
 
-TEST(MorvaneRoundTrip, EveryClassComesBackWhole) {
+TEST(MorvaneRoundTrip, EveryClassComesBackWhole)
+{
     CFrameworkFactory factory(test_support::ReadFile(MORVANE_TEST_CONFIG), ModuleDirectory());
     // The classes with properties; the others (the card mapper) are there to
     // fill their properties.
@@ -58,11 +62,13 @@ TEST(MorvaneRoundTrip, EveryClassComesBackWhole) {
 
 // A position and a statement line cannot live without their lists; a deal
 // type, a product group and an extension are made with their lists empty.
-TEST(MorvaneRoundTrip, UnknownCollectionClass) {
+TEST(MorvaneRoundTrip, UnknownCollectionClass)
+{
     std::string config = test_support::ReadFile(MORVANE_TEST_CONFIG);
     const std::string known = "name=\"Collection\" typeid=\"99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0\"";
     ASSERT_NE(std::string::npos, config.find(known));
-    config.replace(config.find(known), known.size(), "name=\"Collection\" typeid=\"00000000-0000-0000-0000-000000000000\"");
+    config.replace(config.find(known), known.size(),
+                   "name=\"Collection\" typeid=\"00000000-0000-0000-0000-000000000000\"");
     CFrameworkFactory factory(config, ModuleDirectory());
     const auto create = [&](const char* name, const char* id) {
         return SI<ulmarsh::Interface>(factory->CreateObject(name, id, nullptr), true);

@@ -18,15 +18,18 @@ using ulmarsh::SI;
 
 namespace {
 
-class ItemValues : public MorvaneKit {
+class ItemValues : public MorvaneKit
+{
 protected:
     template <class I>
-    SI<I> Clone(I* object) {
+    SI<I> Clone(I* object)
+    {
         return SI<I>(SI<ulmarsh::IClonable>(object)->Clone());
     }
 };
 
-TEST_F(ItemValues, ChequeItemClonesItsAttributes) {
+TEST_F(ItemValues, ChequeItemClonesItsAttributes)
+{
     SI<loyalty::IChequeItem> item = host.Create<loyalty::IChequeItem>("ChequeItem");
     ASSERT_NE(nullptr, item.Get());
     item->SetProduct("4600000000001");
@@ -54,7 +57,8 @@ TEST_F(ItemValues, ChequeItemClonesItsAttributes) {
     EXPECT_STREQ("4600000000001", old->GetProduct());
 }
 
-TEST_F(ItemValues, DealTypeClonesItsRuleTree) {
+TEST_F(ItemValues, DealTypeClonesItsRuleTree)
+{
     SI<loyalty::IDealType> dealType = host.Create<loyalty::IDealType>("DealType");
     SI<loyalty::ICondRule> condition = host.Create<loyalty::ICondRule>("ConditionRule");
     SI<loyalty::IDiscRule> discount = host.Create<loyalty::IDiscRule>("DiscountRule");
@@ -93,7 +97,8 @@ TEST_F(ItemValues, DealTypeClonesItsRuleTree) {
     EXPECT_EQ(1, group->GetProducts()->GetCount());
 }
 
-TEST_F(ItemValues, ExtensionParameters) {
+TEST_F(ItemValues, ExtensionParameters)
+{
     SI<loyalty::IExtension> extension = host.Create<loyalty::IExtension>("Extension");
     ASSERT_NE(nullptr, extension.Get());
     EXPECT_EQ(0, extension->GetParamCount());

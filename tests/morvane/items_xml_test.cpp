@@ -17,9 +17,11 @@ namespace {
 
 using ItemXml = MorvaneXmlKit;
 
-class GoldenForm : public ItemXml, public ::testing::WithParamInterface<const char*> {};
+class GoldenForm : public ItemXml, public ::testing::WithParamInterface<const char*>
+{};
 
-TEST_P(GoldenForm, RestoredAndSavedUnchanged) {
+TEST_P(GoldenForm, RestoredAndSavedUnchanged)
+{
     const std::string golden = Golden(std::string(GetParam()) + ".xml");
     SI<ISerializible2Xml> object = Restore(golden);
     ASSERT_NE(nullptr, object.Get()) << GetParam();
@@ -34,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Items, GoldenForm,
 
 // The token is a secret: the form written to the log hides it, the stored
 // form keeps it.
-TEST_F(ItemXml, LoggedFormHidesTheToken) {
+TEST_F(ItemXml, LoggedFormHidesTheToken)
+{
     SI<ISerializible2Xml> object = Restore(Golden("Authentication.xml"));
     ASSERT_NE(nullptr, object.Get());
     EXPECT_STREQ("tok3n", SI<loyalty::IAuthentication>(object)->GetToken());
@@ -49,7 +52,8 @@ TEST_F(ItemXml, LoggedFormHidesTheToken) {
 
 // Built through the interfaces rather than read from a file: the pairs come
 // back as pairs of the configured names, in their order.
-TEST_F(ItemXml, ClassifiersAndParametersSurviveSaveAndRestore) {
+TEST_F(ItemXml, ClassifiersAndParametersSurviveSaveAndRestore)
+{
     SI<loyalty::IProductGroup> group = host.Create<loyalty::IProductGroup>("ProductGroup");
     ASSERT_NE(nullptr, group.Get());
     for (const char* value : {"Acme", "Зенит"}) {
@@ -78,11 +82,12 @@ TEST_F(ItemXml, ClassifiersAndParametersSurviveSaveAndRestore) {
 
 // A reader that knows only the list's own form reads the element and leaves
 // the pairs; one that lacks "Value" reads the empty text.
-TEST_F(ItemXml, FormsReadWithWhatIsMissing) {
-    SI<loyalty::IExtension> extension(Restore(
-        "<Extension class_id=\"87A6EBA5-A7AA-4642-84BA-15E9584AF755\" version=\"1\"><ObjectData Type=\"T\">"
-        "<Params class_id=\"99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0\" version=\"1\"><ObjectData/>"
-        "<ExtensionParam Name=\"n\"/></Params></ObjectData></Extension>"));
+TEST_F(ItemXml, FormsReadWithWhatIsMissing)
+{
+    SI<loyalty::IExtension> extension(
+        Restore("<Extension class_id=\"87A6EBA5-A7AA-4642-84BA-15E9584AF755\" version=\"1\"><ObjectData Type=\"T\">"
+                "<Params class_id=\"99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0\" version=\"1\"><ObjectData/>"
+                "<ExtensionParam Name=\"n\"/></Params></ObjectData></Extension>"));
     ASSERT_NE(nullptr, extension.Get());
     ASSERT_EQ(1, extension->GetParamCount());
     EXPECT_STREQ("", extension->GetParamValue(0));

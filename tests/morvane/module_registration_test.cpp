@@ -39,8 +39,7 @@ std::vector<std::string> TableTypeIds()
 bool Answers(ulmarsh::Interface* object, const char* interfaceId)
 {
     ulmarsh::Interface* found = object->QueryInterface(interfaceId);
-    if (found)
-        found->Release();
+    if (found) found->Release();
     return found != nullptr;
 }
 
@@ -62,8 +61,7 @@ protected:
     void TearDown() override
     {
         factory_->Release();
-        if (library_)
-            dlclose(library_);
+        if (library_) dlclose(library_);
     }
 
     void* library_ = nullptr;
@@ -117,12 +115,11 @@ TEST_F(ModuleRegistration, ClientTypeIdsCreateTheirClasses)
         {"28BF73DB-9620-474e-B220-02DB89AC877C", loyalty::IMorvaneConnectControl::IID, ulmarsh::IObjectStub::IID},
         {"19EFA86F-1B74-4b23-AABB-FF3C0940F343", ulmarsh::IObjectStub::IID, loyalty::IMorvaneConnectControl::IID},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.typeId);
         SI<loyalty::IMorvane> client;
-        client.Attach(static_cast<loyalty::IMorvane*>(
-            factory_->CreateByClassId(row.typeId, loyalty::IMorvane::IID, nullptr)));
+        client.Attach(
+            static_cast<loyalty::IMorvane*>(factory_->CreateByClassId(row.typeId, loyalty::IMorvane::IID, nullptr)));
         ASSERT_TRUE(client.Get());
         EXPECT_TRUE(Answers(client.Get(), row.answers));
         EXPECT_FALSE(Answers(client.Get(), row.refuses));
@@ -132,8 +129,7 @@ TEST_F(ModuleRegistration, ClientTypeIdsCreateTheirClasses)
 }
 
 class ModuleReload : public MorvaneKit
-{
-};
+{};
 
 // Unregistering the module undoes its TLS set-up only so far that a new
 // registration brings it back: the client speaks TLS as before.

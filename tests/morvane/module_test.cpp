@@ -19,7 +19,8 @@ using ulmarsh::SI;
 
 namespace {
 
-struct ClassRow {
+struct ClassRow
+{
     const char* typeId;
     const char* name;
 };
@@ -33,7 +34,8 @@ const ClassRow kClassRows[] = {
 
 // query_interface, and the generated code's callbacks that the shared gSOAP
 // runtime looks up by name: nothing else.
-TEST(MorvaneLibrary, ExportsQueryInterfaceAndTheSoapRuntimeCallbacksOnly) {
+TEST(MorvaneLibrary, ExportsQueryInterfaceAndTheSoapRuntimeCallbacksOnly)
+{
     std::vector<std::string> expected{"query_interface"};
     std::istringstream callbacks(MORVANE_MODULE_EXPORTS);
     for (std::string name; callbacks >> name;) expected.push_back(name);
@@ -41,7 +43,8 @@ TEST(MorvaneLibrary, ExportsQueryInterfaceAndTheSoapRuntimeCallbacksOnly) {
     EXPECT_EQ(expected, test_support::ExportedSymbols(MORVANE_MODULE));
 }
 
-TEST(MorvaneLibrary, AnswersOnlyTheModuleInterfaces) {
+TEST(MorvaneLibrary, AnswersOnlyTheModuleInterfaces)
+{
     void* library = dlopen(MORVANE_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, library) << dlerror();
     auto query = reinterpret_cast<ulmarsh::Interface* (*)(const char*)>(dlsym(library, "query_interface"));
@@ -57,7 +60,8 @@ TEST(MorvaneLibrary, AnswersOnlyTheModuleInterfaces) {
     dlclose(library);
 }
 
-TEST(MorvaneClassTable, RowsAscendByTypeIdentifierEachOnce) {
+TEST(MorvaneClassTable, RowsAscendByTypeIdentifierEachOnce)
+{
     const auto before = [](const ClassRow& a, const ClassRow& b) { return std::strcmp(a.typeId, b.typeId) < 0; };
     EXPECT_TRUE(std::adjacent_find(std::begin(kClassRows), std::end(kClassRows), [&](const auto& a, const auto& b) {
                     return !before(a, b);
@@ -66,7 +70,8 @@ TEST(MorvaneClassTable, RowsAscendByTypeIdentifierEachOnce) {
 
 using MorvaneModule = MorvaneKit;
 
-TEST_F(MorvaneModule, ReportsItsVersionAndBuild) {
+TEST_F(MorvaneModule, ReportsItsVersionAndBuild)
+{
     SI<ulmarsh::IModuleLoader> loader(host.Factory());
     ASSERT_TRUE(loader.Get());
     ulmarsh::IModuleInfo* info = loader->GetModuleInfo("morvane");
@@ -75,13 +80,15 @@ TEST_F(MorvaneModule, ReportsItsVersionAndBuild) {
     EXPECT_EQ(1, log.Count("Модуль morvane успешно загружен версия 1.17.2230 дата сборки Feb  9 2016"));
 }
 
-TEST_F(MorvaneModule, FactoryReceivesTheRowsInTableOrder) {
+TEST_F(MorvaneModule, FactoryReceivesTheRowsInTableOrder)
+{
     std::vector<std::string> expected;
     for (const ClassRow& row : kClassRows) expected.push_back(row.typeId);
     EXPECT_EQ(expected, test_support::RegisteredAmong(log.TextsAt(10000), expected));
 }
 
-TEST_F(MorvaneModule, EveryRowIsCreatedByItsConfiguredName) {
+TEST_F(MorvaneModule, EveryRowIsCreatedByItsConfiguredName)
+{
     for (const ClassRow& row : kClassRows) {
         SI<ulmarsh::IObject> object = host.Create<ulmarsh::IObject>(row.name);
         ASSERT_TRUE(object.Get()) << row.name;

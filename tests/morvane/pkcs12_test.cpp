@@ -30,8 +30,7 @@ using test_support::ReadFile;
 int Count(const std::string& text, const std::string& part)
 {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
 }
 
@@ -48,7 +47,8 @@ bool KeyOpensWith(const std::string& pem, const std::string& pass)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {};
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
@@ -78,8 +78,7 @@ TEST_F(Pkcs12Test, ConvertedFilesHoldTheKeyTheCertificateAndTheChain)
         int chain;  // certificates expected in ca.pem
     };
     const Row rows[] = {{"client.p12", 1}, {"chain.p12", 2}, {"nochain.p12", 0}, {"legacy.p12", 1}};
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         ASSERT_EQ(Convert(CertFile(row.file), CertPassword()), 0) << log_.All();
         EXPECT_EQ(keyFile_, profile_ / "key.pem");
@@ -132,12 +131,10 @@ TEST_F(Pkcs12Test, FailuresLeaveEarlierFilesAsTheyWere)
         {"not PKCS#12", notPkcs12, CertPassword(), "Error on reading PKCS structure ["},
         {"EC key", CertFile("ec.p12"), CertPassword(), "Error on writing private key to PEM ["},
         {"empty password", CertFile("client.p12"), "", "не задан пароль ключа KeyPassword"},
-        {"missing file", profile_ / "missing.p12", CertPassword(),
-         "CFileBio: Ошибка при попытке открытия файла "},
+        {"missing file", profile_ / "missing.p12", CertPassword(), "CFileBio: Ошибка при попытке открытия файла "},
         {"no file configured", "", "", "CFileBio: Ошибка при попытке открытия файла "},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         profile_.Write("key.pem", "earlier key");
         profile_.Write("ca.pem", "earlier chain");
@@ -159,7 +156,8 @@ TEST_F(Pkcs12Test, PlantedLinkIsReplacedAndItsTargetUntouched)
     ASSERT_EQ(symlink(target.c_str(), (profile_ / "key.pem").c_str()), 0);
     ASSERT_EQ(Convert(CertFile("client.p12"), CertPassword()), 0);
     EXPECT_EQ(ReadFile(target), "not to be touched");
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(lstat((profile_ / "key.pem").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_TRUE(KeyOpensWith(profile_.Read("key.pem"), CertPassword()));
@@ -172,16 +170,15 @@ TEST_F(Pkcs12Test, ConcurrentConversionsNeverShowAPartialFile)
     std::atomic<bool> done{false};
     std::atomic<int> partial{0};
     std::thread reader([&] {
-        while (!done)
-        {
+        while (!done) {
             const std::string key = profile_.Read("key.pem");
-            if (key != "<missing>" && (Count(key, "-----END CERTIFICATE-----") != 1 || !KeyOpensWith(key, CertPassword())))
+            if (key != "<missing>" &&
+                (Count(key, "-----END CERTIFICATE-----") != 1 || !KeyOpensWith(key, CertPassword())))
                 ++partial;
         }
     });
     auto convert = [&] {
-        for (int i = 0; i < 15; ++i)
-        {
+        for (int i = 0; i < 15; ++i) {
             std::string key = CertFile("client.p12");
             std::string ca;
             EXPECT_EQ(sslpp::ConvertPkcs12ToPem(key, CertPassword(), profile_ / "key.pem", profile_ / "ca.pem"), 1);
@@ -223,15 +220,11 @@ TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
-    if (child == 0)
-    {
+    if (child == 0) {
         int failures = 0;
-        try
-        {
+        try {
             sslpp::ConvertPkcs12ToPem(CertFile("client.p12"), "", profile / "key.pem", profile / "ca.pem");
-        }
-        catch (const std::exception&)
-        {
+        } catch (const std::exception&) {
             ++failures;
         }
         CTestClientHolder client;
@@ -242,10 +235,8 @@ TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
     std::string output;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             FAIL() << "the child waits on the terminal: " << output;
@@ -255,11 +246,9 @@ TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
         FD_ZERO(&ready);
         FD_SET(terminal, &ready);
         timeval wait{0, 100000};
-        if (select(terminal + 1, &ready, nullptr, nullptr, &wait) > 0)
-        {
+        if (select(terminal + 1, &ready, nullptr, nullptr, &wait) > 0) {
             const ssize_t n = read(terminal, buffer, sizeof buffer);
-            if (n > 0)
-                output.append(buffer, static_cast<size_t>(n));
+            if (n > 0) output.append(buffer, static_cast<size_t>(n));
         }
     }
     close(terminal);

@@ -66,10 +66,8 @@ bool EndsWith(const std::string& text, const std::string& tail)
 LinkState ReadLinkState(const test_support::CLogCapture& log)
 {
     LinkState state{true, 60};
-    for (const test_support::CLogLine& line : log.Lines())
-    {
-        if (!EndsWith(line.logger, "Realtime"))
-            continue;
+    for (const test_support::CLogLine& line : log.Lines()) {
+        if (!EndsWith(line.logger, "Realtime")) continue;
         if (line.text == kOnline)
             state.online = true;
         else if (line.text == kOffline)
@@ -86,10 +84,8 @@ template <class Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds limit = 30s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(20ms);
     }
     return true;
@@ -152,8 +148,10 @@ protected:
     // "LPCRequestTimeout=\"1\"".
     void Boot(const std::string& settings = "")
     {
-        const std::string env = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
-                                "<EnvVars Version=\"1.4\" EchoURL=\"" + centre_.PingUrl() + "\" " + settings + "/>";
+        const std::string env =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
+            "<EnvVars Version=\"1.4\" EchoURL=\"" +
+            centre_.PingUrl() + "\" " + settings + "/>";
         host_ = std::make_unique<test_support::CFrameworkHost>(FRAMEWORK_LIBRARY, MORVANE_TEST_CONFIG, env);
         client_ = NewClient();
     }
@@ -163,8 +161,7 @@ protected:
     {
         SI<IMorvane> client = host_->Create<IMorvane>("Morvane");
         EXPECT_TRUE(client.Get());
-        if (!client.Get())
-            return client;
+        if (!client.Get()) return client;
         Configure(client.Get(), centre_, CertFile("client.p12"));
         Identify(client.Get());
         EXPECT_EQ(client->Init(), 0) << log_.All();
@@ -183,13 +180,11 @@ protected:
 
 int RealtimeClient::Run(Send send)
 {
-    if (send == Send::Echo)
-        return client_->Echo();
+    if (send == Send::Echo) return client_->Echo();
     SI<loyalty::IAuthRequest> request = send == Send::Invalid ? Take(client_->CreateAuthRequest())
-                                                               : Purchase(client_.Get(), client_->CreateAuthRequest());
+                                                              : Purchase(client_.Get(), client_->CreateAuthRequest());
     SI<loyalty::IAuthResponse> response = Take(client_->CreateAuthResponse());
-    if (send == Send::PurchaseForward)
-        return client_->AuthPoints(request.Get(), response.Get());
+    if (send == Send::PurchaseForward) return client_->AuthPoints(request.Get(), response.Get());
     return client_->AuthPoints_V1(request.Get(), response.Get(), 0);
 }
 
@@ -232,8 +227,7 @@ TEST_F(RealtimeClient, ResultsMoveTheStateAndThePeriod)
         {"status 400", Send::Purchase, Status(400, "Ошибка"), -400, {false, 70}},
         {"status 136 while offline", Send::Purchase, Status(136, "Счет карты заблокирован"), -136, {false, 70}},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(centre_.Script(row.send == Send::Echo ? "echo" : "authPoints", row.reply));
         const size_t calls = centre_.Calls().size();
@@ -269,12 +263,10 @@ TEST_F(RealtimeClient, RequestsByClientIdentifierRunTheWrapperOnce)
     };
     for (const char* operation : {"getInfo", "getInfo2", "getInfoDeals"})
         ASSERT_TRUE(centre_.Script(operation, Dropped()));
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // Back online first (nothing is logged before the first request).
-        if (!State().online)
-        {
+        if (!State().online) {
             ASSERT_EQ(Run(Send::Echo), 0);
         }
         ASSERT_TRUE(State().online) << log_.All();
@@ -301,8 +293,7 @@ TEST_F(RealtimeClient, MisbehavingCentreTakesTheLineOffline)
         const int result = client->Echo();
         EXPECT_FALSE(State().online) << log_.All();
         centre.ClearScripts();
-        if (centre.Calls().size() == 1)
-        {
+        if (centre.Calls().size() == 1) {
             EXPECT_EQ(client->Echo(), 0);
             EXPECT_TRUE(State().online);
         }
@@ -315,8 +306,7 @@ TEST_F(RealtimeClient, PeriodGrowthStopsAtTheMaximum)
 {
     Boot("MaxCheckOnlinePeriod=\"75\"");
     EXPECT_EQ(Control()->GetMaxCheckOnlinePeriod(), 75);
-    for (int expected : {70, 75, 75})
-    {
+    for (int expected : {70, 75, 75}) {
         EXPECT_EQ(client_->Echo(), 0);
         EXPECT_EQ(State(), (LinkState{true, expected}));
     }
@@ -421,8 +411,7 @@ TEST_F(RealtimeClient, SwitchingOffAlwaysReturnsAndStopsTheChecks)
     centre_.ScriptPing(Late(100ms));
     std::mt19937 random(20160209);
     std::uniform_int_distribution<int> pause(0, 250);
-    for (int round = 0; round < 8; ++round)
-    {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         // A new client each round, so that its first check is due at once.
         client_ = NewClient();
@@ -431,11 +420,9 @@ TEST_F(RealtimeClient, SwitchingOffAlwaysReturnsAndStopsTheChecks)
         ASSERT_EQ(control->EnableConnectControl(true), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         std::thread request;
-        if (round % 2 == 1)
-            request = std::thread([this] { EXPECT_EQ(client_->Echo(), 0); });
+        if (round % 2 == 1) request = std::thread([this] { EXPECT_EQ(client_->Echo(), 0); });
         ASSERT_EQ(control->EnableConnectControl(false), 0);
-        if (request.joinable())
-            request.join();
+        if (request.joinable()) request.join();
         log_.Clear();
         std::this_thread::sleep_for(150ms);
         EXPECT_EQ(log_.Count("Проверка связи с ПЦ"), 0) << log_.All();
@@ -468,8 +455,7 @@ TEST_F(RealtimeClient, SwitchingOffWhileACheckWaitsForTheLineReturns)
         disabled.set_value(enabled && waiting ? control->EnableConnectControl(false) : -1);
         lock->Unlock(false);
     });
-    if (result.wait_for(10s) != std::future_status::ready)
-    {
+    if (result.wait_for(10s) != std::future_status::ready) {
         std::fprintf(stderr, "EnableConnectControl(false) did not return within 10 s:\n%s\n", log_.All().c_str());
         std::_Exit(EXIT_FAILURE);  // the disabler cannot be joined any more
     }
@@ -488,8 +474,8 @@ TEST_F(RealtimeClient, EnablingTwiceStartsEachThreadOnce)
     // Each thread logs its start on its own time: wait for both lines, and
     // count them once the threads are stopped, when no more can come.
     ASSERT_TRUE(WaitFor([&] {
-        return centre_.PingCount() >= 1 && log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER) >= 1
-               && log_.Count("----> EchoProc", ulmarsh::LOG_ENTER) >= 1;
+        return centre_.PingCount() >= 1 && log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER) >= 1 &&
+               log_.Count("----> EchoProc", ulmarsh::LOG_ENTER) >= 1;
     })) << log_.All();
     EXPECT_EQ(control->EnableConnectControl(false), 0);
     EXPECT_EQ(log_.Count("----> TimeLimiterProc", ulmarsh::LOG_ENTER), 1);

@@ -34,11 +34,13 @@ using ulmarsh::SI;
 
 namespace {
 
-class RequestValidation : public MorvaneKit {
+class RequestValidation : public MorvaneKit
+{
 public:
     // The builders the case table's rows call.
     // A request of class name whose every field passes.
-    SI<ITransaction> ValidRequest(const char* name) {
+    SI<ITransaction> ValidRequest(const char* name)
+    {
         SI<ITransaction> request = host.Create<ITransaction>(name);
         request->SetTerminal("T-01");
         request->SetLocation("Shop-5");
@@ -64,7 +66,8 @@ public:
         return request;
     }
 
-    void AddDeal(loyalty::IAuthDealsRequest* request, long long id) {
+    void AddDeal(loyalty::IAuthDealsRequest* request, long long id)
+    {
         SI<loyalty::IDeal> deal = host.Create<loyalty::IDeal>("Deal");
         deal->SetID(id);
         request->GetDeals()->Add(deal.Get());
@@ -72,14 +75,16 @@ public:
 
     SI<ulmarsh::Interface> Make(const char* name) { return host.Create<ulmarsh::Interface>(name); }
 
-    void AddPayment(IAuthRequest* request, const char* means, long long amount) {
+    void AddPayment(IAuthRequest* request, const char* means, long long amount)
+    {
         SI<loyalty::IPaymentItem> payment = host.Create<loyalty::IPaymentItem>("PaymentItem");
         payment->SetPayMeans(means);
         payment->SetAmount(amount);
         request->GetPayment()->Add(payment.Get());
     }
 
-    SI<loyalty::IChequeItem> AddItem(IAuthRequest* request, const char* product, long long amount) {
+    SI<loyalty::IChequeItem> AddItem(IAuthRequest* request, const char* product, long long amount)
+    {
         SI<loyalty::IChequeItem> item = host.Create<loyalty::IChequeItem>("ChequeItem");
         item->SetProduct(product);
         item->SetAmount(amount);
@@ -88,14 +93,16 @@ public:
         return item;
     }
 
-    void AddAttribute(loyalty::IChequeItem* item, const char* name, const char* value) {
+    void AddAttribute(loyalty::IChequeItem* item, const char* name, const char* value)
+    {
         SI<loyalty::IChequeItemAttr> attribute = host.Create<loyalty::IChequeItemAttr>("ChequeItemAttr");
         attribute->SetName(name);
         attribute->SetValue(value);
         item->GetChequeItemAttr()->Add(attribute.Get());
     }
 
-    SI<loyalty::IExtension> AddExtension(ITransaction* request, const char* type) {
+    SI<loyalty::IExtension> AddExtension(ITransaction* request, const char* type)
+    {
         SI<loyalty::IExtension> extension = host.Create<loyalty::IExtension>("Extension");
         extension->SetType(type);
         request->GetExtensions()->Add(extension.Get());
@@ -105,7 +112,8 @@ public:
     SI<loyalty::IValidator> validator = host.Create<loyalty::IValidator>("Validator");
 };
 
-struct ValidationCase {
+struct ValidationCase
+{
     const char* what;
     const char* object;
     std::function<void(RequestValidation&, ITransaction*, IAuthRequest*)> change;
@@ -121,14 +129,26 @@ const std::string kLongValue(2001, 'v');
 
 // Compared byte for byte by the cash-register programs, so kept in their
 // Windows-1251.
-const std::string kDataWithFormOptions = Utf8ToCharset(
-    "В запросе Cardholder не могут быть одновременно включены данные держателя карты и параметры анкеты",
-    "WINDOWS-1251");
+const std::string kDataWithFormOptions =
+    Utf8ToCharset("В запросе Cardholder не могут быть одновременно включены данные держателя карты и параметры анкеты",
+                  "WINDOWS-1251");
 
-SI<loyalty::IAuthDealsRequest> Deals(T t) { return SI<loyalty::IAuthDealsRequest>(t); }
-SI<loyalty::IInfoRequest> Info(T t) { return SI<loyalty::IInfoRequest>(t); }
-SI<loyalty::IIssuedDeal> IssuedDeal(T t) { return SI<loyalty::IIssuedDeal>(SI<loyalty::IIssueDealRequest>(t)->GetDeal()); }
-SI<loyalty::ICardholderRequest> Cardholder(T t) { return SI<loyalty::ICardholderRequest>(t); }
+SI<loyalty::IAuthDealsRequest> Deals(T t)
+{
+    return SI<loyalty::IAuthDealsRequest>(t);
+}
+SI<loyalty::IInfoRequest> Info(T t)
+{
+    return SI<loyalty::IInfoRequest>(t);
+}
+SI<loyalty::IIssuedDeal> IssuedDeal(T t)
+{
+    return SI<loyalty::IIssuedDeal>(SI<loyalty::IIssueDealRequest>(t)->GetDeal());
+}
+SI<loyalty::ICardholderRequest> Cardholder(T t)
+{
+    return SI<loyalty::ICardholderRequest>(t);
+}
 
 const std::vector<ValidationCase> kCases = {
     {"valid transaction", "Transaction", [](V, T, A) {}, nullptr, nullptr},
@@ -359,8 +379,8 @@ const std::vector<ValidationCase> kCases = {
      },
      "Неверное значение [promoid]", nullptr},
     {"amount beyond the rule", "DirectRequest",
-     [](V, T t, A) { SI<loyalty::IDirectRequest>(t)->SetAmount(-1000000000000000000LL); },
-     "Неверное значение [amount]", nullptr},
+     [](V, T t, A) { SI<loyalty::IDirectRequest>(t)->SetAmount(-1000000000000000000LL); }, "Неверное значение [amount]",
+     nullptr},
 
     {"deal without dates", "IssueDealRequest", [](V, T, A) {}, nullptr, nullptr},
     {"deal type before the transaction", "IssueDealRequest",
@@ -386,7 +406,8 @@ const std::vector<ValidationCase> kCases = {
 
     {"neither data nor options", "CardholderRequest", [](V, T, A) {}, nullptr, nullptr},
     {"cardholder data alone", "CardholderRequest",
-     [](V v, T t, A) { Cardholder(t)->GetCardholderInfo()->Add(v.Make("CardholderInfoItem").Get()); }, nullptr, nullptr},
+     [](V v, T t, A) { Cardholder(t)->GetCardholderInfo()->Add(v.Make("CardholderInfoItem").Get()); }, nullptr,
+     nullptr},
     {"form options alone", "CardholderRequest",
      [](V v, T t, A) { Cardholder(t)->GetFormOptions()->Add(v.Make("FormOptionsItem").Get()); }, nullptr, nullptr},
     {"data and options together", "CardholderRequest",
@@ -404,7 +425,8 @@ const std::vector<ValidationCase> kCases = {
      "Неверное значение [clientidtype]", nullptr},
 };
 
-TEST_F(RequestValidation, FirstFailingCheck) {
+TEST_F(RequestValidation, FirstFailingCheck)
+{
     for (const ValidationCase& c : kCases) {
         SCOPED_TRACE(std::string(c.object) + ": " + c.what);
         log.Clear();
@@ -422,7 +444,8 @@ TEST_F(RequestValidation, FirstFailingCheck) {
 
 // Identifier and date-time never read are made by the validation, which
 // then checks them.
-TEST_F(RequestValidation, MakesMissingIdentifierAndDateTime) {
+TEST_F(RequestValidation, MakesMissingIdentifierAndDateTime)
+{
     SI<ITransaction> request = ValidRequest("AuthRequest");
     EXPECT_EQ(nullptr, SI<loyalty::IValidate>(request)->Validate(validator.Get()));
     EXPECT_EQ(1, log.Count("Обновление данных транзакции ID: ", ulmarsh::LOG_INF));

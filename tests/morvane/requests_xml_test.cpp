@@ -26,11 +26,13 @@ namespace {
 
 using RequestXml = MorvaneXmlKit;
 
-class RequestGolden : public RequestXml, public ::testing::WithParamInterface<const char*> {};
+class RequestGolden : public RequestXml, public ::testing::WithParamInterface<const char*>
+{};
 
 // The stored form comes back unchanged; the logged form hides the card data
 // and the token, and nothing else.
-TEST_P(RequestGolden, StoredAndLoggedForms) {
+TEST_P(RequestGolden, StoredAndLoggedForms)
+{
     const std::string golden = Golden(std::string(GetParam()) + ".xml");
     SI<ISerializible2Xml> object = Restore(golden);
     ASSERT_NE(nullptr, object.Get()) << GetParam();
@@ -42,22 +44,24 @@ TEST_P(RequestGolden, StoredAndLoggedForms) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, RequestGolden,
                          ::testing::Values("Transaction", "AuthRequest", "RefundRequest", "AuthResponse",
-                                           "RefundResponse", "AuthDealsRequest", "InfoRequest",
-                                           "InfoDealsResponse", "LinkRequest", "ReplaceRequest", "DirectRequest",
-                                           "IssueDealRequest", "IssueDealResponse", "CardholderRequest",
-                                           "TokenResponse"));
+                                           "RefundResponse", "AuthDealsRequest", "InfoRequest", "InfoDealsResponse",
+                                           "LinkRequest", "ReplaceRequest", "DirectRequest", "IssueDealRequest",
+                                           "IssueDealResponse", "CardholderRequest", "TokenResponse"));
 
 // Through IProperty a property writes and reads its own name; the class's
 // table's XML names are its stored form's only (which the golden files
 // above keep). An embedded part is written in its own class's form.
-TEST_F(RequestXml, PropertiesWriteAndReadTheirOwnNames) {
-    struct Case {
+TEST_F(RequestXml, PropertiesWriteAndReadTheirOwnNames)
+{
+    struct Case
+    {
         const char* object;
         std::vector<std::string> written;
         std::vector<std::string> notWritten;
     };
     const Case cases[] = {
-        {"Transaction", {" ID=", " Terminal=", " PartnerID=", " DateTime=", " ClientID=", " ClientIDType="},
+        {"Transaction",
+         {" ID=", " Terminal=", " PartnerID=", " DateTime=", " ClientID=", " ClientIDType="},
          {"partnerid=", "clientid=", "datetime="}},
         {"AuthRequest", {"<Transaction ", " Amount=", " Currency="}, {" amount=", " currency="}},
         {"AuthResponse", {" Status=", " TransactionID=", " MinChequePoints="}, {"StatusCode=", "PCID="}},
@@ -76,7 +80,8 @@ TEST_F(RequestXml, PropertiesWriteAndReadTheirOwnNames) {
         }
         SI<IXml> xml = host.Create<IXml>("XmlView");
         xml->SetRootName("Props");
-        for (unsigned i = 0; i < written->GetCount(); ++i) EXPECT_EQ(0, written->GetProperty(i)->SaveToXml(xml.Get(), 0));
+        for (unsigned i = 0; i < written->GetCount(); ++i)
+            EXPECT_EQ(0, written->GetProperty(i)->SaveToXml(xml.Get(), 0));
         const std::string text = xml->GetXmlText(0);
         std::string own = text;
         const size_t embedded = std::min(own.find("<Transaction "), own.find("<AuthRequest "));
@@ -96,7 +101,8 @@ TEST_F(RequestXml, PropertiesWriteAndReadTheirOwnNames) {
 // Reads the form into object at a document whose cursor stands on the
 // element "Start" (under "Outer"); what the reader returned, with the cursor
 // checked back on "Start".
-int ReadAtStart(ISerializible2Xml* object, const std::string& inner, IXml* xml) {
+int ReadAtStart(ISerializible2Xml* object, const std::string& inner, IXml* xml)
+{
     EXPECT_EQ(0, xml->LoadFromString(("<Outer><Start marker=\"1\">" + inner + "</Start></Outer>").c_str()));
     EXPECT_TRUE(xml->FirstChild("Start"));
     const int result = object->LoadFromXml(xml);
@@ -106,22 +112,22 @@ int ReadAtStart(ISerializible2Xml* object, const std::string& inner, IXml* xml) 
     return result;
 }
 
-struct MissingPart {
+struct MissingPart
+{
     const char* object;
     std::string form;
 };
 
 // A required part missing: -1, "элемент не найден" logged at ERR, the cursor
 // back where it was.
-TEST_F(RequestXml, MissingRequiredElement) {
+TEST_F(RequestXml, MissingRequiredElement)
+{
     const std::string transaction = "<Transaction id=\"X\" terminal=\"T\"/>";
     const std::string payMeans = "<PayMeans/>";
     const std::string cheque = "<Cheque/>";
     const MissingPart cases[] = {
-        {"AuthRequest", cheque + payMeans},
-        {"AuthRequest", transaction + payMeans},
-        {"AuthRequest", transaction + cheque},
-        {"RefundRequest", "<Other/>"},
+        {"AuthRequest", cheque + payMeans},    {"AuthRequest", transaction + payMeans},
+        {"AuthRequest", transaction + cheque}, {"RefundRequest", "<Other/>"},
         {"RefundResponse", "<PayMeans/>"},
     };
     for (const MissingPart& c : cases) {
@@ -136,7 +142,8 @@ TEST_F(RequestXml, MissingRequiredElement) {
 
 // A writer that fails (a payment list entry that is no payment item) gives -1,
 // logged, with the cursor back.
-TEST_F(RequestXml, FailingWriterReturnsTheCursor) {
+TEST_F(RequestXml, FailingWriterReturnsTheCursor)
+{
     SI<IAuthRequest> request = host.Create<IAuthRequest>("AuthRequest");
     request->GetPayment()->Add(host.Create<ulmarsh::Interface>("Collection").Get());
     SI<IXml> xml = host.Create<IXml>("XmlView");
@@ -152,7 +159,8 @@ TEST_F(RequestXml, FailingWriterReturnsTheCursor) {
 
 // "Authentication" is written only with a purchase identifier; read back
 // without one, both texts are empty.
-TEST_F(RequestXml, AuthenticationOnlyWithPurchaseId) {
+TEST_F(RequestXml, AuthenticationOnlyWithPurchaseId)
+{
     for (const char* purchaseId : {"", "PUR1"}) {
         SCOPED_TRACE(purchaseId);
         SI<IAuthRequest> request = host.Create<IAuthRequest>("AuthRequest");
@@ -169,7 +177,8 @@ TEST_F(RequestXml, AuthenticationOnlyWithPurchaseId) {
 
 // A response linked to a request of another class, saved and restored, links
 // a plain transaction that keeps the request's transaction data.
-TEST_F(RequestXml, LinkedRequestSurvivesSaveAndRestore) {
+TEST_F(RequestXml, LinkedRequestSurvivesSaveAndRestore)
+{
     for (const char* requestName : {"AuthRequest", "RefundRequest"}) {
         SCOPED_TRACE(requestName);
         SI<ITransaction> request = host.Create<ITransaction>(requestName);
@@ -202,7 +211,8 @@ TEST_F(RequestXml, LinkedRequestSurvivesSaveAndRestore) {
 
 // A response read without "StatusCode" has Status 0; lists whose elements
 // are missing keep their content.
-TEST_F(RequestXml, ResponseReadWithWhatIsMissing) {
+TEST_F(RequestXml, ResponseReadWithWhatIsMissing)
+{
     SI<IAuthResponse> response = host.Create<IAuthResponse>("AuthResponse");
     EXPECT_EQ(-1, response->GetStatus());
     SI<ulmarsh::Interface> item = host.Create<ulmarsh::Interface>("CardInfoItem");

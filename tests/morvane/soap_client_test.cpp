@@ -55,8 +55,7 @@ protected:
     {
         std::vector<std::string> lines;
         for (const std::string& text : log_.TextsAt(ulmarsh::LOG_DBG))
-            if (text.rfind("SOAP(", 0) == 0)
-                lines.push_back(text);
+            if (text.rfind("SOAP(", 0) == 0) lines.push_back(text);
         return lines;
     }
 
@@ -112,8 +111,7 @@ TEST_F(SoapClientTest, LightEchoEndsWithinItsLimitsWhateverThePeer)
         std::string url;
         int result;
     } rows[] = {{silent.PingUrl(), -481}, {centre_.PingUrl(), -509}};
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         const int result = Bounded(row.url.c_str(), 30s, [this, url = row.url] {
             std::string body;
             return client_->liteEcho(url, body);
@@ -143,8 +141,7 @@ TEST(SoapClientTlsTest, UntrustedPeersAreRefused)
         {"client certificate from another CA", "server.pem", CertFile("other_client.pem"), CertFile("ca.pem"), -509},
         {"no client certificate", "server.pem", "", CertFile("ca.pem"), -509},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestCentre centre({CertFile(row.serverFile), "", CertFile("ca.pem")});
         ASSERT_TRUE(centre.Start()) << centre.Error();
@@ -163,14 +160,12 @@ TEST_F(SoapClientTest, ExchangesLeaveNothingInTheContext)
 {
     const auto holdsNothing = [this] { return client_->alist == nullptr && client_->clist == nullptr; };
     // Fewer calls than the centre serves on one connection (the runtime's 100).
-    for (int i = 0; i < 90; ++i)
-    {
+    for (int i = 0; i < 90; ++i) {
         ASSERT_EQ(client_->Echo(), 0);
         ASSERT_TRUE(holdsNothing()) << i;
     }
     EXPECT_EQ(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
-    for (int i = 0; i < 20; ++i)
-    {
+    for (int i = 0; i < 20; ++i) {
         std::string body;
         ASSERT_EQ(client_->liteEcho(centre_.PingUrl(), body), 0);
         EXPECT_NE(body.find("OK"), std::string::npos) << body;
@@ -247,11 +242,9 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
     const auto lines = SoapLines();
     ASSERT_FALSE(lines.empty()) << log_.All();
     std::string sent;
-    for (const std::string& line : lines)
-    {
+    for (const std::string& line : lines) {
         EXPECT_EQ(line.find('\n'), std::string::npos);
-        if (line.rfind("SOAP(Send) ", 0) == 0)
-            sent += line.substr(11);
+        if (line.rfind("SOAP(Send) ", 0) == 0) sent += line.substr(11);
     }
     EXPECT_NE(sent.find("<pan>400000******0002</pan>"), std::string::npos) << sent;
     EXPECT_NE(sent.find("<token>***********</token>"), std::string::npos) << sent;
@@ -324,8 +317,7 @@ TEST(SigpipeTest, ClientSurvivesWritingToAGonePeer)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-    {
+    if (child == 0) {
         // The centre's threads keep SIGPIPE blocked; this thread meets it at
         // its default disposition.
         sigset_t pipe;
@@ -333,8 +325,7 @@ TEST(SigpipeTest, ClientSurvivesWritingToAGonePeer)
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
-        if (!centre.Start())
-            _exit(2);
+        if (!centre.Start()) _exit(2);
         pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
         signal(SIGPIPE, SIG_DFL);
         int result = 0;

@@ -96,8 +96,7 @@ TEST(MaskClientIdTest, HidesAroundTheSeparator)
         {"", ""},
         {test_support::kSoapCardNumber, "400000******0002"},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(loyalty::MaskClientID(row.first), row.second) << row.first;
+    for (const auto& row : rows) EXPECT_EQ(loyalty::MaskClientID(row.first), row.second) << row.first;
 }
 
 // A request as the runtime sends it: secrets in headers and elements.
@@ -123,13 +122,11 @@ const char kMasked[] =
 void ExpectMaskedWhereverCut(const std::string& text, const std::string& expected,
                              const std::vector<std::string>& secrets)
 {
-    for (size_t cut = 0; cut <= text.size(); ++cut)
-    {
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
         loyalty::CSoapTrafficMasker masker;
         const std::string first = masker.Feed(text.data(), cut);
         const std::string second = masker.Feed(text.data() + cut, text.size() - cut);
-        for (const std::string& part : {first, second})
-        {
+        for (const std::string& part : {first, second}) {
             for (const std::string& secret : secrets)
                 EXPECT_EQ(part.find(secret), std::string::npos) << secret << " cut at " << cut;
         }
@@ -170,10 +167,8 @@ const MaskRow kMaskRows[] = {
      "<track2><![CDATA[400000******0002=********************]]></track2>"},
     {"CdataWhole", "<track1><![CDATA[B" + kCard + "^DOE/J^2512]]></track1>",
      "<track1><![CDATA[" + std::string(28, '*') + "]]></track1>"},
-    {"TextAndCdataMakeOneValue", "<pan>4000<![CDATA[000000000002]]></pan>",
-     "<pan>4000<![CDATA[00******0002]]></pan>"},
-    {"CommentInsideTheValue", "<pan>4000<!-- note -->000000000002</pan>",
-     "<pan>4000<!--******-->00******0002</pan>"},
+    {"TextAndCdataMakeOneValue", "<pan>4000<![CDATA[000000000002]]></pan>", "<pan>4000<![CDATA[00******0002]]></pan>"},
+    {"CommentInsideTheValue", "<pan>4000<!-- note -->000000000002</pan>", "<pan>4000<!--******-->00******0002</pan>"},
     {"EntityInTheValue", "<pan>&#52;000000000000002</pan>", "<pan>" + std::string(20, '*') + "</pan>"},
     {"BlankInTheValue", "<pan> " + kCard + "</pan>", "<pan>" + std::string(17, '*') + "</pan>"},
     {"ElementInsideCdata", "<note><![CDATA[<pan>" + kCard + "</pan>]]></note>",
@@ -183,8 +178,7 @@ const MaskRow kMaskRows[] = {
 };
 
 class SoapTrafficMaskerRows : public ::testing::TestWithParam<MaskRow>
-{
-};
+{};
 
 TEST_P(SoapTrafficMaskerRows, HidesTheValueWhereverTheStreamIsCut)
 {
@@ -214,8 +208,7 @@ TEST_F(SoapLogTest, HexDumpsShowTheBytesMasked)
     SoapLogHexDump(&test_, bytes.data(), bytes.size());
     ASSERT_EQ(writer_.lines.size(), 1u);
     std::string expected = "Test|";
-    for (const char c : "n>" + std::string(16, '*') + "</pan>")
-    {
+    for (const char c : "n>" + std::string(16, '*') + "</pan>") {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%2.2X  ", static_cast<unsigned char>(c));
         expected += digits;

@@ -29,7 +29,8 @@ namespace {
 
 using Transaction = MorvaneXmlKit;
 
-TEST_F(Transaction, IdentifierMadeOnFirstReadAndLoggedOnce) {
+TEST_F(Transaction, IdentifierMadeOnFirstReadAndLoggedOnce)
+{
     SI<ITransaction> transaction = host.Create<ITransaction>("Transaction");
     const std::string id = transaction->GetID();
     EXPECT_TRUE(std::regex_match(id, std::regex("[0-9]{17}X[0-9A-F]{16}"))) << id;
@@ -41,7 +42,8 @@ TEST_F(Transaction, IdentifierMadeOnFirstReadAndLoggedOnce) {
 
 // Reset (and SetID(NULL)) makes the next read give another identifier, also
 // within one millisecond.
-TEST_F(Transaction, ResetGivesAnotherIdentifier) {
+TEST_F(Transaction, ResetGivesAnotherIdentifier)
+{
     SI<ITransaction> transaction = host.Create<ITransaction>("Transaction");
     SI<loyalty::ITransactionID> reset(transaction);
     std::string previous = transaction->GetID();
@@ -58,7 +60,8 @@ TEST_F(Transaction, ResetGivesAnotherIdentifier) {
 
 // The XML form's client identifier and type, with flags 0 (stored) and 3
 // (logged), with or without a mapper that maps every card number.
-struct MaskCase {
+struct MaskCase
+{
     int type;
     const char* clientId;
     bool mapper;
@@ -71,7 +74,8 @@ const char* const kTrack1 = test_support::kTrack1WithName;
 const char* const kTrack2 = test_support::kTrack2Bare;
 const char* const kHash = "ABCDEF0123:0123456789";
 
-TEST_F(Transaction, ClientIdentifierAsWritten) {
+TEST_F(Transaction, ClientIdentifierAsWritten)
+{
     const MaskCase cases[] = {
         {1, kTrack1, false, 0, kTrack1, 1},
         {1, kTrack1, false, 3, "***********************************101?", 1},
@@ -121,7 +125,8 @@ TEST_F(Transaction, ClientIdentifierAsWritten) {
 
 // Clear empties every field but keeps the mapper and the (emptied)
 // extensions collection; Clear of each request goes on with its own fields.
-TEST_F(Transaction, ClearOfEachClass) {
+TEST_F(Transaction, ClearOfEachClass)
+{
     SI<loyalty::ICardMapper> mapper = host.Create<loyalty::ICardMapper>("CardMapper");
     mapper->AddPrefix("");
     for (const char* name : {"Transaction", "AuthRequest", "RefundRequest"}) {
@@ -184,7 +189,8 @@ TEST_F(Transaction, ClearOfEachClass) {
 }
 
 // A copy holds the values, a clone of the extensions and the same mapper.
-TEST_F(Transaction, CreateCopy) {
+TEST_F(Transaction, CreateCopy)
+{
     for (const char* name : {"Transaction", "AuthRequest"}) {
         SCOPED_TRACE(name);
         SI<loyalty::ICardMapper> mapper = host.Create<loyalty::ICardMapper>("CardMapper");
@@ -225,29 +231,24 @@ TEST_F(Transaction, CreateCopy) {
 }
 
 // What the core asks before storing a request.
-struct QueryCase {
+struct QueryCase
+{
     const char* object;
     std::vector<const char*> payMeans;
     bool offlineAllowed;
     int operationType;
 };
 
-TEST_F(Transaction, OfflineAllowedAndOperationType) {
+TEST_F(Transaction, OfflineAllowedAndOperationType)
+{
     const QueryCase cases[] = {
-        {"Transaction", {}, false, 3},
-        {"AuthRequest", {}, false, 1},
-        {"AuthRequest", {"C"}, true, 1},
-        {"AuthRequest", {"C", ""}, true, 1},
-        {"AuthRequest", {"C", "P"}, false, 1},
-        {"AuthRequest", {"Points"}, false, 1},
-        {"RefundRequest", {}, true, 2},
-        {"RefundRequest", {"P"}, true, 2},
-        {"AuthDealsRequest", {}, false, 3},
-        {"InfoRequest", {}, false, 3},
-        {"LinkRequest", {}, false, 3},
-        {"ReplaceRequest", {}, false, 3},
-        {"DirectRequest", {}, false, 3},
-        {"IssueDealRequest", {}, false, 3},
+        {"Transaction", {}, false, 3},         {"AuthRequest", {}, false, 1},
+        {"AuthRequest", {"C"}, true, 1},       {"AuthRequest", {"C", ""}, true, 1},
+        {"AuthRequest", {"C", "P"}, false, 1}, {"AuthRequest", {"Points"}, false, 1},
+        {"RefundRequest", {}, true, 2},        {"RefundRequest", {"P"}, true, 2},
+        {"AuthDealsRequest", {}, false, 3},    {"InfoRequest", {}, false, 3},
+        {"LinkRequest", {}, false, 3},         {"ReplaceRequest", {}, false, 3},
+        {"DirectRequest", {}, false, 3},       {"IssueDealRequest", {}, false, 3},
         {"CardholderRequest", {}, true, 4},
     };
     for (const QueryCase& c : cases) {
@@ -265,24 +266,25 @@ TEST_F(Transaction, OfflineAllowedAndOperationType) {
 
 // The three versions of the response's interface reach the same operations
 // in their slots; extensions are the linked transaction's.
-TEST_F(Transaction, ResponseVersionsAndExtensions) {
+TEST_F(Transaction, ResponseVersionsAndExtensions)
+{
     for (const char* name : {"AuthResponse", "RefundResponse"}) {
         SCOPED_TRACE(name);
         SI<loyalty::IAuthResponse> response = host.Create<loyalty::IAuthResponse>(name);
         ASSERT_NE(nullptr, response.Get());
         EXPECT_THROW(response->GetExtensions(), ulmarsh::CException);
-        for (const char* id : {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.10)",
-                               "loyalty::IAuthResponse(1.11)"}) {
+        for (const char* id :
+             {"loyalty::IAuthResponse(1.8)", "loyalty::IAuthResponse(1.10)", "loyalty::IAuthResponse(1.11)"}) {
             SCOPED_TRACE(id);
             // The part itself: a smart pointer would hold its Interface part.
             SI<ulmarsh::Interface> version;
             version.Attach(response->QueryInterface(id));
             ASSERT_NE(nullptr, version.Get());
             const int status = 7;
-            CallOperation<void, const int*>(version.Get(), 1, &status);                      // SetStatus
-            EXPECT_EQ(7, *CallOperation<const int*>(version.Get(), 0));                      // GetStatus
-            CallOperation<void, const char*>(version.Get(), 5, "к оплате");                  // SetChequeMessage
-            CallOperation<void>(version.Get(), 22);                                           // Clear
+            CallOperation<void, const int*>(version.Get(), 1, &status);      // SetStatus
+            EXPECT_EQ(7, *CallOperation<const int*>(version.Get(), 0));      // GetStatus
+            CallOperation<void, const char*>(version.Get(), 5, "к оплате");  // SetChequeMessage
+            CallOperation<void>(version.Get(), 22);                          // Clear
             EXPECT_EQ(-1, response->GetStatus());
             EXPECT_STREQ("к оплате", response->GetChequeMessage()) << "kept by Clear";
         }

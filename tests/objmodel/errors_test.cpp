@@ -18,34 +18,40 @@ using namespace test_support;
 
 namespace {
 
-class CPlain : public CObject, public CInterfaceImpl<ITestA> {
+class CPlain : public CObject, public CInterfaceImpl<ITestA>
+{
 public:
     explicit CPlain(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node) {}
     int Value() override { return 7; }
 };
 
 // Holds the only reference on a child object.
-class CHolder : public CObject, public CInterfaceImpl<ITestA> {
+class CHolder : public CObject, public CInterfaceImpl<ITestA>
+{
 public:
     explicit CHolder(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node) {}
     int Value() override { return 100; }
     SI<ITestA> child;
 };
 
-class ErrorsTest : public ::testing::Test {
+class ErrorsTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         factory = new CFakeFactory;
         node = factory->NewNode("Obj", nullptr);
         object = new CObjectWrapper<CPlain>(node);
         hold = SI<Interface>(Root(object));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         hold.Release();
         node->Release();
         factory->Release();
     }
-    int Count() {
+    int Count()
+    {
         object->CObject::AddRef();
         return object->CObject::Release();
     }
@@ -55,7 +61,8 @@ protected:
     SI<Interface> hold;
 };
 
-TEST_F(ErrorsTest, SetErrorFormatsAndAnswersOnlyItsOwnCode) {
+TEST_F(ErrorsTest, SetErrorFormatsAndAnswersOnlyItsOwnCode)
+{
     EXPECT_EQ(-12, object->SetError(-12, "bad value %d", 42));
     EXPECT_STREQ("bad value 42", object->GetLastErrorText(-12));
     EXPECT_EQ(nullptr, object->GetLastErrorText(-13));
@@ -76,7 +83,8 @@ TEST_F(ErrorsTest, SetErrorFormatsAndAnswersOnlyItsOwnCode) {
     EXPECT_EQ(longText, object->GetLastErrorText(-4)) << "no length limit";
 }
 
-TEST_F(ErrorsTest, PushAndPopRestoreInStackOrder) {
+TEST_F(ErrorsTest, PushAndPopRestoreInStackOrder)
+{
     object->SetError(-1, "first");
     object->PushError();
     EXPECT_STREQ("first", object->GetLastErrorText(-1)) << "push keeps the current error";
@@ -98,7 +106,8 @@ TEST_F(ErrorsTest, PushAndPopRestoreInStackOrder) {
     EXPECT_STREQ("first", object->GetLastErrorText(-1));
 }
 
-TEST_F(ErrorsTest, SetErrorFromExceptionTakesCodeAndDetail) {
+TEST_F(ErrorsTest, SetErrorFromExceptionTakesCodeAndDetail)
+{
     try {
         ThrowException(-77, "text", "detail %s", "here");
     } catch (const CException& e) {
@@ -107,21 +116,25 @@ TEST_F(ErrorsTest, SetErrorFromExceptionTakesCodeAndDetail) {
     EXPECT_STREQ("detail here", object->GetLastErrorText(-77));
 }
 
-struct WhatCase {
+struct WhatCase
+{
     const char* text;
     const char* detail;  // already formatted; NULL for a NULL format
     const char* what;
 };
 
-void PrintTo(const WhatCase& c, std::ostream* out) {
+void PrintTo(const WhatCase& c, std::ostream* out)
+{
     std::ostream& os = *out;
     os << (c.text ? c.text : "NULL") << " / " << (c.detail ? c.detail : "NULL");
 }
 
 
-class ExceptionWhatTest : public ::testing::TestWithParam<WhatCase> {};
+class ExceptionWhatTest : public ::testing::TestWithParam<WhatCase>
+{};
 
-TEST_P(ExceptionWhatTest, WhatIsTextThenDetailInBrackets) {
+TEST_P(ExceptionWhatTest, WhatIsTextThenDetailInBrackets)
+{
     const WhatCase& c = GetParam();
     try {
         if (c.detail)
@@ -144,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, ExceptionWhatTest,
                                            WhatCase{"Ошибка", "файл a.xml", "Ошибка [ файл a.xml ] "},
                                            WhatCase{nullptr, "", " [  ] "}));
 
-std::string ToWindows1251(const std::string& utf8) {
+std::string ToWindows1251(const std::string& utf8)
+{
     iconv_t cd = iconv_open("WINDOWS-1251", "UTF-8");
     std::string out(utf8.size(), '\0');
     char* in = const_cast<char*>(utf8.data());
@@ -157,7 +171,8 @@ std::string ToWindows1251(const std::string& utf8) {
     return out;
 }
 
-TEST(SmartInterface, EmptyPointerThrowsMinus401InWindows1251) {
+TEST(SmartInterface, EmptyPointerThrowsMinus401InWindows1251)
+{
     SI<ITestA> empty;
     try {
         empty->Value();
@@ -172,7 +187,8 @@ TEST(SmartInterface, EmptyPointerThrowsMinus401InWindows1251) {
     }
 }
 
-TEST_F(ErrorsTest, ConstructionQueriesAndTakeOverReleases) {
+TEST_F(ErrorsTest, ConstructionQueriesAndTakeOverReleases)
+{
     SI<ITestA> none(static_cast<Interface*>(nullptr), true);
     EXPECT_EQ(nullptr, none.Get());
 
@@ -194,7 +210,8 @@ TEST_F(ErrorsTest, ConstructionQueriesAndTakeOverReleases) {
     EXPECT_EQ(before, Count());
 }
 
-TEST_F(ErrorsTest, AssigningTheSamePointerKeepsTheCount) {
+TEST_F(ErrorsTest, AssigningTheSamePointerKeepsTheCount)
+{
     SI<ITestA> a(Root(object));
     SI<ITestA> b(Root(object));
     const int before = Count();
@@ -208,7 +225,8 @@ TEST_F(ErrorsTest, AssigningTheSamePointerKeepsTheCount) {
     EXPECT_EQ(0, b.Release()) << "an empty pointer releases nothing";
 }
 
-TEST_F(ErrorsTest, CreateThroughTheParentsFactory) {
+TEST_F(ErrorsTest, CreateThroughTheParentsFactory)
+{
     factory->RegisterClass("5E000000-0000-4000-8000-000000000005", &CreateObjectOf<CPlain>);
     factory->Configure("Child", "5E000000-0000-4000-8000-000000000005");
     SI<IObject> parent(Root(object));
@@ -228,7 +246,8 @@ TEST_F(ErrorsTest, CreateThroughTheParentsFactory) {
 
 // The pointer assigned is reachable only through the object being let go:
 // the new reference must be taken first (ASan reports the other order).
-TEST_F(ErrorsTest, AssignmentTakesTheNewReferenceFirst) {
+TEST_F(ErrorsTest, AssignmentTakesTheNewReferenceFirst)
+{
     CFakeSysObject* holderNode = factory->NewNode("Holder", nullptr);
     SI<ITestA> p(CreateObjectOf<CHolder>(holderNode), true);  // the holder's only reference
     holderNode->Release();

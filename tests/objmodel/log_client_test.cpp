@@ -26,12 +26,15 @@ namespace {
 
 const char* const kTypeId = "0A0A0A0A-0000-4000-8000-000000000001";
 
-class CLogging : public CObjectEx, public CInterfaceImpl<ITestA> {
+class CLogging : public CObjectEx, public CInterfaceImpl<ITestA>
+{
 public:
-    explicit CLogging(ISysObject* node) : CObjectEx(node), CInterfaceImpl<ITestA>(node) {
+    explicit CLogging(ISysObject* node) : CObjectEx(node), CInterfaceImpl<ITestA>(node)
+    {
         QOR_LOG_DBG("создан %s", GetConfigName());
     }
-    int Value() override {
+    int Value() override
+    {
         QOR_TRACE(trace, "CLogging::Value(%d)", 5);
         QOR_LOG_INF("внутри");
         QOR_LOG_ASSERT(true, "не пишется");
@@ -41,15 +44,18 @@ public:
 };
 
 // Logs from its destructor, after OnDestroy unbound the client.
-class CLoggingToTheEnd : public CLogging {
+class CLoggingToTheEnd : public CLogging
+{
 public:
     explicit CLoggingToTheEnd(ISysObject* node) : CLogging(node) {}
     ~CLoggingToTheEnd() override { QOR_LOG_INF("удален"); }
 };
 
-class LogClientTest : public ::testing::Test {
+class LogClientTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         factory = new CFakeFactory;
         factory->RegisterClass(kTypeId, &CreateObjectOf<CLogging>);
         factory->Configure("QOR", kTypeId);
@@ -61,7 +67,8 @@ protected:
     CFakeFactory* factory;
 };
 
-TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
+TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath)
+{
     SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
     ASSERT_NE(nullptr, qor.Get());
     SI<ITestA> morvane;
@@ -74,8 +81,7 @@ TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
     EXPECT_EQ("----> CLogging::Value(5)", texts[1]);
     EXPECT_EQ("внутри", texts[2]);
     EXPECT_EQ("проверка 1", texts[3]);
-    EXPECT_TRUE(std::regex_match(texts[4], std::regex("<----CLogging::Value\\(5\\) \\(time:[0-9]+ мс\\)")))
-        << texts[4];
+    EXPECT_TRUE(std::regex_match(texts[4], std::regex("<----CLogging::Value\\(5\\) \\(time:[0-9]+ мс\\)"))) << texts[4];
     EXPECT_EQ(std::vector<std::string>{"создан QOR"}, capture.TextsOf("Factory.QOR"));
 
     std::vector<int> levels;
@@ -84,7 +90,8 @@ TEST_F(LogClientTest, LoggerNamesFollowTheObjectPath) {
     EXPECT_EQ((std::vector<int>{LOG_DBG, LOG_ENTER, LOG_INF, LOG_ASSERT, LOG_LEAVE}), levels);
 }
 
-TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy) {
+TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy)
+{
     factory->RegisterClass("0A0A0A0A-0000-4000-8000-000000000002", &CreateObjectOf<CLoggingToTheEnd>);
     factory->Configure("Fennow", "0A0A0A0A-0000-4000-8000-000000000002");
     SI<IObject> object(factory->CreateObject("Fennow", IObject::IID, nullptr), true);
@@ -98,7 +105,8 @@ TEST_F(LogClientTest, BoundFromOnCreateUntilOnDestroy) {
     EXPECT_EQ(std::vector<std::string>{"удален"}, capture.TextsOf("Factory.Renamed"));
 }
 
-TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
+TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger)
+{
     CFakeFactory* bare = new CFakeFactory(false);
     CFakeSysObject* node = bare->NewNode("Morvane", nullptr, false);
     node->SetObjectName("Renamed");
@@ -111,7 +119,8 @@ TEST_F(LogClientTest, WithoutObjectManagerTheConfiguredNameIsTheLogger) {
     bare->Release();
 }
 
-TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName) {
+TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName)
+{
     const std::string longName(300, 'n');
     factory->Configure(longName, kTypeId);
     SI<ITestA> object(factory->CreateObject(longName.c_str(), ITestA::IID, nullptr), true);
@@ -120,7 +129,8 @@ TEST_F(LogClientTest, PathLongerThan256BytesFallsBackToTheConfiguredName) {
     EXPECT_EQ(5u, capture.TextsOf(longName).size());
 }
 
-struct TraceCase {
+struct TraceCase
+{
     bool arrows;
     int code;
     const char* status;  // NULL: no SetStatus
@@ -128,18 +138,21 @@ struct TraceCase {
     const char* leave;  // regular expression
 };
 
-void PrintTo(const TraceCase& c, std::ostream* out) {
+void PrintTo(const TraceCase& c, std::ostream* out)
+{
     std::ostream& os = *out;
     os << (c.arrows ? "arrows " : "plain ") << c.code << " " << (c.status ? c.status : "no status");
 }
 
 
-class TraceLinesTest : public ::testing::TestWithParam<TraceCase> {
+class TraceLinesTest : public ::testing::TestWithParam<TraceCase>
+{
 protected:
     CLogCapture capture;
 };
 
-TEST_P(TraceLinesTest, EntryAndExitLines) {
+TEST_P(TraceLinesTest, EntryAndExitLines)
+{
     const TraceCase& c = GetParam();
     {
         CFuncTrace trace(log4cplus::Logger::getInstance("trace.test"), __FILE__, __LINE__, c.arrows);
@@ -155,20 +168,22 @@ TEST_P(TraceLinesTest, EntryAndExitLines) {
     EXPECT_EQ("trace.test", lines[1].logger);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, TraceLinesTest,
-    ::testing::Values(TraceCase{true, 0, nullptr, "----> Call(x)", "<----Call\\(x\\) \\(time:[0-9]+ мс\\)"},
-                      TraceCase{true, -401, "", "----> Call(x)",
-                                "<----Call\\(x\\) \\(status:-401,\\) \\(time:[0-9]+ мс\\)"},
-                      TraceCase{true, 0, "готово", "----> Call(x)",
-                                "<----Call\\(x\\) \\(status:0,готово\\) \\(time:[0-9]+ мс\\)"},
-                      TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
-                      TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
+INSTANTIATE_TEST_SUITE_P(Forms, TraceLinesTest,
+                         ::testing::Values(TraceCase{true, 0, nullptr, "----> Call(x)",
+                                                     "<----Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{true, -401, "", "----> Call(x)",
+                                                     "<----Call\\(x\\) \\(status:-401,\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{true, 0, "готово", "----> Call(x)",
+                                                     "<----Call\\(x\\) \\(status:0,готово\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
 
 // A logger whose level is set for one test and put back after it.
-class LevelledLogger {
+class LevelledLogger
+{
 public:
-    explicit LevelledLogger(log4cplus::LogLevel level) : m_logger(log4cplus::Logger::getInstance("trace.levels")) {
+    explicit LevelledLogger(log4cplus::LogLevel level) : m_logger(log4cplus::Logger::getInstance("trace.levels"))
+    {
         m_logger.setLogLevel(level);
     }
     ~LevelledLogger() { m_logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL); }
@@ -178,7 +193,8 @@ private:
     log4cplus::Logger m_logger;
 };
 
-TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines) {
+TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines)
+{
     CLogCapture capture;
     {
         const LevelledLogger leaveOnly(LOG_LEAVE);
@@ -204,7 +220,8 @@ TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines) {
 // A statement reaches log4cplus only when an appender receives it: on the
 // logger itself, or on an ancestor while the loggers between are additive.
 // Nobody receiving it, nothing is formatted or handed on.
-struct HeardCase {
+struct HeardCase
+{
     const char* logger;
     bool appenderOnParent;
     bool additive;
@@ -212,9 +229,11 @@ struct HeardCase {
     bool heard;
 };
 
-class LinesNobodyReceives : public ::testing::TestWithParam<HeardCase> {};
+class LinesNobodyReceives : public ::testing::TestWithParam<HeardCase>
+{};
 
-TEST_P(LinesNobodyReceives, AreNeitherFormattedNorHandedOn) {
+TEST_P(LinesNobodyReceives, AreNeitherFormattedNorHandedOn)
+{
     static log4cplus::Initializer logging;
     const HeardCase& c = GetParam();
     std::unique_ptr<CLogCapture> rootCapture(c.captureOnRoot ? new CLogCapture() : nullptr);
@@ -236,16 +255,16 @@ TEST_P(LinesNobodyReceives, AreNeitherFormattedNorHandedOn) {
     parent.removeAllAppenders();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Appenders, LinesNobodyReceives,
-    ::testing::Values(HeardCase{"heard.child", true, true, false, true},
-                      HeardCase{"heard.child.grandchild", true, true, false, true},
-                      HeardCase{"heard.child", false, true, true, true},
-                      HeardCase{"heard.alone", true, false, false, false},
-                      HeardCase{"heard.alone", false, false, true, false},
-                      HeardCase{"heard.child", false, true, false, false}));
+INSTANTIATE_TEST_SUITE_P(Appenders, LinesNobodyReceives,
+                         ::testing::Values(HeardCase{"heard.child", true, true, false, true},
+                                           HeardCase{"heard.child.grandchild", true, true, false, true},
+                                           HeardCase{"heard.child", false, true, true, true},
+                                           HeardCase{"heard.alone", true, false, false, false},
+                                           HeardCase{"heard.alone", false, false, true, false},
+                                           HeardCase{"heard.child", false, true, false, false}));
 
-TEST(DateTime, DifferencesInMillisecondsAndHours) {
+TEST(DateTime, DifferencesInMillisecondsAndHours)
+{
     const CDateTime a(2016, 2, 9, 10, 0, 0, 250);
     const CDateTime b(2016, 2, 9, 10, 0, 1, 750);
     EXPECT_EQ(1500, b.DiffMs(a));
@@ -264,7 +283,8 @@ TEST(DateTime, DifferencesInMillisecondsAndHours) {
     EXPECT_EQ(9, back.Day());
 }
 
-TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
+TEST_F(LogClientTest, EnvironmentDumpMasksSecrets)
+{
     factory->RootNode()->SetEnvVar("profile", "/var/lib/qor/");
     factory->RootNode()->SetEnvVar("ProxyUserPass", test_support::kProxyUserPass);
     SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
@@ -276,9 +296,9 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
 
     CLogging* object = static_cast<CLogging*>(qor.Get());
     object->LogEnvironment();
-    const std::vector<std::string> expected = {
-        "Переменные окружения QOR", "DbPass = \"********\"",        "KeyPassword = \"********\"",
-        "Terminal = \"T1\"",        "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
+    const std::vector<std::string> expected = {"Переменные окружения QOR",     "DbPass = \"********\"",
+                                               "KeyPassword = \"********\"",   "Terminal = \"T1\"",
+                                               "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
     EXPECT_EQ(expected, capture.TextsOf("Factory.QOR"));
     for (const CLogLine& line : capture.Lines()) {
         EXPECT_EQ(LOG_INF, line.level);
@@ -288,7 +308,8 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets) {
     }
 }
 
-TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly) {
+TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly)
+{
     CLogCapture capture;
     CFakeSysObject* node = new CFakeSysObject("Lonely", nullptr, nullptr, 0);
     SI<ITestA> object(CreateObjectOf<CLogging>(node), true);
@@ -298,7 +319,8 @@ TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly) {
     EXPECT_EQ(std::vector<std::string>{"Переменные окружения Lonely"}, capture.TextsOf("Lonely"));
 }
 
-TEST(LogEnvironment, SecretNames) {
+TEST(LogEnvironment, SecretNames)
+{
     for (const char* name : {"KeyPassword", "ProxyUserPass", "password", "AdminPASS"})
         EXPECT_TRUE(CLogClient::IsSecretName(name)) << name;
     for (const char* name : {"ProxyUserId", "Passage", "", "ProxyHost"})

@@ -20,13 +20,15 @@ namespace {
 
 std::vector<std::string> events;
 
-class CTwoParts : public CObject, public CInterfaceImpl<ITestA>, public CInterfaceImpl<ITestB> {
+class CTwoParts : public CObject, public CInterfaceImpl<ITestA>, public CInterfaceImpl<ITestB>
+{
 public:
     explicit CTwoParts(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node), CInterfaceImpl<ITestB>(node) {}
     ~CTwoParts() override { events.push_back("destructor"); }
     int Value() override { return 1; }
     int Other() override { return 2; }
-    void OnDestroy() override {
+    void OnDestroy() override
+    {
         events.push_back("OnDestroy " + m_name);
         // A reference taken and dropped while tearing down must not delete
         // the object again.
@@ -40,30 +42,36 @@ private:
 
 // Two parts of one identifier: the one of the class constructed last answers.
 template <int N>
-class CValuePart : public CInterfaceImpl<ITestA> {
+class CValuePart : public CInterfaceImpl<ITestA>
+{
 public:
     explicit CValuePart(Interface* node) : CInterfaceImpl<ITestA>(node) {}
     int Value() override { return N; }
 };
 
-class CBaseClass : public CObject, public CValuePart<1> {
+class CBaseClass : public CObject, public CValuePart<1>
+{
 public:
     explicit CBaseClass(ISysObject* node) : CObject(node), CValuePart<1>(node) {}
 };
 
-class CDerivedClass : public CBaseClass, public CValuePart<2> {
+class CDerivedClass : public CBaseClass, public CValuePart<2>
+{
 public:
     explicit CDerivedClass(ISysObject* node) : CBaseClass(node), CValuePart<2>(node) {}
 };
 
-class ObjectTest : public ::testing::Test {
+class ObjectTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         events.clear();
         factory = new CFakeFactory;
         node = factory->NewNode("Obj", nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         node->Release();
         EXPECT_EQ(1, factory->RefCount());
         factory->Release();
@@ -72,7 +80,8 @@ protected:
     CFakeSysObject* node;
 };
 
-TEST_F(ObjectTest, EveryPartReachesOneCount) {
+TEST_F(ObjectTest, EveryPartReachesOneCount)
+{
     Interface* root = CreateObjectOf<CTwoParts>(node);
     ASSERT_NE(nullptr, root);
     EXPECT_EQ(2, root->AddRef());
@@ -100,14 +109,16 @@ TEST_F(ObjectTest, EveryPartReachesOneCount) {
     EXPECT_EQ((std::vector<std::string>{"OnDestroy alive", "destructor"}), events);
 }
 
-TEST_F(ObjectTest, NewObjectCountsZeroUntilTheCreatorsQuery) {
+TEST_F(ObjectTest, NewObjectCountsZeroUntilTheCreatorsQuery)
+{
     CObjectWrapper<CTwoParts>* object = new CObjectWrapper<CTwoParts>(node);
     EXPECT_EQ(1, object->CObject::AddRef());
     EXPECT_EQ(0, object->CObject::Release());
     EXPECT_EQ((std::vector<std::string>{"OnDestroy alive", "destructor"}), events);
 }
 
-TEST_F(ObjectTest, OnDestroyRunsOnceEvenWhenItTakesAReference) {
+TEST_F(ObjectTest, OnDestroyRunsOnceEvenWhenItTakesAReference)
+{
     SI<ITestA> a(CreateObjectOf<CTwoParts>(node), true);
     SI<ITestB> b(a);
     a.Release();
@@ -116,7 +127,8 @@ TEST_F(ObjectTest, OnDestroyRunsOnceEvenWhenItTakesAReference) {
     EXPECT_EQ((std::vector<std::string>{"OnDestroy alive", "destructor"}), events);
 }
 
-TEST_F(ObjectTest, SysObjectQueryGivesTheNodeWithAReference) {
+TEST_F(ObjectTest, SysObjectQueryGivesTheNodeWithAReference)
+{
     SI<Interface> object(CreateObjectOf<CTwoParts>(node), true);
     const int nodeRefs = node->RefCount();
     Interface* answer = object->QueryInterface(ISysObject::IID);
@@ -125,7 +137,8 @@ TEST_F(ObjectTest, SysObjectQueryGivesTheNodeWithAReference) {
     answer->Release();
 }
 
-TEST_F(ObjectTest, UnknownIdentifierGivesNullAndKeepsTheLastError) {
+TEST_F(ObjectTest, UnknownIdentifierGivesNullAndKeepsTheLastError)
+{
     CObjectWrapper<CTwoParts>* object = new CObjectWrapper<CTwoParts>(node);
     SI<Interface> hold(Root(object));
     object->SetError(-5, "before");
@@ -136,21 +149,23 @@ TEST_F(ObjectTest, UnknownIdentifierGivesNullAndKeepsTheLastError) {
     EXPECT_EQ(before, node->RefCount());
 }
 
-TEST_F(ObjectTest, LastRegistrationOfAnIdentifierWins) {
+TEST_F(ObjectTest, LastRegistrationOfAnIdentifierWins)
+{
     node->AddRef();  // keep the node to read its history after the object
     SI<ITestA> a(CreateObjectOf<CDerivedClass>(node), true);
     EXPECT_EQ(2, a->Value());
     a.Release();
-    const std::vector<std::string> expected = {
-        "+ulmarsh::IObject_V6", "+ulmarsh::IPushError", "+ulmarsh::Interface", "+test::ITestA(1.1)",
-        "+test::ITestA(1.1)",   "-test::ITestA(1.1)",   "-test::ITestA(1.1)",   "-ulmarsh::Interface",
-        "-ulmarsh::IPushError", "-ulmarsh::IObject_V6"};
+    const std::vector<std::string> expected = {"+ulmarsh::IObject_V6", "+ulmarsh::IPushError", "+ulmarsh::Interface",
+                                               "+test::ITestA(1.1)",   "+test::ITestA(1.1)",   "-test::ITestA(1.1)",
+                                               "-test::ITestA(1.1)",   "-ulmarsh::Interface",  "-ulmarsh::IPushError",
+                                               "-ulmarsh::IObject_V6"};
     EXPECT_EQ(expected, node->Registrations());
     EXPECT_EQ(nullptr, node->FindPart(ITestA::IID));
     node->Release();
 }
 
-TEST_F(ObjectTest, KnownToTheObjectManagerOnlyWithFactoryAndIdentifier) {
+TEST_F(ObjectTest, KnownToTheObjectManagerOnlyWithFactoryAndIdentifier)
+{
     SI<IObject> managed(CreateObjectOf<CTwoParts>(node), true);
     EXPECT_TRUE(factory->IsRegistered(managed.Get()));
 
@@ -171,7 +186,8 @@ TEST_F(ObjectTest, KnownToTheObjectManagerOnlyWithFactoryAndIdentifier) {
     EXPECT_EQ(0u, factory->LiveObjects());
 }
 
-TEST_F(ObjectTest, FactoryWithoutObjectManagerFailsTheConstructionCleanly) {
+TEST_F(ObjectTest, FactoryWithoutObjectManagerFailsTheConstructionCleanly)
+{
     CFakeFactory* bare = new CFakeFactory(false);
     CFakeSysObject* bareNode = bare->NewNode("Obj", nullptr);
     try {
@@ -186,7 +202,8 @@ TEST_F(ObjectTest, FactoryWithoutObjectManagerFailsTheConstructionCleanly) {
     bare->Release();
 }
 
-TEST_F(ObjectTest, NullNodeThrowsMinus401) {
+TEST_F(ObjectTest, NullNodeThrowsMinus401)
+{
     try {
         CreateObjectOf<CTwoParts>(nullptr);
         FAIL() << "no exception";
@@ -195,7 +212,8 @@ TEST_F(ObjectTest, NullNodeThrowsMinus401) {
     }
 }
 
-TEST_F(ObjectTest, ConfigScopeLeavesTheCursorOnTheObjectsElement) {
+TEST_F(ObjectTest, ConfigScopeLeavesTheCursorOnTheObjectsElement)
+{
     CObjectWrapper<CTwoParts>* object = new CObjectWrapper<CTwoParts>(node);
     SI<Interface> hold(Root(object));
     {
@@ -207,7 +225,8 @@ TEST_F(ObjectTest, ConfigScopeLeavesTheCursorOnTheObjectsElement) {
     EXPECT_EQ(0, node->ConfigDepth());
 }
 
-TEST_F(ObjectTest, NodeOperationsAreForwarded) {
+TEST_F(ObjectTest, NodeOperationsAreForwarded)
+{
     SI<IObject> object(CreateObjectOf<CTwoParts>(node), true);
     EXPECT_EQ(static_cast<IFactory*>(factory), object->GetFactory());
     EXPECT_STREQ("Obj", object->GetConfigName());

@@ -16,36 +16,45 @@ using namespace test_support;
 namespace {
 
 // Like a transaction: exports ITestA.
-class CBaseData : public CObject, public CInterfaceImpl<ITestA>, public CPythonObjectImpl<ITestA> {
+class CBaseData : public CObject, public CInterfaceImpl<ITestA>, public CPythonObjectImpl<ITestA>
+{
 public:
     explicit CBaseData(ISysObject* node)
-        : CObject(node), CInterfaceImpl<ITestA>(node),
-          CPythonObjectImpl<ITestA>(node, "test_support::ITestA *") {}
+        : CObject(node), CInterfaceImpl<ITestA>(node), CPythonObjectImpl<ITestA>(node, "test_support::ITestA *")
+    {
+    }
     int Value() override { return 1; }
 };
 
 // Like a request derived from it: exports its own ITestB.
-class CDerivedRequest : public CBaseData, public CInterfaceImpl<ITestB>, public CPythonObjectImpl<ITestB> {
+class CDerivedRequest : public CBaseData, public CInterfaceImpl<ITestB>, public CPythonObjectImpl<ITestB>
+{
 public:
     explicit CDerivedRequest(ISysObject* node)
-        : CBaseData(node), CInterfaceImpl<ITestB>(node),
-          CPythonObjectImpl<ITestB>(node, "test_support::ITestB *") {}
+        : CBaseData(node), CInterfaceImpl<ITestB>(node), CPythonObjectImpl<ITestB>(node, "test_support::ITestB *")
+    {
+    }
     int Other() override { return 2; }
 };
 
 // Binds a part it does not implement: the host gets NULL.
-class CMissingPart : public CObject, public CPythonObjectImpl<ITestB> {
+class CMissingPart : public CObject, public CPythonObjectImpl<ITestB>
+{
 public:
     explicit CMissingPart(ISysObject* node)
-        : CObject(node), CPythonObjectImpl<ITestB>(node, "test::ITestB", "test_support::ITestB *") {}
+        : CObject(node), CPythonObjectImpl<ITestB>(node, "test::ITestB", "test_support::ITestB *")
+    {
+    }
 };
 
-class CRecordingBinder : public IScriptBinder {
+class CRecordingBinder : public IScriptBinder
+{
 public:
     Interface* QueryInterface(const char*) override { return nullptr; }
     int Release() override { return 1; }
     int AddRef() override { return 1; }
-    int Bind(Interface* pointer, const char* interfaceId, const char* typeName) override {
+    int Bind(Interface* pointer, const char* interfaceId, const char* typeName) override
+    {
         ++calls;
         this->pointer = pointer;
         this->interfaceId = interfaceId;
@@ -66,11 +75,13 @@ public:
     bool fail = false;
 };
 
-class ScriptBinding : public ::testing::Test {
+class ScriptBinding : public ::testing::Test
+{
 protected:
     void SetUp() override { node = new CFakeSysObject("Request", nullptr, nullptr, 0); }
     void TearDown() override { node->Release(); }
-    static int Count(Interface* p) {
+    static int Count(Interface* p)
+    {
         p->AddRef();
         return p->Release();
     }
@@ -78,7 +89,8 @@ protected:
     CRecordingBinder binder;
 };
 
-TEST_F(ScriptBinding, TheMostDerivedPartAnswersWithItsInterface) {
+TEST_F(ScriptBinding, TheMostDerivedPartAnswersWithItsInterface)
+{
     SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
     SI<IPythonObject> python(object);
     ASSERT_NE(nullptr, python.Get());
@@ -93,7 +105,8 @@ TEST_F(ScriptBinding, TheMostDerivedPartAnswersWithItsInterface) {
     EXPECT_EQ(static_cast<Interface*>(b.Get()), binder.pointer);
 }
 
-TEST_F(ScriptBinding, TheBindingPartReachesTheObjectsMapAndCount) {
+TEST_F(ScriptBinding, TheBindingPartReachesTheObjectsMapAndCount)
+{
     SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
     Interface* python = object->QueryInterface(IPythonObject::IID);
     ASSERT_NE(nullptr, python);
@@ -110,14 +123,16 @@ TEST_F(ScriptBinding, TheBindingPartReachesTheObjectsMapAndCount) {
     python->Release();
 }
 
-TEST_F(ScriptBinding, NullBinderGivesMinus401) {
+TEST_F(ScriptBinding, NullBinderGivesMinus401)
+{
     SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
     const int before = Count(object.Get());
     EXPECT_EQ(-401, SI<IPythonObject>(object)->ExportToScript(nullptr));
     EXPECT_EQ(before, Count(object.Get()));
 }
 
-TEST_F(ScriptBinding, CountUnchangedWhenBindThrows) {
+TEST_F(ScriptBinding, CountUnchangedWhenBindThrows)
+{
     SI<Interface> object(CreateObjectOf<CDerivedRequest>(node), true);
     SI<IPythonObject> python(object);
     const int before = Count(object.Get());
@@ -126,7 +141,8 @@ TEST_F(ScriptBinding, CountUnchangedWhenBindThrows) {
     EXPECT_EQ(before, Count(object.Get()));
 }
 
-TEST_F(ScriptBinding, ObjectWithoutTheInterfaceBindsNull) {
+TEST_F(ScriptBinding, ObjectWithoutTheInterfaceBindsNull)
+{
     SI<Interface> object(CreateObjectOf<CMissingPart>(node), true);
     binder.result = 5;
     EXPECT_EQ(5, SI<IPythonObject>(object)->ExportToScript(&binder));
@@ -135,7 +151,8 @@ TEST_F(ScriptBinding, ObjectWithoutTheInterfaceBindsNull) {
     EXPECT_EQ("test::ITestB", binder.interfaceId);
 }
 
-TEST_F(ScriptBinding, BasePartAloneExportsTheBaseInterface) {
+TEST_F(ScriptBinding, BasePartAloneExportsTheBaseInterface)
+{
     SI<Interface> object(CreateObjectOf<CBaseData>(node), true);
     SI<IPythonObject>(object)->ExportToScript(&binder);
     EXPECT_EQ("test::ITestA(1.1)", binder.interfaceId);

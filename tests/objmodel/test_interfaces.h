@@ -7,14 +7,16 @@
 
 namespace test_support {
 
-class ITestA : public ulmarsh::Interface {
+class ITestA : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "test::ITestA(1.1)";
     virtual int Value() = 0;
     ~ITestA() override {}
 };
 
-class ITestB : public ulmarsh::Interface {
+class ITestB : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "test::ITestB";
     virtual int Other() = 0;
@@ -23,7 +25,8 @@ public:
 
 // The "ulmarsh::Interface" part of an object, without a reference.
 template <class T>
-ulmarsh::Interface* Root(T* object) {
+ulmarsh::Interface* Root(T* object)
+{
     return static_cast<ulmarsh::CInterfaceImpl<ulmarsh::Interface>*>(static_cast<ulmarsh::CObject*>(object));
 }
 

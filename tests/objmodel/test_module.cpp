@@ -18,7 +18,8 @@ constexpr const char* kThirdTypeId = "3C000000-0000-4000-8000-000000000003";
 
 // One working class, under two type identifiers.
 template <const char* const& Id>
-class CModuleObject : public CObjectEx, public CInterfaceImpl<ITestA> {
+class CModuleObject : public CObjectEx, public CInterfaceImpl<ITestA>
+{
 public:
     static constexpr const char* TypeId = Id;
     explicit CModuleObject(ISysObject* node) : CObjectEx(node), CInterfaceImpl<ITestA>(node) {}
@@ -26,11 +27,13 @@ public:
 };
 
 // Fails after its parts registered and a member allocated.
-class CFailingObject : public CObjectEx, public CInterfaceImpl<ITestA> {
+class CFailingObject : public CObjectEx, public CInterfaceImpl<ITestA>
+{
 public:
     static constexpr const char* TypeId = kSecondTypeId;
     explicit CFailingObject(ISysObject* node)
-        : CObjectEx(node), CInterfaceImpl<ITestA>(node), m_buffer(std::string(1000, 'x')) {
+        : CObjectEx(node), CInterfaceImpl<ITestA>(node), m_buffer(std::string(1000, 'x'))
+    {
         ThrowException(-33, "отказ", "class %s", "CFailingObject");
     }
     int Value() override { return 0; }
@@ -39,9 +42,11 @@ private:
     std::string m_buffer;
 };
 
-class CTestModule : public CUserModule {
+class CTestModule : public CUserModule
+{
 public:
-    CTestModule() {
+    CTestModule()
+    {
         AddClass<CModuleObject<kThirdTypeId>>();
         AddClass<CModuleObject<kFirstTypeId>>();
         AddClass<CFailingObject>();

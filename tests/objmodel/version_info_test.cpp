@@ -24,12 +24,14 @@ const char* const kInfoLib = VERSION_INFO_LIB;          // IModuleInfo 1.11.2230
 const char* const kExportedLib = VERSION_EXPORTED_LIB;  // variables 1.17.2231
 const char* const kNoneLib = VERSION_NONE_LIB;          // neither
 
-class VersionReport : public ::testing::Test {
+class VersionReport : public ::testing::Test
+{
 protected:
     void Install(const char* name, const char* source) { fs::copy_file(source, dir / name); }
     // Every client file: the core and three more answer IModuleInfo, three
     // export their variables.
-    void InstallKit() {
+    void InstallKit()
+    {
         const std::map<std::string, const char*> kit = {
             {"libulmarsh.so.1", kInfoLib}, {"libfennow.so.1", kExportedLib}, {"libmorvane.so.1", kInfoLib},
             {"libkestrin.so.1", kInfoLib}, {"libsorbel.so.1", kExportedLib}, {"liblinqor.so.1", kExportedLib},
@@ -37,7 +39,8 @@ protected:
         for (const auto& file : kit) Install(file.first.c_str(), file.second);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
-    uint32_t ContentIndex() {
+    uint32_t ContentIndex()
+    {
         CVersionTool tool(dir.c_str());
         uint32_t crc = 0;
         EXPECT_EQ(0, tool.GetContentIndex(&crc, false)) << tool.GetLastErrorText();
@@ -48,7 +51,8 @@ protected:
     const fs::path dir{tmp.Path()};
 };
 
-TEST_F(VersionReport, ReportLinesComeFromModuleInfoOrExportedData) {
+TEST_F(VersionReport, ReportLinesComeFromModuleInfoOrExportedData)
+{
     Install("libulmarsh.so.1", kInfoLib);
     Install("libfennow.so.1", kExportedLib);
     Install("libmorvane.so.1", kNoneLib);
@@ -64,22 +68,26 @@ TEST_F(VersionReport, ReportLinesComeFromModuleInfoOrExportedData) {
     }
 }
 
-struct ModuleCase {
+struct ModuleCase
+{
     const char* name;
     const char* source;  // NULL: not installed
     int result;
     const char* errorPart;  // a part of the last error text
 };
 
-void PrintTo(const ModuleCase& c, std::ostream* out) {
+void PrintTo(const ModuleCase& c, std::ostream* out)
+{
     std::ostream& os = *out;
     os << c.name << (c.source ? "" : " (missing)");
 }
 
 
-class ModuleVersionCases : public VersionReport, public ::testing::WithParamInterface<ModuleCase> {};
+class ModuleVersionCases : public VersionReport, public ::testing::WithParamInterface<ModuleCase>
+{};
 
-TEST_P(ModuleVersionCases, ResultAndLastError) {
+TEST_P(ModuleVersionCases, ResultAndLastError)
+{
     const ModuleCase& c = GetParam();
     if (c.source) Install(c.name, c.source);
     CVersionTool tool(dir.c_str());
@@ -88,16 +96,16 @@ TEST_P(ModuleVersionCases, ResultAndLastError) {
     EXPECT_NE(std::string::npos, std::string(tool.GetLastErrorText()).find(c.errorPart)) << tool.GetLastErrorText();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modules, ModuleVersionCases,
-    ::testing::Values(ModuleCase{"libkestrin.so.1", kInfoLib, 0, ""},
-                      ModuleCase{"libsorbel.so.1", kExportedLib, 0, ""},
-                      // The code of the first way, the text of the last failure.
-                      ModuleCase{"libplinth.so.1", kNoneLib, -2, "VersionMajor"},
-                      ModuleCase{"liblinqor.so.1", nullptr, -1, "liblinqor.so.1"},
-                      ModuleCase{"kestrin.dll", kInfoLib, -1, ""}));
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleVersionCases,
+                         ::testing::Values(ModuleCase{"libkestrin.so.1", kInfoLib, 0, ""},
+                                           ModuleCase{"libsorbel.so.1", kExportedLib, 0, ""},
+                                           // The code of the first way, the text of the last failure.
+                                           ModuleCase{"libplinth.so.1", kNoneLib, -2, "VersionMajor"},
+                                           ModuleCase{"liblinqor.so.1", nullptr, -1, "liblinqor.so.1"},
+                                           ModuleCase{"kestrin.dll", kInfoLib, -1, ""}));
 
-TEST_F(VersionReport, NameWithoutSoFailsAtOnceWithEmptyText) {
+TEST_F(VersionReport, NameWithoutSoFailsAtOnceWithEmptyText)
+{
     CVersionTool tool(dir.c_str());
     tool.SetLastError(-5, "old");
     int major, minor, build;
@@ -105,7 +113,8 @@ TEST_F(VersionReport, NameWithoutSoFailsAtOnceWithEmptyText) {
     EXPECT_STREQ("", tool.GetLastErrorText());
 }
 
-TEST_F(VersionReport, MissingModuleTextIsTheLoadersAndIsLogged) {
+TEST_F(VersionReport, MissingModuleTextIsTheLoadersAndIsLogged)
+{
     test_support::CLogCapture capture;
     CVersionTool tool(dir.c_str());
     int major, minor, build;
@@ -119,7 +128,8 @@ TEST_F(VersionReport, MissingModuleTextIsTheLoadersAndIsLogged) {
     EXPECT_TRUE(logged);
 }
 
-TEST_F(VersionReport, KitVersionFromCoreHighestBuildAndContentIndex) {
+TEST_F(VersionReport, KitVersionFromCoreHighestBuildAndContentIndex)
+{
     InstallKit();
     CVersionTool tool(dir.c_str());
     int major = 0, minor = 0, build = 0, index = 0;
@@ -147,7 +157,8 @@ TEST_F(VersionReport, KitVersionFromCoreHighestBuildAndContentIndex) {
     EXPECT_EQ((std::vector<int>{major, minor, build, index}), (std::vector<int>{major2, minor2, build2, index2}));
 }
 
-TEST_F(VersionReport, MissingCoreGivesMinus1AndAnotherMissingFileMinus3) {
+TEST_F(VersionReport, MissingCoreGivesMinus1AndAnotherMissingFileMinus3)
+{
     InstallKit();
     fs::remove(dir / "libkestrin.so.1");
     int major, minor, build, index;
@@ -165,7 +176,8 @@ TEST_F(VersionReport, MissingCoreGivesMinus1AndAnotherMissingFileMinus3) {
     EXPECT_EQ(0, tool.GetQorVersion(&major, &minor, &build, &index, false));
 }
 
-TEST_F(VersionReport, ModuleWithoutVersionFailsTheKitBuild) {
+TEST_F(VersionReport, ModuleWithoutVersionFailsTheKitBuild)
+{
     InstallKit();
     fs::remove(dir / "libplinth.so.1");
     Install("libplinth.so.1", kNoneLib);
@@ -175,7 +187,8 @@ TEST_F(VersionReport, ModuleWithoutVersionFailsTheKitBuild) {
     EXPECT_EQ(0, build);
 }
 
-TEST_F(VersionReport, ServerListHasNoFiles) {
+TEST_F(VersionReport, ServerListHasNoFiles)
+{
     Install("libkestrin.so.1", kInfoLib);
     CVersionTool tool(dir.c_str());
     int major = 0, minor = 0, build = -1, index = 0;
@@ -186,7 +199,8 @@ TEST_F(VersionReport, ServerListHasNoFiles) {
     EXPECT_EQ(94967295, index);
 }
 
-TEST_F(VersionReport, KitVersionLogsEachStep) {
+TEST_F(VersionReport, KitVersionLogsEachStep)
+{
     Install("libkestrin.so.1", kInfoLib);
     test_support::CLogCapture capture;
     {
@@ -197,26 +211,18 @@ TEST_F(VersionReport, KitVersionLogsEachStep) {
     }
     const std::string done = "GetQorVersion ok Major = 1 Minor = 11 Build = 0 content index = 5a915ff";
     const std::vector<std::string> expected = {
-        "CVersionTool::CVersionTool: m_instPath = " + dir.string(),
-        "GetQorVersion bServer = 1",
-        "GetModuleVersion:  szName = libkestrin.so.1",
-        "GetModuleInfoVersion:  szName = libkestrin.so.1",
-        "GetModulePath: " + Path("libkestrin.so.1"),
-        "GetModuleInfoVersion:  major = 1 minor = 11 build = 2230",
-        "GetModuleVersion:  ok",
-        "GetContentIndex bServer = 1",
-        "GetContentIndex ok ",
-        "GetQorBuild bServer = 1",
-        "GetQorBuild ok qorBuild = 0",
-        done,
+        "CVersionTool::CVersionTool: m_instPath = " + dir.string(), "GetQorVersion bServer = 1",
+        "GetModuleVersion:  szName = libkestrin.so.1", "GetModuleInfoVersion:  szName = libkestrin.so.1",
+        "GetModulePath: " + Path("libkestrin.so.1"), "GetModuleInfoVersion:  major = 1 minor = 11 build = 2230",
+        "GetModuleVersion:  ok", "GetContentIndex bServer = 1", "GetContentIndex ok ", "GetQorBuild bServer = 1",
+        "GetQorBuild ok qorBuild = 0", done,
         // The second call is answered from the cache.
-        "GetQorVersion bServer = 1",
-        done,
-        "CVersionTool::~CVersionTool: "};
+        "GetQorVersion bServer = 1", done, "CVersionTool::~CVersionTool: "};
     EXPECT_EQ(expected, capture.TextsOf("version_tool"));
 }
 
-TEST_F(VersionReport, ExportedDataWayLogsBothAttempts) {
+TEST_F(VersionReport, ExportedDataWayLogsBothAttempts)
+{
     Install("libsorbel.so.1", kExportedLib);
     CVersionTool tool(dir.c_str());
     tool.SetLastError(0, "earlier");
@@ -234,7 +240,8 @@ TEST_F(VersionReport, ExportedDataWayLogsBothAttempts) {
     EXPECT_STREQ("earlier", tool.GetLastErrorText());
 }
 
-TEST_F(VersionReport, ReadErrorGivesMinus4) {
+TEST_F(VersionReport, ReadErrorGivesMinus4)
+{
     InstallKit();
     // A directory opens for reading but every read of it fails.
     fs::remove(dir / "libplinth.so.1");
@@ -247,7 +254,8 @@ TEST_F(VersionReport, ReadErrorGivesMinus4) {
     EXPECT_EQ(-4, tool.GetQorVersion(&major, &minor, &build, &index, false));
 }
 
-TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks) {
+TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks)
+{
     InstallKit();
     const uint32_t original = ContentIndex();
 
@@ -277,7 +285,8 @@ TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks) {
     EXPECT_NE(padded, ContentIndex());
 }
 
-TEST_F(VersionReport, ModulePathHasExactlyOneSlash) {
+TEST_F(VersionReport, ModulePathHasExactlyOneSlash)
+{
     CVersionTool withSlash("/opt/qor/");
     EXPECT_EQ("/opt/qor/libkestrin.so.1", withSlash.GetModulePath("libkestrin.so.1"));
     CVersionTool without("/opt/qor");

@@ -23,9 +23,11 @@ constexpr const char* kFirst = "1A000000-0000-4000-8000-000000000001";
 constexpr const char* kSecond = "2B000000-0000-4000-8000-000000000002";
 constexpr const char* kThird = "3C000000-0000-4000-8000-000000000003";
 
-class CThrowing : public CObject, public CInterfaceImpl<ITestA> {
+class CThrowing : public CObject, public CInterfaceImpl<ITestA>
+{
 public:
-    explicit CThrowing(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node), m_text(500, 'y') {
+    explicit CThrowing(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node), m_text(500, 'y')
+    {
         throw std::runtime_error("constructor failed");
     }
     int Value() override { return 0; }
@@ -34,7 +36,8 @@ private:
     std::string m_text;
 };
 
-class CSimple : public CObject, public CInterfaceImpl<ITestA> {
+class CSimple : public CObject, public CInterfaceImpl<ITestA>
+{
 public:
     static constexpr const char* TypeId = kFirst;
     explicit CSimple(ISysObject* node) : CObject(node), CInterfaceImpl<ITestA>(node) {}
@@ -42,18 +45,21 @@ public:
 };
 
 // A second class whose table row repeats CSimple's type identifier.
-class CSimpleTwin : public CSimple {
+class CSimpleTwin : public CSimple
+{
 public:
     using CSimple::CSimple;
 };
 
-class COther : public CSimple {
+class COther : public CSimple
+{
 public:
     static constexpr const char* TypeId = kThird;
     using CSimple::CSimple;
 };
 
-TEST(Creator, ReturnsTheRootPartWithOneReference) {
+TEST(Creator, ReturnsTheRootPartWithOneReference)
+{
     CFakeSysObject* node = new CFakeSysObject("Simple", nullptr, nullptr, 0);
     Interface* root = CreateObjectOf<CSimple>(node);
     EXPECT_EQ(root, root->QueryInterface(Interface::IID));
@@ -63,7 +69,8 @@ TEST(Creator, ReturnsTheRootPartWithOneReference) {
     node->Release();
 }
 
-TEST(Creator, ThrowingConstructorLeaksNothing) {
+TEST(Creator, ThrowingConstructorLeaksNothing)
+{
     CFakeSysObject* node = new CFakeSysObject("Throwing", nullptr, nullptr, 0);
     node->AddRef();
     EXPECT_THROW(CreateObjectOf<CThrowing>(node), std::runtime_error);
@@ -76,13 +83,15 @@ TEST(Creator, ThrowingConstructorLeaksNothing) {
 }
 
 // A module object compiled into the test program itself.
-class CLocalModule : public CUserModule {
+class CLocalModule : public CUserModule
+{
 public:
     CLocalModule() {}
     using CUserModule::AddClass;
 };
 
-TEST(UserModule, EmptyMapRegistersNothingAndGivesZero) {
+TEST(UserModule, EmptyMapRegistersNothingAndGivesZero)
+{
     CLocalModule module;
     CFakeFactory* factory = new CFakeFactory;
     EXPECT_EQ(0, module.RegisterClasses(factory));
@@ -90,7 +99,8 @@ TEST(UserModule, EmptyMapRegistersNothingAndGivesZero) {
     factory->Release();
 }
 
-TEST(UserModule, NullArgumentsAreRefusedWithoutACrash) {
+TEST(UserModule, NullArgumentsAreRefusedWithoutACrash)
+{
     CLocalModule module;
     module.AddClass<CSimple>();
     EXPECT_EQ(-401, module.RegisterClasses(nullptr));
@@ -101,7 +111,8 @@ TEST(UserModule, NullArgumentsAreRefusedWithoutACrash) {
     EXPECT_EQ(4, minor);
 }
 
-TEST(UserModule, TableNamingATypeIdentifierTwiceIsRefused) {
+TEST(UserModule, TableNamingATypeIdentifierTwiceIsRefused)
+{
     CLocalModule module;
     module.AddClass<CSimple>();
     module.AddClass<COther>();
@@ -114,7 +125,8 @@ TEST(UserModule, TableNamingATypeIdentifierTwiceIsRefused) {
     factory->Release();
 }
 
-TEST(UserModule, ClassesAreRegisteredUnderTheirTypeIdentifiers) {
+TEST(UserModule, ClassesAreRegisteredUnderTheirTypeIdentifiers)
+{
     CLocalModule module;
     module.AddClass<COther>();
     module.AddClass<CSimple>();
@@ -130,22 +142,26 @@ TEST(UserModule, ClassesAreRegisteredUnderTheirTypeIdentifiers) {
     factory->Release();
 }
 
-class LoadedModule : public ::testing::Test {
+class LoadedModule : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         handle = dlopen(TEST_MODULE_PATH, RTLD_LAZY);
         ASSERT_NE(nullptr, handle) << dlerror();
         entry = reinterpret_cast<Interface* (*)(const char*)>(dlsym(handle, "query_interface"));
         ASSERT_NE(nullptr, entry);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (handle) dlclose(handle);
     }
     void* handle = nullptr;
     Interface* (*entry)(const char*) = nullptr;
 };
 
-TEST_F(LoadedModule, QueryInterfaceAnswersOnlyTheModuleInterfaces) {
+TEST_F(LoadedModule, QueryInterfaceAnswersOnlyTheModuleInterfaces)
+{
     Interface* info = entry(IModuleInfo::IID);
     ASSERT_NE(nullptr, info);
     EXPECT_EQ(info, entry(IModuleInfo::IID));
@@ -159,7 +175,8 @@ TEST_F(LoadedModule, QueryInterfaceAnswersOnlyTheModuleInterfaces) {
     EXPECT_EQ(info, static_cast<IModuleInit*>(entry(IModuleInit::IID))->QueryInterface(IModuleInfo::IID));
 }
 
-TEST_F(LoadedModule, RegistrationStopsAtTheFirstError) {
+TEST_F(LoadedModule, RegistrationStopsAtTheFirstError)
+{
     IModuleInit* init = static_cast<IModuleInit*>(entry(IModuleInit::IID));
     CFakeFactory* factory = new CFakeFactory;
     factory->FailRegistrationOf(kSecond);
@@ -178,7 +195,8 @@ TEST_F(LoadedModule, RegistrationStopsAtTheFirstError) {
     clean->Release();
 }
 
-TEST_F(LoadedModule, ObjectsOfTheModuleAndTheirExceptionsCrossTheBoundary) {
+TEST_F(LoadedModule, ObjectsOfTheModuleAndTheirExceptionsCrossTheBoundary)
+{
     IModuleInit* init = static_cast<IModuleInit*>(entry(IModuleInit::IID));
     CFakeFactory* factory = new CFakeFactory;
     ASSERT_EQ(0, init->RegisterClasses(factory));

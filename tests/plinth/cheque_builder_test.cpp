@@ -31,14 +31,16 @@ namespace {
 const char* const kCardNumber = test_support::kChequeCardNumber;
 
 // shared: the manager is created once, as the core's configuration has it.
-std::string Config(const std::string& memoryLimit, bool shared) {
-    return std::string("<WYR_Config version='2.0'><module name='kestrin'/><module name='plinthprobe'/>"
-           "<object name='Factory'>"
-           "<object name='XmlView' typeid='81759927-5688-43fa-AD04-F738724D8BC4'/>"
-           "<object name='String' typeid='A5F38DBF-A217-42ed-A868-3CDAD913A6CF'/>"
-           "<object name='ProbeOperation' typeid='91A7E000-0000-4000-8000-000000000003'/>"
-           "<object name='ProbeUnbound' typeid='91A7E000-0000-4000-8000-000000000004'/>"
-           "<object name='ChequeBuilder' typeid='8BF63749-2A93-4bd3-9593-1428FC6E5F08'") +
+std::string Config(const std::string& memoryLimit, bool shared)
+{
+    return std::string(
+               "<WYR_Config version='2.0'><module name='kestrin'/><module name='plinthprobe'/>"
+               "<object name='Factory'>"
+               "<object name='XmlView' typeid='81759927-5688-43fa-AD04-F738724D8BC4'/>"
+               "<object name='String' typeid='A5F38DBF-A217-42ed-A868-3CDAD913A6CF'/>"
+               "<object name='ProbeOperation' typeid='91A7E000-0000-4000-8000-000000000003'/>"
+               "<object name='ProbeUnbound' typeid='91A7E000-0000-4000-8000-000000000004'/>"
+               "<object name='ChequeBuilder' typeid='8BF63749-2A93-4bd3-9593-1428FC6E5F08'") +
            (shared ? " shared='true'>" : ">") +
            (memoryLimit.empty() ? std::string() : "<config MemoryLimit='" + memoryLimit + "'/>") +
            "<object name='ChequeBuilder' typeid='08F91FB1-EEF1-49ab-BD11-E766C5B6379E'>"
@@ -58,18 +60,21 @@ const char* const kCardXml =
     "<item class_id='91A7E000-0000-4000-8000-000000000001' version='1'><ObjectData name='Сок' price='120'/></item>"
     "</ObjectData></Items></ObjectData></Card>";
 
-bool IsLoaded(const std::string& name) {
+bool IsLoaded(const std::string& name)
+{
     const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
     void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
 }
 
-class ChequeBuilderTest : public ::testing::Test {
+class ChequeBuilderTest : public ::testing::Test
+{
 protected:
     void TearDown() override { Stop(); }
 
-    void Start(const std::string& memoryLimit = "", bool shared = false) {
+    void Start(const std::string& memoryLimit = "", bool shared = false)
+    {
         TiXmlDocument doc;
         doc.Parse(Config(memoryLimit, shared).c_str());
         ASSERT_FALSE(doc.Error()) << doc.ErrorDesc();
@@ -78,7 +83,8 @@ protected:
         ASSERT_EQ(0, factory->Init());
     }
 
-    void Stop() {
+    void Stop()
+    {
         card.Release();
         if (factory == nullptr) return;
         factory->Shutdown();
@@ -87,21 +93,25 @@ protected:
     }
 
     // A new manager, as the core's InitChequeBuilder creates it.
-    SI<IChequeBuilder> Manager() {
+    SI<IChequeBuilder> Manager()
+    {
         SI<IChequeBuilder> manager;
-        manager.Attach(static_cast<IChequeBuilder*>(factory->CreateObject("ChequeBuilder", IChequeBuilder::IID, nullptr)));
+        manager.Attach(
+            static_cast<IChequeBuilder*>(factory->CreateObject("ChequeBuilder", IChequeBuilder::IID, nullptr)));
         EXPECT_NE(nullptr, manager.Get());
         return manager;
     }
 
-    SI<ulmarsh::Interface> Create(const char* name) {
+    SI<ulmarsh::Interface> Create(const char* name)
+    {
         SI<ulmarsh::Interface> object;
         object.Attach(factory->CreateObject(name, ulmarsh::Interface::IID, nullptr));
         return object;
     }
 
     // The test card, restored from its saved form.
-    ulmarsh::Interface* Card() {
+    ulmarsh::Interface* Card()
+    {
         if (card.Get() != nullptr) return card.Get();
         SI<ulmarsh::IXml> xml;
         xml.Attach(static_cast<ulmarsh::IXml*>(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr)));
@@ -114,7 +124,8 @@ protected:
     // Runs function of the script text (written to a file) and gives the
     // built text, or "<none>" when BuildCheque said false.
     std::string Run(IChequeBuilder* manager, const std::string& function, ulmarsh::Interface* request,
-                    ulmarsh::Interface* response, bool succeeded = true) {
+                    ulmarsh::Interface* response, bool succeeded = true)
+    {
         SI<ulmarsh::IString> out = Create("String");
         if (!manager->BuildCheque(function.c_str(), request, response, succeeded, out.Get())) return "<none>";
         return out->GetString();
@@ -122,7 +133,8 @@ protected:
 
     std::string Script(const std::string& text) { return dir.Write("script.py", text); }
 
-    int32_t MemoryUsage() {
+    int32_t MemoryUsage()
+    {
         SI<ulmarsh::IModuleLoader> loader(factory);
         ulmarsh::IModuleInfo* info = loader->GetModuleInfo("plinth");
         if (info == nullptr) return -1;
@@ -136,11 +148,12 @@ protected:
     CLogCapture log;
 };
 
-struct ScriptCase {
+struct ScriptCase
+{
     const char* name;
-    const char* source;     // NULL: no script file at all
-    std::string expected;   // "<none>": BuildCheque gives false
-    int level;              // of the one log line a failure gives, 0 for none
+    const char* source;    // NULL: no script file at all
+    std::string expected;  // "<none>": BuildCheque gives false
+    int level;             // of the one log line a failure gives, 0 for none
     const char* logPart;
 };
 
@@ -149,8 +162,8 @@ const char* const kCardHolderScript =
     "    return 'Держатель: ' + request.holder\n";
 
 const std::vector<ScriptCase> kScripts = {
-    {"Text", "def AuthPointsCheque(request, response, succeeded):\n    return 'чек ' + str(succeeded)\n", "чек True",
-     0, ""},
+    {"Text", "def AuthPointsCheque(request, response, succeeded):\n    return 'чек ' + str(succeeded)\n", "чек True", 0,
+     ""},
     {"Cyrillic", kCardHolderScript, "Держатель: Иван Петров", 0, ""},
     {"ExtensionModule",
      "import decimal\ndef AuthPointsCheque(request, response, succeeded):\n"
@@ -163,20 +176,22 @@ const std::vector<ScriptCase> kScripts = {
     {"Exception", "def AuthPointsCheque(request, response, succeeded):\n    return str(int(request.pan) // 0)\n",
      "<none>", ulmarsh::LOG_ERR, "ZeroDivisionError: integer division or modulo by zero\nTraceback"},
     {"ExceptionNamingTheCard",
-     "def AuthPointsCheque(request, response, succeeded):\n    raise ValueError('карта ' + request.pan)\n",
-     "<none>", ulmarsh::LOG_ERR, "ValueError: карта ***\nTraceback"},
+     "def AuthPointsCheque(request, response, succeeded):\n    raise ValueError('карта ' + request.pan)\n", "<none>",
+     ulmarsh::LOG_ERR, "ValueError: карта ***\nTraceback"},
     {"ReadOnly", "def AuthPointsCheque(request, response, succeeded):\n    request.pan = '1'\n", "<none>",
      ulmarsh::LOG_ERR, "AttributeError: объект только для чтения"},
-    {"MissingFunction", "def RefundCheque(request, response, succeeded):\n    return 'x'\n", "<none>",
-     ulmarsh::LOG_WAR, "нет функции AuthPointsCheque"},
-    {"SyntaxError", "def AuthPointsCheque(request, response, succeeded)\n    return 'x'\n", "<none>",
-     ulmarsh::LOG_ERR, "SyntaxError"},
+    {"MissingFunction", "def RefundCheque(request, response, succeeded):\n    return 'x'\n", "<none>", ulmarsh::LOG_WAR,
+     "нет функции AuthPointsCheque"},
+    {"SyntaxError", "def AuthPointsCheque(request, response, succeeded)\n    return 'x'\n", "<none>", ulmarsh::LOG_ERR,
+     "SyntaxError"},
     {"MissingFile", nullptr, "<none>", ulmarsh::LOG_ERR, "Не удалось прочитать файл скрипта"},
 };
 
-class ScriptTable : public ChequeBuilderTest, public ::testing::WithParamInterface<ScriptCase> {};
+class ScriptTable : public ChequeBuilderTest, public ::testing::WithParamInterface<ScriptCase>
+{};
 
-TEST_P(ScriptTable, GivesTheTextOrFalseWithOneLogLineAndNoCardData) {
+TEST_P(ScriptTable, GivesTheTextOrFalseWithOneLogLineAndNoCardData)
+{
     const ScriptCase& row = GetParam();
     Start();
     SI<IChequeBuilder> manager = Manager();
@@ -203,18 +218,20 @@ TEST_P(ScriptTable, GivesTheTextOrFalseWithOneLogLineAndNoCardData) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTable, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
 
-TEST_F(ChequeBuilderTest, ScriptsReadPropertiesNestedObjectsCollectionsAndXml) {
+TEST_F(ChequeBuilderTest, ScriptsReadPropertiesNestedObjectsCollectionsAndXml)
+{
     Start();
     SI<IChequeBuilder> manager = Manager();
-    manager->SetScriptPath(Script(
-        "def GetInfoCheque(card, response, succeeded):\n"
-        "    return '|'.join([card.interface_id, card.type_name, card.pan[-4:], card.level,\n"
-        "                     card.Favourite.name, str(len(card.Items)), card.Items[1].name, card.Items[1].price,\n"
-        "                     str(card.xml.startswith('<?xml') and 'class_id' in card.xml), repr(response)])\n"
-        "def ReverseCheque(operation, response, succeeded):\n"
-        "    return '|'.join([operation.type_name, operation.OperType, operation.ErrorCode,\n"
-        "                     operation.Request.holder, operation.Request.Items[0].name, str(succeeded)])\n"
-        ).c_str());
+    manager->SetScriptPath(
+        Script(
+            "def GetInfoCheque(card, response, succeeded):\n"
+            "    return '|'.join([card.interface_id, card.type_name, card.pan[-4:], card.level,\n"
+            "                     card.Favourite.name, str(len(card.Items)), card.Items[1].name, card.Items[1].price,\n"
+            "                     str(card.xml.startswith('<?xml') and 'class_id' in card.xml), repr(response)])\n"
+            "def ReverseCheque(operation, response, succeeded):\n"
+            "    return '|'.join([operation.type_name, operation.OperType, operation.ErrorCode,\n"
+            "                     operation.Request.holder, operation.Request.Items[0].name, str(succeeded)])\n")
+            .c_str());
 
     EXPECT_EQ("plinth_test::IProbeCard(1.0)|plinth_test::IProbeCard *|9012|3|Кофе|2|Сок|120|True|None",
               Run(manager.Get(), "GetInfoCheque", Card(), Create("ProbeUnbound").Get()));
@@ -228,7 +245,8 @@ TEST_F(ChequeBuilderTest, ScriptsReadPropertiesNestedObjectsCollectionsAndXml) {
               Run(manager.Get(), "ReverseCheque", operation.Get(), nullptr, false));
 }
 
-TEST_F(ChequeBuilderTest, ExampleScriptRunsFromTheCoreModulesDirectory) {
+TEST_F(ChequeBuilderTest, ExampleScriptRunsFromTheCoreModulesDirectory)
+{
     Start();
     SI<IChequeBuilder> manager = Manager();
     const std::string path = std::string(MODULE_DIRECTORY) + "/script.py";
@@ -236,14 +254,15 @@ TEST_F(ChequeBuilderTest, ExampleScriptRunsFromTheCoreModulesDirectory) {
     const std::string text = Run(manager.Get(), "AuthPointsCheque", Card(), nullptr);
     EXPECT_NE(std::string::npos, text.find("Начисление баллов")) << text;
     EXPECT_EQ(std::string::npos, text.find(kCardNumber));
-    for (const char* function : {"RefundCheque", "ActivateCheque", "AuthGiftCheque", "LinkCardCheque",
-                                 "ReplaceCardCheque", "AuthDealsCheque", "DirectPointsCheque", "IssueDealCheque",
-                                 "GetInfoCheque", "GetInfoDealsCheque", "ReverseCheque"})
+    for (const char* function :
+         {"RefundCheque", "ActivateCheque", "AuthGiftCheque", "LinkCardCheque", "ReplaceCardCheque", "AuthDealsCheque",
+          "DirectPointsCheque", "IssueDealCheque", "GetInfoCheque", "GetInfoDealsCheque", "ReverseCheque"})
         EXPECT_NE("<none>", Run(manager.Get(), function, Card(), nullptr, false)) << function;
     EXPECT_EQ(0, log.Count("", ulmarsh::LOG_ERR)) << log.All();
 }
 
-TEST_F(ChequeBuilderTest, FirstUseLoadsTheModuleAndTheLastManagerUnloadsIt) {
+TEST_F(ChequeBuilderTest, FirstUseLoadsTheModuleAndTheLastManagerUnloadsIt)
+{
     Start();
     SI<IChequeBuilder> first = Manager();
     SI<IChequeBuilder> second = Manager();
@@ -279,7 +298,8 @@ const char* const kCounterScript =
     "    calls += 1\n"
     "    return str(calls)\n";
 
-TEST_F(ChequeBuilderTest, MemoryAboveTheLimitReloadsTheModuleAndScriptsGoOn) {
+TEST_F(ChequeBuilderTest, MemoryAboveTheLimitReloadsTheModuleAndScriptsGoOn)
+{
     Start("1000");
     SI<IChequeBuilder> manager = Manager();
     EXPECT_EQ(1, log.Count("Лимит памяти для использования в модуле PLINTH 1000 байт", ulmarsh::LOG_INF));
@@ -291,7 +311,8 @@ TEST_F(ChequeBuilderTest, MemoryAboveTheLimitReloadsTheModuleAndScriptsGoOn) {
     EXPECT_STREQ((dir / "script.py").c_str(), manager->GetScriptPath()) << "the path survives the reload";
 }
 
-TEST_F(ChequeBuilderTest, WithoutALimitTheInterpreterKeepsItsState) {
+TEST_F(ChequeBuilderTest, WithoutALimitTheInterpreterKeepsItsState)
+{
     Start();
     SI<IChequeBuilder> manager = Manager();
     EXPECT_EQ(1, log.Count("Лимит памяти для использования в модуле PLINTH 10485760 байт", ulmarsh::LOG_INF));
@@ -301,7 +322,8 @@ TEST_F(ChequeBuilderTest, WithoutALimitTheInterpreterKeepsItsState) {
     EXPECT_EQ(0, log.Count("Исчерпан лимит"));
 }
 
-TEST_F(ChequeBuilderTest, TwoThreadsBuildChequesThroughTheirOwnManagers) {
+TEST_F(ChequeBuilderTest, TwoThreadsBuildChequesThroughTheirOwnManagers)
+{
     Start();
     Script(kCardHolderScript);
     ulmarsh::Interface* request = Card();
@@ -315,8 +337,7 @@ TEST_F(ChequeBuilderTest, TwoThreadsBuildChequesThroughTheirOwnManagers) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    for (const auto& texts : results)
-        EXPECT_EQ(std::vector<std::string>(20, "Держатель: Иван Петров"), texts);
+    for (const auto& texts : results) EXPECT_EQ(std::vector<std::string>(20, "Держатель: Иван Петров"), texts);
 }
 
 // The core's manager is shared: the factory's shutdown drops its last
@@ -325,7 +346,8 @@ TEST_F(ChequeBuilderTest, TwoThreadsBuildChequesThroughTheirOwnManagers) {
 // the manager (registry lock) under the factory's lock, or the two threads
 // can deadlock. ThreadSanitizer reports the opposite order even when no
 // deadlock happens.
-TEST_F(ChequeBuilderTest, SharedManagerUsedOnThreadsEndsAtShutdownInTheSameLockOrder) {
+TEST_F(ChequeBuilderTest, SharedManagerUsedOnThreadsEndsAtShutdownInTheSameLockOrder)
+{
     Start("", true);
     Script(kCardHolderScript);
     ulmarsh::Interface* request = Card();

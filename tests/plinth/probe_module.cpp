@@ -6,9 +6,11 @@ const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 1, "Feb  9
 
 namespace {
 
-class CProbeModule : public ulmarsh::CUserModule {
+class CProbeModule : public ulmarsh::CUserModule
+{
 public:
-    CProbeModule() {
+    CProbeModule()
+    {
         AddClass<plinth_test::CProbeItem>();
         AddClass<plinth_test::CProbeCard>();
         AddClass<plinth_test::CProbeOperation>();

@@ -17,7 +17,8 @@ using ulmarsh::SI;
 
 // A child that answers ISampleChild but has no property set, so it cannot be
 // cloned.
-class CPlainChild : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<ISampleChild> {
+class CPlainChild : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<ISampleChild>
+{
 public:
     explicit CPlainChild(ulmarsh::ISysObject* node) : CObject(node), CInterfaceImpl<ISampleChild>(node) {}
     const char* GetLabel() override { return ""; }
@@ -31,7 +32,8 @@ private:
 
 using PropertySetTest = SampleTest;
 
-TEST_F(PropertySetTest, TableGivesOrderAndStartValues) {
+TEST_F(PropertySetTest, TableGivesOrderAndStartValues)
+{
     SI<ISampleItem> item = NewItem();
     SI<IPropertySet> set(item);
     // The embedded base part counts as one, first, then the table in order.
@@ -56,7 +58,8 @@ TEST_F(PropertySetTest, TableGivesOrderAndStartValues) {
     EXPECT_STREQ("", base->GetCode());
 }
 
-TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues) {
+TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues)
+{
     SI<ISampleItem> item = NewItem();
     SI<ISampleChild_V1> older(item->GetChild());
     ASSERT_NE(nullptr, older.Get());
@@ -68,7 +71,8 @@ TEST_F(PropertySetTest, OlderInterfaceVersionReachesTheSameValues) {
 
 // The derived interface's accessors of a base property reach the base's
 // stored value.
-TEST_F(PropertySetTest, DerivedInterfaceRepeatsBaseAccessors) {
+TEST_F(PropertySetTest, DerivedInterfaceRepeatsBaseAccessors)
+{
     SI<ISampleItem> item = NewItem();
     SI<ISampleBase> base(item);
     item->SetCode("derived");
@@ -77,7 +81,8 @@ TEST_F(PropertySetTest, DerivedInterfaceRepeatsBaseAccessors) {
     EXPECT_STREQ("base", item->GetCode());
 }
 
-TEST_F(PropertySetTest, NullTextStoresEmptyText) {
+TEST_F(PropertySetTest, NullTextStoresEmptyText)
+{
     SI<ISampleItem> item = NewItem();
     item->SetName("x");
     item->SetName(nullptr);
@@ -85,7 +90,8 @@ TEST_F(PropertySetTest, NullTextStoresEmptyText) {
     EXPECT_STREQ("", item->GetName());
 }
 
-TEST_F(PropertySetTest, ChildOfTheWrongInterfaceEmptiesTheProperty) {
+TEST_F(PropertySetTest, ChildOfTheWrongInterfaceEmptiesTheProperty)
+{
     SI<ISampleItem> item = NewItem();
     SI<ulmarsh::IObject> oldChild(item->GetChild());
     const int held = oldChild->AddRef() - 1;
@@ -105,7 +111,8 @@ TEST_F(PropertySetTest, ChildOfTheWrongInterfaceEmptiesTheProperty) {
     EXPECT_EQ(nullptr, item->GetChild());
 }
 
-TEST_F(PropertySetTest, CopyToGivesEqualValuesAndIndependentChildren) {
+TEST_F(PropertySetTest, CopyToGivesEqualValuesAndIndependentChildren)
+{
     SI<ISampleItem> source = FilledItem();
     SI<ISampleItem> target = NewItem();
     ASSERT_TRUE(SI<IClonable>(source)->CopyTo(SI<ulmarsh::Interface>(target)));
@@ -133,7 +140,8 @@ TEST_F(PropertySetTest, CopyToGivesEqualValuesAndIndependentChildren) {
     EXPECT_STREQ("K-1", SI<ISampleBase>(source)->GetCode());
 }
 
-TEST_F(PropertySetTest, CopyOfAnEmptyChildEmptiesTheTarget) {
+TEST_F(PropertySetTest, CopyOfAnEmptyChildEmptiesTheTarget)
+{
     SI<ISampleItem> source = NewItem();
     source->SetChild(nullptr);
     SI<ISampleItem> target = NewItem();
@@ -141,7 +149,8 @@ TEST_F(PropertySetTest, CopyOfAnEmptyChildEmptiesTheTarget) {
     EXPECT_EQ(nullptr, target->GetChild());
 }
 
-TEST_F(PropertySetTest, CopyStopsAtAChildThatCannotBeCloned) {
+TEST_F(PropertySetTest, CopyStopsAtAChildThatCannotBeCloned)
+{
     factory.Add("5E0F1C2A-0000-4000-8000-00000000F1A1", "PlainChild", &ulmarsh::CreateObjectOf<CPlainChild>);
     SI<ISampleChild> plain;
     plain.Attach(static_cast<ISampleChild*>(factory.CreateObject("PlainChild", ISampleChild::IID, nullptr)));
@@ -158,15 +167,27 @@ TEST_F(PropertySetTest, CopyStopsAtAChildThatCannotBeCloned) {
 
 // A property copies only into a property of its own kind; the 32-bit long
 // and the int are different kinds although both hold 32 bits.
-TEST_F(PropertySetTest, PropertyCopiesOnlyIntoItsOwnKind) {
+TEST_F(PropertySetTest, PropertyCopiesOnlyIntoItsOwnKind)
+{
     SI<ISampleItem> item = FilledItem();
     SI<IPropertySet> set(item);
-    enum { kBase, kName, kCount, kSmall, kAmount, kPrice, kActive, kChild };
-    const struct {
+    enum
+    {
+        kBase,
+        kName,
+        kCount,
+        kSmall,
+        kAmount,
+        kPrice,
+        kActive,
+        kChild
+    };
+    const struct
+    {
         unsigned from;
         unsigned to;
-    } mismatches[] = {{kName, kCount}, {kCount, kSmall}, {kSmall, kCount}, {kAmount, kPrice},
-                      {kActive, kCount}, {kChild, kName}, {kBase, kName}, {kName, kBase}};
+    } mismatches[] = {{kName, kCount},   {kCount, kSmall}, {kSmall, kCount}, {kAmount, kPrice},
+                      {kActive, kCount}, {kChild, kName},  {kBase, kName},   {kName, kBase}};
     for (const auto& pair : mismatches) {
         EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(set->GetProperty(pair.to))) << pair.from << "->" << pair.to;
         EXPECT_FALSE(set->GetProperty(pair.from)->CopyTo(nullptr)) << pair.from;
@@ -176,7 +197,8 @@ TEST_F(PropertySetTest, PropertyCopiesOnlyIntoItsOwnKind) {
     EXPECT_EQ(-2000000000, item->GetSmall());
 }
 
-TEST_F(PropertySetTest, CopyToAnotherClassFailsOrThrows) {
+TEST_F(PropertySetTest, CopyToAnotherClassFailsOrThrows)
+{
     SI<ISampleItem> item = FilledItem();
     SI<IClonable> clonable(item);
     // A property set of another length.
@@ -190,7 +212,8 @@ TEST_F(PropertySetTest, CopyToAnotherClassFailsOrThrows) {
     }
 }
 
-TEST_F(PropertySetTest, CloneCreatesACopyThroughTheFactory) {
+TEST_F(PropertySetTest, CloneCreatesACopyThroughTheFactory)
+{
     SI<ISampleItem> source = FilledItem();
     SI<ulmarsh::Interface> clone = SI<IClonable>(source)->Clone();
     SI<ISampleItem> copy(clone);
@@ -202,7 +225,8 @@ TEST_F(PropertySetTest, CloneCreatesACopyThroughTheFactory) {
     EXPECT_STREQ("child", copy->GetChild()->GetLabel());
 }
 
-TEST_F(PropertySetTest, CloneWithoutASimilarObjectThrows) {
+TEST_F(PropertySetTest, CloneWithoutASimilarObjectThrows)
+{
     SI<ISampleItem> source = FilledItem();
     factory.failSimilar = true;
     try {
@@ -213,7 +237,8 @@ TEST_F(PropertySetTest, CloneWithoutASimilarObjectThrows) {
     }
 }
 
-TEST_F(PropertySetTest, PropertySetPartReachesTheObject) {
+TEST_F(PropertySetTest, PropertySetPartReachesTheObject)
+{
     SI<ISampleItem> item = NewItem();
     SI<IPropertySet> set(item);
     // QueryInterface answers from the object's parts.

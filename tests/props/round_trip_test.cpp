@@ -18,8 +18,8 @@
 namespace props_test {
 namespace {
 
-using test_support::ClassRow;
 using test_support::CFrameworkFactory;
+using test_support::ClassRow;
 using ulmarsh::SI;
 
 // The declaration-order trap (a property set declared after its properties)
@@ -32,16 +32,17 @@ constexpr unsigned kTableForms = ulmarsh::kPropertySet | ulmarsh::kClonable | ul
 
 // The sample classes' map, as a module's class table would give it.
 const std::vector<ClassRow> kSampleRows = {
-    {CSampleItem::TypeId, kTableForms},   {CSampleChild::TypeId, kTableForms},
-    {CSampleRecord::TypeId, kTableForms}, {CSamplePartner::TypeId, kTableForms},
-    {CSampleBase::TypeId, kTableForms},
+    {CSampleItem::TypeId, kTableForms},    {CSampleChild::TypeId, kTableForms}, {CSampleRecord::TypeId, kTableForms},
+    {CSamplePartner::TypeId, kTableForms}, {CSampleBase::TypeId, kTableForms},
 };
 
-class RoundTripTest : public ::testing::Test {
+class RoundTripTest : public ::testing::Test
+{
 protected:
     RoundTripTest()
         : factory(CFrameworkFactory::Config(std::string("<object name=\"SampleChild\" typeid=\"") +
-                                            CSampleChild::TypeId + "\"/>")) {
+                                            CSampleChild::TypeId + "\"/>"))
+    {
         Register<CSampleItem>();
         Register<CSampleChild>();
         Register<CSampleRecord>();
@@ -51,23 +52,29 @@ protected:
     }
 
     template <class C>
-    void Register() {
+    void Register()
+    {
         EXPECT_EQ(0, factory->RegisterClass(C::TypeId, &ulmarsh::CreateObjectOf<C>));
     }
 
     template <class I>
-    SI<I> Create(const char* typeId) {
+    SI<I> Create(const char* typeId)
+    {
         return SI<I>(factory->CreateObjectByClassId(typeId, I::IID, nullptr), true);
     }
 
     CFrameworkFactory factory;
 };
 
-TEST_F(RoundTripTest, TableClassesComeBackWhole) { test_support::ExpectRoundTrips(*factory, kSampleRows); }
+TEST_F(RoundTripTest, TableClassesComeBackWhole)
+{
+    test_support::ExpectRoundTrips(*factory, kSampleRows);
+}
 
 // A hand-written form that leaves a property out fails the check, which
 // names the property; a row that names a form the class lacks fails too.
-TEST_F(RoundTripTest, FailsOnWhatAClassDoesNotDo) {
+TEST_F(RoundTripTest, FailsOnWhatAClassDoesNotDo)
+{
     const ::testing::AssertionResult forgetful =
         test_support::RoundTrip(*factory, {CSampleForgetful::TypeId, kTableForms});
     EXPECT_FALSE(forgetful);
@@ -82,7 +89,8 @@ TEST_F(RoundTripTest, FailsOnWhatAClassDoesNotDo) {
 
 // The XML names and start values come from the table, not from the property
 // names and the kinds' zeros.
-TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable) {
+TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable)
+{
     SI<ISamplePartner> partner = Create<ISamplePartner>(CSamplePartner::TypeId);
     ASSERT_NE(nullptr, partner.Get());
     EXPECT_EQ(7, partner->GetPartnerID());
@@ -116,17 +124,20 @@ TEST_F(RoundTripTest, XmlNamesAndStartValuesOfTheTable) {
 
 // A property on its own (IProperty) writes and reads its own name; only
 // the class's form uses the table's XML names.
-TEST_F(RoundTripTest, PropertiesAloneUseTheirOwnNames) {
+TEST_F(RoundTripTest, PropertiesAloneUseTheirOwnNames)
+{
     SI<ISamplePartner> partner = Create<ISamplePartner>(CSamplePartner::TypeId);
     ASSERT_NE(nullptr, partner.Get());
     partner->SetPartnerID(42);
     SI<ulmarsh::IPropertySet> properties(partner);
     SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);
     xml->SetRootName("x");
-    for (unsigned i = 0; i < properties->GetCount(); ++i) EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(xml.Get(), 0));
-    EXPECT_EQ("<x PartnerID=\"42\" LinkClientID=\"нет\" Position=\"2147483647\" Region=\"-5\" Rate=\"0.500000\""
-              " Online=\"1\" />",
-              std::string(xml->GetXmlText(2)));
+    for (unsigned i = 0; i < properties->GetCount(); ++i)
+        EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(xml.Get(), 0));
+    EXPECT_EQ(
+        "<x PartnerID=\"42\" LinkClientID=\"нет\" Position=\"2147483647\" Region=\"-5\" Rate=\"0.500000\""
+        " Online=\"1\" />",
+        std::string(xml->GetXmlText(2)));
 
     ASSERT_EQ(0, xml->LoadFromString("<x partnerid=\"9\" PartnerID=\"1\" LinkClientID=\"K\"/>"));
     SI<ulmarsh::IPropertySet> read(Create<ISamplePartner>(CSamplePartner::TypeId));
@@ -138,7 +149,8 @@ TEST_F(RoundTripTest, PropertiesAloneUseTheirOwnNames) {
 // What a hand-written form throws becomes -1 with one ERR line, the
 // exception's text alone ("неизвестная ошибка" for what is no standard
 // exception), and the cursor is back where the form found it.
-TEST_F(RoundTripTest, BoundaryOfAHandWrittenForm) {
+TEST_F(RoundTripTest, BoundaryOfAHandWrittenForm)
+{
     SI<ISampleForgetful> object = Create<ISampleForgetful>(CSampleForgetful::TypeId);
     ASSERT_NE(nullptr, object.Get());
     SI<ulmarsh::IXml> xml(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr), true);

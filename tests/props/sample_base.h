@@ -15,7 +15,8 @@ namespace props_test {
     P(Text, Code, "code", "")     \
     P(Int64, Partner, "Partner", 0)
 
-class ISampleBase : public ulmarsh::Interface {
+class ISampleBase : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleBase";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_BASE_PROPERTIES)
@@ -25,19 +26,23 @@ public:
 
 class CSampleBase : public ulmarsh::CObject,
                     public ulmarsh::CInterfaceImpl<ISampleBase>,
-                    public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml> {
+                    public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000BA5E0";
     static constexpr const char* NAME = "SampleBase";
 
     explicit CSampleBase(ulmarsh::ISysObject* node)
-        : CObject(node), CInterfaceImpl<ISampleBase>(node), CInterfaceImpl<ulmarsh::ISerializible2Xml>(node) {}
+        : CObject(node), CInterfaceImpl<ISampleBase>(node), CInterfaceImpl<ulmarsh::ISerializible2Xml>(node)
+    {
+    }
 
     ULMARSH_ACCESSORS(SAMPLE_BASE_PROPERTIES)
     void SetFailXml(bool fail) override { m_failXml = fail; }
 
     // "code" on the element, "partner" on a child "Partner".
-    int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override {
+    int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override
+    {
         ulmarsh::CXmlNavigator navigator(node);
         navigator.SetString("code", m_Code.Get());
         navigator.AddChild("Partner");
@@ -45,7 +50,8 @@ public:
         navigator.SetInt64("id", &m_Partner.Get());
         return 0;
     }
-    int LoadFromXml(ulmarsh::IXml* node) override {
+    int LoadFromXml(ulmarsh::IXml* node) override
+    {
         ulmarsh::CXmlNavigator navigator(node);
         m_Code.Set(navigator.GetString("code"));
         if (!navigator.FirstChild("Partner")) return 0;

@@ -15,13 +15,15 @@ namespace props_test {
     SAMPLE_CHILD_PROPERTIES_V1(P)  \
     P(Int, Rank, "Rank", 0)
 
-class ISampleChild_V1 : public ulmarsh::Interface {
+class ISampleChild_V1 : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleChild_V1";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_CHILD_PROPERTIES_V1)
 };
 
-class ISampleChild : public ulmarsh::Interface {
+class ISampleChild : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleChild";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_CHILD_PROPERTIES)
@@ -30,7 +32,8 @@ public:
 class CSampleChild : public ulmarsh::CObject,
                      public ulmarsh::CInterfaceImpl<ISampleChild_V1>,
                      public ulmarsh::CInterfaceImpl<ISampleChild>,
-                     public ulmarsh::CSerializible2XmlImpl<CSampleChild> {
+                     public ulmarsh::CSerializible2XmlImpl<CSampleChild>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-00000000C41D";
     static constexpr const char* NAME = "SampleChild";
@@ -39,7 +42,9 @@ public:
         : CObject(node),
           CInterfaceImpl<ISampleChild_V1>(node),
           CInterfaceImpl<ISampleChild>(node),
-          CSerializible2XmlImpl<CSampleChild>(node, &m_propertySet) {}
+          CSerializible2XmlImpl<CSampleChild>(node, &m_propertySet)
+    {
+    }
 
     ULMARSH_ACCESSORS(SAMPLE_CHILD_PROPERTIES)
 

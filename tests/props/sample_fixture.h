@@ -12,23 +12,27 @@
 
 namespace props_test {
 
-class SampleTest : public ::testing::Test {
+class SampleTest : public ::testing::Test
+{
 protected:
-    SampleTest() {
+    SampleTest()
+    {
         factory.Add(CSampleItem::TypeId, CSampleItem::NAME, &ulmarsh::CreateObjectOf<CSampleItem>);
         factory.Add(CSampleChild::TypeId, CSampleChild::NAME, &ulmarsh::CreateObjectOf<CSampleChild>);
         factory.Add(CSampleBase::TypeId, CSampleBase::NAME, &ulmarsh::CreateObjectOf<CSampleBase>);
     }
 
     // A new sample item, its child created by its OnCreate.
-    ulmarsh::SI<ISampleItem> NewItem() {
+    ulmarsh::SI<ISampleItem> NewItem()
+    {
         ulmarsh::SI<ISampleItem> item;
         item.Attach(static_cast<ISampleItem*>(factory.CreateObject(CSampleItem::NAME, ISampleItem::IID, nullptr)));
         return item;
     }
 
     // An item with a value in every property.
-    ulmarsh::SI<ISampleItem> FilledItem() {
+    ulmarsh::SI<ISampleItem> FilledItem()
+    {
         ulmarsh::SI<ISampleItem> item = NewItem();
         ulmarsh::SI<ISampleBase> base(item);
         base->SetCode("K-1");
@@ -45,7 +49,8 @@ protected:
     }
 
     // The document object, with root name root and the cursor on it.
-    ulmarsh::SI<ulmarsh::IXml> NewDocument(const char* text) {
+    ulmarsh::SI<ulmarsh::IXml> NewDocument(const char* text)
+    {
         ulmarsh::SI<ulmarsh::IXml> xml;
         xml.Attach(factory.NewXml());
         if (text != nullptr) {
@@ -58,7 +63,8 @@ protected:
 };
 
 // The cursor element's tag, from its stream form.
-inline std::string CursorTag(ulmarsh::IXml* xml) {
+inline std::string CursorTag(ulmarsh::IXml* xml)
+{
     const std::string text = xml->GetXmlText(2);
     return text.substr(1, text.find_first_of(" />", 1) - 1);
 }

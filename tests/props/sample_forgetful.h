@@ -18,31 +18,41 @@ namespace props_test {
     P(Int, Kind, "kind", 0)            \
     P(Text, Forgotten, "forgotten", "")
 
-class ISampleForgetful : public ulmarsh::Interface {
+class ISampleForgetful : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleForgetful";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_FORGETFUL_PROPERTIES)
     // What the writer throws once it is inside its element "Card".
-    enum Throw { kNothing, kStandard, kOther };
+    enum Throw
+    {
+        kNothing,
+        kStandard,
+        kOther
+    };
     virtual void SetThrow(Throw what) = 0;
 };
 
 class CSampleForgetful : public ulmarsh::CObjectEx,
                          public ulmarsh::CInterfaceImpl<ISampleForgetful>,
-                         public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml> {
+                         public ulmarsh::CInterfaceImpl<ulmarsh::ISerializible2Xml>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-00000000F06E";
     static constexpr const char* NAME = "SampleForgetful";
 
     explicit CSampleForgetful(ulmarsh::ISysObject* node)
-        : CObjectEx(node), CInterfaceImpl<ISampleForgetful>(node), CInterfaceImpl<ulmarsh::ISerializible2Xml>(node) {}
+        : CObjectEx(node), CInterfaceImpl<ISampleForgetful>(node), CInterfaceImpl<ulmarsh::ISerializible2Xml>(node)
+    {
+    }
 
     ULMARSH_ACCESSORS(SAMPLE_FORGETFUL_PROPERTIES)
     void SetThrow(Throw what) override { m_throw = what; }
 
     // "number" on a child element "Card", "kind" on the element; Forgotten is
     // left out.
-    int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override {
+    int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override
+    {
         return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
             xml.SetInt("kind", m_Kind.Get());
             xml.AddChild("Card");
@@ -52,7 +62,8 @@ public:
             return 0;
         });
     }
-    int LoadFromXml(ulmarsh::IXml* node) override {
+    int LoadFromXml(ulmarsh::IXml* node) override
+    {
         return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
             int kind = 0;
             xml.GetInt("kind", &kind);

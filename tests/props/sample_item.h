@@ -16,7 +16,8 @@ namespace props_test {
     P(Bool, Active, "Active", false) \
     P(Object<ISampleChild>, Child, "Child", nullptr)
 
-class ISampleItem : public ulmarsh::Interface {
+class ISampleItem : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleItem";
     // Repeats the base part's code, as the requests repeat the transaction's
@@ -27,15 +28,16 @@ public:
 
 class CSampleItem : public CSampleBase,
                     public ulmarsh::CInterfaceImpl<ISampleItem>,
-                    public ulmarsh::CSerializible2XmlImpl<CSampleItem> {
+                    public ulmarsh::CSerializible2XmlImpl<CSampleItem>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000017E0";
     static constexpr const char* NAME = "SampleItem";
 
     explicit CSampleItem(ulmarsh::ISysObject* node)
-        : CSampleBase(node),
-          CInterfaceImpl<ISampleItem>(node),
-          CSerializible2XmlImpl<CSampleItem>(node, &m_propertySet) {}
+        : CSampleBase(node), CInterfaceImpl<ISampleItem>(node), CSerializible2XmlImpl<CSampleItem>(node, &m_propertySet)
+    {
+    }
 
     // Creates its child, as loyalty objects create their collections.
     int OnCreate() override { return m_Child.Create(CSampleChild::NAME, this) ? 0 : -1; }

@@ -9,15 +9,16 @@
 
 namespace props_test {
 
-#define SAMPLE_PARTNER_PROPERTIES(P)                   \
-    P(Int64, PartnerID, "partnerid", 7)                \
-    P(Text, LinkClientID, "link_clientid", "нет")      \
-    P(Int, Position, "position", 2147483647)           \
-    P(Long, Region, "region", -5)                      \
-    P(Double, Rate, "rate", 0.5)                       \
+#define SAMPLE_PARTNER_PROPERTIES(P)              \
+    P(Int64, PartnerID, "partnerid", 7)           \
+    P(Text, LinkClientID, "link_clientid", "нет") \
+    P(Int, Position, "position", 2147483647)      \
+    P(Long, Region, "region", -5)                 \
+    P(Double, Rate, "rate", 0.5)                  \
     P(Bool, Online, "online", true)
 
-class ISamplePartner : public ulmarsh::Interface {
+class ISamplePartner : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISamplePartner";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_PARTNER_PROPERTIES)
@@ -25,13 +26,18 @@ public:
 
 class CSamplePartner : public ulmarsh::CObject,
                        public ulmarsh::CInterfaceImpl<ISamplePartner>,
-                       public ulmarsh::CSerializible2XmlImpl<CSamplePartner> {
+                       public ulmarsh::CSerializible2XmlImpl<CSamplePartner>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-0000000DA27E";
     static constexpr const char* NAME = "SamplePartner";
 
     explicit CSamplePartner(ulmarsh::ISysObject* node)
-        : CObject(node), CInterfaceImpl<ISamplePartner>(node), CSerializible2XmlImpl<CSamplePartner>(node, &m_propertySet) {}
+        : CObject(node),
+          CInterfaceImpl<ISamplePartner>(node),
+          CSerializible2XmlImpl<CSamplePartner>(node, &m_propertySet)
+    {
+    }
 
     ULMARSH_ACCESSORS(SAMPLE_PARTNER_PROPERTIES)
 

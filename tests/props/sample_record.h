@@ -32,7 +32,8 @@ namespace props_test {
     P(Object<ISampleChild>, Owner, "Owner", nullptr) \
     P(Object<ISampleChild>, Referrer, "Referrer", nullptr)
 
-class ISampleRecord : public ulmarsh::Interface {
+class ISampleRecord : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "props_test::ISampleRecord";
     ULMARSH_ABSTRACT_ACCESSORS(SAMPLE_RECORD_PROPERTIES)
@@ -40,13 +41,16 @@ public:
 
 class CSampleRecord : public ulmarsh::CObject,
                       public ulmarsh::CInterfaceImpl<ISampleRecord>,
-                      public ulmarsh::CSerializible2XmlImpl<CSampleRecord> {
+                      public ulmarsh::CSerializible2XmlImpl<CSampleRecord>
+{
 public:
     static constexpr const char* TypeId = "5E0F1C2A-0000-4000-8000-000000000020";
     static constexpr const char* NAME = "SampleRecord";
 
     explicit CSampleRecord(ulmarsh::ISysObject* node)
-        : CObject(node), CInterfaceImpl<ISampleRecord>(node), CSerializible2XmlImpl<CSampleRecord>(node, &m_propertySet) {}
+        : CObject(node), CInterfaceImpl<ISampleRecord>(node), CSerializible2XmlImpl<CSampleRecord>(node, &m_propertySet)
+    {
+    }
 
     ULMARSH_ACCESSORS(SAMPLE_RECORD_PROPERTIES)
 

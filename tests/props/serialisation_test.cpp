@@ -15,10 +15,12 @@ using ulmarsh::ISerializible2Xml;
 using ulmarsh::IXml;
 using ulmarsh::SI;
 
-class SerialisationTest : public SampleTest {
+class SerialisationTest : public SampleTest
+{
 protected:
     // The item's XML form as the factory writes it, as text.
-    std::string Save(ISampleItem* item, int flags) {
+    std::string Save(ISampleItem* item, int flags)
+    {
         SI<IXml> xml;
         xml.Attach(factory.SaveObjectToXml("Item", SI<ISerializible2Xml>(item), flags));
         EXPECT_NE(nullptr, xml.Get());
@@ -26,13 +28,15 @@ protected:
     }
 
     // An object rebuilt from such a text by the factory.
-    SI<ISampleItem> Restore(const std::string& text) {
+    SI<ISampleItem> Restore(const std::string& text)
+    {
         SI<IXml> xml = NewDocument(text.c_str());
         return SI<ISampleItem>(factory.RestoreObjectFromXml(xml, nullptr), true);
     }
 };
 
-TEST_F(SerialisationTest, EveryKindRoundTrips) {
+TEST_F(SerialisationTest, EveryKindRoundTrips)
+{
     SI<ISampleItem> source = FilledItem();
     const std::string text = Save(source, 0);
     SI<ISampleItem> copy = Restore(text);
@@ -53,7 +57,8 @@ TEST_F(SerialisationTest, EveryKindRoundTrips) {
     EXPECT_EQ(text, Save(copy, 0));
 }
 
-TEST_F(SerialisationTest, NullTextReadsBackEmpty) {
+TEST_F(SerialisationTest, NullTextReadsBackEmpty)
+{
     SI<ISampleItem> source = FilledItem();
     source->SetName(nullptr);
     SI<ISampleItem> copy = Restore(Save(source, 0));
@@ -62,7 +67,8 @@ TEST_F(SerialisationTest, NullTextReadsBackEmpty) {
     EXPECT_STREQ("", copy->GetName());
 }
 
-TEST_F(SerialisationTest, PropertiesInDeclarationOrder) {
+TEST_F(SerialisationTest, PropertiesInDeclarationOrder)
+{
     SI<ISampleItem> item = FilledItem();
     SI<ISampleBase>(item)->SetCode("c");
     item->SetName("n");
@@ -81,7 +87,8 @@ TEST_F(SerialisationTest, PropertiesInDeclarationOrder) {
 // What loading an element without a property's attribute gives: the text is
 // emptied, int, double and bool are reset, long and long long keep their
 // value, an absent child or embedded element leaves the part as it was.
-TEST_F(SerialisationTest, MissingAttributes) {
+TEST_F(SerialisationTest, MissingAttributes)
+{
     SI<ISampleItem> item = FilledItem();
     ISampleChild* child = item->GetChild();
     SI<IXml> xml = NewDocument("<ObjectData unknown=\"1\"><Other/></ObjectData>");
@@ -98,7 +105,8 @@ TEST_F(SerialisationTest, MissingAttributes) {
     EXPECT_EQ("ObjectData", CursorTag(xml));
 }
 
-TEST_F(SerialisationTest, PropertiesAfterAMissingEmbeddedElementAreReadFromTheRightElement) {
+TEST_F(SerialisationTest, PropertiesAfterAMissingEmbeddedElementAreReadFromTheRightElement)
+{
     SI<ISampleItem> item = FilledItem();
     SI<IXml> xml = NewDocument("<ObjectData Name=\"after\" Count=\"4\"><Other Name=\"wrong\"/></ObjectData>");
     ASSERT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
@@ -107,7 +115,8 @@ TEST_F(SerialisationTest, PropertiesAfterAMissingEmbeddedElementAreReadFromTheRi
     EXPECT_STREQ("K-1", SI<ISampleBase>(item)->GetCode());
 }
 
-TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild) {
+TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild)
+{
     SI<ISampleItem> item = FilledItem();
     item->SetChild(nullptr);
     const std::string text = Save(item, 0);
@@ -122,7 +131,8 @@ TEST_F(SerialisationTest, EmptyChildWritesNothingAndLoadKeepsTheFreshChild) {
     EXPECT_STREQ(item->GetName(), fresh->GetName());
 }
 
-TEST_F(SerialisationTest, FlagValue2LeavesOutTheEnvelope) {
+TEST_F(SerialisationTest, FlagValue2LeavesOutTheEnvelope)
+{
     SI<ISampleItem> item = FilledItem();
     const std::string text = Save(item, 2);
     EXPECT_EQ(std::string::npos, text.find("class_id")) << text;
@@ -142,9 +152,16 @@ TEST_F(SerialisationTest, FlagValue2LeavesOutTheEnvelope) {
 // part fails half-way: the embedded part inside its own element, or a child
 // the factory cannot save. The failure is the whole operation's, and nothing
 // after the failing part is written or read.
-TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad) {
-    enum Failing { kNothing, kEmbeddedPart, kChild };
-    struct Row {
+TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad)
+{
+    enum Failing
+    {
+        kNothing,
+        kEmbeddedPart,
+        kChild
+    };
+    struct Row
+    {
         const char* what;
         Failing failing;
         bool save;
@@ -161,8 +178,7 @@ TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad) {
         SI<ISampleItem> item = FilledItem();
         SI<ISampleBase>(item)->SetFailXml(row.failing == kEmbeddedPart);
         factory.failSaveOf = row.failing == kChild ? "Child" : "";
-        SI<IXml> xml = NewDocument(
-            "<doc><here Name=\"read\"><Base code=\"r\"><Partner id=\"5\"/></Base></here></doc>");
+        SI<IXml> xml = NewDocument("<doc><here Name=\"read\"><Base code=\"r\"><Partner id=\"5\"/></Base></here></doc>");
         ASSERT_TRUE(xml->FirstChild("here"));
         SI<ISerializible2Xml> serial(item);
 
@@ -183,7 +199,8 @@ TEST_F(SerialisationTest, CursorComesBackAfterEverySaveAndLoad) {
 }
 
 // A form that would miss a part is not made at all.
-TEST_F(SerialisationTest, FactoryRefusesAnObjectWhosePartFails) {
+TEST_F(SerialisationTest, FactoryRefusesAnObjectWhosePartFails)
+{
     SI<ISampleItem> item = FilledItem();
     SI<ISampleBase>(item)->SetFailXml(true);
     SI<IXml> xml;
@@ -196,11 +213,12 @@ TEST_F(SerialisationTest, FactoryRefusesAnObjectWhosePartFails) {
     EXPECT_EQ(nullptr, xml.Get());
 }
 
-TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore) {
+TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore)
+{
     SI<ISampleItem> item = NewItem();
     // A child element with an unknown class: the property is emptied.
-    SI<IXml> xml = NewDocument(
-        "<doc><here Name=\"x\"><Child class_id=\"nope\" version=\"1\"><ObjectData/></Child></here></doc>");
+    SI<IXml> xml =
+        NewDocument("<doc><here Name=\"x\"><Child class_id=\"nope\" version=\"1\"><ObjectData/></Child></here></doc>");
     ASSERT_TRUE(xml->FirstChild("here"));
     EXPECT_EQ(0, SI<ISerializible2Xml>(item)->LoadFromXml(xml));
     EXPECT_EQ("here", CursorTag(xml));
@@ -210,7 +228,8 @@ TEST_F(SerialisationTest, ChildCursorComesBackAfterAFailedRestore) {
 
 // A class of twenty properties is one list: its set holds them in list order,
 // and its XML form reads and writes each of them in that order.
-TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
+TEST_F(SerialisationTest, TwentyPropertiesFromOneList)
+{
     factory.Add(CSampleRecord::TypeId, CSampleRecord::NAME, &ulmarsh::CreateObjectOf<CSampleRecord>);
     SI<ISampleRecord> record(factory.CreateObject(CSampleRecord::NAME, ISampleRecord::IID, nullptr), true);
     ASSERT_NE(nullptr, record.Get());
@@ -231,7 +250,8 @@ TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
         " Virtual=\"0\">"
         "<Owner class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\"><ObjectData Label=\"o\" Rank=\"1\" />"
         "</Owner>"
-        "<Referrer class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\"><ObjectData Label=\"r\" Rank=\"2\" />"
+        "<Referrer class_id=\"5E0F1C2A-0000-4000-8000-00000000C41D\" version=\"1\"><ObjectData Label=\"r\" Rank=\"2\" "
+        "/>"
         "</Referrer>"
         "</ObjectData>";
     SI<IXml> source = NewDocument(("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text).c_str());
@@ -247,13 +267,15 @@ TEST_F(SerialisationTest, TwentyPropertiesFromOneList) {
     EXPECT_EQ(text, written->GetXmlText(2));
 }
 
-TEST_F(SerialisationTest, NoDocumentIsRefused) {
+TEST_F(SerialisationTest, NoDocumentIsRefused)
+{
     SI<ISerializible2Xml> serial(NewItem());
     EXPECT_EQ(-1, serial->SaveToXml(nullptr, 0));
     EXPECT_EQ(-1, serial->LoadFromXml(nullptr));
 }
 
-TEST_F(SerialisationTest, ClassIdIsTheClassTypeIdentifier) {
+TEST_F(SerialisationTest, ClassIdIsTheClassTypeIdentifier)
+{
     SI<ISampleItem> item = NewItem();
     EXPECT_STREQ(CSampleItem::TypeId, SI<ISerializible2Xml>(item)->GetClassId());
     EXPECT_STREQ(CSampleChild::TypeId, SI<ISerializible2Xml>(item->GetChild())->GetClassId());

@@ -23,7 +23,8 @@ using ulmarsh::SI;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>";
 
-class XmlTest : public ::testing::Test {
+class XmlTest : public ::testing::Test
+{
 protected:
     XmlTest() { xml.Attach(factory.NewXml()); }
     // The cursor element in stream form.
@@ -33,12 +34,14 @@ protected:
     SI<IXml> xml;
 };
 
-TEST_F(XmlTest, NewDocumentIsDeclarationAndUnnamedRoot) {
+TEST_F(XmlTest, NewDocumentIsDeclarationAndUnnamedRoot)
+{
     EXPECT_EQ(kDeclaration + "< />", xml->GetXmlText(0));
     EXPECT_STREQ("", xml->GetRootName());
 }
 
-TEST_F(XmlTest, BuildsNestedElementsThroughTheCursor) {
+TEST_F(XmlTest, BuildsNestedElementsThroughTheCursor)
+{
     xml->SetRootName("Req");
     xml->SetInt("a", 5);
     xml->AddChild("ObjectData");
@@ -47,7 +50,8 @@ TEST_F(XmlTest, BuildsNestedElementsThroughTheCursor) {
     EXPECT_EQ(kDeclaration + "<Req a=\"5\"><ObjectData s=\"x\" /></Req>", xml->GetXmlText(0));
 }
 
-TEST_F(XmlTest, SetterReplacesAttributeInPlace) {
+TEST_F(XmlTest, SetterReplacesAttributeInPlace)
+{
     xml->SetRootName("r");
     xml->SetInt("a", 1);
     xml->SetInt("b", 2);
@@ -56,22 +60,64 @@ TEST_F(XmlTest, SetterReplacesAttributeInPlace) {
 }
 
 // The text each setter stores.
-TEST_F(XmlTest, NumberFormats) {
-    struct Row {
+TEST_F(XmlTest, NumberFormats)
+{
+    struct Row
+    {
         const char* what;
         std::function<void(IXml*)> set;
         const char* text;
     };
     const std::vector<Row> rows = {
         {"int", [](IXml* x) { x->SetInt("v", -42); }, "-42"},
-        {"double rounds to six decimals", [](IXml* x) { double d = 3.14159265; x->SetDouble("v", &d); }, "3.141593"},
-        {"double 1.5", [](IXml* x) { double d = 1.5; x->SetDouble("v", &d); }, "1.500000"},
-        {"double 0.1", [](IXml* x) { double d = 0.1; x->SetDouble("v", &d); }, "0.100000"},
-        {"double 1e-7", [](IXml* x) { double d = 1e-7; x->SetDouble("v", &d); }, "0.000000"},
-        {"long widened with its sign", [](IXml* x) { std::int32_t l = -5; x->SetLong("v", &l); }, "-5"},
-        {"int64 smallest", [](IXml* x) { long long w = INT64_MIN; x->SetInt64("v", &w); }, "-9223372036854775808"},
-        {"bool true", [](IXml* x) { bool b = true; x->SetBool("v", &b); }, "1"},
-        {"bool false", [](IXml* x) { bool b = false; x->SetBool("v", &b); }, "0"},
+        {"double rounds to six decimals",
+         [](IXml* x) {
+             double d = 3.14159265;
+             x->SetDouble("v", &d);
+         },
+         "3.141593"},
+        {"double 1.5",
+         [](IXml* x) {
+             double d = 1.5;
+             x->SetDouble("v", &d);
+         },
+         "1.500000"},
+        {"double 0.1",
+         [](IXml* x) {
+             double d = 0.1;
+             x->SetDouble("v", &d);
+         },
+         "0.100000"},
+        {"double 1e-7",
+         [](IXml* x) {
+             double d = 1e-7;
+             x->SetDouble("v", &d);
+         },
+         "0.000000"},
+        {"long widened with its sign",
+         [](IXml* x) {
+             std::int32_t l = -5;
+             x->SetLong("v", &l);
+         },
+         "-5"},
+        {"int64 smallest",
+         [](IXml* x) {
+             long long w = INT64_MIN;
+             x->SetInt64("v", &w);
+         },
+         "-9223372036854775808"},
+        {"bool true",
+         [](IXml* x) {
+             bool b = true;
+             x->SetBool("v", &b);
+         },
+         "1"},
+        {"bool false",
+         [](IXml* x) {
+             bool b = false;
+             x->SetBool("v", &b);
+         },
+         "0"},
         {"string as given", [](IXml* x) { x->SetString("v", "Привет & <"); }, "Привет & <"},
     };
     for (const Row& row : rows) {
@@ -82,7 +128,8 @@ TEST_F(XmlTest, NumberFormats) {
     }
 }
 
-TEST_F(XmlTest, HugeDoubleIsCutAt255Characters) {
+TEST_F(XmlTest, HugeDoubleIsCutAt255Characters)
+{
     double d = 1e300;
     xml->SetDouble("v", &d);
     EXPECT_EQ(255u, std::string(xml->GetString("v")).size());
@@ -90,7 +137,8 @@ TEST_F(XmlTest, HugeDoubleIsCutAt255Characters) {
 
 // What each getter gives for a present and a missing attribute: the caller's
 // value is kept only by GetLong and GetInt64.
-TEST_F(XmlTest, GetterResultsAndMissingAttributes) {
+TEST_F(XmlTest, GetterResultsAndMissingAttributes)
+{
     xml->SetString("n", "12abc");
     xml->SetString("word", "abc");
     xml->SetString("big", "4294967297");
@@ -146,7 +194,8 @@ TEST_F(XmlTest, GetterResultsAndMissingAttributes) {
     EXPECT_EQ(nullptr, xml->GetString("missing"));
 }
 
-TEST_F(XmlTest, SiblingWalkEndsOnTheParent) {
+TEST_F(XmlTest, SiblingWalkEndsOnTheParent)
+{
     ASSERT_EQ(0, xml->LoadFromString("<list><item n=\"1\"/><other/><item n=\"2\"/><item n=\"3\"/></list>"));
     std::vector<std::string> seen;
     ASSERT_TRUE(xml->FirstChild("item"));
@@ -160,7 +209,8 @@ TEST_F(XmlTest, SiblingWalkEndsOnTheParent) {
     EXPECT_EQ(0u, Here().find("<list>"));
 }
 
-TEST_F(XmlTest, MovesThatFindNothing) {
+TEST_F(XmlTest, MovesThatFindNothing)
+{
     ASSERT_EQ(0, xml->LoadFromString("<root><a/></root>"));
     EXPECT_FALSE(xml->FirstChild("b"));
     EXPECT_FALSE(xml->Parent());
@@ -171,7 +221,8 @@ TEST_F(XmlTest, MovesThatFindNothing) {
     EXPECT_EQ(0u, Here().find("<root>"));
 }
 
-TEST_F(XmlTest, LoadsDeclarationLessTextAsKoi8r) {
+TEST_F(XmlTest, LoadsDeclarationLessTextAsKoi8r)
+{
     ASSERT_EQ(0, xml->LoadFromString("<a x=\"1\"/>"));
     EXPECT_STREQ("a", xml->GetRootName());
     EXPECT_STREQ("1", xml->GetString("x"));
@@ -181,18 +232,21 @@ TEST_F(XmlTest, LoadsDeclarationLessTextAsKoi8r) {
     EXPECT_STREQ("Привет", xml->GetString("v"));
 }
 
-TEST_F(XmlTest, DeclaredUtf8IsTakenAsItIs) {
+TEST_F(XmlTest, DeclaredUtf8IsTakenAsItIs)
+{
     ASSERT_EQ(0, xml->LoadFromString((kDeclaration + "<a v=\"Привет\"/>").c_str()));
     EXPECT_STREQ("Привет", xml->GetString("v"));
 }
 
-TEST_F(XmlTest, CursorGoesToTheLastTopLevelElement) {
+TEST_F(XmlTest, CursorGoesToTheLastTopLevelElement)
+{
     ASSERT_EQ(0, xml->LoadFromString((kDeclaration + "<first/><second/>").c_str()));
     EXPECT_STREQ("second", xml->GetRootName());
     EXPECT_EQ("<second />", Here());
 }
 
-TEST_F(XmlTest, UnparsableTextFails) {
+TEST_F(XmlTest, UnparsableTextFails)
+{
     EXPECT_EQ(-1, xml->LoadFromString("<a>"));
     EXPECT_EQ(-1, xml->LoadFromString(""));
     EXPECT_EQ(-1, xml->LoadFromString(nullptr));
@@ -203,7 +257,8 @@ TEST_F(XmlTest, UnparsableTextFails) {
 
 // A stored object nested too deep is refused as a text that does not parse;
 // one at the bound loads, and its copy appends.
-TEST_F(XmlTest, NestingIsBounded) {
+TEST_F(XmlTest, NestingIsBounded)
+{
     const auto nested = [](int levels, const std::string& inside = "") {
         return test_support::NestedXml(levels, inside);
     };
@@ -219,14 +274,16 @@ TEST_F(XmlTest, NestingIsBounded) {
     EXPECT_EQ("<>" + nested(kMaxXmlDepth - 1, "<a />") + "</>", other->GetXmlText(2));
 }
 
-TEST_F(XmlTest, TextIsReplacedNotAppended) {
+TEST_F(XmlTest, TextIsReplacedNotAppended)
+{
     xml->SetRootName("r");
     EXPECT_EQ("<r />", Here());
     xml->SetInt("a", 1);
     EXPECT_EQ("<r a=\"1\" />", Here());
 }
 
-TEST_F(XmlTest, IndentedFormOfTheCursorElement) {
+TEST_F(XmlTest, IndentedFormOfTheCursorElement)
+{
     ASSERT_EQ(0, xml->LoadFromString("<a><b><c/></b></a>"));
     ASSERT_TRUE(xml->FirstChild("b"));
     EXPECT_EQ("<b>\n    <c />\n</b>", std::string(xml->GetXmlText(1)));
@@ -234,7 +291,8 @@ TEST_F(XmlTest, IndentedFormOfTheCursorElement) {
     EXPECT_EQ(kDeclaration + "<a><b><c /></b></a>", std::string(xml->GetXmlText(0)));
 }
 
-TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement) {
+TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement)
+{
     SI<IXml> other;
     other.Attach(factory.NewXml());
     ASSERT_EQ(0, other->LoadFromString("<doc><item k=\"v\"><x/><y/></item></doc>"));
@@ -252,7 +310,8 @@ TEST_F(XmlTest, AppendsACopyOfTheOtherCursorElement) {
     EXPECT_EQ("<here><item k=\"v\"><x /><y /></item><here><item k=\"v\"><x /><y /></item></here></here>", Here());
 }
 
-TEST_F(XmlTest, AppendedCopyKeepsTheBytesOfItsTexts) {
+TEST_F(XmlTest, AppendedCopyKeepsTheBytesOfItsTexts)
+{
     SI<IXml> other;
     other.Attach(factory.NewXml());
     other->SetRootName("item");
@@ -263,7 +322,8 @@ TEST_F(XmlTest, AppendedCopyKeepsTheBytesOfItsTexts) {
 }
 
 // A writer that leaves by an exception still gets the cursor back.
-TEST_F(XmlTest, NavigatorReturnsTheCursor) {
+TEST_F(XmlTest, NavigatorReturnsTheCursor)
+{
     ASSERT_EQ(0, xml->LoadFromString("<doc><a><b/><b/></a></doc>"));
     try {
         ulmarsh::CXmlNavigator navigator(xml);
@@ -287,7 +347,8 @@ TEST_F(XmlTest, NavigatorReturnsTheCursor) {
     EXPECT_EQ("doc", Here().substr(1, 3));
 }
 
-TEST_F(XmlTest, BothInterfaceVersionsReachOneDocument) {
+TEST_F(XmlTest, BothInterfaceVersionsReachOneDocument)
+{
     SI<ulmarsh::IXml_V1> v1(xml.Get());
     ASSERT_NE(nullptr, v1.Get());
     v1->SetRootName("r");

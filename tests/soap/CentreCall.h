@@ -13,17 +13,12 @@ namespace qor_test {
 
 // The decoded request of a call: the pointer type of the operation's
 // request (null when the request element was absent), or the echo text.
-using CentreRequest = std::variant<std::string,
-                                   const qor_centre::ns1__AuthRequestData*,
-                                   const qor_centre::ns1__LinkRequestData*,
-                                   const qor_centre::ns1__TransactionData*,
-                                   const qor_centre::ns1__InfoRequestData*,
-                                   const qor_centre::ns1__BatchRequestData*,
-                                   const qor_centre::ns1__RefundRequestData*,
-                                   const qor_centre::ns1__DirectRequestData*,
-                                   const qor_centre::ns1__CardholderRequestData*,
-                                   const qor_centre::ns1__AuthDealsRequestData*,
-                                   const qor_centre::ns1__IssueDealRequestData*>;
+using CentreRequest =
+    std::variant<std::string, const qor_centre::ns1__AuthRequestData*, const qor_centre::ns1__LinkRequestData*,
+                 const qor_centre::ns1__TransactionData*, const qor_centre::ns1__InfoRequestData*,
+                 const qor_centre::ns1__BatchRequestData*, const qor_centre::ns1__RefundRequestData*,
+                 const qor_centre::ns1__DirectRequestData*, const qor_centre::ns1__CardholderRequestData*,
+                 const qor_centre::ns1__AuthDealsRequestData*, const qor_centre::ns1__IssueDealRequestData*>;
 
 struct CentreCall
 {

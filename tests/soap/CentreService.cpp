@@ -16,8 +16,7 @@ namespace {
 char** NewTextSlot(struct soap* soap, const std::string& text)
 {
     auto slot = static_cast<char**>(soap_malloc(soap, sizeof(char*)));
-    if (slot)
-        *slot = soap_strdup(soap, text.c_str());
+    if (slot) *slot = soap_strdup(soap, text.c_str());
     return slot;
 }
 
@@ -28,28 +27,44 @@ void SetStatus(struct soap* soap, qc::ns1__ResponseStatus& status, const CentreR
 }
 
 // Where each answer type keeps its status.
-qc::ns1__ResponseStatus* StatusOf(struct soap*, qc::ns1__ResponseStatus& answer) { return &answer; }
+qc::ns1__ResponseStatus* StatusOf(struct soap*, qc::ns1__ResponseStatus& answer)
+{
+    return &answer;
+}
 
 template <class Answer>
 qc::ns1__ResponseStatus* OwnStatus(struct soap* soap, Answer& answer)
 {
-    if (!answer.status)
-        answer.status = qc::soap_new_ns1__ResponseStatus(soap);
+    if (!answer.status) answer.status = qc::soap_new_ns1__ResponseStatus(soap);
     return answer.status;
 }
-qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__AuthResponseData& answer) { return OwnStatus(soap, answer); }
-qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__TokenResponseData& answer) { return OwnStatus(soap, answer); }
+qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__AuthResponseData& answer)
+{
+    return OwnStatus(soap, answer);
+}
+qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__TokenResponseData& answer)
+{
+    return OwnStatus(soap, answer);
+}
 
 template <class Answer>
 qc::ns1__ResponseStatus* AuthResStatus(struct soap* soap, Answer& answer)
 {
-    if (!answer.authRes)
-        answer.authRes = qc::soap_new_ns1__AuthResponseData(soap);
+    if (!answer.authRes) answer.authRes = qc::soap_new_ns1__AuthResponseData(soap);
     return answer.authRes ? StatusOf(soap, *answer.authRes) : nullptr;
 }
-qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__RefundResponseData& answer) { return AuthResStatus(soap, answer); }
-qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__InfoDealsResponseData& answer) { return AuthResStatus(soap, answer); }
-qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__IssueDealResponseData& answer) { return AuthResStatus(soap, answer); }
+qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__RefundResponseData& answer)
+{
+    return AuthResStatus(soap, answer);
+}
+qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__InfoDealsResponseData& answer)
+{
+    return AuthResStatus(soap, answer);
+}
+qc::ns1__ResponseStatus* StatusOf(struct soap* soap, qc::ns1__IssueDealResponseData& answer)
+{
+    return AuthResStatus(soap, answer);
+}
 
 // A deep copy of the decoded request in the centre's store.
 template <class Request>
@@ -61,7 +76,9 @@ CentreRequest Keep(struct soap* store, const Request* request)
 }  // namespace
 
 CentreService::CentreService(const struct soap& listener, TestCentre& centre)
-    : DORVOLoyaltyPCPoints_USCORESoapBindingService(listener), centre_(centre), scratch_(soap_new1(SOAP_C_UTFSTRING)),
+    : DORVOLoyaltyPCPoints_USCORESoapBindingService(listener),
+      centre_(centre),
+      scratch_(soap_new1(SOAP_C_UTFSTRING)),
       plainSend_(fsend)
 {
 }
@@ -75,12 +92,10 @@ CentreService::~CentreService()
 
 int CentreService::ServeGet(struct soap* soap)
 {
-    if (std::string(soap->path) != "/ping.html")
-        return soap_send_empty_response(soap, 404);
+    if (std::string(soap->path) != "/ping.html") return soap_send_empty_response(soap, 404);
     auto service = static_cast<CentreService*>(soap);
     service->centre_.CountPing();
-    if (int deviation = service->Deviate(service->centre_.PingReply()))
-        return deviation;
+    if (int deviation = service->Deviate(service->centre_.PingReply())) return deviation;
     soap->http_content = "text/html; charset=utf-8";
     if (soap_response(soap, SOAP_HTML) || soap_send(soap, "<html><body>OK</body></html>") || soap_end_send(soap))
         return soap_closesock(soap);
@@ -99,8 +114,7 @@ int CentreService::CutShort(CentreReply::Cut cut)
     keep_alive = 0;
     // No close_notify: the client must meet the cut, not a clean end.
     SSL_set_quiet_shutdown(ssl, 1);
-    if (cut == CentreReply::Cut::ResetMidReply)
-    {
+    if (cut == CentreReply::Cut::ResetMidReply) {
         const std::string part =
             "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 4096\r\n\r\n"
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -137,55 +151,44 @@ int CentreService::SendFault(const CentreFault& fault)
 int CentreService::TrickleSend(struct soap* soap, const char* data, size_t length)
 {
     auto service = static_cast<CentreService*>(soap);
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (!service->centre_.Pause(std::chrono::seconds(1)))
-            return SOAP_EOF;
-        if (int error = service->plainSend_(soap, data + i, 1))
-            return error;
+    for (size_t i = 0; i < length; ++i) {
+        if (!service->centre_.Pause(std::chrono::seconds(1))) return SOAP_EOF;
+        if (int error = service->plainSend_(soap, data + i, 1)) return error;
     }
     return SOAP_OK;
 }
 
 int CentreService::Deviate(const CentreReply& reply)
 {
-    if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection)
-        return Drop();
-    if (reply.trickle)
-    {
+    if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection) return Drop();
+    if (reply.trickle) {
         keep_alive = 0;
         fsend = &TrickleSend;
     }
-    if (reply.cut != CentreReply::Cut::None)
-        return CutShort(reply.cut);
-    if (reply.httpStatus)
-        return SendHttpError(reply);
-    if (reply.fault)
-        return SendFault(*reply.fault);
+    if (reply.cut != CentreReply::Cut::None) return CutShort(reply.cut);
+    if (reply.httpStatus) return SendHttpError(reply);
+    if (reply.fault) return SendFault(*reply.fault);
     return SOAP_OK;
 }
 
 template <class Answer>
 Answer* CentreService::NewAnswer(const CentreReply& reply)
 {
-    auto answer = static_cast<Answer*>(qc::qor_centre_instantiate(scratch_, static_cast<int>(Answer().soap_type()), nullptr, nullptr, nullptr));
-    if (!answer)
-        return nullptr;
+    auto answer = static_cast<Answer*>(
+        qc::qor_centre_instantiate(scratch_, static_cast<int>(Answer().soap_type()), nullptr, nullptr, nullptr));
+    if (!answer) return nullptr;
     answer->soap_default(scratch_);
-    if (!reply.content.empty())
-    {
+    if (!reply.content.empty()) {
         std::istringstream in("<answer>" + reply.content + "</answer>");
         scratch_->is = &in;
-        const bool read = !soap_begin_recv(scratch_) && answer->soap_get(scratch_, "answer", nullptr) && !soap_end_recv(scratch_);
+        const bool read =
+            !soap_begin_recv(scratch_) && answer->soap_get(scratch_, "answer", nullptr) && !soap_end_recv(scratch_);
         scratch_->is = nullptr;
-        if (!read)
-            return nullptr;
+        if (!read) return nullptr;
     }
-    if (reply.omitStatus)
-        return answer;
+    if (reply.omitStatus) return answer;
     qc::ns1__ResponseStatus* status = StatusOf(scratch_, *answer);
-    if (!status)
-        return nullptr;
+    if (!status) return nullptr;
     SetStatus(scratch_, *status, reply);
     return answer;
 }
@@ -195,13 +198,10 @@ int CentreService::Handle(const char* operation, Request* request, Answer*& answ
 {
     centre_.Record(operation, action, [request](struct soap* store) { return Keep(store, request); });
     const CentreReply reply = centre_.ReplyFor(operation);
-    if (int deviation = Deviate(reply))
-        return deviation;
-    if (reply.omitAnswer)
-        return SOAP_OK;
+    if (int deviation = Deviate(reply)) return deviation;
+    if (reply.omitAnswer) return SOAP_OK;
     answer = NewAnswer<Answer>(reply);
-    if (!answer)
-        return soap_receiver_fault(this, "The scripted content of the answer cannot be read", nullptr);
+    if (!answer) return soap_receiver_fault(this, "The scripted content of the answer cannot be read", nullptr);
     return SOAP_OK;
 }
 
@@ -210,8 +210,7 @@ int CentreService::echo(char* request, qc::ns1__echoResponse& result)
     const std::string text = request ? request : "";
     centre_.Record("echo", action, [&text](struct soap*) { return CentreRequest(text); });
     const CentreReply reply = centre_.ReplyFor("echo");
-    if (int deviation = Deviate(reply))
-        return deviation;
+    if (int deviation = Deviate(reply)) return deviation;
     result.response = soap_strdup(this, reply.content.empty() ? text.c_str() : reply.content.c_str());
     return SOAP_OK;
 }

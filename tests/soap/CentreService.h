@@ -33,8 +33,10 @@ public:
     int refund(qor_centre::ns1__RefundRequestData* request, qor_centre::ns1__refundResponse& result) override;
     int echo(char* request, qor_centre::ns1__echoResponse& result) override;
     int getAuthToken(qor_centre::ns1__AuthRequestData* request, qor_centre::ns1__getAuthTokenResponse& result) override;
-    int directPoints(qor_centre::ns1__DirectRequestData* request, qor_centre::ns1__directPointsResponse& result) override;
-    int setCardholder(qor_centre::ns1__CardholderRequestData* request, qor_centre::ns1__setCardholderResponse& result) override;
+    int directPoints(qor_centre::ns1__DirectRequestData* request,
+                     qor_centre::ns1__directPointsResponse& result) override;
+    int setCardholder(qor_centre::ns1__CardholderRequestData* request,
+                      qor_centre::ns1__setCardholderResponse& result) override;
     int getInfoDeals(qor_centre::ns1__TransactionData* request, qor_centre::ns1__getInfoDealsResponse& result) override;
     int authDeals(qor_centre::ns1__AuthDealsRequestData* request, qor_centre::ns1__authDealsResponse& result) override;
     int issueDeal(qor_centre::ns1__IssueDealRequestData* request, qor_centre::ns1__issueDealResponse& result) override;
@@ -59,7 +61,7 @@ private:
     Answer* NewAnswer(const CentreReply& reply);
 
     TestCentre& centre_;
-    struct soap* scratch_;  // answers built from scripts, until the connection ends
+    struct soap* scratch_;                                 // answers built from scripts, until the connection ends
     int (*plainSend_)(struct soap*, const char*, size_t);  // the runtime's own send step
 };
 

@@ -7,7 +7,10 @@ namespace qor_test {
 
 namespace {
 
-FakeTransport& Of(struct soap* soap) { return *static_cast<FakeTransport*>(soap->user); }
+FakeTransport& Of(struct soap* soap)
+{
+    return *static_cast<FakeTransport*>(soap->user);
+}
 
 // Any valid-looking descriptor: the callbacks below never hand it to the system.
 constexpr SOAP_SOCKET kFakeSocket = 1000;
@@ -32,8 +35,8 @@ std::string FakeTransport::LastEnvelope() const
 
 std::string FakeTransport::Http(const std::string& status, const std::string& body, const std::string& contentType)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
-           + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 SOAP_SOCKET FakeTransport::Open(struct soap*, const char*, const char*, int)

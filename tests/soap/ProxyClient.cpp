@@ -14,8 +14,8 @@ bool SetUpClient(Proxy& proxy, const std::string& keyFile, const std::string& ca
     proxy.connect_timeout = 5;
     proxy.send_timeout = 5;
     proxy.recv_timeout = 5;
-    return soap_ssl_client_context(&proxy, SOAP_SSL_DEFAULT, keyFile.empty() ? nullptr : keyFile.c_str(),
-                                   nullptr, caFile.c_str(), nullptr, nullptr) == SOAP_OK;
+    return soap_ssl_client_context(&proxy, SOAP_SSL_DEFAULT, keyFile.empty() ? nullptr : keyFile.c_str(), nullptr,
+                                   caFile.c_str(), nullptr, nullptr) == SOAP_OK;
 }
 
 }  // namespace qor_test

@@ -17,8 +17,8 @@ SilentPeer::SilentPeer(int port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
     port_ = ntohs(address.sin_port);
     acceptor_ = std::thread(&SilentPeer::AcceptLoop, this);
@@ -27,12 +27,9 @@ SilentPeer::SilentPeer(int port)
 SilentPeer::~SilentPeer()
 {
     stopping_ = true;
-    if (acceptor_.joinable())
-        acceptor_.join();
-    for (int connection : connections_)
-        ::close(connection);
-    if (listener_ >= 0)
-        ::close(listener_);
+    if (acceptor_.joinable()) acceptor_.join();
+    for (int connection : connections_) ::close(connection);
+    if (listener_ >= 0) ::close(listener_);
 }
 
 std::string SilentPeer::Endpoint() const
@@ -53,14 +50,11 @@ bool SilentPeer::WaitAccepted(int count, std::chrono::milliseconds timeout) cons
 
 void SilentPeer::AcceptLoop()
 {
-    while (!stopping_)
-    {
+    while (!stopping_) {
         pollfd ready{listener_, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0)
-            continue;  // checks the stop flag every tenth of a second
+        if (::poll(&ready, 1, 100) <= 0) continue;  // checks the stop flag every tenth of a second
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
+        if (connection < 0) continue;
         std::lock_guard<std::mutex> lock(mutex_);
         connections_.push_back(connection);
         acceptedChanged_.notify_all();

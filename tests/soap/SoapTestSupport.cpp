@@ -38,8 +38,7 @@ void ClearDebugLines()
 void SoapLogPrintf(const SoapLogTarget* target, const char* format, ...)
 {
     char text[1024] = "";
-    if (format)
-    {
+    if (format) {
         va_list values;
         va_start(values, format);
         vsnprintf(text, sizeof text, format, values);

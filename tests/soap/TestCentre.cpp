@@ -21,12 +21,11 @@ constexpr int kAcceptPollMicroseconds = 200000;
 // needs security level 0 for OpenSSL 3 to offer TLS 1.1 at all.
 bool LimitVersions(SSL_CTX* ctx, TestCentre::Tls tls)
 {
-    if (tls == TestCentre::Tls::Any)
-        return SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1;
-    if (tls != TestCentre::Tls::UpTo1_1)
-        return true;  // the runtime's version flags hold
+    if (tls == TestCentre::Tls::Any) return SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1;
+    if (tls != TestCentre::Tls::UpTo1_1) return true;  // the runtime's version flags hold
     SSL_CTX_set_security_level(ctx, 0);
-    return SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) == 1 && SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION) == 1;
+    return SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) == 1 &&
+           SSL_CTX_set_max_proto_version(ctx, TLS1_1_VERSION) == 1;
 }
 
 }  // namespace
@@ -42,8 +41,8 @@ struct TestCentre::Connection
 const std::vector<std::string>& TestCentre::Operations()
 {
     static const std::vector<std::string> names = {
-        "activate", "linkCard", "replaceCard", "getInfo", "getInfo2", "authPoints",
-        "authGift", "reverse", "batchLoad", "refund", "echo", "getAuthToken",
+        "activate",     "linkCard",      "replaceCard",  "getInfo",   "getInfo2", "authPoints",
+        "authGift",     "reverse",       "batchLoad",    "refund",    "echo",     "getAuthToken",
         "directPoints", "setCardholder", "getInfoDeals", "authDeals", "issueDeal"};
     return names;
 }
@@ -59,8 +58,7 @@ TestCentre::TestCentre(Certificates certificates)
 TestCentre::~TestCentre()
 {
     Stop();
-    if (listener_)
-    {
+    if (listener_) {
         soap_destroy(listener_);
         soap_end(listener_);
         soap_free(listener_);
@@ -72,8 +70,7 @@ TestCentre::~TestCentre()
 
 bool TestCentre::Start(int port, Tls tls)
 {
-    if (listener_)
-    {
+    if (listener_) {
         error_ = "the centre is already started";
         return false;
     }
@@ -87,16 +84,14 @@ bool TestCentre::Start(int port, Tls tls)
     listener_->send_timeout = kIoTimeoutSeconds;
     listener_->fget = &CentreService::ServeGet;
     const char* password = certificates_.keyPassword.empty() ? nullptr : certificates_.keyPassword.c_str();
-    const unsigned short versions = tls == Tls::V1_2   ? SOAP_TLSv1_2
-                                    : tls == Tls::V1_3 ? SOAP_TLSv1_3
+    const unsigned short versions = tls == Tls::V1_2      ? SOAP_TLSv1_2
+                                    : tls == Tls::V1_3    ? SOAP_TLSv1_3
                                     : tls == Tls::UpTo1_1 ? SOAP_TLSv1_0 | SOAP_TLSv1_1
                                                           : 0;
     if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | versions,
-                                certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(),
-                                nullptr, nullptr, nullptr, nullptr)
-        || !LimitVersions(listener_->ctx, tls)
-        || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16)))
-    {
+                                certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(), nullptr, nullptr,
+                                nullptr, nullptr) ||
+        !LimitVersions(listener_->ctx, tls) || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16))) {
         char text[1024];
         error_ = soap_sprint_fault(listener_, text, sizeof text);
         return false;
@@ -112,8 +107,7 @@ bool TestCentre::Start(int port, Tls tls)
 
 void TestCentre::Stop()
 {
-    if (!acceptor_.joinable())
-        return;
+    if (!acceptor_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -122,8 +116,7 @@ void TestCentre::Stop()
     acceptor_.join();
     ReapConnections(true);
     soap_closesock(listener_);
-    if (soap_valid_socket(listener_->master))
-    {
+    if (soap_valid_socket(listener_->master)) {
         soap_closesocket(listener_->master);
         listener_->master = SOAP_INVALID_SOCKET;
     }
@@ -142,8 +135,7 @@ std::string TestCentre::PingUrl() const
 bool TestCentre::Script(const std::string& operation, CentreReply reply)
 {
     const auto& names = Operations();
-    if (std::find(names.begin(), names.end(), operation) == names.end())
-        return false;
+    if (std::find(names.begin(), names.end(), operation) == names.end()) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_[operation] = std::move(reply);
     return true;
@@ -152,8 +144,7 @@ bool TestCentre::Script(const std::string& operation, CentreReply reply)
 bool TestCentre::Queue(const std::string& operation, CentreReply reply)
 {
     const auto& names = Operations();
-    if (std::find(names.begin(), names.end(), operation) == names.end())
-        return false;
+    if (std::find(names.begin(), names.end(), operation) == names.end()) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     queues_[operation].push_back(std::move(reply));
     return true;
@@ -224,8 +215,7 @@ CentreReply TestCentre::ReplyFor(const std::string& operation)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto queued = queues_.find(operation);
-    if (queued != queues_.end() && !queued->second.empty())
-    {
+    if (queued != queues_.end() && !queued->second.empty()) {
         CentreReply reply = std::move(queued->second.front());
         queued->second.pop_front();
         return reply;
@@ -248,19 +238,16 @@ bool TestCentre::Pause(std::chrono::milliseconds delay)
 
 void TestCentre::AcceptLoop()
 {
-    while (!stopping_)
-    {
+    while (!stopping_) {
         ReapConnections(false);
-        if (!soap_valid_socket(soap_accept(listener_)))
-            continue;  // the poll interval passed, or a client gave up
+        if (!soap_valid_socket(soap_accept(listener_))) continue;  // the poll interval passed, or a client gave up
         auto connection = std::make_unique<Connection>();
         connection->service = std::make_unique<CentreService>(*listener_, *this);
         connection->socket = listener_->socket;
         listener_->socket = SOAP_INVALID_SOCKET;  // the connection owns it now
         Connection* raw = connection.get();
         connection->thread = std::thread([raw] {
-            if (raw->service->ssl_accept() == SOAP_OK)
-                raw->service->serve();
+            if (raw->service->ssl_accept() == SOAP_OK) raw->service->serve();
             raw->done = true;
         });
         std::lock_guard<std::mutex> lock(mutex_);
@@ -273,17 +260,13 @@ void TestCentre::ReapConnections(bool all)
     std::vector<std::unique_ptr<Connection>> finished;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& connection : connections_)
-        {
-            if (all && !connection->done)
-                ::shutdown(connection->socket, SHUT_RDWR);  // wakes a blocked read
-            if (all || connection->done)
-                finished.push_back(std::move(connection));
+        for (auto& connection : connections_) {
+            if (all && !connection->done) ::shutdown(connection->socket, SHUT_RDWR);  // wakes a blocked read
+            if (all || connection->done) finished.push_back(std::move(connection));
         }
         connections_.erase(std::remove(connections_.begin(), connections_.end(), nullptr), connections_.end());
     }
-    for (auto& connection : finished)
-    {
+    for (auto& connection : finished) {
         connection->thread.join();
         soap_force_closesock(connection->service.get());
     }

@@ -32,7 +32,13 @@ public:
 
     // The TLS versions the centre speaks: Any is 1.2 and later; UpTo1_1 is
     // an outdated peer that offers nothing newer than TLS 1.1.
-    enum class Tls { Any, V1_2, V1_3, UpTo1_1 };
+    enum class Tls
+    {
+        Any,
+        V1_2,
+        V1_3,
+        UpTo1_1
+    };
 
     explicit TestCentre(Certificates certificates);
     ~TestCentre();  // stops the centre

@@ -62,9 +62,18 @@ ns1__TransactionData WithTransaction<ns1__TransactionData>(ns1__TransactionData*
 }
 
 // The status code of an answer; -1 when the answer or its status is missing.
-int CodeOf(const ns1__ResponseStatus* status) { return status ? status->code : -1; }
-int CodeOf(const ns1__AuthResponseData* answer) { return answer ? CodeOf(answer->status) : -1; }
-int CodeOf(const ns1__TokenResponseData* answer) { return answer ? CodeOf(answer->status) : -1; }
+int CodeOf(const ns1__ResponseStatus* status)
+{
+    return status ? status->code : -1;
+}
+int CodeOf(const ns1__AuthResponseData* answer)
+{
+    return answer ? CodeOf(answer->status) : -1;
+}
+int CodeOf(const ns1__TokenResponseData* answer)
+{
+    return answer ? CodeOf(answer->status) : -1;
+}
 template <class Answer>
 auto CodeOf(const Answer* answer) -> decltype(CodeOf(answer->authRes))
 {
@@ -96,7 +105,8 @@ const std::vector<OperationRow>& OperationRows()
         {"authPoints", Calling(&Proxy::authPoints, &ns1__authPointsResponse::response)},
         {"authGift", Calling(&Proxy::authGift, &ns1__authGiftResponse::response)},
         {"reverse", Calling(&Proxy::reverse, &ns1__reverseResponse::status)},
-        {"batchLoad", [](Proxy& p, ns1__TransactionData* t, int& code) {
+        {"batchLoad",
+         [](Proxy& p, ns1__TransactionData* t, int& code) {
              auto auth = WithTransaction<ns1__AuthRequestData>(t);
              ns1__BatchRequestItem item;
              item.__union_BatchRequestItem = SOAP_UNION__ns1__union_BatchRequestItem_authData;
@@ -113,7 +123,8 @@ const std::vector<OperationRow>& OperationRows()
              return status;
          }},
         {"refund", Calling(&Proxy::refund, &ns1__refundResponse::response)},
-        {"echo", [](Proxy& p, ns1__TransactionData*, int& code) {
+        {"echo",
+         [](Proxy& p, ns1__TransactionData*, int& code) {
              ns1__echoResponse answer;
              const int status = p.echo(const_cast<char*>("эхо"), answer);
              code = answer.response && std::string(answer.response) == "эхо" ? 7 : -1;
@@ -150,8 +161,7 @@ const qor_centre::ns1__TransactionData* TransactionOf(const CentreRequest& reque
 TEST_F(CentreExchangeTest, EveryOperationIsAnsweredAsScriptedAndRecorded)
 {
     ASSERT_EQ(OperationRows().size(), TestCentre::Operations().size());
-    for (const OperationRow& row : OperationRows())
-    {
+    for (const OperationRow& row : OperationRows()) {
         SCOPED_TRACE(row.operation);
         CentreReply reply;
         reply.statusCode = 7;
@@ -164,8 +174,7 @@ TEST_F(CentreExchangeTest, EveryOperationIsAnsweredAsScriptedAndRecorded)
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back().operation, row.operation);
         EXPECT_EQ(calls.back().soapAction, std::string("urn:#") + row.operation);
-        if (std::string(row.operation) == "echo")
-        {
+        if (std::string(row.operation) == "echo") {
             EXPECT_EQ(std::get<std::string>(calls.back().request), "эхо");
             continue;
         }
@@ -185,8 +194,9 @@ TEST_F(CentreExchangeTest, ScriptedContentReachesTheAnswer)
     CentreReply reply;
     reply.statusCode = 0;
     reply.statusText = "Готово";
-    reply.content = "<pcId>9000000000</pcId><chequeMessage>Спасибо</chequeMessage>"
-                    "<preCalculatedBns><Active>5</Active><Inactive>6</Inactive></preCalculatedBns>";
+    reply.content =
+        "<pcId>9000000000</pcId><chequeMessage>Спасибо</chequeMessage>"
+        "<preCalculatedBns><Active>5</Active><Inactive>6</Inactive></preCalculatedBns>";
     ASSERT_TRUE(centre_.Script("authPoints", reply));
 
     ns1__AuthRequestData request = WithTransaction<ns1__AuthRequestData>(&transaction_);
@@ -233,15 +243,13 @@ TEST_F(CentreExchangeTest, ScriptedFailuresReachTheCaller)
         {"HTTP error", http, 503},
         {"dropped connection", dropped, SOAP_EOF},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(centre_.Script("getInfo", row.reply));
         ns1__getInfoResponse answer;
         EXPECT_EQ(proxy_.getInfo(&transaction_, answer), row.expected);
         EXPECT_EQ(answer.response, nullptr);
-        if (row.reply.fault)
-        {
+        if (row.reply.fault) {
             ASSERT_NE(proxy_.soap_fault_string(), nullptr);
             EXPECT_EQ(proxy_.soap_fault_string(), row.reply.fault->text);
         }
@@ -292,8 +300,7 @@ TEST_F(CentreExchangeTest, QueuedRepliesGoFirstAndHeldOnesWaitForRelease)
     std::string heldAnswer;
     std::thread caller([&] {
         Proxy proxy;
-        if (!SetUpClient(proxy, CertFile("client.pem"), CertFile("ca.pem")))
-            return;
+        if (!SetUpClient(proxy, CertFile("client.pem"), CertFile("ca.pem"))) return;
         proxy.soap_endpoint = endpoint_.c_str();
         ns1__echoResponse late;
         heldStatus = proxy.echo(const_cast<char*>("x"), late);
@@ -367,8 +374,7 @@ TEST(CentreTlsTest, UntrustedPeersAreRefused)
         {"client certificate from another CA", CertFile("other_client.pem"), CertFile("ca.pem")},
         {"server not certified by the client's CA", CertFile("client.pem"), CertFile("other_ca.pem")},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Proxy proxy;
         ASSERT_TRUE(SetUpClient(proxy, row.keyFile, row.caFile));
@@ -387,12 +393,11 @@ TEST(CentreProgramTest, PrintsItsPortAndServesUntilKilled)
     ASSERT_EQ(pipe(out), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-    {
+    if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        execl(QOR_TEST_CENTRE_PROGRAM, QOR_TEST_CENTRE_PROGRAM, "--certs", QOR_SOAP_TEST_CERTS,
-              "--seconds", "30", static_cast<char*>(nullptr));
+        execl(QOR_TEST_CENTRE_PROGRAM, QOR_TEST_CENTRE_PROGRAM, "--certs", QOR_SOAP_TEST_CERTS, "--seconds", "30",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -400,8 +405,7 @@ TEST(CentreProgramTest, PrintsItsPortAndServesUntilKilled)
     int port = 0;
     const bool read = std::fscanf(output, "%d", &port) == 1;
     std::fclose(output);
-    if (read)
-    {
+    if (read) {
         Proxy proxy;
         ASSERT_TRUE(SetUpClient(proxy, CertFile("client.pem"), CertFile("ca.pem")));
         const std::string endpoint = "https://localhost:" + std::to_string(port) + "/";

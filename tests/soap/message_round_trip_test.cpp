@@ -34,8 +34,7 @@ public:
     {
         std::istringstream in("<x xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + content + "</x>");
         soap_->is = &in;
-        if (!soap_begin_recv(soap_) && value.soap_in(soap_, nullptr, nullptr))
-            soap_end_recv(soap_);
+        if (!soap_begin_recv(soap_) && value.soap_in(soap_, nullptr, nullptr)) soap_end_recv(soap_);
         soap_->is = nullptr;
         return soap_->error;
     }
@@ -47,11 +46,10 @@ public:
     {
         std::ostringstream out;
         soap_->os = &out;
-        const bool written = !soap_begin_send(soap_) && (value.soap_serialize(soap_), true)
-                             && !value.soap_put(soap_, "x", nullptr) && !soap_end_send(soap_);
+        const bool written = !soap_begin_send(soap_) && (value.soap_serialize(soap_), true) &&
+                             !value.soap_put(soap_, "x", nullptr) && !soap_end_send(soap_);
         soap_->os = nullptr;
-        if (!written)
-            return ErrorText();
+        if (!written) return ErrorText();
         const std::string xml = out.str();
         const size_t begin = xml.find('>', xml.find("<x")) + 1;
         return xml.substr(begin, xml.rfind("</x>") - begin);
@@ -83,31 +81,44 @@ struct RoundTripRow
     std::string content;
 };
 
-void PrintTo(const RoundTripRow& row, std::ostream* os) { *os << row.type; }
+void PrintTo(const RoundTripRow& row, std::ostream* os)
+{
+    *os << row.type;
+}
 
-#define ROW(T, CONTENT) RoundTripRow{#T, &RoundTrip<T>, CONTENT}
+#define ROW(T, CONTENT)              \
+    RoundTripRow                     \
+    {                                \
+#T, &RoundTrip < T>, CONTENT \
+    }
 
 const std::string kParams = "<params><item><name>k</name><value>v</value></item></params>";
 const std::string kExtension = "<type>loyalty</type><critical>y</critical>" + kParams;
 const std::string kTransaction =
     "<id>T-1</id><terminal>term-7</terminal><location>shop-3</location><partnerId>9223372036854775807</partnerId>"
     "<phone>+70000000000</phone><dateTime>20261212140000</dateTime>"
-    "<extensions><item>" + kExtension + "</item></extensions>";
+    "<extensions><item>" +
+    kExtension + "</item></extensions>";
 const std::string kPayment = "<item><payMeans>cash</payMeans><amount>-250</amount></item>";
 const std::string kChequeItem =
     "<product>Хлеб</product><quantity>0.100000001</quantity><amount>-9223372036854775808</amount>"
     "<position>18446744073709551615</position>"
     "<attributes><item><name>colour</name><value/></item></attributes>";
-const std::string kAuthRequest =
-    "<transaction>" + kTransaction + "</transaction><amount>100</amount><currency>RUB</currency>"
-    "<payment>" + kPayment + "</payment><cheque><item>" + kChequeItem + "</item></cheque>"
-    "<authentication><purchaseId>P</purchaseId><token>t</token></authentication>";
+const std::string kAuthRequest = "<transaction>" + kTransaction +
+                                 "</transaction><amount>100</amount><currency>RUB</currency>"
+                                 "<payment>" +
+                                 kPayment + "</payment><cheque><item>" + kChequeItem +
+                                 "</item></cheque>"
+                                 "<authentication><purchaseId>P</purchaseId><token>t</token></authentication>";
 const std::string kRefundRequest =
-    "<transaction>" + kTransaction + "</transaction><payment>" + kPayment + "</payment>"
+    "<transaction>" + kTransaction + "</transaction><payment>" + kPayment +
+    "</payment>"
     "<amount>100</amount><currency>RUB</currency><origId>T-0</origId><origTerminal>t</origTerminal>"
-    "<origLocation>l</origLocation><origPartnerId>5</origPartnerId><cheque><item>" + kChequeItem + "</item></cheque>";
+    "<origLocation>l</origLocation><origPartnerId>5</origPartnerId><cheque><item>" +
+    kChequeItem + "</item></cheque>";
 const std::string kCardholderRequest =
-    "<transaction>" + kTransaction + "</transaction>"
+    "<transaction>" + kTransaction +
+    "</transaction>"
     "<cardholderInfo><item><name>fio</name><value>Иванов</value></item></cardholderInfo>"
     "<getCardholder>1</getCardholder><getAccStatement>0</getAccStatement>"
     "<accStatementParams><countLimit>10</countLimit></accStatementParams>";
@@ -117,7 +128,8 @@ const std::string kSummaryItem =
 const std::string kStatementItem =
     "<pcId>6000000000</pcId><operKind>accrual</operKind><operDesc>Начисление</operDesc>"
     "<pcDateTime>20261212</pcDateTime><dateTime>20261211</dateTime><partnerName>Shop</partnerName>"
-    "<summary><item>" + kSummaryItem + "</item></summary>";
+    "<summary><item>" +
+    kSummaryItem + "</item></summary>";
 const std::string kAuthResponse =
     "<status><code>0</code><description>OK</description></status><pcId>123</pcId>"
     "<cardInfo><item><name>n</name><value>v</value><type>t</type><relation>r</relation></item></cardInfo>"
@@ -127,7 +139,9 @@ const std::string kAuthResponse =
     "<allocCheque><item><product>p</product><quantity>2</quantity><pointsAmount>3</pointsAmount></item></allocCheque>"
     "</pointsAllocation>"
     "<cardholderInfo><item><name>fio</name><value>x</value></item></cardholderInfo>"
-    "<accStatementInfo><item>" + kStatementItem + "</item></accStatementInfo>"
+    "<accStatementInfo><item>" +
+    kStatementItem +
+    "</item></accStatementInfo>"
     "<eventInfo><item><code>E1</code><message>m</message></item></eventInfo>"
     "<preCalculatedBns><Active>7</Active><Inactive>8</Inactive></preCalculatedBns>";
 const std::string kProductGroup =
@@ -136,16 +150,21 @@ const std::string kProductGroup =
 const std::string kCalculation = "<fix>10</fix><percent>15</percent><minResult>1</minResult><maxResult>100</maxResult>";
 const std::string kDealType =
     "<id>3</id><name>Купон</name><desc>d</desc><exclusive>y</exclusive>"
-    "<condRules><item><minQnt>1</minQnt><prodGrp>" + kProductGroup + "</prodGrp></item></condRules>"
-    "<dscRules><item><calcParams>" + kCalculation + "</calcParams><lowBoundQnt>1.5</lowBoundQnt>"
+    "<condRules><item><minQnt>1</minQnt><prodGrp>" +
+    kProductGroup +
+    "</prodGrp></item></condRules>"
+    "<dscRules><item><calcParams>" +
+    kCalculation +
+    "</calcParams><lowBoundQnt>1.5</lowBoundQnt>"
     "<highBoundQnt>2.5</highBoundQnt><prodGrpUse>A1</prodGrpUse></item></dscRules>";
 const std::string kDeal = "<id>5000000000</id><typeId>4</typeId>";
 
 const RoundTripRow kRows[] = {
     ROW(ns1__ResponseStatus, "<code>-2147483648</code><description>Нет</description>"),
     ROW(ns1__CardInfoItem, "<name>n</name><value>v</value><type>t</type><relation xsi:nil=\"true\"/>"),
-    ROW(ns1__CardInfo, "<item><name>n</name><value>v</value><type>t</type><relation>r</relation></item>"
-                       "<item><name>m</name><value>w</value><type>t</type><relation>r</relation></item>"),
+    ROW(ns1__CardInfo,
+        "<item><name>n</name><value>v</value><type>t</type><relation>r</relation></item>"
+        "<item><name>m</name><value>w</value><type>t</type><relation>r</relation></item>"),
     ROW(ns1__FmtCardInfoItem, "<name>n</name><value>v</value>"),
     ROW(ns1__FmtCardInfo, "<item><name>n</name><value>v</value></item>"),
     ROW(ns1__CardholderInfoItem, "<name>n</name><value xsi:nil=\"true\"/>"),
@@ -174,26 +193,30 @@ const RoundTripRow kRows[] = {
     ROW(ns1__Cheque, "<item>" + kChequeItem + "</item>"),
     ROW(ns1__AllocChequeItem, "<product>p</product><quantity>1.5</quantity><pointsAmount>3</pointsAmount>"),
     ROW(ns1__AllocCheque, "<item><product>p</product><quantity>1.5</quantity><pointsAmount>3</pointsAmount></item>"),
-    ROW(ns1__PointsAllocation, "<minChequePoints>1</minChequePoints><maxChequePoints>2</maxChequePoints>"
-                               "<allocCheque><item><product>p</product><quantity>1</quantity>"
-                               "<pointsAmount>3</pointsAmount></item></allocCheque>"),
+    ROW(ns1__PointsAllocation,
+        "<minChequePoints>1</minChequePoints><maxChequePoints>2</maxChequePoints>"
+        "<allocCheque><item><product>p</product><quantity>1</quantity>"
+        "<pointsAmount>3</pointsAmount></item></allocCheque>"),
     ROW(ns1__AuthRequestData, kAuthRequest),
-    ROW(ns1__DirectRequestData, "<transaction>" + kTransaction + "</transaction><amount>5</amount><promoId>6</promoId>"),
-    ROW(ns1__InfoRequestData, "<transaction>" + kTransaction + "</transaction><cheque><item>" + kChequeItem
-                                  + "</item></cheque><getCardholder>1</getCardholder><getAccStatement>1</getAccStatement>"
-                                    "<accStatementParams><countLimit>3</countLimit></accStatementParams>"
-                                    "<getPreCalcBns>1</getPreCalcBns><currency>RUB</currency>"),
+    ROW(ns1__DirectRequestData,
+        "<transaction>" + kTransaction + "</transaction><amount>5</amount><promoId>6</promoId>"),
+    ROW(ns1__InfoRequestData, "<transaction>" + kTransaction + "</transaction><cheque><item>" + kChequeItem +
+                                  "</item></cheque><getCardholder>1</getCardholder><getAccStatement>1</getAccStatement>"
+                                  "<accStatementParams><countLimit>3</countLimit></accStatementParams>"
+                                  "<getPreCalcBns>1</getPreCalcBns><currency>RUB</currency>"),
     ROW(ns1__CardholderRequestData, kCardholderRequest),
     ROW(ns1__AuthResponseData, kAuthResponse),
     ROW(ns1__BatchRequestItem, "<refundData>" + kRefundRequest + "</refundData>"),
-    ROW(ns1__BatchRequestSequence, "<item><authData>" + kAuthRequest + "</authData></item>"
-                                   "<item><setCardHolder>" + kCardholderRequest + "</setCardHolder></item>"),
+    ROW(ns1__BatchRequestSequence, "<item><authData>" + kAuthRequest +
+                                       "</authData></item>"
+                                       "<item><setCardHolder>" +
+                                       kCardholderRequest + "</setCardHolder></item>"),
     ROW(ns1__BatchRequestData, "<sequence><item><refundData>" + kRefundRequest + "</refundData></item></sequence>"),
     ROW(ns1__RefundRequestData, kRefundRequest),
     ROW(ns1__RefundResponseData, "<authRes>" + kAuthResponse + "</authRes><payment>" + kPayment + "</payment>"),
     ROW(ns1__TokenResponseData, "<status><code>0</code></status><validThrough>2026-12-31</validThrough>"),
-    ROW(ns1__InfoDealsResponseData, "<authRes>" + kAuthResponse + "</authRes><deals><item>" + kDeal
-                                        + "</item></deals><dealTypes><item>" + kDealType + "</item></dealTypes>"),
+    ROW(ns1__InfoDealsResponseData, "<authRes>" + kAuthResponse + "</authRes><deals><item>" + kDeal +
+                                        "</item></deals><dealTypes><item>" + kDealType + "</item></dealTypes>"),
     ROW(ns1__Deal, kDeal),
     ROW(ns1__IssuedDeal, "<typeId>4</typeId><startDate>20260101000000</startDate><endDate>20261231235959</endDate>"),
     ROW(ns1__DealSeq, "<item>" + kDeal + "</item><item><id>1</id></item>"),
@@ -201,47 +224,73 @@ const RoundTripRow kRows[] = {
     ROW(ns1__DealTypeSeq, "<item>" + kDealType + "</item>"),
     ROW(ns1__ConditionRule, "<minQnt>2</minQnt><prodGrpUse>B2</prodGrpUse>"),
     ROW(ns1__ConditionRuleSeq, "<item><minQnt>2</minQnt><prodGrp>" + kProductGroup + "</prodGrp></item>"),
-    ROW(ns1__DiscountRule, "<calcParams>" + kCalculation + "</calcParams><lowBoundQnt>1</lowBoundQnt>"
-                           "<highBoundQnt>2</highBoundQnt><prodGrp>" + kProductGroup + "</prodGrp>"),
+    ROW(ns1__DiscountRule, "<calcParams>" + kCalculation +
+                               "</calcParams><lowBoundQnt>1</lowBoundQnt>"
+                               "<highBoundQnt>2</highBoundQnt><prodGrp>" +
+                               kProductGroup + "</prodGrp>"),
     ROW(ns1__DiscountRuleSeq, "<item><calcParams xsi:nil=\"true\"/></item>"),
     ROW(ns1__CalculationParams, kCalculation),
     ROW(ns1__ProductGroup, kProductGroup),
     ROW(ns1__String50Seq, "<item>" + std::string(200, 'z') + "</item><item/>"),
     ROW(ns1__ProductClassifier, "<name>brand</name><value>X</value>"),
     ROW(ns1__ProductClassifierSeq, "<item><name>brand</name><value>X</value></item>"),
-    ROW(ns1__AuthDealsRequestData, "<transaction>" + kTransaction + "</transaction><deals><item>" + kDeal + "</item></deals>"),
+    ROW(ns1__AuthDealsRequestData,
+        "<transaction>" + kTransaction + "</transaction><deals><item>" + kDeal + "</item></deals>"),
     ROW(ns1__IssueDealRequestData, "<transaction>" + kTransaction + "</transaction><deal><typeId>4</typeId></deal>"),
     ROW(ns1__IssueDealResponseData, "<authRes>" + kAuthResponse + "</authRes><deal>" + kDeal + "</deal>"),
     ROW(ns1__PreCalculatedBns, "<Active>-1</Active><Inactive>9000000000</Inactive>"),
-    ROW(ns1__OrderRequestData, "<orderId>O-1</orderId><partnerId>1</partnerId><amount>2</amount><currency>RUB</currency>"
-                               "<dateTime>20261212</dateTime><returnUrl>https://shop/</returnUrl>"
-                               "<paymentLang><lang code=\"ru\">Русский</lang></paymentLang>"
-                               "<extensions><item>" + kExtension + "</item></extensions>"),
-    ROW(ns1__OrderResponseData, "<status><code>0</code></status><paymentUrl>https://pay/</paymentUrl><orderState>2</orderState>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints, "<refund><request>" + kRefundRequest + "</request><response><authRes>"
-                                               + kAuthResponse + "</authRes></response></refund>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_activate, "<request>" + kAuthRequest + "</request><response>" + kAuthResponse + "</response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_linkCard, "<request><transaction xsi:nil=\"true\"/><track2>;123=45?</track2></request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_replaceCard, "<request><transaction xsi:nil=\"true\"/><hash>ab12</hash></request><response>" + kAuthResponse + "</response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo, "<transaction>" + kTransaction + "</transaction><response>" + kAuthResponse + "</response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfoDeals, "<transaction>" + kTransaction + "</transaction><response><authRes xsi:nil=\"true\"/><deals><item>" + kDeal + "</item></deals></response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo2, "<request><transaction xsi:nil=\"true\"/><getPreCalcBns>1</getPreCalcBns></request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_setCardholder, "<request>" + kCardholderRequest + "</request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getAuthToken, "<request>" + kAuthRequest + "</request><response><status><code>0</code></status><validThrough>x</validThrough></response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_directPoints, "<request><transaction xsi:nil=\"true\"/><amount>1</amount></request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authPoints, "<request>" + kAuthRequest + "</request><response>" + kAuthResponse + "</response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authGift, "<request>" + kAuthRequest + "</request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authDeals, "<request><transaction xsi:nil=\"true\"/><deals><item>" + kDeal + "</item></deals></request><response xsi:nil=\"true\"/>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_issueDeal, "<request><transaction xsi:nil=\"true\"/><deal><typeId>1</typeId></deal></request><response><authRes xsi:nil=\"true\"/><deal><id>1</id></deal></response>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_reverse, "<transaction>" + kTransaction + "</transaction><status><code>3</code></status>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_batchLoad, "<request><sequence xsi:nil=\"true\"/></request><status><code>0</code></status>"),
-    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_refund, "<request>" + kRefundRequest + "</request><response xsi:nil=\"true\"/>"),
+    ROW(ns1__OrderRequestData,
+        "<orderId>O-1</orderId><partnerId>1</partnerId><amount>2</amount><currency>RUB</currency>"
+        "<dateTime>20261212</dateTime><returnUrl>https://shop/</returnUrl>"
+        "<paymentLang><lang code=\"ru\">Русский</lang></paymentLang>"
+        "<extensions><item>" +
+            kExtension + "</item></extensions>"),
+    ROW(ns1__OrderResponseData,
+        "<status><code>0</code></status><paymentUrl>https://pay/</paymentUrl><orderState>2</orderState>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints, "<refund><request>" + kRefundRequest + "</request><response><authRes>" +
+                                               kAuthResponse + "</authRes></response></refund>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_activate,
+        "<request>" + kAuthRequest + "</request><response>" + kAuthResponse + "</response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_linkCard,
+        "<request><transaction xsi:nil=\"true\"/><track2>;123=45?</track2></request><response xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_replaceCard,
+        "<request><transaction xsi:nil=\"true\"/><hash>ab12</hash></request><response>" + kAuthResponse +
+            "</response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo,
+        "<transaction>" + kTransaction + "</transaction><response>" + kAuthResponse + "</response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfoDeals,
+        "<transaction>" + kTransaction + "</transaction><response><authRes xsi:nil=\"true\"/><deals><item>" + kDeal +
+            "</item></deals></response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo2,
+        "<request><transaction xsi:nil=\"true\"/><getPreCalcBns>1</getPreCalcBns></request><response "
+        "xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_setCardholder,
+        "<request>" + kCardholderRequest + "</request><response xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getAuthToken,
+        "<request>" + kAuthRequest +
+            "</request><response><status><code>0</code></status><validThrough>x</validThrough></response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_directPoints,
+        "<request><transaction xsi:nil=\"true\"/><amount>1</amount></request><response xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authPoints,
+        "<request>" + kAuthRequest + "</request><response>" + kAuthResponse + "</response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authGift,
+        "<request>" + kAuthRequest + "</request><response xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_authDeals, "<request><transaction xsi:nil=\"true\"/><deals><item>" + kDeal +
+                                                         "</item></deals></request><response xsi:nil=\"true\"/>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_issueDeal,
+        "<request><transaction xsi:nil=\"true\"/><deal><typeId>1</typeId></deal></request><response><authRes "
+        "xsi:nil=\"true\"/><deal><id>1</id></deal></response>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_reverse,
+        "<transaction>" + kTransaction + "</transaction><status><code>3</code></status>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_batchLoad,
+        "<request><sequence xsi:nil=\"true\"/></request><status><code>0</code></status>"),
+    ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_refund,
+        "<request>" + kRefundRequest + "</request><response xsi:nil=\"true\"/>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_echo, "<request>эхо</request><response>эхо</response>"),
 };
 
 class MessageRoundTripTest : public ::testing::TestWithParam<RoundTripRow>
-{
-};
+{};
 
 TEST_P(MessageRoundTripTest, ReadAndWrittenBackUnchanged)
 {
@@ -250,7 +299,9 @@ TEST_P(MessageRoundTripTest, ReadAndWrittenBackUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, MessageRoundTripTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<RoundTripRow>& info) { return std::string(info.param.type); });
+                         [](const ::testing::TestParamInfo<RoundTripRow>& info) {
+                             return std::string(info.param.type);
+                         });
 
 // ---------------------------------------------------------------------------
 // Fresh from the default constructor: every required text or object is a nil
@@ -271,9 +322,16 @@ struct FreshRow
     std::string expected;
 };
 
-void PrintTo(const FreshRow& row, std::ostream* os) { *os << row.type; }
+void PrintTo(const FreshRow& row, std::ostream* os)
+{
+    *os << row.type;
+}
 
-#define FRESH(T, EXPECTED) FreshRow{#T, &WrittenFresh<T>, EXPECTED}
+#define FRESH(T, EXPECTED)               \
+    FreshRow                             \
+    {                                    \
+#T, &WrittenFresh < T>, EXPECTED \
+    }
 #define NIL(NAME) "<" NAME " xsi:nil=\"true\"/>"
 #define ZERO(NAME) "<" NAME ">0</" NAME ">"
 
@@ -287,8 +345,8 @@ const FreshRow kFreshRows[] = {
     FRESH(ns1__CardholderInfoSeq, ""),
     FRESH(ns1__FormOptionsItem, NIL("name") NIL("value")),
     FRESH(ns1__FormOptionsSeq, ""),
-    FRESH(ns1__OperSummaryItem, NIL("name") NIL("relation") ZERO("before") ZERO("amount") ZERO("amountInc")
-                                    ZERO("amountDec") ZERO("after")),
+    FRESH(ns1__OperSummaryItem,
+          NIL("name") NIL("relation") ZERO("before") ZERO("amount") ZERO("amountInc") ZERO("amountDec") ZERO("after")),
     FRESH(ns1__OperSummarySeq, ""),
     FRESH(ns1__AccStatementItem, ZERO("pcId") NIL("operKind") NIL("operDesc") NIL("pcDateTime") NIL("dateTime")
                                      NIL("partnerName") NIL("summary")),
@@ -366,8 +424,7 @@ const FreshRow kFreshRows[] = {
 };
 
 class MessageFreshTest : public ::testing::TestWithParam<FreshRow>
-{
-};
+{};
 
 TEST_P(MessageFreshTest, WrittenWithNilRequiredAndNoOptionalMembers)
 {
@@ -398,10 +455,19 @@ struct ChoiceRow
     std::vector<std::string> alternatives;  // in schema order
 };
 
-void PrintTo(const ChoiceRow& row, std::ostream* os) { *os << row.type; }
+void PrintTo(const ChoiceRow& row, std::ostream* os)
+{
+    *os << row.type;
+}
 
-#define CHOICE(NAME, ...) \
-    ChoiceRow{#NAME, &DiscriminatorRead<ns1__##NAME, &ns1__##NAME::__union_##NAME>, {__VA_ARGS__}}
+#define CHOICE(NAME, ...)                                                       \
+    ChoiceRow                                                                   \
+    {                                                                           \
+#NAME, &DiscriminatorRead < ns1__##NAME, &ns1__##NAME::__union_##NAME>, \
+        {                                                                       \
+            __VA_ARGS__                                                         \
+        }                                                                       \
+    }
 
 using Root = _ns1__DORVOLoyaltyPC_USCOREPoints;
 
@@ -412,15 +478,15 @@ const ChoiceRow kChoiceRows[] = {
     CHOICE(BatchRequestItem, "authData", "refundData", "setCardHolder"),
     CHOICE(ConditionRule, "prodGrp", "prodGrpUse"),
     CHOICE(DiscountRule, "prodGrp", "prodGrpUse"),
-    ChoiceRow{"root", &DiscriminatorRead<Root, &Root::__union_DORVOLoyaltyPC_USCOREPoints>,
-              {"activate", "linkCard", "replaceCard", "getInfo", "getInfoDeals", "getInfo2", "setCardholder",
-               "getAuthToken", "directPoints", "authPoints", "authGift", "authDeals", "issueDeal", "reverse",
-               "batchLoad", "refund", "echo"}},
+    ChoiceRow{
+        "root",
+        &DiscriminatorRead<Root, &Root::__union_DORVOLoyaltyPC_USCOREPoints>,
+        {"activate", "linkCard", "replaceCard", "getInfo", "getInfoDeals", "getInfo2", "setCardholder", "getAuthToken",
+         "directPoints", "authPoints", "authGift", "authDeals", "issueDeal", "reverse", "batchLoad", "refund", "echo"}},
 };
 
 class ChoiceTest : public ::testing::TestWithParam<ChoiceRow>
-{
-};
+{};
 
 TEST_P(ChoiceTest, AlternativesAreNumberedInSchemaOrder)
 {
@@ -434,22 +500,23 @@ INSTANTIATE_TEST_SUITE_P(EveryChoice, ChoiceTest, ::testing::ValuesIn(kChoiceRow
 
 TEST(ClientIdentifierTest, CodesNameTheirElements)
 {
-    const char* const names[] = {"track1", "track2", "track3", "barCode", "pan", "hash", "wyrdata", "cardholder", "phone"};
+    const char* const names[] = {"track1", "track2",  "track3",     "barCode", "pan",
+                                 "hash",   "wyrdata", "cardholder", "phone"};
     char* text = const_cast<char*>("abc");
-    for (int code = -1; code <= 10; ++code)
-    {
+    for (int code = -1; code <= 10; ++code) {
         SCOPED_TRACE(code);
         const bool known = code >= 1 && code <= 9;
         const bool linkable = code >= 1 && code <= 7;  // no cardholder or phone in a link
-        const std::string identifier = known ? std::string("<") + names[code - 1] + ">abc</" + names[code - 1] + ">" : "";
+        const std::string identifier =
+            known ? std::string("<") + names[code - 1] + ">abc</" + names[code - 1] + ">" : "";
 
         ns1__TransactionData transaction;
         transaction.partnerId = 1;
         transaction.__union_TransactionData = code;
         transaction.union_TransactionData.track1 = &text;  // the alternatives share one slot
         Context context;
-        EXPECT_EQ(context.Write(transaction), NIL("id") NIL("terminal") NIL("location") "<partnerId>1</partnerId>"
-                                                  + identifier + NIL("dateTime"));
+        EXPECT_EQ(context.Write(transaction),
+                  NIL("id") NIL("terminal") NIL("location") "<partnerId>1</partnerId>" + identifier + NIL("dateTime"));
 
         ns1__LinkRequestData link;
         link.__union_LinkRequestData = code;
@@ -482,7 +549,9 @@ std::string BatchItems(int count)
 {
     std::string items;
     for (int i = 0; i < count; ++i)
-        items += "<item><authData><transaction xsi:nil=\"true\"/><amount>1</amount><currency>RUB</currency></authData></item>";
+        items +=
+            "<item><authData><transaction "
+            "xsi:nil=\"true\"/><amount>1</amount><currency>RUB</currency></authData></item>";
     return items;
 }
 
@@ -511,12 +580,12 @@ TEST(StrictReadingTest, RequiredMembersAndListBounds)
          "<minQnt>1</minQnt><prodGrpUse>A</prodGrpUse><prodGrp/>", SOAP_TAG_MISMATCH},
         {"an operation element without its answer", &ReadStrictly<_ns1__DORVOLoyaltyPC_USCOREPoints_echo>,
          "<request>x</request>", SOAP_OCCURS},
-        {"an order state outside 0 to 4", &ReadStrictly<ns1__OrderResponseData>, NIL("status") "<orderState>7</orderState>",
-         SOAP_TYPE},
-        {"an order state 3", &ReadStrictly<ns1__OrderResponseData>, NIL("status") "<orderState>3</orderState>", SOAP_OK},
+        {"an order state outside 0 to 4", &ReadStrictly<ns1__OrderResponseData>,
+         NIL("status") "<orderState>7</orderState>", SOAP_TYPE},
+        {"an order state 3", &ReadStrictly<ns1__OrderResponseData>, NIL("status") "<orderState>3</orderState>",
+         SOAP_OK},
     };
-    for (const StrictRow& row : rows)
-    {
+    for (const StrictRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.read(row.content), row.error);
     }

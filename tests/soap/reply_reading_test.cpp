@@ -20,12 +20,11 @@ const char* const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 std::string Envelope(const std::string& body, const std::string& prefix = "SOAP-ENV",
                      const std::string& version = kSoap11, const std::string& header = "")
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + prefix + ":Envelope xmlns:" + prefix
-                      + "=\"" + version
-                      + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-                        " xmlns:ns1=\"urn:riridovo_points\">";
-    if (!header.empty())
-        xml += "<" + prefix + ":Header>" + header + "</" + prefix + ":Header>";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + prefix + ":Envelope xmlns:" + prefix + "=\"" +
+                      version +
+                      "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                      " xmlns:ns1=\"urn:riridovo_points\">";
+    if (!header.empty()) xml += "<" + prefix + ":Header>" + header + "</" + prefix + ":Header>";
     return xml + "<" + prefix + ":Body>" + body + "</" + prefix + ":Body></" + prefix + ":Envelope>";
 }
 
@@ -72,22 +71,29 @@ TEST_F(ReplyReadingTest, FaultsGiveTheirClassAndTexts)
         const char* text;
         const char* detail;
     };
-    const std::string fault11 = "<faultcode>SOAP-ENV:Server</faultcode><faultstring>Сбой</faultstring>"
-                                "<detail><reason>17</reason></detail>";
+    const std::string fault11 =
+        "<faultcode>SOAP-ENV:Server</faultcode><faultstring>Сбой</faultstring>"
+        "<detail><reason>17</reason></detail>";
     const Row rows[] = {
-        {"SOAP 1.1 server fault", FakeTransport::Http("500 Internal Server Error", Envelope("<SOAP-ENV:Fault>" + fault11 + "</SOAP-ENV:Fault>")),
+        {"SOAP 1.1 server fault",
+         FakeTransport::Http("500 Internal Server Error", Envelope("<SOAP-ENV:Fault>" + fault11 + "</SOAP-ENV:Fault>")),
          SOAP_SVR_FAULT, "SOAP-ENV:Server", "Сбой", "<reason>17</reason>"},
         {"another envelope prefix",
-         FakeTransport::Http("500 Internal Server Error",
-                             Envelope("<soapenv:Fault><faultcode>soapenv:Client</faultcode><faultstring>bad</faultstring></soapenv:Fault>", "soapenv")),
+         FakeTransport::Http(
+             "500 Internal Server Error",
+             Envelope(
+                 "<soapenv:Fault><faultcode>soapenv:Client</faultcode><faultstring>bad</faultstring></soapenv:Fault>",
+                 "soapenv")),
          SOAP_FAULT, "SOAP-ENV:Client", "bad", nullptr},
         {"fault code of the service's namespace",
          FakeTransport::Http("500 Internal Server Error",
-                             Envelope("<SOAP-ENV:Fault><faultcode>ns1:Blocked</faultcode><faultstring>blocked</faultstring></SOAP-ENV:Fault>")),
+                             Envelope("<SOAP-ENV:Fault><faultcode>ns1:Blocked</faultcode><faultstring>blocked</"
+                                      "faultstring></SOAP-ENV:Fault>")),
          SOAP_FAULT, "ns1:Blocked", "blocked", nullptr},
         {"must understand",
          FakeTransport::Http("500 Internal Server Error",
-                             Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:MustUnderstand</faultcode><faultstring>mu</faultstring></SOAP-ENV:Fault>")),
+                             Envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:MustUnderstand</faultcode><faultstring>mu</"
+                                      "faultstring></SOAP-ENV:Fault>")),
          SOAP_MUSTUNDERSTAND, "SOAP-ENV:MustUnderstand", "mu", nullptr},
         {"SOAP 1.2 receiver fault",
          FakeTransport::Http("500 Internal Server Error",
@@ -97,17 +103,20 @@ TEST_F(ReplyReadingTest, FaultsGiveTheirClassAndTexts)
                              "application/soap+xml; charset=utf-8"),
          SOAP_FAULT, "SOAP-ENV:Receiver", "Отказ", nullptr},
         {"SOAP 1.2 receiver fault under the table's prefix",
-         FakeTransport::Http("500 Internal Server Error",
-                             Envelope("<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>SOAP-ENV:Receiver</SOAP-ENV:Value></SOAP-ENV:Code>"
-                                      "<SOAP-ENV:Reason><SOAP-ENV:Text xml:lang=\"ru\">Отказ</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault>",
-                                      "SOAP-ENV", kSoap12),
-                             "application/soap+xml; charset=utf-8"),
+         FakeTransport::Http(
+             "500 Internal Server Error",
+             Envelope(
+                 "<SOAP-ENV:Fault><SOAP-ENV:Code><SOAP-ENV:Value>SOAP-ENV:Receiver</SOAP-ENV:Value></SOAP-ENV:Code>"
+                 "<SOAP-ENV:Reason><SOAP-ENV:Text "
+                 "xml:lang=\"ru\">Отказ</SOAP-ENV:Text></SOAP-ENV:Reason></SOAP-ENV:Fault>",
+                 "SOAP-ENV", kSoap12),
+             "application/soap+xml; charset=utf-8"),
          SOAP_SVR_FAULT, "SOAP-ENV:Receiver", "Отказ", nullptr},
-        {"fault with status 200", FakeTransport::Http("200 OK", Envelope("<SOAP-ENV:Fault>" + fault11 + "</SOAP-ENV:Fault>")),
-         SOAP_SVR_FAULT, "SOAP-ENV:Server", "Сбой", "<reason>17</reason>"},
+        {"fault with status 200",
+         FakeTransport::Http("200 OK", Envelope("<SOAP-ENV:Fault>" + fault11 + "</SOAP-ENV:Fault>")), SOAP_SVR_FAULT,
+         "SOAP-ENV:Server", "Сбой", "<reason>17</reason>"},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Proxy proxy;
         FakeTransport transport(proxy);
@@ -124,8 +133,7 @@ TEST_F(ReplyReadingTest, FaultsGiveTheirClassAndTexts)
         EXPECT_STREQ(code, row.code);
         ASSERT_NE(proxy.soap_fault_string(), nullptr);
         EXPECT_STREQ(proxy.soap_fault_string(), row.text);
-        if (row.detail)
-        {
+        if (row.detail) {
             ASSERT_NE(proxy.soap_fault_detail(), nullptr);
             EXPECT_STREQ(proxy.soap_fault_detail(), row.detail);
         }
@@ -142,11 +150,16 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         int status;
     };
     const Row rows[] = {
-        {"100 Continue before the answer", "HTTP/1.1 100 Continue\r\n\r\n" + FakeTransport::Http("200 OK", good), SOAP_OK},
+        {"100 Continue before the answer", "HTTP/1.1 100 Continue\r\n\r\n" + FakeTransport::Http("200 OK", good),
+         SOAP_OK},
         {"chunked answer",
-         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n"
-             + [&] { char size[16]; std::snprintf(size, sizeof size, "%zx", good.size()); return std::string(size); }()
-             + "\r\n" + good + "\r\n0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             [&] {
+                 char size[16];
+                 std::snprintf(size, sizeof size, "%zx", good.size());
+                 return std::string(size);
+             }() +
+             "\r\n" + good + "\r\n0\r\n\r\n",
          SOAP_OK},
         {"404 with a page", FakeTransport::Http("404 Not Found", "<html>no</html>", "text/html"), 404},
         {"503 without a body", FakeTransport::Http("503 Service Unavailable", ""), 503},
@@ -161,8 +174,7 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         {"connection closed in the middle", FakeTransport::Http("200 OK", good).substr(0, 150), 200},
         {"nothing at all", "", SOAP_EOF},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Proxy proxy;
         FakeTransport transport(proxy);
@@ -171,12 +183,10 @@ TEST_F(ReplyReadingTest, OddHttpStatusesAreReportedOrPassedOver)
         ns1__AuthRequestData request;
         ns1__authPointsResponse answer;
         EXPECT_EQ(proxy.authPoints(&request, answer), row.status);
-        if (row.status == SOAP_OK)
-        {
+        if (row.status == SOAP_OK) {
             ASSERT_NE(answer.response, nullptr);
             ASSERT_NE(answer.response->status, nullptr);
-        }
-        else
+        } else
             EXPECT_EQ(answer.response, nullptr);
     }
 }
@@ -219,17 +229,18 @@ TEST_F(ReplyReadingTest, EveryOperationReadsItsOwnAnswerElement)
         {"authDeals", "response", MemberRead(&Proxy::authDeals, &ns1__authDealsResponse::response)},
         {"issueDeal", "response", MemberRead(&Proxy::issueDeal, &ns1__issueDealResponse::response)},
     };
-    for (const Row& row : rows)
-    {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);
         const std::string answer = std::string("ns1:") + row.operation + "Response";
         const std::string member = row.member;
         const std::string other = member == "status" ? "response" : "status";
-        transport_.Reply(FakeTransport::Http("200 OK", Envelope("<" + answer + "><" + member + "></" + member + "></" + answer + ">")));
+        transport_.Reply(FakeTransport::Http(
+            "200 OK", Envelope("<" + answer + "><" + member + "></" + member + "></" + answer + ">")));
         EXPECT_TRUE(row.memberRead(proxy_)) << proxy_.error;
         EXPECT_NE(transport_.LastEnvelope().find(std::string("<ns1:") + row.operation + ">"), std::string::npos);
         // Under the other name the member is an unknown element, passed over.
-        transport_.Reply(FakeTransport::Http("200 OK", Envelope("<" + answer + "><" + other + "></" + other + "></" + answer + ">")));
+        transport_.Reply(FakeTransport::Http(
+            "200 OK", Envelope("<" + answer + "><" + other + "></" + other + "></" + answer + ">")));
         EXPECT_FALSE(row.memberRead(proxy_));
     }
 }
@@ -237,16 +248,16 @@ TEST_F(ReplyReadingTest, EveryOperationReadsItsOwnAnswerElement)
 TEST_F(ReplyReadingTest, UnknownElementsAreSkippedAndRepeatsIgnored)
 {
     ClearDebugLines();
-    ASSERT_EQ(Call(FakeTransport::Http(
-                  "200 OK", AuthAnswer("<response>"
-                                       "<pcId>11</pcId>"
-                                       "<bonusLevel><deep>3</deep></bonusLevel>"
-                                       "<status><code>5</code><description>ok</description></status>"
-                                       "<pcId>12</pcId>"
-                                       "<chequeMessage>первое</chequeMessage>"
-                                       "</response>"
-                                       "<response><pcId>99</pcId></response>"))),
-              SOAP_OK)
+    ASSERT_EQ(
+        Call(FakeTransport::Http("200 OK", AuthAnswer("<response>"
+                                                      "<pcId>11</pcId>"
+                                                      "<bonusLevel><deep>3</deep></bonusLevel>"
+                                                      "<status><code>5</code><description>ok</description></status>"
+                                                      "<pcId>12</pcId>"
+                                                      "<chequeMessage>первое</chequeMessage>"
+                                                      "</response>"
+                                                      "<response><pcId>99</pcId></response>"))),
+        SOAP_OK)
         << proxy_.error;
     ASSERT_NE(answer_.response, nullptr);
     ASSERT_NE(answer_.response->pcId, nullptr);
@@ -259,10 +270,8 @@ TEST_F(ReplyReadingTest, UnknownElementsAreSkippedAndRepeatsIgnored)
     // The generated code's debug lines went to the hook, with this context.
     bool instantiated = false;
     bool ignored = false;
-    for (const DebugLine& line : DebugLines())
-    {
-        if (line.soap != &proxy_)
-            continue;
+    for (const DebugLine& line : DebugLines()) {
+        if (line.soap != &proxy_) continue;
         EXPECT_EQ(line.channel, "Test");
         instantiated |= line.text.rfind("soap_instantiate_ns1__AuthResponseData(", 0) == 0;
         ignored |= line.text == "IGNORING element 'bonusLevel'\n";
@@ -280,7 +289,8 @@ TEST_F(ReplyReadingTest, EnvelopeElementsInsideTheAnswerAreRejected)
 TEST_F(ReplyReadingTest, AnAnswerHeaderMakesTheNextRequestCarryOne)
 {
     const std::string answer = "<ns1:authPointsResponse><response/></ns1:authPointsResponse>";
-    ASSERT_EQ(Call(FakeTransport::Http("200 OK", Envelope(answer, "SOAP-ENV", kSoap11, "<x:trace xmlns:x=\"urn:x\">1</x:trace>"))),
+    ASSERT_EQ(Call(FakeTransport::Http(
+                  "200 OK", Envelope(answer, "SOAP-ENV", kSoap11, "<x:trace xmlns:x=\"urn:x\">1</x:trace>"))),
               SOAP_OK);
     EXPECT_NE(proxy_.soap_header(), nullptr);
     ASSERT_EQ(Call(FakeTransport::Http("200 OK", Envelope(answer))), SOAP_OK);
@@ -292,9 +302,9 @@ TEST_F(ReplyReadingTest, AnAnswerHeaderMakesTheNextRequestCarryOne)
 TEST_F(ReplyReadingTest, AHeaderEntryThatMustBeUnderstoodFailsTheCall)
 {
     const std::string answer = "<ns1:authPointsResponse><response/></ns1:authPointsResponse>";
-    EXPECT_EQ(Call(FakeTransport::Http(
-                  "200 OK", Envelope(answer, "SOAP-ENV", kSoap11,
-                                     "<x:lock xmlns:x=\"urn:x\" SOAP-ENV:mustUnderstand=\"1\">1</x:lock>"))),
+    EXPECT_EQ(Call(FakeTransport::Http("200 OK",
+                                       Envelope(answer, "SOAP-ENV", kSoap11,
+                                                "<x:lock xmlns:x=\"urn:x\" SOAP-ENV:mustUnderstand=\"1\">1</x:lock>"))),
               SOAP_MUSTUNDERSTAND);
 }
 

@@ -154,8 +154,8 @@ const std::string kCheque =
     "<attributes><item><name>colour</name><value>red</value></item></attributes></item></cheque>";
 
 const std::string kFullAuth =
-    "<request><transaction>" + kTransaction + "</transaction><amount>750</amount><currency>RUB</currency>" + kPayment
-    + kCheque + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></request>";
+    "<request><transaction>" + kTransaction + "</transaction><amount>750</amount><currency>RUB</currency>" + kPayment +
+    kCheque + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></request>";
 const std::string kFreshAuth =
     "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/></request>";
 
@@ -176,7 +176,8 @@ struct GoldenRow
 
 // Calls `operation` with the request that `request` names in the full requests.
 template <class Request, class Answer>
-std::function<void(Proxy&, FullRequests&)> Sending(int (Proxy::*operation)(Request*, Answer&), Request FullRequests::*request)
+std::function<void(Proxy&, FullRequests&)> Sending(int (Proxy::*operation)(Request*, Answer&),
+                                                   Request FullRequests::*request)
 {
     return [operation, request](Proxy& proxy, FullRequests& f) {
         Answer answer;
@@ -189,21 +190,26 @@ std::vector<GoldenRow> GoldenRows()
     return {
         {"fresh authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::freshAuth),
          Wrapped("authPoints", kFreshAuth)},
-        {"fresh activate", "activate", Sending(&Proxy::activate, &FullRequests::freshAuth), Wrapped("activate", kFreshAuth)},
-        {"full authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::auth), Wrapped("authPoints", kFullAuth)},
+        {"fresh activate", "activate", Sending(&Proxy::activate, &FullRequests::freshAuth),
+         Wrapped("activate", kFreshAuth)},
+        {"full authPoints", "authPoints", Sending(&Proxy::authPoints, &FullRequests::auth),
+         Wrapped("authPoints", kFullAuth)},
         {"full authGift", "authGift", Sending(&Proxy::authGift, &FullRequests::auth), Wrapped("authGift", kFullAuth)},
         {"fresh refund", "refund", Sending(&Proxy::refund, &FullRequests::freshRefund),
-         Wrapped("refund", "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
-                           "<origId xsi:nil=\"true\"/></request>")},
+         Wrapped("refund",
+                 "<request><transaction xsi:nil=\"true\"/><amount>0</amount><currency xsi:nil=\"true\"/>"
+                 "<origId xsi:nil=\"true\"/></request>")},
         {"full refund", "refund", Sending(&Proxy::refund, &FullRequests::refund),
-         Wrapped("refund", "<request><transaction>" + kTransaction + "</transaction>" + kPayment
-                               + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
-                                 "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
-                                 "<origPartnerId>77</origPartnerId>" + kCheque + "</request>")},
+         Wrapped("refund", "<request><transaction>" + kTransaction + "</transaction>" + kPayment +
+                               "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
+                               "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
+                               "<origPartnerId>77</origPartnerId>" +
+                               kCheque + "</request>")},
         {"fresh getInfo", "getInfo", Sending(&Proxy::getInfo, &FullRequests::freshTransaction),
          Wrapped("getInfo", "<transaction>" + kFreshTransaction + "</transaction>")},
         {"getInfoDeals sends its transaction as request", "getInfoDeals",
-         Sending(&Proxy::getInfoDeals, &FullRequests::transaction), Wrapped("getInfoDeals", "<request>" + kTransaction + "</request>")},
+         Sending(&Proxy::getInfoDeals, &FullRequests::transaction),
+         Wrapped("getInfoDeals", "<request>" + kTransaction + "</request>")},
         {"reverse", "reverse", Sending(&Proxy::reverse, &FullRequests::transaction),
          Wrapped("reverse", "<transaction>" + kTransaction + "</transaction>")},
         {"getInfo without a request", "getInfo",
@@ -229,7 +235,8 @@ std::vector<GoldenRow> GoldenRows()
          "<currency>RUB</currency><payment><item><payMeans>card</payMeans><amount>-250</amount></item></payment>"
          "</request></ns1:authPoints>"},
         {"linkCard with wyrdata", "linkCard", Sending(&Proxy::linkCard, &FullRequests::link),
-         Wrapped("linkCard", "<request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata></request>")},
+         Wrapped("linkCard",
+                 "<request><transaction>" + kTransaction + "</transaction><wyrdata>abc</wyrdata></request>")},
         {"replaceCard: 8 is no link identifier", "replaceCard",
          [](Proxy& p, FullRequests& f) {
              f.link.__union_LinkRequestData = 8;
@@ -243,9 +250,11 @@ std::vector<GoldenRow> GoldenRows()
              f.auth.cheque = nullptr;
              Sending(&Proxy::getAuthToken, &FullRequests::auth)(p, f);
          },
-         Wrapped("getAuthToken", "<request><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-                                 "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
-                                 "</request>")},
+         Wrapped("getAuthToken",
+                 "<request><transaction>" + kTransaction +
+                     "</transaction><amount>750</amount>"
+                     "<currency>RUB</currency><authentication><purchaseId>P-9</purchaseId></authentication>"
+                     "</request>")},
         {"setCardholder with form options", "setCardholder",
          [](Proxy& p, FullRequests& f) {
              ns1__FormOptionsItem option;
@@ -263,7 +272,8 @@ std::vector<GoldenRow> GoldenRows()
              ns1__setCardholderResponse answer;
              p.setCardholder(&request, answer);
          },
-         "<ns1:setCardholder><request><transaction>" + kTransaction + "</transaction>"
+         "<ns1:setCardholder><request><transaction>" + kTransaction +
+             "</transaction>"
              "<formOptions><item><name>sms</name><value xsi:nil=\"true\"/></item></formOptions>"
              "<getCardholder>0</getCardholder><getAccStatement>0</getAccStatement></request></ns1:setCardholder>"},
         {"getInfo2 asking for the statement", "getInfo2",
@@ -279,9 +289,9 @@ std::vector<GoldenRow> GoldenRows()
              ns1__getInfo2Response answer;
              p.getInfo2(&request, answer);
          },
-         "<ns1:getInfo2><request><transaction>" + kTransaction + "</transaction>" + kCheque
-             + "<getAccStatement>1</getAccStatement><accStatementParams><countLimit>10</countLimit>"
-               "</accStatementParams><currency>RUB</currency></request></ns1:getInfo2>"},
+         "<ns1:getInfo2><request><transaction>" + kTransaction + "</transaction>" + kCheque +
+             "<getAccStatement>1</getAccStatement><accStatementParams><countLimit>10</countLimit>"
+             "</accStatementParams><currency>RUB</currency></request></ns1:getInfo2>"},
         {"directPoints with promotion 0", "directPoints",
          [](Proxy& p, FullRequests& f) {
              ns1__DirectRequestData request;
@@ -291,7 +301,8 @@ std::vector<GoldenRow> GoldenRows()
              ns1__directPointsResponse answer;
              p.directPoints(&request, answer);
          },
-         "<ns1:directPoints><request><transaction>" + kTransaction + "</transaction><amount>-1</amount>"
+         "<ns1:directPoints><request><transaction>" + kTransaction +
+             "</transaction><amount>-1</amount>"
              "<promoId>0</promoId></request></ns1:directPoints>"},
         {"batchLoad with all three kinds of item", "batchLoad",
          [](Proxy& p, FullRequests& f) {
@@ -313,21 +324,29 @@ std::vector<GoldenRow> GoldenRows()
              p.batchLoad(&request, answer);
          },
          "<ns1:batchLoad><request><sequence>"
-         "<item><authData><transaction>" + kTransaction + "</transaction><amount>750</amount>"
-             "<currency>RUB</currency>" + kPayment + kCheque
-             + "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></authData></item>"
-               "<item><refundData><transaction>" + kTransaction + "</transaction>" + kPayment
-             + "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
-               "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
-               "<origPartnerId>77</origPartnerId>" + kCheque + "</refundData></item>"
-               "<item><setCardHolder><transaction xsi:nil=\"true\"/></setCardHolder></item>"
-               "</sequence></request></ns1:batchLoad>"},
+         "<item><authData><transaction>" +
+             kTransaction +
+             "</transaction><amount>750</amount>"
+             "<currency>RUB</currency>" +
+             kPayment + kCheque +
+             "<authentication><purchaseId>P-9</purchaseId><token>tok</token></authentication></authData></item>"
+             "<item><refundData><transaction>" +
+             kTransaction + "</transaction>" + kPayment +
+             "<amount>750</amount><currency>RUB</currency><origId>T-0</origId>"
+             "<origTerminal>t-0</origTerminal><origLocation>l-0</origLocation>"
+             "<origPartnerId>77</origPartnerId>" +
+             kCheque +
+             "</refundData></item>"
+             "<item><setCardHolder><transaction xsi:nil=\"true\"/></setCardHolder></item>"
+             "</sequence></request></ns1:batchLoad>"},
         {"issueDeal", "issueDeal", Sending(&Proxy::issueDeal, &FullRequests::issueDeal),
-         Wrapped("issueDeal", "<request><transaction>" + kTransaction + "</transaction><deal><typeId>5000000000</typeId>"
-                              "<startDate>20260101000000</startDate></deal></request>")},
+         Wrapped("issueDeal", "<request><transaction>" + kTransaction +
+                                  "</transaction><deal><typeId>5000000000</typeId>"
+                                  "<startDate>20260101000000</startDate></deal></request>")},
         {"authDeals with two coupons", "authDeals", Sending(&Proxy::authDeals, &FullRequests::authDeals),
-         Wrapped("authDeals", "<request><transaction>" + kTransaction + "</transaction><deals>"
-                              "<item><id>5000000001</id></item><item><id>2</id></item></deals></request>")},
+         Wrapped("authDeals", "<request><transaction>" + kTransaction +
+                                  "</transaction><deals>"
+                                  "<item><id>5000000001</id></item><item><id>2</id></item></deals></request>")},
         {"fresh authDeals", "authDeals", Sending(&Proxy::authDeals, &FullRequests::freshAuthDeals),
          Wrapped("authDeals", "<request><transaction xsi:nil=\"true\"/><deals xsi:nil=\"true\"/></request>")},
         {"echo in UTF-8", "echo",
@@ -345,15 +364,13 @@ std::string BodyOf(const std::string& envelope)
     const std::string open = "<SOAP-ENV:Body>";
     const size_t begin = envelope.find(open);
     const size_t end = envelope.rfind("</SOAP-ENV:Body>");
-    if (begin == std::string::npos || end == std::string::npos)
-        return envelope;
+    if (begin == std::string::npos || end == std::string::npos) return envelope;
     return envelope.substr(begin + open.size(), end - begin - open.size());
 }
 
 TEST(RequestXmlTest, RequestsMatchTheirGoldenXml)
 {
-    for (const GoldenRow& row : GoldenRows())
-    {
+    for (const GoldenRow& row : GoldenRows()) {
         SCOPED_TRACE(row.name);
         Proxy proxy;
         soap_set_omode(&proxy, SOAP_C_UTFSTRING);
@@ -367,7 +384,8 @@ TEST(RequestXmlTest, RequestsMatchTheirGoldenXml)
         // A SOAP 1.1 envelope that binds the service's prefix.
         const std::string envelope = transport.LastEnvelope();
         EXPECT_NE(envelope.find("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""),
-                  std::string::npos) << envelope;
+                  std::string::npos)
+            << envelope;
         EXPECT_NE(envelope.find(" xmlns:ns1=\"urn:riridovo_points\""), std::string::npos) << envelope;
         EXPECT_NE(sent.find("Content-Type: text/xml; charset=utf-8\r\n"), std::string::npos) << sent;
     }
@@ -381,7 +399,9 @@ TEST(RequestXmlTest, TheDefaultEndpointIsTakenOnceAndAGivenOneReplacesIt)
     proxy.echo(const_cast<char*>("x"), answer);
     ASSERT_NE(proxy.soap_endpoint, nullptr);
     EXPECT_STREQ(proxy.soap_endpoint, "http://localhost:4101/axis/services/DORVOLoyaltyPCPoints_SoapPort");
-    EXPECT_EQ(transport.Sent().rfind("POST /axis/services/DORVOLoyaltyPCPoints_SoapPort HTTP/1.1\r\nHost: localhost:4101\r\n", 0), 0u);
+    EXPECT_EQ(transport.Sent().rfind(
+                  "POST /axis/services/DORVOLoyaltyPCPoints_SoapPort HTTP/1.1\r\nHost: localhost:4101\r\n", 0),
+              0u);
 
     proxy.echo("http://centre.test:8080/other", "urn:custom", const_cast<char*>("x"), answer);
     EXPECT_STREQ(proxy.soap_endpoint, "http://centre.test:8080/other");

@@ -26,12 +26,16 @@ using Select = ulmarsh::SI<sqlite_objects::IStatementSelect>;
 // on) and "QuietDb" (trace off) and "ImpatientDb" (timeout 50) over
 // base/qor.db3; "LinkDb" over base/link.db3; "NoDirDb" in a directory that
 // does not exist; "NoPathDb" without dbpath.
-class SorbelTest : public ::testing::Test {
+class SorbelTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override { m_host.reset(); }
 
-    Provider Open(const char* name = "QorDb") const { return m_host->Create<sqlite_objects::ISpecificDataProvider_V4>(name); }
+    Provider Open(const char* name = "QorDb") const
+    {
+        return m_host->Create<sqlite_objects::ISpecificDataProvider_V4>(name);
+    }
     std::string Base() const { return m_host->Profile() / "base"; }
     std::string DbPath() const { return Base() + "/qor.db3"; }
 
@@ -40,7 +44,8 @@ protected:
 };
 
 // Two providers over the one file: "QorDb" (first) and "QuietDb" (second).
-class TwoProviders : public SorbelTest {
+class TwoProviders : public SorbelTest
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -55,7 +60,8 @@ std::string ErrorText(ulmarsh::Interface* object, int code);
 void Exec(const Provider& provider, const std::string& script);
 // The prepared statement as I (empty when it does not answer I).
 template <class I>
-ulmarsh::SI<I> Prepare(const Provider& provider, const std::string& sql) {
+ulmarsh::SI<I> Prepare(const Provider& provider, const std::string& sql)
+{
     ulmarsh::SI<I> statement;
     sqlite_objects::IStatement* raw = provider->GetStatement(sql.c_str());
     if (raw != nullptr) statement = ulmarsh::SI<I>(raw, true);

@@ -9,12 +9,14 @@
 namespace sorbel_test {
 namespace {
 
-class LockIds : public TwoProviders {
+class LockIds : public TwoProviders
+{
 protected:
     int64_t IsLocked(const std::string& value) const { return QueryInt(second, "SELECT islocked(" + value + ")"); }
 };
 
-TEST_F(LockIds, IncreaseAcrossProvidersAndAreNeverZero) {
+TEST_F(LockIds, IncreaseAcrossProvidersAndAreNeverZero)
+{
     const int a = first->CreateLock();
     const int b = second->CreateLock();
     const int c = first->CreateLock();
@@ -24,7 +26,8 @@ TEST_F(LockIds, IncreaseAcrossProvidersAndAreNeverZero) {
     for (int id : {a, b, c}) EXPECT_EQ(0, first->ReleaseLock(id));
 }
 
-TEST_F(LockIds, IdIsLockedWhileAReferenceLives) {
+TEST_F(LockIds, IdIsLockedWhileAReferenceLives)
+{
     const int id = first->CreateLock();
     const std::string text = std::to_string(id);
     EXPECT_EQ(1, IsLocked(text));
@@ -39,7 +42,8 @@ TEST_F(LockIds, IdIsLockedWhileAReferenceLives) {
     EXPECT_EQ("блокировка " + text + " не существует", ErrorText(first.Get(), -21));
 }
 
-TEST_F(LockIds, NothingElseIsLocked) {
+TEST_F(LockIds, NothingElseIsLocked)
+{
     const int live = first->CreateLock();
     for (const char* value : {"0", "NULL", "-1", "'text'", "4294967297", "9223372036854775807"}) {
         SCOPED_TRACE(value);
@@ -50,7 +54,8 @@ TEST_F(LockIds, NothingElseIsLocked) {
     first->ReleaseLock(live);
 }
 
-TEST_F(LockIds, ThreadsGetDistinctIds) {
+TEST_F(LockIds, ThreadsGetDistinctIds)
+{
     const int perThread = 200;
     std::vector<std::vector<int>> ids(4);
     std::vector<std::thread> threads;

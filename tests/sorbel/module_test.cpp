@@ -7,7 +7,8 @@
 namespace sorbel_test {
 namespace {
 
-TEST(SorbelModule, AnswersItsModuleInterfaces) {
+TEST(SorbelModule, AnswersItsModuleInterfaces)
+{
     void* library = dlopen(SORBEL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, library) << dlerror();
     typedef ulmarsh::Interface* (*QueryInterface)(const char*);
@@ -26,9 +27,11 @@ TEST(SorbelModule, AnswersItsModuleInterfaces) {
     dlclose(library);
 }
 
-class ProviderObject : public SorbelTest {};
+class ProviderObject : public SorbelTest
+{};
 
-TEST_F(ProviderObject, IsCreatedByTheFrameworkUnderItsName) {
+TEST_F(ProviderObject, IsCreatedByTheFrameworkUnderItsName)
+{
     Provider provider = Open();
     ASSERT_TRUE(provider.Get());
     EXPECT_STREQ("QorDb", ulmarsh::SI<ulmarsh::IObject>(provider.Get())->GetConfigName());

@@ -18,16 +18,22 @@ namespace {
 
 using test_support::CLogCapture;
 
-mode_t ModeOf(const std::string& path) {
+mode_t ModeOf(const std::string& path)
+{
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
-class ProviderSettings : public SorbelTest {};
+class ProviderSettings : public SorbelTest
+{};
 
-TEST_F(ProviderSettings, NewDatabaseAndItsWalFilesAreOwnerOnly) {
+TEST_F(ProviderSettings, NewDatabaseAndItsWalFilesAreOwnerOnly)
+{
     // A umask as open as can be: the modes must not come from it.
     const mode_t old = umask(0);
     Provider provider = Open();
@@ -40,7 +46,8 @@ TEST_F(ProviderSettings, NewDatabaseAndItsWalFilesAreOwnerOnly) {
     }
 }
 
-TEST_F(ProviderSettings, JournalIsWalWithFullSyncAndNoRecursiveTriggers) {
+TEST_F(ProviderSettings, JournalIsWalWithFullSyncAndNoRecursiveTriggers)
+{
     Provider provider = Open();
     ASSERT_TRUE(provider.Get());
     EXPECT_EQ(2, QueryInt(provider, "PRAGMA synchronous"));
@@ -48,7 +55,8 @@ TEST_F(ProviderSettings, JournalIsWalWithFullSyncAndNoRecursiveTriggers) {
     EXPECT_EQ("wal", Cli(DbPath(), "PRAGMA journal_mode"));
 }
 
-TEST_F(ProviderSettings, ExistingDatabaseKeepsItsRows) {
+TEST_F(ProviderSettings, ExistingDatabaseKeepsItsRows)
+{
     {
         Provider provider = Open();
         Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (7);");
@@ -59,19 +67,25 @@ TEST_F(ProviderSettings, ExistingDatabaseKeepsItsRows) {
 }
 
 // A database that cannot be opened safely fails the object's creation.
-struct Refusal {
+struct Refusal
+{
     const char* name;
     const char* object;
     std::function<void(const SorbelTest&, const std::string& base)> plant;
     std::string logged;
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
-class ProviderRefusals : public SorbelTest, public ::testing::WithParamInterface<Refusal> {};
+class ProviderRefusals : public SorbelTest, public ::testing::WithParamInterface<Refusal>
+{};
 
 // Every entry of directory as "name mode size", sorted by name.
-std::string Entries(const std::string& directory) {
+std::string Entries(const std::string& directory)
+{
     std::set<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         struct stat st;
@@ -84,7 +98,8 @@ std::string Entries(const std::string& directory) {
     return text;
 }
 
-TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade) {
+TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade)
+{
     const Refusal& refusal = GetParam();
     if (refusal.plant) refusal.plant(*this, Base());
     const std::string before = Entries(Base());
@@ -101,7 +116,8 @@ TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade) {
 }
 
 // A file planted with the given mode.
-void PlantFile(const std::string& path, mode_t mode) {
+void PlantFile(const std::string& path, mode_t mode)
+{
     ASSERT_EQ(0, close(creat(path.c_str(), mode)));
     ASSERT_EQ(0, chmod(path.c_str(), mode));
 }
@@ -122,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "link.db3"},
         Refusal{"DatabaseWritableByOthers", "QorDb",
                 [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
-                "qor.db3 не открыт: доступен на запись группе или остальным (владелец " +
-                    std::to_string(geteuid()) + ", права 0666)"},
+                "qor.db3 не открыт: доступен на запись группе или остальным (владелец " + std::to_string(geteuid()) +
+                    ", права 0666)"},
         Refusal{"WalWritableByTheGroup", "QorDb",
                 [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3-wal", 0620); },
                 "qor.db3-wal не открыт: доступен на запись группе или остальным"},
@@ -137,12 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
                 },
                 "qor.db3-journal не открыт: не обычный файл"},
-        Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"},
-        Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
+        Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"}, Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // A database the kit made opens at every later start, its companions too.
-TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal) {
+TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal)
+{
     Provider writer = Open();
     ASSERT_TRUE(writer.Get());
     Exec(writer, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
@@ -155,7 +171,8 @@ TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal) {
 
 // Another user's database is refused, though it could be read: only root
 // may open a database of any owner.
-TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused) {
+TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
+{
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     {
         Provider provider = Open();
@@ -175,7 +192,8 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused) {
     EXPECT_EQ(before, Entries(Base()));
 }
 
-TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout) {
+TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout)
+{
     Provider holder = Open("QuietDb");
     Provider impatient = Open("ImpatientDb");
     ASSERT_TRUE(holder.Get() && impatient.Get());
@@ -189,7 +207,8 @@ TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout) {
     EXPECT_EQ(0, impatient->Rollback());
 }
 
-TEST_F(ProviderSettings, TraceLogsStatementTextsButNeverValues) {
+TEST_F(ProviderSettings, TraceLogsStatementTextsButNeverValues)
+{
     const char* const card = test_support::kProviderCardNumber;
     for (const char* object : {"QorDb", "QuietDb"}) {
         SCOPED_TRACE(object);

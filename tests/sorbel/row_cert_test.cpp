@@ -21,9 +21,11 @@ const char* const kSchema =
 // A connection of its own, as someone with the sqlite3 program would open the
 // file, whose make_cert is a stub that gives back a fixed certificate: what a
 // tamperer who kept the old certificate would write.
-class RawConnection {
+class RawConnection
+{
 public:
-    explicit RawConnection(const std::string& path) {
+    explicit RawConnection(const std::string& path)
+    {
         EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &m_db));
         sqlite3_busy_timeout(m_db, 5000);
         sqlite3_create_function(m_db, "make_cert", 2, SQLITE_UTF8, &m_cert, &Stub, nullptr, nullptr);
@@ -31,7 +33,8 @@ public:
     ~RawConnection() { sqlite3_close(m_db); }
 
     // Runs sql with the stub handing out cert.
-    void Exec(const std::string& sql, const std::string& cert) {
+    void Exec(const std::string& sql, const std::string& cert)
+    {
         m_cert = cert;
         char* error = nullptr;
         EXPECT_EQ(SQLITE_OK, sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "");
@@ -39,7 +42,8 @@ public:
     }
 
 private:
-    static void Stub(sqlite3_context* context, int, sqlite3_value**) {
+    static void Stub(sqlite3_context* context, int, sqlite3_value**)
+    {
         const auto* cert = static_cast<const std::string*>(sqlite3_user_data(context));
         sqlite3_result_text(context, cert->c_str(), -1, SQLITE_TRANSIENT);
     }
@@ -48,26 +52,30 @@ private:
     std::string m_cert;
 };
 
-class RowCerts : public TwoProviders {
+class RowCerts : public TwoProviders
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TwoProviders::SetUp();
         Exec(first, kSchema);
     }
 
-    std::string Cert(int64_t rowid) const {
+    std::string Cert(int64_t rowid) const
+    {
         auto select = Prepare<sqlite_objects::IStatementSelect>(first, "SELECT rowcert FROM CERTS WHERE ROWID=?1");
         select->BindInt64(1, rowid);
         const char* text = select->Step() == 100 ? select->GetText(0) : nullptr;
         return text != nullptr ? text : "";
     }
-    int64_t Valid(const std::string& table, int64_t rowid) const {
+    int64_t Valid(const std::string& table, int64_t rowid) const
+    {
         return QueryInt(second, "SELECT check_cert('" + table + "', " + std::to_string(rowid) + ")");
     }
-
 };
 
-TEST_F(RowCerts, RowsWrittenThroughTheTriggersAreValid) {
+TEST_F(RowCerts, RowsWrittenThroughTheTriggersAreValid)
+{
     for (int64_t rowid = 1; rowid <= 3; ++rowid) {
         SCOPED_TRACE(rowid);
         EXPECT_EQ(40u, Cert(rowid).size());
@@ -80,7 +88,8 @@ TEST_F(RowCerts, RowsWrittenThroughTheTriggersAreValid) {
 }
 
 // Each change is made on row 2 while its old certificate is kept.
-struct Tamper {
+struct Tamper
+{
     const char* name;
     const char* sql;
     const char* table;  // where the row is checked afterwards
@@ -88,11 +97,16 @@ struct Tamper {
     bool stillValid;
 };
 
-void PrintTo(const Tamper& tamper, std::ostream* out) { *out << tamper.name; }
+void PrintTo(const Tamper& tamper, std::ostream* out)
+{
+    *out << tamper.name;
+}
 
-class TamperedRows : public RowCerts, public ::testing::WithParamInterface<Tamper> {};
+class TamperedRows : public RowCerts, public ::testing::WithParamInterface<Tamper>
+{};
 
-TEST_P(TamperedRows, FailTheCheckWhileOtherRowsPass) {
+TEST_P(TamperedRows, FailTheCheckWhileOtherRowsPass)
+{
     const Tamper& tamper = GetParam();
     const std::string kept = Cert(2);
     {
@@ -106,19 +120,20 @@ TEST_P(TamperedRows, FailTheCheckWhileOtherRowsPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sorbel, TamperedRows,
-    ::testing::Values(
-        Tamper{"NothingChanged", "UPDATE CERTS SET a=a WHERE ROWID=2", "CERTS", 2, true},
-        Tamper{"TextContent", "UPDATE CERTS SET a='2' WHERE ROWID=2", "CERTS", 2, false},
-        Tamper{"TextBecomesInteger", "UPDATE CERTS SET a=1 WHERE ROWID=2", "CERTS", 2, false},
-        Tamper{"TextBecomesBlob", "UPDATE CERTS SET a=x'31' WHERE ROWID=2", "CERTS", 2, false},
-        Tamper{"BlobGetsAZero", "UPDATE CERTS SET b=x'616200' WHERE ROWID=2", "CERTS", 2, false},
-        Tamper{"LastColumnNull", "UPDATE CERTS SET c=NULL WHERE ROWID=2", "CERTS", 2, false},
-        Tamper{"RowIdMoved", "UPDATE CERTS SET ROWID=20 WHERE ROWID=2", "CERTS", 20, false},
-        Tamper{"CopiedToAnotherTable", "INSERT INTO COPIES (ROWID, a, b, rowcert, c) SELECT ROWID, * FROM CERTS WHERE ROWID=2",
-               "COPIES", 2, false}),
+    ::testing::Values(Tamper{"NothingChanged", "UPDATE CERTS SET a=a WHERE ROWID=2", "CERTS", 2, true},
+                      Tamper{"TextContent", "UPDATE CERTS SET a='2' WHERE ROWID=2", "CERTS", 2, false},
+                      Tamper{"TextBecomesInteger", "UPDATE CERTS SET a=1 WHERE ROWID=2", "CERTS", 2, false},
+                      Tamper{"TextBecomesBlob", "UPDATE CERTS SET a=x'31' WHERE ROWID=2", "CERTS", 2, false},
+                      Tamper{"BlobGetsAZero", "UPDATE CERTS SET b=x'616200' WHERE ROWID=2", "CERTS", 2, false},
+                      Tamper{"LastColumnNull", "UPDATE CERTS SET c=NULL WHERE ROWID=2", "CERTS", 2, false},
+                      Tamper{"RowIdMoved", "UPDATE CERTS SET ROWID=20 WHERE ROWID=2", "CERTS", 20, false},
+                      Tamper{"CopiedToAnotherTable",
+                             "INSERT INTO COPIES (ROWID, a, b, rowcert, c) SELECT ROWID, * FROM CERTS WHERE ROWID=2",
+                             "COPIES", 2, false}),
     [](const ::testing::TestParamInfo<Tamper>& info) { return std::string(info.param.name); });
 
-TEST_F(RowCerts, ColumnAddedLaterKeepsOldRowsValid) {
+TEST_F(RowCerts, ColumnAddedLaterKeepsOldRowsValid)
+{
     Exec(first, "ALTER TABLE CERTS ADD COLUMN ChequeID");
     for (int64_t rowid = 1; rowid <= 3; ++rowid) EXPECT_EQ(1, Valid("CERTS", rowid)) << rowid;
     // Written, the new column counts: the update trigger certifies it.
@@ -128,7 +143,8 @@ TEST_F(RowCerts, ColumnAddedLaterKeepsOldRowsValid) {
     EXPECT_EQ(1, Valid("CERTS", 1));
 }
 
-TEST_F(RowCerts, MissingRowHasNoCertificate) {
+TEST_F(RowCerts, MissingRowHasNoCertificate)
+{
     EXPECT_EQ(1, QueryInt(first, "SELECT make_cert('CERTS', 99) IS NULL"));
     EXPECT_EQ(0, Valid("CERTS", 99));
     // A table without rowcert holds nothing to check against.
@@ -136,7 +152,8 @@ TEST_F(RowCerts, MissingRowHasNoCertificate) {
     EXPECT_EQ(0, Valid("plain", 1));
 }
 
-TEST_F(RowCerts, TableNameIsCheckedAgainstTheSchemaAndQuoted) {
+TEST_F(RowCerts, TableNameIsCheckedAgainstTheSchemaAndQuoted)
+{
     for (const char* name : {"missing", "CERTS; DROP TABLE CERTS", "CERTS WHERE 0 UNION SELECT 1,2,3,4 --", ""}) {
         SCOPED_TRACE(name);
         auto select = Prepare<sqlite_objects::IStatementSelect>(first, "SELECT make_cert(?1, 1)");

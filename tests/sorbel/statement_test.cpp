@@ -11,18 +11,20 @@ using sqlite_objects::IStatement;
 using sqlite_objects::IStatementInsert;
 using sqlite_objects::IStatementSelect;
 
-class Statements : public TwoProviders {
+class Statements : public TwoProviders
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TwoProviders::SetUp();
         Exec(first, "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'one'), (2, 'two');");
     }
-
 };
 
 // Hosts append their conditions to our SQL: only the first statement of a
 // text may ever be prepared, and a text with a second one is refused whole.
-struct Text {
+struct Text
+{
     const char* sql;
     bool accepted;
 };
@@ -44,7 +46,8 @@ const Text kTexts[] = {
     {"SELECT a FROM missing", false},
 };
 
-TEST_F(Statements, OnlyOneStatementATextIsPrepared) {
+TEST_F(Statements, OnlyOneStatementATextIsPrepared)
+{
     for (const Text& text : kTexts) {
         SCOPED_TRACE(text.sql);
         IStatement* statement = first->GetStatement(text.sql);
@@ -62,7 +65,8 @@ TEST_F(Statements, OnlyOneStatementATextIsPrepared) {
 
 // A statement that may write never answers IStatementSelect, so a caller that
 // asks for it before stepping never runs one.
-struct Kind {
+struct Kind
+{
     const char* sql;
     bool select;
 };
@@ -76,7 +80,8 @@ const Kind kKinds[] = {
     {"WITH x AS (SELECT 1) DELETE FROM t WHERE a IN (SELECT * FROM x)", false},
 };
 
-TEST_F(Statements, ReadOnlyStatementsAloneAnswerSelect) {
+TEST_F(Statements, ReadOnlyStatementsAloneAnswerSelect)
+{
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.sql);
         Statement statement = Prepare<IStatement>(first, kind.sql);
@@ -88,7 +93,8 @@ TEST_F(Statements, ReadOnlyStatementsAloneAnswerSelect) {
     EXPECT_EQ(2, QueryInt(first, "SELECT count(*) FROM t"));
 }
 
-TEST_F(Statements, BindsCopyTheirData) {
+TEST_F(Statements, BindsCopyTheirData)
+{
     auto insert = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (?001, ?002)");
     ASSERT_TRUE(insert.Get());
     char text[] = "kept";
@@ -108,7 +114,8 @@ TEST_F(Statements, BindsCopyTheirData) {
     EXPECT_EQ(std::string("x\0y", 3), std::string(bytes, length));
 }
 
-TEST_F(Statements, LastInsertRowIdIsTheStatementsOwn) {
+TEST_F(Statements, LastInsertRowIdIsTheStatementsOwn)
+{
     auto ten = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (10, 'ten')");
     auto eleven = Prepare<IStatementInsert>(first, "INSERT INTO t VALUES (11, 'eleven')");
     EXPECT_EQ(0, ten->GetLastInsertRowID());
@@ -118,7 +125,8 @@ TEST_F(Statements, LastInsertRowIdIsTheStatementsOwn) {
     EXPECT_EQ(4, eleven->GetLastInsertRowID());
 }
 
-TEST_F(Statements, ValuesReadBack) {
+TEST_F(Statements, ValuesReadBack)
+{
     Exec(first,
          "CREATE TABLE v(i, big, txt, nul, raw, terminated, empty);"
          "INSERT INTO v VALUES (-7, 8589934592, 'текст', NULL, x'616263', x'616200', x'');");
@@ -132,7 +140,8 @@ TEST_F(Statements, ValuesReadBack) {
     EXPECT_EQ(nullptr, select->GetText(3));
 
     // Each blob comes with a zero byte after its counted bytes.
-    struct Blob {
+    struct Blob
+    {
         int column;
         const void* expected;
         int length;
@@ -156,7 +165,8 @@ TEST_F(Statements, ValuesReadBack) {
     EXPECT_EQ(101, select->Step());
 }
 
-TEST_F(Statements, ResetRunsAgainWithTheSameBindings) {
+TEST_F(Statements, ResetRunsAgainWithTheSameBindings)
+{
     auto select = Prepare<IStatementSelect>(first, "SELECT b FROM t WHERE a=?001");
     ASSERT_EQ(0, select->BindInt(1, 2));
     ASSERT_EQ(100, select->Step());
@@ -168,7 +178,8 @@ TEST_F(Statements, ResetRunsAgainWithTheSameBindings) {
     EXPECT_EQ(101, select->Step());
 }
 
-TEST_F(Statements, ErrorsGiveNegativeCodesWithTheDatabasesText) {
+TEST_F(Statements, ErrorsGiveNegativeCodesWithTheDatabasesText)
+{
     Exec(first, "CREATE TABLE u(k PRIMARY KEY); INSERT INTO u VALUES (1);");
     auto insert = Prepare<IStatement>(first, "INSERT INTO u VALUES (?001)");
     const int range = insert->BindInt(5, 1);

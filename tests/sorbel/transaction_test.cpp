@@ -16,9 +16,11 @@ namespace {
 
 using test_support::CFaultVfs;
 
-class Transactions : public TwoProviders {
+class Transactions : public TwoProviders
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TwoProviders::SetUp();
         Exec(first, "CREATE TABLE t(a)");
     }
@@ -29,7 +31,8 @@ protected:
 // connection. Begun deferred, two such readers deadlock on the upgrade to
 // writing (SQLite gives one of them SQLITE_BUSY at once); begun immediate,
 // the second waits for the first.
-TEST_F(Transactions, TwoProvidersOfOneFileReadThenWriteWithoutDeadlock) {
+TEST_F(Transactions, TwoProvidersOfOneFileReadThenWriteWithoutDeadlock)
+{
     const int rounds = 25;
     std::atomic<int> failures(0);
     auto worker = [&](const Provider& provider) {
@@ -54,7 +57,8 @@ TEST_F(Transactions, TwoProvidersOfOneFileReadThenWriteWithoutDeadlock) {
     EXPECT_EQ(2 * rounds, QueryInt(second, "SELECT count(DISTINCT a) FROM t"));
 }
 
-TEST_F(Transactions, AnotherThreadsStatementsWaitAndStayOutside) {
+TEST_F(Transactions, AnotherThreadsStatementsWaitAndStayOutside)
+{
     ASSERT_EQ(0, first->BeginTransaction());
     ASSERT_EQ(101, StepOnce(first, "INSERT INTO t VALUES ('mine')"));
     std::atomic<bool> started(false);
@@ -73,7 +77,8 @@ TEST_F(Transactions, AnotherThreadsStatementsWaitAndStayOutside) {
     EXPECT_EQ(1, QueryInt(second, "SELECT count(*) FROM t WHERE a='other'"));
 }
 
-TEST_F(Transactions, CallsOutOfOrderAreRefused) {
+TEST_F(Transactions, CallsOutOfOrderAreRefused)
+{
     EXPECT_EQ(-21, first->Commit());
     EXPECT_EQ(-21, first->Rollback());
     EXPECT_EQ("нет открытой транзакции", ErrorText(first.Get(), -21));
@@ -93,7 +98,8 @@ TEST_F(Transactions, CallsOutOfOrderAreRefused) {
     EXPECT_EQ(-21, foreign);
 }
 
-TEST_F(Transactions, ScriptFailingPartWayLeavesNoTransactionOpen) {
+TEST_F(Transactions, ScriptFailingPartWayLeavesNoTransactionOpen)
+{
     const int result = first->Execute("BEGIN; INSERT INTO t VALUES (1); INSERT INTO missing VALUES (2); COMMIT;");
     EXPECT_LT(result, 0);
     EXPECT_EQ("no such table: missing", ErrorText(first.Get(), result));
@@ -104,7 +110,8 @@ TEST_F(Transactions, ScriptFailingPartWayLeavesNoTransactionOpen) {
     EXPECT_EQ(0, first->Commit());
 }
 
-TEST_F(Transactions, ScriptFailingInsideTheCallersTransactionLeavesItToTheCaller) {
+TEST_F(Transactions, ScriptFailingInsideTheCallersTransactionLeavesItToTheCaller)
+{
     ASSERT_EQ(0, first->BeginTransaction());
     EXPECT_LT(first->Execute("INSERT INTO t VALUES (1); INSERT INTO missing VALUES (2);"), 0);
     EXPECT_EQ(101, StepOnce(first, "INSERT INTO t VALUES (4)"));
@@ -112,7 +119,8 @@ TEST_F(Transactions, ScriptFailingInsideTheCallersTransactionLeavesItToTheCaller
     EXPECT_EQ(0, Count());
 }
 
-TEST_F(Transactions, TriggersRollbackEndsTheTransactionWithItsText) {
+TEST_F(Transactions, TriggersRollbackEndsTheTransactionWithItsText)
+{
     Exec(first,
          "CREATE TABLE closed(id); INSERT INTO closed VALUES ('c1');"
          "CREATE TRIGGER no_closed AFTER INSERT ON t FOR EACH ROW WHEN EXISTS(SELECT * FROM closed WHERE id=NEW.a) "
@@ -136,18 +144,22 @@ TEST_F(Transactions, TriggersRollbackEndsTheTransactionWithItsText) {
 
 // An I/O error while a transaction is written: the call reports it, the file
 // stays whole with the state before, and the next transaction works.
-struct IoFault {
+struct IoFault
+{
     CFaultVfs::Op op;
     int nth;
 };
 
-void PrintTo(const IoFault& fault, std::ostream* out) {
+void PrintTo(const IoFault& fault, std::ostream* out)
+{
     *out << (fault.op == CFaultVfs::Op::Write ? "write " : "sync ") << fault.nth;
 }
 
-class IoFaults : public SorbelTest, public ::testing::WithParamInterface<IoFault> {};
+class IoFaults : public SorbelTest, public ::testing::WithParamInterface<IoFault>
+{};
 
-TEST_P(IoFaults, CommitFailsAndTheDatabaseStaysWhole) {
+TEST_P(IoFaults, CommitFailsAndTheDatabaseStaysWhole)
+{
     CFaultVfs vfs;
     Provider provider = Open("QuietDb");
     ASSERT_TRUE(provider.Get());
@@ -180,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Sorbel, IoFaults,
 // The process ends at each write of a transaction in turn; every time the
 // file opens whole, with the state before, until the writes run out and the
 // state after is there.
-TEST_F(SorbelTest, CrashAtAnyWriteLeavesTheStateBeforeOrAfter) {
+TEST_F(SorbelTest, CrashAtAnyWriteLeavesTheStateBeforeOrAfter)
+{
     CFaultVfs vfs;
     Exec(Open("QuietDb"), "CREATE TABLE t(a); INSERT INTO t VALUES ('before');");
     int crashes = 0;

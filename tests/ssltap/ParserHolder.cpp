@@ -7,7 +7,8 @@
 
 namespace ssltap_test {
 
-ParserHolder::ParserHolder(test_support::CFakeFactory& factory, const char* loglevel) {
+ParserHolder::ParserHolder(test_support::CFakeFactory& factory, const char* loglevel)
+{
     test_support::CFakeSysObject* node = factory.NewNode("SSLParser", nullptr);
     if (loglevel != nullptr) node->SetAttribute("loglevel", loglevel);
     m_parser = new ulmarsh::CObjectWrapper<CSSLParser>(node);
@@ -19,6 +20,9 @@ ParserHolder::ParserHolder(test_support::CFakeFactory& factory, const char* logl
     }
 }
 
-ParserHolder::~ParserHolder() { m_parser->CObject::Release(); }
+ParserHolder::~ParserHolder()
+{
+    m_parser->CObject::Release();
+}
 
 }  // namespace ssltap_test

@@ -7,7 +7,8 @@
 
 namespace ssltap_test {
 
-class ParserHolder {
+class ParserHolder
+{
 public:
     // loglevel: the node's `loglevel` attribute, none when NULL. Throws
     // std::runtime_error when OnCreate fails.

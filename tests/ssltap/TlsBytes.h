@@ -36,7 +36,8 @@ Bytes ServerHelloBody(unsigned suite, const Bytes& extensions = {});
 Bytes Extension(unsigned type, const Bytes& data);
 
 // One step of the fuzz target's input.
-struct FuzzStep {
+struct FuzzStep
+{
     bool outbound = false;
     bool newHandshake = false;  // the streams start afresh before the bytes
     Bytes bytes;

@@ -42,18 +42,23 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string CertFile(const std::string& name) { return std::string(QOR_SOAP_TEST_CERTS) + "/" + name; }
+std::string CertFile(const std::string& name)
+{
+    return std::string(QOR_SOAP_TEST_CERTS) + "/" + name;
+}
 
 // What one client connection did and saw.
-struct ClientRun {
+struct ClientRun
+{
     std::string error;  // empty when the exchange succeeded
     Recording recording;
-    int version = 0;           // SSL_version
-    unsigned suite = 0;        // negotiated, by its registry number
-    int serverCertificate = 0; // DER size of the centre's certificate
+    int version = 0;            // SSL_version
+    unsigned suite = 0;         // negotiated, by its registry number
+    int serverCertificate = 0;  // DER size of the centre's certificate
 };
 
-std::string OpensslError(const char* what) {
+std::string OpensslError(const char* what)
+{
     char text[256] = "";
     ERR_error_string_n(ERR_get_error(), text, sizeof text);
     return std::string(what) + ": " + text;
@@ -61,7 +66,8 @@ std::string OpensslError(const char* what) {
 
 // A socket connected to 127.0.0.1:port whose reads and writes give up after
 // five seconds; -1 when the connection fails.
-int Connect(int port) {
+int Connect(int port)
+{
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     timeval limit{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -79,7 +85,8 @@ int Connect(int port) {
 
 // Fetches the centre's ping page over TLS with the client certificate, the
 // trace installed on the TLS context as the client object installs it.
-ClientRun FetchPing(int port, ISSLParser* parser) {
+ClientRun FetchPing(int port, ISSLParser* parser)
+{
     ClientRun run;
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
     if (SSL_CTX_use_certificate_chain_file(ctx.get(), CertFile("client.pem").c_str()) != 1 ||
@@ -128,8 +135,10 @@ ClientRun FetchPing(int port, ISSLParser* parser) {
 
 // The record, handshake, cipher-suite and extension items of a trace, in
 // order: "R22", "L512", "H1", "C4866", "Eserver_name".
-Lines TraceItems(const Lines& trace) {
-    const struct {
+Lines TraceItems(const Lines& trace)
+{
+    const struct
+    {
         const char* prefix;
         char kind;
         int base;
@@ -145,8 +154,8 @@ Lines TraceItems(const Lines& trace) {
     for (const std::string& line : trace) {
         for (const auto& kind : kinds)
             if (line.rfind(kind.prefix, 0) == 0)
-                items.push_back(kind.kind + std::to_string(std::strtoul(line.c_str() + strlen(kind.prefix), nullptr,
-                                                                        kind.base)));
+                items.push_back(kind.kind +
+                                std::to_string(std::strtoul(line.c_str() + strlen(kind.prefix), nullptr, kind.base)));
         if (line.rfind(extension, 0) == 0)
             items.push_back("E" + line.substr(extension.size(), line.find(',') - extension.size()));
     }
@@ -154,7 +163,8 @@ Lines TraceItems(const Lines& trace) {
 }
 
 // The same items from tshark's PDML, in document order.
-void CollectItems(const TiXmlElement* element, Lines& items) {
+void CollectItems(const TiXmlElement* element, Lines& items)
+{
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const std::string name = child->Attribute("name") ? child->Attribute("name") : "";
         const char* show = child->Attribute("show");
@@ -173,11 +183,15 @@ void CollectItems(const TiXmlElement* element, Lines& items) {
     }
 }
 
-bool HaveTshark() { return std::system("command -v tshark >/dev/null 2>&1 && command -v text2pcap >/dev/null 2>&1") == 0; }
+bool HaveTshark()
+{
+    return std::system("command -v tshark >/dev/null 2>&1 && command -v text2pcap >/dev/null 2>&1") == 0;
+}
 
 // tshark's items for the recorded bytes: each step becomes a packet of a TCP
 // connection from port 50000 to 443 (inbound steps the other way).
-Lines TsharkItems(const Recording& recording, const CTempDir& dir, std::string& error) {
+Lines TsharkItems(const Recording& recording, const CTempDir& dir, std::string& error)
+{
     std::string dump;
     for (const FuzzStep& step : recording) {
         dump += step.outbound ? "O\n" : "I\n";
@@ -211,30 +225,38 @@ Lines TsharkItems(const Recording& recording, const CTempDir& dir, std::string& 
     return items;
 }
 
-std::string Joined(const Lines& lines) {
+std::string Joined(const Lines& lines)
+{
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
 // Index of the first line equal to text at or after `from`, or -1.
-int Find(const Lines& lines, const std::string& text, size_t from = 0) {
+int Find(const Lines& lines, const std::string& text, size_t from = 0)
+{
     for (size_t i = from; i < lines.size(); ++i)
         if (lines[i] == text) return static_cast<int>(i);
     return -1;
 }
 
-struct TlsCase {
+struct TlsCase
+{
     const char* name;
     TestCentre::Tls tls;
     int version;
 };
 
-void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TlsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SslLoopback : public ::testing::TestWithParam<TlsCase> {
+class SslLoopback : public ::testing::TestWithParam<TlsCase>
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(centre.Start(0, GetParam().tls)) << centre.Error();
         {
             ParserHolder parser(*factory, nullptr);
@@ -254,7 +276,8 @@ protected:
     Lines trace;
 };
 
-TEST_P(SslLoopback, TraceShowsTheHandshakeThenEncryptedRecords) {
+TEST_P(SslLoopback, TraceShowsTheHandshakeThenEncryptedRecords)
+{
     char suite[128];
     std::snprintf(suite, sizeof suite, "            cipher_suite = (0x%04x) %s", run.suite,
                   ssltap::CipherSuiteName(run.suite));
@@ -278,7 +301,8 @@ TEST_P(SslLoopback, TraceShowsTheHandshakeThenEncryptedRecords) {
     EXPECT_EQ(0, capture.Count("*error in protocol", 0)) << Joined(trace);
 }
 
-TEST_P(SslLoopback, TsharkSeesWhatTheTraceShows) {
+TEST_P(SslLoopback, TsharkSeesWhatTheTraceShows)
+{
     if (!HaveTshark()) GTEST_SKIP() << "tshark is not installed";
     CTempDir dir;
     std::string error;
@@ -292,7 +316,8 @@ TEST_P(SslLoopback, TsharkSeesWhatTheTraceShows) {
 
 // Refreshes the fuzz target's seeds from real connections; run by hand
 // (--gtest_also_run_disabled_tests) when the TLS library changes.
-TEST_P(SslLoopback, DISABLED_WriteSeeds) {
+TEST_P(SslLoopback, DISABLED_WriteSeeds)
+{
     for (bool verbose : {false, true}) {
         const Bytes input = FuzzInput(verbose, run.recording);
         std::ofstream(std::string(QOR_SSLTAP_CORPUS) + "/loopback-" + GetParam().name + (verbose ? "-verbose" : ""),

@@ -27,20 +27,24 @@ using ulmarsh::LOG_DBG;
 
 namespace {
 
-class ParserFixture : public ::testing::Test {
+class ParserFixture : public ::testing::Test
+{
 protected:
     // A parser with `loglevel` set when given.
-    void Create(const char* loglevel) {
+    void Create(const char* loglevel)
+    {
         holder = std::make_unique<ParserHolder>(*factory, loglevel);
         parser = holder->Get();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         holder.reset();
         factory->Release();
     }
 
     // What a completed socket read or write hands the BIO callback.
-    long Completed(int oper, const Bytes& bytes) {
+    long Completed(int oper, const Bytes& bytes)
+    {
         size_t processed = bytes.size();
         return parser->BioCallback(nullptr, oper | BIO_CB_RETURN, reinterpret_cast<const char*>(bytes.data()),
                                    bytes.size(), 0, 0, 1, &processed);
@@ -56,13 +60,15 @@ protected:
 
 const Bytes kAlert = Record(21, {2, 40});
 
-bool HasHexDump(const std::vector<std::string>& lines) {
+bool HasHexDump(const std::vector<std::string>& lines)
+{
     for (const std::string& line : lines)
         if (line.rfind("   0: 15 03 03 00  02", 0) == 0) return true;
     return false;
 }
 
-TEST_F(ParserFixture, TraceLinesGoToTheObjectsLoggerAtDbg) {
+TEST_F(ParserFixture, TraceLinesGoToTheObjectsLoggerAtDbg)
+{
     Create(nullptr);
     EXPECT_EQ(1, Completed(BIO_CB_READ, kAlert));
     const std::vector<std::string> trace = Trace();
@@ -76,9 +82,11 @@ TEST_F(ParserFixture, TraceLinesGoToTheObjectsLoggerAtDbg) {
     EXPECT_EQ(0, capture.Count("", LOG_ASSERT));
 }
 
-TEST_F(ParserFixture, OtherOperationsAreOnlyDescribed) {
+TEST_F(ParserFixture, OtherOperationsAreOnlyDescribed)
+{
     Create(nullptr);
-    const struct {
+    const struct
+    {
         int oper;
         long ret;
         const char* line;
@@ -97,7 +105,8 @@ TEST_F(ParserFixture, OtherOperationsAreOnlyDescribed) {
     }
 }
 
-TEST_F(ParserFixture, LoglevelFiveAddsHexDumps) {
+TEST_F(ParserFixture, LoglevelFiveAddsHexDumps)
+{
     for (const char* level : std::vector<const char*>{"5", "4", "6", "0", nullptr}) {
         capture.Clear();
         Create(level);
@@ -107,7 +116,8 @@ TEST_F(ParserFixture, LoglevelFiveAddsHexDumps) {
     }
 }
 
-TEST_F(ParserFixture, NoTraceLineWithTheLoggerAtInf) {
+TEST_F(ParserFixture, NoTraceLineWithTheLoggerAtInf)
+{
     Create("5");
     log4cplus::Logger logger = log4cplus::Logger::getInstance("Factory.SSLParser");
     logger.setLogLevel(ulmarsh::LOG_INF);
@@ -118,8 +128,10 @@ TEST_F(ParserFixture, NoTraceLineWithTheLoggerAtInf) {
 
 // A client connection over a BIO pair, never handshaking: enough for the
 // information callback to hook its BIO and see a client handshake start.
-struct ClientConnection {
-    ClientConnection() {
+struct ClientConnection
+{
+    ClientConnection()
+    {
         ctx.reset(SSL_CTX_new(TLS_client_method()));
         ssl.reset(SSL_new(ctx.get()));
         BIO* peer = nullptr;
@@ -134,7 +146,8 @@ struct ClientConnection {
     BIO* bio = nullptr;
 };
 
-TEST_F(ParserFixture, InfoCallbackHooksTheConnectionsBiosOnce) {
+TEST_F(ParserFixture, InfoCallbackHooksTheConnectionsBiosOnce)
+{
     Create(nullptr);
     ClientConnection connection;
     parser->InfoCallback(connection.ssl.get(), SSL_CB_LOOP, 1);
@@ -155,7 +168,8 @@ TEST_F(ParserFixture, InfoCallbackHooksTheConnectionsBiosOnce) {
     BIO_set_callback_arg(connection.bio, nullptr);
 }
 
-TEST_F(ParserFixture, ClientHandshakeStartEmptiesBothStreams) {
+TEST_F(ParserFixture, ClientHandshakeStartEmptiesBothStreams)
+{
     Create(nullptr);
     ClientConnection connection;
     // Half a record and a handshake message that claims 16 MB: both would

@@ -25,9 +25,11 @@ using Lines = std::vector<std::string>;
 
 // Both directions of one connection with the text they print, as the parser
 // holds them; the record's time stamp is blanked for comparison.
-class Decoder {
+class Decoder
+{
 public:
-    explicit Decoder(bool verbose = false) {
+    explicit Decoder(bool verbose = false)
+    {
         m_out.print = [](void* arg, const char* piece) { static_cast<Decoder*>(arg)->m_text += piece; };
         m_out.assertion = [](void* arg, const char* expression, const char*, int) {
             static_cast<Decoder*>(arg)->m_failedChecks.push_back(expression);
@@ -36,7 +38,8 @@ public:
         m_out.verbose = verbose;
     }
 
-    void Run(const FuzzStep& step) {
+    void Run(const FuzzStep& step)
+    {
         if (step.newHandshake) {
             m_inbound.Reset();
             m_outbound.Reset();
@@ -47,7 +50,8 @@ public:
                         step.outbound ? SslTraceDirection::Outbound : SslTraceDirection::Inbound);
     }
 
-    Lines TextLines() const {
+    Lines TextLines() const
+    {
         static const std::regex stamp(R"(^SSLRecord \{ \[.*\]$)");
         Lines lines;
         size_t start = 0;
@@ -71,29 +75,41 @@ private:
     Lines m_failedChecks;
 };
 
-FuzzStep In(Bytes bytes) { return FuzzStep{false, false, std::move(bytes)}; }
-FuzzStep Out(Bytes bytes) { return FuzzStep{true, false, std::move(bytes)}; }
-FuzzStep NewHandshake() { return FuzzStep{true, true, {}}; }
+FuzzStep In(Bytes bytes)
+{
+    return FuzzStep{false, false, std::move(bytes)};
+}
+FuzzStep Out(Bytes bytes)
+{
+    return FuzzStep{true, false, std::move(bytes)};
+}
+FuzzStep NewHandshake()
+{
+    return FuzzStep{true, true, {}};
+}
 
 // Whether `expected` occurs in `lines` in order, other lines between allowed.
-bool InOrder(const Lines& lines, const Lines& expected) {
+bool InOrder(const Lines& lines, const Lines& expected)
+{
     size_t next = 0;
     for (const std::string& line : lines)
         if (next < expected.size() && line == expected[next]) ++next;
     return next == expected.size();
 }
 
-std::string Joined(const Lines& lines) {
+std::string Joined(const Lines& lines)
+{
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
 
 const Bytes kCloseNotify = Record(21, {1, 0});
-const Lines kCloseNotifyLines = {"SSLRecord { [time]", "   type    = 21 (alert)", "   version = { 3,3 }",
+const Lines kCloseNotifyLines = {"SSLRecord { [time]",   "   type    = 21 (alert)",  "   version = { 3,3 }",
                                  "   length  = 2 (0x2)", "   warning: close_notify", "}"};
 
-Lines Concat(std::initializer_list<Lines> parts) {
+Lines Concat(std::initializer_list<Lines> parts)
+{
     Lines all;
     for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
@@ -107,14 +123,18 @@ const Bytes kMac = Filled(20, 0xAC);
 // The hex line of "hello": five bytes, the rest of the line padded.
 const std::string kHelloHex = "   0: 68 65 6c 6c  6f" + std::string(36, ' ') + " | hello";
 
-struct CannedCase {
+struct CannedCase
+{
     const char* name;
     std::vector<FuzzStep> steps;
     Lines expected;
     bool exact;  // expected is the whole text, else lines that occur in order
 };
 
-void PrintTo(const CannedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CannedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Bytes kBigRecord = Record(23, Filled(309, 0));
 
@@ -127,24 +147,46 @@ const std::vector<CannedCase> kCannedCases = {
      false},
     {"TwoRecordsInOneRead",
      {In(Cat({kCloseNotify, kCloseNotify}))},
-     Concat({{"<-- [", "(14 bytes of 2, with 7 left over)"}, kCloseNotifyLines, {"(14 bytes of 2)"}, kCloseNotifyLines}),
+     Concat(
+         {{"<-- [", "(14 bytes of 2, with 7 left over)"}, kCloseNotifyLines, {"(14 bytes of 2)"}, kCloseNotifyLines}),
      true},
     {"HandshakeMessageSplitOverRecords",
      {In(HandshakeRecord(Head(kCertificate, 12))), In(HandshakeRecord(Tail(kCertificate, 12)))},
-     {"<-- [", "(17 bytes of 12)", "SSLRecord { [time]", "   type    = 22 (handshake)", "   version = { 3,3 }",
-      "   length  = 12 (0xc)", "   handshake {", "     [incomplete handshake message]", "   }", "}",
-      "<-- [", "(13 bytes of 8)", "SSLRecord { [time]", "   type    = 22 (handshake)", "   version = { 3,3 }",
-      "   length  = 8 (0x8)", "   handshake {", "      type = 11 (certificate)", "      length = 16 (0x000010)",
-      "         CertificateChain {", "            chainlength = 13 (0x000d)", "            Certificate {",
-      "               size = 10 (0x000a)", "            }", "         }", "   }", "}"},
+     {"<-- [",
+      "(17 bytes of 12)",
+      "SSLRecord { [time]",
+      "   type    = 22 (handshake)",
+      "   version = { 3,3 }",
+      "   length  = 12 (0xc)",
+      "   handshake {",
+      "     [incomplete handshake message]",
+      "   }",
+      "}",
+      "<-- [",
+      "(13 bytes of 8)",
+      "SSLRecord { [time]",
+      "   type    = 22 (handshake)",
+      "   version = { 3,3 }",
+      "   length  = 8 (0x8)",
+      "   handshake {",
+      "      type = 11 (certificate)",
+      "      length = 16 (0x000010)",
+      "         CertificateChain {",
+      "            chainlength = 13 (0x000d)",
+      "            Certificate {",
+      "               size = 10 (0x000a)",
+      "            }",
+      "         }",
+      "   }",
+      "}"},
      true},
     {"PlainHttpIsNotDecoded", {Out(Text("GET / HTTP/1.1\r\nHost: x\r\n\r\n"))}, {"--> ["}, true},
     {"AesChangeCipherSpecHidesLaterRecordsOfItsDirection",
      {In(HandshakeRecord(Message(2, ServerHelloBody(0x002F)))), In(Record(20, {1})),
       In(HandshakeRecord(Filled(16, 0x42))), Out(kCloseNotify)},
      Concat({{"            cipher_suite = (0x002f) TLS/RSA/AES128-CBC/SHA", "   type    = 20 (change_cipher_spec)",
-           "   type    = 22 (handshake)", "   length  = 16 (0x10)", "            < encrypted >", "}", "--> ["},
-          kCloseNotifyLines}),
+              "   type    = 22 (handshake)", "   length  = 16 (0x10)", "            < encrypted >", "}", "--> ["},
+             kCloseNotifyLines}),
      false},
     {"NullSuiteStaysReadableWithItsMac",
      {In(HandshakeRecord(Message(2, ServerHelloBody(0x0002)))), In(Record(20, {1})),
@@ -160,14 +202,14 @@ const std::vector<CannedCase> kCannedCases = {
       "   length  = 2 (0x2)", "   fatal: handshake_failure", "}"},
      true},
     {"OddCipherSuiteLength",
-     {Out(Record(22,
-                 Message(1, Cat({U16(0x0303), Filled(32, 0), U8(0), U16(5), {0x00, 0x2F, 0x00, 0x35, 0x00}, U8(1), U8(0)})),
-                 3, 1))},
+     {Out(Record(
+         22, Message(1, Cat({U16(0x0303), Filled(32, 0), U8(0), U16(5), {0x00, 0x2F, 0x00, 0x35, 0x00}, U8(1), U8(0)})),
+         3, 1))},
      {"         ClientHelloV3 {", "            client_version = {3, 3} = TLS 1.2", "            random = {...}",
       "            session ID = {", "                length = 0", "                contents = {...}", "            }",
       "            cipher_suites[2] = {", "*error in protocol - csuitelength shouldn't be odd*",
-      "                (0x002f) TLS/RSA/AES128-CBC/SHA", "                (0x0035) TLS/RSA/AES256-CBC/SHA", "            }",
-      "            compression[1] = {", "                (00) NULL", "            }", "         }"},
+      "                (0x002f) TLS/RSA/AES128-CBC/SHA", "                (0x0035) TLS/RSA/AES256-CBC/SHA",
+      "            }", "            compression[1] = {", "                (00) NULL", "            }", "         }"},
      false},
     {"UnknownRecordType",
      {In(Record(24, {1, 2, 3}))},
@@ -182,9 +224,11 @@ const std::vector<CannedCase> kCannedCases = {
      false},
 };
 
-class CannedRecords : public ::testing::TestWithParam<CannedCase> {};
+class CannedRecords : public ::testing::TestWithParam<CannedCase>
+{};
 
-TEST_P(CannedRecords, PrintTheExpectedTrace) {
+TEST_P(CannedRecords, PrintTheExpectedTrace)
+{
     Decoder decoder;
     for (const FuzzStep& step : GetParam().steps) decoder.Run(step);
     const Lines lines = decoder.TextLines();
@@ -200,14 +244,18 @@ INSTANTIATE_TEST_SUITE_P(SslTrace, CannedRecords, ::testing::ValuesIn(kCannedCas
 
 // One inner length past its message: the trace prints what fits and the
 // error, and the record after it is decoded as usual.
-struct MalformedCase {
+struct MalformedCase
+{
     const char* name;
     uint8_t minor;  // of the record version
     Bytes message;
     std::string error;
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MalformedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const Bytes kHelloStart = Cat({U16(0x0303), Filled(32, 0)});
 const Bytes kHelloLists = Cat({kHelloStart, U8(0), U16(2), U16(0x002F), U8(1), U8(0)});
@@ -237,9 +285,11 @@ const std::vector<MalformedCase> kMalformedCases = {
      "*error in protocol - ticket needs 64 bytes, 16 left in the message*"},
 };
 
-class MalformedLengths : public ::testing::TestWithParam<MalformedCase> {};
+class MalformedLengths : public ::testing::TestWithParam<MalformedCase>
+{};
 
-TEST_P(MalformedLengths, PrintWhatFitsThenDecodeTheNextRecord) {
+TEST_P(MalformedLengths, PrintWhatFitsThenDecodeTheNextRecord)
+{
     Decoder decoder;
     // The bad message with its bytes behind it, then the next record, in one
     // read: nothing past the message may be read as part of it.
@@ -254,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(SslTrace, MalformedLengths, ::testing::ValuesIn(kMalfor
 
 // Refreshes the fuzz target's seeds from the cases above; run by hand
 // (--gtest_also_run_disabled_tests) when cases are added.
-TEST(SslTraceSeeds, DISABLED_Write) {
+TEST(SslTraceSeeds, DISABLED_Write)
+{
     auto write = [](const std::string& name, const std::vector<FuzzStep>& steps) {
         const Bytes input = FuzzInput(false, steps);
         std::ofstream(std::string(QOR_SSLTAP_CORPUS) + "/" + name, std::ios::binary)
@@ -262,11 +313,11 @@ TEST(SslTraceSeeds, DISABLED_Write) {
     };
     for (const CannedCase& c : kCannedCases) write(std::string("canned-") + c.name, c.steps);
     for (const MalformedCase& c : kMalformedCases)
-        write(std::string("malformed-") + c.name,
-              {In(Cat({Record(22, c.message, 3, c.minor), kCloseNotify}))});
+        write(std::string("malformed-") + c.name, {In(Cat({Record(22, c.message, 3, c.minor), kCloseNotify}))});
 }
 
-TEST(SslTraceMac, FinishedAcrossRecordsTakesTheMacFromItsLastRecordOnly) {
+TEST(SslTraceMac, FinishedAcrossRecordsTakesTheMacFromItsLastRecordOnly)
+{
     Decoder decoder;
     decoder.Run(In(HandshakeRecord(Message(2, ServerHelloBody(0x0002)))));
     decoder.Run(In(Record(20, {1})));
@@ -277,43 +328,49 @@ TEST(SslTraceMac, FinishedAcrossRecordsTakesTheMacFromItsLastRecordOnly) {
     // A record shorter than the MAC is shown whole.
     decoder.Run(In(Record(23, Text("0123456789"))));
     const Lines lines = decoder.TextLines();
-    EXPECT_TRUE(InOrder(lines, {"     [incomplete handshake message]", "   length  = 26 (0x1a)",
-                                "      type = 20 (finished)", "      MAC = {...}", "   length  = 25 (0x19)", kHelloHex,
-                                "      MAC = {...}", "   length  = 10 (0xa)",
-                                "   0: 30 31 32 33  34 35 36 37  38 39" + std::string(20, ' ') + " | 0123456789", "}"}))
+    EXPECT_TRUE(InOrder(
+        lines, {"     [incomplete handshake message]", "   length  = 26 (0x1a)", "      type = 20 (finished)",
+                "      MAC = {...}", "   length  = 25 (0x19)", kHelloHex, "      MAC = {...}", "   length  = 10 (0xa)",
+                "   0: 30 31 32 33  34 35 36 37  38 39" + std::string(20, ' ') + " | 0123456789", "}"}))
         << Joined(lines);
     EXPECT_EQ("}", lines.back());
     EXPECT_NE("      MAC = {...}", lines[lines.size() - 2]) << Joined(lines);
 }
 
-TEST(SslTraceHandshakeBuffer, MessageCompletedMidRecordLeavesTheRestToTheNextMessages) {
+TEST(SslTraceHandshakeBuffer, MessageCompletedMidRecordLeavesTheRestToTheNextMessages)
+{
     Decoder decoder;
     const Bytes unknown = Message(99, Filled(8, 0x55));
     decoder.Run(In(HandshakeRecord(Head(unknown, 6))));
     decoder.Run(In(HandshakeRecord(Cat({Tail(unknown, 6), Message(14, {}), Head(kCertificate, 5)}))));
     decoder.Run(In(HandshakeRecord(Tail(kCertificate, 5))));
     const Lines lines = decoder.TextLines();
-    EXPECT_TRUE(InOrder(lines, {"     [incomplete handshake message]", "      type = 99 (unknown)",
-                                "         UNKNOWN MESSAGE TYPE 99 [8] {", "         }", "      type = 14 (server_hello_done)",
-                                "      length = 0 (0x000000)", "     [incomplete handshake message]",
-                                "      type = 11 (certificate)", "               size = 10 (0x000a)"}))
+    EXPECT_TRUE(InOrder(
+        lines,
+        {"     [incomplete handshake message]", "      type = 99 (unknown)", "         UNKNOWN MESSAGE TYPE 99 [8] {",
+         "         }", "      type = 14 (server_hello_done)", "      length = 0 (0x000000)",
+         "     [incomplete handshake message]", "      type = 11 (certificate)", "               size = 10 (0x000a)"}))
         << Joined(lines);
     EXPECT_TRUE(decoder.FailedChecks().empty());
 }
 
-TEST(SslTraceHex, FullLineAndPaddedLastLine) {
+TEST(SslTraceHex, FullLineAndPaddedLastLine)
+{
     std::string text;
     SslTraceOutput out;
     out.print = [](void* arg, const char* piece) { *static_cast<std::string*>(arg) += piece; };
     out.arg = &text;
     const Bytes bytes = Cat({Text("ABCDEFGHIJKLMNOP"), {0x00, 0x7F, 0x80, 0x20}});
     SslTraceHex(out, bytes.data(), bytes.size());
-    EXPECT_EQ("   0: 41 42 43 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50  | ABCDEFGHIJKLMNOP\n"
-              "  10: 00 7f 80 20" + std::string(40, ' ') + " | .\x7f. \n",
-              text);
+    EXPECT_EQ(
+        "   0: 41 42 43 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50  | ABCDEFGHIJKLMNOP\n"
+        "  10: 00 7f 80 20" +
+            std::string(40, ' ') + " | .\x7f. \n",
+        text);
 }
 
-TEST(SslTraceOutput, PiecesAreBoundedTo1023Characters) {
+TEST(SslTraceOutput, PiecesAreBoundedTo1023Characters)
+{
     std::vector<size_t> lengths;
     SslTraceOutput out;
     out.print = [](void* arg, const char* piece) { static_cast<std::vector<size_t>*>(arg)->push_back(strlen(piece)); };
@@ -322,7 +379,8 @@ TEST(SslTraceOutput, PiecesAreBoundedTo1023Characters) {
     EXPECT_EQ(std::vector<size_t>{1023}, lengths);
 }
 
-TEST(SslTraceNames, CipherSuiteTable) {
+TEST(SslTraceNames, CipherSuiteTable)
+{
     size_t count = 0;
     const CipherSuiteEntry* table = CipherSuiteTable(count);
     EXPECT_EQ(165u, count);
@@ -340,12 +398,17 @@ TEST(SslTraceNames, CipherSuiteTable) {
         {0xC030, "TLS/ECDHE-RSA/AES256-GCM/SHA384"},
         {0x0700C0, "SSL2/RSA/3DES192EDE-CBC/MD5"},
         {0xFFE1, "SSL3/RSA-FIPS/DES56-CBC/SHA"},
-        {0x1301, "????" "/????????" "/?????????" "/???"},
+        {0x1301,
+         "????"
+         "/????????"
+         "/?????????"
+         "/???"},
     };
     for (const auto& sample : samples) EXPECT_EQ(sample.second, CipherSuiteName(sample.first)) << sample.first;
 }
 
-TEST(SslTraceNames, SmallTables) {
+TEST(SslTraceNames, SmallTables)
+{
     EXPECT_STREQ("LZS", CompressionName(64));
     EXPECT_STREQ("???", CompressionName(2));
     EXPECT_STREQ("TLS 1.2", VersionName(3, 3));

@@ -7,9 +7,13 @@
 
 namespace test_support {
 
-bool CanBecomeNobody() { return geteuid() == 0 && getpwnam("nobody") != nullptr; }
+bool CanBecomeNobody()
+{
+    return geteuid() == 0 && getpwnam("nobody") != nullptr;
+}
 
-int RunAsNobody(const std::function<int()>& action) {
+int RunAsNobody(const std::function<int()>& action)
+{
     // Looked up before the fork: the name service may hold locks of other threads.
     const struct passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr) return -1;

@@ -12,7 +12,8 @@ constexpr int kFirstOwnSlot = 7;
 // Calls operation number `operation` (from 0, counted after Interface's) of
 // the interface at iface, passing iface as the object.
 template <class R, class... A>
-R CallOperation(void* iface, int operation, A... args) {
+R CallOperation(void* iface, int operation, A... args)
+{
     using Function = R (*)(void*, A...);
     void** table = *static_cast<void***>(iface);
     return reinterpret_cast<Function>(table[kFirstOwnSlot + operation])(iface, args...);

@@ -2,7 +2,8 @@
 
 namespace test_support {
 
-std::string DateTimeText(time_t when) {
+std::string DateTimeText(time_t when)
+{
     struct tm local = {};
     localtime_r(&when, &local);
     char text[32];

@@ -10,11 +10,9 @@ namespace test_support {
 inline std::string NestedXml(int levels, const std::string& inside = "", const std::string& name = "a")
 {
     std::string text;
-    for (int i = 0; i < levels; ++i)
-        text += "<" + name + ">";
+    for (int i = 0; i < levels; ++i) text += "<" + name + ">";
     text += inside;
-    for (int i = 0; i < levels; ++i)
-        text += "</" + name + ">";
+    for (int i = 0; i < levels; ++i) text += "</" + name + ">";
     return text;
 }
 

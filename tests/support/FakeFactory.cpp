@@ -10,13 +10,18 @@ namespace test_support {
 using namespace ulmarsh;
 
 CFakeFactory::CFakeFactory(bool withObjectMgr)
-    : m_refCount(1), m_withObjectMgr(withObjectMgr), m_nextId(1), m_root(nullptr) {
+    : m_refCount(1), m_withObjectMgr(withObjectMgr), m_nextId(1), m_root(nullptr)
+{
     m_root = new CFakeSysObject("Factory", nullptr, this, 0);
 }
 
-CFakeFactory::~CFakeFactory() { m_root->Release(); }
+CFakeFactory::~CFakeFactory()
+{
+    m_root->Release();
+}
 
-Interface* CFakeFactory::QueryInterface(const char* id) {
+Interface* CFakeFactory::QueryInterface(const char* id)
+{
     Interface* part = nullptr;
     if (std::strcmp(id, IFactory::IID) == 0 || std::strcmp(id, Interface::IID) == 0)
         part = static_cast<IFactory*>(this);
@@ -26,27 +31,34 @@ Interface* CFakeFactory::QueryInterface(const char* id) {
     return part;
 }
 
-int CFakeFactory::AddRef() { return ++m_refCount; }
+int CFakeFactory::AddRef()
+{
+    return ++m_refCount;
+}
 
-int CFakeFactory::Release() {
+int CFakeFactory::Release()
+{
     const int count = --m_refCount;
     if (count == 0) delete this;
     return count;
 }
 
-int CFakeFactory::RegisterClass(const char* typeId, Creator creator) {
+int CFakeFactory::RegisterClass(const char* typeId, Creator creator)
+{
     m_registerCalls.push_back(typeId);
     if (m_failing.count(typeId) != 0 || m_classes.count(typeId) != 0) return -459;
     m_classes[typeId] = creator;
     return 0;
 }
 
-int CFakeFactory::UnregisterClass(const char* typeId) {
+int CFakeFactory::UnregisterClass(const char* typeId)
+{
     m_unregisterCalls.push_back(typeId);
     return m_classes.erase(typeId) != 0 ? 0 : -458;
 }
 
-Creator CFakeFactory::OverrideClass(const char* typeId, Creator creator) {
+Creator CFakeFactory::OverrideClass(const char* typeId, Creator creator)
+{
     auto it = m_classes.find(typeId);
     if (it == m_classes.end()) return nullptr;
     Creator previous = it->second;
@@ -54,22 +66,26 @@ Creator CFakeFactory::OverrideClass(const char* typeId, Creator creator) {
     return previous;
 }
 
-CFakeSysObject* CFakeFactory::NewNode(const char* name, ISysObject* parent, bool withId) {
+CFakeSysObject* CFakeFactory::NewNode(const char* name, ISysObject* parent, bool withId)
+{
     return new CFakeSysObject(name, parent ? parent : m_root, this, withId ? m_nextId++ : 0);
 }
 
-void CFakeFactory::Add(const char* typeId, const char* configName, Creator creator) {
+void CFakeFactory::Add(const char* typeId, const char* configName, Creator creator)
+{
     RegisterClass(typeId, creator);
     Configure(configName, typeId);
 }
 
-CFakeSysObject* CFakeFactory::NewClassNode(const char* classId, ISysObject* parent) {
+CFakeSysObject* CFakeFactory::NewClassNode(const char* classId, ISysObject* parent)
+{
     CFakeSysObject* node = new CFakeSysObject("", parent, this, 0);
     node->SetClassId(classId);
     return node;
 }
 
-Interface* CFakeFactory::CreateByClassId(const char* typeId, const char* interfaceId, Interface* parent) {
+Interface* CFakeFactory::CreateByClassId(const char* typeId, const char* interfaceId, Interface* parent)
+{
     auto cls = m_classes.find(typeId);
     if (cls == m_classes.end()) return nullptr;
     SI<ISysObject> parentNode(parent);
@@ -85,14 +101,16 @@ Interface* CFakeFactory::CreateByClassId(const char* typeId, const char* interfa
     return object.Get() != nullptr ? object->QueryInterface(interfaceId) : nullptr;
 }
 
-Interface* CFakeFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/) {
+Interface* CFakeFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/)
+{
     if (failSimilar) return nullptr;
     const char* name = source->GetConfigName();
     if (name != nullptr && *name != '\0') return CreateObject(name, Interface::IID, source->GetParent());
     return CreateByClassId(source->GetClassId(), Interface::IID, source->GetParent());
 }
 
-Interface* CFakeFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent) {
+Interface* CFakeFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)
+{
     auto config = m_config.find(name != nullptr ? name : "");
     if (config == m_config.end()) return nullptr;
     auto cls = m_classes.find(config->second);
@@ -119,23 +137,27 @@ Interface* CFakeFactory::CreateObject(const char* name, const char* interfaceId,
     return result;
 }
 
-int CFakeFactory::RegisterObject(IObject* object) {
+int CFakeFactory::RegisterObject(IObject* object)
+{
     m_objects.insert(object);
     return 0;
 }
 
-int CFakeFactory::UnregisterObject(IObject* object) {
+int CFakeFactory::UnregisterObject(IObject* object)
+{
     m_objects.erase(object);
     return 0;
 }
 
-IObject* CFakeFactory::FindObjectById(const long long* id) {
+IObject* CFakeFactory::FindObjectById(const long long* id)
+{
     for (IObject* object : m_objects)
         if (*object->GetId() == *id) return object;
     return nullptr;
 }
 
-int CFakeFactory::GetObjectPath(IObject* object, char* buffer, unsigned size) {
+int CFakeFactory::GetObjectPath(IObject* object, char* buffer, unsigned size)
+{
     std::string path;
     for (IObject* node = object; node != nullptr; node = node->GetParent())
         path = std::string("/") + node->GetObjectName() + path;

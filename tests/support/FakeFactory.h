@@ -18,7 +18,8 @@ namespace test_support {
 
 class CFakeSysObject;
 
-class CFakeFactory : public ulmarsh::IFactory, public ulmarsh::IObjectMgr {
+class CFakeFactory : public ulmarsh::IFactory, public ulmarsh::IObjectMgr
+{
 public:
     // withObjectMgr false: the factory does not answer "ulmarsh::IObjectMgr_V3".
     // Made with new, one reference for the creator; the last Release deletes.
@@ -41,9 +42,7 @@ public:
     ulmarsh::Interface* CreateObject(const char* name, const char* interfaceId, ulmarsh::Interface* parent) override;
     // No XML form here: NULL (CXmlFakeFactory writes and reads it).
     ulmarsh::IXml* SaveObjectToXml(const char*, ulmarsh::ISerializible2Xml*, int) override { return nullptr; }
-    ulmarsh::ISerializible2Xml* RestoreObjectFromXml(ulmarsh::IXml*, ulmarsh::Interface*) override {
-        return nullptr;
-    }
+    ulmarsh::ISerializible2Xml* RestoreObjectFromXml(ulmarsh::IXml*, ulmarsh::Interface*) override { return nullptr; }
     ulmarsh::Creator OverrideClass(const char* typeId, ulmarsh::Creator creator) override;
     // A new object like source: by its configured name when it has one (with
     // OnCreate), else by its class (without); NULL when that fails or

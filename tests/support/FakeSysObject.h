@@ -11,7 +11,8 @@
 
 namespace test_support {
 
-class CFakeSysObject : public ulmarsh::ISysObject {
+class CFakeSysObject : public ulmarsh::ISysObject
+{
 public:
     // parent: the parent's node (a reference is held) or NULL; factory: not
     // held. The node starts with one reference, the creator's.

@@ -11,10 +11,17 @@ namespace test_support {
 // opened meanwhile goes through it, those of the SQL module loaded by the
 // framework included. One at a time; close the connections opened through it
 // before it goes.
-class CFaultVfs {
+class CFaultVfs
+{
 public:
-    enum class Op { Read, Write, Sync };
-    enum class Action {
+    enum class Op
+    {
+        Read,
+        Write,
+        Sync
+    };
+    enum class Action
+    {
         Fail,  // the call returns SQLITE_IOERR_READ, SQLITE_IOERR_WRITE or SQLITE_IOERR_FSYNC
         Full,  // the call returns SQLITE_FULL, as on a full disk
         Exit   // the process ends at once with _exit(kExitCode), nothing written

@@ -7,15 +7,16 @@
 
 namespace test_support {
 
-std::string CFrameworkFactory::Config(const std::string& objects) {
-    return std::string("<WYR_Config version=\"2.0\"><object name=\"Factory\">") +
-           "<object name=\"XmlView\" typeid=\"" + ulmarsh::kXmlViewTypeId + "\"/>" +
-           "<object name=\"Collection\" typeid=\"" + ulmarsh::kObjectCollectionTypeId + "\"/>" +
-           "<object name=\"StringCollection\" typeid=\"" + ulmarsh::kStringCollectionTypeId + "\"/>" + objects +
-           "</object></WYR_Config>";
+std::string CFrameworkFactory::Config(const std::string& objects)
+{
+    return std::string("<WYR_Config version=\"2.0\"><object name=\"Factory\">") + "<object name=\"XmlView\" typeid=\"" +
+           ulmarsh::kXmlViewTypeId + "\"/>" + "<object name=\"Collection\" typeid=\"" +
+           ulmarsh::kObjectCollectionTypeId + "\"/>" + "<object name=\"StringCollection\" typeid=\"" +
+           ulmarsh::kStringCollectionTypeId + "\"/>" + objects + "</object></WYR_Config>";
 }
 
-CFrameworkFactory::CFrameworkFactory(const std::string& config, const std::string& moduleDirectory) {
+CFrameworkFactory::CFrameworkFactory(const std::string& config, const std::string& moduleDirectory)
+{
     TiXmlDocument document;
     document.Parse(config.c_str());
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
@@ -24,7 +25,8 @@ CFrameworkFactory::CFrameworkFactory(const std::string& config, const std::strin
     EXPECT_EQ(0, m_factory->Init());
 }
 
-CFrameworkFactory::~CFrameworkFactory() {
+CFrameworkFactory::~CFrameworkFactory()
+{
     m_factory->Shutdown();
     static_cast<ulmarsh::IFactory*>(m_factory)->Release();
 }

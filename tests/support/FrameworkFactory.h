@@ -9,7 +9,8 @@
 
 namespace test_support {
 
-class CFrameworkFactory {
+class CFrameworkFactory
+{
 public:
     // A configuration with "XmlView", "Collection" and "StringCollection"
     // under "Factory", then objects (more <object> elements).

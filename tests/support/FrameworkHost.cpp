@@ -19,7 +19,8 @@ typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 
 CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::string& configFile,
                                const std::string& envText)
-    : m_library(dlopen(frameworkLibrary.c_str(), RTLD_NOW | RTLD_LOCAL)), m_factory(nullptr) {
+    : m_library(dlopen(frameworkLibrary.c_str(), RTLD_NOW | RTLD_LOCAL)), m_factory(nullptr)
+{
     try {
         if (m_library == nullptr) throw std::runtime_error(std::string("framework not loaded: ") + dlerror());
         auto query = reinterpret_cast<QueryInterface>(dlsym(m_library, "query_interface"));
@@ -34,8 +35,8 @@ CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::s
         const std::string profile = std::filesystem::path(settings).filename().string();
 
         const std::string config = ReadFile(configFile);
-        m_factory =
-            framework->InitFramework(config.c_str(), envText.c_str(), profile.c_str(), m_profileDir.PathWithSlash().c_str());
+        m_factory = framework->InitFramework(config.c_str(), envText.c_str(), profile.c_str(),
+                                             m_profileDir.PathWithSlash().c_str());
         if (m_factory == nullptr) throw std::runtime_error("InitFramework failed for " + configFile);
         if (m_factory->Init() < 0) throw std::runtime_error("the factory's Init failed");
     } catch (...) {
@@ -44,9 +45,13 @@ CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::s
     }
 }
 
-CFrameworkHost::~CFrameworkHost() { Close(); }
+CFrameworkHost::~CFrameworkHost()
+{
+    Close();
+}
 
-void CFrameworkHost::Close() {
+void CFrameworkHost::Close()
+{
     if (m_factory != nullptr) {
         m_factory->Shutdown();
         m_factory->Release();

@@ -11,7 +11,8 @@
 
 namespace test_support {
 
-class CFrameworkHost {
+class CFrameworkHost
+{
 public:
     // Boots frameworkLibrary with the application configuration read from
     // configFile, the environment defaults envText, a fresh profile (its
@@ -32,7 +33,8 @@ public:
     // The configured object name, created under the factory, as interface I;
     // empty when it cannot be created.
     template <class I>
-    ulmarsh::SI<I> Create(const char* name) const {
+    ulmarsh::SI<I> Create(const char* name) const
+    {
         ulmarsh::SI<I> object;
         object.Attach(static_cast<I*>(m_factory->CreateObject(name, I::IID, nullptr)));
         return object;

@@ -15,7 +15,8 @@ namespace {
 
 // What scripts/scan-secrets.sh reads: log files (rolled ones too), archives
 // (half-written ones too), and anything in a log folder.
-bool IsLogOutput(const fs::path& relative) {
+bool IsLogOutput(const fs::path& relative)
+{
     const std::string name = relative.filename().string();
     if (name.find(".log") != std::string::npos || name.find(".zip") != std::string::npos) return true;
     for (const fs::path& part : relative.parent_path())
@@ -25,7 +26,8 @@ bool IsLogOutput(const fs::path& relative) {
 
 }  // namespace
 
-void KeepLogLine(int level, const std::string& logger, const std::string& text) {
+void KeepLogLine(int level, const std::string& logger, const std::string& text)
+{
     static std::mutex mutex;
     static int fd = -1;
     std::lock_guard<std::mutex> lock(mutex);
@@ -41,7 +43,8 @@ void KeepLogLine(int level, const std::string& logger, const std::string& text) 
     if (write(fd, line.data(), line.size()) < 0) return;  // a lost line only weakens the scan
 }
 
-void KeepLogFiles(const std::string& directory) {
+void KeepLogFiles(const std::string& directory)
+{
     std::error_code error;
     const fs::path kept = fs::path(QOR_TEST_LOG_DIR) / "kept" / fs::path(directory).filename();
     for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {

@@ -11,7 +11,8 @@
 
 namespace test_support {
 
-struct CLogLine {
+struct CLogLine
+{
     std::string logger;
     int level;
     std::string text;
@@ -19,7 +20,8 @@ struct CLogLine {
 };
 
 // Keeps what reaches it; attached to the root logger by CLogCapture.
-class CCaptureAppender : public log4cplus::Appender {
+class CCaptureAppender : public log4cplus::Appender
+{
 public:
     CCaptureAppender();
     ~CCaptureAppender() override;
@@ -38,7 +40,8 @@ private:
 
 // Attaches a capture appender to the root logger, and opens the root logger to
 // every level, while it lives.
-class CLogCapture {
+class CLogCapture
+{
 public:
     CLogCapture();
     ~CLogCapture();

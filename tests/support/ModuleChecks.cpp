@@ -6,7 +6,8 @@
 
 namespace test_support {
 
-std::vector<std::string> ExportedSymbols(const std::string& library) {
+std::vector<std::string> ExportedSymbols(const std::string& library)
+{
     const std::vector<std::string> failed{"<nm failed>"};
     std::vector<std::string> symbols;
     FILE* nm = popen(("nm -D --defined-only '" + library + "' 2>/dev/null").c_str(), "r");
@@ -24,7 +25,8 @@ std::vector<std::string> ExportedSymbols(const std::string& library) {
 }
 
 std::vector<std::string> RegisteredAmong(const std::vector<std::string>& logTexts,
-                                         const std::vector<std::string>& typeIds) {
+                                         const std::vector<std::string>& typeIds)
+{
     const std::string prefix = "Регистрация класса ";
     std::vector<std::string> registered;
     for (const std::string& text : logTexts) {
@@ -35,7 +37,8 @@ std::vector<std::string> RegisteredAmong(const std::vector<std::string>& logText
     return registered;
 }
 
-CModuleVersion ReadModuleVersion(ulmarsh::IModuleInfo* info) {
+CModuleVersion ReadModuleVersion(ulmarsh::IModuleInfo* info)
+{
     CModuleVersion version{0, 0, 0, ""};
     info->GetVersion(&version.major, &version.minor);
     version.build = info->GetBuildNumber();
@@ -44,7 +47,8 @@ CModuleVersion ReadModuleVersion(ulmarsh::IModuleInfo* info) {
     return version;
 }
 
-std::ostream& operator<<(std::ostream& out, const CModuleVersion& version) {
+std::ostream& operator<<(std::ostream& out, const CModuleVersion& version)
+{
     return out << version.major << "." << version.minor << " " << version.build << " \"" << version.date << "\"";
 }
 

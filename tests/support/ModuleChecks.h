@@ -14,13 +14,15 @@ namespace test_support {
 // sorted; the one name "<nm failed>" when nm cannot run or fails.
 std::vector<std::string> ExportedSymbols(const std::string& library);
 
-struct CModuleVersion {
+struct CModuleVersion
+{
     int major;
     int minor;
     int build;
     std::string date;
 
-    bool operator==(const CModuleVersion& other) const {
+    bool operator==(const CModuleVersion& other) const
+    {
         return major == other.major && minor == other.minor && build == other.build && date == other.date;
     }
 };

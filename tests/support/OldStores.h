@@ -5,8 +5,8 @@
 
 namespace test_support {
 
-#define QOR_OLD_CERT_TRIGGER(name, event, table)                                                    \
-    "CREATE TRIGGER " name " AFTER " event " ON " table " FOR EACH ROW BEGIN UPDATE " table         \
+#define QOR_OLD_CERT_TRIGGER(name, event, table)                                            \
+    "CREATE TRIGGER " name " AFTER " event " ON " table " FOR EACH ROW BEGIN UPDATE " table \
     " SET rowcert=make_cert('" table "',ROWID) WHERE ROWID=NEW.ROWID; END;"
 
 // Version 1: delayed requests and requests waiting for reversal, nothing
@@ -21,9 +21,9 @@ constexpr char kStoreVersion2[] =
     "CREATE TABLE ALL_OPERATIONS (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
     "Request, Response, LockID, rowcert);"
     "CREATE TABLE REVERSES_INFO (ReverseID, ReverseDateTime, ReverseCause, ReverseErrorCode, "
-    "PRIMARY KEY (ReverseID) ON CONFLICT REPLACE);"
-    QOR_OLD_CERT_TRIGGER("INSERT_ON_ALL_OPERATIONS", "INSERT", "ALL_OPERATIONS")
-    QOR_OLD_CERT_TRIGGER("UPDATE_ON_ALL_OPERATIONS", "UPDATE", "ALL_OPERATIONS");
+    "PRIMARY KEY (ReverseID) ON CONFLICT REPLACE);" QOR_OLD_CERT_TRIGGER("INSERT_ON_ALL_OPERATIONS", "INSERT",
+                                                                         "ALL_OPERATIONS")
+        QOR_OLD_CERT_TRIGGER("UPDATE_ON_ALL_OPERATIONS", "UPDATE", "ALL_OPERATIONS");
 
 // Version 3: the version row, cheques, and an older form of the reversal
 // trigger.

@@ -13,7 +13,8 @@ namespace {
 
 // Reads the request's header and as much body as its Content-Length says;
 // 5 s of silence or the client's end cut it short.
-void ReadRequest(int connection) {
+void ReadRequest(int connection)
+{
     std::string request;
     size_t expected = std::string::npos;
     char buffer[4096];
@@ -34,7 +35,8 @@ void ReadRequest(int connection) {
 
 }  // namespace
 
-CReplyPeer::CReplyPeer() {
+CReplyPeer::CReplyPeer()
+{
     m_listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,28 +49,33 @@ CReplyPeer::CReplyPeer() {
     m_thread = std::thread([this] { Serve(); });
 }
 
-CReplyPeer::~CReplyPeer() {
+CReplyPeer::~CReplyPeer()
+{
     m_stopping = true;
     shutdown(m_listener, SHUT_RDWR);  // ends the accept
     m_thread.join();
     close(m_listener);
 }
 
-std::string CReplyPeer::Endpoint() const {
+std::string CReplyPeer::Endpoint() const
+{
     return "http://127.0.0.1:" + std::to_string(m_port) + "/";
 }
 
-void CReplyPeer::Answer(std::string reply) {
+void CReplyPeer::Answer(std::string reply)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reply = std::move(reply);
 }
 
-void CReplyPeer::WaitIdle() {
+void CReplyPeer::WaitIdle()
+{
     std::unique_lock<std::mutex> lock(m_mutex);
     m_idle.wait(lock, [this] { return !m_busy; });
 }
 
-void CReplyPeer::Serve() {
+void CReplyPeer::Serve()
+{
     for (;;) {
         const int connection = accept(m_listener, nullptr, nullptr);
         if (connection < 0) {

@@ -11,7 +11,8 @@
 
 namespace test_support {
 
-class CReplyPeer {
+class CReplyPeer
+{
 public:
     // Listens on 127.0.0.1 at an ephemeral port; aborts when it cannot.
     CReplyPeer();

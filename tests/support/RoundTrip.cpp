@@ -37,15 +37,18 @@ constexpr int kMaxDepth = 3;
 // spelt out.
 typedef std::vector<std::pair<std::string, std::string>> Description;
 
-class CRoundTrip {
+class CRoundTrip
+{
 public:
     CRoundTrip(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap, const ChildClasses& childClasses)
-        : m_factory(factory), m_childClasses(childClasses), m_describingSaved(false) {
+        : m_factory(factory), m_childClasses(childClasses), m_describingSaved(false)
+    {
         for (const ClassRow& row : classMap) m_candidates.push_back(row);
         for (const ClassRow& row : BuiltinClassRows()) m_candidates.push_back(row);
     }
 
-    ::testing::AssertionResult Run(const ClassRow& row) {
+    ::testing::AssertionResult Run(const ClassRow& row)
+    {
         try {
             Check(row);
         } catch (const std::exception& e) {
@@ -62,7 +65,8 @@ private:
 
     // A new object of typeId as interfaceId, OnCreate run; empty when the
     // class does not answer interfaceId or OnCreate fails.
-    SI<Interface> Create(const char* typeId, const char* interfaceId) {
+    SI<Interface> Create(const char* typeId, const char* interfaceId)
+    {
         SI<Interface> object(m_factory.CreateObjectByClassId(typeId, interfaceId, nullptr), true);
         if (object.Get() == nullptr) return object;
         SI<ulmarsh::IObject> asObject(object);
@@ -73,7 +77,8 @@ private:
         return object;
     }
 
-    void Check(const ClassRow& row) {
+    void Check(const ClassRow& row)
+    {
         SI<Interface> object(m_factory.CreateObjectByClassId(row.typeId, Interface::IID, nullptr), true);
         if (object.Get() == nullptr) return Fail("the factory does not create it");
         if (row.forms == ulmarsh::kCreateOnly) return CheckForms(object.Get(), row.forms);
@@ -88,8 +93,7 @@ private:
         const Description start = Describe(fresh.Get(), 0);
         for (size_t i = 0; i < original.size() && i < start.size(); ++i) {
             if (original[i].second == start[i].second) {
-                Fail("property " + original[i].first + " could not be given another value than " +
-                     start[i].second);
+                Fail("property " + original[i].first + " could not be given another value than " + start[i].second);
             }
         }
 
@@ -98,7 +102,8 @@ private:
             SI<ulmarsh::IXml> saved(m_factory.SaveObjectToXml("Object", serializible.Get(), 0), true);
             if (saved.Get() == nullptr) return Fail("SaveObjectToXml failed");
             SI<Interface> restored(m_factory.RestoreObjectFromXml(saved.Get(), nullptr), true);
-            if (restored.Get() == nullptr) return Fail(std::string("RestoreObjectFromXml failed on ") + saved->GetXmlText(0));
+            if (restored.Get() == nullptr)
+                return Fail(std::string("RestoreObjectFromXml failed on ") + saved->GetXmlText(0));
             m_describingSaved = true;
             Compare("saved and restored", Describe(object.Get(), 0), Describe(restored.Get(), 0));
             m_describingSaved = false;
@@ -110,7 +115,8 @@ private:
         }
     }
 
-    void CheckForms(Interface* object, unsigned forms) {
+    void CheckForms(Interface* object, unsigned forms)
+    {
         const std::pair<unsigned, const char*> parts[] = {{ulmarsh::kPropertySet, ulmarsh::IPropertySet::IID},
                                                           {ulmarsh::kClonable, ulmarsh::IClonable::IID},
                                                           {ulmarsh::kXmlForm, ulmarsh::ISerializible2Xml::IID}};
@@ -124,15 +130,16 @@ private:
         }
     }
 
-    void Compare(const char* how, const Description& expected, const Description& actual) {
+    void Compare(const char* how, const Description& expected, const Description& actual)
+    {
         if (expected.size() != actual.size()) {
             return Fail(std::string(how) + ": " + std::to_string(actual.size()) + " properties instead of " +
                         std::to_string(expected.size()));
         }
         for (size_t i = 0; i < expected.size(); ++i) {
             if (expected[i] != actual[i]) {
-                Fail(std::string(how) + ", property " + expected[i].first + " is " + actual[i].second +
-                     " instead of " + expected[i].second);
+                Fail(std::string(how) + ", property " + expected[i].first + " is " + actual[i].second + " instead of " +
+                     expected[i].second);
             }
         }
     }
@@ -140,7 +147,8 @@ private:
     // Gives every property of object (or, without a property set, its
     // collection) a value it did not start with.
     // entryClass, when not NULL, is the class of a collection's entry.
-    void Fill(Interface* object, int depth, const char* entryClass = nullptr) {
+    void Fill(Interface* object, int depth, const char* entryClass = nullptr)
+    {
         if (SI<ulmarsh::IPropertySet> set{object}; set.Get() != nullptr) {
             for (unsigned i = 0; i < set->GetCount(); ++i) FillProperty(set->GetProperty(i), depth);
         } else if (SI<ulmarsh::IObjectCollection> list{object}; list.Get() != nullptr) {
@@ -158,14 +166,16 @@ private:
     }
 
     template <class Kind, class T>
-    static bool Other(IProperty* property, const T& one, const T& another) {
+    static bool Other(IProperty* property, const T& one, const T& another)
+    {
         Kind* typed = dynamic_cast<Kind*>(property);
         if (typed == nullptr) return false;
         typed->Set(typed->Get() == one ? another : one);
         return true;
     }
 
-    void FillProperty(IProperty* property, int depth) {
+    void FillProperty(IProperty* property, int depth)
+    {
         using namespace ulmarsh;
         if (auto* text = dynamic_cast<CStrProperty*>(property)) {
             text->Set((text->Value() + "Ёж \"<&>\"").c_str());
@@ -176,7 +186,8 @@ private:
                    Other<CStdProperty<long long>>(property, 1234567890123LL, -9876543210LL) ||
                    Other<CStdProperty<double>>(property, 1.5, -2.25) ||
                    Other<CStdProperty<bool>>(property, true, false)) {
-        } else if (auto* pairs = dynamic_cast<CPairListProperty*>(property); pairs != nullptr && pairs->Get() != nullptr) {
+        } else if (auto* pairs = dynamic_cast<CPairListProperty*>(property);
+                   pairs != nullptr && pairs->Get() != nullptr) {
             // Pairs have no XML form of their own: the property keeps them.
             pairs->Add("Имя & <1>", "значение \"1\"");
             pairs->Add("", "");
@@ -201,7 +212,8 @@ private:
         }
     }
 
-    SI<Interface> MakeChild(const char* interfaceId) {
+    SI<Interface> MakeChild(const char* interfaceId)
+    {
         for (const ClassRow& row : m_candidates) {
             if (row.forms == ulmarsh::kCreateOnly) continue;
             SI<Interface> child = Create(row.typeId, interfaceId);
@@ -212,7 +224,8 @@ private:
 
     // The object's properties, or its content as one entry when it has no
     // property set.
-    Description Describe(Interface* object, int depth) {
+    Description Describe(Interface* object, int depth)
+    {
         Description result;
         if (SI<ulmarsh::IPropertySet> set{object}; set.Get() != nullptr) {
             for (unsigned i = 0; i < set->GetCount(); ++i) {
@@ -224,18 +237,21 @@ private:
         return result;
     }
 
-    static std::string NameOf(IProperty* property, unsigned index) {
+    static std::string NameOf(IProperty* property, unsigned index)
+    {
         auto* named = dynamic_cast<ulmarsh::CProperty*>(property);
         return named != nullptr ? named->GetName() : "#" + std::to_string(index);
     }
 
-    static std::string Join(const Description& parts) {
+    static std::string Join(const Description& parts)
+    {
         std::string text = "{";
         for (const auto& part : parts) text += part.first + "=" + part.second + " ";
         return text + "}";
     }
 
-    std::string DescribeContent(Interface* object, int depth) {
+    std::string DescribeContent(Interface* object, int depth)
+    {
         std::ostringstream out;
         if (SI<ulmarsh::IObjectCollection> list{object}; list.Get() != nullptr) {
             out << "[";
@@ -262,13 +278,15 @@ private:
     }
 
     template <class Kind>
-    static bool Value(IProperty* property, std::ostringstream& out) {
+    static bool Value(IProperty* property, std::ostringstream& out)
+    {
         Kind* typed = dynamic_cast<Kind*>(property);
         if (typed != nullptr) out << typed->Get();
         return typed != nullptr;
     }
 
-    std::string DescribeProperty(IProperty* property, int depth) {
+    std::string DescribeProperty(IProperty* property, int depth)
+    {
         using namespace ulmarsh;
         std::ostringstream out;
         out.precision(17);
@@ -298,9 +316,7 @@ private:
         return out.str();
     }
 
-    static bool HasXmlForm(Interface* object) {
-        return SI<ulmarsh::ISerializible2Xml>(object).Get() != nullptr;
-    }
+    static bool HasXmlForm(Interface* object) { return SI<ulmarsh::ISerializible2Xml>(object).Get() != nullptr; }
 
     ulmarsh::CFactory& m_factory;
     const ChildClasses& m_childClasses;
@@ -314,16 +330,19 @@ private:
 }  // namespace
 
 ::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
-                                     const std::vector<ClassRow>& classMap, const ChildClasses& childClasses) {
+                                     const std::vector<ClassRow>& classMap, const ChildClasses& childClasses)
+{
     return CRoundTrip(factory, classMap, childClasses).Run(row);
 }
 
 void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap,
-                      const ChildClasses& childClasses) {
+                      const ChildClasses& childClasses)
+{
     for (const ClassRow& row : classMap) EXPECT_TRUE(RoundTrip(factory, row, classMap, childClasses));
 }
 
-std::vector<ClassRow> BuiltinClassRows() {
+std::vector<ClassRow> BuiltinClassRows()
+{
     std::vector<ClassRow> rows;
     for (std::size_t i = 0; i < ulmarsh::kBuiltinClassCount; ++i) {
         rows.push_back({ulmarsh::kBuiltinClasses[i].typeId, ulmarsh::kBuiltinClasses[i].forms});

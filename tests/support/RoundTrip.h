@@ -21,7 +21,8 @@ namespace test_support {
 
 // One row of a class map: the class's type identifier and what it offers
 // (ulmarsh::ClassForms), as the module's class table states it.
-struct ClassRow {
+struct ClassRow
+{
     const char* typeId;
     unsigned forms;
 };
@@ -48,8 +49,7 @@ struct ClassRow {
 typedef std::map<std::string, const char*> ChildClasses;
 
 ::testing::AssertionResult RoundTrip(ulmarsh::CFactory& factory, const ClassRow& row,
-                                     const std::vector<ClassRow>& classMap = {},
-                                     const ChildClasses& childClasses = {});
+                                     const std::vector<ClassRow>& classMap = {}, const ChildClasses& childClasses = {});
 
 // RoundTrip of every row of classMap, each failure reported.
 void ExpectRoundTrips(ulmarsh::CFactory& factory, const std::vector<ClassRow>& classMap,

@@ -7,7 +7,8 @@
 
 namespace test_support {
 
-std::string Cli(const std::string& file, const std::string& command) {
+std::string Cli(const std::string& file, const std::string& command)
+{
     const std::string line = "sqlite3 '" + file + "' \"" + command + "\" 2>&1";
     FILE* pipe = popen(line.c_str(), "r");
     std::string out;
@@ -18,7 +19,8 @@ std::string Cli(const std::string& file, const std::string& command) {
     return out;
 }
 
-void ForgeRows(const std::string& file, const std::string& sql) {
+void ForgeRows(const std::string& file, const std::string& sql)
+{
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
     sqlite3_busy_timeout(db, 5000);

@@ -7,7 +7,8 @@
 
 namespace test_support {
 
-class CTempDir {
+class CTempDir
+{
 public:
     // Throws std::runtime_error when the directory cannot be made.
     CTempDir();

@@ -13,7 +13,8 @@
 
 namespace test_support {
 
-class CWatchdog {
+class CWatchdog
+{
 public:
     explicit CWatchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(120))
         : m_what(std::move(what)), m_thread([this, limit] {
@@ -23,8 +24,11 @@ public:
                                static_cast<long long>(limit.count()));
                   std::abort();
               }
-          }) {}
-    ~CWatchdog() {
+          })
+    {
+    }
+    ~CWatchdog()
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_finished = true;

@@ -11,16 +11,21 @@ using ulmarsh::ISerializible2Xml;
 using ulmarsh::IXml;
 using ulmarsh::SI;
 
-CXmlFakeFactory::CXmlFakeFactory() {
+CXmlFakeFactory::CXmlFakeFactory()
+{
 #define BUILTIN_CREATOR(name, typeId, cls, iface, forms) RegisterClass(typeId, ulmarsh::Create##name);
 #include "builtin_creators.def"
 #undef BUILTIN_CREATOR
     Configure("XmlView", ulmarsh::kXmlViewTypeId);
 }
 
-IXml* CXmlFakeFactory::NewXml() { return static_cast<IXml*>(CreateObject("XmlView", IXml::IID, nullptr)); }
+IXml* CXmlFakeFactory::NewXml()
+{
+    return static_cast<IXml*>(CreateObject("XmlView", IXml::IID, nullptr));
+}
 
-IXml* CXmlFakeFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags) {
+IXml* CXmlFakeFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags)
+{
     if (elementName != nullptr && failSaveOf == elementName) return nullptr;
     SI<IXml> xml;
     xml.Attach(NewXml());
@@ -32,15 +37,20 @@ IXml* CXmlFakeFactory::SaveObjectToXml(const char* elementName, ISerializible2Xm
     return result;
 }
 
-ISerializible2Xml* CXmlFakeFactory::RestoreObjectFromXml(IXml* xml, Interface* parent) {
+ISerializible2Xml* CXmlFakeFactory::RestoreObjectFromXml(IXml* xml, Interface* parent)
+{
     return ulmarsh::RestoreObjectForm(Logger(), xml, [&](const char* classId) {
         return static_cast<ISerializible2Xml*>(CreateByClassId(classId, ISerializible2Xml::IID, parent));
     });
 }
 
-log4cplus::Logger CXmlFakeFactory::Logger() { return log4cplus::Logger::getInstance("Factory"); }
+log4cplus::Logger CXmlFakeFactory::Logger()
+{
+    return log4cplus::Logger::getInstance("Factory");
+}
 
-SI<IXml> CXmlFakeFactory::Parse(const std::string& text) {
+SI<IXml> CXmlFakeFactory::Parse(const std::string& text)
+{
     SI<IXml> xml;
     xml.Attach(NewXml());
     if (xml->LoadFromString(text.c_str()) < 0) xml.Release();

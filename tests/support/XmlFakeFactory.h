@@ -15,7 +15,8 @@
 namespace test_support {
 
 // Lives on the test's stack: references are counted, Release never deletes.
-class CXmlFakeFactory : public CFakeFactory {
+class CXmlFakeFactory : public CFakeFactory
+{
 public:
     // Registers the built-in classes; "XmlView" is the document object.
     CXmlFakeFactory();
@@ -33,7 +34,8 @@ public:
 
     // A new object of typeId (see CreateByClassId), empty when unknown.
     template <class I>
-    ulmarsh::SI<I> Create(const char* typeId) {
+    ulmarsh::SI<I> Create(const char* typeId)
+    {
         ulmarsh::SI<I> result;
         result.Attach(static_cast<I*>(CreateByClassId(typeId, I::IID, nullptr)));
         return result;

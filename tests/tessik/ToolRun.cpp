@@ -15,11 +15,13 @@
 namespace tessik_test {
 
 const std::string kFullToolConfig =
-    std::string("<QOR><Init Terminal=\"7\" Location=\"shop\" PartnerID=\"12345678901234\" KeyFilePath=\"client.p12\" "
-                "CertFilePath=\"ca.pem\" KeyPassword=\"") +
+    std::string(
+        "<QOR><Init Terminal=\"7\" Location=\"shop\" PartnerID=\"12345678901234\" KeyFilePath=\"client.p12\" "
+        "CertFilePath=\"ca.pem\" KeyPassword=\"") +
     test_support::kKeyPassword +
     "\" ConnectionString=\"https://127.0.0.1:1/\" ProxyHost=\"proxy\" ProxyPort=\"8080\" ProxyUserId=\"user\" "
-    "ProxyUserPass=\"" + test_support::kProxyUserPass + "\"/></QOR>";
+    "ProxyUserPass=\"" +
+    test_support::kProxyUserPass + "\"/></QOR>";
 
 namespace {
 
@@ -27,19 +29,22 @@ const char* const kSettingFiles[] = {"qor.conf", "tessik.xml", "env_vars.xml", "
 
 }  // namespace
 
-CToolSettings::CToolSettings() : m_settings(std::string(QOR_SYSCONFDIR) + "/qor") {
+CToolSettings::CToolSettings() : m_settings(std::string(QOR_SYSCONFDIR) + "/qor")
+{
     std::filesystem::create_directories(m_settings);
     for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file);
     std::ofstream(m_settings + "/qor.conf") << "VAR=" << m_var.Path() << "\n";
     SetToolConfig(kFullToolConfig);
 }
 
-CToolSettings::~CToolSettings() {
+CToolSettings::~CToolSettings()
+{
     std::error_code ignored;
     for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file, ignored);
 }
 
-void CToolSettings::SetToolConfig(const std::string& xml) const {
+void CToolSettings::SetToolConfig(const std::string& xml) const
+{
     const std::string path = m_settings + "/tessik.xml";
     if (xml.empty())
         std::filesystem::remove(path);
@@ -47,14 +52,16 @@ void CToolSettings::SetToolConfig(const std::string& xml) const {
         std::ofstream(path) << xml;
 }
 
-void CToolSettings::SetEnv(const std::map<std::string, std::string>& variables) const {
+void CToolSettings::SetEnv(const std::map<std::string, std::string>& variables) const
+{
     std::ofstream out(m_settings + "/env_vars.xml");
     out << "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<EnvVars Version=\"1.4\"";
     for (const auto& variable : variables) out << " " << variable.first << "=\"" << variable.second << "\"";
     out << "/>\n";
 }
 
-void CToolSettings::LogStubToFile() const {
+void CToolSettings::LogStubToFile() const
+{
     const std::string conf =
         "log4cplus.logger.stub_kestrin=INF, STUB\n"
         "log4cplus.appender.STUB=log4cplus::FileAppender\n"
@@ -65,12 +72,19 @@ void CToolSettings::LogStubToFile() const {
     std::ofstream(m_settings + "/linqor.logconf") << conf;
 }
 
-std::string CToolSettings::StubLog() const { return test_support::ReadFile(Profile() + "stub.log"); }
+std::string CToolSettings::StubLog() const
+{
+    return test_support::ReadFile(Profile() + "stub.log");
+}
 
-std::string CToolSettings::Profile() const { return m_var.Path() + "/lib/qor/"; }
+std::string CToolSettings::Profile() const
+{
+    return m_var.Path() + "/lib/qor/";
+}
 
 CToolRun RunTool(const std::string& program, const std::string& arguments, const std::string& input,
-                 const std::string& directory) {
+                 const std::string& directory)
+{
     test_support::CTempDir scratch;
     const std::string inputFile = scratch.Write("input", input);
     std::string command = "'" + program + "' " + arguments + " < '" + inputFile + "' 2>/dev/null";
@@ -86,20 +100,23 @@ CToolRun RunTool(const std::string& program, const std::string& arguments, const
     return run;
 }
 
-bool FrameworkLoaded() {
+bool FrameworkLoaded()
+{
     void* handle = dlopen("libulmarsh.so.1", RTLD_LAZY | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 

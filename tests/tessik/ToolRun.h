@@ -17,7 +17,8 @@ extern const std::string kFullToolConfig;
 // Writes QOR_SYSCONFDIR/qor/qor.conf (VAR = a fresh directory) and the
 // tool's configuration file kFullToolConfig; removes both, env_vars.xml and
 // the ".logconf" files again when it goes.
-class CToolSettings {
+class CToolSettings
+{
 public:
     CToolSettings();
     ~CToolSettings();
@@ -44,7 +45,8 @@ private:
     test_support::CTempDir m_var;
 };
 
-struct CToolRun {
+struct CToolRun
+{
     int status;
     std::string output;
 };

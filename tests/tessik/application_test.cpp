@@ -13,7 +13,8 @@ using test_support::CLogCapture;
 
 namespace {
 
-TEST(Application, TwoReferencesBootOnceAndShutDownOnce) {
+TEST(Application, TwoReferencesBootOnceAndShutDownOnce)
+{
     CToolSettings settings;
     CLogCapture log;
     app.AddRef();
@@ -29,15 +30,18 @@ TEST(Application, TwoReferencesBootOnceAndShutDownOnce) {
     EXPECT_EQ(settings.Profile(), app.GetProfilePath());
 }
 
-TEST(Application, ASecondApplicationIsRefused) {
+TEST(Application, ASecondApplicationIsRefused)
+{
     CLogCapture log;
     ulmarsh::CWYRApplication second("qor", "other");
     EXPECT_EQ(&app, ulmarsh::CWYRApplication::instance(nullptr));
     EXPECT_EQ(1, log.Count("Только один объект приложения может существовать одновременно", ulmarsh::LOG_ERR));
 }
 
-TEST(Application, AFailedBootHoldsNothing) {
-    struct CRow {
+TEST(Application, AFailedBootHoldsNothing)
+{
+    struct CRow
+    {
         const char* what;
         const char* config;
         int expected;

@@ -10,18 +10,21 @@
 
 namespace {
 
-struct COptionRow {
+struct COptionRow
+{
     std::vector<const char*> arguments;
     CRunOptions expected;
 };
 
-CRunOptions With(void (*change)(CRunOptions&)) {
+CRunOptions With(void (*change)(CRunOptions&))
+{
     CRunOptions options;
     change(options);
     return options;
 }
 
-std::string Describe(const CRunOptions& o) {
+std::string Describe(const CRunOptions& o)
+{
     std::ostringstream out;
     out << "all=" << o.verbose << " thr_test=" << o.initTest << " thr_echo=" << o.echoTest
         << " rnd=" << o.randomTerminals << " logs=" << o.logs << " threads=" << o.threads
@@ -29,12 +32,12 @@ std::string Describe(const CRunOptions& o) {
     return out.str();
 }
 
-TEST(CommandLine, OptionsGiveWhatRuns) {
+TEST(CommandLine, OptionsGiveWhatRuns)
+{
     const std::vector<COptionRow> rows = {
         {{}, CRunOptions()},
-        {{"-all", "-thr_test", "-thr_echo", "-rnd_term"}, With([](CRunOptions& o) {
-             o.verbose = o.initTest = o.echoTest = o.randomTerminals = true;
-         })},
+        {{"-all", "-thr_test", "-thr_echo", "-rnd_term"},
+         With([](CRunOptions& o) { o.verbose = o.initTest = o.echoTest = o.randomTerminals = true; })},
         {{"-thr_num", "3", "-iter_num", "2", "-period", "5"}, With([](CRunOptions& o) {
              o.threads = 3;
              o.iterations = 2;
@@ -64,7 +67,8 @@ TEST(CommandLine, OptionsGiveWhatRuns) {
     }
 }
 
-TEST(VersionText, DigitsAndDotsAreFormattedAnythingElseIsKept) {
+TEST(VersionText, DigitsAndDotsAreFormattedAnythingElseIsKept)
+{
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"1.17.2230.12345678", "1.17.2230.1234-5678"},
         {"1.2.3.00000045", "1.2.3.0000-0045"},

@@ -53,7 +53,8 @@ const std::set<std::string> kNotYetRegistered = {
 
 // One object element of the configuration: its path and the path of the
 // element it is created from.
-struct CObjectElement {
+struct CObjectElement
+{
     std::string path;
     std::vector<std::string> creators;  // names from Factory's child down to the parent
     std::string name;
@@ -61,7 +62,8 @@ struct CObjectElement {
 };
 
 void Collect(const TiXmlElement* element, std::vector<std::string> creators, const std::string& path,
-             std::vector<CObjectElement>& out) {
+             std::vector<CObjectElement>& out)
+{
     for (const TiXmlElement* child = element->FirstChildElement("object"); child != nullptr;
          child = child->NextSiblingElement("object")) {
         const std::string name = child->Attribute("name");
@@ -72,15 +74,18 @@ void Collect(const TiXmlElement* element, std::vector<std::string> creators, con
     }
 }
 
-class BuiltInConfiguration : public ::testing::Test {
+class BuiltInConfiguration : public ::testing::Test
+{
 protected:
     BuiltInConfiguration()
-        : host(FRAMEWORK_LIBRARY, configDir.Write("config.xml", szDefaultAppConfig), szDefaultEnvVars) {
+        : host(FRAMEWORK_LIBRARY, configDir.Write("config.xml", szDefaultAppConfig), szDefaultEnvVars)
+    {
         // The core makes the database's directory before its store opens it.
         std::filesystem::create_directories(host.Profile() / "base");
     }
 
-    std::vector<CObjectElement> Objects() {
+    std::vector<CObjectElement> Objects()
+    {
         TiXmlDocument document;
         document.Parse(szDefaultAppConfig);
         EXPECT_FALSE(document.Error()) << document.ErrorDesc();
@@ -91,7 +96,8 @@ protected:
 
     // Creates the object from its creator's element: under a chain of nodes
     // named like the creators, the top one a child of the factory.
-    ulmarsh::SI<ulmarsh::Interface> Create(const CObjectElement& object, const char* iid = ulmarsh::Interface::IID) {
+    ulmarsh::SI<ulmarsh::Interface> Create(const CObjectElement& object, const char* iid = ulmarsh::Interface::IID)
+    {
         ulmarsh::SI<ulmarsh::ISysObject> parent(host.Factory());
         for (const std::string& creator : object.creators) {
             ulmarsh::SI<ulmarsh::ISysObject> node;
@@ -99,13 +105,14 @@ protected:
             parent = node;
         }
         ulmarsh::SI<ulmarsh::Interface> created;
-        created.Attach(host.Factory()->CreateObject(object.name.c_str(), iid,
-                                                   object.creators.empty() ? nullptr : parent.Get()));
+        created.Attach(
+            host.Factory()->CreateObject(object.name.c_str(), iid, object.creators.empty() ? nullptr : parent.Get()));
         return created;
     }
 
     // The object at path made as a settings probe; its attribute name.
-    std::string Setting(const std::string& path, const char* name) {
+    std::string Setting(const std::string& path, const char* name)
+    {
         for (const CObjectElement& object : Objects()) {
             if (object.path != path) continue;
             ulmarsh::IFactory* factory = host.Factory();
@@ -130,7 +137,8 @@ protected:
     CFrameworkHost host;
 };
 
-TEST_F(BuiltInConfiguration, EveryObjectIsCreatedByItsName) {
+TEST_F(BuiltInConfiguration, EveryObjectIsCreatedByItsName)
+{
     const std::vector<CObjectElement> objects = Objects();
     EXPECT_EQ(76u, objects.size());
     for (const CObjectElement& object : objects) {
@@ -144,18 +152,19 @@ TEST_F(BuiltInConfiguration, EveryObjectIsCreatedByItsName) {
     }
 }
 
-TEST_F(BuiltInConfiguration, PlaceholdersResolve) {
+TEST_F(BuiltInConfiguration, PlaceholdersResolve)
+{
     EXPECT_EQ("https://pc.loyalty.invalid:4443/ping.html", Setting("Factory/QOR/Morvane", "EchoURL"));
     EXPECT_EQ("60", Setting("Factory/QOR/Morvane", "MinCheckOnlinePeriod"));
     EXPECT_EQ("", Setting("Factory/QOR/Morvane/Win32Crypto", "NweGpkPin"));
-    EXPECT_EQ(host.Profile().PathWithSlash() + "base/qor.db3",
-              Setting("Factory/QOR/KestrinDbClient/QorDb", "dbpath"));
+    EXPECT_EQ(host.Profile().PathWithSlash() + "base/qor.db3", Setting("Factory/QOR/KestrinDbClient/QorDb", "dbpath"));
     EXPECT_EQ("10000", Setting("Factory/QOR/BatchLoader/BatchLoaderDbClient", "RowLimit"));
     EXPECT_EQ("CN=Loyalty Test CA,O=Loyalty Centre,C=RU", Setting("Factory/QOR", "CertIssuerName"));
     EXPECT_EQ("8388608", Setting("Factory/ChequeBuilder", "MemoryLimit"));
 }
 
-TEST(BuiltInTexts, AreAsciiWithTheirDeclaration) {
+TEST(BuiltInTexts, AreAsciiWithTheirDeclaration)
+{
     for (const char* text : {szDefaultAppConfig, szDefaultEnvVars}) {
         EXPECT_EQ(0, std::string(text).find("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"));
         for (const char* c = text; *c != '\0'; ++c) ASSERT_LT(static_cast<unsigned char>(*c), 0x80);

@@ -29,27 +29,32 @@ using test_support::CLogCapture;
 namespace {
 
 // The stand-in core's lines so far.
-int StubLines(const CLogCapture& log, const std::string& text) {
+int StubLines(const CLogCapture& log, const std::string& text)
+{
     int count = 0;
     for (const std::string& line : log.TextsOf("stub_kestrin")) count += line == text ? 1 : 0;
     return count;
 }
 
-class KitAccess : public ::testing::Test {
+class KitAccess : public ::testing::Test
+{
 protected:
     CToolSettings settings;
     CLogCapture log;
 
     // Every core made is gone, and with the last one the framework.
-    void ExpectAllGone() {
+    void ExpectAllGone()
+    {
         EXPECT_GT(StubLines(log, "created"), 0);
         EXPECT_EQ(StubLines(log, "created"), StubLines(log, "destroyed")) << log.All();
         EXPECT_FALSE(tessik_test::FrameworkLoaded());
     }
 };
 
-TEST_F(KitAccess, EachWayReachesTheCore) {
-    struct CWay {
+TEST_F(KitAccess, EachWayReachesTheCore)
+{
+    struct CWay
+    {
         int type;
         bool linqor;
     };
@@ -66,7 +71,8 @@ TEST_F(KitAccess, EachWayReachesTheCore) {
     }
 }
 
-TEST_F(KitAccess, SeveralEmbeddedKitsShareOneBoot) {
+TEST_F(KitAccess, SeveralEmbeddedKitsShareOneBoot)
+{
     {
         CEmbeddedQorObject first, second;
         EXPECT_EQ(first.GetVersion(), second.GetVersion());
@@ -75,8 +81,10 @@ TEST_F(KitAccess, SeveralEmbeddedKitsShareOneBoot) {
     ExpectAllGone();
 }
 
-TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
-    struct CRow {
+TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore)
+{
+    struct CRow
+    {
         std::string partner;
         std::string expected;
     };
@@ -98,15 +106,17 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore) {
         EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
         // Each missing attribute is named, in the table's order.
         const std::vector<std::string> warnings = {
-            "Warning: Location attribute not found",         "Warning: KeyFilePath attribute not found",
-            "Warning: CertFilePath attribute not found",     "Warning: ConnectionString attribute not found",
-            "Warning: ProxyHost attribute not found",        "Warning: ProxyUserId attribute not found"};
+            "Warning: Location attribute not found",     "Warning: KeyFilePath attribute not found",
+            "Warning: CertFilePath attribute not found", "Warning: ConnectionString attribute not found",
+            "Warning: ProxyHost attribute not found",    "Warning: ProxyUserId attribute not found"};
         EXPECT_EQ(warnings, printed);
     }
 }
 
-TEST_F(KitAccess, SingleRunLines) {
-    struct CRow {
+TEST_F(KitAccess, SingleRunLines)
+{
+    struct CRow
+    {
         const char* what;
         std::string toolConfig;
         std::map<std::string, std::string> env;
@@ -117,17 +127,37 @@ TEST_F(KitAccess, SingleRunLines) {
     const std::string configPath = std::string(QOR_SYSCONFDIR) + "/qor/tessik.xml";
     const std::vector<CRow> rows = {
         {"all well", tessik_test::kFullToolConfig, {}, {"QOR Initialization: OK", "Echo: OK"}, true, true},
-        {"Init fails", tessik_test::kFullToolConfig, {{"StubInitResult", "-595"}},
-         {"QOR Initialization: FAILED (stub error -595)"}, false, false},
-        {"Echo fails", tessik_test::kFullToolConfig, {{"StubEchoResult", "-583"}},
-         {"QOR Initialization: OK", "Echo: FAILED (stub error -583)"}, true, false},
-        {"no QOR element", "<Other/>", {}, {"Warning: QOR element not found", "QOR Initialization: OK", "Echo: OK"},
-         true, true},
-        {"no Init element", "<QOR/>", {}, {"Warning: Init element not found", "QOR Initialization: OK", "Echo: OK"},
-         true, true},
+        {"Init fails",
+         tessik_test::kFullToolConfig,
+         {{"StubInitResult", "-595"}},
+         {"QOR Initialization: FAILED (stub error -595)"},
+         false,
+         false},
+        {"Echo fails",
+         tessik_test::kFullToolConfig,
+         {{"StubEchoResult", "-583"}},
+         {"QOR Initialization: OK", "Echo: FAILED (stub error -583)"},
+         true,
+         false},
+        {"no QOR element",
+         "<Other/>",
+         {},
+         {"Warning: QOR element not found", "QOR Initialization: OK", "Echo: OK"},
+         true,
+         true},
+        {"no Init element",
+         "<QOR/>",
+         {},
+         {"Warning: Init element not found", "QOR Initialization: OK", "Echo: OK"},
+         true,
+         true},
         {"no configuration file", "", {}, {"Error on loading configuration file " + configPath}, false, false},
-        {"configuration nested too deep", "<QOR>" + test_support::NestedXml(20000) + "</QOR>", {},
-         {"Error on loading configuration file " + configPath}, false, false},
+        {"configuration nested too deep",
+         "<QOR>" + test_support::NestedXml(20000) + "</QOR>",
+         {},
+         {"Error on loading configuration file " + configPath},
+         false,
+         false},
     };
     for (const CRow& row : rows) {
         settings.SetToolConfig(row.toolConfig);
@@ -143,15 +173,15 @@ TEST_F(KitAccess, SingleRunLines) {
                   lines[2])
             << row.what;
         EXPECT_EQ(row.tail, std::vector<std::string>(lines.begin() + 3, lines.end())) << row.what;
-        EXPECT_EQ(row.echoed ? 1 : 0, log.Count("LiteEcho terminal"))
-            << row.what;
+        EXPECT_EQ(row.echoed ? 1 : 0, log.Count("LiteEcho terminal")) << row.what;
         EXPECT_EQ(row.finalized ? 1 : 0, log.Count("UnInit terminal")) << row.what;
         ExpectAllGone();
     }
 }
 
 // liblinqor.so.1 as several threads of a host use it at once.
-TEST_F(KitAccess, LinqorFromSeveralThreads) {
+TEST_F(KitAccess, LinqorFromSeveralThreads)
+{
     void* library = dlopen(STUB_LINQOR, RTLD_NOW);
     ASSERT_NE(nullptr, library) << dlerror();
     typedef ulmarsh::Interface* (*CreateQorEx)(const char*);
@@ -186,7 +216,8 @@ TEST_F(KitAccess, LinqorFromSeveralThreads) {
     ExpectAllGone();
 }
 
-TEST_F(KitAccess, LinqorWithoutDeleteQorFailsCleanly) {
+TEST_F(KitAccess, LinqorWithoutDeleteQorFailsCleanly)
+{
     test_support::CTempDir kit;
     std::filesystem::create_directories(kit / "lib");
     std::filesystem::copy_file(TESSIK_STUB, kit / "tessik");

@@ -23,7 +23,8 @@ namespace {
 
 // Each entry of the one archive in directory as "name|content|extra field
 // in hex"; "<no archive>" when there is none.
-std::set<std::string> ReadArchive(const std::string& directory) {
+std::set<std::string> ReadArchive(const std::string& directory)
+{
     const std::string script =
         "import glob, sys, zipfile\n"
         "names = glob.glob(sys.argv[1] + '/logs-*.zip')\n"
@@ -37,7 +38,8 @@ std::set<std::string> ReadArchive(const std::string& directory) {
 }
 
 // The Unix extra field of a file changed at mtime, written by this process.
-std::string UnixField(time_t mtime) {
+std::string UnixField(time_t mtime)
+{
     struct stat info = {};
     info.st_mtime = mtime;
     const cslib::CZipArchive::UnixAttrs attrs(info);
@@ -51,17 +53,19 @@ std::string UnixField(time_t mtime) {
     return hex;
 }
 
-class LogCollection : public ::testing::Test {
+class LogCollection : public ::testing::Test
+{
 protected:
     // A profile tree: the host's log directory, two terminals' log
     // directories, a file outside any log directory, an old file, a link
     // loop and links leading outside the profile.
-    void MakeTree(const std::string& profile) {
+    void MakeTree(const std::string& profile)
+    {
         for (const auto& file : std::map<std::string, std::string>{{"log/host.log", "host"},
-                                                                  {"10/shop/1/log/a.log", "one"},
-                                                                  {"10/shop/2/log/b.log", "two"},
-                                                                  {"10/shop/2/base/qor.db3", "db"},
-                                                                  {"10/shop/2/log/old.log", "old"}}) {
+                                                                   {"10/shop/1/log/a.log", "one"},
+                                                                   {"10/shop/2/log/b.log", "two"},
+                                                                   {"10/shop/2/base/qor.db3", "db"},
+                                                                   {"10/shop/2/log/old.log", "old"}}) {
             fs::create_directories(fs::path(profile + file.first).parent_path());
             std::ofstream(profile + file.first) << file.second;
         }
@@ -76,14 +80,16 @@ protected:
         fs::create_directory_symlink(outside.Path(), profile + "10/shop/3");
     }
 
-    std::set<std::string> Collect(const std::string& answers) {
+    std::set<std::string> Collect(const std::string& answers)
+    {
         const auto run = RunTool(TESSIK_STUB, "-logs", answers, work.Path());
         EXPECT_EQ(0, run.status) << run.output;
         output = run.output;
         return ReadArchive(work.Path());
     }
 
-    std::string Entry(const std::string& name, const std::string& content) {
+    std::string Entry(const std::string& name, const std::string& content)
+    {
         return name + "|" + content + "|" + UnixField(hostInfo.st_mtime);
     }
 
@@ -94,7 +100,8 @@ protected:
     std::string output;
 };
 
-TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink) {
+TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink)
+{
     MakeTree(settings.Profile());
     const auto entries = Collect("\n\n\n\n");
     EXPECT_EQ((std::set<std::string>{Entry("log/host.log", "host"), Entry("10/shop/1/log/a.log", "one"),
@@ -104,8 +111,10 @@ TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink) {
     EXPECT_NE(std::string::npos, output.find("Enter period (by default 30 days) : Enter PartnerID filter"));
 }
 
-TEST_F(LogCollection, FiltersAndPeriodChooseFiles) {
-    struct CRow {
+TEST_F(LogCollection, FiltersAndPeriodChooseFiles)
+{
+    struct CRow
+    {
         const char* answers;
         std::set<std::string> names;
     };
@@ -127,7 +136,8 @@ TEST_F(LogCollection, FiltersAndPeriodChooseFiles) {
     }
 }
 
-TEST_F(LogCollection, AProfilePathWithAPlusIsTakenLiterally) {
+TEST_F(LogCollection, AProfilePathWithAPlusIsTakenLiterally)
+{
     const std::string var = settings.Var() / "a+b";
     std::ofstream(std::string(QOR_SYSCONFDIR) + "/qor/qor.conf") << "VAR=" << var << "\n";
     const std::string profile = var + "/lib/qor/";
@@ -137,7 +147,8 @@ TEST_F(LogCollection, AProfilePathWithAPlusIsTakenLiterally) {
     EXPECT_EQ((std::set<std::string>{"host.log|host|" + UnixField(hostInfo.st_mtime)}), Collect("\n\n\n\n")) << output;
 }
 
-TEST_F(LogCollection, ABadExpressionFailsBeforeAnyArchive) {
+TEST_F(LogCollection, ABadExpressionFailsBeforeAnyArchive)
+{
     MakeTree(settings.Profile());
     EXPECT_EQ((std::set<std::string>{"<no archive>"}), Collect("\n(\n\n\n"));
     EXPECT_TRUE(fs::is_empty(work.Path()));

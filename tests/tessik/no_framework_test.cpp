@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(NoFramework, BootFailsAndKitOperationsThrow401) {
+TEST(NoFramework, BootFailsAndKitOperationsThrow401)
+{
     tessik_test::CToolSettings settings;
     test_support::CLogCapture log;
     EXPECT_EQ(-529, app.Init(szDefaultAppConfig, szDefaultEnvVars));
@@ -28,7 +29,8 @@ TEST(NoFramework, BootFailsAndKitOperationsThrow401) {
     EXPECT_THROW(qor->Init(), ulmarsh::CException);
 }
 
-TEST(NoFramework, SingleRunPrintsTheFailureAndEnds) {
+TEST(NoFramework, SingleRunPrintsTheFailureAndEnds)
+{
     tessik_test::CToolSettings settings;
     testing::internal::CaptureStdout();
     SingleRun(IQorObject::Embedded);
@@ -38,7 +40,8 @@ TEST(NoFramework, SingleRunPrintsTheFailureAndEnds) {
     EXPECT_NE(std::string::npos, lines[1].find(ulmarsh::kNullInterfaceMessage));
 }
 
-TEST(NoFramework, NoLinqorLibraryIsTheLoadersText) {
+TEST(NoFramework, NoLinqorLibraryIsTheLoadersText)
+{
     EXPECT_THROW(CreateQorObject(IQorObject::Linqor), std::runtime_error);
 }
 

@@ -23,17 +23,18 @@ const char* const kUsage =
     "Usage: tessik.exe [-all] [-thr_test] [-thr_echo] [-thr_num num] [-period period] [-iter_num num][-rnd_term] "
     "[-com | -linqor | -core ] [-logs]";
 
-TEST(Program, RunsEndWithExitCodeZero) {
+TEST(Program, RunsEndWithExitCodeZero)
+{
     CToolSettings settings;
-    struct CRow {
+    struct CRow
+    {
         const char* what;
         std::string program;
         std::string arguments;
         std::vector<std::string> expected;  // after banner and usage
     };
     const std::vector<CRow> rows = {
-        {"no arguments, stand-in core", TESSIK_STUB, "",
-         {"Creating QOR: OK", "QOR version: 1.17.2230.1234-5678"}},
+        {"no arguments, stand-in core", TESSIK_STUB, "", {"Creating QOR: OK", "QOR version: 1.17.2230.1234-5678"}},
         {"library kit", TESSIK_STUB, "-core -linqor", {"Creating QOR: OK", "QOR version: 1.17.2230.1234-5678"}},
         // Until the core module is built, the real kit has no "QOR".
         {"real tool", TESSIK, "-thr_num", {"Creating QOR: OK"}},
@@ -48,23 +49,26 @@ TEST(Program, RunsEndWithExitCodeZero) {
         EXPECT_EQ(kBanner, lines[0]);
         EXPECT_EQ(kUsage, lines[1]);
         EXPECT_EQ(row.expected, std::vector<std::string>(lines.begin() + 2, lines.begin() + 2 + row.expected.size()))
-            << row.what << "\n" << run.output;
+            << row.what << "\n"
+            << run.output;
     }
 }
 
-TEST(Program, AllPrintsTheModuleReport) {
+TEST(Program, AllPrintsTheModuleReport)
+{
     CToolSettings settings;
     const auto lines = Lines(RunTool(TESSIK_STUB, "-all").output);
     const auto report = std::find(lines.begin(), lines.end(), "Client Files: ");
     ASSERT_NE(lines.end(), report);
     const std::vector<std::string> expected = {
-        "libulmarsh.so.1\t0.0.0", "libfennow.so.1\t0.0.0", "libmorvane.so.1\t0.0.0", "libkestrin.so.1\t0.0.0",
-        "libsorbel.so.1\t0.0.0",  "liblinqor.so.1\t1.17.2230", "libplinth.so.1\t0.0.0", ""};
+        "libulmarsh.so.1\t0.0.0", "libfennow.so.1\t0.0.0",     "libmorvane.so.1\t0.0.0", "libkestrin.so.1\t0.0.0",
+        "libsorbel.so.1\t0.0.0",  "liblinqor.so.1\t1.17.2230", "libplinth.so.1\t0.0.0",  ""};
     // The stand-in kit's lib directory holds liblinqor.so.1 alone.
     EXPECT_EQ(expected, std::vector<std::string>(report + 1, report + 1 + expected.size()));
 }
 
-TEST(Program, InitialisationTestRunsEachTesterOnItsTerminal) {
+TEST(Program, InitialisationTestRunsEachTesterOnItsTerminal)
+{
     CToolSettings settings;
     settings.LogStubToFile();
     const auto run = RunTool(TESSIK_STUB, "-thr_test -thr_num 3 -iter_num 2 -period 0");
@@ -84,18 +88,21 @@ TEST(Program, InitialisationTestRunsEachTesterOnItsTerminal) {
     }
 }
 
-TEST(Program, InitialisationTesterStopsAtAFailedInit) {
+TEST(Program, InitialisationTesterStopsAtAFailedInit)
+{
     CToolSettings settings;
     settings.SetEnv({{"StubInitResult", "-595"}});
     const auto lines = Lines(RunTool(TESSIK_STUB, "-thr_test -thr_num 2 -iter_num 3 -period 0").output);
     for (int k = 0; k < 2; ++k) {
-        const std::string failed = "0:TesterThread " + std::to_string(k) + ": QOR Initialization: FAILED (stub error -595)";
+        const std::string failed =
+            "0:TesterThread " + std::to_string(k) + ": QOR Initialization: FAILED (stub error -595)";
         EXPECT_EQ(1, std::count(lines.begin(), lines.end(), failed));
     }
     EXPECT_FALSE(HasLine(lines, "1:TesterThread 0: QOR Initialization: FAILED (stub error -595)"));
 }
 
-TEST(Program, EchoTestCountersAgree) {
+TEST(Program, EchoTestCountersAgree)
+{
     CToolSettings settings;
     settings.SetEnv({{"StubEchoDelayMs", "5"}});
     // The testers echo for the period only; on a loaded machine their start
@@ -127,7 +134,8 @@ TEST(Program, EchoTestCountersAgree) {
     }
 }
 
-TEST(Program, ExportsItsGlobalData) {
+TEST(Program, ExportsItsGlobalData)
+{
     const auto symbols = test_support::ExportedSymbols(TESSIK);
     const std::set<std::string> defined(symbols.begin(), symbols.end());
     for (const char* name : {"app", "bVerbose", "szFiles", "szServerFiles", "CoreDLL", "crc32tab"})
@@ -136,7 +144,8 @@ TEST(Program, ExportsItsGlobalData) {
               test_support::ExportedSymbols(REAL_LINQOR));
 }
 
-TEST(Program, ConsoleLocaleKeepsTheDecimalPoint) {
+TEST(Program, ConsoleLocaleKeepsTheDecimalPoint)
+{
     SetConsoleLocale();
     EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
     EXPECT_STREQ("ru_RU.koi8-r", std::setlocale(LC_CTYPE, nullptr)) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";

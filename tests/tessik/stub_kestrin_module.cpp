@@ -19,7 +19,8 @@ namespace loyalty {
 namespace {
 
 template <class Result>
-Result NoAnswer() {
+Result NoAnswer()
+{
     if constexpr (std::is_reference_v<Result>) {
         static std::remove_reference_t<Result> none{};
         return none;
@@ -32,10 +33,14 @@ Result NoAnswer() {
 // that the stand-in states only the few the tool calls.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-class CKestrinDefaults : public IKestrin {
+class CKestrinDefaults : public IKestrin
+{
 public:
 #define KESTRIN_OPERATION(result, name, parameters) \
-    result name parameters override { return NoAnswer<result>(); }
+    result name parameters override                 \
+    {                                               \
+        return NoAnswer<result>();                  \
+    }
 #include "kestrin_operations.def"
 #undef KESTRIN_OPERATION
 };
@@ -46,13 +51,16 @@ public:
 
 namespace {
 
-class CStubKestrin : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<loyalty::CKestrinDefaults> {
+class CStubKestrin : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<loyalty::CKestrinDefaults>
+{
 public:
     static constexpr const char* TypeId = STUB_KESTRIN_TYPE_ID;
 
     explicit CStubKestrin(ulmarsh::ISysObject* node)
-        : CObjectEx(node), CInterfaceImpl<loyalty::CKestrinDefaults>(node),
-          m_logger(log4cplus::Logger::getInstance("stub_kestrin")) {
+        : CObjectEx(node),
+          CInterfaceImpl<loyalty::CKestrinDefaults>(node),
+          m_logger(log4cplus::Logger::getInstance("stub_kestrin"))
+    {
         Log("created");
     }
     ~CStubKestrin() override { Log("destroyed"); }
@@ -60,7 +68,8 @@ public:
     int SetConnectionString(const char* text) override { return Set("ConnectionString", text); }
     int SetConnectTimeout(int seconds) override { return Set("ConnectTimeout", std::to_string(seconds)); }
     int SetSendRecvTimeout(int seconds) override { return Set("SendRecvTimeout", std::to_string(seconds)); }
-    int SetTerminal(const char* text) override {
+    int SetTerminal(const char* text) override
+    {
         m_terminal = text;
         return Set("Terminal", text);
     }
@@ -77,11 +86,13 @@ public:
 
     int Init() override { return Call("Init", "InitResult"); }
     int UnInit() override { return Call("UnInit", "UnInitResult"); }
-    int LiteEcho() override {
+    int LiteEcho() override
+    {
         usleep(static_cast<useconds_t>(GetIntAttribute("EchoDelayMs", 0)) * 1000);
         return Call("LiteEcho", "EchoResult");
     }
-    const char* GetErrorMessage(int code) override {
+    const char* GetErrorMessage(int code) override
+    {
         m_message = "stub error " + std::to_string(code);
         return m_message.c_str();
     }
@@ -89,12 +100,14 @@ public:
 
 private:
     void Log(const std::string& text) { m_logger.log(ulmarsh::LOG_INF, text); }
-    int Set(const char* name, const std::string& value) {
+    int Set(const char* name, const std::string& value)
+    {
         Log(std::string(name) + "=" + value);
         return 0;
     }
     // "<name> terminal <terminal>" logged; the configured result returned.
-    int Call(const char* name, const char* result) {
+    int Call(const char* name, const char* result)
+    {
         Log(std::string(name) + " terminal " + m_terminal);
         return GetIntAttribute(result, 0);
     }
@@ -104,7 +117,8 @@ private:
     std::string m_message;
 };
 
-class CStubModule : public ulmarsh::CUserModule {
+class CStubModule : public ulmarsh::CUserModule
+{
 public:
     CStubModule() { AddClass<CStubKestrin>(); }
 };

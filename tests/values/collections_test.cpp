@@ -21,27 +21,32 @@ namespace {
 const wchar_t* const kHelloWide = L"Привет";
 const char* const kHelloUtf8 = "Привет";
 
-class CollectionsTest : public ::testing::Test {
+class CollectionsTest : public ::testing::Test
+{
 protected:
-    SI<ulmarsh::IStringCollection> Strings(std::initializer_list<const char*> texts) {
+    SI<ulmarsh::IStringCollection> Strings(std::initializer_list<const char*> texts)
+    {
         SI<ulmarsh::IStringCollection> list =
             factory.Create<ulmarsh::IStringCollection>(ulmarsh::kStringCollectionTypeId);
         for (const char* text : texts) list->Add(text);
         return list;
     }
-    SI<ulmarsh::IWStringCollection> WStrings(std::initializer_list<const wchar_t*> texts) {
+    SI<ulmarsh::IWStringCollection> WStrings(std::initializer_list<const wchar_t*> texts)
+    {
         SI<ulmarsh::IWStringCollection> list =
             factory.Create<ulmarsh::IWStringCollection>(ulmarsh::kWStringCollectionTypeId);
         for (const wchar_t* text : texts) list->Add(text);
         return list;
     }
-    SI<ulmarsh::IStringPair> Pair(const char* name, const char* value) {
+    SI<ulmarsh::IStringPair> Pair(const char* name, const char* value)
+    {
         SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
         pair->SetName(name);
         pair->SetValue(value);
         return pair;
     }
-    SI<ulmarsh::IObjectCollection> Objects(std::initializer_list<ulmarsh::Interface*> items) {
+    SI<ulmarsh::IObjectCollection> Objects(std::initializer_list<ulmarsh::Interface*> items)
+    {
         SI<ulmarsh::IObjectCollection> list =
             factory.Create<ulmarsh::IObjectCollection>(ulmarsh::kObjectCollectionTypeId);
         for (ulmarsh::Interface* item : items) list->Add(item);
@@ -49,13 +54,15 @@ protected:
     }
     // The object's XML form as the factory saves it: the whole document as
     // it is stored, in stream form.
-    std::string Saved(ulmarsh::Interface* object, int flags = 0) {
+    std::string Saved(ulmarsh::Interface* object, int flags = 0)
+    {
         SI<ulmarsh::IXml> xml;
         xml.Attach(factory.SaveObjectToXml("Root", SI<ulmarsh::ISerializible2Xml>(object), flags));
         return xml.Get() != nullptr ? xml->GetXmlText(0) : "<none>";
     }
     // The object restored from its saved form's text.
-    SI<ulmarsh::Interface> Restored(const std::string& text) {
+    SI<ulmarsh::Interface> Restored(const std::string& text)
+    {
         SI<ulmarsh::IXml> xml = factory.Parse(text);
         SI<ulmarsh::Interface> object;
         if (xml.Get() != nullptr) object.Attach(factory.RestoreObjectFromXml(xml, nullptr));
@@ -65,26 +72,33 @@ protected:
     test_support::CXmlFakeFactory factory;
 };
 
-std::vector<std::string> Texts(ulmarsh::IStringCollection* list) {
+std::vector<std::string> Texts(ulmarsh::IStringCollection* list)
+{
     std::vector<std::string> texts;
     for (int i = 0; i < list->GetCount(); ++i) texts.push_back(list->GetAt(i));
     return texts;
 }
 
-std::vector<std::wstring> Texts(ulmarsh::IWStringCollection* list) {
+std::vector<std::wstring> Texts(ulmarsh::IWStringCollection* list)
+{
     std::vector<std::wstring> texts;
     for (int i = 0; i < list->GetCount(); ++i) texts.push_back(list->GetAt(i));
     return texts;
 }
 
 // A saved document: the declaration, then the element.
-std::string Document(const std::string& element) {
+std::string Document(const std::string& element)
+{
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>" + element;
 }
 
-std::string ClassEnvelope(const char* typeId) { return std::string("class_id=\"") + typeId + "\" version=\"1\""; }
+std::string ClassEnvelope(const char* typeId)
+{
+    return std::string("class_id=\"") + typeId + "\" version=\"1\"";
+}
 
-TEST_F(CollectionsTest, StringListsKeepTextsInOrder) {
+TEST_F(CollectionsTest, StringListsKeepTextsInOrder)
+{
     SI<ulmarsh::IStringCollection> list = Strings({"a", nullptr, "b"});
     EXPECT_EQ((std::vector<std::string>{"a", "", "b"}), Texts(list));
     EXPECT_EQ(nullptr, list->GetAt(-1));
@@ -97,7 +111,8 @@ TEST_F(CollectionsTest, StringListsKeepTextsInOrder) {
     EXPECT_EQ(nullptr, wide->GetAt(2));
 }
 
-TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList) {
+TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList)
+{
     SI<ulmarsh::IStringCollection> list = Strings({"a", "b & <c>"});
     const std::string saved = Saved(list);
     EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
@@ -117,7 +132,8 @@ TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList) {
 
     // An element without "value" keeps its place as an empty text; other
     // children are not texts of the list.
-    SI<ulmarsh::IXml> odd = factory.Parse("<d><string value=\"1\"/><other value=\"2\"/><string/><string value=\"3\"/></d>");
+    SI<ulmarsh::IXml> odd =
+        factory.Parse("<d><string value=\"1\"/><other value=\"2\"/><string/><string value=\"3\"/></d>");
     SI<ulmarsh::ISerializible2Xml>(target)->LoadFromXml(odd);
     EXPECT_EQ((std::vector<std::string>{"1", "", "3"}), Texts(target));
     SI<ulmarsh::IXml> none = factory.Parse("<d/>");
@@ -125,18 +141,20 @@ TEST_F(CollectionsTest, StringListXmlFormAndLoadReplacesTheList) {
     EXPECT_EQ(0, target->GetCount());
 }
 
-TEST_F(CollectionsTest, WideStringListIsUtf8InXml) {
+TEST_F(CollectionsTest, WideStringListIsUtf8InXml)
+{
     SI<ulmarsh::IWStringCollection> list = WStrings({kHelloWide, L"ok"});
     const std::string saved = Saved(list);
-    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kWStringCollectionTypeId) +
-                       "><ObjectData><string value=\"" + kHelloUtf8 + "\" /><string value=\"ok\" /></ObjectData></Root>"),
+    EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kWStringCollectionTypeId) + "><ObjectData><string value=\"" +
+                       kHelloUtf8 + "\" /><string value=\"ok\" /></ObjectData></Root>"),
               saved);
     SI<ulmarsh::IWStringCollection> restored(Restored(saved));
     ASSERT_NE(nullptr, restored.Get());
     EXPECT_EQ((std::vector<std::wstring>{kHelloWide, L"ok"}), Texts(restored));
 }
 
-TEST_F(CollectionsTest, ObjectListHoldsItsItems) {
+TEST_F(CollectionsTest, ObjectListHoldsItsItems)
+{
     SI<ulmarsh::IObjectCollection> list = Objects({});
     ulmarsh::Interface* item = nullptr;
     {
@@ -161,7 +179,8 @@ TEST_F(CollectionsTest, ObjectListHoldsItsItems) {
     EXPECT_EQ(0, item->Release());
 }
 
-TEST_F(CollectionsTest, ObjectListSavesOnlyItemsWithAnXmlForm) {
+TEST_F(CollectionsTest, ObjectListSavesOnlyItemsWithAnXmlForm)
+{
     SI<ulmarsh::IObjectCollection> list = Objects({Strings({"a"}), Pair("n", "v"), nullptr});
     EXPECT_EQ(Document("<Root " + ClassEnvelope(ulmarsh::kObjectCollectionTypeId) + "><ObjectData><item " +
                        ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
@@ -170,7 +189,8 @@ TEST_F(CollectionsTest, ObjectListSavesOnlyItemsWithAnXmlForm) {
     EXPECT_EQ(3, list->GetCount());
 }
 
-TEST_F(CollectionsTest, NestedListsRoundTripThroughXml) {
+TEST_F(CollectionsTest, NestedListsRoundTripThroughXml)
+{
     SI<ulmarsh::IObjectCollection> inner = Objects({WStrings({kHelloWide}), Strings({}), Objects({})});
     SI<ulmarsh::IObjectCollection> outer = Objects({Strings({"a", "b"}), inner, Pair("skipped", "")});
     const std::string saved = Saved(outer);
@@ -189,14 +209,19 @@ TEST_F(CollectionsTest, NestedListsRoundTripThroughXml) {
     EXPECT_EQ(saved, Saved(restored));
 }
 
-TEST_F(CollectionsTest, ObjectListLoadReplacesItsItemsAndSkipsWhatCannotBeRestored) {
-    const std::string unknown = "<Root " + ClassEnvelope(ulmarsh::kObjectCollectionTypeId) +
-                                "><ObjectData>"
-                                "<item class_id=\"00000000-0000-0000-0000-000000000000\" version=\"1\"><ObjectData/></item>"
-                                "<item " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
-                                "><ObjectData><string value=\"kept\"/></ObjectData></item>"
-                                "<item " + ClassEnvelope(ulmarsh::kStringCollectionTypeId) + "/>"
-                                "</ObjectData></Root>";
+TEST_F(CollectionsTest, ObjectListLoadReplacesItsItemsAndSkipsWhatCannotBeRestored)
+{
+    const std::string unknown =
+        "<Root " + ClassEnvelope(ulmarsh::kObjectCollectionTypeId) +
+        "><ObjectData>"
+        "<item class_id=\"00000000-0000-0000-0000-000000000000\" version=\"1\"><ObjectData/></item>"
+        "<item " +
+        ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
+        "><ObjectData><string value=\"kept\"/></ObjectData></item>"
+        "<item " +
+        ClassEnvelope(ulmarsh::kStringCollectionTypeId) +
+        "/>"
+        "</ObjectData></Root>";
     SI<ulmarsh::IObjectCollection> list = Objects({Pair("old", "")});
     SI<ulmarsh::IXml> xml = factory.Parse(unknown);
     ASSERT_TRUE(xml->FirstChild("ObjectData"));
@@ -211,7 +236,8 @@ TEST_F(CollectionsTest, ObjectListLoadReplacesItsItemsAndSkipsWhatCannotBeRestor
     EXPECT_EQ(nullptr, bare.Get());
 }
 
-TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
+TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned)
+{
     SI<ulmarsh::IObjectCollection> source = Objects({Pair("1", "one"), Objects({Pair("2", "two")})});
     SI<ulmarsh::IObjectCollection> target = Objects({Pair("0", "zero")});
     EXPECT_TRUE(SI<ulmarsh::IClonable>(source)->CopyTo(SI<ulmarsh::Interface>(target)));
@@ -247,7 +273,8 @@ TEST_F(CollectionsTest, CopyAppendsClonesUntilAnItemCannotBeCloned) {
 
 // A clone that comes back empty would leave a hole in the copy: the copy fails
 // there instead of reporting success.
-TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty) {
+TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty)
+{
     // A pair made outside any factory cannot be cloned.
     test_support::CFakeSysObject* node = new test_support::CFakeSysObject("", nullptr, nullptr, 0);
     node->SetClassId(ulmarsh::kStringPairTypeId);
@@ -265,7 +292,8 @@ TEST_F(CollectionsTest, CopyFailsWhenACloneComesBackEmpty) {
 
 // A factory that cannot create the clone at all makes the item's clone throw;
 // the exception reaches the caller of the copy.
-TEST_F(CollectionsTest, CopyPassesOnAFailedCreation) {
+TEST_F(CollectionsTest, CopyPassesOnAFailedCreation)
+{
     SI<ulmarsh::IObjectCollection> source = Objects({Pair("1", "one")});
     SI<ulmarsh::IObjectCollection> target = Objects({});
     ulmarsh::Creator pairs = factory.OverrideClass(ulmarsh::kStringPairTypeId, nullptr);
@@ -275,7 +303,8 @@ TEST_F(CollectionsTest, CopyPassesOnAFailedCreation) {
     factory.RegisterClass(ulmarsh::kStringPairTypeId, pairs);
 }
 
-TEST_F(CollectionsTest, CopyIntoSomethingElseThrows) {
+TEST_F(CollectionsTest, CopyIntoSomethingElseThrows)
+{
     SI<ulmarsh::IObjectCollection> source = Objects({Pair("1", "one")});
     SI<ulmarsh::Interface> notAList(Strings({}));
     try {
@@ -290,7 +319,8 @@ TEST_F(CollectionsTest, CopyIntoSomethingElseThrows) {
 
 // String lists are cloned too, so that an object holding one (a product
 // group's products) can be cloned.
-TEST_F(CollectionsTest, CloneOfAListIsDeep) {
+TEST_F(CollectionsTest, CloneOfAListIsDeep)
+{
     SI<ulmarsh::IObjectCollection> source =
         Objects({Pair("1", "one"), Objects({Pair("2", "two")}), Strings({"a", "b"}), WStrings({kHelloWide})});
     SI<ulmarsh::IObjectCollection> clone(SI<ulmarsh::IClonable>(source)->Clone());
@@ -309,7 +339,8 @@ TEST_F(CollectionsTest, CloneOfAListIsDeep) {
 
 }  // namespace
 
-TEST_F(CollectionsTest, NullDocumentIsRefusedAndTheListKept) {
+TEST_F(CollectionsTest, NullDocumentIsRefusedAndTheListKept)
+{
     SI<ulmarsh::IStringCollection> strings = Strings({"a"});
     SI<ulmarsh::IWStringCollection> wide = WStrings({kHelloWide});
     SI<ulmarsh::IObjectCollection> objects = Objects({Strings({"b"})});

@@ -28,7 +28,8 @@ using ulmarsh::SI;
 namespace {
 
 template <class... I>
-constexpr bool OnlyATable() {
+constexpr bool OnlyATable()
+{
     return ((sizeof(I) == sizeof(void*) && std::is_polymorphic<I>::value) && ...);
 }
 static_assert(OnlyATable<ulmarsh::IString, ulmarsh::IWString, ulmarsh::IStringPair, ulmarsh::IWStringPair,
@@ -36,12 +37,14 @@ static_assert(OnlyATable<ulmarsh::IString, ulmarsh::IWString, ulmarsh::IStringPa
                          ulmarsh::ILogWriter, ulmarsh::ILogWriter_V3>(),
               "an interface declares data");
 
-class InterfaceLayoutTest : public ::testing::Test {
+class InterfaceLayoutTest : public ::testing::Test
+{
 protected:
     test_support::CXmlFakeFactory factory;
 };
 
-TEST_F(InterfaceLayoutTest, IdentifiersAreTheSystemsOwn) {
+TEST_F(InterfaceLayoutTest, IdentifiersAreTheSystemsOwn)
+{
     const std::pair<const char*, const char*> ids[] = {
         {ulmarsh::IString::IID, "ulmarsh::IString"},
         {ulmarsh::IWString::IID, "ulmarsh::IWString"},
@@ -55,7 +58,8 @@ TEST_F(InterfaceLayoutTest, IdentifiersAreTheSystemsOwn) {
     for (const auto& id : ids) EXPECT_STREQ(id.second, id.first);
 }
 
-TEST_F(InterfaceLayoutTest, TextsGetThenSet) {
+TEST_F(InterfaceLayoutTest, TextsGetThenSet)
+{
     SI<ulmarsh::IString> text = factory.Create<ulmarsh::IString>(ulmarsh::kStringObjectTypeId);
     CallOperation<void>(text.Get(), 1, "text");
     EXPECT_STREQ("text", CallOperation<const char*>(text.Get(), 0));
@@ -65,7 +69,8 @@ TEST_F(InterfaceLayoutTest, TextsGetThenSet) {
     EXPECT_STREQ(L"wide", CallOperation<const wchar_t*>(wide.Get(), 0));
 }
 
-TEST_F(InterfaceLayoutTest, PairsGetNameSetNameGetValueSetValue) {
+TEST_F(InterfaceLayoutTest, PairsGetNameSetNameGetValueSetValue)
+{
     SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
     CallOperation<void>(pair.Get(), 1, "name");
     CallOperation<void>(pair.Get(), 3, "value");
@@ -80,7 +85,8 @@ TEST_F(InterfaceLayoutTest, PairsGetNameSetNameGetValueSetValue) {
 }
 
 // Add, Clear, GetAt, GetCount for all three lists.
-TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount) {
+TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount)
+{
     SI<ulmarsh::IStringCollection> texts = factory.Create<ulmarsh::IStringCollection>(ulmarsh::kStringCollectionTypeId);
     CallOperation<void>(texts.Get(), 0, "a");
     CallOperation<void>(texts.Get(), 0, "b");
@@ -108,7 +114,8 @@ TEST_F(InterfaceLayoutTest, ListsAddClearGetAtGetCount) {
 }
 
 // Write; WriteDeferred, DiscardDeferred, FlushDeferred.
-TEST_F(InterfaceLayoutTest, LogWriterOperations) {
+TEST_F(InterfaceLayoutTest, LogWriterOperations)
+{
     test_support::CTempDir dir;
     test_support::CFakeSysObject* node = factory.NewClassNode(ulmarsh::kLogWriterTypeId);
     node->SetAttribute("logpath", dir.Path());

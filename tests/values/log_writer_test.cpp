@@ -29,22 +29,26 @@ using test_support::ReadFile;
 namespace {
 
 // The writer with its clock in the test's hand.
-class CClockedLogWriter : public CLogWriter {
+class CClockedLogWriter : public CLogWriter
+{
 public:
     using CLogWriter::CLogWriter;
     using CLogWriter::WriteAt;
 };
 
 // Times of 9 and 10 February 2016.
-ulmarsh::CDateTime Feb9(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+ulmarsh::CDateTime Feb9(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms)
+{
     return ulmarsh::CDateTime(2016, 2, 9, hour, minute, second, ms);
 }
-ulmarsh::CDateTime Feb10(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms) {
+ulmarsh::CDateTime Feb10(std::uint16_t hour, std::uint16_t minute, std::uint16_t second, std::uint16_t ms)
+{
     return ulmarsh::CDateTime(2016, 2, 10, hour, minute, second, ms);
 }
 
 // The thread column of the calling thread's records.
-std::string ThreadColumn() {
+std::string ThreadColumn()
+{
     char buffer[16];
     snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(static_cast<std::uint32_t>(pthread_self())));
     return buffer;
@@ -52,9 +56,11 @@ std::string ThreadColumn() {
 
 // A writer created as the factory creates it: constructed on its node, first
 // reference, OnCreate.
-class CWriterHolder {
+class CWriterHolder
+{
 public:
-    CWriterHolder(test_support::CXmlFakeFactory& factory, const char* logPath) {
+    CWriterHolder(test_support::CXmlFakeFactory& factory, const char* logPath)
+    {
         test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
         if (logPath != nullptr) node->SetAttribute("logpath", logPath);
         Create(node);
@@ -62,14 +68,16 @@ public:
     // Takes over the caller's reference on node.
     explicit CWriterHolder(ulmarsh::ISysObject* node) { Create(node); }
     ~CWriterHolder() { Release(); }
-    void Release() {
+    void Release()
+    {
         if (m_writer != nullptr) m_writer->CObject::Release();
         m_writer = nullptr;
     }
     CClockedLogWriter* operator->() const { return m_writer; }
 
 private:
-    void Create(ulmarsh::ISysObject* node) {
+    void Create(ulmarsh::ISysObject* node)
+    {
         m_writer = new ulmarsh::CObjectWrapper<CClockedLogWriter>(node);
         node->Release();
         m_writer->CObject::AddRef();
@@ -81,15 +89,18 @@ private:
 
 // Runs tasks on one thread of its own that lives as long as the object, so
 // that two such workers are surely two threads.
-class CWorker {
+class CWorker
+{
 public:
     CWorker() : m_thread([this] { Loop(); }) {}
-    ~CWorker() {
+    ~CWorker()
+    {
         Run(nullptr);
         m_thread.join();
     }
     // Runs task on the worker and waits for it; NULL ends the worker.
-    void Run(std::function<void()> task) {
+    void Run(std::function<void()> task)
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_task = std::move(task);
         m_stop = !m_task;
@@ -97,14 +108,16 @@ public:
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_pending; });
     }
-    std::string Column() {
+    std::string Column()
+    {
         std::string column;
         Run([&column] { column = ThreadColumn(); });
         return column;
     }
 
 private:
-    void Loop() {
+    void Loop()
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_changed.wait(lock, [this] { return m_pending; });
@@ -128,7 +141,8 @@ private:
 };
 
 // How many of this process's descriptors are open on files under dir.
-int OpenFilesUnder(const std::string& dir) {
+int OpenFilesUnder(const std::string& dir)
+{
     int count = 0;
     DIR* fds = opendir("/proc/self/fd");
     while (dirent* entry = readdir(fds)) {
@@ -143,25 +157,25 @@ int OpenFilesUnder(const std::string& dir) {
     return count;
 }
 
-class LogWriterTest : public ::testing::Test {
+class LogWriterTest : public ::testing::Test
+{
 protected:
     test_support::CXmlFakeFactory factory;
     CTempDir dir;
 };
 
-TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName) {
-    struct Row {
+TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName)
+{
+    struct Row
+    {
         std::string logPath;  // relative to the temp dir; "-" for no setting
         std::string logName;
         std::string file;  // relative to the temp dir
     };
     const std::vector<Row> rows = {
-        {"logs", "core", "logs/160209_core.log"},
-        {"logs/", "core", "logs/160209_core.log"},
-        {"-", "core", "160209_core.log"},
-        {"logs", "C:/drive/app", "C:/drive/160209_app"},
-        {"logs", "C:\\app", "C:\\160209_app"},
-        {"logs", "C:app", "C:app"},
+        {"logs", "core", "logs/160209_core.log"}, {"logs/", "core", "logs/160209_core.log"},
+        {"-", "core", "160209_core.log"},         {"logs", "C:/drive/app", "C:/drive/160209_app"},
+        {"logs", "C:\\app", "C:\\160209_app"},    {"logs", "C:app", "C:app"},
     };
     // Names without a directory of their own are relative to the working
     // directory.
@@ -184,7 +198,8 @@ TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName) {
 
 // The setting is read through the real configuration node, so its
 // placeholders are filled from the environment variables up the parents.
-TEST_F(LogWriterTest, LogPathPlaceholdersAreFilled) {
+TEST_F(LogWriterTest, LogPathPlaceholdersAreFilled)
+{
     ulmarsh::CSysObject* root = new ulmarsh::CSysObject("Factory", "", nullptr, nullptr, nullptr);
     root->SetEnvVar("profile", dir.Path().c_str());
     ulmarsh::CSysObject* node = new ulmarsh::CSysObject("LogWriter", CLogWriter::TypeId, root, nullptr, nullptr);
@@ -199,17 +214,19 @@ TEST_F(LogWriterTest, LogPathPlaceholdersAreFilled) {
     EXPECT_EQ("\r\n2016/02/09 10:00:00.000 " + ThreadColumn() + " 0 x", ReadFile(dir / "log/160209_core.log"));
 }
 
-TEST_F(LogWriterTest, RecordsAreTimeThreadNumberAndTextAsGiven) {
+TEST_F(LogWriterTest, RecordsAreTimeThreadNumberAndTextAsGiven)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "Init done", 0, Feb9(14, 3, 7, 45));
     writer->WriteAt("core", "100% %s %n\r\nnext line", 0, Feb9(14, 3, 7, 46));
     const std::string thread = ThreadColumn();
-    EXPECT_EQ("\r\n2016/02/09 14:03:07.045 " + thread + " 0 Init done" +
-                  "\r\n2016/02/09 14:03:07.046 " + thread + " 1 100% %s %n\r\nnext line",
+    EXPECT_EQ("\r\n2016/02/09 14:03:07.045 " + thread + " 0 Init done" + "\r\n2016/02/09 14:03:07.046 " + thread +
+                  " 1 100% %s %n\r\nnext line",
               ReadFile(dir / "160209_core.log"));
 }
 
-TEST_F(LogWriterTest, EveryTextUsesUpARunningNumber) {
+TEST_F(LogWriterTest, EveryTextUsesUpARunningNumber)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "a", 0, Feb9(10, 0, 0, 0));
     writer->WriteAt("core", "b", 1, Feb9(10, 0, 0, 1));
@@ -223,7 +240,8 @@ TEST_F(LogWriterTest, EveryTextUsesUpARunningNumber) {
     EXPECT_EQ("\r\n2016/02/09 10:00:00.002 " + thread + " 2 c", ReadFile(dir / "160209_other.log"));
 }
 
-TEST_F(LogWriterTest, DeferredRecordsBelongToTheirThread) {
+TEST_F(LogWriterTest, DeferredRecordsBelongToTheirThread)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     CWorker first, second;
     first.Run([&] {
@@ -244,7 +262,8 @@ TEST_F(LogWriterTest, DeferredRecordsBelongToTheirThread) {
     EXPECT_EQ(expected, ReadFile(dir / "160209_core.log"));
 }
 
-TEST_F(LogWriterTest, DeferredRecordGoesToTheDayItWasGiven) {
+TEST_F(LogWriterTest, DeferredRecordGoesToTheDayItWasGiven)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "late", 1, Feb9(23, 59, 59, 999));
     writer->WriteAt("core", "early", 0, Feb10(0, 0, 0, 1));
@@ -256,7 +275,8 @@ TEST_F(LogWriterTest, DeferredRecordGoesToTheDayItWasGiven) {
               ReadFile(dir / "160210_core.log"));
 }
 
-TEST_F(LogWriterTest, FilesStayOpenForTheDayAndCloseWhenItChanges) {
+TEST_F(LogWriterTest, FilesStayOpenForTheDayAndCloseWhenItChanges)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "1", 0, Feb9(10, 0, 0, 0));
     writer->WriteAt("soap", "2", 0, Feb9(10, 0, 0, 1));
@@ -270,7 +290,8 @@ TEST_F(LogWriterTest, FilesStayOpenForTheDayAndCloseWhenItChanges) {
 
 // Threads writing at once: every record whole on its own line, every number
 // used once, each thread's records in the order it gave them.
-TEST_F(LogWriterTest, RecordsOfConcurrentThreadsStayWhole) {
+TEST_F(LogWriterTest, RecordsOfConcurrentThreadsStayWhole)
+{
     const int threads = 4, perThread = 250;
     CWriterHolder writer(factory, dir.Path().c_str());
     std::vector<std::thread> writers;
@@ -305,7 +326,8 @@ TEST_F(LogWriterTest, RecordsOfConcurrentThreadsStayWhole) {
     EXPECT_EQ("", std::regex_replace(content, record, ""));
 }
 
-TEST_F(LogWriterTest, RecordThatCannotBeWrittenIsLostAndTheNextTriesAgain) {
+TEST_F(LogWriterTest, RecordThatCannotBeWrittenIsLostAndTheNextTriesAgain)
+{
     const std::string missing = dir / "missing";
     CWriterHolder writer(factory, missing.c_str());
     writer->WriteAt("core", "lost", 0, Feb9(10, 0, 0, 0));
@@ -315,22 +337,27 @@ TEST_F(LogWriterTest, RecordThatCannotBeWrittenIsLostAndTheNextTriesAgain) {
     EXPECT_EQ("\r\n2016/02/09 10:00:00.001 " + ThreadColumn() + " 1 kept", ReadFile(missing + "/160209_core.log"));
 }
 
-TEST_F(LogWriterTest, SymbolicLinkUnderALogNameIsNotFollowed) {
-    { std::ofstream(dir / "victim") << "untouched"; }
+TEST_F(LogWriterTest, SymbolicLinkUnderALogNameIsNotFollowed)
+{
+    {
+        std::ofstream(dir / "victim") << "untouched";
+    }
     std::filesystem::create_symlink(dir / "victim", dir / "160209_core.log");
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "redirected", 0, Feb9(10, 0, 0, 0));
     EXPECT_EQ("untouched", ReadFile(dir / "victim"));
 }
 
-TEST_F(LogWriterTest, PendingRecordsAreDroppedWithTheWriter) {
+TEST_F(LogWriterTest, PendingRecordsAreDroppedWithTheWriter)
+{
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "never", 1, Feb9(10, 0, 0, 0));
     writer.Release();
     EXPECT_EQ("<missing>", ReadFile(dir / "160209_core.log"));
 }
 
-TEST_F(LogWriterTest, CreatorHandsOutBothVersionsOfOneWriter) {
+TEST_F(LogWriterTest, CreatorHandsOutBothVersionsOfOneWriter)
+{
     test_support::CFakeSysObject* node = factory.NewClassNode(CLogWriter::TypeId);
     node->SetAttribute("logpath", dir.Path());
     ulmarsh::SI<ulmarsh::ILogWriter> v2;

@@ -38,12 +38,14 @@ static_assert(kIsKind<ulmarsh::CWStringPair::CValueProperty, ulmarsh::CWStrPrope
 const char* const kHelloKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";
 const wchar_t* const kHelloWide = L"Привет";
 
-class ValueObjectsTest : public ::testing::Test {
+class ValueObjectsTest : public ::testing::Test
+{
 protected:
     test_support::CXmlFakeFactory factory;
 };
 
-TEST_F(ValueObjectsTest, TextsStartEmptyAndStoreNullAsEmpty) {
+TEST_F(ValueObjectsTest, TextsStartEmptyAndStoreNullAsEmpty)
+{
     SI<ulmarsh::IString> text = factory.Create<ulmarsh::IString>(ulmarsh::kStringObjectTypeId);
     SI<ulmarsh::IWString> wide = factory.Create<ulmarsh::IWString>(ulmarsh::kWStringObjectTypeId);
     SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
@@ -81,7 +83,8 @@ TEST_F(ValueObjectsTest, TextsStartEmptyAndStoreNullAsEmpty) {
 }
 
 // The names of an object's properties, in the order of its property set.
-std::vector<std::string> PropertyNames(ulmarsh::Interface* object) {
+std::vector<std::string> PropertyNames(ulmarsh::Interface* object)
+{
     SI<ulmarsh::IPropertySet> set(object);
     std::vector<std::string> names;
     for (unsigned i = 0; i < set->GetCount(); ++i)
@@ -89,7 +92,8 @@ std::vector<std::string> PropertyNames(ulmarsh::Interface* object) {
     return names;
 }
 
-TEST_F(ValueObjectsTest, TextsAndPairsArePropertySets) {
+TEST_F(ValueObjectsTest, TextsAndPairsArePropertySets)
+{
     const std::vector<std::string> text = {"String"};
     const std::vector<std::string> pair = {"Name", "Value"};
     EXPECT_EQ(text, PropertyNames(factory.Create<ulmarsh::IString>(ulmarsh::kStringObjectTypeId)));
@@ -98,7 +102,8 @@ TEST_F(ValueObjectsTest, TextsAndPairsArePropertySets) {
     EXPECT_EQ(pair, PropertyNames(factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId)));
 }
 
-TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy) {
+TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy)
+{
     SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
     pair->SetName("Terminal");
     pair->SetValue("42");
@@ -117,7 +122,8 @@ TEST_F(ValueObjectsTest, CloneOfAPairIsAnIndependentCopy) {
     EXPECT_STREQ(kHelloWide, wideCopy->GetString());
 }
 
-TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml) {
+TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml)
+{
     SI<ulmarsh::IWStringPair> pair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
     pair->SetName(L"greeting");
     pair->SetValue(kHelloWide);
@@ -141,7 +147,8 @@ TEST_F(ValueObjectsTest, WideTextPropertiesAreKoi8InXml) {
     EXPECT_STREQ(L"", loaded->GetValue());
 }
 
-TEST_F(ValueObjectsTest, CopyBetweenTextKindsFails) {
+TEST_F(ValueObjectsTest, CopyBetweenTextKindsFails)
+{
     SI<ulmarsh::IStringPair> pair = factory.Create<ulmarsh::IStringPair>(ulmarsh::kStringPairTypeId);
     SI<ulmarsh::IWStringPair> wpair = factory.Create<ulmarsh::IWStringPair>(ulmarsh::kWStringPairTypeId);
     SI<ulmarsh::IPropertySet> narrow(pair), wide(wpair);
@@ -151,8 +158,10 @@ TEST_F(ValueObjectsTest, CopyBetweenTextKindsFails) {
 }
 
 // Each creator gives the object's main interface with exactly one reference.
-TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
-    struct Row {
+TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface)
+{
+    struct Row
+    {
         ulmarsh::Creator creator;
         const char* typeId;
         const char* interfaceId;
@@ -178,7 +187,8 @@ TEST_F(ValueObjectsTest, CreatorsHandOutTheMainInterface) {
 
 // The collections name their class themselves; the other value objects answer
 // with their node's.
-TEST_F(ValueObjectsTest, ClassIdentifiers) {
+TEST_F(ValueObjectsTest, ClassIdentifiers)
+{
     const char* collections[] = {ulmarsh::kStringCollectionTypeId, ulmarsh::kWStringCollectionTypeId,
                                  ulmarsh::kObjectCollectionTypeId};
     for (const char* typeId : collections) {

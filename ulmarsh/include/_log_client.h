@@ -20,6 +20,6 @@
 
 // Traces the enclosing scope under the name trace: "----> call" now and the
 // exit line with status and time when the scope ends.
-#define QOR_TRACE(trace, ...)                                                      \
+#define QOR_TRACE(trace, ...)                                           \
     ::ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true); \
     trace.Enter(__VA_ARGS__)

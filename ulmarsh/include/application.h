@@ -33,7 +33,8 @@ extern const char* const szDefaultEnvVars;
 
 namespace ulmarsh {
 
-class CWYRApplication {
+class CWYRApplication
+{
 public:
     // Host error codes of Init.
     static constexpr int kErrNoFramework = -529;
@@ -45,8 +46,14 @@ public:
     // directory under VAR), programName the ".logconf" file. Registers itself
     // as the process's application unless one is registered already.
     CWYRApplication(const char* profileName, const char* programName)
-        : m_profileName(profileName), m_programName(programName), m_library(nullptr), m_framework(nullptr),
-          m_factory(nullptr), m_configureLogging(1), m_refCount(0) {
+        : m_profileName(profileName),
+          m_programName(programName),
+          m_library(nullptr),
+          m_framework(nullptr),
+          m_factory(nullptr),
+          m_configureLogging(1),
+          m_refCount(0)
+    {
         instance(this);
     }
     CWYRApplication(const CWYRApplication&) = delete;
@@ -55,7 +62,8 @@ public:
     // With NULL: the registered application or NULL. Otherwise registers app
     // when none is, and returns the registered one (the first one wins; a
     // later one is logged at ERR on the root logger).
-    static CWYRApplication* instance(CWYRApplication* app) {
+    static CWYRApplication* instance(CWYRApplication* app)
+    {
         static CWYRApplication* pSingleApp = nullptr;
         if (app != nullptr) {
             if (pSingleApp == nullptr)
@@ -70,13 +78,15 @@ public:
     // The first reference boots the framework with the built-in texts. A
     // failed boot leaves the application without a factory (CreateObject then
     // gives NULL); the reference is counted all the same.
-    void AddRef() {
+    void AddRef()
+    {
         CScopedLock lock(&m_mutex);
         if (++m_refCount <= 1) Init(szDefaultAppConfig, szDefaultEnvVars);
     }
 
     // The last reference shuts the framework down.
-    void Release() {
+    void Release()
+    {
         CScopedLock lock(&m_mutex);
         if (--m_refCount == 0) Shutdown();
     }
@@ -85,7 +95,8 @@ public:
     // profile and runs the factory's Init. 0, -529 (library not loaded), -528
     // (no query_interface or no bootstrap interface), -522 (no factory) or
     // the factory's negative Init result; after a failure nothing is held.
-    int Init(const char* configText, const char* envText) {
+    int Init(const char* configText, const char* envText)
+    {
         std::string profile;
         GetVarLibDirectory(m_profileName.c_str(), profile);
         MakeDirectories(profile);
@@ -136,7 +147,8 @@ public:
     // The configured object name under the factory as interfaceId, with one
     // reference for the caller; NULL when there is no factory or it is not
     // created. The caller must hold a reference on the application.
-    Interface* CreateObject(const char* name, const char* interfaceId) {
+    Interface* CreateObject(const char* name, const char* interfaceId)
+    {
         if (m_factory == nullptr) return nullptr;
         Log(LOG_INF, (std::string("Создание объекта: ") + name + " interface: " + interfaceId).c_str());
         Interface* object = m_factory->CreateObject(name, interfaceId, nullptr);
@@ -149,7 +161,8 @@ public:
 
     // Releases object, then the application's reference that came with it.
     // Nothing for NULL.
-    void ReleaseObject(Interface* object) {
+    void ReleaseObject(Interface* object)
+    {
         if (object == nullptr) return;
         object->Release();
         Release();
@@ -157,7 +170,8 @@ public:
 
     // Shuts the factory down and lets go of what Init took; logs its four
     // lines whatever is held.
-    void Shutdown() {
+    void Shutdown()
+    {
         Log(LOG_INF, "Завершение работы приложения ");
         if (m_factory != nullptr) {
             m_factory->Shutdown();
@@ -179,7 +193,8 @@ public:
 
     // Opens the framework library through the loader's search path (the
     // host's run path); its handle, or NULL.
-    void* LoadFramework() {
+    void* LoadFramework()
+    {
         Log(LOG_INF, (std::string("Загрузка библиотеки: ") + kFrameworkLibrary).c_str());
         void* library = dlopen(kFrameworkLibrary, RTLD_LAZY);
         if (library != nullptr) {
@@ -198,11 +213,11 @@ public:
 private:
     // Configures log4cplus from "<sysconf>/<profile>/<program>.logconf" once
     // per application, with ProfilePath set to the profile directory.
-    void ConfigureLogging() {
+    void ConfigureLogging()
+    {
         if (!m_configureLogging) return;
         CWYRLogLevels::Init();
-        const std::string file =
-            std::string(QOR_SYSCONFDIR) + "/" + m_profileName + "/" + m_programName + ".logconf";
+        const std::string file = std::string(QOR_SYSCONFDIR) + "/" + m_profileName + "/" + m_programName + ".logconf";
         log4cplus::helpers::Properties properties(file);
         properties.setProperty("ProfilePath", m_profilePath);
         MakeDirectories(m_profilePath + "log");
@@ -210,13 +225,15 @@ private:
         m_configureLogging = 0;
     }
 
-    int Fail(int code) {
+    int Fail(int code)
+    {
         Shutdown();
         return code;
     }
 
     // Nothing is logged before the first Init takes the logger.
-    void Log(int level, const char* text) {
+    void Log(int level, const char* text)
+    {
         if (m_hasLogger) CLogMessage(m_logger, level, __FILE__, __LINE__).Log(text);
     }
 

@@ -16,7 +16,8 @@ namespace ulmarsh {
 
 namespace detail {
 
-inline void LogAtBoundary(const log4cplus::Logger& logger, const char* text) {
+inline void LogAtBoundary(const log4cplus::Logger& logger, const char* text)
+{
     CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s", text);
 }
 
@@ -26,7 +27,8 @@ inline void LogAtBoundary(const log4cplus::Logger& logger, const char* text) {
 // exception's own text ("%s"; the framework's CException included), anything
 // else as "неизвестная ошибка". Nothing escapes.
 template <class Body>
-int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept {
+int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept
+{
     try {
         return body();
     } catch (const CException& e) {
@@ -44,7 +46,8 @@ int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept {
 // the body returns or throws. A NULL node is a call through an empty
 // interface pointer: -401's text, logged, and -1.
 template <class Body>
-int AtXmlBoundary(const log4cplus::Logger& logger, IXml* node, Body&& body) noexcept {
+int AtXmlBoundary(const log4cplus::Logger& logger, IXml* node, Body&& body) noexcept
+{
     return AtBoundary(logger, [&]() {
         if (node == nullptr) ThrowNullInterface();
         CXmlNavigator navigator(node);

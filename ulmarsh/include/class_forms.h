@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-enum ClassForms : unsigned {
+enum ClassForms : unsigned
+{
     kCreateOnly = 0,
     // Answers "ulmarsh::IPropertySet" (and so "ulmarsh::IClonable").
     kPropertySet = 1,

@@ -10,7 +10,8 @@ namespace ulmarsh {
 
 // The IClonable part of an object; the class that derives from it gives
 // CopyTo and the Interface operations.
-class CClonableImpl : public CInterfaceImpl<IClonable> {
+class CClonableImpl : public CInterfaceImpl<IClonable>
+{
 public:
     // Registers "ulmarsh::IClonable" with node and holds a reference on it.
     explicit CClonableImpl(ISysObject* node) : CInterfaceImpl<IClonable>(node), m_owner(node) { m_owner->AddRef(); }
@@ -18,7 +19,8 @@ public:
 
     // Asks the factory for an object created like this one and copies this
     // one into it; the new object is kept only when the copy succeeds.
-    SI<Interface> Clone() override {
+    SI<Interface> Clone() override
+    {
         IFactory* factory = m_owner->GetFactory();
         if (factory == nullptr) return SI<Interface>();
         // The factory's reference passes to the smart pointer.

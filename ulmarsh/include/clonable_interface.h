@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class IClonable : public Interface {
+class IClonable : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IClonable";
 

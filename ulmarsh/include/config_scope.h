@@ -7,12 +7,14 @@ namespace ulmarsh {
 
 // Whatever the code inside the scope entered, the cursor ends on the object's
 // own element when the scope ends.
-class CConfigScope {
+class CConfigScope
+{
 public:
     explicit CConfigScope(CObject* object) : m_object(object) {}
     CConfigScope(const CConfigScope&) = delete;
     CConfigScope& operator=(const CConfigScope&) = delete;
-    ~CConfigScope() {
+    ~CConfigScope()
+    {
         while (m_object->EnterConfigChild(nullptr)) {
         }
     }

@@ -8,21 +8,31 @@
 
 namespace ulmarsh {
 
-class CDateTime {
+class CDateTime
+{
 public:
-    CDateTime(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
-              std::uint16_t minute, std::uint16_t second, std::uint16_t millisecond)
-        : m_year(year), m_month(month), m_day(day), m_hour(hour), m_minute(minute), m_second(second),
-          m_millisecond(millisecond) {}
+    CDateTime(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour, std::uint16_t minute,
+              std::uint16_t second, std::uint16_t millisecond)
+        : m_year(year),
+          m_month(month),
+          m_day(day),
+          m_hour(hour),
+          m_minute(minute),
+          m_second(second),
+          m_millisecond(millisecond)
+    {
+    }
 
     // The local time of *when with the given millisecond.
-    CDateTime(const time_t* when, int millisecond) {
+    CDateTime(const time_t* when, int millisecond)
+    {
         struct tm local = {};
         localtime_r(when, &local);
         SetFrom(local, millisecond);
     }
 
-    static CDateTime Now() {
+    static CDateTime Now()
+    {
         struct timeval tv = {};
         gettimeofday(&tv, nullptr);
         const time_t seconds = tv.tv_sec;
@@ -31,7 +41,8 @@ public:
 
     // mktime of the fields, the library deciding on daylight saving;
     // milliseconds are ignored.
-    time_t ToTimeT() const {
+    time_t ToTimeT() const
+    {
         struct tm local = {};
         local.tm_year = m_year - 1900;
         local.tm_mon = m_month - 1;
@@ -44,7 +55,8 @@ public:
     }
 
     // Milliseconds from other to this (negative when other is later).
-    long long DiffMs(const CDateTime& other) const {
+    long long DiffMs(const CDateTime& other) const
+    {
         return static_cast<long long>(ToTimeT() - other.ToTimeT()) * 1000 +
                (static_cast<int>(m_millisecond) - static_cast<int>(other.m_millisecond));
     }
@@ -61,7 +73,8 @@ public:
     std::uint16_t Millisecond() const { return m_millisecond; }
 
 private:
-    void SetFrom(const struct tm& local, int millisecond) {
+    void SetFrom(const struct tm& local, int millisecond)
+    {
         m_year = static_cast<std::uint16_t>(local.tm_year + 1900);
         m_month = static_cast<std::uint16_t>(local.tm_mon + 1);
         m_day = static_cast<std::uint16_t>(local.tm_mday);

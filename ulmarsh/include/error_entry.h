@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-struct CErrorEntry {
+struct CErrorEntry
+{
     CErrorEntry(int code_, const std::string& text_) : code(code_), text(text_) {}
     int code;
     std::string text;

@@ -23,10 +23,13 @@ constexpr const char* kNullInterfaceMessage =
 
 // Thrown across module boundaries, so its type information must be one and the
 // same in every module: default visibility.
-class __attribute__((visibility("default"))) CException : public std::runtime_error {
+class __attribute__((visibility("default"))) CException : public std::runtime_error
+{
 public:
     CException(int code, const std::string& text, const std::string& detail)
-        : std::runtime_error(text + " [ " + detail + " ] "), m_text(text), m_detail(detail), m_code(code) {}
+        : std::runtime_error(text + " [ " + detail + " ] "), m_text(text), m_detail(detail), m_code(code)
+    {
+    }
     CException(const CException&) = default;
     CException& operator=(const CException&) = default;
     ~CException() override {}
@@ -45,7 +48,8 @@ private:
 // a NULL text counts as empty, a NULL fmt gives an empty detail.
 [[noreturn]] inline void ThrowException(int code, const char* text, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));
-[[noreturn]] inline void ThrowException(int code, const char* text, const char* fmt, ...) {
+[[noreturn]] inline void ThrowException(int code, const char* text, const char* fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
     std::string detail = FormatTextV(fmt, args);
@@ -54,7 +58,8 @@ private:
 }
 
 // The exception of a call through an empty interface pointer.
-[[noreturn]] inline void ThrowNullInterface() {
+[[noreturn]] inline void ThrowNullInterface()
+{
     ThrowException(kErrNullInterface, kNullInterfaceMessage, nullptr);
 }
 

@@ -14,7 +14,8 @@ class ISerializible2Xml;
 // the new object holding one reference. May throw what the class throws.
 typedef Interface* (*Creator)(ISysObject* sysObject);
 
-class IFactory : public Interface {
+class IFactory : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IFactory_V5";
 

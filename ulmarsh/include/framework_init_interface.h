@@ -7,7 +7,8 @@ namespace ulmarsh {
 
 class IFactory;
 
-class IFrameworkInit : public Interface {
+class IFrameworkInit : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IFrameworkInit_V4";
 
@@ -24,4 +25,4 @@ public:
     ~IFrameworkInit() override {}
 };
 
-} // namespace ulmarsh
+}  // namespace ulmarsh

@@ -14,14 +14,18 @@ namespace ulmarsh {
 // Writes "----> call" at ENTER when Enter is called and, when the scope ends,
 // "<----call (status:code,text) (time:N мс)" at LEAVE; the status part only
 // when a status was set to something other than 0 and "".
-class CFuncTrace : public CLogMessage {
+class CFuncTrace : public CLogMessage
+{
 public:
     CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
-        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows) {}
+        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows)
+    {
+    }
     CFuncTrace(const CFuncTrace&) = delete;
     CFuncTrace& operator=(const CFuncTrace&) = delete;
 
-    ~CFuncTrace() {
+    ~CFuncTrace()
+    {
         if (m_silent || !Enabled(LOG_LEAVE)) return;
         std::string fmt = m_arrows ? "<----%s" : "%s";
         const bool withStatus = !m_statusText.empty() || m_statusCode != 0;
@@ -37,7 +41,8 @@ public:
     }
 
     // Writes the entry line and starts the clock.
-    void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
         m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
         if (m_silent) return;
         va_list args;
@@ -48,7 +53,8 @@ public:
         m_start = Milliseconds();
     }
 
-    void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+    void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
+    {
         va_list args;
         va_start(args, fmt);
         m_statusText = FormatTextV(fmt, args);
@@ -57,7 +63,8 @@ public:
     }
 
     // "N мс"; buffer holds 32 bytes.
-    static void FormatElapsed(long long milliseconds, char* buffer) {
+    static void FormatElapsed(long long milliseconds, char* buffer)
+    {
         std::snprintf(buffer, 32, "%lld мс", milliseconds);
     }
 
@@ -65,13 +72,15 @@ private:
     // Whole milliseconds of a clock that needs no time zone (a wall clock's
     // local time costs mktime and its time-zone reads per line); the
     // difference of two readings truncated to the millisecond, as before.
-    static long long Milliseconds() {
+    static long long Milliseconds()
+    {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 
-    void WriteExit(const char* fmt, ...) {
+    void WriteExit(const char* fmt, ...)
+    {
         va_list args;
         va_start(args, fmt);
         WriteV(fmt, args);

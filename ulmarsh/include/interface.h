@@ -10,7 +10,8 @@ namespace ulmarsh {
 
 // Root interface. Each interface type declares its identifier text as IID;
 // the smart pointer SI<I> queries by it.
-class Interface {
+class Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::Interface";
 
@@ -33,7 +34,8 @@ public:
 
 // One interface part of an object, as the configuration node files it under
 // the part's identifier.
-class IInterfaceImpl {
+class IInterfaceImpl
+{
 public:
     // The identifier of the interface this part implements (a constant).
     virtual const char* GetInterfaceName() = 0;

@@ -12,22 +12,23 @@ namespace ulmarsh {
 // constructed base first, so where two parts share an identifier the one
 // constructed last (the most derived class's) answers.
 template <class I>
-class CInterfaceImpl : public I, public IInterfaceImpl {
+class CInterfaceImpl : public I, public IInterfaceImpl
+{
 public:
     // Throws -401 when node does not answer "ulmarsh::ISysObject_V7".
-    explicit CInterfaceImpl(Interface* node) : m_sysObject(node) {
-        m_sysObject->RegisterInterface(this);
-    }
+    explicit CInterfaceImpl(Interface* node) : m_sysObject(node) { m_sysObject->RegisterInterface(this); }
     CInterfaceImpl(const CInterfaceImpl&) = delete;
     CInterfaceImpl& operator=(const CInterfaceImpl&) = delete;
 
-    ~CInterfaceImpl() override {
+    ~CInterfaceImpl() override
+    {
         if (m_sysObject.Get() != nullptr) m_sysObject.Get()->UnregisterInterface(this);
     }
 
     const char* GetInterfaceName() override { return I::IID; }
 
-    Interface* GetInterface() override {
+    Interface* GetInterface() override
+    {
         I* self = this;
         self->AddRef();
         return self;

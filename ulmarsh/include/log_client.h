@@ -18,14 +18,16 @@ namespace ulmarsh {
 
 // Until Init (and again from CObjectEx::OnDestroy on) every statement looks the
 // logger up by name, so constructors and destructors log to the same logger.
-class CLogClient {
+class CLogClient
+{
 public:
     explicit CLogClient(CObject* owner) : m_notAttached(true), m_owner(owner) {}
     CLogClient(const CLogClient&) = delete;
     CLogClient& operator=(const CLogClient&) = delete;
 
     // Binds the logger named after owner's path; returns 0.
-    int Init(CObject* owner) {
+    int Init(CObject* owner)
+    {
         const log4cplus::Logger logger = log4cplus::Logger::getInstance(GetLoggerName(owner));
         std::lock_guard<std::mutex> lock(m_mutex);
         m_logger = logger;
@@ -37,7 +39,8 @@ public:
     // "." (/Factory/QOR/Morvane gives Factory.QOR.Morvane); the configured
     // name when there is no factory, no object manager or the path does not
     // fit 256 bytes.
-    static std::string GetLoggerName(CObject* owner) {
+    static std::string GetLoggerName(CObject* owner)
+    {
         if (IFactory* factory = owner->GetFactory()) {
             SI<IObjectMgr> objectMgr(factory);
             char path[256] = "";
@@ -54,7 +57,8 @@ public:
         return configName ? configName : "";
     }
 
-    log4cplus::Logger GetLogger() const {
+    log4cplus::Logger GetLogger() const
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_notAttached) return m_logger;
@@ -64,11 +68,11 @@ public:
 
     // Writes the owner's variables, its own and its parents', at INF, one
     // line each; the values of secrets are masked.
-    void LogEnvironment() const {
+    void LogEnvironment() const
+    {
         const log4cplus::Logger logger = GetLogger();
         const char* configName = m_owner->GetConfigName();
-        CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
-            .Write("Переменные окружения %s", configName ? configName : "");
+        CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("Переменные окружения %s", configName ? configName : "");
         const int count = m_owner->GetEnvVarCount(3);
         for (int i = 0; i < count; ++i) {
             const char* name = m_owner->GetEnvVarName(i, 3);
@@ -82,20 +86,23 @@ public:
 
     // Passwords never reach a log: KeyPassword, ProxyUserPass and any other
     // name ending in "Password" or "Pass" (letter case aside).
-    static bool IsSecretName(const char* name) {
+    static bool IsSecretName(const char* name)
+    {
         return EndsWithNoCase(name, "password") || EndsWithNoCase(name, "pass");
     }
 
     static constexpr const char* kMaskedValue = "********";
 
 protected:
-    void MarkNotAttached() {
+    void MarkNotAttached()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notAttached = true;
     }
 
 private:
-    static bool EndsWithNoCase(const char* text, const char* suffix) {
+    static bool EndsWithNoCase(const char* text, const char* suffix)
+    {
         const size_t n = std::strlen(text);
         const size_t k = std::strlen(suffix);
         return n >= k && strcasecmp(text + n - k, suffix) == 0;

@@ -16,7 +16,8 @@ namespace ulmarsh {
 // ancestor up to the root. Log4cplus drops a line nobody receives only after
 // it was formatted: without any configuration every level is on and no
 // line is read.
-inline bool IsHeard(const log4cplus::Logger& logger, int level) {
+inline bool IsHeard(const log4cplus::Logger& logger, int level)
+{
     if (!logger.isEnabledFor(level)) return false;
     for (log4cplus::Logger node = logger;; node = node.getParent()) {
         if (!node.getAllAppenders().empty()) return true;
@@ -32,17 +33,22 @@ inline bool IsHeard(const log4cplus::Logger& logger, int level) {
 
 // Lives for one statement: construct with the logger, the level and the source
 // position, call Write once.
-class CLogMessage {
+class CLogMessage
+{
 public:
     CLogMessage(const log4cplus::Logger& logger, int level, const char* file, int line)
-        : m_file(file), m_line(line), m_level(level), m_logger(logger) {}
+        : m_file(file), m_line(line), m_level(level), m_logger(logger)
+    {
+    }
 
     // Hands text to log4cplus when somebody receives it.
-    void Log(const char* text) {
+    void Log(const char* text)
+    {
         if (Enabled(m_level)) Forward(text);
     }
 
-    void Write(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    void Write(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
         va_list args;
         va_start(args, fmt);
         WriteV(fmt, args);
@@ -50,7 +56,8 @@ public:
     }
 
     // Writes only when ok is false: a failed check is logged, not fatal.
-    void WriteIf(bool ok, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+    void WriteIf(bool ok, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
+    {
         if (ok) return;
         va_list args;
         va_start(args, fmt);
@@ -60,7 +67,8 @@ public:
 
 protected:
     // Formatting is most of a statement's cost: a line nobody receives pays none.
-    void WriteV(const char* fmt, va_list args) {
+    void WriteV(const char* fmt, va_list args)
+    {
         if (Enabled(m_level)) Forward(FormatTextV(fmt, args).c_str());
     }
     void SetLevel(int level) { m_level = level; }

@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class ILogWriter : public Interface {
+class ILogWriter : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::ILogWriter_V2";
 
@@ -18,7 +19,8 @@ public:
     ~ILogWriter() override {}
 };
 
-class ILogWriter_V3 : public Interface {
+class ILogWriter_V3 : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::ILogWriter_V3";
 

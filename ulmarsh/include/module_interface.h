@@ -8,7 +8,8 @@ namespace ulmarsh {
 
 class IFactory;
 
-class IModuleInfo : public Interface {
+class IModuleInfo : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IModuleInfo";
 
@@ -20,7 +21,8 @@ public:
     ~IModuleInfo() override {}
 };
 
-class IModuleInit : public Interface {
+class IModuleInit : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IModuleInit";
 

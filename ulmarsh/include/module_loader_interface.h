@@ -7,7 +7,8 @@ namespace ulmarsh {
 
 class IModuleInfo;
 
-class IModuleLoader : public Interface {
+class IModuleLoader : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IModuleLoader";
 

@@ -27,7 +27,8 @@ namespace ulmarsh {
 // QueryInterface, AddRef and Release to every further part. Inside a derived
 // class call them as CObject::AddRef() and so on: the further parts make the
 // plain names ambiguous there.
-class CObject : public CInterfaceImpl<IObject>, public CInterfaceImpl<IPushError>, public CInterfaceImpl<Interface> {
+class CObject : public CInterfaceImpl<IObject>, public CInterfaceImpl<IPushError>, public CInterfaceImpl<Interface>
+{
 public:
     // Throws -401 when node is no configuration node, or when the object has a
     // factory and an identifier but the factory has no object manager.
@@ -37,7 +38,8 @@ public:
           CInterfaceImpl<Interface>(node),
           m_count(0),
           m_node(node),
-          m_lastCode(0) {
+          m_lastCode(0)
+    {
         m_node->AddRef();
         try {
             if (IsManaged()) SI<IObjectMgr>(m_node->GetFactory())->RegisterObject(static_cast<IObject*>(this));
@@ -49,7 +51,8 @@ public:
     CObject(const CObject&) = delete;
     CObject& operator=(const CObject&) = delete;
 
-    ~CObject() override {
+    ~CObject() override
+    {
         try {
             if (IsManaged()) SI<IObjectMgr>(m_node->GetFactory())->UnregisterObject(static_cast<IObject*>(this));
         } catch (...) {
@@ -64,7 +67,8 @@ public:
     // A contained object's answer (QueryAggregated) first, then the node's
     // map of registered parts; the node itself for "ulmarsh::ISysObject_V7".
     // A NULL identifier gives NULL before any class sees it.
-    Interface* QueryInterface(const char* id) override {
+    Interface* QueryInterface(const char* id) override
+    {
         if (id == nullptr) return nullptr;
         if (Interface* aggregated = QueryAggregated(id)) return aggregated;
         return m_node->QueryInterface(id);
@@ -73,7 +77,8 @@ public:
     // At zero the count is frozen at kTearingDown, so references taken and
     // dropped by OnDestroy cannot delete the object a second time; OnDestroy
     // runs outside the lock, then the object is deleted.
-    int Release() override {
+    int Release() override
+    {
         CScopedLock lock(&m_mutex);
         if (m_count == kTearingDown) return m_count;
         const int count = --m_count;
@@ -87,7 +92,8 @@ public:
 
     // While the object is torn down the count stays frozen (counting on from
     // 0x7FFFFFFF would overflow).
-    int AddRef() override {
+    int AddRef() override
+    {
         CScopedLock lock(&m_mutex);
         if (m_count == kTearingDown) return m_count;
         return ++m_count;
@@ -97,7 +103,8 @@ public:
 
     // The text is the calling thread's own copy: another thread's SetError
     // cannot change or free it while the caller reads it.
-    const char* GetLastErrorText(int code) override {
+    const char* GetLastErrorText(int code) override
+    {
         std::string text;
         {
             CScopedLock lock(&m_mutex);
@@ -115,7 +122,8 @@ public:
     int OnCreate() override { return 0; }
     void OnDestroy() override {}
     void SetEnvVar(const char* name, const char* value) override { m_node->SetEnvVar(name, value); }
-    const char* GetEnvVar(const char* name, const char* defaultValue, int scope) override {
+    const char* GetEnvVar(const char* name, const char* defaultValue, int scope) override
+    {
         return m_node->GetEnvVar(name, defaultValue, scope);
     }
     int GetEnvVarCount(int scope) override { return m_node->GetEnvVarCount(scope); }
@@ -130,11 +138,13 @@ public:
     virtual Interface* QueryAggregated(const char* /*id*/) { return nullptr; }
 
     // IPushError
-    void PushError() override {
+    void PushError() override
+    {
         CScopedLock lock(&m_mutex);
         m_errorStack.emplace_back(m_lastCode, m_lastText);
     }
-    void PopError() override {
+    void PopError() override
+    {
         CScopedLock lock(&m_mutex);
         if (m_errorStack.empty()) return;
         m_lastCode = m_errorStack.back().code;
@@ -146,7 +156,8 @@ public:
     // can end with "return SetError(...)". A NULL format gives an empty text
     // (write SetError(code, nullptr) rather than an empty format, which the
     // format check warns about).
-    int SetError(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4))) {
+    int SetError(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
+    {
         va_list args;
         va_start(args, fmt);
         std::string text = FormatTextV(fmt, args);
@@ -156,7 +167,8 @@ public:
         m_lastCode = code;
         return code;
     }
-    int SetError(const CException& e) {
+    int SetError(const CException& e)
+    {
         CScopedLock lock(&m_mutex);
         m_lastCode = e.GetCode();
         m_lastText = e.GetDetail();
@@ -164,7 +176,8 @@ public:
     }
 
     // Configuration of the object, read through its node.
-    const char* GetAttribute(const char* name, const char* defaultValue) {
+    const char* GetAttribute(const char* name, const char* defaultValue)
+    {
         return m_node->GetAttribute(name, defaultValue);
     }
     int GetIntAttribute(const char* name, int defaultValue) { return m_node->GetIntAttribute(name, defaultValue); }
@@ -183,7 +196,8 @@ protected:
 private:
     // Only objects with a factory and a non-zero identifier are known to the
     // object manager.
-    bool IsManaged() {
+    bool IsManaged()
+    {
         const long long* id = m_node->GetId();
         return m_node->GetFactory() != nullptr && id != nullptr && *id != 0;
     }

@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class IObjectCollection : public Interface {
+class IObjectCollection : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IObjectCollection";
 

@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class CObjectEx : public CObject, public CLogClient {
+class CObjectEx : public CObject, public CLogClient
+{
 public:
     explicit CObjectEx(ISysObject* node) : CObject(node), CLogClient(this) {}
 

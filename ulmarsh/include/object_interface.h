@@ -7,7 +7,8 @@ namespace ulmarsh {
 
 class IFactory;
 
-class IObject : public Interface {
+class IObject : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IObject_V6";
 

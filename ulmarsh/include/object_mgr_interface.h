@@ -7,7 +7,8 @@ namespace ulmarsh {
 
 class IObject;
 
-class IObjectMgr : public Interface {
+class IObjectMgr : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IObjectMgr_V3";
 

@@ -16,7 +16,8 @@ namespace ulmarsh {
 
 // What every child-object property offers whatever its I, so that generic
 // code can walk a property set down into the children.
-class CObjectPropertyBase : public CProperty {
+class CObjectPropertyBase : public CProperty
+{
 public:
     // The identifier of the interface the child is held by.
     virtual const char* GetInterfaceId() const = 0;
@@ -36,7 +37,8 @@ protected:
 // released in its OnDestroy. Saved and restored through the factory, as an
 // element named after the property.
 template <class I>
-class CObjectProperty : public CObjectPropertyBase, public SI<I> {
+class CObjectProperty : public CObjectPropertyBase, public SI<I>
+{
 public:
     // Accessor types of the accessor convention.
     typedef I* GetType;
@@ -45,13 +47,17 @@ public:
     // factory is node's (no reference held); the property starts empty. A
     // NULL xmlName is the name.
     CObjectProperty(ISysObject* node, CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr)
-        : CObjectPropertyBase(owner, name, xmlName), m_factory(node != nullptr ? node->GetFactory() : nullptr) {}
+        : CObjectPropertyBase(owner, name, xmlName), m_factory(node != nullptr ? node->GetFactory() : nullptr)
+    {
+    }
     // The same with the node of the property set's owner.
     CObjectProperty(CPropertySetImpl& owner, const char* name) : CObjectProperty(owner.GetOwner(), owner, name) {}
     // The form of a property table's entry, whose start value is always
     // nullptr: the child is made by the owner's OnCreate.
     CObjectProperty(CPropertySetImpl& owner, const char* name, const char* xmlName, std::nullptr_t)
-        : CObjectProperty(owner.GetOwner(), owner, name, xmlName) {}
+        : CObjectProperty(owner.GetOwner(), owner, name, xmlName)
+    {
+    }
 
     // Get (the held I* without a reference, NULL when empty) is the smart
     // pointer's.
@@ -69,7 +75,8 @@ public:
     // IClonable), or is emptied when this holds nothing. False when target is
     // of another kind or interface, or the child is not clonable (target is
     // then unchanged).
-    bool CopyTo(IProperty* target) override {
+    bool CopyTo(IProperty* target) override
+    {
         CObjectProperty* other = dynamic_cast<CObjectProperty*>(target);
         if (other == nullptr) return false;
         if (Get() == nullptr) {
@@ -90,7 +97,8 @@ protected:
     // child has no XML form, or there is no factory. -1 when the factory
     // cannot save the child (it logs why): a form without the child would
     // lose its data, so the whole save fails.
-    int SaveAs(IXml* node, int flags, const char* name) override {
+    int SaveAs(IXml* node, int flags, const char* name) override
+    {
         if (Get() == nullptr || m_factory == nullptr) return 0;
         SI<ISerializible2Xml> child(Get());
         if (child.Get() == nullptr) return 0;
@@ -105,7 +113,8 @@ protected:
     // RestoreObjectFromXml). Without such an element, or without a
     // factory, the property keeps what it holds; an element the factory cannot
     // restore empties it (the factory logs why). Always 0.
-    int LoadAs(IXml* node, const char* name) override {
+    int LoadAs(IXml* node, const char* name) override
+    {
         if (m_factory == nullptr) return 0;
         CXmlNavigator navigator(node);
         if (!navigator.FirstChild(name)) return 0;
@@ -117,7 +126,8 @@ protected:
     }
 
 private:
-    void Hold(Interface* child) {
+    void Hold(Interface* child)
+    {
         this->Attach(child != nullptr ? static_cast<I*>(child->QueryInterface(I::IID)) : nullptr);
     }
 

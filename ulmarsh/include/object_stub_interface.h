@@ -10,7 +10,8 @@ namespace ulmarsh {
 class IStub;
 
 // Gives an object a stub to consult in place of its real peers (test doubles).
-class IObjectStub : public Interface {
+class IObjectStub : public Interface
+{
 public:
     static constexpr const char* IID = "IObjectStub";
 

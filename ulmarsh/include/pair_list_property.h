@@ -18,7 +18,8 @@ namespace ulmarsh {
 // property's element, and reads them back as new pairs. A reader that knows
 // only the collection's form still reads the element and skips the pairs.
 // Copies are the collection's: each pair is cloned.
-class CPairListProperty : public CObjectProperty<IObjectCollection> {
+class CPairListProperty : public CObjectProperty<IObjectCollection>
+{
 public:
     // The form of a property table's entry: the fourth column names the
     // pairs (the list itself is made by the owner's OnCreate). pairName is a
@@ -26,11 +27,14 @@ public:
     CPairListProperty(CPropertySetImpl& owner, const char* name, const char* xmlName, const char* pairName)
         : CObjectProperty<IObjectCollection>(owner, name, xmlName, nullptr),
           m_owner(owner.GetOwner()),
-          m_pairName(pairName) {}
+          m_pairName(pairName)
+    {
+    }
 
     // Appends a new pair of name and value (NULL stores ""). Throws
     // CException -401 when the list is empty or the pair cannot be created.
-    void Add(const char* name, const char* value) {
+    void Add(const char* name, const char* value)
+    {
         SI<IStringPair> pair;
         pair.Create(m_pairName, SI<IObject>(m_owner).Get());
         pair->SetName(name);
@@ -39,7 +43,8 @@ public:
     }
 
 protected:
-    int SaveAs(IXml* node, int flags, const char* name) override {
+    int SaveAs(IXml* node, int flags, const char* name) override
+    {
         const int result = CObjectProperty<IObjectCollection>::SaveAs(node, flags, name);
         IObjectCollection* list = Get();
         CXmlNavigator navigator(node);
@@ -58,7 +63,8 @@ protected:
     // The collection as the child-object property reads it, then the pairs
     // of the element appended to it. Throws -401 when a pair cannot be
     // created: a list read without it would lose data.
-    int LoadAs(IXml* node, const char* name) override {
+    int LoadAs(IXml* node, const char* name) override
+    {
         CObjectProperty<IObjectCollection>::LoadAs(node, name);
         CXmlNavigator navigator(node);
         if (Get() == nullptr || !navigator.FirstChild(name) || !navigator.FirstChild(m_pairName)) return 0;

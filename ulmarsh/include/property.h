@@ -12,7 +12,8 @@ namespace ulmarsh {
 // store keeps, writes it under its XML name. Constructing a property appends
 // it to its owner's property set, so the set's order is the order in which
 // the owner declares its property members.
-class CProperty : public IProperty {
+class CProperty : public IProperty
+{
 public:
     CProperty(const CProperty&) = delete;
     CProperty& operator=(const CProperty&) = delete;
@@ -32,7 +33,8 @@ protected:
     // name and xmlName are text constants of the program; they are not
     // copied. A NULL xmlName is the name.
     CProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr)
-        : m_name(name), m_xmlName(xmlName != nullptr ? xmlName : name) {
+        : m_name(name), m_xmlName(xmlName != nullptr ? xmlName : name)
+    {
         owner.AddProperty(this);
     }
     // Properties are members of their owner, never deleted through a base.

@@ -7,7 +7,8 @@ class IXml;
 
 // A property is a data member of the object that owns it; it is never
 // created or deleted through this type.
-class IProperty {
+class IProperty
+{
 public:
     // Copies this property's value into target. False when target is NULL or
     // a property of another class or kind (target is then unchanged).

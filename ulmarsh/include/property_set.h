@@ -24,10 +24,10 @@ typedef std::vector<IProperty*> PropertyList;
 // "ulmarsh::IPropertySet" with the node, so the object answers both through
 // it (a derived class's set, built later, replaces its base's). Since it is a
 // member and not a base, it forwards the Interface operations to the object.
-class CPropertySetImpl : public CClonableImpl, public CInterfaceImpl<IPropertySet> {
+class CPropertySetImpl : public CClonableImpl, public CInterfaceImpl<IPropertySet>
+{
 public:
-    explicit CPropertySetImpl(ISysObject* node)
-        : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node) {}
+    explicit CPropertySetImpl(ISysObject* node) : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node) {}
     ~CPropertySetImpl() override {}
 
     // Interface, for both parts.
@@ -45,7 +45,8 @@ public:
     // IClonable: copies property by property, paired by position, so target
     // must be an object of the same class. Throws -401 when target is empty
     // or answers no "ulmarsh::IPropertySet".
-    bool CopyTo(const SI<Interface>& target) override {
+    bool CopyTo(const SI<Interface>& target) override
+    {
         SI<IPropertySet> other(target);
         const unsigned count = GetCount();
         if (other->GetCount() != count) return false;
@@ -57,7 +58,8 @@ public:
 
     // The same between two property lists known to the caller (the embedded
     // part of an object and that of another); false for a NULL target.
-    bool CopyPropertiesTo(CPropertySetImpl* target) {
+    bool CopyPropertiesTo(CPropertySetImpl* target)
+    {
         if (target == nullptr || target->m_properties.size() != m_properties.size()) return false;
         for (size_t i = 0; i < m_properties.size(); ++i) {
             if (!m_properties[i]->CopyTo(target->m_properties[i])) return false;
@@ -67,7 +69,8 @@ public:
 
     // IPropertySet
     unsigned GetCount() override { return static_cast<unsigned>(m_properties.size()); }
-    IProperty* GetProperty(unsigned index) override {
+    IProperty* GetProperty(unsigned index) override
+    {
         return index < m_properties.size() ? m_properties[index] : nullptr;
     }
 

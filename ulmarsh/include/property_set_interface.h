@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class IPropertySet : public Interface {
+class IPropertySet : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IPropertySet";
 

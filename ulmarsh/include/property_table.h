@@ -154,39 +154,57 @@ typedef CPairListProperty PairList;
 #define ULMARSH_ABSTRACT_ACCESSORS(LIST) LIST(ULMARSH_DETAIL_ENTRY_ABSTRACT)
 
 // One property's getter and setter, forwarding to its member.
-#define ULMARSH_PROPERTY_ACCESSORS(Kind, Name)                                                \
-    ::ulmarsh::props::Kind::GetType Get##Name() override { return m_##Name.Get(); }           \
-    void Set##Name(::ulmarsh::props::Kind::SetType value) override { m_##Name.Set(value); }
+#define ULMARSH_PROPERTY_ACCESSORS(Kind, Name)                     \
+    ::ulmarsh::props::Kind::GetType Get##Name() override           \
+    {                                                              \
+        return m_##Name.Get();                                     \
+    }                                                              \
+    void Set##Name(::ulmarsh::props::Kind::SetType value) override \
+    {                                                              \
+        m_##Name.Set(value);                                       \
+    }
 
 // One property's getter and setter as interface operations.
-#define ULMARSH_PROPERTY_ABSTRACT(Kind, Name)                           \
-    virtual ::ulmarsh::props::Kind::GetType Get##Name() = 0;            \
+#define ULMARSH_PROPERTY_ABSTRACT(Kind, Name)                \
+    virtual ::ulmarsh::props::Kind::GetType Get##Name() = 0; \
     virtual void Set##Name(::ulmarsh::props::Kind::SetType value) = 0;
 
 // The parts of the macros above; a class uses the macros above only.
 
 // The list, built with the object's node. Makes CPropertyWrapper a friend, so
 // that a derived class can embed this class's properties.
-#define ULMARSH_DETAIL_PROPERTY_SET                           \
-    template <class>                                          \
-    friend class ::ulmarsh::CPropertyWrapper;                 \
-    ::ulmarsh::CPropertySetImpl m_propertySet { this->GetSysObject() }
+#define ULMARSH_DETAIL_PROPERTY_SET           \
+    template <class>                          \
+    friend class ::ulmarsh::CPropertyWrapper; \
+    ::ulmarsh::CPropertySetImpl m_propertySet \
+    {                                         \
+        this->GetSysObject()                  \
+    }
 
-#define ULMARSH_DETAIL_EMBEDDED_PROPERTY(Base, Name, XmlName)                         \
-    class C##Name##Property : public ::ulmarsh::CPropertyWrapper<Base> {              \
-    public:                                                                           \
-        C##Name##Property(::ulmarsh::CPropertySetImpl& owner, Base* object)           \
-            : ::ulmarsh::CPropertyWrapper<Base>(owner, object, #Name, XmlName) {}     \
-    };                                                                                \
-    C##Name##Property m_##Name { m_propertySet, this }
+#define ULMARSH_DETAIL_EMBEDDED_PROPERTY(Base, Name, XmlName)                  \
+    class C##Name##Property : public ::ulmarsh::CPropertyWrapper<Base>         \
+    {                                                                          \
+    public:                                                                    \
+        C##Name##Property(::ulmarsh::CPropertySetImpl& owner, Base* object)    \
+            : ::ulmarsh::CPropertyWrapper<Base>(owner, object, #Name, XmlName) \
+        {                                                                      \
+        }                                                                      \
+    };                                                                         \
+    C##Name##Property m_##Name                                                 \
+    {                                                                          \
+        m_propertySet, this                                                    \
+    }
 
-#define ULMARSH_DETAIL_PROPERTY_MEMBER(Kind, Name, XmlName, Start)            \
-    class C##Name##Property : public ::ulmarsh::props::Kind {                 \
-    public:                                                                   \
-        explicit C##Name##Property(::ulmarsh::CPropertySetImpl& owner)        \
-            : ::ulmarsh::props::Kind(owner, #Name, XmlName, Start) {}         \
-    };                                                                        \
-    C##Name##Property m_##Name { m_propertySet };
+#define ULMARSH_DETAIL_PROPERTY_MEMBER(Kind, Name, XmlName, Start)     \
+    class C##Name##Property : public ::ulmarsh::props::Kind            \
+    {                                                                  \
+    public:                                                            \
+        explicit C##Name##Property(::ulmarsh::CPropertySetImpl& owner) \
+            : ::ulmarsh::props::Kind(owner, #Name, XmlName, Start)     \
+        {                                                              \
+        }                                                              \
+    };                                                                 \
+    C##Name##Property m_##Name{m_propertySet};
 
 #define ULMARSH_DETAIL_ENTRY_ACCESSORS(Kind, Name, XmlName, Start) ULMARSH_PROPERTY_ACCESSORS(Kind, Name)
 #define ULMARSH_DETAIL_ENTRY_ABSTRACT(Kind, Name, XmlName, Start) ULMARSH_PROPERTY_ABSTRACT(Kind, Name)

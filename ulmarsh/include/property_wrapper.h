@@ -10,13 +10,16 @@ namespace ulmarsh {
 
 // What every embedded-object property offers whatever its C: the embedded
 // part's own property list, so that generic code can walk into it.
-class CEmbeddedProperty : public CProperty {
+class CEmbeddedProperty : public CProperty
+{
 public:
     CPropertySetImpl& GetEmbeddedProperties() const { return *m_embedded; }
 
 protected:
     CEmbeddedProperty(CPropertySetImpl& owner, const char* name, const char* xmlName, CPropertySetImpl* embedded)
-        : CProperty(owner, name, xmlName), m_embedded(embedded) {}
+        : CProperty(owner, name, xmlName), m_embedded(embedded)
+    {
+    }
     ~CEmbeddedProperty() {}
 
     CPropertySetImpl* m_embedded;
@@ -27,15 +30,19 @@ protected:
 // calls C's own SaveToXml and LoadFromXml directly, not through the object's
 // interface (which the derived class answers).
 template <class C>
-class CPropertyWrapper : public CEmbeddedProperty {
+class CPropertyWrapper : public CEmbeddedProperty
+{
 public:
     // object is the owning object itself seen as its base class C, already
     // built; a NULL xmlName is the name.
     CPropertyWrapper(CPropertySetImpl& owner, C* object, const char* name, const char* xmlName = nullptr)
-        : CEmbeddedProperty(owner, name, xmlName, &object->m_propertySet), m_object(object) {}
+        : CEmbeddedProperty(owner, name, xmlName, &object->m_propertySet), m_object(object)
+    {
+    }
 
     // Copies the properties of this embedded part into those of target's.
-    bool CopyTo(IProperty* target) override {
+    bool CopyTo(IProperty* target) override
+    {
         CPropertyWrapper* other = dynamic_cast<CPropertyWrapper*>(target);
         if (other == nullptr) return false;
         return m_embedded->CopyPropertiesTo(other->m_embedded);
@@ -46,7 +53,8 @@ protected:
     // name. 0, or the part's negative result; the cursor comes back either
     // way, so a failing part fails the whole save instead of leaving the
     // properties after it written inside its element.
-    int SaveAs(IXml* node, int flags, const char* name) override {
+    int SaveAs(IXml* node, int flags, const char* name) override
+    {
         CXmlNavigator navigator(node);
         navigator.AddChild(name);
         const int result = m_object->C::SaveToXml(node, flags);
@@ -55,7 +63,8 @@ protected:
 
     // Reads the embedded part from the child element name; without one the
     // part stays as it is. Results and cursor as for SaveAs.
-    int LoadAs(IXml* node, const char* name) override {
+    int LoadAs(IXml* node, const char* name) override
+    {
         CXmlNavigator navigator(node);
         if (!navigator.FirstChild(name)) return 0;
         const int result = m_object->C::LoadFromXml(node);

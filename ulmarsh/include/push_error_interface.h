@@ -6,7 +6,8 @@
 namespace ulmarsh {
 
 // Saves and restores an object's last error (code and text) on a stack.
-class IPushError : public Interface {
+class IPushError : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IPushError";
 

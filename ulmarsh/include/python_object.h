@@ -13,19 +13,25 @@
 // are constructed later and so answer "IPythonObject" in place of the base
 // class's part.
 template <class I>
-class CPythonObjectImpl : public ulmarsh::CInterfaceImpl<IPythonObject> {
+class CPythonObjectImpl : public ulmarsh::CInterfaceImpl<IPythonObject>
+{
 public:
     // Binds I under its own identifier I::IID; typeName is I's pointer type
     // as declared, e.g. "loyalty::IAuthRequest *".
     CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* typeName)
-        : CPythonObjectImpl(sysObject, I::IID, typeName) {}
+        : CPythonObjectImpl(sysObject, I::IID, typeName)
+    {
+    }
 
     // Binds I under interfaceId, for an object that answers I by another
     // identifier than I::IID.
     CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* interfaceId, const char* typeName)
-        : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName) {}
+        : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName)
+    {
+    }
 
-    int ExportToScript(IScriptBinder* binder) override {
+    int ExportToScript(IScriptBinder* binder) override
+    {
         if (binder == nullptr) return ulmarsh::kErrNullInterface;
         // Holds the query's reference for the length of the call only, also
         // when Bind throws.

@@ -5,7 +5,8 @@
 
 // The script host's binder, of the host's own type; Bind takes the first place
 // after the seven operations of ulmarsh::Interface.
-class IScriptBinder : public ulmarsh::Interface {
+class IScriptBinder : public ulmarsh::Interface
+{
 public:
     // Receives no reference of its own on pointer (NULL when the object lacks
     // the interface); a host that keeps it adds one. The texts live for the
@@ -14,7 +15,8 @@ public:
     ~IScriptBinder() override {}
 };
 
-class IPythonObject : public ulmarsh::Interface {
+class IPythonObject : public ulmarsh::Interface
+{
 public:
     static constexpr const char* IID = "IPythonObject";
 

@@ -15,23 +15,28 @@ namespace ulmarsh {
 // caller left the cursor and read themselves from it. T names its type
 // identifier as T::TypeId.
 template <class T>
-class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml> {
+class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml>
+{
 public:
     // Registers "ulmarsh::ISerializible2Xml" with node. properties is T's
     // property set member, which need not be built yet: it is only kept.
     CSerializible2XmlImpl(Interface* node, CPropertySetImpl* properties)
-        : CInterfaceImpl<ISerializible2Xml>(node), m_propertySet(properties) {}
+        : CInterfaceImpl<ISerializible2Xml>(node), m_propertySet(properties)
+    {
+    }
     ~CSerializible2XmlImpl() override {}
 
     // 0, or the negative result of the first property that failed (the ones
     // after it are not written); -1 for a NULL node. Each property returns
     // the cursor, so the cursor ends where it started either way.
-    int SaveToXml(IXml* node, int flags) override {
+    int SaveToXml(IXml* node, int flags) override
+    {
         return Walk(node, [&](CProperty* property) { return property->SaveToClassXml(node, flags); });
     }
 
     // As SaveToXml, reading.
-    int LoadFromXml(IXml* node) override {
+    int LoadFromXml(IXml* node) override
+    {
         return Walk(node, [&](CProperty* property) { return property->LoadFromClassXml(node); });
     }
 
@@ -40,7 +45,8 @@ public:
 private:
     // An interface boundary: what a property throws becomes a negative code.
     template <class Step>
-    int Walk(IXml* node, Step step) {
+    int Walk(IXml* node, Step step)
+    {
         if (node == nullptr) return -1;
         try {
             // Every property of a set is a CProperty: only CProperty adds one.

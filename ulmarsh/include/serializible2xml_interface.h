@@ -6,7 +6,8 @@
 
 namespace ulmarsh {
 
-class ISerializible2Xml : public Interface {
+class ISerializible2Xml : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::ISerializible2Xml";
 

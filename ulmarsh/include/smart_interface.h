@@ -11,32 +11,39 @@ namespace ulmarsh {
 // Owns one reference on what it holds. Every call through an empty pointer
 // throws CException -401. One thread uses one SI at a time.
 template <class I>
-class SI {
+class SI
+{
 public:
     SI() : m_p(nullptr) {}
 
     // Holds p's I part (queried, one reference added), or nothing. With
     // takeOver the caller's reference on p is released afterwards.
-    SI(Interface* p, bool takeOver = false) : m_p(Query(p)) {
+    SI(Interface* p, bool takeOver = false) : m_p(Query(p))
+    {
         if (takeOver && p != nullptr) p->Release();
     }
 
     template <class U>
-    SI(const SI<U>& other) : m_p(Query(other.Get())) {}
+    SI(const SI<U>& other) : m_p(Query(other.Get()))
+    {
+    }
 
-    SI(const SI& other) : m_p(other.m_p) {
+    SI(const SI& other) : m_p(other.m_p)
+    {
         if (m_p != nullptr) m_p->AddRef();
     }
 
     SI(SI&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
 
-    ~SI() {
+    ~SI()
+    {
         if (m_p != nullptr) m_p->Release();
     }
 
     // The new reference is taken before the old one is dropped: the new
     // pointer may well be reachable only through the old object.
-    SI& operator=(const SI& other) {
+    SI& operator=(const SI& other)
+    {
         if (other.m_p != m_p) {
             I* old = m_p;
             if (other.m_p != nullptr) other.m_p->AddRef();
@@ -46,7 +53,8 @@ public:
         return *this;
     }
 
-    SI& operator=(SI&& other) noexcept {
+    SI& operator=(SI&& other) noexcept
+    {
         if (this != &other) {
             I* old = m_p;
             m_p = other.m_p;
@@ -57,7 +65,8 @@ public:
     }
 
     // Stores q, which comes with its own reference, and releases the old one.
-    void Attach(I* q) {
+    void Attach(I* q)
+    {
         I* old = m_p;
         m_p = q;
         if (old != nullptr) old->Release();
@@ -65,7 +74,8 @@ public:
 
     // Empties this pointer without releasing; the caller takes over the
     // reference on what it held (NULL when empty).
-    I* Detach() {
+    I* Detach()
+    {
         I* held = m_p;
         m_p = nullptr;
         return held;
@@ -73,7 +83,8 @@ public:
 
     // Releases the held pointer and empties this one; the count that Release
     // returned, or 0 when empty.
-    int Release() {
+    int Release()
+    {
         I* old = m_p;
         m_p = nullptr;
         return old != nullptr ? old->Release() : 0;
@@ -82,7 +93,8 @@ public:
     // Creates the configured object name under parent through the parent's
     // factory and holds its I part. Whether an object was created; throws
     // -401 when parent is NULL or has no factory.
-    bool Create(const char* name, IObject* parent) {
+    bool Create(const char* name, IObject* parent)
+    {
         Release();
         if (parent == nullptr) ThrowNullInterface();
         IFactory* factory = parent->GetFactory();
@@ -92,7 +104,8 @@ public:
         return m_p != nullptr;
     }
 
-    I* operator->() const {
+    I* operator->() const
+    {
         if (m_p == nullptr) ThrowNullInterface();
         return m_p;
     }

@@ -15,38 +15,44 @@ template <typename T>
 struct CXmlForm;
 
 template <>
-struct CXmlForm<int> {
+struct CXmlForm<int>
+{
     static void Save(IXml* node, const char* name, const int& value) { node->SetInt(name, value); }
     static void Load(IXml* node, const char* name, int& value) { node->GetInt(name, &value); }
 };
 
 template <>
-struct CXmlForm<long long> {
+struct CXmlForm<long long>
+{
     static void Save(IXml* node, const char* name, const long long& value) { node->SetInt64(name, &value); }
     static void Load(IXml* node, const char* name, long long& value) { node->GetInt64(name, &value); }
 };
 
 template <>
-struct CXmlForm<double> {
+struct CXmlForm<double>
+{
     static void Save(IXml* node, const char* name, const double& value) { node->SetDouble(name, &value); }
     static void Load(IXml* node, const char* name, double& value) { node->GetDouble(name, &value); }
 };
 
 template <>
-struct CXmlForm<bool> {
+struct CXmlForm<bool>
+{
     static void Save(IXml* node, const char* name, const bool& value) { node->SetBool(name, &value); }
     static void Load(IXml* node, const char* name, bool& value) { node->GetBool(name, &value); }
 };
 
 // The 32-bit "long" of the loyalty interfaces. Its value type is the same as
 // int's on this platform, so its form is named rather than deduced.
-struct CXmlLongForm {
+struct CXmlLongForm
+{
     static void Save(IXml* node, const char* name, const std::int32_t& value) { node->SetLong(name, &value); }
     static void Load(IXml* node, const char* name, std::int32_t& value) { node->GetLong(name, &value); }
 };
 
 template <typename T, typename Form = CXmlForm<T>>
-class CStdProperty : public CProperty {
+class CStdProperty : public CProperty
+{
 public:
     // Accessor types of the accessor convention.
     typedef const T& GetType;
@@ -54,13 +60,16 @@ public:
 
     // The property starts with start; a NULL xmlName is the name.
     CStdProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr, const T& start = T())
-        : CProperty(owner, name, xmlName), m_value(start) {}
+        : CProperty(owner, name, xmlName), m_value(start)
+    {
+    }
 
     const T& Get() const { return m_value; }
     void Set(const T& value) { m_value = value; }
 
     // Target must be a property of the same value type and form.
-    bool CopyTo(IProperty* target) override {
+    bool CopyTo(IProperty* target) override
+    {
         CStdProperty* other = dynamic_cast<CStdProperty*>(target);
         if (other == nullptr) return false;
         other->m_value = m_value;
@@ -68,12 +77,14 @@ public:
     }
 
 protected:
-    int SaveAs(IXml* node, int /*flags*/, const char* name) override {
+    int SaveAs(IXml* node, int /*flags*/, const char* name) override
+    {
         Form::Save(node, name, m_value);
         return 0;
     }
 
-    int LoadAs(IXml* node, const char* name) override {
+    int LoadAs(IXml* node, const char* name) override
+    {
         Form::Load(node, name, m_value);
         return 0;
     }

@@ -8,7 +8,8 @@
 
 namespace ulmarsh {
 
-class CStrProperty : public CProperty {
+class CStrProperty : public CProperty
+{
 public:
     // Accessor types of the accessor convention.
     typedef const char* GetType;
@@ -17,7 +18,9 @@ public:
     // The property starts with the text start (NULL: empty); a NULL xmlName
     // is the name.
     CStrProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr, const char* start = "")
-        : CProperty(owner, name, xmlName), m_value(start != nullptr ? start : "") {}
+        : CProperty(owner, name, xmlName), m_value(start != nullptr ? start : "")
+    {
+    }
 
     // The stored text, never NULL; valid until the next Set or the owner's end.
     const char* Get() const { return m_value.c_str(); }
@@ -26,7 +29,8 @@ public:
     const std::string& Value() const { return m_value; }
 
     // Target must be a text property too.
-    bool CopyTo(IProperty* target) override {
+    bool CopyTo(IProperty* target) override
+    {
         CStrProperty* other = dynamic_cast<CStrProperty*>(target);
         if (other == nullptr) return false;
         other->m_value = m_value;
@@ -34,13 +38,15 @@ public:
     }
 
 protected:
-    int SaveAs(IXml* node, int /*flags*/, const char* name) override {
+    int SaveAs(IXml* node, int /*flags*/, const char* name) override
+    {
         node->SetString(name, m_value.c_str());
         return 0;
     }
 
     // A missing attribute reads as the empty text.
-    int LoadAs(IXml* node, const char* name) override {
+    int LoadAs(IXml* node, const char* name) override
+    {
         const char* text = node->GetString(name);
         m_value = text != nullptr ? text : "";
         return 0;

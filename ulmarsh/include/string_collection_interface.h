@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class IStringCollection : public Interface {
+class IStringCollection : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IStringCollection";
 
@@ -21,7 +22,8 @@ public:
     ~IStringCollection() override {}
 };
 
-class IWStringCollection : public Interface {
+class IWStringCollection : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IWStringCollection";
 

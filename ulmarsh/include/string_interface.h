@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class IString : public Interface {
+class IString : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IString";
 
@@ -17,7 +18,8 @@ public:
     ~IString() override {}
 };
 
-class IWString : public Interface {
+class IWString : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IWString";
 

@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class IStringPair : public Interface {
+class IStringPair : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IStringPair";
 
@@ -19,7 +20,8 @@ public:
     ~IStringPair() override {}
 };
 
-class IWStringPair : public Interface {
+class IWStringPair : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IWStringPair";
 

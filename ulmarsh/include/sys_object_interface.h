@@ -5,7 +5,8 @@
 
 namespace ulmarsh {
 
-class ISysObject : public IObject {
+class ISysObject : public IObject
+{
 public:
     static constexpr const char* IID = "ulmarsh::ISysObject_V7";
 

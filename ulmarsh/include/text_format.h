@@ -9,7 +9,8 @@ namespace ulmarsh {
 
 // Measures first and then formats, so there is no length limit. A NULL format
 // or one that formats to nothing (or fails) gives the empty text.
-inline std::string FormatTextV(const char* fmt, va_list args) {
+inline std::string FormatTextV(const char* fmt, va_list args)
+{
     if (fmt == nullptr) return std::string();
     va_list measure;
     va_copy(measure, args);
@@ -23,7 +24,8 @@ inline std::string FormatTextV(const char* fmt, va_list args) {
 }
 
 inline std::string FormatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-inline std::string FormatText(const char* fmt, ...) {
+inline std::string FormatText(const char* fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
     std::string text = FormatTextV(fmt, args);

@@ -12,7 +12,8 @@ typedef std::uint64_t ThreadId;
 
 // The record of one registered thread (no identifier: reached only through
 // LockThreadInfo).
-class IThread {
+class IThread
+{
 public:
     // Returns the counter as it was, then adds one.
     virtual int IncrementCounter() = 0;
@@ -23,7 +24,8 @@ protected:
     ~IThread() {}
 };
 
-class IThreadMgr : public Interface {
+class IThreadMgr : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IThreadMgr";
 

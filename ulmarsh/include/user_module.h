@@ -21,9 +21,11 @@ namespace ulmarsh {
 // Holds the module's classes by type identifier (byte-wise order) and hands
 // them to the factory on request. The concrete module fills the map in its
 // constructor with AddClass<C>(), one call per row of its class table.
-class CUserModule : public CModule, public IModuleInit {
+class CUserModule : public CModule, public IModuleInit
+{
 public:
-    Interface* QueryInterface(const char* id) override {
+    Interface* QueryInterface(const char* id) override
+    {
         if (id == nullptr) return nullptr;
         if (std::strcmp(id, IModuleInit::IID) == 0) return static_cast<IModuleInit*>(this);
         return CModule::QueryInterface(id);
@@ -38,7 +40,8 @@ public:
     // type identifier twice registers nothing: each repeated identifier is
     // logged at ERR through the root logger and -459 returned, so the loader
     // refuses the module.
-    int RegisterClasses(IFactory* factory) override {
+    int RegisterClasses(IFactory* factory) override
+    {
         if (factory == nullptr) return kErrNullInterface;
         if (!m_repeated.empty()) {
             for (const std::string& typeId : m_repeated)
@@ -56,7 +59,8 @@ public:
 
     // Unregisters every class, whatever single calls return; nothing for a
     // NULL factory.
-    void UnregisterClasses(IFactory* factory) override {
+    void UnregisterClasses(IFactory* factory) override
+    {
         if (factory == nullptr) return;
         for (const auto& entry : m_classes) factory->UnregisterClass(entry.first.c_str());
     }
@@ -66,7 +70,8 @@ protected:
     // CObjectWrapper<C>. An identifier already in the map keeps its first
     // class and is remembered as a fault of the table (see RegisterClasses).
     template <class C>
-    void AddClass() {
+    void AddClass()
+    {
         if (!m_classes.emplace(C::TypeId, &CreateObjectOf<C>).second) m_repeated.emplace_back(C::TypeId);
     }
 
@@ -83,8 +88,9 @@ private:
 // Defines the module's one exported function, query_interface, over a
 // function-local static module object of class ModuleClass (built on the first
 // call, thread-safe; a constructor that throws is tried again next time).
-#define QOR_MODULE_ENTRY(ModuleClass)                                                            \
-    extern "C" __attribute__((visibility("default"))) ::ulmarsh::Interface* query_interface(const char* id) { \
-        static ModuleClass module;                                                              \
-        return module.QueryInterface(id);                                                       \
+#define QOR_MODULE_ENTRY(ModuleClass)                                                                       \
+    extern "C" __attribute__((visibility("default"))) ::ulmarsh::Interface* query_interface(const char* id) \
+    {                                                                                                       \
+        static ModuleClass module;                                                                          \
+        return module.QueryInterface(id);                                                                   \
     }

@@ -22,7 +22,8 @@ namespace ulmarsh {
 // keeps texts apart from CObject's), once in T: the override then answers
 // through all of the object's parts.
 template <class T>
-class CObjectWrapper final : public T {
+class CObjectWrapper final : public T
+{
 public:
     // Constructs T with the node and nothing else: the count stays 0 and
     // OnCreate is left to the factory.
@@ -42,7 +43,8 @@ public:
 // "ulmarsh::Interface" part with its first reference. What T's constructor
 // throws passes on after the storage is freed.
 template <class T>
-Interface* CreateObjectOf(ISysObject* sysObject) {
+Interface* CreateObjectOf(ISysObject* sysObject)
+{
     CObjectWrapper<T>* object = new CObjectWrapper<T>(sysObject);
     Interface* result = object->QueryInterface(Interface::IID);
     if (result == nullptr) {

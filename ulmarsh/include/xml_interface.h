@@ -9,7 +9,8 @@ namespace ulmarsh {
 
 // Setters write attributes of the cursor element; getters read them and return
 // the attribute's text (NULL when absent). Texts belong to the document.
-class IXml : public Interface {
+class IXml : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IXml_V2";
 
@@ -46,7 +47,8 @@ public:
 };
 
 // The same operations without SetLong, SetBool, GetLong and GetBool.
-class IXml_V1 : public Interface {
+class IXml_V1 : public Interface
+{
 public:
     static constexpr const char* IID = "ulmarsh::IXml";
 

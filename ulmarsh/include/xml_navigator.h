@@ -14,23 +14,27 @@ namespace ulmarsh {
 // Move the cursor only through the navigator while it lives, and only below
 // the element where it started: a walk over that element's own siblings
 // cannot be undone.
-class CXmlNavigator {
+class CXmlNavigator
+{
 public:
     explicit CXmlNavigator(IXml* xml) : m_xml(xml), m_depth(0) {}
     CXmlNavigator(const CXmlNavigator&) = delete;
     CXmlNavigator& operator=(const CXmlNavigator&) = delete;
-    ~CXmlNavigator() {
+    ~CXmlNavigator()
+    {
         for (; m_depth > 0; --m_depth) m_xml->Parent();
     }
 
     // A new child element tag of the cursor element becomes the cursor.
-    void AddChild(const char* tag) {
+    void AddChild(const char* tag)
+    {
         m_xml->AddChild(tag);
         ++m_depth;
     }
     // The first child element tag becomes the cursor (true); none: false and
     // the cursor stays.
-    bool FirstChild(const char* tag) {
+    bool FirstChild(const char* tag)
+    {
         const bool found = m_xml->FirstChild(tag);
         if (found) ++m_depth;
         return found;
@@ -38,18 +42,21 @@ public:
     // The same for a child the form requires: without one it throws
     // std::runtime_error "элемент не найден" (a hand-written reader's
     // boundary turns it into -1).
-    void EnterRequiredChild(const char* tag) {
+    void EnterRequiredChild(const char* tag)
+    {
         if (!FirstChild(tag)) throw std::runtime_error("элемент не найден");
     }
     // The next sibling element tag becomes the cursor (true); none: the
     // document moves the cursor up to the parent and the result is false.
-    bool NextSibling(const char* tag) {
+    bool NextSibling(const char* tag)
+    {
         const bool found = m_xml->NextSibling(tag);
         if (!found) --m_depth;
         return found;
     }
     // The parent element becomes the cursor (true); false on the root.
-    bool Parent() {
+    bool Parent()
+    {
         const bool moved = m_xml->Parent();
         if (moved) --m_depth;
         return moved;

@@ -9,7 +9,8 @@ const char* const kModuleName = "gamma";
 constexpr const char* kOwnTypeId = "0C000000-0000-4000-8000-00000000000C";
 constexpr const char* kAlphaTypeId = ALPHA_TYPE_ID;
 
-class CCollidingModule : public ulmarsh::CUserModule {
+class CCollidingModule : public ulmarsh::CUserModule
+{
 public:
     CCollidingModule()
     {
@@ -18,6 +19,6 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 QOR_MODULE_ENTRY(CCollidingModule)

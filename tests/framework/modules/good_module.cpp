@@ -9,11 +9,12 @@ namespace {
 const char* const kModuleName = MODULE_NAME;
 constexpr const char* kProbeTypeId = PROBE_TYPE_ID;
 
-class CGoodModule : public ulmarsh::CUserModule {
+class CGoodModule : public ulmarsh::CUserModule
+{
 public:
     CGoodModule() { AddClass<test_probe::CProbeClass<kModuleName, kProbeTypeId>>(); }
 };
 
-} // namespace
+}  // namespace
 
 QOR_MODULE_ENTRY(CGoodModule)

@@ -12,12 +12,10 @@ namespace {
 const char* const kModuleName = "noinfo";
 constexpr const char* kProbeTypeId = "E1000000-0000-4000-8000-00000000000E";
 
-class CNoInfoModule : public ulmarsh::CUserModule {
+class CNoInfoModule : public ulmarsh::CUserModule
+{
 public:
-    CNoInfoModule()
-    {
-        AddClass<test_probe::CProbeClass<kModuleName, kProbeTypeId>>();
-    }
+    CNoInfoModule() { AddClass<test_probe::CProbeClass<kModuleName, kProbeTypeId>>(); }
     ulmarsh::Interface* QueryInterface(const char* id) override
     {
         return id != nullptr && std::strcmp(id, ulmarsh::IModuleInit::IID) == 0
@@ -26,6 +24,6 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 QOR_MODULE_ENTRY(CNoInfoModule)

@@ -9,7 +9,8 @@ const char* const kModuleName = "partial";
 constexpr const char* kFirstTypeId = "D1000000-0000-4000-8000-00000000000D";
 constexpr const char* kSecondTypeId = "D2000000-0000-4000-8000-00000000000D";
 
-class CPartialModule : public ulmarsh::CUserModule {
+class CPartialModule : public ulmarsh::CUserModule
+{
 public:
     CPartialModule()
     {
@@ -24,6 +25,6 @@ public:
     const char* GetErrorText(int code) override { return code == -77 ? "третий класс не готов" : nullptr; }
 };
 
-} // namespace
+}  // namespace
 
 QOR_MODULE_ENTRY(CPartialModule)

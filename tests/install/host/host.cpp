@@ -5,7 +5,8 @@
 
 #include <cstdio>
 
-int main() {
+int main()
+{
     ulmarsh::Interface* qor = CreateQorEx(loyalty::IKestrin::IID);
     if (qor == nullptr) {
         std::fprintf(stderr, "CreateQorEx gave nothing\n");

@@ -3,6 +3,7 @@ namespace ulmarsh {
 class Interface;
 }
 
-extern "C" __attribute__((visibility("default"))) ulmarsh::Interface* query_interface(const char*) {
+extern "C" __attribute__((visibility("default"))) ulmarsh::Interface* query_interface(const char*)
+{
     return nullptr;
 }
