@@ -4,6 +4,8 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <utility>
 
 // The scan follows TinyXML's document, element and element-content parsers
@@ -20,12 +22,38 @@ struct CXmlDocument::Scan
     std::string declaredEncoding;
 };
 
+namespace {
+
+// TinyXML steps over a UTF-8 sequence as long as its lead byte says, even
+// past the terminating NUL, and then reads the byte it lands on: the text it
+// and the scan read ends in enough NULs that every such step lands on one.
+constexpr size_t kNulPadding = 4;
+
+std::string Padded(const char* text)
+{
+    std::string padded(text);
+    padded.append(kNulPadding, '\0');
+    return padded;
+}
+
+// Where in text the reading of its padded copy stopped.
+const char* InText(const char* text, const std::string& padded, const char* position)
+{
+    if (position == nullptr) return nullptr;
+    const size_t offset = static_cast<size_t>(position - padded.c_str());
+    return text + std::min(offset, std::strlen(text));
+}
+
+}  // namespace
+
 CXmlDocument::CXmlDocument(std::string source) : m_source(std::move(source)) {}
 
 const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
-    const char* deep = FindTooDeep(text, encoding);
-    if (deep == nullptr) return TiXmlDocument::Parse(text, data, encoding);
+    if (text == nullptr) return TiXmlDocument::Parse(text, data, encoding);
+    const std::string padded = Padded(text);
+    const char* deep = InText(text, padded, ScanDocument(padded.c_str(), encoding, kMaxXmlDepth));
+    if (deep == nullptr) return InText(text, padded, TiXmlDocument::Parse(padded.c_str(), data, encoding));
     const int row = 1 + static_cast<int>(std::count(text, deep, '\n'));
     const char* line = deep;
     while (line > text && line[-1] != '\n') --line;
@@ -58,7 +86,15 @@ int CXmlDocument::Height(const TiXmlElement& element)
 
 const char* CXmlDocument::FindTooDeep(const char* text, TiXmlEncoding encoding, int limit)
 {
-    if (text == nullptr || *text == '\0') return nullptr;
+    if (text == nullptr) return nullptr;
+    const std::string padded = Padded(text);
+    return InText(text, padded, ScanDocument(padded.c_str(), encoding, limit));
+}
+
+// FindTooDeep of a text that ends in kNulPadding more NULs.
+const char* CXmlDocument::ScanDocument(const char* text, TiXmlEncoding encoding, int limit)
+{
+    if (*text == '\0') return nullptr;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (encoding == TIXML_ENCODING_UNKNOWN && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         encoding = TIXML_ENCODING_UTF8;
@@ -117,6 +153,7 @@ const char* CXmlDocument::ScanElement(const char* p, int depth, TiXmlEncoding en
     p = ReadName(SkipWhiteSpace(p + 1, encoding), &name, encoding);
     if (p == nullptr || *p == '\0') return nullptr;
     const std::string endTag = "</" + name;
+    std::set<std::string> attributes;
     while (p != nullptr && *p != '\0') {
         p = SkipWhiteSpace(p, encoding);
         if (p == nullptr || *p == '\0') return nullptr;
@@ -127,11 +164,11 @@ const char* CXmlDocument::ScanElement(const char* p, int depth, TiXmlEncoding en
             p = SkipWhiteSpace(p + endTag.size(), encoding);
             return p != nullptr && *p == '>' ? p + 1 : nullptr;
         }
-        // (TinyXML also stops at a repeated attribute name; reading on only
-        // scans more.)
         TiXmlAttribute attribute;
         p = attribute.Parse(p, nullptr, encoding);
         if (p == nullptr || *p == '\0') return nullptr;
+        // TinyXML stops the whole parse at a repeated attribute name.
+        if (!attributes.insert(attribute.NameTStr()).second) return nullptr;
     }
     return p;
 }

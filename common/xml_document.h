@@ -48,6 +48,7 @@ public:
 
 private:
     struct Scan;
+    static const char* ScanDocument(const char* text, TiXmlEncoding encoding, int limit);
     static const char* ScanNode(const char* p, int depth, TiXmlEncoding encoding, Scan& scan);
     static const char* ScanElement(const char* p, int depth, TiXmlEncoding encoding, Scan& scan);
     static const char* ScanContent(const char* p, int depth, TiXmlEncoding encoding, Scan& scan);

@@ -125,6 +125,8 @@ TEST(XmlDepth, TheScanReadsMarkupAsTinyXmlDoes)
         "<b/>",
         "<b x='",
         "<b x=\"",
+        " y=1",
+        "<a y=1 y=2>",
         "'",
         "\"",
         ">",
@@ -170,9 +172,12 @@ TEST(XmlDepth, TheScanReadsMarkupAsTinyXmlDoes)
     for (int i = 0; i < 40000; ++i) {
         std::string text;
         for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+        // TinyXML itself reads past the end of a text that ends inside a
+        // UTF-8 sequence: the NULs keep its reading within this one.
+        const std::string padded = text + std::string(4, '\0');
         for (const TiXmlEncoding encoding : encodings) {
             TiXmlDocument tinyxml;
-            tinyxml.Parse(text.c_str(), nullptr, encoding);
+            tinyxml.Parse(padded.c_str(), nullptr, encoding);
             const bool deep = Depth(tinyxml) > limit;
             const bool found = CXmlDocument::FindTooDeep(text.c_str(), encoding, limit) != nullptr;
             ASSERT_EQ(deep, found) << "encoding " << encoding << ": " << text;
@@ -181,6 +186,32 @@ TEST(XmlDepth, TheScanReadsMarkupAsTinyXmlDoes)
     }
     // Both answers came up often.
     EXPECT_LT(100, refused);
+}
+
+// A text that ends inside a UTF-8 sequence: TinyXML steps over the whole
+// sequence, NUL included, and reads on in whatever memory follows. Here
+// markup follows the NUL: neither the scan nor the parse may read it, and the
+// document reads as TinyXML reads the same text followed by NULs.
+TEST(XmlDepth, ASequenceCutByTheEndOfTheTextIsReadWithinIt)
+{
+    const std::string cuts[] = {
+        "<a>\x01\x01\x01\x01\x01\x01\x01\x01\xC2\xC1,\xC3",
+        "< \">\xEF\xBB\xBF<a>\x01\x01\x01\xF0",
+        "<a>t\xE2",
+    };
+    const std::string beyond = std::string(1, '\0') + "zzz<b><c/></b></a>";
+    for (const std::string& cut : cuts) {
+        const std::string memory = cut + beyond;
+        for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8}) {
+            EXPECT_EQ(nullptr, CXmlDocument::FindTooDeep(memory.c_str(), encoding, 1)) << cut;
+            CXmlDocument document;
+            document.Parse(memory.c_str(), nullptr, encoding);
+            TiXmlDocument tinyxml;
+            tinyxml.Parse((cut + std::string(4, '\0')).c_str(), nullptr, encoding);
+            EXPECT_EQ(tinyxml.Error(), document.Error()) << cut;
+            EXPECT_EQ(Depth(tinyxml), Depth(document)) << cut;
+        }
+    }
 }
 
 }  // namespace

@@ -27,7 +27,11 @@ int Depth(const TiXmlNode& node)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text = fuzz::Text(data, size);
+    // The text ends at its first NUL. TinyXML itself reads past the end of a
+    // text that ends inside a UTF-8 sequence; the NULs after it keep its
+    // reading within the text.
+    std::string text = fuzz::Text(data, size).c_str();
+    text.append(4, '\0');
     for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY}) {
         TiXmlDocument document;
         document.Parse(text.c_str(), nullptr, encoding);
