@@ -24,11 +24,21 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for dir in tests/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
-# Each target's share of the time, by what it has to cover: the centre's
-# replies reach the generated parser, the response readers and the dumps of
-# every operation; the TLS trace parser and the XML readers take structured
-# input; the others are small. A target not listed weighs 1.
-declare -A weight=([soap_reply]=5 [ssltap]=2 [object_xml]=2 [compound_xml]=2 [validator]=1 [env_vars]=1)
+# Each target's share of the time, by how much code an input runs against how
+# many inputs a second it takes: the centre's replies (the generated parser,
+# the response readers and the dumps of every operation) run the most code
+# and are among the slowest; the loyalty objects' XML is broad too; the
+# compound configuration is narrow but slow (large documents); the TLS trace
+# parser, the validator, the environment variables and the depth scan are
+# narrow and fast. A target not listed weighs 1.
+declare -A weight=([soap_reply]=6 [object_xml]=3 [compound_xml]=2 [ssltap]=1 [validator]=1 [env_vars]=1
+  [xml_depth]=1)
+# libFuzzer options of a target beyond the common ones. A reply input runs
+# some 20,000 edges of the kit; with the entropic schedule's default rarity
+# threshold (255 sightings) libFuzzer spent most of its time keeping the
+# frequencies of rare features. A lower threshold keeps the schedule and
+# leaves the time to the inputs.
+declare -A options=([soap_reply]="-entropic_feature_frequency_threshold=16")
 sum=0
 for target in "${targets[@]}"; do sum=$(( sum + ${weight[$target]:-1} )); done
 
@@ -40,6 +50,7 @@ for target in "${targets[@]}"; do
   scratch="$build/corpus/$target"
   rm -rf "$scratch"
   mkdir -p "$scratch"
+  read -ra extra <<<"${options[$target]:-}"
   "$build/tests/fuzz/${target}_fuzz" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/crash-$target-" "$scratch" "tests/fuzz/corpus/$target"
+    -print_final_stats=1 "${extra[@]}" -artifact_prefix="$build/crash-$target-" "$scratch" "tests/fuzz/corpus/$target"
 done
