@@ -7,6 +7,7 @@
 
 #include "batch_loader_interface.h"
 #include "cheque_builder_interface.h"
+#include "common/exception_boundary.h"
 #include "common/linux/PerThreadText.h"
 #include "common/linux/ProfileLock.h"
 #include "connection_settings.h"
@@ -266,16 +267,12 @@ I* CKestrin::CreateChild(const char* name)
 template <class Body>
 int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body)
 {
-    int result;
-    try {
-        result = SetError(body(), nullptr);
-    } catch (const ulmarsh::CException& e) {
-        result = SetError(e);
-    } catch (const std::exception& e) {
-        result = SetError(-1, "%s", e.what());
-    } catch (...) {
-        result = SetError(-1, nullptr);
-    }
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) { return SetError(e); },
+        [this](const std::exception& e) { return SetError(-1, "%s", e.what()); },
+        [this]() { return SetError(-1, nullptr); },
+    };
+    const int result = AtExceptionBoundary<ulmarsh::CException>([&] { return SetError(body(), nullptr); }, handlers);
     SetTraceStatus(trace, result);
     return result;
 }

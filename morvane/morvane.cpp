@@ -1,6 +1,7 @@
 #include "morvane.h"
 
 #include "_log_client.h"
+#include "common/exception_boundary.h"
 #include "common/result_codes.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
@@ -392,19 +393,22 @@ void CMorvane::ClearError()
 template <class Body>
 int CMorvane::Guarded(Body body)
 {
-    try {
-        return body();
-    } catch (const ulmarsh::CException& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(e);
-    } catch (const std::exception& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(-1, "%s", e.what());
-    } catch (...) {
-        // Nothing may cross the interface boundary.
-        QOR_LOG_ERR("unknown exception");
-        return SetError(-1, "unknown exception");
-    }
+    // Nothing may cross the interface boundary.
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) {
+            QOR_LOG_ERR("%s", e.what());
+            return SetError(e);
+        },
+        [this](const std::exception& e) {
+            QOR_LOG_ERR("%s", e.what());
+            return SetError(-1, "%s", e.what());
+        },
+        [this]() {
+            QOR_LOG_ERR("unknown exception");
+            return SetError(-1, "unknown exception");
+        },
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
 }
 
 void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
