@@ -27,7 +27,7 @@ struct OtherOwnError : std::runtime_error
 };
 
 // Runs body at a boundary whose handlers name what they were given in line.
-int Run(const std::function<int()>& body, std::string& line)
+int RunAtBoundary(const std::function<int()>& body, std::string& line)
 {
     const auto handlers = BoundaryHandlers{
         [&](const DerivedError& e) {
@@ -75,7 +75,7 @@ TEST(ExceptionBoundary, EachKindReachesItsHandler)
     };
     for (const Row& row : rows) {
         std::string line;
-        EXPECT_EQ(row.code, Run(row.body, line)) << row.kind;
+        EXPECT_EQ(row.code, RunAtBoundary(row.body, line)) << row.kind;
         EXPECT_EQ(row.line, line) << row.kind;
     }
 }
