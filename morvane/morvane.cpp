@@ -501,8 +501,8 @@ int CMorvane::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsRes
 // online table. The flags of some belong to the loyalty core: unused here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-#define MORVANE_ONLINE(version, name, parameters, arguments, response, title, requestDump, responseDump, build, call, \
-                       answer, read, outcome)                                                                         \
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
     int CMorvane::name parameters                                                                                     \
     {                                                                                                                 \
         return RunOnline(online::k##name, request, response);                                                         \

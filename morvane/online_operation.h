@@ -56,8 +56,8 @@ using B = CRequestBuilder;
 using R = CResponseReader;
 
 // kName for each online row of morvane_operations.def.
-#define MORVANE_ONLINE(version, name, parameters, arguments, response, title, requestDump, responseDump, build, call, \
-                       answer, read, outcome)                                                                         \
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
     inline constexpr auto k##name = Online(title, requestDump, responseDump, &SoapProxy::call, &B::build,             \
                                            &ns1__##call##Response::answer, &R::read, outcome);
 #include "morvane_operations.def"

@@ -20,15 +20,19 @@ int CRealtimeMorvane::Request(Operation operation)
     {                                                             \
         return Request([&] { return CMorvane::name arguments; }); \
     }
-#define MORVANE_REQUEST(version, name, parameters, arguments) REALTIME_REQUEST(name, parameters, arguments)
+#define MORVANE_REQUEST(version, name, parameters, arguments, stub) REALTIME_REQUEST(name, parameters, arguments)
 #define MORVANE_FORWARD(version, name, parameters, arguments, target, targetArguments) \
     REALTIME_REQUEST(name, parameters, arguments)
-#define MORVANE_ONLINE(version, name, parameters, arguments, response, title, requestDump, responseDump, build, call, \
-                       answer, read, outcome)                                                                         \
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
     REALTIME_REQUEST(name, parameters, arguments)
 #include "morvane_operations.def"
-REALTIME_REQUEST(BatchLoad, (IQueryInfo * *requests, int count), (requests, count))
 #undef REALTIME_REQUEST
+
+int CRealtimeMorvane::BatchLoad(IQueryInfo** requests, int count)
+{
+    return Request([&] { return CMorvane::BatchLoad(requests, count); });
+}
 
 int CRealtimeMorvane::LiteEcho()
 {

@@ -18,10 +18,10 @@ public:
 
     explicit CRealtimeMorvane(ulmarsh::ISysObject* node) : CProxyOwner(node) {}
 
-#define MORVANE_REQUEST(version, name, parameters, arguments) int name parameters override;
+#define MORVANE_REQUEST(version, name, parameters, arguments, stub) int name parameters override;
 #define MORVANE_FORWARD(version, name, parameters, arguments, target, targetArguments) int name parameters override;
-#define MORVANE_ONLINE(version, name, parameters, arguments, response, title, requestDump, responseDump, build, call, \
-                       answer, read, outcome)                                                                         \
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
     int name parameters override;
 #include "morvane_operations.def"
     int BatchLoad(IQueryInfo** requests, int count) override;
