@@ -292,38 +292,21 @@ I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)())
     return (m_client.Get()->*create)();
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind)                             \
-    I* CKestrin::Create##name()                                           \
+#define MORVANE_CREATE(version, I, Name, fill)                            \
+    I* CKestrin::Create##Name()                                           \
     {                                                                     \
-        return ForwardCreate<I>("Create" #name, &IMorvane::Create##name); \
+        return ForwardCreate<I>("Create" #Name, &IMorvane::Create##Name); \
     }
-#include "morvane_created_objects.def"
-#undef MORVANE_CREATED_OBJECT
+#define MORVANE_FIND(version, result, name, parameters, arguments) \
+    result CKestrin::name parameters                               \
+    {                                                              \
+        return m_client->name arguments;                           \
+    }
+#include "morvane_operations.def"
 
 int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump)
 {
     return m_client->ValidateRequest(request, dump);
-}
-
-ICardInfoItem* CKestrin::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
-                                          const char* relation)
-{
-    return m_client->FindCardInfoItem(items, name, type, relation);
-}
-
-IFmtCardInfoItem* CKestrin::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name)
-{
-    return m_client->FindFmtCardInfoItem(items, name);
-}
-
-IPaymentItem* CKestrin::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans)
-{
-    return m_client->FindPaymentItem(items, payMeans);
-}
-
-IExtension* CKestrin::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical)
-{
-    return m_client->FindExtension(items, type, critical);
 }
 
 // The cash register never switches the core's connections itself: the

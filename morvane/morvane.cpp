@@ -367,23 +367,14 @@ const char* CMorvane::GetProxyUserPassword()
     return m_proxyUserPassword.c_str();
 }
 
-// The versions that only forward, through the interface so that a derived
-// client's override serves the inner call too.
-
-int CMorvane::AuthPoints(IAuthRequest* request, IAuthResponse* response)
-{
-    return AuthPoints_V1(request, response, 0);
-}
-
-int CMorvane::Refund(IRefundRequest* request, IRefundResponse* response)
-{
-    return Refund_V1(request, response, 0);
-}
-
-int CMorvane::Reverse_1_9(ulmarsh::Interface* request, int flags)
-{
-    return Reverse(request, flags);
-}
+// The forward rows of morvane_operations.def: through the interface, so that
+// a derived client's override serves the inner call too.
+#define MORVANE_FORWARD(version, name, parameters, arguments, target, targetArguments) \
+    int CMorvane::name parameters                                                      \
+    {                                                                                  \
+        return target targetArguments;                                                 \
+    }
+#include "morvane_operations.def"
 
 void CMorvane::ClearError()
 {
@@ -510,80 +501,18 @@ int CMorvane::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsRes
     });
 }
 
-int CMorvane::GetInfo(ulmarsh::Interface* request, IAuthResponse* response)
-{
-    return RunOnline(online::kGetInfo, request, response);
-}
-
-int CMorvane::GetInfo_V1(IInfoRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kGetInfo_V1, request, response);
-}
-
-int CMorvane::AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int)
-{
-    return RunOnline(online::kAuthPoints_V1, request, response);
-}
-
-int CMorvane::Activate(IAuthRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kActivate, request, response);
-}
-
-int CMorvane::AuthGift(IAuthRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kAuthGift, request, response);
-}
-
-int CMorvane::LinkCard(ILinkRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kLinkCard, request, response);
-}
-
-int CMorvane::ReplaceCard(IReplaceRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kReplaceCard, request, response);
-}
-
-int CMorvane::Reverse(ulmarsh::Interface* request, int)
-{
-    return RunOnline(online::kReverse, request, static_cast<ulmarsh::Interface*>(nullptr));
-}
-
-int CMorvane::Refund_V1(IRefundRequest* request, IRefundResponse* response, int)
-{
-    return RunOnline(online::kRefund_V1, request, response);
-}
-
-int CMorvane::GetInfoDeals(ulmarsh::Interface* request, IInfoDealsResponse* response)
-{
-    return RunOnline(online::kGetInfoDeals, request, response);
-}
-
-int CMorvane::AuthDeals(IAuthDealsRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kAuthDeals, request, response);
-}
-
-int CMorvane::DirectPoints(IDirectRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kDirectPoints, request, response);
-}
-
-int CMorvane::IssueDeal(IIssueDealRequest* request, IIssueDealResponse* response)
-{
-    return RunOnline(online::kIssueDeal, request, response);
-}
-
-int CMorvane::SetCardholder(ICardholderRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kSetCardholder, request, response);
-}
-
-int CMorvane::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
-{
-    return RunOnline(online::kGetAuthToken, request, response);
-}
+// The online rows of morvane_operations.def, each run from its row of the
+// online table. The flags of some belong to the loyalty core: unused here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
+    int CMorvane::name parameters                                                                                     \
+    {                                                                                                                 \
+        return RunOnline(online::k##name, request, response);                                                         \
+    }
+#include "morvane_operations.def"
+#pragma GCC diagnostic pop
 
 int CMorvane::BatchLoad(IQueryInfo** requests, int count)
 {
@@ -695,13 +624,12 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
     return result == 0 ? Handed(created) : nullptr;
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind)    \
-    I* CMorvane::Create##name()                  \
+#define MORVANE_CREATE(version, I, Name, fill)   \
+    I* CMorvane::Create##Name()                  \
     {                                            \
-        return CreateConfigured<I>(#name, kind); \
+        return CreateConfigured<I>(#Name, fill); \
     }
-#include "morvane_created_objects.def"
-#undef MORVANE_CREATED_OBJECT
+#include "morvane_operations.def"
 
 ICardInfoItem* CMorvane::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
                                           const char* relation)
