@@ -119,6 +119,7 @@ private:
     // The factory's object manager, or empty.
     ulmarsh::SI<ulmarsh::IObjectMgr> ObjectMgr();
 
+    // The connection settings, by name.
     enum class Setting
     {
 #define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) name,
