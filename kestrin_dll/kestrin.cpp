@@ -14,6 +14,7 @@
 #include "log_message.h"
 #include "morvane_connect_control_interface.h"
 #include "reverse_response_interface.h"
+#include "setting_log.h"
 
 namespace loyalty {
 
@@ -166,30 +167,29 @@ const char* CKestrin::ClientDetail(int code)
 
 // Settings.
 
-// The log formats are the literals of kestrin_settings.def, each written for
-// its row's kind.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                                   \
-    int CKestrin::Set##name(setting_kinds::kind::Arg value)                                                            \
-    {                                                                                                                  \
-        const char* logFormat = format;                                                                                \
-        if (logFormat != nullptr)                                                                                      \
-            CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write(logFormat, setting_kinds::kind::Plain(value)); \
-        const bool empty = setting_kinds::kind::IsEmpty(value);                                                        \
-        if (setting_kinds::Applies(setting_kinds::kept, empty)) m_kept.name = setting_kinds::kind::Keep(value);        \
-        int answer = 0;                                                                                                \
-        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                                   \
-            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                                           \
-        return setting_kinds::result == setting_kinds::Client ? answer : 0;                                            \
-    }                                                                                                                  \
-    setting_kinds::kind::Value CKestrin::Get##name()                                                                   \
-    {                                                                                                                  \
-        return m_client->Get##name();                                                                                  \
+// The record's settings are kept and passed on, the others only passed on.
+#define CORE_SETTING(kind, name, stored, forwarded, result, logged, keep)                                \
+    int CKestrin::Set##name(setting_kinds::kind::Arg value)                                              \
+    {                                                                                                    \
+        static_assert(IsSettingLine(logged), "a setter's log line marks its value once with {}");        \
+        if (!IsSecret(logged)) WriteSettingLine(GetLogger(), logged, setting_kinds::kind::Shown(value)); \
+        const bool empty = setting_kinds::kind::IsEmpty(value);                                          \
+        if (setting_kinds::Applies(setting_kinds::stored, empty)) keep;                                  \
+        int answer = 0;                                                                                  \
+        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                     \
+            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                             \
+        return setting_kinds::result == setting_kinds::Client ? answer : 0;                              \
+    }                                                                                                    \
+    setting_kinds::kind::Value CKestrin::Get##name()                                                     \
+    {                                                                                                    \
+        return m_client->Get##name();                                                                    \
     }
-#include "kestrin_settings.def"
-#undef KESTRIN_SETTING
-#pragma GCC diagnostic pop
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+    CORE_SETTING(kind, name, stored, forwarded, result, logged, m_kept.name = setting_kinds::kind::Keep(value))
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+    CORE_SETTING(kind, name, stored, forwarded, result, logged, (void)0)
+#include "connection_settings.def"
+#undef CORE_SETTING
 
 int CKestrin::SetFlushTimeout(int seconds)
 {
@@ -206,19 +206,8 @@ int CKestrin::GetFlushTimeout()
 void CKestrin::BuildConnectionSettings(ConnectionSettings* out)
 {
     out->UploadTimeLimit = m_kept.FlushTimeout;
-    out->ConnectionString = m_kept.ConnectionString.c_str();
-    out->ConnectTimeout = m_kept.ConnectTimeout;
-    out->CertFilePath = m_kept.CertFilePath.c_str();
-    out->KeyFilePath = m_kept.KeyFilePath.c_str();
-    out->KeyPassword = m_kept.KeyPassword.c_str();
-    out->Terminal = m_kept.Terminal.c_str();
-    out->Location = m_kept.Location.c_str();
-    out->PartnerID = m_kept.PartnerID;
     out->Reserved = 100;
-    out->ProxyHost = m_kept.ProxyHost.c_str();
-    out->ProxyPort = m_kept.ProxyPort;
-    out->ProxyUserId = m_kept.ProxyUserId.c_str();
-    out->ProxyUserPassword = m_kept.ProxyUserPassword.c_str();
+    PointAtKept(m_kept, *out);
 }
 
 // Background upload control.

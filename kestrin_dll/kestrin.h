@@ -20,10 +20,10 @@
 #include "kestrin/identifier_reset.h"
 #include "kestrin/offline_lists.h"
 #include "kestrin_interface.h"
+#include "kept_settings.h"
 #include "morvane_1_9_interface.h"
 #include "morvane_interface.h"
 #include "object_ex.h"
-#include "setting_kinds.h"
 #include "smart_interface.h"
 #include "undo_stack.h"
 
@@ -82,12 +82,9 @@ public:
     void BuildConnectionSettings(ConnectionSettings* out);
 
 private:
-    // The kept copies of kestrin_settings.def, and the flush time limit.
-    struct CKeptSettings
+    // The kept copies of the record's settings, and the flush time limit.
+    struct CKept : CKeptSettings
     {
-#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result) setting_kinds::kind::Kept name = {};
-#include "kestrin_settings.def"
-#undef KESTRIN_SETTING
         int FlushTimeout = 0;
     };
 
@@ -238,7 +235,7 @@ private:
     ulmarsh::SI<IDBClient> m_store;
     ulmarsh::SI<IBatchLoader> m_batchLoader;
     ulmarsh::SI<IFennow> m_logManager;
-    CKeptSettings m_kept;
+    CKept m_kept;
     // Kept across calls, UnInit and Init; emptied by the commit and the
     // cancellation only.
     COfflineLists m_offline;

@@ -34,13 +34,12 @@ std::string TextOrEmpty(const char* text)
 constexpr int kMaskedXmlForm = 3;
 constexpr int kXmlTextFlags = 2;
 
-// Stores text unless it is NULL or empty; the stored text afterwards for the
-// SOAP context, NULL while none is stored: the runtime takes any non-NULL
-// proxy host, even "", as a proxy to connect through.
-const char* StoreUnlessEmpty(std::string& stored, const char* text)
+// A stored text for the SOAP context: NULL while it is empty, since the
+// runtime takes any non-NULL proxy host, even "", as a proxy to connect
+// through.
+const char* TextOrNull(const std::string& text)
 {
-    if (text != nullptr && *text != '\0') stored = text;
-    return stored.empty() ? nullptr : stored.c_str();
+    return text.empty() ? nullptr : text.c_str();
 }
 
 }  // namespace
@@ -52,8 +51,6 @@ CMorvane::CMorvane(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<IMorvane_1_9>(node),
       ulmarsh::CInterfaceImpl<IMorvane_1_8>(node),
       ulmarsh::CInterfaceImpl<IMorvaneBatchLoad>(node),
-      m_partnerId(0),
-      m_proxyPort(0),
       m_initialised(false),
       m_hooks(*this, *this)
 {
@@ -100,7 +97,7 @@ const char* CMorvane::GetLastErrorText(int code)
 
 int CMorvane::BeforeCall()
 {
-    if (!m_connectionString.empty()) {
+    if (!m_settings.ConnectionString.empty()) {
         m_hooks.BeginExchange(CConnectionHooks::ExchangeLimit(*this));
         return 0;
     }
@@ -139,17 +136,17 @@ int CMorvane::Init()
     QOR_TRACE(trace, "Инициализация");
     m_initialised = true;
     try {
-        if (m_keyFilePath.empty() && m_certFilePath.empty())
+        if (m_settings.KeyFilePath.empty() && m_settings.CertFilePath.empty())
             QOR_LOG_WAR(
                 "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
-        std::string keyFile = m_keyFilePath;
-        std::string caFile = m_certFilePath;
-        ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_keyFilePath, m_keyPassword, keyFile,
-                            caFile);
+        std::string keyFile = m_settings.KeyFilePath;
+        std::string caFile = m_settings.CertFilePath;
+        ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_settings.KeyFilePath,
+                            m_settings.KeyPassword, keyFile, caFile);
         // A trace parser of an earlier Init may be hooked to the connection
         // still open: it goes before the TLS context is set up again.
         DetachSslParser();
-        if (SetUpTlsContext(*this, *this, keyFile, m_keyPassword, caFile) != SOAP_OK) {
+        if (SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile) != SOAP_OK) {
             const std::string fault = GetFaultString();
             const std::string detail = GetFaultDetail();
             QOR_LOG_ERR("%s (%s)", fault.c_str(), detail.c_str());
@@ -220,152 +217,65 @@ ulmarsh::IObjectCollection* CMorvane::GetExtensions()
 
 // Settings: the texts live in the object; the SOAP context points at them.
 
-int CMorvane::SetConnectionString(const char* connectionString)
+// Stored without leading and trailing white space: the SOAP endpoint.
+template <>
+void CMorvane::Stored<CMorvane::Setting::ConnectionString>()
 {
-    m_connectionString = boost::algorithm::trim_copy(TextOrEmpty(connectionString));
-    soap_endpoint = m_connectionString.c_str();
-    return 0;
+    boost::algorithm::trim(m_settings.ConnectionString);
+    soap_endpoint = m_settings.ConnectionString.c_str();
 }
 
-const char* CMorvane::GetConnectionString()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ConnectTimeout>()
 {
-    return m_connectionString.c_str();
+    connect_timeout = m_settings.ConnectTimeout;
 }
 
-int CMorvane::SetConnectTimeout(int seconds)
+template <>
+void CMorvane::Stored<CMorvane::Setting::SendRecvTimeout>()
 {
-    connect_timeout = seconds;
-    return 0;
+    send_timeout = m_settings.SendRecvTimeout;
+    recv_timeout = m_settings.SendRecvTimeout;
 }
 
-int CMorvane::GetConnectTimeout()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyHost>()
 {
-    return connect_timeout;
+    proxy_host = TextOrNull(m_settings.ProxyHost);
 }
 
-int CMorvane::SetSendRecvTimeout(int seconds)
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyPort>()
 {
-    send_timeout = seconds;
-    recv_timeout = seconds;
-    return 0;
+    proxy_port = m_settings.ProxyPort;
 }
 
-int CMorvane::GetSendRecvTimeout()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyUserId>()
 {
-    return send_timeout;
+    proxy_userid = TextOrNull(m_settings.ProxyUserId);
 }
 
-int CMorvane::SetTerminal(const char* terminal)
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyUserPassword>()
 {
-    m_terminal = TextOrEmpty(terminal);
-    return 0;
+    proxy_passwd = TextOrNull(m_settings.ProxyUserPassword);
 }
 
-const char* CMorvane::GetTerminal()
-{
-    return m_terminal.c_str();
-}
-
-int CMorvane::SetPartnerID(const long long& partnerId)
-{
-    m_partnerId = partnerId;
-    return 0;
-}
-
-const long long& CMorvane::GetPartnerID()
-{
-    return m_partnerId;
-}
-
-int CMorvane::SetLocation(const char* location)
-{
-    m_location = TextOrEmpty(location);
-    return 0;
-}
-
-const char* CMorvane::GetLocation()
-{
-    return m_location.c_str();
-}
-
-int CMorvane::SetCertFilePath(const char* path)
-{
-    m_certFilePath = TextOrEmpty(path);
-    return 0;
-}
-
-const char* CMorvane::GetCertFilePath()
-{
-    return m_certFilePath.c_str();
-}
-
-int CMorvane::SetKeyFilePath(const char* path)
-{
-    m_keyFilePath = TextOrEmpty(path);
-    return 0;
-}
-
-const char* CMorvane::GetKeyFilePath()
-{
-    return m_keyFilePath.c_str();
-}
-
-int CMorvane::SetKeyPassword(const char* password)
-{
-    m_keyPassword = TextOrEmpty(password);
-    return 0;
-}
-
-const char* CMorvane::GetKeyPassword()
-{
-    return m_keyPassword.c_str();
-}
-
-int CMorvane::SetProxyHost(const char* host)
-{
-    // No host at all means a direct connection.
-    proxy_host = StoreUnlessEmpty(m_proxyHost, host);
-    return 0;
-}
-
-const char* CMorvane::GetProxyHost()
-{
-    return m_proxyHost.c_str();
-}
-
-int CMorvane::SetProxyPort(int port)
-{
-    m_proxyPort = port;
-    proxy_port = port;
-    return 0;
-}
-
-int CMorvane::GetProxyPort()
-{
-    return m_proxyPort;
-}
-
-int CMorvane::SetProxyUserId(const char* userId)
-{
-    proxy_userid = StoreUnlessEmpty(m_proxyUserId, userId);
-    return 0;
-}
-
-const char* CMorvane::GetProxyUserId()
-{
-    return m_proxyUserId.c_str();
-}
-
-int CMorvane::SetProxyUserPassword(const char* password)
-{
-    proxy_passwd = StoreUnlessEmpty(m_proxyUserPassword, password);
-    return 0;
-}
-
-const char* CMorvane::GetProxyUserPassword()
-{
-    return m_proxyUserPassword.c_str();
-}
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)               \
+    int CMorvane::Set##name(setting_kinds::kind::Arg value)                                     \
+    {                                                                                           \
+        if (setting_kinds::Applies(setting_kinds::stored, setting_kinds::kind::IsEmpty(value))) \
+            m_settings.name = setting_kinds::kind::Keep(value);                                 \
+        Stored<Setting::name>();                                                                \
+        return 0;                                                                               \
+    }                                                                                           \
+    setting_kinds::kind::Value CMorvane::Get##name()                                            \
+    {                                                                                           \
+        return setting_kinds::kind::Give(m_settings.name);                                      \
+    }
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
 
 // The forward rows of morvane_operations.def: through the interface, so that
 // a derived client's override serves the inner call too.
@@ -611,9 +521,9 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
         created.Create(name, static_cast<ulmarsh::IObject*>(this));
         if (kind == kPlainObject) return 0;
         ulmarsh::SI<ITransaction> transaction(created.Get());
-        transaction->SetTerminal(m_terminal.c_str());
-        transaction->SetLocation(m_location.c_str());
-        transaction->SetPartnerID(m_partnerId);
+        transaction->SetTerminal(m_settings.Terminal.c_str());
+        transaction->SetLocation(m_settings.Location.c_str());
+        transaction->SetPartnerID(m_settings.PartnerID);
         if (kind == kMappedRequest) {
             ulmarsh::SI<ISetCardMapper> mapped(created.Get());
             QOR_LOG_ASSERT(mapped.Get() != nullptr, "Интерфейс не поддерживается");
