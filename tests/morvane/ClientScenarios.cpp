@@ -120,16 +120,19 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
 void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log, const std::function<int()>& echo,
                             const std::function<void()>& disable)
 {
-    CentreReply slow;
-    slow.delay = 3s;
-    ASSERT_TRUE(centre.Script("echo", slow));
+    CentreReply held;
+    held.hold = true;
+    ASSERT_TRUE(centre.Script("echo", held));
     const int from = static_cast<int>(log.Lines().size());
+    // Cut once the call waits for its answer, however long the machine takes
+    // to get it there.
     std::thread cutter([&] {
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(centre.WaitHeld(1, 120s));
         disable();
     });
     EXPECT_EQ(echo(), -582);
     cutter.join();
+    centre.Release();
     // Created, shut down from the other thread, refused, closed by the call.
     const int created = Find(log, "Создан новый сокет", from);
     const int shutdown = Find(log, "shutdownsocket", created);
