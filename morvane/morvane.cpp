@@ -314,8 +314,8 @@ int CMorvane::Guarded(Body body)
 
 void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
 {
-    // The XML form is built for its log line only.
-    if (!GetLogger().isEnabledFor(ulmarsh::LOG_INF)) return;
+    // The XML form is built for its log line only: not when nobody hears it.
+    if (!ulmarsh::IsHeard(GetLogger(), ulmarsh::LOG_INF)) return;
     Guarded([&] {
         ulmarsh::SI<ulmarsh::ISerializible2Xml> form(object);
         ulmarsh::IFactory* factory = GetFactory();
