@@ -63,9 +63,16 @@ CRunSize CRunSize::FromArgs(int argc, char** argv)
         if (std::strcmp(argv[i], "--quick") == 0) {
             size.quick = true;
             size.runs = 1;
+        } else {
+            size.sections.emplace_back(argv[i]);
         }
     }
     return size;
+}
+
+bool CRunSize::Wants(const std::string& section) const
+{
+    return sections.empty() || std::find(sections.begin(), sections.end(), section) != sections.end();
 }
 
 double ResidentKib()

@@ -38,8 +38,12 @@ struct CRunSize
 {
     bool quick = false;
     int runs = 5;  // samples per figure
-    // Reads --quick from the command line.
+    // The sections named on the command line; none: every section.
+    std::vector<std::string> sections;
+    // Reads --quick and the section names from the command line.
     static CRunSize FromArgs(int argc, char** argv);
+    // Whether section runs in this program's run (to profile one road alone).
+    bool Wants(const std::string& section) const;
     // full in a full run, quick in a quick one.
     int Pick(int full, int quickCount) const { return quick ? quickCount : full; }
 };

@@ -338,8 +338,8 @@ void Upload(const CRunSize& size)
 int main(int argc, char** argv)
 {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
-    OnlineAccrual(size);
-    OnlineMemory(size);
-    Upload(size);
+    if (size.Wants("online")) OnlineAccrual(size);
+    if (size.Wants("memory")) OnlineMemory(size);
+    if (size.Wants("upload")) Upload(size);
     return 0;
 }

@@ -210,18 +210,20 @@ void Growth(const CRunSize& size)
     DeleteOldRows(rig, size, stored);
 }
 // The core's road of a host's offline cheque: count accruals kept by
-// AuthPoints in offline mode, then CommitOfflineOperations.
+// AuthPoints in offline mode, then CommitOfflineOperations. The host reuses
+// one request and one response, as a cash register does (the core keeps
+// copies, and resets the request's identifier after each call): a fresh
+// request object waits 1 ms before it makes its first identifier, which
+// would be the host's choice to pay, not the kit's work.
 double HostOfflineCommit(const Core& core, int count, int run)
 {
     const std::string cheque = "HC-" + std::to_string(run);
-    std::vector<ulmarsh::SI<loyalty::IAuthRequest>> requests;
-    for (int i = 0; i < count; ++i) requests.push_back(MakeAccrual(core));
+    const ulmarsh::SI<loyalty::IAuthRequest> request = MakeAccrual(core);
+    ulmarsh::SI<loyalty::IAuthResponse> response;
+    response.Attach(core->CreateAuthResponse());
     return Milliseconds([&] {
-        for (const auto& request : requests) {
-            ulmarsh::SI<loyalty::IAuthResponse> response;
-            response.Attach(core->CreateAuthResponse());
+        for (int i = 0; i < count; ++i)
             if (core->AuthPoints(request, response, 1, cheque.c_str()) != 1) Fail("offline AuthPoints failed");
-        }
         if (core->CommitOfflineOperations() != 0) Fail("CommitOfflineOperations failed");
     });
 }
@@ -258,7 +260,9 @@ void OfflineCommit(const CRunSize& size)
         "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";
     PrintRow("offline commit of " + std::to_string(count) + " operations, store level", "ms", kit, floorName, floor);
     PrintRow("offline commit of " + std::to_string(count) + " operations, host road", "ms", host,
-             "the same floor (AuthPoints offline x" + std::to_string(count) + " + CommitOfflineOperations)", floor);
+             "the same floor (AuthPoints offline x" + std::to_string(count) +
+                 " on one reused request + CommitOfflineOperations)",
+             floor);
 }
 
 }  // namespace
@@ -266,7 +270,7 @@ void OfflineCommit(const CRunSize& size)
 int main(int argc, char** argv)
 {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
-    OfflineCommit(size);
-    Growth(size);
+    if (size.Wants("offline")) OfflineCommit(size);
+    if (size.Wants("growth")) Growth(size);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
-#include "log_message.h"
+#include "common/log_heard.h"
 
 static_assert(sizeof(wchar_t) == 4, "wide text must hold 32-bit code points");
 
@@ -20,10 +20,10 @@ log4cplus::Logger Log()
 }  // namespace
 
 // The root's debug line, streamed only when somebody receives it.
-#define ICONV_DEBUG(stream)                                                                        \
-    do {                                                                                           \
-        const log4cplus::Logger logger = Log();                                                    \
-        if (ulmarsh::IsHeard(logger, log4cplus::DEBUG_LOG_LEVEL)) LOG4CPLUS_DEBUG(logger, stream); \
+#define ICONV_DEBUG(stream)                                                               \
+    do {                                                                                  \
+        const log4cplus::Logger logger = Log();                                           \
+        if (IsHeard(logger, log4cplus::DEBUG_LOG_LEVEL)) LOG4CPLUS_DEBUG(logger, stream); \
     } while (false)
 
 CIconvHelper::CIconvHelper(const char* from, const char* to)

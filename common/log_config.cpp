@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <log4cplus/configurator.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/loglevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,8 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/log_heard.h"
 #include "common/path_utils.h"
-#include "log_levels.h"
-#include "log_message.h"
 
 namespace {
 
@@ -54,9 +54,13 @@ public:
             }
         }
         PropertyConfigurator::configure();
-        for (const auto& file : refused)
-            ulmarsh::CLogMessage(log4cplus::Logger::getRoot(), ulmarsh::LOG_ERR, __FILE__, __LINE__)
-                .Write("Файл журнала %s не используется: %s", file.first.c_str(), file.second.c_str());
+        // The system's ERR is log4cplus's ERROR level.
+        const log4cplus::Logger root = log4cplus::Logger::getRoot();
+        for (const auto& file : refused) {
+            if (!IsHeard(root, log4cplus::ERROR_LOG_LEVEL)) continue;
+            root.log(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + file.first + " не используется: " + file.second,
+                     __FILE__, __LINE__);
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/date_time_text.h"
+#include "common/exception_boundary.h"
 #include "db_exception.h"
 #include "db_statement.h"
 #include "exception.h"
@@ -124,18 +125,22 @@ sqlite_objects::ISpecificDataProvider_V4* CDbClient::Provider()
 template <class Body>
 int CDbClient::Guarded(Body&& body)
 {
-    try {
-        return body();
-    } catch (const CDbException& e) {
-        QOR_LOG_ERR("ошибка : %s", e.GetText());
-        return SetError(e.GetCode(), "%s", e.GetText());
-    } catch (const ulmarsh::CException& e) {
-        QOR_LOG_ERR("ошибка : %s", e.GetText().c_str());
-        return SetError(e.GetCode(), "%s", e.GetText().c_str());
-    } catch (...) {
+    const auto failed = [this](int code, const char* text) {
+        QOR_LOG_ERR("ошибка : %s", text);
+        return SetError(code, "%s", text);
+    };
+    // Any other exception tells nothing the store's caller can use.
+    const auto unknown = [this]() {
         QOR_LOG_ERR("неизвестная ошибка");
         return SetError(-1, "неизвестная ошибка");
-    }
+    };
+    const auto handlers = BoundaryHandlers{
+        [&](const CDbException& e) { return failed(e.GetCode(), e.GetText()); },
+        [&](const ulmarsh::CException& e) { return failed(e.GetCode(), e.GetText().c_str()); },
+        [&](const std::exception&) { return unknown(); },
+        unknown,
+    };
+    return AtExceptionBoundary<CDbException, ulmarsh::CException>(body, handlers);
 }
 
 // Initialisation

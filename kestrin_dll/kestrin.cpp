@@ -14,6 +14,7 @@
 #include "log_message.h"
 #include "morvane_connect_control_interface.h"
 #include "reverse_response_interface.h"
+#include "setting_log.h"
 
 namespace loyalty {
 
@@ -166,30 +167,29 @@ const char* CKestrin::ClientDetail(int code)
 
 // Settings.
 
-// The log formats are the literals of kestrin_settings.def, each written for
-// its row's kind.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result)                                                   \
-    int CKestrin::Set##name(setting_kinds::kind::Arg value)                                                            \
-    {                                                                                                                  \
-        const char* logFormat = format;                                                                                \
-        if (logFormat != nullptr)                                                                                      \
-            CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write(logFormat, setting_kinds::kind::Plain(value)); \
-        const bool empty = setting_kinds::kind::IsEmpty(value);                                                        \
-        if (setting_kinds::Applies(setting_kinds::kept, empty)) m_kept.name = setting_kinds::kind::Keep(value);        \
-        int answer = 0;                                                                                                \
-        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                                   \
-            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                                           \
-        return setting_kinds::result == setting_kinds::Client ? answer : 0;                                            \
-    }                                                                                                                  \
-    setting_kinds::kind::Value CKestrin::Get##name()                                                                   \
-    {                                                                                                                  \
-        return m_client->Get##name();                                                                                  \
+// The record's settings are kept and passed on, the others only passed on.
+#define CORE_SETTING(kind, name, stored, forwarded, result, logged, keep)                                \
+    int CKestrin::Set##name(setting_kinds::kind::Arg value)                                              \
+    {                                                                                                    \
+        static_assert(IsSettingLine(logged), "a setter's log line marks its value once with {}");        \
+        if (!IsSecret(logged)) WriteSettingLine(GetLogger(), logged, setting_kinds::kind::Shown(value)); \
+        const bool empty = setting_kinds::kind::IsEmpty(value);                                          \
+        if (setting_kinds::Applies(setting_kinds::stored, empty)) keep;                                  \
+        int answer = 0;                                                                                  \
+        if (setting_kinds::Applies(setting_kinds::forwarded, empty))                                     \
+            answer = m_client->Set##name(setting_kinds::kind::Plain(value));                             \
+        return setting_kinds::result == setting_kinds::Client ? answer : 0;                              \
+    }                                                                                                    \
+    setting_kinds::kind::Value CKestrin::Get##name()                                                     \
+    {                                                                                                    \
+        return m_client->Get##name();                                                                    \
     }
-#include "kestrin_settings.def"
-#undef KESTRIN_SETTING
-#pragma GCC diagnostic pop
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+    CORE_SETTING(kind, name, stored, forwarded, result, logged, m_kept.name = setting_kinds::kind::Keep(value))
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+    CORE_SETTING(kind, name, stored, forwarded, result, logged, (void)0)
+#include "connection_settings.def"
+#undef CORE_SETTING
 
 int CKestrin::SetFlushTimeout(int seconds)
 {
@@ -206,19 +206,8 @@ int CKestrin::GetFlushTimeout()
 void CKestrin::BuildConnectionSettings(ConnectionSettings* out)
 {
     out->UploadTimeLimit = m_kept.FlushTimeout;
-    out->ConnectionString = m_kept.ConnectionString.c_str();
-    out->ConnectTimeout = m_kept.ConnectTimeout;
-    out->CertFilePath = m_kept.CertFilePath.c_str();
-    out->KeyFilePath = m_kept.KeyFilePath.c_str();
-    out->KeyPassword = m_kept.KeyPassword.c_str();
-    out->Terminal = m_kept.Terminal.c_str();
-    out->Location = m_kept.Location.c_str();
-    out->PartnerID = m_kept.PartnerID;
     out->Reserved = 100;
-    out->ProxyHost = m_kept.ProxyHost.c_str();
-    out->ProxyPort = m_kept.ProxyPort;
-    out->ProxyUserId = m_kept.ProxyUserId.c_str();
-    out->ProxyUserPassword = m_kept.ProxyUserPassword.c_str();
+    PointAtKept(m_kept, *out);
 }
 
 // Background upload control.
@@ -292,38 +281,21 @@ I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)())
     return (m_client.Get()->*create)();
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind)                             \
-    I* CKestrin::Create##name()                                           \
+#define MORVANE_CREATE(version, I, Name, fill)                            \
+    I* CKestrin::Create##Name()                                           \
     {                                                                     \
-        return ForwardCreate<I>("Create" #name, &IMorvane::Create##name); \
+        return ForwardCreate<I>("Create" #Name, &IMorvane::Create##Name); \
     }
-#include "morvane_created_objects.def"
-#undef MORVANE_CREATED_OBJECT
+#define MORVANE_FIND(version, result, name, parameters, arguments) \
+    result CKestrin::name parameters                               \
+    {                                                              \
+        return m_client->name arguments;                           \
+    }
+#include "morvane_operations.def"
 
 int CKestrin::ValidateRequest(ulmarsh::Interface* request, bool dump)
 {
     return m_client->ValidateRequest(request, dump);
-}
-
-ICardInfoItem* CKestrin::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
-                                          const char* relation)
-{
-    return m_client->FindCardInfoItem(items, name, type, relation);
-}
-
-IFmtCardInfoItem* CKestrin::FindFmtCardInfoItem(ulmarsh::IObjectCollection* items, const char* name)
-{
-    return m_client->FindFmtCardInfoItem(items, name);
-}
-
-IPaymentItem* CKestrin::FindPaymentItem(ulmarsh::IObjectCollection* items, const char* payMeans)
-{
-    return m_client->FindPaymentItem(items, payMeans);
-}
-
-IExtension* CKestrin::FindExtension(ulmarsh::IObjectCollection* items, const char* type, bool critical)
-{
-    return m_client->FindExtension(items, type, critical);
 }
 
 // The cash register never switches the core's connections itself: the

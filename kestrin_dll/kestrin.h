@@ -7,6 +7,7 @@
 
 #include "batch_loader_interface.h"
 #include "cheque_builder_interface.h"
+#include "common/exception_boundary.h"
 #include "common/linux/PerThreadText.h"
 #include "common/linux/ProfileLock.h"
 #include "connection_settings.h"
@@ -19,10 +20,10 @@
 #include "kestrin/identifier_reset.h"
 #include "kestrin/offline_lists.h"
 #include "kestrin_interface.h"
+#include "kept_settings.h"
 #include "morvane_1_9_interface.h"
 #include "morvane_interface.h"
 #include "object_ex.h"
-#include "setting_kinds.h"
 #include "smart_interface.h"
 #include "undo_stack.h"
 
@@ -81,12 +82,9 @@ public:
     void BuildConnectionSettings(ConnectionSettings* out);
 
 private:
-    // The kept copies of kestrin_settings.def, and the flush time limit.
-    struct CKeptSettings
+    // The kept copies of the record's settings, and the flush time limit.
+    struct CKept : CKeptSettings
     {
-#define KESTRIN_SETTING(kind, name, format, kept, forwarded, result) setting_kinds::kind::Kept name = {};
-#include "kestrin_settings.def"
-#undef KESTRIN_SETTING
         int FlushTimeout = 0;
     };
 
@@ -237,7 +235,7 @@ private:
     ulmarsh::SI<IDBClient> m_store;
     ulmarsh::SI<IBatchLoader> m_batchLoader;
     ulmarsh::SI<IFennow> m_logManager;
-    CKeptSettings m_kept;
+    CKept m_kept;
     // Kept across calls, UnInit and Init; emptied by the commit and the
     // cancellation only.
     COfflineLists m_offline;
@@ -266,16 +264,12 @@ I* CKestrin::CreateChild(const char* name)
 template <class Body>
 int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body)
 {
-    int result;
-    try {
-        result = SetError(body(), nullptr);
-    } catch (const ulmarsh::CException& e) {
-        result = SetError(e);
-    } catch (const std::exception& e) {
-        result = SetError(-1, "%s", e.what());
-    } catch (...) {
-        result = SetError(-1, nullptr);
-    }
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) { return SetError(e); },
+        [this](const std::exception& e) { return SetError(-1, "%s", e.what()); },
+        [this]() { return SetError(-1, nullptr); },
+    };
+    const int result = AtExceptionBoundary<ulmarsh::CException>([&] { return SetError(body(), nullptr); }, handlers);
     SetTraceStatus(trace, result);
     return result;
 }

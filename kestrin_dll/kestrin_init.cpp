@@ -19,6 +19,7 @@
 #include "log_levels.h"
 #include "log_message.h"
 #include "qor_paths.h"
+#include "setting_log.h"
 
 namespace loyalty {
 
@@ -31,6 +32,17 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
+
+// The places of the settings logged at Init: the connection settings' rows
+// (connection_settings.def) and the core's own two.
+constexpr int kBkgndFlushPeriodPlace = 7;
+constexpr int kFlushTimeoutPlace = 8;
+constexpr int kListedPlaces[] = {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) listed,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+    kBkgndFlushPeriodPlace, kFlushTimeoutPlace};
+static_assert(IsListingOrder(kListedPlaces), "the settings logged at Init take the places 1 to their number once");
 
 // Scopes of an environment variable lookup.
 constexpr int kParentsOnly = 2;
@@ -246,21 +258,21 @@ void CKestrin::LogSettings()
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Настройки QOR");
-    QOR_LOG_INF("Terminal = \"%s\"", GetTerminal());
-    QOR_LOG_INF("Location = \"%s\"", GetLocation());
-    QOR_LOG_INF("PartnerID = %lld", GetPartnerID());
-    QOR_LOG_INF("ConnectionString = \"%s\"", GetConnectionString());
-    QOR_LOG_INF("ConnectTimeout = %d", GetConnectTimeout());
-    QOR_LOG_INF("SendRecvTimeout = %d", GetSendRecvTimeout());
-    QOR_LOG_INF("BkgndFlushPeriod = %d", GetBkgndFlushPeriod());
-    QOR_LOG_INF("FlushTimeout = %d", GetFlushTimeout());
-    QOR_LOG_INF("CertFilePath = \"%s\"", GetCertFilePath());
-    QOR_LOG_INF("KeyFilePath = \"%s\"", GetKeyFilePath());
-    QOR_LOG_INF("ProxyHost = \"%s\"", GetProxyHost());
-    QOR_LOG_INF("ProxyPort = %d", GetProxyPort());
-    QOR_LOG_INF("ProxyUserId = \"%s\"", GetProxyUserId());
-    // Masked as every password the log client shows.
-    QOR_LOG_INF("ProxyUserPassword = \"%s\"", ulmarsh::CLogClient::kMaskedValue);
+    // In the published order; a line's value is read as the line is
+    // written (the period without an uploader logs why first).
+    for (int place = 1; place <= ListedCount(kListedPlaces); ++place) {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)                           \
+    if (place == (listed))                                                                                  \
+        WriteListedSetting(GetLogger(), #name,                                                              \
+                           IsSecret(logged) ? setting_kinds::Text::Shown(ulmarsh::CLogClient::kMaskedValue) \
+                                            : setting_kinds::kind::Shown(Get##name()));
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+        if (place == kBkgndFlushPeriodPlace)
+            WriteListedSetting(GetLogger(), "BkgndFlushPeriod", setting_kinds::Int::Shown(GetBkgndFlushPeriod()));
+        if (place == kFlushTimeoutPlace)
+            WriteListedSetting(GetLogger(), "FlushTimeout", setting_kinds::Int::Shown(GetFlushTimeout()));
+    }
 }
 
 void CKestrin::SetMorvaneVersionInfo()

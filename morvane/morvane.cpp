@@ -1,6 +1,7 @@
 #include "morvane.h"
 
 #include "_log_client.h"
+#include "common/exception_boundary.h"
 #include "common/result_codes.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
@@ -33,13 +34,12 @@ std::string TextOrEmpty(const char* text)
 constexpr int kMaskedXmlForm = 3;
 constexpr int kXmlTextFlags = 2;
 
-// Stores text unless it is NULL or empty; the stored text afterwards for the
-// SOAP context, NULL while none is stored: the runtime takes any non-NULL
-// proxy host, even "", as a proxy to connect through.
-const char* StoreUnlessEmpty(std::string& stored, const char* text)
+// A stored text for the SOAP context: NULL while it is empty, since the
+// runtime takes any non-NULL proxy host, even "", as a proxy to connect
+// through.
+const char* TextOrNull(const std::string& text)
 {
-    if (text != nullptr && *text != '\0') stored = text;
-    return stored.empty() ? nullptr : stored.c_str();
+    return text.empty() ? nullptr : text.c_str();
 }
 
 }  // namespace
@@ -51,8 +51,6 @@ CMorvane::CMorvane(ulmarsh::ISysObject* node)
       ulmarsh::CInterfaceImpl<IMorvane_1_9>(node),
       ulmarsh::CInterfaceImpl<IMorvane_1_8>(node),
       ulmarsh::CInterfaceImpl<IMorvaneBatchLoad>(node),
-      m_partnerId(0),
-      m_proxyPort(0),
       m_initialised(false),
       m_hooks(*this, *this)
 {
@@ -99,7 +97,7 @@ const char* CMorvane::GetLastErrorText(int code)
 
 int CMorvane::BeforeCall()
 {
-    if (!m_connectionString.empty()) {
+    if (!m_settings.ConnectionString.empty()) {
         m_hooks.BeginExchange(CConnectionHooks::ExchangeLimit(*this));
         return 0;
     }
@@ -138,17 +136,17 @@ int CMorvane::Init()
     QOR_TRACE(trace, "Инициализация");
     m_initialised = true;
     try {
-        if (m_keyFilePath.empty() && m_certFilePath.empty())
+        if (m_settings.KeyFilePath.empty() && m_settings.CertFilePath.empty())
             QOR_LOG_WAR(
                 "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
-        std::string keyFile = m_keyFilePath;
-        std::string caFile = m_certFilePath;
-        ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_keyFilePath, m_keyPassword, keyFile,
-                            caFile);
+        std::string keyFile = m_settings.KeyFilePath;
+        std::string caFile = m_settings.CertFilePath;
+        ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_settings.KeyFilePath,
+                            m_settings.KeyPassword, keyFile, caFile);
         // A trace parser of an earlier Init may be hooked to the connection
         // still open: it goes before the TLS context is set up again.
         DetachSslParser();
-        if (SetUpTlsContext(*this, *this, keyFile, m_keyPassword, caFile) != SOAP_OK) {
+        if (SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile) != SOAP_OK) {
             const std::string fault = GetFaultString();
             const std::string detail = GetFaultDetail();
             QOR_LOG_ERR("%s (%s)", fault.c_str(), detail.c_str());
@@ -219,170 +217,74 @@ ulmarsh::IObjectCollection* CMorvane::GetExtensions()
 
 // Settings: the texts live in the object; the SOAP context points at them.
 
-int CMorvane::SetConnectionString(const char* connectionString)
+// Stored without leading and trailing white space: the SOAP endpoint.
+template <>
+void CMorvane::Stored<CMorvane::Setting::ConnectionString>()
 {
-    m_connectionString = boost::algorithm::trim_copy(TextOrEmpty(connectionString));
-    soap_endpoint = m_connectionString.c_str();
-    return 0;
+    boost::algorithm::trim(m_settings.ConnectionString);
+    soap_endpoint = m_settings.ConnectionString.c_str();
 }
 
-const char* CMorvane::GetConnectionString()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ConnectTimeout>()
 {
-    return m_connectionString.c_str();
+    connect_timeout = m_settings.ConnectTimeout;
 }
 
-int CMorvane::SetConnectTimeout(int seconds)
+template <>
+void CMorvane::Stored<CMorvane::Setting::SendRecvTimeout>()
 {
-    connect_timeout = seconds;
-    return 0;
+    send_timeout = m_settings.SendRecvTimeout;
+    recv_timeout = m_settings.SendRecvTimeout;
 }
 
-int CMorvane::GetConnectTimeout()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyHost>()
 {
-    return connect_timeout;
+    proxy_host = TextOrNull(m_settings.ProxyHost);
 }
 
-int CMorvane::SetSendRecvTimeout(int seconds)
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyPort>()
 {
-    send_timeout = seconds;
-    recv_timeout = seconds;
-    return 0;
+    proxy_port = m_settings.ProxyPort;
 }
 
-int CMorvane::GetSendRecvTimeout()
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyUserId>()
 {
-    return send_timeout;
+    proxy_userid = TextOrNull(m_settings.ProxyUserId);
 }
 
-int CMorvane::SetTerminal(const char* terminal)
+template <>
+void CMorvane::Stored<CMorvane::Setting::ProxyUserPassword>()
 {
-    m_terminal = TextOrEmpty(terminal);
-    return 0;
+    proxy_passwd = TextOrNull(m_settings.ProxyUserPassword);
 }
 
-const char* CMorvane::GetTerminal()
-{
-    return m_terminal.c_str();
-}
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)               \
+    int CMorvane::Set##name(setting_kinds::kind::Arg value)                                     \
+    {                                                                                           \
+        if (setting_kinds::Applies(setting_kinds::stored, setting_kinds::kind::IsEmpty(value))) \
+            m_settings.name = setting_kinds::kind::Keep(value);                                 \
+        Stored<Setting::name>();                                                                \
+        return 0;                                                                               \
+    }                                                                                           \
+    setting_kinds::kind::Value CMorvane::Get##name()                                            \
+    {                                                                                           \
+        return setting_kinds::kind::Give(m_settings.name);                                      \
+    }
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
 
-int CMorvane::SetPartnerID(const long long& partnerId)
-{
-    m_partnerId = partnerId;
-    return 0;
-}
-
-const long long& CMorvane::GetPartnerID()
-{
-    return m_partnerId;
-}
-
-int CMorvane::SetLocation(const char* location)
-{
-    m_location = TextOrEmpty(location);
-    return 0;
-}
-
-const char* CMorvane::GetLocation()
-{
-    return m_location.c_str();
-}
-
-int CMorvane::SetCertFilePath(const char* path)
-{
-    m_certFilePath = TextOrEmpty(path);
-    return 0;
-}
-
-const char* CMorvane::GetCertFilePath()
-{
-    return m_certFilePath.c_str();
-}
-
-int CMorvane::SetKeyFilePath(const char* path)
-{
-    m_keyFilePath = TextOrEmpty(path);
-    return 0;
-}
-
-const char* CMorvane::GetKeyFilePath()
-{
-    return m_keyFilePath.c_str();
-}
-
-int CMorvane::SetKeyPassword(const char* password)
-{
-    m_keyPassword = TextOrEmpty(password);
-    return 0;
-}
-
-const char* CMorvane::GetKeyPassword()
-{
-    return m_keyPassword.c_str();
-}
-
-int CMorvane::SetProxyHost(const char* host)
-{
-    // No host at all means a direct connection.
-    proxy_host = StoreUnlessEmpty(m_proxyHost, host);
-    return 0;
-}
-
-const char* CMorvane::GetProxyHost()
-{
-    return m_proxyHost.c_str();
-}
-
-int CMorvane::SetProxyPort(int port)
-{
-    m_proxyPort = port;
-    proxy_port = port;
-    return 0;
-}
-
-int CMorvane::GetProxyPort()
-{
-    return m_proxyPort;
-}
-
-int CMorvane::SetProxyUserId(const char* userId)
-{
-    proxy_userid = StoreUnlessEmpty(m_proxyUserId, userId);
-    return 0;
-}
-
-const char* CMorvane::GetProxyUserId()
-{
-    return m_proxyUserId.c_str();
-}
-
-int CMorvane::SetProxyUserPassword(const char* password)
-{
-    proxy_passwd = StoreUnlessEmpty(m_proxyUserPassword, password);
-    return 0;
-}
-
-const char* CMorvane::GetProxyUserPassword()
-{
-    return m_proxyUserPassword.c_str();
-}
-
-// The versions that only forward, through the interface so that a derived
-// client's override serves the inner call too.
-
-int CMorvane::AuthPoints(IAuthRequest* request, IAuthResponse* response)
-{
-    return AuthPoints_V1(request, response, 0);
-}
-
-int CMorvane::Refund(IRefundRequest* request, IRefundResponse* response)
-{
-    return Refund_V1(request, response, 0);
-}
-
-int CMorvane::Reverse_1_9(ulmarsh::Interface* request, int flags)
-{
-    return Reverse(request, flags);
-}
+// The forward rows of morvane_operations.def: through the interface, so that
+// a derived client's override serves the inner call too.
+#define MORVANE_FORWARD(version, name, parameters, arguments, target, targetArguments) \
+    int CMorvane::name parameters                                                      \
+    {                                                                                  \
+        return target targetArguments;                                                 \
+    }
+#include "morvane_operations.def"
 
 void CMorvane::ClearError()
 {
@@ -392,25 +294,28 @@ void CMorvane::ClearError()
 template <class Body>
 int CMorvane::Guarded(Body body)
 {
-    try {
-        return body();
-    } catch (const ulmarsh::CException& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(e);
-    } catch (const std::exception& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(-1, "%s", e.what());
-    } catch (...) {
-        // Nothing may cross the interface boundary.
-        QOR_LOG_ERR("unknown exception");
-        return SetError(-1, "unknown exception");
-    }
+    // Nothing may cross the interface boundary.
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) {
+            QOR_LOG_ERR("%s", e.what());
+            return SetError(e);
+        },
+        [this](const std::exception& e) {
+            QOR_LOG_ERR("%s", e.what());
+            return SetError(-1, "%s", e.what());
+        },
+        [this]() {
+            QOR_LOG_ERR("unknown exception");
+            return SetError(-1, "unknown exception");
+        },
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
 }
 
 void CMorvane::DumpObjectXml(const char* elementName, ulmarsh::Interface* object)
 {
-    // The XML form is built for its log line only.
-    if (!GetLogger().isEnabledFor(ulmarsh::LOG_INF)) return;
+    // The XML form is built for its log line only: not when nobody hears it.
+    if (!ulmarsh::IsHeard(GetLogger(), ulmarsh::LOG_INF)) return;
     Guarded([&] {
         ulmarsh::SI<ulmarsh::ISerializible2Xml> form(object);
         ulmarsh::IFactory* factory = GetFactory();
@@ -506,80 +411,18 @@ int CMorvane::GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsRes
     });
 }
 
-int CMorvane::GetInfo(ulmarsh::Interface* request, IAuthResponse* response)
-{
-    return RunOnline(online::kGetInfo, request, response);
-}
-
-int CMorvane::GetInfo_V1(IInfoRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kGetInfo_V1, request, response);
-}
-
-int CMorvane::AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int)
-{
-    return RunOnline(online::kAuthPoints_V1, request, response);
-}
-
-int CMorvane::Activate(IAuthRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kActivate, request, response);
-}
-
-int CMorvane::AuthGift(IAuthRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kAuthGift, request, response);
-}
-
-int CMorvane::LinkCard(ILinkRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kLinkCard, request, response);
-}
-
-int CMorvane::ReplaceCard(IReplaceRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kReplaceCard, request, response);
-}
-
-int CMorvane::Reverse(ulmarsh::Interface* request, int)
-{
-    return RunOnline(online::kReverse, request, static_cast<ulmarsh::Interface*>(nullptr));
-}
-
-int CMorvane::Refund_V1(IRefundRequest* request, IRefundResponse* response, int)
-{
-    return RunOnline(online::kRefund_V1, request, response);
-}
-
-int CMorvane::GetInfoDeals(ulmarsh::Interface* request, IInfoDealsResponse* response)
-{
-    return RunOnline(online::kGetInfoDeals, request, response);
-}
-
-int CMorvane::AuthDeals(IAuthDealsRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kAuthDeals, request, response);
-}
-
-int CMorvane::DirectPoints(IDirectRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kDirectPoints, request, response);
-}
-
-int CMorvane::IssueDeal(IIssueDealRequest* request, IIssueDealResponse* response)
-{
-    return RunOnline(online::kIssueDeal, request, response);
-}
-
-int CMorvane::SetCardholder(ICardholderRequest* request, IAuthResponse* response)
-{
-    return RunOnline(online::kSetCardholder, request, response);
-}
-
-int CMorvane::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
-{
-    return RunOnline(online::kGetAuthToken, request, response);
-}
+// The online rows of morvane_operations.def, each run from its row of the
+// online table. The flags of some belong to the loyalty core: unused here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
+    int CMorvane::name parameters                                                                                     \
+    {                                                                                                                 \
+        return RunOnline(online::k##name, request, response);                                                         \
+    }
+#include "morvane_operations.def"
+#pragma GCC diagnostic pop
 
 int CMorvane::BatchLoad(IQueryInfo** requests, int count)
 {
@@ -678,9 +521,9 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
         created.Create(name, static_cast<ulmarsh::IObject*>(this));
         if (kind == kPlainObject) return 0;
         ulmarsh::SI<ITransaction> transaction(created.Get());
-        transaction->SetTerminal(m_terminal.c_str());
-        transaction->SetLocation(m_location.c_str());
-        transaction->SetPartnerID(m_partnerId);
+        transaction->SetTerminal(m_settings.Terminal.c_str());
+        transaction->SetLocation(m_settings.Location.c_str());
+        transaction->SetPartnerID(m_settings.PartnerID);
         if (kind == kMappedRequest) {
             ulmarsh::SI<ISetCardMapper> mapped(created.Get());
             QOR_LOG_ASSERT(mapped.Get() != nullptr, "Интерфейс не поддерживается");
@@ -691,13 +534,12 @@ I* CMorvane::CreateConfigured(const char* name, int kind)
     return result == 0 ? Handed(created) : nullptr;
 }
 
-#define MORVANE_CREATED_OBJECT(I, name, kind)    \
-    I* CMorvane::Create##name()                  \
+#define MORVANE_CREATE(version, I, Name, fill)   \
+    I* CMorvane::Create##Name()                  \
     {                                            \
-        return CreateConfigured<I>(#name, kind); \
+        return CreateConfigured<I>(#Name, fill); \
     }
-#include "morvane_created_objects.def"
-#undef MORVANE_CREATED_OBJECT
+#include "morvane_operations.def"
 
 ICardInfoItem* CMorvane::FindCardInfoItem(ulmarsh::IObjectCollection* items, const char* name, const char* type,
                                           const char* relation)

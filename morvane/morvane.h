@@ -5,6 +5,7 @@
 #include "ISSLParser.h"
 #include "card_mapper_interface.h"
 #include "connection_hooks.h"
+#include "connection_setting_kinds.h"
 #include "interface_impl.h"
 #include "log_interface.h"
 #include "morvane_1_10_interface.h"
@@ -118,17 +119,27 @@ private:
     // The factory's object manager, or empty.
     ulmarsh::SI<ulmarsh::IObjectMgr> ObjectMgr();
 
-    std::string m_connectionString;
-    long long m_partnerId;
-    std::string m_location;
-    std::string m_terminal;
-    std::string m_certFilePath;
-    std::string m_keyFilePath;
-    std::string m_keyPassword;
-    std::string m_proxyHost;
-    std::string m_proxyUserId;
-    std::string m_proxyUserPassword;
-    int m_proxyPort;
+    // The connection settings, by name.
+    enum class Setting
+    {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) name,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+    };
+    // What the SOAP context takes of a setting just stored; most stay in
+    // the object alone (morvane.cpp).
+    template <Setting>
+    void Stored()
+    {
+    }
+
+    // The connection settings (connection_settings.def) as set.
+    struct CSettings
+    {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) setting_kinds::kind::Kept name = {};
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+    } m_settings;
     ulmarsh::SI<IValidator> m_validator;
     ulmarsh::SI<ICardMapper> m_cardMapper;
     ulmarsh::SI<ISSLParser> m_sslParser;

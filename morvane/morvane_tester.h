@@ -5,14 +5,18 @@
 #include "morvane.h"
 #include "morvane_stub_interface.h"
 
+#include <cstddef>
+#include <tuple>
+
 namespace loyalty {
 
-// Each overridden operation goes to the stub when one is attached and
-// accepts the operation's name (nothing logged, validated or sent), else to
-// the client object's own. SetCardholder, GetAuthToken and the rest always
-// reach the centre; AuthPoints, Refund and Reverse_1_9 reach the stub as
-// "AuthPoints_V1", "Refund_V1" and "Reverse". UnInit reaches the stub too,
-// as "UnInit" without arguments, so that a test can make it fail.
+// The request and online operations go to the stub when one is attached
+// and accepts the name their row of morvane_operations.def gives (nothing
+// logged, validated or sent), else to the client object's own; so does
+// BatchLoad, as "BatchLoad". The rest always reach the centre; AuthPoints,
+// Refund and Reverse_1_9 reach the stub as "AuthPoints_V1", "Refund_V1" and
+// "Reverse". UnInit reaches the stub too, as "UnInit" without arguments, so
+// that a test can make it fail.
 class CMorvaneTester : public CMorvane, public ulmarsh::CInterfaceImpl<ulmarsh::IObjectStub>
 {
 public:
@@ -23,29 +27,26 @@ public:
     // Not counted; read without a lock on every call.
     void SetStub(ulmarsh::IStub* stub) override;
 
-    int Echo() override;
-    int GetInfo(const char* clientId, int clientIdType, IAuthResponse* response) override;
-    int GetInfo(ulmarsh::Interface* request, IAuthResponse* response) override;
-    int GetInfo_V1(IInfoRequest* request, IAuthResponse* response) override;
-    int AuthPoints_V1(IAuthRequest* request, IAuthResponse* response, int flags) override;
-    int Activate(IAuthRequest* request, IAuthResponse* response) override;
-    int AuthGift(IAuthRequest* request, IAuthResponse* response) override;
-    int LinkCard(ILinkRequest* request, IAuthResponse* response) override;
-    int ReplaceCard(IReplaceRequest* request, IAuthResponse* response) override;
-    int Reverse(ulmarsh::Interface* request, int flags) override;
-    int Refund_V1(IRefundRequest* request, IRefundResponse* response, int flags) override;
-    int GetInfoDeals(const char* clientId, int clientIdType, IInfoDealsResponse* response) override;
-    int GetInfoDeals(ulmarsh::Interface* request, IInfoDealsResponse* response) override;
-    int AuthDeals(IAuthDealsRequest* request, IAuthResponse* response) override;
-    int DirectPoints(IDirectRequest* request, IAuthResponse* response) override;
-    int IssueDeal(IIssueDealRequest* request, IIssueDealResponse* response) override;
+#define MORVANE_REQUEST(version, name, parameters, arguments, stub) int name parameters override;
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
+    int name parameters override;
+#include "morvane_operations.def"
     int BatchLoad(IQueryInfo** requests, int count) override;
     int UnInit() override;
 
 private:
-    // The stub's answer when it accepts name, else own().
+    // The stub's answer to name with the arguments when it accepts name,
+    // else own().
     template <class Own, class... Args>
-    int Routed(const char* name, Own own, Args... args);
+    int Routed(const char* name, Own own, const std::tuple<Args...>& arguments);
+    // An operation whose row names no stub: own(), with no stub call to
+    // compile for its arguments.
+    template <class Own, class... Args>
+    int Routed(std::nullptr_t, Own own, const std::tuple<Args...>&)
+    {
+        return own();
+    }
 
     ulmarsh::IStub* m_stub;
 };

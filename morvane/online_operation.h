@@ -1,6 +1,7 @@
-// The client's online operations as one table: each row names the trace
-// title, the dump elements, the SOAP operation, the builder of its request
-// and the reader of its answer. CMorvane runs every row on one road.
+// The client's online operations as one table, made from the online rows of
+// morvane_operations.def: each names the trace title, the dump elements, the
+// SOAP operation, the builder of its request and the reader of its answer.
+// CMorvane runs every row on one road.
 #pragma once
 
 #include "request_builder.h"
@@ -54,57 +55,12 @@ namespace online {
 using B = CRequestBuilder;
 using R = CResponseReader;
 
-inline constexpr auto kGetInfo =
-    Online("Запрос информации по карте GetInfo, выполнение online запроса", "GetInfoRequest", "GetInfoResponse",
-           &SoapProxy::getInfo, &B::FillTransactionData, &ns1__getInfoResponse::response, &R::ReadAuthResponse,
-           kReadIntoResponse);
-inline constexpr auto kGetInfo_V1 =
-    Online("Запрос информации по карте GetInfo2, выполнение online запроса", "GetInfoRequest", "GetInfoResponse",
-           &SoapProxy::getInfo2, &B::FillInfoRequestData, &ns1__getInfo2Response::response, &R::ReadAuthResponse,
-           kReadIntoResponse);
-inline constexpr auto kAuthPoints_V1 =
-    Online("Начисление баллов либо оплата баллами, выполнение online запроса", "AuthRequest", "AuthResponse",
-           &SoapProxy::authPoints, &B::FillAuthRequestData, &ns1__authPointsResponse::response, &R::ReadAuthResponse,
-           kDumpAlways);
-inline constexpr auto kActivate =
-    Online("Активация, выполнение online запроса", "ActivateRequest", "ActivateResponse", &SoapProxy::activate,
-           &B::FillAuthRequestData, &ns1__activateResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kAuthGift = Online("Оплата подарочной картой, выполнение online запроса", "AuthGiftRequest",
-                                         "AuthGiftResponse", &SoapProxy::authGift, &B::FillAuthRequestData,
-                                         &ns1__authGiftResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kLinkCard =
-    Online("Привязка карты, выполнение online запроса", "LinkCardRequest", "LinkCardResponse", &SoapProxy::linkCard,
-           &B::FillLinkCardRequest, &ns1__linkCardResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kReplaceCard = Online("Замена карты, выполнение online запроса", "ReplaceCardRequest",
-                                            "ReplaceCardResponse", &SoapProxy::replaceCard, &B::FillReplaceCardRequest,
-                                            &ns1__replaceCardResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kReverse =
-    Online("Отмена операции, выполнение online запроса", "ReverseRequest", nullptr, &SoapProxy::reverse,
-           &B::FillTransactionData, &ns1__reverseResponse::status, &R::ReadReverseStatus, kStatusIsResult);
-inline constexpr auto kRefund_V1 = Online("Возврат, выполнение online запроса ", "RefundRequest", "RefundResponse",
-                                          &SoapProxy::refund, &B::FillRefundRequestData, &ns1__refundResponse::response,
-                                          &R::ReadRefundResponse, kDumpAlways | kStatusIsResult);
-inline constexpr auto kGetInfoDeals =
-    Online("Запрос информации о купонах, выполнение online запроса", "GetInfoDealsRequest", "GetInfoDealsResponse",
-           &SoapProxy::getInfoDeals, &B::FillTransactionData, &ns1__getInfoDealsResponse::response,
-           &R::ReadInfoDealsResponse, kReadIntoResponse);
-inline constexpr auto kAuthDeals =
-    Online("Гашение купонов, выполнение online запроса", "AuthDealsRequest", "AuthDealsResponse", &SoapProxy::authDeals,
-           &B::FillAuthDealsRequestData, &ns1__authDealsResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kDirectPoints =
-    Online("Прямое изменение бонусного остатка на карте, выполнение online - запроса", "DirectPointsRequest",
-           "DirectPointsResponse", &SoapProxy::directPoints, &B::FillDirectRequestData,
-           &ns1__directPointsResponse::response, &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kIssueDeal = Online("Выпуск купона по карте, выполнение online - запроса", "IssueDealRequest",
-                                          "IssueDealResponse", &SoapProxy::issueDeal, &B::FillIssueDealRequestData,
-                                          &ns1__issueDealResponse::response, &R::ReadIssueDealResponse, kDumpAlways);
-inline constexpr auto kSetCardholder =
-    Online("SetCardholder, выполнение online запроса", "SetCardholderRequest", "SetCardholderResponse",
-           &SoapProxy::setCardholder, &B::FillCardholderRequestData, &ns1__setCardholderResponse::response,
-           &R::ReadAuthResponse, kDumpAlways);
-inline constexpr auto kGetAuthToken = Online(
-    "GetAuthToken, выполнение online запроса", "GetAuthTokenRequest", "GetAuthTokenResponse", &SoapProxy::getAuthToken,
-    &B::FillAuthRequestData, &ns1__getAuthTokenResponse::response, &R::ReadTokenResponse, kReadIntoResponse);
+// kName for each online row of morvane_operations.def.
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
+    inline constexpr auto k##name = Online(title, requestDump, responseDump, &SoapProxy::call, &B::build,             \
+                                           &ns1__##call##Response::answer, &R::read, outcome);
+#include "morvane_operations.def"
 
 }  // namespace online
 

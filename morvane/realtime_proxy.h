@@ -8,8 +8,9 @@ namespace loyalty {
 
 // Requests from several threads are strictly serialised; each stamps the
 // activity, cuts a background check holding the line and updates the
-// online state (realtime_operations.def). Everything else is the client
-// object's, unwrapped.
+// online state. The requests are the client's operations that ask the
+// centre (the request, forward and online rows of morvane_operations.def)
+// and BatchLoad; everything else is the client object's, unwrapped.
 class CRealtimeMorvane : public CProxyOwner
 {
 public:
@@ -17,9 +18,13 @@ public:
 
     explicit CRealtimeMorvane(ulmarsh::ISysObject* node) : CProxyOwner(node) {}
 
-#define REALTIME_OPERATION(name, parameters, arguments) int name parameters override;
-#include "realtime_operations.def"
-#undef REALTIME_OPERATION
+#define MORVANE_REQUEST(version, name, parameters, arguments, stub) int name parameters override;
+#define MORVANE_FORWARD(version, name, parameters, arguments, target, targetArguments) int name parameters override;
+#define MORVANE_ONLINE(version, name, parameters, arguments, stub, response, title, requestDump, responseDump, build, \
+                       call, answer, read, outcome)                                                                   \
+    int name parameters override;
+#include "morvane_operations.def"
+    int BatchLoad(IQueryInfo** requests, int count) override;
 
     // The light echo run like a request, also while offline: it is how the
     // caller finds the centre again.

@@ -9,6 +9,7 @@
 #include <boost/lexical_cast.hpp>
 #include <log4cplus/logger.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -66,7 +67,7 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
-    auto it = interfaces.find(id);
+    auto it = FindPart(id);
     if (it != interfaces.end()) return it->second->GetInterface();
     if (std::strcmp(id, ISysObject::IID) == 0) {
         AddRef();
@@ -222,14 +223,30 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-void CSysObject::RegisterInterface(IInterfaceImpl* part)
+std::vector<std::pair<const char*, IInterfaceImpl*>>::iterator CSysObject::FindPart(const char* interfaceId)
 {
-    if (part != nullptr) interfaces[part->GetInterfaceName()] = part;
+    return std::find_if(interfaces.begin(), interfaces.end(),
+                        [interfaceId](const auto& entry) { return std::strcmp(entry.first, interfaceId) == 0; });
 }
 
+void CSysObject::RegisterInterface(IInterfaceImpl* part)
+{
+    if (part == nullptr) return;
+    const char* name = part->GetInterfaceName();
+    auto it = FindPart(name);
+    if (it != interfaces.end())
+        *it = {name, part};
+    else
+        interfaces.emplace_back(name, part);
+}
+
+// Whichever part holds the identifier now loses it, as a map keyed by the
+// identifier would.
 void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
-    if (part != nullptr) interfaces.erase(part->GetInterfaceName());
+    if (part == nullptr) return;
+    auto it = FindPart(part->GetInterfaceName());
+    if (it != interfaces.end()) interfaces.erase(it);
 }
 
 }  // namespace ulmarsh

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ulmarsh {
 
@@ -111,7 +113,12 @@ private:
     IFactory* factory;
     std::map<std::string, std::string> attributeCache;
     std::map<std::string, std::string> envVars;
-    std::map<std::string, IInterfaceImpl*> interfaces;
+    // The parts by interface identifier, the last registration of an
+    // identifier winning. An object has a handful: a list searched in order
+    // costs less than a tree of copied names, on every query. The names are
+    // the parts' own constants, which outlive their registration.
+    std::vector<std::pair<const char*, IInterfaceImpl*>> interfaces;
+    std::vector<std::pair<const char*, IInterfaceImpl*>>::iterator FindPart(const char* interfaceId);
     unsigned long long id;
 };
 

@@ -79,7 +79,7 @@ private:
 
 CBatchLoader::CConnectionSettings::CConnectionSettings() : m_record{}
 {
-    PointAtTexts();
+    PointAtKept(m_kept, m_record);
 }
 
 CBatchLoader::CConnectionSettings& CBatchLoader::CConnectionSettings::operator=(const CConnectionSettings& other)
@@ -90,31 +90,10 @@ CBatchLoader::CConnectionSettings& CBatchLoader::CConnectionSettings::operator=(
 CBatchLoader::CConnectionSettings& CBatchLoader::CConnectionSettings::operator=(const ConnectionSettings& settings)
 {
     if (&settings == &m_record) return *this;
-    m_connectionString = TextOrEmpty(settings.ConnectionString);
-    m_certFilePath = TextOrEmpty(settings.CertFilePath);
-    m_keyFilePath = TextOrEmpty(settings.KeyFilePath);
-    m_keyPassword = TextOrEmpty(settings.KeyPassword);
-    m_terminal = TextOrEmpty(settings.Terminal);
-    m_location = TextOrEmpty(settings.Location);
-    m_proxyHost = TextOrEmpty(settings.ProxyHost);
-    m_proxyUserId = TextOrEmpty(settings.ProxyUserId);
-    m_proxyUserPassword = TextOrEmpty(settings.ProxyUserPassword);
+    KeepSettings(settings, m_kept);
     m_record = settings;
-    PointAtTexts();
+    PointAtKept(m_kept, m_record);
     return *this;
-}
-
-void CBatchLoader::CConnectionSettings::PointAtTexts()
-{
-    m_record.ConnectionString = m_connectionString.c_str();
-    m_record.CertFilePath = m_certFilePath.c_str();
-    m_record.KeyFilePath = m_keyFilePath.c_str();
-    m_record.KeyPassword = m_keyPassword.c_str();
-    m_record.Terminal = m_terminal.c_str();
-    m_record.Location = m_location.c_str();
-    m_record.ProxyHost = m_proxyHost.c_str();
-    m_record.ProxyUserId = m_proxyUserId.c_str();
-    m_record.ProxyUserPassword = m_proxyUserPassword.c_str();
 }
 
 CBatchLoader::CBatchLoader(ulmarsh::ISysObject* node) : CBatchLoader(node, CPacketLengthChoice::Draw()) {}
@@ -294,7 +273,7 @@ int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& st
         CScopedLock pass(&m_passMutex, true);
         while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
         if (NowMs() <= deadline) {
-            GiveClientSettings(copy.Get(), TimeoutUntil(deadline));
+            GiveClientSettings(copy.Get(), COwnSettings{TimeoutUntil(deadline)});
             if (m_client->Init() < 0) {
                 result = kErrClientInitFailed;
             } else {
@@ -311,22 +290,12 @@ int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& st
     return result;
 }
 
-void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, int sendRecvTimeout)
+void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, const COwnSettings& own)
 {
-    const long long partnerId = settings.PartnerID;
-    m_client->SetConnectionString(settings.ConnectionString);
-    m_client->SetConnectTimeout(settings.ConnectTimeout);
-    m_client->SetSendRecvTimeout(sendRecvTimeout);
-    m_client->SetLocation(settings.Location);
-    m_client->SetPartnerID(partnerId);
-    m_client->SetTerminal(settings.Terminal);
-    m_client->SetCertFilePath(settings.CertFilePath);
-    m_client->SetKeyFilePath(settings.KeyFilePath);
-    m_client->SetKeyPassword(settings.KeyPassword);
-    m_client->SetProxyHost(settings.ProxyHost);
-    m_client->SetProxyPort(settings.ProxyPort);
-    m_client->SetProxyUserId(settings.ProxyUserId);
-    m_client->SetProxyUserPassword(settings.ProxyUserPassword);
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) m_client->Set##name(settings.name);
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+    m_client->Set##name(own.name);
+#include "connection_settings.def"
 }
 
 int CBatchLoader::TimeoutUntil(int64_t deadlineMs)

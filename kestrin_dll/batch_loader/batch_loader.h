@@ -10,6 +10,7 @@
 #include "common/linux/threading.h"
 #include "db_client_interface.h"
 #include "interface_impl.h"
+#include "kept_settings.h"
 #include "log_client.h"
 #include "morvane_interface.h"
 #include "object.h"
@@ -49,11 +50,8 @@ public:
         void SetUploadTimeLimit(int seconds) { m_record.UploadTimeLimit = seconds; }
 
     private:
-        void PointAtTexts();
-
         ConnectionSettings m_record;
-        std::string m_connectionString, m_certFilePath, m_keyFilePath, m_keyPassword, m_terminal, m_location,
-            m_proxyHost, m_proxyUserId, m_proxyUserPassword;
+        CKeptSettings m_kept;
     };
 
     explicit CBatchLoader(ulmarsh::ISysObject* node);
@@ -122,7 +120,8 @@ private:
     // deadlineMs, rounded up, never below 1 (0 means no limit to the SOAP
     // runtime, and a negative value microseconds).
     int TimeoutUntil(int64_t deadlineMs);
-    void GiveClientSettings(const ConnectionSettings& settings, int sendRecvTimeout);
+    // Every setting of the record and own to the client.
+    void GiveClientSettings(const ConnectionSettings& settings, const COwnSettings& own);
     void GiveClientSoftwareExtension();
 
     CPacketLengthChoice m_choice;

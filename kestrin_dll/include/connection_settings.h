@@ -2,28 +2,20 @@
 // receives them.
 #pragma once
 
+#include "connection_setting_kinds.h"
+
 namespace loyalty {
 
 // Filled by the core from its kept settings whenever the background upload
 // is started or a flush is run. The texts point at the core's own strings:
 // the uploader copies them at once and keeps no pointer. A plain record
-// passed by pointer between modules, so the field order is fixed.
+// passed by pointer between modules, so the field order is fixed: the rows'
+// order in connection_settings.def.
 struct ConnectionSettings
 {
-    int UploadTimeLimit;  // seconds one pass may last (the core's FlushTimeout)
-    const char* ConnectionString;
-    int ConnectTimeout;  // seconds
-    const char* CertFilePath;
-    const char* KeyFilePath;
-    const char* KeyPassword;
-    const char* Terminal;
-    const char* Location;
-    long long PartnerID;
-    int Reserved;  // the core sets 100; read by nobody
-    const char* ProxyHost;
-    int ProxyPort;
-    const char* ProxyUserId;
-    const char* ProxyUserPassword;
+#define CONNECTION_RECORD_FIELD(kind, name) setting_kinds::kind::Field name;
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) setting_kinds::kind::Field name;
+#include "connection_settings.def"
 };
 
 }  // namespace loyalty

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -230,6 +231,27 @@ TEST(SysObject, InterfaceMapKeepsTheLatestPartPerIdentifier)
     ulmarsh::Interface* self = node->QueryInterface(ulmarsh::ISysObject::IID);
     EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
     self->Release();
+}
+
+// Identifiers are compared as texts: a caller's copy of an identifier, and a
+// part filed under a copy of its own, find what the constant would.
+TEST(SysObject, InterfacePartsAreFoundByTheTextOfTheIdentifier)
+{
+    Node node("N");
+    Node other("O");
+    std::string filed = "test::ICopied";
+    FakePart part(filed.c_str(), other);
+    FakePart replacement("test::ICopied", node);
+    node->RegisterInterface(&part);
+    const std::string asked = "test::ICopied";
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface(asked.c_str()));
+    node->RegisterInterface(&replacement);
+    // The replaced part's text may go once it is no longer filed.
+    filed.assign("test::IGone");
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(node), node->QueryInterface(asked.c_str()));
+    EXPECT_EQ(nullptr, node->QueryInterface("test::ICopie"));
+    node->UnregisterInterface(&replacement);
+    EXPECT_EQ(nullptr, node->QueryInterface(asked.c_str()));
 }
 
 TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)

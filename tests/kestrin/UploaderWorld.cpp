@@ -30,6 +30,7 @@ void ResetWorld()
     world.batches.clear();
     world.reversed.clear();
     world.timeouts.clear();
+    world.settings.clear();
 }
 
 int64_t UploaderWorld::Now()
@@ -132,6 +133,14 @@ public:
         return answer;
     }
     int EnableConnections() override { return World().Answer("EnableConnections"); }
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+    int Set##name(loyalty::setting_kinds::kind::Arg value) override               \
+    {                                                                             \
+        std::lock_guard<std::recursive_mutex> lock(World().mutex);                \
+        World().settings[#name] = loyalty::setting_kinds::kind::Shown(value);     \
+        return 0;                                                                 \
+    }
+#include "connection_settings.def"
     int SetSendRecvTimeout(int seconds) override
     {
         std::lock_guard<std::recursive_mutex> lock(World().mutex);

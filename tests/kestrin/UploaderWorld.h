@@ -41,6 +41,8 @@ struct UploaderWorld
     std::vector<std::vector<std::string>> batches;  // ids of each BatchLoad
     std::vector<std::string> reversed;              // ids of each Reverse
     std::vector<int> timeouts;                      // each SetSendRecvTimeout
+    // The last value of each other setting given, as a log shows it.
+    std::map<std::string, std::string> settings;
 
     int64_t Now();
     int Answer(const char* operation);

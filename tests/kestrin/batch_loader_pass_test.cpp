@@ -11,6 +11,7 @@
 
 #include "StoreTest.h"
 #include "UploaderWorld.h"
+#include "batch_loader.h"
 #include "batch_loader_interface.h"
 #include "log_levels.h"
 
@@ -329,6 +330,64 @@ TEST_F(UploaderTest, OutsidePassesLeaveTheirDescription)
     World().steps = {0, 61000};
     EXPECT_EQ(1, Pass());
     EXPECT_STREQ("Операция успешно выполнена, но истек лимит времени", loader->GetErrorText(1));
+}
+
+// A pass gives the client every setting of the record and a send/receive
+// limit of its own: the time left, never below a second.
+TEST_F(UploaderTest, PassGivesTheClientEverySetting)
+{
+    settings = {
+        60,  "https://127.0.0.1:1/", 5,    "/certs/ca.pem", "/certs/key.p12", "secret", "T-01", "Shop 7", -9000000000LL,
+        100, "proxy.example",        3128, "cashier",       "proxy secret",
+    };
+    EXPECT_EQ(0, Pass());
+    const std::map<std::string, std::string> expected = {{"ConnectionString", "\"https://127.0.0.1:1/\""},
+                                                         {"ConnectTimeout", "5"},
+                                                         {"CertFilePath", "\"/certs/ca.pem\""},
+                                                         {"KeyFilePath", "\"/certs/key.p12\""},
+                                                         {"KeyPassword", "\"secret\""},
+                                                         {"Terminal", "\"T-01\""},
+                                                         {"Location", "\"Shop 7\""},
+                                                         {"PartnerID", "-9000000000"},
+                                                         {"ProxyHost", "\"proxy.example\""},
+                                                         {"ProxyPort", "3128"},
+                                                         {"ProxyUserId", "\"cashier\""},
+                                                         {"ProxyUserPassword", "\"proxy secret\""}};
+    EXPECT_EQ(expected, World().settings);
+    ASSERT_FALSE(World().timeouts.empty());
+    EXPECT_EQ(60, World().timeouts.front());
+}
+
+// The uploader's copy of a record owns its texts: the caller's may change or
+// go the moment the call returns. NULL texts become "".
+TEST(UploaderSettingsCopy, OwnsItsTexts)
+{
+    using Copy = loyalty::CBatchLoader::CConnectionSettings;
+    const Copy empty;
+    EXPECT_EQ(0, empty.Get().PartnerID);
+    EXPECT_STREQ("", empty.Get().ProxyUserPassword);
+
+    std::string terminal = "T-01";
+    std::string password = "secret";
+    const loyalty::ConnectionSettings record{
+        30, nullptr, 5, "", "", password.c_str(), terminal.c_str(), "Shop 7", 77, 100, "", 8080, "", nullptr,
+    };
+    Copy copy;
+    copy = record;
+    const Copy second(copy);
+    terminal = "T-99";
+    password = "changed";
+    const Copy* const copies[] = {&copy, &second};
+    for (const Copy* held : copies) {
+        EXPECT_STREQ("T-01", held->Get().Terminal);
+        EXPECT_STREQ("secret", held->Get().KeyPassword);
+        EXPECT_STREQ("", held->Get().ConnectionString);
+        EXPECT_STREQ("", held->Get().ProxyUserPassword);
+        EXPECT_EQ(30, held->Get().UploadTimeLimit);
+        EXPECT_EQ(77, held->Get().PartnerID);
+        EXPECT_EQ(8080, held->Get().ProxyPort);
+    }
+    EXPECT_NE(copy.Get().Terminal, second.Get().Terminal);
 }
 
 TEST_F(UploaderTest, FirstBackgroundPassRunsAtOnceAndStartKeepsEarlierSettings)

@@ -109,6 +109,42 @@ TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse)
     EXPECT_TRUE(log.Lines().empty());
 }
 
+// The settings Init logs: every line "name = value" in the published order,
+// the client's values, the uploader's period (-592 without one) and the
+// flush time limit; the proxy password masked, the key password left out.
+TEST_F(CoreInit, SettingsAreListedInTheirOrder)
+{
+    Boot(std::string(" ConnectionString=\"https://127.0.0.1:9/\" ProxyHost=\"proxy.example\" ProxyPort=\"3128\"") +
+         " ProxyUserId=\"cashier\" ProxyUserPass=\"" + test_support::kProxyUserPass + "\"");
+    Core core = Create();
+    ASSERT_TRUE(core.Get()) << log.All();
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+
+    const std::vector<std::string> expected = {"Terminal = \"POS2\"",
+                                               "Location = \"Shop7\"",
+                                               "PartnerID = 1001",
+                                               "ConnectionString = \"https://127.0.0.1:9/\"",
+                                               "ConnectTimeout = 5",
+                                               "SendRecvTimeout = 7",
+                                               "BkgndFlushPeriod = -592",
+                                               "FlushTimeout = 60",
+                                               std::string("CertFilePath = \"") + core->GetCertFilePath() + "\"",
+                                               std::string("KeyFilePath = \"") + core->GetKeyFilePath() + "\"",
+                                               "ProxyHost = \"proxy.example\"",
+                                               "ProxyPort = 3128",
+                                               "ProxyUserId = \"cashier\"",
+                                               "ProxyUserPassword = \"********\""};
+    // The INF lines after the step's trace line.
+    std::vector<std::string> listed;
+    bool inStep = false;
+    for (const test_support::CLogLine& line : log.Lines()) {
+        if (inStep && line.level == ulmarsh::LOG_INF && listed.size() < expected.size()) listed.push_back(line.text);
+        inStep = inStep || line.text == "Настройки QOR";
+    }
+    EXPECT_EQ(expected, listed) << log.All();
+}
+
 TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst)
 {
     Core core = Create();

@@ -1,6 +1,8 @@
 // The core before Init: its children and configured settings, the settings
 // table, the interfaces it answers and its small services.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "CoreTest.h"
 #include "log_levels.h"
@@ -99,6 +101,44 @@ TEST_F(CoreSettings, SettersLogKeepAndPassOnAsTheirRowSays)
     EXPECT_STREQ(test_support::kProxyUserPass, core->GetProxyUserPassword());
     EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
     EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
+}
+
+// Each setter's line, exactly: its wording, the value's form (a text in
+// double quotes, NULL as ""), the space two lines end with; secrets none.
+TEST_F(CoreSettings, EachSetterLogsItsOwnLine)
+{
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    const long long partner = -9000000000LL;
+    const struct
+    {
+        std::function<void()> set;
+        const char* line;  // NULL: nothing logged
+    } rows[] = {
+        {[&] { core->SetConnectionString(" https://pc.example/ "); },
+         "Строка подключения к ПЦ \" https://pc.example/ \""},
+        {[&] { core->SetConnectTimeout(-4); }, "TCP Таймаут подключения к ПЦ -4"},
+        {[&] { core->SetSendRecvTimeout(30); }, "TCP Таймаут ожидания ответа от ПЦ 30"},
+        {[&] { core->SetTerminal(nullptr); }, "Терминал \"\""},
+        {[&] { core->SetPartnerID(partner); }, "Партнер -9000000000"},
+        {[&] { core->SetLocation("Shop 9"); }, "Location \"Shop 9\""},
+        {[&] { core->SetCertFilePath("/certs/ca.pem"); }, "CertFilePath = \"/certs/ca.pem\""},
+        {[&] { core->SetKeyFilePath("/certs/key.p12"); }, "KeyFilePath = \"/certs/key.p12\" "},
+        {[&] { core->SetProxyHost("proxy.example"); }, "ProxyHost = \"proxy.example\""},
+        {[&] { core->SetProxyPort(3128); }, "ProxyPort = 3128 "},
+        {[&] { core->SetProxyUserId("cashier"); }, "UserId = \"cashier\""},
+        {[&] { core->SetFlushTimeout(45); }, "FlushTimeout = 45"},
+        {[&] { core->SetKeyPassword(test_support::kKeyPassword); }, nullptr},
+        {[&] { core->SetProxyUserPassword(test_support::kProxyUserPass); }, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line != nullptr ? row.line : "a secret");
+        log.Clear();
+        row.set();
+        const std::vector<std::string> expected =
+            row.line != nullptr ? std::vector<std::string>{row.line} : std::vector<std::string>{};
+        EXPECT_EQ(expected, log.TextsAt(LOG_INF));
+    }
 }
 
 TEST_F(CoreSettings, InterfacesAndSmallServices)

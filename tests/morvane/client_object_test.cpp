@@ -246,6 +246,50 @@ TEST_F(ClientObject, DisablingConnectionsFromAnotherThreadCutsAnEcho)
     client_->UnInit();
 }
 
+// Each setting as the client keeps it before Init: the connection string
+// without the white space around it, a NULL text as "", any number; the
+// proxy's host, user and password stay as they were on an empty text.
+TEST_F(ClientObject, SettingsKeepWhatTheirSettersWereGiven)
+{
+    IMorvane* client = client_.Get();
+    EXPECT_STREQ("", client->GetConnectionString());
+    EXPECT_EQ(0, client->GetConnectTimeout());
+    EXPECT_EQ(0, client->GetPartnerID());
+    EXPECT_EQ(0, client->SetConnectionString(" \thttps://127.0.0.1:9/ \n"));
+    EXPECT_STREQ("https://127.0.0.1:9/", client->GetConnectionString());
+    EXPECT_EQ(0, client->SetConnectTimeout(-4));
+    EXPECT_EQ(-4, client->GetConnectTimeout());
+    EXPECT_EQ(0, client->SetSendRecvTimeout(9));
+    EXPECT_EQ(9, client->GetSendRecvTimeout());
+    const long long partner = -9000000000LL;
+    EXPECT_EQ(0, client->SetPartnerID(partner));
+    EXPECT_EQ(partner, client->GetPartnerID());
+    EXPECT_EQ(0, client->SetTerminal(" T-01 "));
+    EXPECT_STREQ(" T-01 ", client->GetTerminal());
+    EXPECT_EQ(0, client->SetLocation(nullptr));
+    EXPECT_STREQ("", client->GetLocation());
+    EXPECT_EQ(0, client->SetKeyPassword(""));
+    EXPECT_STREQ("", client->GetKeyPassword());
+    EXPECT_EQ(0, client->SetProxyPort(3128));
+    EXPECT_EQ(3128, client->GetProxyPort());
+
+    const struct
+    {
+        int (IMorvane::*set)(const char*);
+        const char* (IMorvane::*get)();
+    } proxyTexts[] = {{&IMorvane::SetProxyHost, &IMorvane::GetProxyHost},
+                      {&IMorvane::SetProxyUserId, &IMorvane::GetProxyUserId},
+                      {&IMorvane::SetProxyUserPassword, &IMorvane::GetProxyUserPassword}};
+    for (const auto& text : proxyTexts) {
+        EXPECT_EQ(0, (client->*text.set)("first"));
+        EXPECT_EQ(0, (client->*text.set)(""));
+        EXPECT_EQ(0, (client->*text.set)(nullptr));
+        EXPECT_STREQ("first", (client->*text.get)());
+        EXPECT_EQ(0, (client->*text.set)("second"));
+        EXPECT_STREQ("second", (client->*text.get)());
+    }
+}
+
 // Empty proxy settings, as the batch uploader passes them when no proxy is
 // configured, leave the connection direct.
 TEST_F(ClientObject, EmptyProxySettingsConnectDirectly)

@@ -14,11 +14,6 @@ std::vector<DebugLine> debug_lines;
 
 }  // namespace
 
-std::string CertFile(const std::string& name)
-{
-    return std::string(QOR_SOAP_TEST_CERTS) + "/" + name;
-}
-
 std::vector<DebugLine> DebugLines()
 {
     std::lock_guard<std::mutex> lock(debug_mutex);

@@ -4,14 +4,12 @@
 #pragma once
 
 #include "ProxyClient.h"
+#include "TestCerts.h"
 
 #include <string>
 #include <vector>
 
 namespace qor_test {
-
-// A file made by make_test_certs.sh.
-std::string CertFile(const std::string& name);
 
 // One line that the generated code sent to SoapLogPrintf.
 struct DebugLine

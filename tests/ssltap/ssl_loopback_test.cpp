@@ -27,6 +27,7 @@
 #include "RecordingBio.h"
 #include "SslTraceNames.h"
 #include "TestCentre.h"
+#include "TestCerts.h"
 #include "log_levels.h"
 #include "ssl_callbacks.h"
 #include "ssl_parser.h"
@@ -36,16 +37,12 @@
 
 using namespace ssltap_test;
 using namespace test_support;
+using qor_test::CertFile;
 using qor_test::TestCentre;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string CertFile(const std::string& name)
-{
-    return std::string(QOR_SOAP_TEST_CERTS) + "/" + name;
-}
 
 // What one client connection did and saw.
 struct ClientRun

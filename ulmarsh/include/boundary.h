@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "common/exception_boundary.h"
 #include "exception.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -14,31 +15,22 @@
 
 namespace ulmarsh {
 
-namespace detail {
-
-inline void LogAtBoundary(const log4cplus::Logger& logger, const char* text)
-{
-    CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s", text);
-}
-
-}  // namespace detail
-
 // body's result; -1 when it throws, logged once at ERR on logger: an
 // exception's own text ("%s"; the framework's CException included), anything
 // else as "неизвестная ошибка". Nothing escapes.
 template <class Body>
 int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept
 {
-    try {
-        return body();
-    } catch (const CException& e) {
-        detail::LogAtBoundary(logger, e.GetText().c_str());
-    } catch (const std::exception& e) {
-        detail::LogAtBoundary(logger, e.what());
-    } catch (...) {
-        detail::LogAtBoundary(logger, "неизвестная ошибка");
-    }
-    return -1;
+    const auto failed = [&](const char* text) {
+        CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s", text);
+        return -1;
+    };
+    const auto handlers = BoundaryHandlers{
+        [&](const CException& e) { return failed(e.GetText().c_str()); },
+        [&](const std::exception& e) { return failed(e.what()); },
+        [&]() { return failed("неизвестная ошибка"); },
+    };
+    return AtExceptionBoundary<CException>(body, handlers);
 }
 
 // The same for a body that walks node: body(CXmlNavigator&) moves the cursor

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdarg>
-#include <deque>
+#include <vector>
 #include <string>
 
 #include "common/linux/Mutex.h"
@@ -209,7 +209,8 @@ private:
     int m_lastCode;
     std::string m_lastText;
     CPerThreadText m_lastTextCopies;
-    std::deque<CErrorEntry> m_errorStack;
+    // Empty for nearly every object: a vector allocates nothing until a push.
+    std::vector<CErrorEntry> m_errorStack;
     CMutex m_mutex;
 };
 

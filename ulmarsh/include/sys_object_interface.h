@@ -27,8 +27,9 @@ public:
     virtual bool NextConfigSibling(const char* tag) = 0;
     // Gives target a deep copy of the current configuration element.
     virtual void CopyConfigTo(ISysObject* target) = 0;
-    // Files part under its GetInterfaceName, replacing an earlier part filed
-    // there. No references are taken: each part unregisters itself.
+    // Files part under its GetInterfaceName (a text that stays valid while
+    // filed), replacing an earlier part filed there. No references are
+    // taken: each part unregisters itself.
     virtual void RegisterInterface(IInterfaceImpl* part) = 0;
     // Removes whatever part is filed under part's identifier.
     virtual void UnregisterInterface(IInterfaceImpl* part) = 0;
