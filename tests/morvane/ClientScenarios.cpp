@@ -120,16 +120,19 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
 void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log, const std::function<int()>& echo,
                             const std::function<void()>& disable)
 {
-    CentreReply slow;
-    slow.delay = 3s;
-    ASSERT_TRUE(centre.Script("echo", slow));
+    // The centre holds the echo's answer, so the cut lands while the call
+    // waits for it, however slowly the call got there.
+    CentreReply held;
+    held.hold = true;
+    ASSERT_TRUE(centre.Script("echo", held));
     const int from = static_cast<int>(log.Lines().size());
     std::thread cutter([&] {
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(centre.WaitHeld(1, 60s));
         disable();
     });
     EXPECT_EQ(echo(), -582);
     cutter.join();
+    centre.Release();
     // Created, shut down from the other thread, refused, closed by the call.
     const int created = Find(log, "Создан новый сокет", from);
     const int shutdown = Find(log, "shutdownsocket", created);
