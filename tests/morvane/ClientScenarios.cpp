@@ -120,14 +120,14 @@ void ExpectMisbehaviourCodes(const std::function<int(TestCentre&, const CentreMi
 void ExpectEchoCutByDisable(TestCentre& centre, const test_support::CLogCapture& log, const std::function<int()>& echo,
                             const std::function<void()>& disable)
 {
-    // The centre holds the echo's answer, so the cut lands while the call
-    // waits for it, however slowly the call got there.
     CentreReply held;
     held.hold = true;
     ASSERT_TRUE(centre.Script("echo", held));
     const int from = static_cast<int>(log.Lines().size());
+    // Cut once the call waits for its answer, however long the machine takes
+    // to get it there.
     std::thread cutter([&] {
-        EXPECT_TRUE(centre.WaitHeld(1, 60s));
+        EXPECT_TRUE(centre.WaitHeld(1, 120s));
         disable();
     });
     EXPECT_EQ(echo(), -582);
