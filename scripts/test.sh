@@ -2,8 +2,8 @@
 # Installs what is needed, checks the format of the last commit's lines,
 # builds the kit with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # every test, builds the 32-bit x86 kit the cash registers load and runs the
-# tests of what differs on 32 bits there, runs the thread tests again under
-# ThreadSanitizer and a bounded fuzz run; fails on any failure.
+# tests again there, runs the thread tests again under ThreadSanitizer and a
+# bounded fuzz run; fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,11 +25,14 @@ bash scripts/bench.sh --quick "$build"
 
 # The kit as the cash registers load it: built for 32-bit x86 (i686) with the
 # test build's options but the sanitizers (the native run above has them),
-# and the tests that meet what differs on 32 bits run on it: record layouts,
-# exports, the installed tree, the store and its certificates, checksums, the
-# core's start and the demo. Where the kernel runs no 32-bit program they run
-# under qemu (scripts/install-deps-i686.sh), which is too slow for the whole
-# suite within CI's time. The SOAP sources come from the machine's soapcpp2.
+# and the tests run on it. Where the kernel runs no 32-bit program they run
+# under qemu (scripts/install-deps-i686.sh), several times slower, so two
+# tables that only repeat word-size-free roads many times over stay with the
+# native run: the stored status for every client result (Engine/Status) and
+# the store conversion crashed at each of its writes (CrashAtAnyWrite). Under
+# qemu a program started by a relative name cannot find /proc/self/exe once it
+# has left its directory (qemu resolves the name it was given), so that one
+# test is left out there too. The SOAP sources come from the machine's soapcpp2.
 bash scripts/install-deps-i686.sh
 i686=build-test-i686
 cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
@@ -37,9 +40,11 @@ cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BU
   -DQOR_SYSCONFDIR="$PWD/$i686/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$i686/root/var"
 cmake --build "$i686" -j "$(nproc)"
 rm -rf "$i686/root/logs"
-i686_tests='RecordLayout|ConnectionSettingsRecord|InterfaceLong|InterfaceLayout|Exports|Installed|demo_run'
-i686_tests+='|LogCollection|Crc32|Sha1|RowCerts|StoreTest|ProviderSettings|CoreInit|EndToEnd|VersionReport'
-ctest --test-dir "$i686" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -R "$i686_tests"
+i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite'
+if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+  i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
+fi
+ctest --test-dir "$i686" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -E "$i686_left_out"
 bash scripts/scan-secrets.sh "$i686/root"
 
 # The tests labelled "threads" again, built with ThreadSanitizer in a second

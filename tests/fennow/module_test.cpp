@@ -66,6 +66,13 @@ bool Eventually(const std::function<bool()>& done)
 class FennowModule : public ::testing::Test
 {
 protected:
+    // The joined worker leaves the process's task list: at once on a native
+    // kernel, a moment after the join under a user-mode emulator, whose host
+    // thread ends after it has woken the joiner.
+    bool WorkerGone() const
+    {
+        return Eventually([this] { return ThreadCount() == baseThreads; });
+    }
     void SetUp() override
     {
         library = dlopen(FRAMEWORK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -164,7 +171,7 @@ TEST_F(FennowModule, WorkerRunsWhileAStartIsOutstanding)
     EXPECT_EQ(0, fennow->Stop());
     EXPECT_EQ(baseThreads + 1, ThreadCount());
     EXPECT_EQ(0, fennow->Stop());
-    EXPECT_EQ(baseThreads, ThreadCount());
+    EXPECT_TRUE(WorkerGone());
 }
 
 TEST_F(FennowModule, EveryStartArchivesEachDirectoryOnce)
@@ -202,7 +209,7 @@ TEST_F(FennowModule, ShutdownWithoutStopEndsTheWorker)
         EXPECT_EQ(baseThreads + 1, ThreadCount());
     }
     ShutDown();
-    EXPECT_EQ(baseThreads, ThreadCount());
+    EXPECT_TRUE(WorkerGone());
 }
 
 }  // namespace
