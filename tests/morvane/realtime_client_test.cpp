@@ -368,16 +368,21 @@ TEST_F(RealtimeClient, OfflineRefusesRequestsUntilTheEchoIsAnswered)
 // the next light echo and request go through again.
 TEST_F(RealtimeClient, RequestPastTheLimitIsCut)
 {
-    Boot("LPCRequestTimeout=\"1\"");
+    // Long enough for a whole exchange on a slow machine: the last echo
+    // below must end within it.
+    Boot("LPCRequestTimeout=\"3\"");
     SI<IMorvaneConnectControl> control = Control();
     ASSERT_EQ(control->EnableConnectControl(true), 0);
     ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1 && State().period == 70; })) << log_.All();
 
-    ASSERT_TRUE(centre_.Script("echo", Late(4s)));
+    CentreReply held;
+    held.hold = true;
+    ASSERT_TRUE(centre_.Script("echo", held));
     EXPECT_EQ(client_->Echo(), -582);
     EXPECT_FALSE(State().online);
     ASSERT_TRUE(WaitFor([&] { return log_.Count("Текущая операция прервана") == 1; })) << log_.All();
 
+    centre_.Release();
     centre_.ClearScripts();
     EXPECT_EQ(client_->Echo(), -581);
     EXPECT_EQ(control->LiteEcho(), 0);
