@@ -60,6 +60,50 @@ inline std::string Read(void* iface, int index, Kind kind)
     return "?";
 }
 
+// Sets a value of the kind through the setter of property pair index (slot
+// 2 * index + 1) and gives it as Read would; child is what an object setter
+// takes.
+inline std::string Write(void* iface, int index, Kind kind, ulmarsh::Interface* child = nullptr)
+{
+    const int slot = 2 * index + 1;
+    switch (kind) {
+        case kText: {
+            const std::string value = "Ёж " + std::to_string(index);
+            CallOperation<void>(iface, slot, value.c_str());
+            return value;
+        }
+        case kInt: {
+            const int value = 100 + index;
+            CallOperation<void>(iface, slot, &value);
+            return Number(value);
+        }
+        case kLong: {
+            const std::int32_t value = -200 - index;
+            CallOperation<void>(iface, slot, &value);
+            return Number(value);
+        }
+        case kInt64: {
+            const long long value = -5000000000LL - index;
+            CallOperation<void>(iface, slot, &value);
+            return Number(value);
+        }
+        case kDouble: {
+            const double value = 0.5 + index;
+            CallOperation<void>(iface, slot, &value);
+            return Number(value);
+        }
+        case kBool: {
+            const bool value = true;
+            CallOperation<void>(iface, slot, &value);
+            return Number(value);
+        }
+        case kObject:
+            CallOperation<void>(iface, slot, child);
+            return "held";
+    }
+    return "?";
+}
+
 // The value of the property set's property, as Read gives it.
 inline std::string Stored(ulmarsh::IProperty* property)
 {

@@ -142,32 +142,12 @@ TEST_F(Requests, EveryOperationInItsSlot)
             const Pair& pair = slots.pairs[i];
             SCOPED_TRACE(pair.property);
             const int index = static_cast<int>(i);
-            const int set = 2 * index + 1;
-            std::string value;
             SI<Interface> child;
-            switch (pair.kind) {
-                case kText:
-                    value = "Ёж " + std::to_string(i);
-                    CallOperation<void>(iface, set, value.c_str());
-                    break;
-                case kInt: {
-                    const int v = 100 + index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kInt64: {
-                    const long long v = -5000000000LL - index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                default:
-                    child = host.Create<Interface>(pair.child);
-                    value = "held";
-                    CallOperation<void>(iface, set, child.Get());
-                    EXPECT_EQ(SI<ulmarsh::IObject>(child).Get(),
-                              SI<ulmarsh::IObject>(CallOperation<Interface*>(iface, 2 * index)).Get());
+            if (pair.kind == kObject) child = host.Create<Interface>(pair.child);
+            const std::string value = Write(iface, index, pair.kind, child.Get());
+            if (pair.kind == kObject) {
+                EXPECT_EQ(SI<ulmarsh::IObject>(child).Get(),
+                          SI<ulmarsh::IObject>(CallOperation<Interface*>(iface, 2 * index)).Get());
             }
             EXPECT_EQ(value, Read(iface, index, pair.kind));
             ulmarsh::IProperty* property = FindProperty(properties.Get(), pair.property);

@@ -148,58 +148,22 @@ TEST_F(ItemLayout, EveryOperationInItsSlot)
 
             // A value of the slot's own through its setter, seen by its
             // getter and stored in the property of its place.
-            const int set = 2 * index + 1;
-            std::string value;
             SI<Interface> child;
-            switch (accessors.kind) {
-                case kText:
-                    value = "Ёж " + std::to_string(i);
-                    CallOperation<void>(iface, set, value.c_str());
-                    break;
-                case kInt: {
-                    const int v = 100 + index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kLong: {
-                    const std::int32_t v = -200 - index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kInt64: {
-                    const long long v = 5000000000LL + index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kDouble: {
-                    const double v = 0.5 + index;
-                    value = Number(v);
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kBool: {
-                    const bool v = true;
-                    value = "1";
-                    CallOperation<void>(iface, set, &v);
-                    break;
-                }
-                case kObject:
-                    child = Create(accessors.child);
-                    ASSERT_NE(nullptr, child.Get());
-                    value = "held";
-                    CallOperation<void>(iface, set, child.Get());
-                    EXPECT_EQ(SI<ulmarsh::IObject>(child).Get(),
-                              SI<ulmarsh::IObject>(CallOperation<Interface*>(iface, 2 * index)).Get());
-                    break;
+            if (accessors.kind == kObject) {
+                child = Create(accessors.child);
+                ASSERT_NE(nullptr, child.Get());
+            }
+            const std::string value = Write(iface, index, accessors.kind, child.Get());
+            if (accessors.kind == kObject) {
+                EXPECT_EQ(SI<ulmarsh::IObject>(child).Get(),
+                          SI<ulmarsh::IObject>(CallOperation<Interface*>(iface, 2 * index)).Get());
             }
             EXPECT_EQ(value, Read(iface, index, accessors.kind));
             EXPECT_EQ(value, Stored(property));
 
             // NULL stores the empty text; an object without the property's
             // interface empties the property.
+            const int set = 2 * index + 1;
             if (accessors.kind == kText) {
                 CallOperation<void>(iface, set, static_cast<const char*>(nullptr));
                 EXPECT_STREQ("", CallOperation<const char*>(iface, 2 * index));
