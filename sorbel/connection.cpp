@@ -30,9 +30,10 @@ struct DatabaseFile
 const DatabaseFile kDatabaseFiles[] = {{"", true}, {"-wal", true}, {"-shm", true}, {"-journal", false}};
 
 // Whether the entry at path may be opened: missing (*missing set), or a
-// regular file that the effective user owns (root may open any) and that
-// neither group nor others may write. A link is not followed; nothing is
-// changed.
+// regular file that the effective user owns and that neither group nor
+// others may write. Root too: any user may put a file in the shared
+// directory, also a -wal or -shm beside a database whose last close removed
+// them. A link is not followed; nothing is changed.
 bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* error)
 {
     *missing = false;
@@ -50,7 +51,7 @@ bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* erro
     const char* problem = nullptr;
     if (!S_ISREG(info.st_mode))
         problem = "не обычный файл";
-    else if (geteuid() != 0 && info.st_uid != geteuid())
+    else if (info.st_uid != geteuid())
         problem = "принадлежит другому пользователю";
     else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         problem = "доступен на запись группе или остальным";

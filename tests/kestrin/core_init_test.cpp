@@ -165,10 +165,11 @@ TEST_F(CoreInit, LocationMayNestAsSubdirectories)
     EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
 }
 
-TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
+// The core's log settings for the tests that read them. Two loggers of
+// their own, so that they leave the other tests' logging alone; the file
+// stays for the next runs, the same whichever test wrote it.
+void WriteProbeLogSettings()
 {
-    // Configures one logger of its own, so that it leaves the other tests'
-    // logging alone; it stays for the next runs.
     const std::string config = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
     std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
     ASSERT_TRUE(ReplaceFileAtomically(
@@ -178,12 +179,42 @@ TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
         "log4cplus.appender.Probe=log4cplus::FileAppender\n"
         "log4cplus.appender.Probe.File=${ProfilePath}probe-${PartnerID}-${Location}-${Terminal}.log\n"
         "log4cplus.appender.Probe.layout=log4cplus::PatternLayout\n"
-        "log4cplus.appender.Probe.layout.ConversionPattern=%m%n\n"));
+        "log4cplus.appender.Probe.layout.ConversionPattern=%m%n\n"
+        "log4cplus.logger.KestrinLinkProbe=INFO, LinkProbe\n"
+        "log4cplus.additivity.KestrinLinkProbe=false\n"
+        "log4cplus.appender.LinkProbe=log4cplus::FileAppender\n"
+        "log4cplus.appender.LinkProbe.File=${ProfilePath}link-probe.log\n"
+        "log4cplus.appender.LinkProbe.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.LinkProbe.layout.ConversionPattern=%m%n\n"));
+}
+
+TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
+{
+    WriteProbeLogSettings();
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ASSERT_EQ(0, core->Init()) << log.All();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance("KestrinLogProbe"), "probe line");
     EXPECT_EQ("probe line\n", m_host->Profile().Read("probe-1001-Shop7-POS2.log"));
+}
+
+// The core's own log settings are checked as the host's are: a link put in
+// place of a log file is not followed, the run goes on without that file,
+// and the log says why.
+TEST_F(CoreInit, LogFilePlantedAsALinkIsLeftOut)
+{
+    WriteProbeLogSettings();
+    const std::string victim = m_host->Profile().Write("victim", "root's own file\n");
+    const std::string file = m_host->Profile() / "link-probe.log";
+    ASSERT_EQ(0, symlink(victim.c_str(), file.c_str()));
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance("KestrinLinkProbe"), "probe line");
+    EXPECT_EQ("root's own file\n", m_host->Profile().Read("victim"));
+    EXPECT_EQ(1, log.Count("Файл журнала " + file + " не используется: символическая ссылка", ulmarsh::LOG_ERR))
+        << log.All();
 }
 
 // A refused identity: nothing is created or locked, the name stays.

@@ -1,6 +1,7 @@
 // The provider's settings: where the database is opened and how, how long a
 // busy database is waited for, and what the trace logs.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,8 +170,7 @@ TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal)
     }
 }
 
-// Another user's database is refused, though it could be read: only root
-// may open a database of any owner.
+// Another user's database is refused, though it could be read.
 TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -190,6 +190,46 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     });
     EXPECT_EQ(0, refused);
     EXPECT_EQ(before, Entries(Base()));
+}
+
+// What another user puts in the shared "base" directory, owner-only as a
+// kit would make it, is refused by root as well: before the first start,
+// and beside the database after a start, whose close removed the -wal and
+// -shm. Root's own database then opens with its rows.
+TEST_F(ProviderSettings, FilesAnotherUserPlantedAreRefusedByRoot)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    const auto expectRefused = [this](const std::string& suffix) {
+        SCOPED_TRACE("qor.db3" + suffix);
+        const std::string path = DbPath() + suffix;
+        const int planted = test_support::RunAsNobody([&path] {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            return fd >= 0 && close(fd) == 0 ? 0 : 1;
+        });
+        ASSERT_EQ(0, planted);
+        const std::string before = Entries(Base());
+        CLogCapture log;
+        EXPECT_FALSE(Open().Get());
+        EXPECT_EQ(2, log.Count("qor.db3" + suffix + " не открыт: принадлежит другому пользователю (владелец " +
+                                   std::to_string(getpwnam("nobody")->pw_uid) + ", права 0600)",
+                               40000))
+            << log.All();
+        EXPECT_EQ(before, Entries(Base()));
+        ASSERT_EQ(0, unlink(path.c_str()));
+    };
+    expectRefused("");
+    {
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get());
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (3);");
+    }
+    ASSERT_FALSE(Exists(DbPath() + "-wal"));
+    expectRefused("-wal");
+    expectRefused("-shm");
+    Provider again = Open();
+    ASSERT_TRUE(again.Get());
+    EXPECT_EQ(3, QueryInt(again, "SELECT a FROM t"));
 }
 
 TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout)
