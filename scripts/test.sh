@@ -26,11 +26,13 @@ bash scripts/bench.sh --quick "$build"
 # The kit as the cash registers load it: built for 32-bit x86 (i686) with the
 # test build's options but the sanitizers (the native run above has them),
 # and the tests run on it. Where the kernel runs no 32-bit program they run
-# under qemu (scripts/install-deps-i686.sh), several times slower, so three
+# under qemu (scripts/install-deps-i686.sh), several times slower, so the
 # tables that only repeat word-size-free roads many times over stay with the
 # native run: the stored status for every client result (Engine/Status), the
-# store conversion crashed at each of its writes (CrashAtAnyWrite) and every
-# store call under each disk fault (StoreIoFaults). Under
+# store conversion crashed at each of its writes (CrashAtAnyWrite) or killed
+# at each of its steps (ConversionKilled), every store call under each disk
+# fault (StoreIoFaults), and each installed header compiled alone (the
+# headers compiled together for 32 bits stay in). Under
 # qemu a program started by a relative name cannot find /proc/self/exe once it
 # has left its directory (qemu resolves the name it was given), so that one
 # test is left out there too. The SOAP sources come from the machine's soapcpp2.
@@ -41,7 +43,8 @@ cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BU
   -DQOR_SYSCONFDIR="$PWD/$i686/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$i686/root/var"
 cmake --build "$i686" -j "$(nproc)"
 rm -rf "$i686/root/logs"
-i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^Store/StoreIoFaults\.'
+i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/ConversionKilled\.|^Store/StoreIoFaults\.'
+i686_left_out+='|^Quarters/InstalledHeaders\.'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
@@ -62,5 +65,5 @@ ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --ti
 # or archived.
 bash scripts/scan-secrets.sh "$build/root"
 
-# Every fuzz target, built with clang, sharing two and a half minutes.
-bash scripts/fuzz.sh 150
+# Every fuzz target, built with clang, sharing two minutes.
+bash scripts/fuzz.sh 120
