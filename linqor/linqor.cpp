@@ -2,11 +2,14 @@
 // without the program booting the framework itself. It keeps its own
 // application object (profile "qor", program "linqor") and finds the
 // framework beside itself.
+#include <cstdio>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "application.h"
 #include "linqor.h"
+#include "qor_paths.h"
 
 #define LINQOR_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -17,9 +20,11 @@ LINQOR_EXPORT const int VersionBuild = 2230;
 
 namespace {
 
+constexpr char kProfile[] = "qor";
+
 ulmarsh::CWYRApplication& Application()
 {
-    static ulmarsh::CWYRApplication application("qor", "linqor");
+    static ulmarsh::CWYRApplication application(kProfile, "linqor");
     return application;
 }
 
@@ -37,21 +42,61 @@ std::set<ulmarsh::Interface*>& Kits()
     return kits;
 }
 
+// The directory of this library, where the framework and the modules lie.
+std::string LibraryDirectory()
+{
+    return GetModuleDirectory(nullptr, nullptr);
+}
+
+// Says on standard error why CreateQorEx gives NULL: a host that cannot
+// start the kit has no log of the kit's yet.
+std::nullptr_t Refuse(const std::string& step, const std::string& path)
+{
+    std::fprintf(stderr, "liblinqor: CreateQorEx gives NULL: %s: %s\n", step.c_str(), path.c_str());
+    return nullptr;
+}
+
+// The failed boot's step and the path it stopped at.
+std::nullptr_t RefuseBoot(int code)
+{
+    const std::string step = " (" + std::to_string(code) + ")";
+    switch (code) {
+        case ulmarsh::CWYRApplication::kErrNoFramework:
+            return Refuse("loading the framework" + step,
+                          LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary);
+        case ulmarsh::CWYRApplication::kErrNoFrameworkEntry:
+            return Refuse("entering the framework" + step,
+                          LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary);
+        case ulmarsh::CWYRApplication::kErrNoFactory:
+            // The framework's own settings file, made on the first start.
+            return Refuse("preparing the framework's settings" + step,
+                          std::string(QOR_SYSCONFDIR) + "/" + kProfile + "/env_vars.xml");
+        default:
+            return Refuse("initialising the modules" + step, LibraryDirectory());
+    }
+}
+
 }  // namespace
 
 // Takes an application reference (the first boots the framework) and creates
 // the configured "QOR" as iid: one reference for the caller, to be handed to
-// DeleteQor. NULL, with the application reference given back, on failure.
+// DeleteQor. NULL, with the application reference given back and one line
+// on standard error naming the step and the path, on failure.
 LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid)
 {
-    if (iid == nullptr) return nullptr;
+    if (iid == nullptr) return Refuse("no interface identifier", LibraryDirectory() + "/liblinqor.so.1");
     std::lock_guard<std::mutex> lock(KitsMutex());
     ulmarsh::CWYRApplication& application = Application();
     application.AddRef();
+    if (!application.IsInitialized()) {
+        const int code = application.BootResult();
+        application.Release();
+        return RefuseBoot(code);
+    }
     ulmarsh::Interface* qor = application.CreateObject("QOR", iid);
     if (qor == nullptr) {
         application.Release();
-        return nullptr;
+        return Refuse(std::string("creating \"QOR\" as ") + iid, LibraryDirectory());
     }
     Kits().insert(qor);
     return qor;

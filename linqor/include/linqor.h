@@ -9,8 +9,9 @@ extern "C"
 {
     // The configured core "QOR" as the interface iid (for example
     // loyalty::IKestrin::IID), with one reference for the caller; the first call
-    // boots the framework. NULL when iid is NULL or the core cannot be made.
-    // Give it back with DeleteQor, never with Release.
+    // boots the framework. NULL when iid is NULL or the core cannot be made,
+    // with one line on standard error naming the step that failed and its
+    // path. Give it back with DeleteQor, never with Release.
     ulmarsh::Interface* CreateQorEx(const char* iid);
 
     // Gives back a core CreateQorEx handed out; the last one shuts the framework

@@ -1,23 +1,30 @@
-// The kit installed into a temporary prefix with cmake --install: the
-// library directory holds the kit's libraries, its CMake package and nothing
-// of the tests; each installed header compiles alone from the include
-// directory or its parent; a program finds and boots the framework through
-// its run path both in the build tree and installed; a host program built
-// with find_package(qor) creates the core through liblinqor.so.1; modules
-// export query_interface and their own list alone.
+// The kit installed by the README's install lines: they configure, build
+// and install one Release tree without the tests; their install line, run on
+// this build's tree into a scratch root (DESTDIR), makes the directories the
+// kit reads and writes, and the library directory holds the kit's libraries,
+// liblinqor.so for hosts linked by hand, its CMake package and nothing of the
+// tests; each installed header compiles alone from the include directory or
+// its parent; a program finds and boots the framework through its run path
+// both in the build tree and installed; the example host built with
+// find_package(qor) starts and stops the core through liblinqor.so.1;
+// modules export query_interface and their own list alone.
 #include "qor_paths.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
+#include "ToolRun.h"
 
 #include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -62,19 +69,81 @@ std::set<std::string> SplitList(const std::string& list)
     return names;
 }
 
+using Words = std::vector<std::string>;
+
+// The commands of the README's shell block that installs the kit, each split
+// into words: continued lines joined, comments left out.
+std::vector<Words> ReadmeInstallLines()
+{
+    std::ifstream readme(README_FILE);
+    std::vector<Words> block;
+    bool inBlock = false;
+    std::string command;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.compare(0, 3, "```") == 0) {
+            if (inBlock && std::any_of(block.begin(), block.end(), [](const Words& words) {
+                    return words.size() > 1 && words[0] == "cmake" && words[1] == "--install";
+                }))
+                return block;
+            inBlock = !inBlock;
+            block.clear();
+            continue;
+        }
+        if (!inBlock) continue;
+        const std::size_t comment = line.compare(0, 1, "#") == 0 ? 0 : line.find(" #");
+        if (comment != std::string::npos) line.erase(comment);
+        const bool continued = !line.empty() && line.back() == '\\';
+        command += continued ? line.substr(0, line.size() - 1) : line;
+        if (continued) continue;
+        std::istringstream in(command);
+        Words words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+        if (!words.empty()) block.push_back(words);
+        command.clear();
+    }
+    return {};
+}
+
+// The README's cmake command whose first argument is option, or none.
+Words CmakeCommand(const std::vector<Words>& lines, const std::string& option)
+{
+    for (const Words& words : lines)
+        if (words.size() > 1 && words[0] == "cmake" && words[1] == option) return words;
+    return {};
+}
+
+// The word after option in words, or "".
+std::string ValueOf(const Words& words, const std::string& option)
+{
+    const auto found = std::find(words.begin(), words.end(), option);
+    return found != words.end() && found + 1 != words.end() ? *(found + 1) : "";
+}
+
+// The README's install line, run on this build's tree (the tests' build
+// stands for the tree its build line makes) into root as DESTDIR.
+CRun RunReadmeInstall(const std::string& root)
+{
+    Words install = CmakeCommand(ReadmeInstallLines(), "--install");
+    if (install.size() < 3) return {-1, "README.md: no install line"};
+    install[0] = CMAKE_COMMAND;
+    install[2] = BUILD_DIR;
+    std::string command = "DESTDIR=" + Quoted(root);
+    for (const std::string& word : install) command += " " + Quoted(word);
+    return RunCommand(command + " 2>&1");
+}
+
 class Installed : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        prefix = new CTempDir;
-        install = RunCommand(Quoted(CMAKE_COMMAND) + " --install " + Quoted(BUILD_DIR) + " --prefix " +
-                             Quoted(prefix->Path()) + " 2>&1");
+        root = new CTempDir;
+        prefix = root->Path() + INSTALL_PREFIX;
+        install = RunReadmeInstall(root->Path());
     }
     static void TearDownTestSuite()
     {
-        delete prefix;
-        prefix = nullptr;
+        delete root;
+        root = nullptr;
     }
     void SetUp() override { ASSERT_EQ(0, install.status) << install.output; }
 
@@ -91,12 +160,72 @@ protected:
         return run;
     }
 
-    static CTempDir* prefix;
+    static CTempDir* root;
+    static std::string prefix;
     static CRun install;
 };
 
-CTempDir* Installed::prefix = nullptr;
+CTempDir* Installed::root = nullptr;
+std::string Installed::prefix;
 CRun Installed::install;
+
+// The whole sequence a site runs: one tree configured for Release without
+// the tests with options this build knows (a misspelt one would be ignored),
+// then built, then installed stripped.
+TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
+{
+    const std::vector<Words> lines = ReadmeInstallLines();
+    std::vector<std::string> cmakeSteps;
+    for (const Words& words : lines)
+        if (words[0] == "cmake") cmakeSteps.push_back(words.size() > 1 ? words[1] : "");
+    ASSERT_EQ((std::vector<std::string>{"-S", "--build", "--install"}), cmakeSteps);
+
+    const Words configure = CmakeCommand(lines, "-S");
+    const std::string tree = ValueOf(configure, "-B");
+    EXPECT_EQ(".", ValueOf(configure, "-S"));
+    EXPECT_FALSE(tree.empty());
+    EXPECT_EQ(tree, ValueOf(CmakeCommand(lines, "--build"), "--build"));
+    EXPECT_EQ(tree, ValueOf(CmakeCommand(lines, "--install"), "--install"));
+    const Words install = CmakeCommand(lines, "--install");
+    EXPECT_NE(install.end(), std::find(install.begin(), install.end(), "--strip"));
+    const std::string toolchain = ValueOf(configure, "--toolchain");
+    if (!toolchain.empty()) EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / toolchain)) << toolchain;
+
+    std::ifstream cacheFile(std::string(BUILD_DIR) + "/CMakeCache.txt");
+    const std::string cache{std::istreambuf_iterator<char>(cacheFile), std::istreambuf_iterator<char>()};
+    std::map<std::string, std::string> options;
+    for (const std::string& word : configure) {
+        if (word.compare(0, 2, "-D") != 0) continue;
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(2, equals - 2);
+        options[name] = equals == std::string::npos ? "" : word.substr(equals + 1);
+        EXPECT_TRUE(std::regex_search(cache, std::regex("(^|\\n)" + name + ":[A-Z]+="))) << name;
+    }
+    EXPECT_EQ("Release", options["CMAKE_BUILD_TYPE"]);
+    EXPECT_EQ("OFF", options["QOR_BUILD_TESTS"]);
+}
+
+// The profile's settings directory, where the kit writes env_vars.xml on its
+// first start, and the profile root, sticky and open to all as the kit makes
+// it.
+TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
+{
+    struct Case
+    {
+        std::string directory;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 01777},
+    };
+    for (const Case& c : cases) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat((root->Path() + c.directory).c_str(), &st)) << c.directory;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.directory;
+        EXPECT_EQ(c.mode, st.st_mode & 07777) << c.directory;
+    }
+}
 
 TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
 {
@@ -108,10 +237,12 @@ TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
 {
     std::set<std::string> files;
     std::set<std::string> directories;
-    for (const auto& entry : fs::directory_iterator(prefix->Path() + "/" + INSTALL_LIBDIR))
+    const std::string lib = prefix + "/" + INSTALL_LIBDIR;
+    for (const auto& entry : fs::directory_iterator(lib))
         (fs::is_directory(entry.path()) ? directories : files).insert(entry.path().filename().string());
     EXPECT_EQ(SplitList(INSTALLED_LIBRARIES), files);
     EXPECT_EQ(std::set<std::string>{"cmake"}, directories);
+    EXPECT_EQ(fs::path("liblinqor.so.1"), fs::read_symlink(lib + "/liblinqor.so"));
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
@@ -136,7 +267,7 @@ std::string SyntaxCheck(const std::string& includePath)
 // itself on the path.
 TEST_F(Installed, HeadersForHostsAndOnlyThem)
 {
-    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::string include = prefix + "/" + INSTALL_INCLUDEDIR;
     const std::vector<std::string> headers = HeadersIn(include);
     EXPECT_GE(headers.size(), 100u);
     for (const char* name : {"wrapper.h", "user_module.h", "kestrin_interface.h", "morvane_interface.h",
@@ -164,7 +295,7 @@ class InstalledHeaders : public Installed, public ::testing::WithParamInterface<
 
 TEST_P(InstalledHeaders, EachCompilesAloneBothWays)
 {
-    const std::string include = prefix->Path() + "/" + INSTALL_INCLUDEDIR;
+    const std::string include = prefix + "/" + INSTALL_INCLUDEDIR;
     const std::string dir = fs::path(include).filename().string();
     const std::vector<std::string> headers = HeadersIn(include);
     struct Way
@@ -191,27 +322,54 @@ TEST_P(InstalledHeaders, EachCompilesAloneBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
 
-// A host program built by CMake against the prefix alone (find_package(qor))
-// creates the core through liblinqor.so.1, asks its version and gives it
-// back.
-TEST_F(Installed, HostBuiltWithFindPackageCreatesTheCore)
+// The example host, built by CMake against the prefix alone
+// (find_package(qor), which finds log4cplus for the kit's headers), starts
+// the core through liblinqor.so.1, stores one accrual and stops it.
+TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
 {
     CTempDir work;
     const std::string build = work / "build";
     const CRun configure =
         RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(HOST_SOURCE_DIR) + " -B " + Quoted(build) + " -G " +
                    Quoted(CMAKE_GENERATOR_NAME) + " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER) +
-                   " -DCMAKE_PREFIX_PATH=" + Quoted(prefix->Path()) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
+                   " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
                    " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
     ASSERT_EQ(0, configure.status) << configure.output;
+    const CRun cache = RunCommand("grep '^log4cplus_DIR:' " + Quoted(build + "/CMakeCache.txt"));
+    EXPECT_EQ(0, cache.status) << "find_package(qor) finds log4cplus";
     const CRun compile = RunCommand(Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
     ASSERT_EQ(0, compile.status) << compile.output;
-    const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");
-    EXPECT_EQ(0, run.status) << run.output;
+
+    // The core's settings: qor.conf naming a fresh VAR directory.
+    const tessik_test::CToolSettings settings;
+    // Standard output alone: log4cplus complains of the missing log settings.
+    const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>" + Quoted(work / "stderr"));
+    EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
     // The version the kit's modules report, not the "0.0.0.0" of a failure.
-    EXPECT_TRUE(
-        std::regex_search(run.output, std::regex("(^|\\n)QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n")))
-        << run.output;
+    // Init and UnInit succeed, the accrual is kept to be sent later (1).
+    EXPECT_TRUE(std::regex_match(run.output, std::regex("QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
+                                                        "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n")))
+        << run.output << work.Read("stderr");
+}
+
+// A host linked by hand (-llinqor) against the prefix; CreateQorEx without
+// an interface identifier says so on standard error.
+TEST_F(Installed, HostLinkedByHandWithTheDevelopmentName)
+{
+    CTempDir work;
+    std::ofstream(work / "host.cpp") << "#include <qor/linqor.h>\n"
+                                        "int main() { return CreateQorEx(nullptr) == nullptr ? 0 : 1; }\n";
+    const std::string lib = prefix + "/" + INSTALL_LIBDIR;
+    const CRun compile = RunCommand(Quoted(CXX_COMPILER) + " -std=c++17 " + HOST_CXX_FLAGS + " -I " +
+                                    Quoted(fs::path(prefix + "/" + INSTALL_INCLUDEDIR).parent_path().string()) + " " +
+                                    Quoted(work / "host.cpp") + " -o " + Quoted(work / "host") + " " + HOST_LINK_FLAGS +
+                                    " -L " + Quoted(lib) + " -llinqor " + Quoted("-Wl,-rpath," + lib) + " 2>&1");
+    ASSERT_EQ(0, compile.status) << compile.output;
+    const CRun run = RunCommand(Quoted(work / "host") + " 2>&1");
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("liblinqor: CreateQorEx gives NULL: no interface identifier: " + fs::canonical(lib).string() +
+                  "/liblinqor.so.1\n",
+              run.output);
 }
 
 TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)
@@ -224,12 +382,12 @@ TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)
     };
     // The installed copy lies in the prefix's program directory as the
     // diagnostic tool will; its run path must lead to the prefix's library.
-    const std::string installedProbe = prefix->Path() + "/" + INSTALL_BINDIR + "/qor_boot_probe";
+    const std::string installedProbe = prefix + "/" + INSTALL_BINDIR + "/qor_boot_probe";
     fs::create_directories(fs::path(installedProbe).parent_path());
     fs::copy_file(BOOT_PROBE, installedProbe, fs::copy_options::overwrite_existing);
     const Case cases[] = {
         {"build tree", BOOT_PROBE, BUILD_LIBRARY_DIR},
-        {"installed", installedProbe, prefix->Path() + "/" + INSTALL_LIBDIR},
+        {"installed", installedProbe, prefix + "/" + INSTALL_LIBDIR},
     };
     for (const Case& c : cases) {
         const CRun run = Boot(c.probe);

@@ -216,6 +216,45 @@ TEST_F(KitAccess, LinqorFromSeveralThreads)
     ExpectAllGone();
 }
 
+// A host that cannot start the kit has no log yet: liblinqor names the step
+// that failed and its path in one line on standard error.
+TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
+{
+    void* library = dlopen(STUB_LINQOR, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    typedef ulmarsh::Interface* (*CreateQorEx)(const char*);
+    auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
+    ASSERT_NE(nullptr, create);
+    const std::string directory = std::filesystem::canonical(STUB_LINQOR).parent_path().string();
+    const std::string envVars = std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml";
+    struct CRow
+    {
+        const char* iid;
+        bool envVarsUnusable;
+        std::string line;
+    };
+    const CRow rows[] = {
+        {nullptr, false, "no interface identifier: " + directory + "/liblinqor.so.1"},
+        {"loyalty::IKestrin(1.11)", true, "preparing the framework's settings (-522): " + envVars},
+        {"no::ISuchInterface", false, "creating \"QOR\" as no::ISuchInterface: " + directory},
+    };
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.line);
+        // A directory where the framework reads and writes its settings file.
+        if (row.envVarsUnusable) std::filesystem::create_directory(envVars);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(nullptr, create(row.iid));
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (row.envVarsUnusable) std::filesystem::remove(envVars);
+        std::vector<std::string> said;
+        for (const std::string& line : Lines(printed))
+            if (line.compare(0, 10, "liblinqor:") == 0) said.push_back(line);
+        EXPECT_EQ(std::vector<std::string>{"liblinqor: CreateQorEx gives NULL: " + row.line}, said) << printed;
+    }
+    dlclose(library);
+    EXPECT_FALSE(tessik_test::FrameworkLoaded());
+}
+
 TEST_F(KitAccess, LinqorWithoutDeleteQorFailsCleanly)
 {
     test_support::CTempDir kit;

@@ -77,12 +77,16 @@ public:
 
     // The first reference boots the framework with the built-in texts. A
     // failed boot leaves the application without a factory (CreateObject then
-    // gives NULL); the reference is counted all the same.
+    // gives NULL); the reference is counted all the same, and BootResult
+    // tells what failed.
     void AddRef()
     {
         CScopedLock lock(&m_mutex);
-        if (++m_refCount <= 1) Init(szDefaultAppConfig, szDefaultEnvVars);
+        if (++m_refCount <= 1) m_bootResult = Init(szDefaultAppConfig, szDefaultEnvVars);
     }
+
+    // Init's result at the last boot by AddRef: 0, or the failure's code.
+    int BootResult() const { return m_bootResult; }
 
     // The last reference shuts the framework down.
     void Release()
@@ -248,6 +252,7 @@ private:
     IFactory* m_factory;
     int m_configureLogging;
     int m_refCount;
+    int m_bootResult = 0;
     CMutex m_mutex;
 };
 

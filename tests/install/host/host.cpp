@@ -1,19 +1,68 @@
-// Creates the kit's core through liblinqor.so.1, prints its version and
-// gives it back. Exits 0 on success, 1 on any failure (said on stderr).
+// An example cash-register program against the installed kit, in the order
+// a host calls it: CreateQorEx, the terminal's settings and Init, one
+// operation (points for a cash purchase, stored to be sent later), UnInit,
+// DeleteQor. Prints each call's result; exits 0 when every call succeeded,
+// else 1.
+#include <qor/auth_request_interface.h>
+#include <qor/auth_response_interface.h>
 #include <qor/kestrin_interface.h>
 #include <qor/linqor.h>
+#include <qor/payment_item_interface.h>
+#include <qor/smart_interface.h>
+#include <qor/transaction_interface.h>
 
 #include <cstdio>
 
+namespace {
+
+// An object the core created, with the one reference it gave.
+template <class I>
+ulmarsh::SI<I> Adopt(I* created)
+{
+    ulmarsh::SI<I> object;
+    object.Attach(created);
+    return object;
+}
+
+// A purchase of 150.00 roubles paid in cash, which earns points, for a card.
+int Accrue(loyalty::IKestrin* core)
+{
+    const auto request = Adopt(core->CreateAuthRequest());
+    request->SetAmount(15000);
+    request->SetCurrency("643");
+    const auto payment = Adopt(core->CreatePaymentItem());
+    payment->SetPayMeans("C");
+    payment->SetAmount(15000);
+    request->GetPayment()->Add(payment.Get());
+    const ulmarsh::SI<loyalty::ITransaction> transaction(request.Get());
+    transaction->SetClientID("4000001234567899");
+    transaction->SetClientIDType(5);  // a card number
+    // Mode 3: kept offline and committed at once, sent by the uploader.
+    return core->AuthPoints(request.Get(), Adopt(core->CreateAuthResponse()).Get(), 3, "");
+}
+
+}  // namespace
+
 int main()
 {
+    // NULL: liblinqor said why on standard error.
     ulmarsh::Interface* qor = CreateQorEx(loyalty::IKestrin::IID);
-    if (qor == nullptr) {
-        std::fprintf(stderr, "CreateQorEx gave nothing\n");
-        return 1;
+    if (qor == nullptr) return 1;
+    auto* core = static_cast<loyalty::IKestrin*>(qor);
+    std::printf("QOR version: %s\n", core->GetVersion());
+
+    core->SetPartnerID(1);
+    core->SetLocation("shop");
+    core->SetTerminal("1");
+    const int init = core->Init();
+    std::printf("Init: %d\n", init);
+    int accrued = -1, uninit = -1;
+    if (init >= 0) {
+        accrued = Accrue(core);
+        std::printf("AuthPoints: %d\n", accrued);
+        uninit = core->UnInit();
+        std::printf("UnInit: %d\n", uninit);
     }
-    const char* version = static_cast<loyalty::IKestrin*>(qor)->GetVersion();
-    std::printf("QOR version: %s\n", version != nullptr ? version : "(none)");
     DeleteQor(qor);
-    return version != nullptr ? 0 : 1;
+    return init >= 0 && accrued >= 0 && uninit >= 0 ? 0 : 1;
 }

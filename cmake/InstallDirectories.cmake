@@ -1,0 +1,22 @@
+# Run by cmake --install (the top CMakeLists.txt sets the two paths): makes
+# the directories the kit reads and writes, under DESTDIR when it is set.
+# A directory that exists keeps its mode, as with the kit itself.
+function(qor_make_directory directory mode)
+  set(path "$ENV{DESTDIR}${directory}")
+  if(EXISTS "${path}")
+    return()
+  endif()
+  message(STATUS "Creating: ${path}")
+  file(MAKE_DIRECTORY "${path}")
+  execute_process(COMMAND chmod ${mode} "${path}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "chmod ${mode} ${path} failed")
+  endif()
+endfunction()
+
+# The profile's settings, where the kit writes env_vars.xml on its first start.
+qor_make_directory("${QOR_SETTINGS_DIRECTORY}" 0755)
+# The profile root, open to every local user and sticky, as the kit makes it
+# (common/path_utils.h): the programs of a terminal may run under different
+# users.
+qor_make_directory("${QOR_PROFILE_ROOT}" 1777)
