@@ -60,13 +60,12 @@ std::nullptr_t Refuse(const std::string& step, const std::string& path)
 std::nullptr_t RefuseBoot(int code)
 {
     const std::string step = " (" + std::to_string(code) + ")";
+    const std::string framework = LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary;
     switch (code) {
         case ulmarsh::CWYRApplication::kErrNoFramework:
-            return Refuse("loading the framework" + step,
-                          LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary);
+            return Refuse("loading the framework" + step, framework);
         case ulmarsh::CWYRApplication::kErrNoFrameworkEntry:
-            return Refuse("entering the framework" + step,
-                          LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary);
+            return Refuse("entering the framework" + step, framework);
         case ulmarsh::CWYRApplication::kErrNoFactory:
             // The framework's own settings file, made on the first start.
             return Refuse("preparing the framework's settings" + step,
