@@ -160,6 +160,7 @@ int CentreService::TrickleSend(struct soap* soap, const char* data, size_t lengt
 
 int CentreService::Deviate(const CentreReply& reply)
 {
+    if (++requests_ == centre_.requestsPerConnection_) keep_alive = 0;
     if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection) return Drop();
     if (reply.trickle) {
         keep_alive = 0;

@@ -46,8 +46,10 @@ private:
     // set, or the fault, HTTP error or dropped connection of the script.
     template <class Request, class Answer>
     int Handle(const char* operation, Request* request, Answer*& answer);
-    // Runs the parts of a script that replace the answer; SOAP_OK when the
-    // answer itself is to be sent.
+    // Counts the request against the centre's limit per connection (the
+    // answer at the limit closes the connection), then runs the parts of a
+    // script that replace the answer; SOAP_OK when the answer itself is to
+    // be sent.
     int Deviate(const CentreReply& reply);
     int Drop();
     int CutShort(CentreReply::Cut cut);
@@ -63,6 +65,7 @@ private:
     TestCentre& centre_;
     struct soap* scratch_;                                 // answers built from scripts, until the connection ends
     int (*plainSend_)(struct soap*, const char*, size_t);  // the runtime's own send step
+    int requests_ = 0;                                     // answered on this connection
 };
 
 }  // namespace qor_test
