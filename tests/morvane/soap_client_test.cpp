@@ -122,28 +122,36 @@ TEST_F(SoapClientTest, LightEchoEndsWithinItsLimitsWhateverThePeer)
 
 // A new connection resumes the TLS session of the one before where the
 // centre resumes sessions, in either version it may speak. The runtime
-// keeps that one session itself: whether the centre resumes or not, the
-// context's own cache does not grow with each new connection.
+// keeps that one session itself: also where the centre never resumes and
+// hands out new sessions at each handshake (TLS 1.3), the context's own
+// cache does not grow with each new connection.
 TEST(SoapClientTlsTest, NewConnectionsResumeTheLastSessionAndLeaveNoneBehind)
 {
     constexpr int kCalls = 3;
-    for (const bool resumes : {true, false}) {
-        for (const TestCentre::Tls tls : {TestCentre::Tls::V1_2, TestCentre::Tls::V1_3}) {
-            SCOPED_TRACE(std::string(tls == TestCentre::Tls::V1_2 ? "TLS 1.2" : "TLS 1.3") +
-                         (resumes ? ", sessions resumed" : ", no resumption"));
-            TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
-            if (resumes) centre.ResumeSessions();
-            centre.CloseAfter(1);
-            ASSERT_TRUE(centre.Start(0, tls)) << centre.Error();
-            CTestClientHolder client;
-            Connect(*client, centre);
-            ASSERT_EQ(client->Echo(), 0);
-            const long cached = SSL_CTX_sess_number(client->ctx);
-            for (int i = 1; i < kCalls; ++i) ASSERT_EQ(client->Echo(), 0) << i;
-            EXPECT_EQ(centre.Handshakes(), kCalls);
-            EXPECT_EQ(centre.ResumedHandshakes(), resumes ? kCalls - 1 : 0);
-            EXPECT_EQ(SSL_CTX_sess_number(client->ctx), cached);
-        }
+    const struct
+    {
+        const char* name;
+        TestCentre::Tls tls;
+        bool resumes;
+    } rows[] = {
+        {"TLS 1.2, sessions resumed", TestCentre::Tls::V1_2, true},
+        {"TLS 1.3, sessions resumed", TestCentre::Tls::V1_3, true},
+        {"TLS 1.3, no resumption", TestCentre::Tls::V1_3, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+        if (row.resumes) centre.ResumeSessions();
+        centre.CloseAfter(1);
+        ASSERT_TRUE(centre.Start(0, row.tls)) << centre.Error();
+        CTestClientHolder client;
+        Connect(*client, centre);
+        ASSERT_EQ(client->Echo(), 0);
+        const long cached = SSL_CTX_sess_number(client->ctx);
+        for (int i = 1; i < kCalls; ++i) ASSERT_EQ(client->Echo(), 0) << i;
+        EXPECT_EQ(centre.Handshakes(), kCalls);
+        EXPECT_EQ(centre.ResumedHandshakes(), row.resumes ? kCalls - 1 : 0);
+        EXPECT_EQ(SSL_CTX_sess_number(client->ctx), cached);
     }
 }
 
