@@ -81,6 +81,7 @@ CentreService::CentreService(const struct soap& listener, TestCentre& centre)
       scratch_(soap_new1(SOAP_C_UTFSTRING)),
       plainSend_(fsend)
 {
+    fserveloop = &FreeAnswered;
 }
 
 CentreService::~CentreService()
@@ -88,6 +89,16 @@ CentreService::~CentreService()
     soap_destroy(scratch_);
     soap_end(scratch_);
     soap_free(scratch_);
+}
+
+int CentreService::FreeAnswered(struct soap* soap)
+{
+    auto service = static_cast<CentreService*>(soap);
+    soap_destroy(service->scratch_);
+    soap_end(service->scratch_);
+    soap_destroy(soap);
+    soap_end(soap);
+    return SOAP_OK;
 }
 
 int CentreService::ServeGet(struct soap* soap)

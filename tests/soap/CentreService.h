@@ -42,6 +42,10 @@ public:
     int issueDeal(qor_centre::ns1__IssueDealRequestData* request, qor_centre::ns1__issueDealResponse& result) override;
 
 private:
+    // Frees the request just answered and its answer, once the answer is
+    // sent: a kept-alive connection would otherwise hold every request it
+    // served until it ends. Installed as the service's serve-loop step.
+    static int FreeAnswered(struct soap* soap);
     // Records the call, then answers it as scripted: SOAP_OK with `answer`
     // set, or the fault, HTTP error or dropped connection of the script.
     template <class Request, class Answer>
@@ -63,7 +67,7 @@ private:
     Answer* NewAnswer(const CentreReply& reply);
 
     TestCentre& centre_;
-    struct soap* scratch_;                                 // answers built from scripts, until the connection ends
+    struct soap* scratch_;                                 // answers built from scripts, until sent
     int (*plainSend_)(struct soap*, const char*, size_t);  // the runtime's own send step
     int requests_ = 0;                                     // answered on this connection
 };
