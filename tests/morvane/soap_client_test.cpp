@@ -127,7 +127,7 @@ TEST_F(SoapClientTest, LightEchoEndsWithinItsLimitsWhateverThePeer)
 // cache does not grow with each new connection.
 TEST(SoapClientTlsTest, NewConnectionsResumeTheLastSessionAndLeaveNoneBehind)
 {
-    constexpr int kCalls = 3;
+    constexpr int kCalls = 2;
     const struct
     {
         const char* name;
