@@ -1,5 +1,7 @@
 #include "BenchFigures.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,12 @@ double ResidentKib()
         if (line.compare(0, 6, "VmRSS:") == 0) return std::atof(line.c_str() + 6);
     }
     return 0;
+}
+
+double HeapInUseKib()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
 }
 
 void Fail(const std::string& what)

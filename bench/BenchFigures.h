@@ -59,6 +59,9 @@ double Milliseconds(Work&& work)
 
 // Resident size of this process in KiB (VmRSS), 0 when unknown.
 double ResidentKib();
+// What the C heap holds allocated, every arena and mapped block, in KiB:
+// unlike the resident size, free memory the heap keeps does not count.
+double HeapInUseKib();
 
 // Stops the program with a message on stderr and exit code 1: a benchmark
 // whose work fails measures nothing.

@@ -151,16 +151,22 @@ void OnlineAccrual(const CRunSize& size)
 }
 
 // Resident size over a long run of online accruals in one process, at two
-// counts far apart: flat when nothing of a call outlives it. The centre's
-// record of the calls is emptied as they go, so only the kit's own memory
-// counts.
-void OnlineMemory(const CRunSize& size)
+// counts far apart: flat when nothing of a call or of a connection outlives
+// it. callsPerConnection 0: one kept-alive connection throughout; else the
+// centre closes the connection after that many calls, and the client
+// connects again (resuming its TLS session). The centre's record of the
+// calls is emptied as they go, so only the kit's own memory counts.
+void OnlineMemory(const CRunSize& size, int callsPerConnection)
 {
     const int early = size.Pick(1000, 5);
     const int late = size.Pick(20000, 50);
     CCentreRig centre;
+    centre.Centre().CloseAfter(callsPerConnection);
     CStoreRig rig(10000, 90, centre.ClientAttributes());
     CFigure earlyKib, lateKib;
+    // Heap in use, and SQLite's share of it (its page caches filling up to
+    // their bound as the store grows).
+    double earlyHeapKib = 0, lateHeapKib = 0, earlySqliteKib = 0, lateSqliteKib = 0;
     {
         Core core = rig.OpenCore();
         int done = 0;
@@ -174,14 +180,25 @@ void OnlineMemory(const CRunSize& size)
         };
         callUpTo(early);
         earlyKib.Add(ResidentKib());
+        earlyHeapKib = HeapInUseKib();
+        earlySqliteKib = static_cast<double>(sqlite3_memory_used()) / 1024;
         callUpTo(late);
         lateKib.Add(ResidentKib());
+        lateHeapKib = HeapInUseKib();
+        lateSqliteKib = static_cast<double>(sqlite3_memory_used()) / 1024;
         core->UnInit();
     }
-    const double perCall = (lateKib.Median() - earlyKib.Median()) * 1024 / (late - early);
-    PrintNote("online calls: " + std::to_string(static_cast<long>(perCall)) + " bytes resident per call between " +
-              std::to_string(early) + " and " + std::to_string(late) + " calls");
-    PrintRow("memory: resident after " + std::to_string(late) + " online calls", "KiB", lateKib,
+    const std::string connection = callsPerConnection == 0
+                                       ? ", one kept-alive connection"
+                                       : ", a new connection every " + std::to_string(callsPerConnection) + " calls";
+    const auto perCall = [&](double earlyValue, double lateValue) {
+        return std::to_string(static_cast<long>((lateValue - earlyValue) * 1024 / (late - early)));
+    };
+    PrintNote("online calls" + connection + ": " + perCall(earlyKib.Median(), lateKib.Median()) +
+              " bytes resident and " + perCall(earlyHeapKib, lateHeapKib) + " bytes of heap in use (SQLite " +
+              perCall(earlySqliteKib, lateSqliteKib) + ") per call between " + std::to_string(early) + " and " +
+              std::to_string(late) + " calls");
+    PrintRow("memory: resident after " + std::to_string(late) + " online calls" + connection, "KiB", lateKib,
              "resident after " + std::to_string(early) + " online calls, same process", earlyKib);
 }
 
@@ -339,7 +356,8 @@ int main(int argc, char** argv)
 {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     if (size.Wants("online")) OnlineAccrual(size);
-    if (size.Wants("memory")) OnlineMemory(size);
+    if (size.Wants("memory")) OnlineMemory(size, 0);
+    if (size.Wants("reconnect")) OnlineMemory(size, 5);
     if (size.Wants("upload")) Upload(size);
     return 0;
 }

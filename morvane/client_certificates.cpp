@@ -74,7 +74,10 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
                                                AbsentIfEmpty(caFile), nullptr, nullptr);
     if (result != SOAP_OK) return result;
     if (key) LogCertificateFile(log, keyFile);
-    SSL_CTX_set_session_cache_mode(soap.ctx, SSL_SESS_CACHE_CLIENT);
+    // The runtime keeps the session of its last connection and offers it on
+    // the next; stored in the context as well, sessions would never be
+    // looked up there and would pile up with each new connection.
+    SSL_CTX_set_session_cache_mode(soap.ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_set_options(soap.ctx, SSL_OP_NO_SSLv2);
     // The floor is the kit's own, not the system's default security level.
     if (SSL_CTX_set_min_proto_version(soap.ctx, TLS1_2_VERSION) != 1)

@@ -27,7 +27,8 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 // key and certificate from keyFile opened with password. Empty texts are
 // passed as absent, except that a key file always comes with a password
 // ("" when none is set) so that OpenSSL never asks on a terminal: an
-// encrypted key then simply fails. Sessions are kept for resumption, SSL
+// encrypted key then simply fails. Sessions are kept for resumption (the
+// runtime's own copy of the last one; the context stores none), SSL
 // version 2 is refused and TLS 1.2 is the lowest version spoken. Returns
 // the gSOAP result (0, or the error whose fault texts say why); the
 // certificate of keyFile is logged after success.

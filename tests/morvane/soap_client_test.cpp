@@ -120,6 +120,41 @@ TEST_F(SoapClientTest, LightEchoEndsWithinItsLimitsWhateverThePeer)
     }
 }
 
+// A new connection resumes the TLS session of the one before where the
+// centre resumes sessions, in either version it may speak. The runtime
+// keeps that one session itself: also where the centre never resumes and
+// hands out new sessions at each handshake (TLS 1.3), the context's own
+// cache does not grow with each new connection.
+TEST(SoapClientTlsTest, NewConnectionsResumeTheLastSessionAndLeaveNoneBehind)
+{
+    constexpr int kCalls = 2;
+    const struct
+    {
+        const char* name;
+        TestCentre::Tls tls;
+        bool resumes;
+    } rows[] = {
+        {"TLS 1.2, sessions resumed", TestCentre::Tls::V1_2, true},
+        {"TLS 1.3, sessions resumed", TestCentre::Tls::V1_3, true},
+        {"TLS 1.3, no resumption", TestCentre::Tls::V1_3, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+        if (row.resumes) centre.ResumeSessions();
+        centre.CloseAfter(1);
+        ASSERT_TRUE(centre.Start(0, row.tls)) << centre.Error();
+        CTestClientHolder client;
+        Connect(*client, centre);
+        ASSERT_EQ(client->Echo(), 0);
+        const long cached = SSL_CTX_sess_number(client->ctx);
+        for (int i = 1; i < kCalls; ++i) ASSERT_EQ(client->Echo(), 0) << i;
+        EXPECT_EQ(centre.Handshakes(), kCalls);
+        EXPECT_EQ(centre.ResumedHandshakes(), row.resumes ? kCalls - 1 : 0);
+        EXPECT_EQ(SSL_CTX_sess_number(client->ctx), cached);
+    }
+}
+
 // Peers that must not talk: the centre refuses a client without an accepted
 // certificate, the client refuses a centre its CA did not certify or that
 // names another host.

@@ -81,6 +81,7 @@ CentreService::CentreService(const struct soap& listener, TestCentre& centre)
       scratch_(soap_new1(SOAP_C_UTFSTRING)),
       plainSend_(fsend)
 {
+    fserveloop = &FreeAnswered;
 }
 
 CentreService::~CentreService()
@@ -88,6 +89,16 @@ CentreService::~CentreService()
     soap_destroy(scratch_);
     soap_end(scratch_);
     soap_free(scratch_);
+}
+
+int CentreService::FreeAnswered(struct soap* soap)
+{
+    auto service = static_cast<CentreService*>(soap);
+    soap_destroy(service->scratch_);
+    soap_end(service->scratch_);
+    soap_destroy(soap);
+    soap_end(soap);
+    return SOAP_OK;
 }
 
 int CentreService::ServeGet(struct soap* soap)
@@ -160,6 +171,7 @@ int CentreService::TrickleSend(struct soap* soap, const char* data, size_t lengt
 
 int CentreService::Deviate(const CentreReply& reply)
 {
+    if (++requests_ == centre_.requestsPerConnection_) keep_alive = 0;
     if (!centre_.Pause(reply.delay) || (reply.hold && !centre_.Hold()) || reply.dropConnection) return Drop();
     if (reply.trickle) {
         keep_alive = 0;

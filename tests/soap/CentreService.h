@@ -42,12 +42,18 @@ public:
     int issueDeal(qor_centre::ns1__IssueDealRequestData* request, qor_centre::ns1__issueDealResponse& result) override;
 
 private:
+    // Frees the request just answered and its answer, once the answer is
+    // sent: a kept-alive connection would otherwise hold every request it
+    // served until it ends. Installed as the service's serve-loop step.
+    static int FreeAnswered(struct soap* soap);
     // Records the call, then answers it as scripted: SOAP_OK with `answer`
     // set, or the fault, HTTP error or dropped connection of the script.
     template <class Request, class Answer>
     int Handle(const char* operation, Request* request, Answer*& answer);
-    // Runs the parts of a script that replace the answer; SOAP_OK when the
-    // answer itself is to be sent.
+    // Counts the request against the centre's limit per connection (the
+    // answer at the limit closes the connection), then runs the parts of a
+    // script that replace the answer; SOAP_OK when the answer itself is to
+    // be sent.
     int Deviate(const CentreReply& reply);
     int Drop();
     int CutShort(CentreReply::Cut cut);
@@ -61,8 +67,9 @@ private:
     Answer* NewAnswer(const CentreReply& reply);
 
     TestCentre& centre_;
-    struct soap* scratch_;                                 // answers built from scripts, until the connection ends
+    struct soap* scratch_;                                 // answers built from scripts, until sent
     int (*plainSend_)(struct soap*, const char*, size_t);  // the runtime's own send step
+    int requests_ = 0;                                     // answered on this connection
 };
 
 }  // namespace qor_test

@@ -90,7 +90,7 @@ bool TestCentre::Start(int port, Tls tls)
                                                           : 0;
     if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | versions,
                                 certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(), nullptr, nullptr,
-                                nullptr, nullptr) ||
+                                nullptr, resumeSessions_ ? "qor-test-centre" : nullptr) ||
         !LimitVersions(listener_->ctx, tls) || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16))) {
         char text[1024];
         error_ = soap_sprint_fault(listener_, text, sizeof text);
@@ -243,11 +243,17 @@ void TestCentre::AcceptLoop()
         if (!soap_valid_socket(soap_accept(listener_))) continue;  // the poll interval passed, or a client gave up
         auto connection = std::make_unique<Connection>();
         connection->service = std::make_unique<CentreService>(*listener_, *this);
+        // The centre's own limit replaces the runtime's.
+        if (requestsPerConnection_ >= 0) connection->service->max_keep_alive = 0;
         connection->socket = listener_->socket;
         listener_->socket = SOAP_INVALID_SOCKET;  // the connection owns it now
         Connection* raw = connection.get();
-        connection->thread = std::thread([raw] {
-            if (raw->service->ssl_accept() == SOAP_OK) raw->service->serve();
+        connection->thread = std::thread([this, raw] {
+            if (raw->service->ssl_accept() == SOAP_OK) {
+                if (SSL_session_reused(raw->service->ssl) == 1) ++resumed_;
+                ++handshakes_;
+                raw->service->serve();
+            }
             raw->done = true;
         });
         std::lock_guard<std::mutex> lock(mutex_);

@@ -45,6 +45,9 @@ public:
     TestCentre(const TestCentre&) = delete;
     TestCentre& operator=(const TestCentre&) = delete;
 
+    // Before Start: the centre resumes the TLS sessions of returning clients
+    // (without a session context every handshake is a full one).
+    void ResumeSessions() { resumeSessions_ = true; }
     // Listens on 127.0.0.1 at `port` (0: an ephemeral one) and serves every
     // connection in a thread of its own, speaking only the `tls` version when
     // one is given. False, with Error() set, when the certificates or the
@@ -84,6 +87,15 @@ public:
     // GETs of "/ping.html" received so far, counted before they are answered.
     int PingCount() const { return pings_; }
 
+    // Each connection accepted from now on is closed by the centre after
+    // `requests` requests; 0 keeps it open for as long as the client does.
+    // Until this is called, the runtime's limit of 100 holds.
+    void CloseAfter(int requests) { requestsPerConnection_ = requests; }
+    // TLS handshakes completed so far, and how many of them resumed an
+    // earlier session; counted before the connection's first request is read.
+    int Handshakes() const { return handshakes_; }
+    int ResumedHandshakes() const { return resumed_; }
+
     // The seventeen operation names, in the proxy's order.
     static const std::vector<std::string>& Operations();
 
@@ -109,9 +121,13 @@ private:
     struct soap* listener_ = nullptr;
     int port_ = 0;
     std::string error_;
+    bool resumeSessions_ = false;
     std::thread acceptor_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> pings_{0};
+    std::atomic<int> requestsPerConnection_{-1};  // -1: the runtime's limit holds
+    std::atomic<int> handshakes_{0};
+    std::atomic<int> resumed_{0};
 
     mutable std::mutex mutex_;  // guards everything below
     std::condition_variable stopped_;

@@ -5,6 +5,7 @@
 // alone.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -88,7 +89,9 @@ public:
 protected:
     virtual ~CFakeFactory();
 
-    int m_refCount;
+    // Atomic, as in the framework's factory: a client whose logger is not
+    // attached looks it up through the factory from each of its threads.
+    std::atomic<int> m_refCount;
 
 private:
     bool m_withObjectMgr;

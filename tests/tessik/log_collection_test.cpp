@@ -58,20 +58,27 @@ class LogCollection : public ::testing::Test
 protected:
     // A profile tree: the host's log directory, two terminals' log
     // directories, a file outside any log directory, an old file, a link
-    // loop and links leading outside the profile.
+    // loop and links leading outside the profile. The recent files were
+    // changed minutes apart, so that each entry must carry its own file's
+    // time.
     void MakeTree(const std::string& profile)
     {
-        for (const auto& file : std::map<std::string, std::string>{{"log/host.log", "host"},
-                                                                   {"10/shop/1/log/a.log", "one"},
-                                                                   {"10/shop/2/log/b.log", "two"},
-                                                                   {"10/shop/2/base/qor.db3", "db"},
-                                                                   {"10/shop/2/log/old.log", "old"}}) {
-            fs::create_directories(fs::path(profile + file.first).parent_path());
-            std::ofstream(profile + file.first) << file.second;
+        struct CFile
+        {
+            const char* name;
+            const char* content;
+            time_t age;  // seconds
+        };
+        const time_t now = time(nullptr);
+        for (const CFile& file : {CFile{"log/host.log", "host", 0}, CFile{"10/shop/1/log/a.log", "one", 120},
+                                  CFile{"10/shop/2/log/b.log", "two", 240}, CFile{"10/shop/2/base/qor.db3", "db", 0},
+                                  CFile{"10/shop/2/log/old.log", "old", 40 * 86400}}) {
+            const std::string path = profile + file.name;
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path) << file.content;
+            const struct utimbuf changed = {now - file.age, now - file.age};
+            utime(path.c_str(), &changed);
         }
-        const struct utimbuf old = {time(nullptr) - 40 * 86400, time(nullptr) - 40 * 86400};
-        utime((profile + "10/shop/2/log/old.log").c_str(), &old);
-        stat((profile + "log/host.log").c_str(), &hostInfo);
         fs::create_directory_symlink(profile + "10", profile + "10/shop/loop");
         std::ofstream(outside / "secret.log") << "secret";
         fs::create_directories(outside / "log");
@@ -88,15 +95,17 @@ protected:
         return ReadArchive(work.Path());
     }
 
+    // The entry of the profile's file `name`, with that file's own time.
     std::string Entry(const std::string& name, const std::string& content)
     {
-        return name + "|" + content + "|" + UnixField(hostInfo.st_mtime);
+        struct stat info = {};
+        EXPECT_EQ(0, stat((settings.Profile() + name).c_str(), &info)) << name;
+        return name + "|" + content + "|" + UnixField(info.st_mtime);
     }
 
     CToolSettings settings;
     test_support::CTempDir work;
     test_support::CTempDir outside;
-    struct stat hostInfo = {};
     std::string output;
 };
 
@@ -143,8 +152,9 @@ TEST_F(LogCollection, AProfilePathWithAPlusIsTakenLiterally)
     const std::string profile = var + "/lib/qor/";
     fs::create_directories(profile + "log");
     std::ofstream(profile + "log/host.log") << "host";
-    stat((profile + "log/host.log").c_str(), &hostInfo);
-    EXPECT_EQ((std::set<std::string>{"host.log|host|" + UnixField(hostInfo.st_mtime)}), Collect("\n\n\n\n")) << output;
+    struct stat info = {};
+    stat((profile + "log/host.log").c_str(), &info);
+    EXPECT_EQ((std::set<std::string>{"host.log|host|" + UnixField(info.st_mtime)}), Collect("\n\n\n\n")) << output;
 }
 
 TEST_F(LogCollection, ABadExpressionFailsBeforeAnyArchive)
