@@ -33,6 +33,17 @@ const char* Text(const char* text)
 
 constexpr int kMinFlushPeriod = 60;
 
+// The places of the configured settings the core applies at creation: the
+// connection settings' rows (connection_settings.def) and the core's own two.
+constexpr int kBkgndFlushPeriodApplied = 1;
+constexpr int kFlushTimeoutApplied = 5;
+constexpr int kAppliedPlaces[] = {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) applied,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+    kBkgndFlushPeriodApplied, kFlushTimeoutApplied};
+static_assert(IsFullOrder(kAppliedPlaces), "every configured setting is applied in a place of its own");
+
 // text without its trailing CR, LF, blanks and full stops, unless it holds
 // nothing else.
 std::string TrimMessage(const char* text)
@@ -85,22 +96,31 @@ void CKestrin::ApplyConfiguredSettings()
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Заполнение умолчательных значений свойств");
-    const long long partnerId = StringToInt64(Text(GetAttribute("PartnerID", "")));
-    SetBkgndFlushPeriod(GetIntAttribute("BackgndFlushPeriod", 0));
-    SetCertFilePath(GetAttribute("CertFilePath", ""));
-    SetKeyFilePath(GetAttribute("KeyFilePath", ""));
-    SetKeyPassword(GetAttribute("KeyPassword", ""));
-    SetFlushTimeout(GetIntAttribute("FlushTimeout", 0));
-    SetConnectTimeout(GetIntAttribute("ConnectTimeout", 0));
-    SetConnectionString(GetAttribute("ConnectionString", ""));
-    SetLocation(GetAttribute("Location", ""));
-    SetPartnerID(partnerId);
-    SetSendRecvTimeout(GetIntAttribute("SendRecvTimeout", 0));
-    SetTerminal(GetAttribute("Terminal", ""));
-    SetProxyHost(GetAttribute("ProxyHost", ""));
-    SetProxyPort(GetIntAttribute("ProxyPort", 0));
-    SetProxyUserId(GetAttribute("ProxyUserId", ""));
-    SetProxyUserPassword(GetAttribute("ProxyUserPass", ""));
+    for (int place = 1; place <= ListedCount(kAppliedPlaces); ++place) {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    if (place == (applied)) Set##name(Configured(setting_kinds::kind(), configured));
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+        if (place == kBkgndFlushPeriodApplied) SetBkgndFlushPeriod(GetIntAttribute("BackgndFlushPeriod", 0));
+        if (place == kFlushTimeoutApplied) SetFlushTimeout(GetIntAttribute("FlushTimeout", 0));
+    }
+}
+
+// Absent attributes read as "" and 0; a number of 64 bits is read from text
+// with "%lld", 0 when it starts with none.
+const char* CKestrin::Configured(setting_kinds::Text, const char* attribute)
+{
+    return GetAttribute(attribute, "");
+}
+
+int CKestrin::Configured(setting_kinds::Int, const char* attribute)
+{
+    return GetIntAttribute(attribute, 0);
+}
+
+long long CKestrin::Configured(setting_kinds::Int64, const char* attribute)
+{
+    return StringToInt64(Text(GetAttribute(attribute, "")));
 }
 
 void CKestrin::OnDestroy()
@@ -184,9 +204,9 @@ const char* CKestrin::ClientDetail(int code)
     {                                                                                                    \
         return m_client->Get##name();                                                                    \
     }
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, m_kept.name = setting_kinds::kind::Keep(value))
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, (void)0)
 #include "connection_settings.def"
 #undef CORE_SETTING

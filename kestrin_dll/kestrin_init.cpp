@@ -38,7 +38,7 @@ using ulmarsh::LOG_WAR;
 constexpr int kBkgndFlushPeriodPlace = 7;
 constexpr int kFlushTimeoutPlace = 8;
 constexpr int kListedPlaces[] = {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) listed,
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) listed,
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
     kBkgndFlushPeriodPlace, kFlushTimeoutPlace};
@@ -261,7 +261,7 @@ void CKestrin::LogSettings()
     // In the published order; a line's value is read as the line is
     // written (the period without an uploader logs why first).
     for (int place = 1; place <= ListedCount(kListedPlaces); ++place) {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)                           \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded)                           \
     if (place == (listed))                                                                                  \
         WriteListedSetting(GetLogger(), #name,                                                              \
                            IsSecret(logged) ? setting_kinds::Text::Shown(ulmarsh::CLogClient::kMaskedValue) \

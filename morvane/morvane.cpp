@@ -262,7 +262,7 @@ void CMorvane::Stored<CMorvane::Setting::ProxyUserPassword>()
     proxy_passwd = TextOrNull(m_settings.ProxyUserPassword);
 }
 
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)               \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded)               \
     int CMorvane::Set##name(setting_kinds::kind::Arg value)                                     \
     {                                                                                           \
         if (setting_kinds::Applies(setting_kinds::stored, setting_kinds::kind::IsEmpty(value))) \

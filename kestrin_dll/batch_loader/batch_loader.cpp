@@ -31,6 +31,14 @@ namespace {
 
 constexpr int kDefaultPeriod = 300;
 
+// The places of the client's settings given before each pass.
+constexpr int kUploadedPlaces[] = {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) uploaded,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+};
+static_assert(IsFullOrder(kUploadedPlaces), "every setting is given to the client in a place of its own");
+
 std::string TextOrEmpty(const char* text)
 {
     return text ? text : "";
@@ -292,10 +300,14 @@ int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& st
 
 void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, const COwnSettings& own)
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) m_client->Set##name(settings.name);
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
-    m_client->Set##name(own.name);
+    for (int place = 1; place <= ListedCount(kUploadedPlaces); ++place) {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    if (place == (uploaded)) m_client->Set##name(settings.name);
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                \
+    if (place == (uploaded)) m_client->Set##name(own.name);
 #include "connection_settings.def"
+    }
 }
 
 int CBatchLoader::TimeoutUntil(int64_t deadlineMs)
