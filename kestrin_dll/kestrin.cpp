@@ -7,6 +7,7 @@
 
 #include "common/result_codes.h"
 #include "common/sha1.h"
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "version_info.h"
 #include "kestrin_directory.h"
@@ -26,10 +27,6 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
 
 constexpr int kMinFlushPeriod = 60;
 
@@ -48,7 +45,7 @@ static_assert(IsFullOrder(kAppliedPlaces), "every configured setting is applied 
 // nothing else.
 std::string TrimMessage(const char* text)
 {
-    std::string message = Text(text);
+    std::string message = TextOrEmpty(text);
     const size_t last = message.find_last_not_of("\r\n .");
     if (last != std::string::npos) message.erase(last + 1);
     return message;
@@ -120,7 +117,7 @@ int CKestrin::Configured(setting_kinds::Int, const char* attribute)
 
 long long CKestrin::Configured(setting_kinds::Int64, const char* attribute)
 {
-    return StringToInt64(Text(GetAttribute(attribute, "")));
+    return StringToInt64(TextOrEmpty(GetAttribute(attribute, "")));
 }
 
 void CKestrin::OnDestroy()
@@ -168,7 +165,7 @@ const char* CKestrin::GetLastErrorText(int code)
 
 void CKestrin::SetTraceStatus(CFuncTrace& trace, int code)
 {
-    trace.SetStatus(code, "%s [%s]", Text(GetErrorText(code)), Text(GetLastErrorText(code)));
+    trace.SetStatus(code, "%s [%s]", TextOrEmpty(GetErrorText(code)), TextOrEmpty(GetLastErrorText(code)));
 }
 
 void CKestrin::Fail(int code, const char* fmt, ...)
@@ -177,12 +174,12 @@ void CKestrin::Fail(int code, const char* fmt, ...)
     va_start(args, fmt);
     const std::string detail = ulmarsh::FormatTextV(fmt, args);
     va_end(args);
-    throw ulmarsh::CException(code, Text(GetErrorText(code)), detail);
+    throw ulmarsh::CException(code, TextOrEmpty(GetErrorText(code)), detail);
 }
 
 const char* CKestrin::ClientDetail(int code)
 {
-    return Text(m_client->GetLastErrorText(code));
+    return TextOrEmpty(m_client->GetLastErrorText(code));
 }
 
 // Settings.
@@ -390,7 +387,7 @@ int CKestrin::LiteEcho()
     return ConnectControl(kCommand, "LiteEcho", [](IMorvaneConnectControl* control) { return control->LiteEcho(); });
 }
 
-#define KESTRIN_CONTROL_VALUE(name)                                                                  \
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown)                 \
     int CKestrin::Get##name()                                                                        \
     {                                                                                                \
         return ConnectControl(kGetter, "Get" #name,                                                  \
@@ -401,11 +398,7 @@ int CKestrin::LiteEcho()
         ConnectControl(kSetter, "Set" #name,                                                         \
                        [&](IMorvaneConnectControl* control) { return control->Set##name(value); });  \
     }
-KESTRIN_CONTROL_VALUE(MaxCheckOnlinePeriod)
-KESTRIN_CONTROL_VALUE(MinCheckOnlinePeriod)
-KESTRIN_CONTROL_VALUE(LPCRequestTimeout)
-KESTRIN_CONTROL_VALUE(PeriodStep)
-#undef KESTRIN_CONTROL_VALUE
+#include "connect_control_settings.def"
 
 // Small services.
 
@@ -450,7 +443,7 @@ const char* CKestrin::GetVersion()
 int CKestrin::SetScriptPath(const char* path)
 {
     if (m_chequeBuilder.Get() == nullptr) return -1;
-    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", Text(path));
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", TextOrEmpty(path));
     m_chequeBuilder->SetScriptPath(path);
     return 0;
 }

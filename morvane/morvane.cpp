@@ -3,6 +3,7 @@
 #include "_log_client.h"
 #include "common/exception_boundary.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
 #include "object_mgr_interface.h"
@@ -24,10 +25,6 @@ namespace loyalty {
 
 namespace {
 
-std::string TextOrEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 // The logged XML form: card data hidden (bit 0) as the loyalty objects write
 // it for logs; its text with the document's own line breaks.

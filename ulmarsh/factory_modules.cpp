@@ -73,7 +73,7 @@ int CFactory::UnloadComponents()
 bool CFactory::LoadModule(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    const std::string name = Text(moduleName);
+    const std::string name = TextOrEmpty(moduleName);
     QOR_LOG_INF("Загрузка модуля %s", name.c_str());
     if (!IsPlainModuleName(name)) {
         QOR_LOG_ERR("Недопустимое имя модуля %s", name.c_str());
@@ -125,7 +125,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
 
     SI<IModuleInfo> info(init.Get());
     if (result < 0 || info.Get() == nullptr) {
-        const char* reason = result < 0 ? Text(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
+        const char* reason = result < 0 ? TextOrEmpty(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
         QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", fileName.c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
         for (const std::string& typeId : added) classes.erase(typeId);
@@ -137,14 +137,14 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
     info->GetVersion(&major, &minor);
     const char* date = info->GetBuildDate();
     QOR_LOG_INF("Модуль %s успешно загружен версия %d.%d.%d дата сборки %s", name.c_str(), major, minor,
-                info->GetBuildNumber(), Text(date));
+                info->GetBuildNumber(), TextOrEmpty(date));
     return true;
 }
 
 int CFactory::UnloadModule(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    const std::string name = Text(moduleName);
+    const std::string name = TextOrEmpty(moduleName);
     auto it = modules.find(name);
     if (it == modules.end()) return 0;
     void* library = it->second;
@@ -162,7 +162,7 @@ int CFactory::UnloadModule(const char* moduleName)
 IModuleInfo* CFactory::GetModuleInfo(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    auto it = modules.find(Text(moduleName));
+    auto it = modules.find(TextOrEmpty(moduleName));
     if (it == modules.end()) return nullptr;
     Interface* module = QueryModule(it->second, IModuleInfo::IID);
     if (module == nullptr) return nullptr;

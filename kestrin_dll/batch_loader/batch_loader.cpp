@@ -11,6 +11,7 @@
 #include "common/date_time_text.h"
 #include "common/dynamic_library.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "version_info.h"
 #include "exception.h"
 #include "extension_interface.h"
@@ -39,10 +40,6 @@ constexpr int kUploadedPlaces[] = {
 };
 static_assert(IsFullOrder(kUploadedPlaces), "every setting is given to the client in a place of its own");
 
-std::string TextOrEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 // The client is initialised for one pass and un-initialised when the pass
 // ends, an exception included.
@@ -344,10 +341,9 @@ int CBatchLoader::SendDelayedReverses(int64_t deadlineMs)
         const int reverse = SendStoredReversal(m_client.Get(), row.Get());
         last = reverse;
         if (!IsFinalResult(reverse)) {
-            const char* text = m_client->GetErrorText(reverse);
             QOR_LOG_WAR(
                 "Отправка отмены не удалась (%s) - будет повторная предпринята попытка в следующем сеансе связи",
-                text ? text : "");
+                TextOrEmpty(m_client->GetErrorText(reverse)));
             m_store->UpdateOperation(row.Get(), 0);
             break;
         }
