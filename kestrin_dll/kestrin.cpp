@@ -27,7 +27,6 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-
 constexpr int kMinFlushPeriod = 60;
 
 // The places of the configured settings the core applies at creation: the
@@ -35,7 +34,8 @@ constexpr int kMinFlushPeriod = 60;
 constexpr int kBkgndFlushPeriodApplied = 1;
 constexpr int kFlushTimeoutApplied = 5;
 constexpr int kAppliedPlaces[] = {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) applied,
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    applied,
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
     kBkgndFlushPeriodApplied, kFlushTimeoutApplied};
@@ -203,7 +203,8 @@ const char* CKestrin::ClientDetail(int code)
     }
 #define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, m_kept.name = setting_kinds::kind::Keep(value))
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                   \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, (void)0)
 #include "connection_settings.def"
 #undef CORE_SETTING
@@ -352,7 +353,20 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", title);
-    try {
+    const auto handlers = BoundaryHandlers{
+        [&](const ulmarsh::CException& e) {
+            SetTraceStatus(trace, SetError(e));
+            // A setter has no result to carry the code.
+            if (kind == kSetter) SetTraceStatus(trace, SetError(-1, nullptr));
+            return e.GetCode();
+        },
+        [&](const auto&...) {
+            CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unknown exception");
+            SetTraceStatus(trace, SetError(-1, nullptr));
+            return -1;
+        },
+    };
+    const auto body = [&] {
         if (kind == kCommand && !m_initialised) Fail(kErrNotInitialised, nullptr);
         ulmarsh::SI<IMorvaneConnectControl> control(m_client.Get());
         if (control.Get() == nullptr) {
@@ -363,16 +377,8 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
         const int result = call(control.Get());
         if (kind == kCommand) SetTraceStatus(trace, SetError(result, nullptr));
         return result;
-    } catch (const ulmarsh::CException& e) {
-        SetTraceStatus(trace, SetError(e));
-        // A setter has no result to carry the code.
-        if (kind == kSetter) SetTraceStatus(trace, SetError(-1, nullptr));
-        return e.GetCode();
-    } catch (...) {
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unknown exception");
-        SetTraceStatus(trace, SetError(-1, nullptr));
-        return -1;
-    }
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
 }
 
 int CKestrin::EnableConnectControl(bool enable)
@@ -387,7 +393,7 @@ int CKestrin::LiteEcho()
     return ConnectControl(kCommand, "LiteEcho", [](IMorvaneConnectControl* control) { return control->LiteEcho(); });
 }
 
-#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown)                 \
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown)                \
     int CKestrin::Get##name()                                                                        \
     {                                                                                                \
         return ConnectControl(kGetter, "Get" #name,                                                  \

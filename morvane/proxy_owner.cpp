@@ -154,16 +154,16 @@ int CProxyOwner::LiteEcho()
 }
 
 #define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
-    int CProxyOwner::Get##name()                                                     \
-    {                                                                                \
-        CScopedLock state(&m_stateLock);                                             \
-        return EffectiveValue(effective, m_control.name);                            \
-    }                                                                                \
-    int CProxyOwner::Set##name(int unit)                                             \
-    {                                                                                \
-        CScopedLock state(&m_stateLock);                                             \
-        m_control.name = std::max(least, unit);                                      \
-        return 0;                                                                    \
+    int CProxyOwner::Get##name()                                                      \
+    {                                                                                 \
+        CScopedLock state(&m_stateLock);                                              \
+        return EffectiveValue(effective, m_control.name);                             \
+    }                                                                                 \
+    int CProxyOwner::Set##name(int unit)                                              \
+    {                                                                                 \
+        CScopedLock state(&m_stateLock);                                              \
+        m_control.name = std::max(least, unit);                                       \
+        return 0;                                                                     \
     }
 #include "connect_control_settings.def"
 

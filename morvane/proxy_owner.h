@@ -53,7 +53,7 @@ public:
     // The light echo to EchoURL as such: no lock, no state.
     int LiteEcho() override;
 #define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
-    int Get##name() override;                                                        \
+    int Get##name() override;                                                         \
     int Set##name(int unit) override;
 #include "connect_control_settings.def"
 

@@ -32,7 +32,6 @@ using ulmarsh::SI;
 
 const char* const kNoStatus = "Неверный ответ от ПЦ отсутствует структура status";
 
-
 // An optional text: no slot, or NULL in it, as the empty text.
 using ::TextOrEmpty;
 const char* TextOrEmpty(char** slot)

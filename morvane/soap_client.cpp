@@ -17,7 +17,6 @@ namespace {
 const char kEndOfInput[] = "Unexpected end of file, no input, or timeout while receiving data";
 const char kEchoGreeting[] = "Helo! what about VI-Divovaz ?";
 
-
 const char* OrNull(const char* text)
 {
     return text ? text : "(null)";

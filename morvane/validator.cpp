@@ -19,7 +19,6 @@ namespace loyalty {
 
 namespace {
 
-
 // Which element a missing-element line names: the two texts differ.
 enum class CElement
 {

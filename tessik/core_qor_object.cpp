@@ -3,12 +3,6 @@
 #include "common/text_or_empty.h"
 #include "common/type_conv.h"
 
-namespace {
-
-// The core's text, NULL counting as empty.
-
-}  // namespace
-
 std::string CCoreQorObject::GetVersion()
 {
     return TextOrEmpty(m_core->GetVersion());

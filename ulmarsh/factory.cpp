@@ -169,7 +169,8 @@ void CFactory::ReportLiveObjects()
     QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(objects.size()));
     for (const auto& entry : objects) {
         const char* name = entry.second->GetConfigName();
-        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", TextOrEmpty(name), static_cast<unsigned long long>(entry.first));
+        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", TextOrEmpty(name),
+                    static_cast<unsigned long long>(entry.first));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "_log_client.h"
 #include "common/dynamic_library.h"
+#include "common/exception_boundary.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
 #include "module_interface.h"
@@ -115,17 +116,15 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
     std::vector<std::string> added;
     std::vector<std::string>* outer = moduleClasses;
     moduleClasses = &added;
-    int result = -1;
-    try {
-        result = init->RegisterClasses(this);
-    } catch (...) {
-        // Nothing may leave the module's code as an exception here.
-    }
+    // Nothing may leave the module's code as an exception here.
+    const int result = AtExceptionBoundary<>([&] { return init->RegisterClasses(this); },
+                                             BoundaryHandlers{[](const auto&...) { return -1; }});
     moduleClasses = outer;
 
     SI<IModuleInfo> info(init.Get());
     if (result < 0 || info.Get() == nullptr) {
-        const char* reason = result < 0 ? TextOrEmpty(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
+        const char* reason =
+            result < 0 ? TextOrEmpty(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
         QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", fileName.c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
         for (const std::string& typeId : added) classes.erase(typeId);

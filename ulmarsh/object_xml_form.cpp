@@ -6,11 +6,6 @@
 
 namespace ulmarsh {
 
-namespace {
-
-
-}  // namespace
-
 bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object,
                     int flags)
 {

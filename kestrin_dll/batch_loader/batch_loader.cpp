@@ -10,6 +10,7 @@
 #include "_log_client.h"
 #include "common/date_time_text.h"
 #include "common/dynamic_library.h"
+#include "common/exception_boundary.h"
 #include "common/result_codes.h"
 #include "common/text_or_empty.h"
 #include "version_info.h"
@@ -34,12 +35,12 @@ constexpr int kDefaultPeriod = 300;
 
 // The places of the client's settings given before each pass.
 constexpr int kUploadedPlaces[] = {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) uploaded,
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    uploaded,
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
 };
 static_assert(IsFullOrder(kUploadedPlaces), "every setting is given to the client in a place of its own");
-
 
 // The client is initialised for one pass and un-initialised when the pass
 // ends, an exception included.
@@ -161,10 +162,20 @@ int64_t CBatchLoader::NowMs()
         .count();
 }
 
+template <class Body>
+int CBatchLoader::Guarded(Body&& body)
+{
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) { return SetError(e); },
+        [this](const auto&...) { return SetError(-1, "неизвестная ошибка"); },
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
+}
+
 int CBatchLoader::Init()
 {
     QOR_TRACE(trace, "Инициализация объекта Batchloader");
-    try {
+    return Guarded([&] {
         CLogClient::Init(this);
         if (m_store->Init() < 0) return kErrStoreFailed;
         int major = 0, minor = 0, build = 0, contentIndex = 0;
@@ -187,9 +198,7 @@ int CBatchLoader::Init()
         for (int i = 0; i < 4; ++i) extension->AddParam(names[i], std::to_string(version[i]).c_str());
         extensions->Add(extension.Get());
         return 0;
-    } catch (const ulmarsh::CException& e) {
-        return SetError(e);
-    }
+    });
 }
 
 int CBatchLoader::UnInit()
@@ -266,33 +275,32 @@ int CBatchLoader::ProcessDelayedOperations(const ConnectionSettings* settings, c
 int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& stop)
 {
     QOR_TRACE(trace, "Обработка отложенных операций");
-    int result = 1;
-    try {
-        if (settings == nullptr) ulmarsh::ThrowNullInterface();
-        CConnectionSettings copy;
-        copy = *settings;
-        const int64_t called = NowMs();
-        // The wait for a running pass counts against the time limit, and
-        // ends with it: a pass held by a silent centre must not hold a flush.
-        const int64_t deadline = called + static_cast<int64_t>(copy.Get().UploadTimeLimit) * 1000;
-        CScopedLock pass(&m_passMutex, true);
-        while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
-        if (NowMs() <= deadline) {
-            GiveClientSettings(copy.Get(), COwnSettings{TimeoutUntil(deadline)});
-            if (m_client->Init() < 0) {
-                result = kErrClientInitFailed;
-            } else {
-                CClientSession session(m_client.Get());
-                result = RunUploadPass(deadline, stop);
+    return Guarded([&] {
+        int result = 1;
+        {
+            if (settings == nullptr) ulmarsh::ThrowNullInterface();
+            CConnectionSettings copy;
+            copy = *settings;
+            const int64_t called = NowMs();
+            // The wait for a running pass counts against the time limit, and
+            // ends with it: a pass held by a silent centre must not hold a flush.
+            const int64_t deadline = called + static_cast<int64_t>(copy.Get().UploadTimeLimit) * 1000;
+            CScopedLock pass(&m_passMutex, true);
+            while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
+            if (NowMs() <= deadline) {
+                GiveClientSettings(copy.Get(), COwnSettings{TimeoutUntil(deadline)});
+                if (m_client->Init() < 0) {
+                    result = kErrClientInitFailed;
+                } else {
+                    CClientSession session(m_client.Get());
+                    result = RunUploadPass(deadline, stop);
+                }
             }
         }
-    } catch (const ulmarsh::CException& e) {
-        return SetError(e);
-    } catch (...) {
-        return SetError(-1, "неизвестная ошибка");
-    }
-    if (!pthread_equal(m_thread.GetThreadId(), system_api::CThread::GetCurrentThreadId())) SetErrorText(result);
-    return result;
+        // The pass mutex is released before the description is written.
+        if (!pthread_equal(m_thread.GetThreadId(), system_api::CThread::GetCurrentThreadId())) SetErrorText(result);
+        return result;
+    });
 }
 
 void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, const COwnSettings& own)
@@ -301,7 +309,7 @@ void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, const 
 #define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     if (place == (uploaded)) m_client->Set##name(settings.name);
 #define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
-                                      uploaded)                                                                \
+                                      uploaded)                                                                   \
     if (place == (uploaded)) m_client->Set##name(own.name);
 #include "connection_settings.def"
     }

@@ -10,7 +10,8 @@ namespace loyalty {
 // The settings of a loyalty::ConnectionSettings, texts in owned strings.
 struct CKeptSettings
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) setting_kinds::kind::Kept name = {};
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    setting_kinds::kind::Kept name = {};
 #include "connection_settings.def"
 };
 
@@ -35,7 +36,8 @@ inline void PointAtKept(const CKeptSettings& kept, ConnectionSettings& record)
 // each pass.
 struct COwnSettings
 {
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                   \
     setting_kinds::kind::Field name;
 #include "connection_settings.def"
 };

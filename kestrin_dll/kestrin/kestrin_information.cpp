@@ -21,7 +21,6 @@ using ulmarsh::SI;
 
 namespace {
 
-
 // request, filled with the client identifier and its type when it is a
 // transaction.
 template <class Request>

@@ -24,7 +24,7 @@ public:
     // The settings (connect_control_settings.def): each one's value, and its
     // setter, which returns 0.
 #define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
-    virtual int Get##name() = 0;                                                     \
+    virtual int Get##name() = 0;                                                      \
     virtual int Set##name(int unit) = 0;
 #include "connect_control_settings.def"
     ~IMorvaneConnectControl() override {}

@@ -135,12 +135,12 @@ public:
     }
     int EnableConnections() override { return World().Answer("EnableConnections"); }
 #define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
-    int Set##name(loyalty::setting_kinds::kind::Arg value) override               \
-    {                                                                             \
-        std::lock_guard<std::recursive_mutex> lock(World().mutex);                \
-        World().settings[#name] = loyalty::setting_kinds::kind::Shown(value);     \
-        World().setters.push_back("Set" #name);                                   \
-        return 0;                                                                 \
+    int Set##name(loyalty::setting_kinds::kind::Arg value) override                                              \
+    {                                                                                                            \
+        std::lock_guard<std::recursive_mutex> lock(World().mutex);                                               \
+        World().settings[#name] = loyalty::setting_kinds::kind::Shown(value);                                    \
+        World().setters.push_back("Set" #name);                                                                  \
+        return 0;                                                                                                \
     }
 #include "connection_settings.def"
     int SetSendRecvTimeout(int seconds) override

@@ -358,11 +358,12 @@ TEST_F(UploaderTest, PassGivesTheClientEverySetting)
     ASSERT_FALSE(World().timeouts.empty());
     EXPECT_EQ(60, World().timeouts.front());
     const std::vector<std::string> order = {
-        "SetConnectionString", "SetConnectTimeout", "SetSendRecvTimeout", "SetLocation", "SetPartnerID",
-        "SetTerminal",         "SetCertFilePath",   "SetKeyFilePath",     "SetKeyPassword", "SetProxyHost",
+        "SetConnectionString", "SetConnectTimeout", "SetSendRecvTimeout",  "SetLocation",    "SetPartnerID",
+        "SetTerminal",         "SetCertFilePath",   "SetKeyFilePath",      "SetKeyPassword", "SetProxyHost",
         "SetProxyPort",        "SetProxyUserId",    "SetProxyUserPassword"};
     ASSERT_LE(order.size(), World().setters.size());
-    EXPECT_EQ(order, std::vector<std::string>(World().setters.begin(), World().setters.begin() + static_cast<std::ptrdiff_t>(order.size())));
+    EXPECT_EQ(order, std::vector<std::string>(World().setters.begin(),
+                                              World().setters.begin() + static_cast<std::ptrdiff_t>(order.size())));
 }
 
 // The uploader's copy of a record owns its texts: the caller's may change or

@@ -193,8 +193,8 @@ TEST_F(EngineTest, StepsLeftByAFailedUnInitRunBeforeTheListsGo)
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
     Object<loyalty::IMorvane> client;
-    client.Attach(static_cast<loyalty::IMorvane*>(m_host->Factory()->CreateObject(
-        "Morvane", loyalty::IMorvane::IID, Object<ulmarsh::IObject>(core).Get())));
+    client.Attach(static_cast<loyalty::IMorvane*>(
+        m_host->Factory()->CreateObject("Morvane", loyalty::IMorvane::IID, Object<ulmarsh::IObject>(core).Get())));
     ASSERT_TRUE(client.Get() != nullptr);
     {
         CFailingClientUnInit failing(client.Get());
