@@ -379,7 +379,7 @@ int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, type
             DumpObjectXml(row.responseDump, response);
         return status < 0 || (row.outcome & kStatusIsResult) != 0 ? status : 0;
     });
-    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)));
     return result;
 }
 
@@ -469,7 +469,7 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
         CResponseReader reader(*this);
         return reader.ReadStatus(answer.status, "BatchLoad Response");
     });
-    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)));
     return result;
 }
 
@@ -505,7 +505,7 @@ I* FindFirst(ulmarsh::IObjectCollection* items, Match match)
 
 bool Same(const char* a, const char* b)
 {
-    return std::strcmp(TextOrEmpty(a).c_str(), TextOrEmpty(b).c_str()) == 0;
+    return std::strcmp(TextOrEmpty(a), TextOrEmpty(b)) == 0;
 }
 
 }  // namespace
