@@ -47,9 +47,12 @@ TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReport
                                             "ProxyPort = ",
                                             "UserId = "};
     std::vector<std::string> applied;
-    for (const std::string& text : log.TextsAt(LOG_INF))
+    bool applying = false;
+    for (const test_support::CLogLine& line : log.Lines()) {
+        applying = applying || line.text == "Заполнение умолчательных значений свойств";
         for (const std::string& start : order)
-            if (text.compare(0, start.size(), start) == 0) applied.push_back(start);
+            if (applying && line.text.compare(0, start.size(), start) == 0) applied.push_back(start);
+    }
     EXPECT_EQ(order, applied) << log.All();
 
     // Without an uploader every upload control gives -592 and logs why.
