@@ -158,7 +158,17 @@ int CDbClient::Init()
         QOR_LOG_ERR("не удалось инициализировать объект доступа к базе данных QOR");
         return -1;
     }
-    try {
+    const auto handlers = BoundaryHandlers{
+        [this](const CDbException& e) {
+            QOR_LOG_ERR("Ошибка: %d (%s)", e.GetCode(), e.GetText());
+            return SetError(e.GetCode(), "%s", e.GetText());
+        },
+        [this](const auto&...) {
+            QOR_LOG_ERR("Неизвестная ошибка");
+            return SetError(-1, "Неизвестная ошибка");
+        },
+    };
+    const auto body = [&] {
         QOR_LOG_INF("Проверка структуры базы данных");
         const int version = GetDbVersion();
         QOR_LOG_INF("Версия базы %d", version);
@@ -166,13 +176,8 @@ int CDbClient::Init()
         ResetLocks();
         DeleteOldRows();
         return 0;
-    } catch (const CDbException& e) {
-        QOR_LOG_ERR("Ошибка: %d (%s)", e.GetCode(), e.GetText());
-        return SetError(e.GetCode(), "%s", e.GetText());
-    } catch (...) {
-        QOR_LOG_ERR("Неизвестная ошибка");
-        return SetError(-1, "Неизвестная ошибка");
-    }
+    };
+    return AtExceptionBoundary<CDbException>(body, handlers);
 }
 
 int CDbClient::UnInit()
@@ -676,17 +681,25 @@ int CDbClient::FindsClosedCheque(DbSql sql, int parameter, const char* value, bo
 
 bool CDbClient::IsEmpty(DbSql sql)
 {
-    try {
+    // A failed check counts as empty: nothing is read from a table that
+    // cannot be read.
+    const auto handlers = BoundaryHandlers{
+        [this](const CDbException& e) {
+            QOR_LOG_ERR("Ошибка: %d (%s)", e.GetCode(), e.GetText());
+            return 1;
+        },
+        [this](const auto&...) {
+            QOR_LOG_ERR("Неизвестная ошибка");
+            return 1;
+        },
+    };
+    const auto body = [&] {
         CDbStatement statement(Provider(), SqlText(sql));
         const bool empty = !statement.Step();
         QOR_LOG_INF(empty ? "пустая" : "непустая");
-        return empty;
-    } catch (const CDbException& e) {
-        QOR_LOG_ERR("Ошибка: %d (%s)", e.GetCode(), e.GetText());
-    } catch (...) {
-        QOR_LOG_ERR("Неизвестная ошибка");
-    }
-    return true;
+        return empty ? 1 : 0;
+    };
+    return AtExceptionBoundary<CDbException>(body, handlers) != 0;
 }
 
 bool CDbClient::IsDelayedEmpty()

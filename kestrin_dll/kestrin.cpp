@@ -7,6 +7,7 @@
 
 #include "common/result_codes.h"
 #include "common/sha1.h"
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "version_info.h"
 #include "kestrin_directory.h"
@@ -26,18 +27,25 @@ using ulmarsh::LOG_ERR;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
 constexpr int kMinFlushPeriod = 60;
+
+// The places of the configured settings the core applies at creation: the
+// connection settings' rows (connection_settings.def) and the core's own two.
+constexpr int kBkgndFlushPeriodApplied = 1;
+constexpr int kFlushTimeoutApplied = 5;
+constexpr int kAppliedPlaces[] = {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    applied,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+    kBkgndFlushPeriodApplied, kFlushTimeoutApplied};
+static_assert(IsFullOrder(kAppliedPlaces), "every configured setting is applied in a place of its own");
 
 // text without its trailing CR, LF, blanks and full stops, unless it holds
 // nothing else.
 std::string TrimMessage(const char* text)
 {
-    std::string message = Text(text);
+    std::string message = TextOrEmpty(text);
     const size_t last = message.find_last_not_of("\r\n .");
     if (last != std::string::npos) message.erase(last + 1);
     return message;
@@ -85,22 +93,31 @@ void CKestrin::ApplyConfiguredSettings()
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Заполнение умолчательных значений свойств");
-    const long long partnerId = StringToInt64(Text(GetAttribute("PartnerID", "")));
-    SetBkgndFlushPeriod(GetIntAttribute("BackgndFlushPeriod", 0));
-    SetCertFilePath(GetAttribute("CertFilePath", ""));
-    SetKeyFilePath(GetAttribute("KeyFilePath", ""));
-    SetKeyPassword(GetAttribute("KeyPassword", ""));
-    SetFlushTimeout(GetIntAttribute("FlushTimeout", 0));
-    SetConnectTimeout(GetIntAttribute("ConnectTimeout", 0));
-    SetConnectionString(GetAttribute("ConnectionString", ""));
-    SetLocation(GetAttribute("Location", ""));
-    SetPartnerID(partnerId);
-    SetSendRecvTimeout(GetIntAttribute("SendRecvTimeout", 0));
-    SetTerminal(GetAttribute("Terminal", ""));
-    SetProxyHost(GetAttribute("ProxyHost", ""));
-    SetProxyPort(GetIntAttribute("ProxyPort", 0));
-    SetProxyUserId(GetAttribute("ProxyUserId", ""));
-    SetProxyUserPassword(GetAttribute("ProxyUserPass", ""));
+    for (int place = 1; place <= ListedCount(kAppliedPlaces); ++place) {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    if (place == (applied)) Set##name(Configured(setting_kinds::kind(), configured));
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+        if (place == kBkgndFlushPeriodApplied) SetBkgndFlushPeriod(GetIntAttribute("BackgndFlushPeriod", 0));
+        if (place == kFlushTimeoutApplied) SetFlushTimeout(GetIntAttribute("FlushTimeout", 0));
+    }
+}
+
+// Absent attributes read as "" and 0; a number of 64 bits is read from text
+// with "%lld", 0 when it starts with none.
+const char* CKestrin::Configured(setting_kinds::Text, const char* attribute)
+{
+    return GetAttribute(attribute, "");
+}
+
+int CKestrin::Configured(setting_kinds::Int, const char* attribute)
+{
+    return GetIntAttribute(attribute, 0);
+}
+
+long long CKestrin::Configured(setting_kinds::Int64, const char* attribute)
+{
+    return StringToInt64(TextOrEmpty(GetAttribute(attribute, "")));
 }
 
 void CKestrin::OnDestroy()
@@ -148,7 +165,7 @@ const char* CKestrin::GetLastErrorText(int code)
 
 void CKestrin::SetTraceStatus(CFuncTrace& trace, int code)
 {
-    trace.SetStatus(code, "%s [%s]", Text(GetErrorText(code)), Text(GetLastErrorText(code)));
+    trace.SetStatus(code, "%s [%s]", TextOrEmpty(GetErrorText(code)), TextOrEmpty(GetLastErrorText(code)));
 }
 
 void CKestrin::Fail(int code, const char* fmt, ...)
@@ -157,12 +174,12 @@ void CKestrin::Fail(int code, const char* fmt, ...)
     va_start(args, fmt);
     const std::string detail = ulmarsh::FormatTextV(fmt, args);
     va_end(args);
-    throw ulmarsh::CException(code, Text(GetErrorText(code)), detail);
+    throw ulmarsh::CException(code, TextOrEmpty(GetErrorText(code)), detail);
 }
 
 const char* CKestrin::ClientDetail(int code)
 {
-    return Text(m_client->GetLastErrorText(code));
+    return TextOrEmpty(m_client->GetLastErrorText(code));
 }
 
 // Settings.
@@ -184,9 +201,10 @@ const char* CKestrin::ClientDetail(int code)
     {                                                                                                    \
         return m_client->Get##name();                                                                    \
     }
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, m_kept.name = setting_kinds::kind::Keep(value))
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                   \
     CORE_SETTING(kind, name, stored, forwarded, result, logged, (void)0)
 #include "connection_settings.def"
 #undef CORE_SETTING
@@ -335,7 +353,20 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("%s", title);
-    try {
+    const auto handlers = BoundaryHandlers{
+        [&](const ulmarsh::CException& e) {
+            SetTraceStatus(trace, SetError(e));
+            // A setter has no result to carry the code.
+            if (kind == kSetter) SetTraceStatus(trace, SetError(-1, nullptr));
+            return e.GetCode();
+        },
+        [&](const auto&...) {
+            CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unknown exception");
+            SetTraceStatus(trace, SetError(-1, nullptr));
+            return -1;
+        },
+    };
+    const auto body = [&] {
         if (kind == kCommand && !m_initialised) Fail(kErrNotInitialised, nullptr);
         ulmarsh::SI<IMorvaneConnectControl> control(m_client.Get());
         if (control.Get() == nullptr) {
@@ -346,16 +377,8 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
         const int result = call(control.Get());
         if (kind == kCommand) SetTraceStatus(trace, SetError(result, nullptr));
         return result;
-    } catch (const ulmarsh::CException& e) {
-        SetTraceStatus(trace, SetError(e));
-        // A setter has no result to carry the code.
-        if (kind == kSetter) SetTraceStatus(trace, SetError(-1, nullptr));
-        return e.GetCode();
-    } catch (...) {
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Unknown exception");
-        SetTraceStatus(trace, SetError(-1, nullptr));
-        return -1;
-    }
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
 }
 
 int CKestrin::EnableConnectControl(bool enable)
@@ -370,7 +393,7 @@ int CKestrin::LiteEcho()
     return ConnectControl(kCommand, "LiteEcho", [](IMorvaneConnectControl* control) { return control->LiteEcho(); });
 }
 
-#define KESTRIN_CONTROL_VALUE(name)                                                                  \
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown)                \
     int CKestrin::Get##name()                                                                        \
     {                                                                                                \
         return ConnectControl(kGetter, "Get" #name,                                                  \
@@ -381,11 +404,7 @@ int CKestrin::LiteEcho()
         ConnectControl(kSetter, "Set" #name,                                                         \
                        [&](IMorvaneConnectControl* control) { return control->Set##name(value); });  \
     }
-KESTRIN_CONTROL_VALUE(MaxCheckOnlinePeriod)
-KESTRIN_CONTROL_VALUE(MinCheckOnlinePeriod)
-KESTRIN_CONTROL_VALUE(LPCRequestTimeout)
-KESTRIN_CONTROL_VALUE(PeriodStep)
-#undef KESTRIN_CONTROL_VALUE
+#include "connect_control_settings.def"
 
 // Small services.
 
@@ -430,7 +449,7 @@ const char* CKestrin::GetVersion()
 int CKestrin::SetScriptPath(const char* path)
 {
     if (m_chequeBuilder.Get() == nullptr) return -1;
-    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", Text(path));
+    CLogMessage(GetLogger(), LOG_INF, __FILE__, __LINE__).Write("Путь к скрипту: %s", TextOrEmpty(path));
     m_chequeBuilder->SetScriptPath(path);
     return 0;
 }

@@ -118,14 +118,18 @@ private:
 
     // Applies the configuration's settings through the setters.
     void ApplyConfiguredSettings();
+    // The value of a setting of that kind in the configuration's attribute.
+    const char* Configured(setting_kinds::Text, const char* attribute);
+    int Configured(setting_kinds::Int, const char* attribute);
+    long long Configured(setting_kinds::Int64, const char* attribute);
     // The configured child name as I, one reference for the caller; NULL
     // when it is not created.
     template <class I>
     I* CreateChild(const char* name);
 
     // The call frame of an operation traced by trace: body's result, or the
-    // code of what it throws, becomes the last error (with the exception's
-    // detail) and the trace's status.
+    // code of what it throws, becomes the last error and the trace's status;
+    // the core's own exception brings its detail, any other none, as -1.
     template <class Body>
     int Frame(ulmarsh::CFuncTrace& trace, Body&& body);
     // The trace's status "text [detail]" for code.
@@ -266,8 +270,7 @@ int CKestrin::Frame(ulmarsh::CFuncTrace& trace, Body&& body)
 {
     const auto handlers = BoundaryHandlers{
         [this](const ulmarsh::CException& e) { return SetError(e); },
-        [this](const std::exception& e) { return SetError(-1, "%s", e.what()); },
-        [this]() { return SetError(-1, nullptr); },
+        [this](const auto&...) { return SetError(-1, nullptr); },
     };
     const int result = AtExceptionBoundary<ulmarsh::CException>([&] { return SetError(body(), nullptr); }, handlers);
     SetTraceStatus(trace, result);

@@ -38,7 +38,7 @@ using ulmarsh::LOG_WAR;
 constexpr int kBkgndFlushPeriodPlace = 7;
 constexpr int kFlushTimeoutPlace = 8;
 constexpr int kListedPlaces[] = {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) listed,
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) listed,
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
     kBkgndFlushPeriodPlace, kFlushTimeoutPlace};
@@ -68,6 +68,25 @@ std::string WithName(const std::string& path, const std::string& name)
     AppendPath(&joined[0], name.c_str());
     joined.resize(std::strlen(joined.c_str()));
     return joined;
+}
+
+// What Init and UnInit give for what their steps throw: a failure's code
+// (its step logged it), anything else logged and -1.
+template <class Body>
+int AtInitBoundary(const ulmarsh::CLogClient& log, Body&& body)
+{
+    const auto handlers = BoundaryHandlers{
+        [](const ulmarsh::CException& e) { return e.GetCode(); },
+        [&](const std::exception& e) {
+            CLogMessage(log.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
+            return -1;
+        },
+        [&]() {
+            CLogMessage(log.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("unknown exception is occured");
+            return -1;
+        },
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
 }
 
 void LogOk(const log4cplus::Logger& logger, const char* step)
@@ -111,7 +130,7 @@ std::vector<std::string> ProfileChain(const std::string& profile, const std::str
 
 int CKestrin::Init()
 {
-    try {
+    return AtInitBoundary(*this, [&] {
         if (m_initialised) UnInit();
         m_outer.Do(&CKestrin::InitProfile, &CKestrin::UnInitProfile);
         m_outer.Do(&CKestrin::SetUniqueQorID, &CKestrin::UnSetUniqueQorID);
@@ -119,30 +138,18 @@ int CKestrin::Init()
         m_outer.Do(&CKestrin::InitInner, &CKestrin::Finalize);
         m_initialised = true;
         return 0;
-    } catch (const ulmarsh::CException& e) {
-        return e.GetCode();
-    } catch (const std::exception& e) {
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
-    } catch (...) {
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("unknown exception is occured");
-    }
-    return -1;
+    });
 }
 
 int CKestrin::UnInit()
 {
     if (!m_initialised) return 0;
-    try {
+    // On a failure the steps not undone stay for the next UnInit.
+    return AtInitBoundary(*this, [&] {
         m_outer.UndoAll();
-    } catch (const ulmarsh::CException& e) {
-        // The steps not undone stay for the next UnInit.
-        return e.GetCode();
-    } catch (const std::exception& e) {
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
-        return -1;
-    }
-    m_initialised = false;
-    return 0;
+        m_initialised = false;
+        return 0;
+    });
 }
 
 void CKestrin::InitProfile()
@@ -233,13 +240,21 @@ void CKestrin::Finalize()
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
     trace.Enter("Finalize");
-    try {
-        m_inner.UndoAll();
-    } catch (const ulmarsh::CException& e) {
-        SetTraceStatus(trace, SetError(e.GetCode(), nullptr));
-    } catch (...) {
-        SetTraceStatus(trace, SetError(-1, nullptr));
-    }
+    // Nothing goes on: UnInit undoes the outer steps all the same.
+    const auto failed = [&](int code) {
+        SetTraceStatus(trace, SetError(code, nullptr));
+        return code;
+    };
+    const auto handlers = BoundaryHandlers{
+        [&](const ulmarsh::CException& e) { return failed(e.GetCode()); },
+        [&](const auto&...) { return failed(-1); },
+    };
+    AtExceptionBoundary<ulmarsh::CException>(
+        [&] {
+            m_inner.UndoAll();
+            return 0;
+        },
+        handlers);
 }
 
 void CKestrin::LockProfile()
@@ -261,10 +276,10 @@ void CKestrin::LogSettings()
     // In the published order; a line's value is read as the line is
     // written (the period without an uploader logs why first).
     for (int place = 1; place <= ListedCount(kListedPlaces); ++place) {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)                           \
-    if (place == (listed))                                                                                  \
-        WriteListedSetting(GetLogger(), #name,                                                              \
-                           IsSecret(logged) ? setting_kinds::Text::Shown(ulmarsh::CLogClient::kMaskedValue) \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    if (place == (listed))                                                                                       \
+        WriteListedSetting(GetLogger(), #name,                                                                   \
+                           IsSecret(logged) ? setting_kinds::Text::Shown(ulmarsh::CLogClient::kMaskedValue)      \
                                             : setting_kinds::kind::Shown(Get##name()));
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"

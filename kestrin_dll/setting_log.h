@@ -5,7 +5,6 @@
 
 #include <log4cplus/logger.h>
 
-#include <cstddef>
 #include <string>
 
 namespace loyalty {
@@ -23,27 +22,6 @@ constexpr bool IsSettingLine(const char* line)
     for (const char* at = line; at != nullptr && *at != '\0'; ++at)
         if (at[0] == '{' && at[1] == '}') ++places;
     return IsSecret(line) || places == 1;
-}
-
-// The number of places listed: those not 0.
-template <std::size_t N>
-constexpr int ListedCount(const int (&places)[N])
-{
-    int count = 0;
-    for (int place : places) count += place != 0 ? 1 : 0;
-    return count;
-}
-
-// Whether the places listed are 1 to their number, each once.
-template <std::size_t N>
-constexpr bool IsListingOrder(const int (&places)[N])
-{
-    for (int place = 1; place <= ListedCount(places); ++place) {
-        int found = 0;
-        for (int listed : places) found += listed == place ? 1 : 0;
-        if (found != 1) return false;
-    }
-    return true;
 }
 
 // line at INF, shown in the place of its "{}".

@@ -3,6 +3,7 @@
 #include "_log_client.h"
 #include "common/exception_boundary.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
 #include "object_mgr_interface.h"
@@ -23,11 +24,6 @@
 namespace loyalty {
 
 namespace {
-
-std::string TextOrEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 // The logged XML form: card data hidden (bit 0) as the loyalty objects write
 // it for logs; its text with the document's own line breaks.
@@ -58,16 +54,13 @@ CMorvane::CMorvane(ulmarsh::ISysObject* node)
 
 int CMorvane::OnCreate()
 {
-    try {
+    return Guarded([&] {
         m_extensions.Create("Collection", static_cast<ulmarsh::IObject*>(this));
         if (GetIntAttribute("UseCardMapper", 0) != 0 &&
             !m_cardMapper.Create("CardMapper", static_cast<ulmarsh::IObject*>(this)))
             return -1;
         return 0;
-    } catch (const ulmarsh::CException& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(e);
-    }
+    });
 }
 
 void CMorvane::OnDestroy()
@@ -135,7 +128,7 @@ int CMorvane::Init()
     ulmarsh::CLogClient::Init(this);
     QOR_TRACE(trace, "Инициализация");
     m_initialised = true;
-    try {
+    return Guarded([&] {
         if (m_settings.KeyFilePath.empty() && m_settings.CertFilePath.empty())
             QOR_LOG_WAR(
                 "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
@@ -157,10 +150,7 @@ int CMorvane::Init()
         if (ulmarsh::SI<ulmarsh::IObjectMgr> objectMgr = ObjectMgr())
             objectMgr->RegisterObjectPath(static_cast<ulmarsh::IObject*>(this));
         return CSoapClient::Init();
-    } catch (const ulmarsh::CException& e) {
-        QOR_LOG_ERR("%s", e.what());
-        return SetError(e);
-    }
+    });
 }
 
 int CMorvane::UnInit()
@@ -262,17 +252,17 @@ void CMorvane::Stored<CMorvane::Setting::ProxyUserPassword>()
     proxy_passwd = TextOrNull(m_settings.ProxyUserPassword);
 }
 
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed)               \
-    int CMorvane::Set##name(setting_kinds::kind::Arg value)                                     \
-    {                                                                                           \
-        if (setting_kinds::Applies(setting_kinds::stored, setting_kinds::kind::IsEmpty(value))) \
-            m_settings.name = setting_kinds::kind::Keep(value);                                 \
-        Stored<Setting::name>();                                                                \
-        return 0;                                                                               \
-    }                                                                                           \
-    setting_kinds::kind::Value CMorvane::Get##name()                                            \
-    {                                                                                           \
-        return setting_kinds::kind::Give(m_settings.name);                                      \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    int CMorvane::Set##name(setting_kinds::kind::Arg value)                                                      \
+    {                                                                                                            \
+        if (setting_kinds::Applies(setting_kinds::stored, setting_kinds::kind::IsEmpty(value)))                  \
+            m_settings.name = setting_kinds::kind::Keep(value);                                                  \
+        Stored<Setting::name>();                                                                                 \
+        return 0;                                                                                                \
+    }                                                                                                            \
+    setting_kinds::kind::Value CMorvane::Get##name()                                                             \
+    {                                                                                                            \
+        return setting_kinds::kind::Give(m_settings.name);                                                       \
     }
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
@@ -347,15 +337,22 @@ int CMorvane::ValidateRequest(ulmarsh::Interface* request, bool dump)
         QOR_LOG(ulmarsh::LOG_ASSERT, "Внутренняя программная ошибка (интерфейс не поддерживается)");
         return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
     }
-    try {
-        const char* failure = validate->Validate(m_validator.Get());
-        return failure != nullptr ? SetError(kErrInvalidRequest, "%s", failure) : 0;
-    } catch (const ulmarsh::CException& e) {
-        // A request missing one of its own lists, or a client without its
-        // validator: not a request that can be sent.
-        QOR_LOG_ERR("%s", e.what());
+    // A request missing one of its own lists, or a client without its
+    // validator: not a request that can be sent.
+    const auto refused = [this](const char* text) {
+        QOR_LOG_ERR("%s", text);
         return SetError(kErrInvalidRequest, "Внутренняя программная ошибка");
-    }
+    };
+    const auto handlers = BoundaryHandlers{
+        [&](const std::exception& e) { return refused(e.what()); },
+        [&]() { return refused("unknown exception"); },
+    };
+    return AtExceptionBoundary<>(
+        [&] {
+            const char* failure = validate->Validate(m_validator.Get());
+            return failure != nullptr ? SetError(kErrInvalidRequest, "%s", failure) : 0;
+        },
+        handlers);
 }
 
 template <class Row>
@@ -382,7 +379,7 @@ int CMorvane::RunOnline(const Row& row, typename Row::RequestType* request, type
             DumpObjectXml(row.responseDump, response);
         return status < 0 || (row.outcome & kStatusIsResult) != 0 ? status : 0;
     });
-    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)));
     return result;
 }
 
@@ -472,7 +469,7 @@ int CMorvane::BatchLoad(IQueryInfo** requests, int count)
         CResponseReader reader(*this);
         return reader.ReadStatus(answer.status, "BatchLoad Response");
     });
-    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)).c_str());
+    if (result != 0) trace.SetStatus(result, "%s", TextOrEmpty(GetLastErrorText(result)));
     return result;
 }
 
@@ -508,7 +505,7 @@ I* FindFirst(ulmarsh::IObjectCollection* items, Match match)
 
 bool Same(const char* a, const char* b)
 {
-    return std::strcmp(TextOrEmpty(a).c_str(), TextOrEmpty(b).c_str()) == 0;
+    return std::strcmp(TextOrEmpty(a), TextOrEmpty(b)) == 0;
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ private:
     // The connection settings, by name.
     enum class Setting
     {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) name,
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) name,
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
     };
@@ -136,7 +136,8 @@ private:
     // The connection settings (connection_settings.def) as set.
     struct CSettings
     {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) setting_kinds::kind::Kept name = {};
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    setting_kinds::kind::Kept name = {};
 #define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
 #include "connection_settings.def"
     } m_settings;

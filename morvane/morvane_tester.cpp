@@ -40,10 +40,4 @@ int CMorvaneTester::BatchLoad(IQueryInfo** requests, int count)
         "BatchLoad", [&] { return CMorvane::BatchLoad(requests, count); }, std::make_tuple(requests, count));
 }
 
-int CMorvaneTester::UnInit()
-{
-    return Routed(
-        "UnInit", [&] { return CMorvane::UnInit(); }, std::make_tuple());
-}
-
 }  // namespace loyalty

@@ -15,8 +15,7 @@ namespace loyalty {
 // logged, validated or sent), else to the client object's own; so does
 // BatchLoad, as "BatchLoad". The rest always reach the centre; AuthPoints,
 // Refund and Reverse_1_9 reach the stub as "AuthPoints_V1", "Refund_V1" and
-// "Reverse". UnInit reaches the stub too, as "UnInit" without arguments, so
-// that a test can make it fail.
+// "Reverse".
 class CMorvaneTester : public CMorvane, public ulmarsh::CInterfaceImpl<ulmarsh::IObjectStub>
 {
 public:
@@ -33,7 +32,6 @@ public:
     int name parameters override;
 #include "morvane_operations.def"
     int BatchLoad(IQueryInfo** requests, int count) override;
-    int UnInit() override;
 
 private:
     // The stub's answer to name with the arguments when it accepts name,

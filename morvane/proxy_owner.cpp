@@ -9,6 +9,7 @@
 #include "log_message.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <mutex>
 
@@ -22,6 +23,13 @@ constexpr int kPollMs = 100;
 
 const char* const kThreadNotStarted = "Ошибка при запуске потока";
 
+// The places of the settings' lines logged at Init.
+constexpr int kLoggedPlaces[] = {
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) logged,
+#include "connect_control_settings.def"
+};
+static_assert(IsFullOrder(kLoggedPlaces), "every setting is logged at Init in a place of its own");
+
 }  // namespace
 
 #define RT_LOG(level, ...) ::ulmarsh::CLogMessage(RealtimeLogger(), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
@@ -34,11 +42,7 @@ CProxyOwner::CProxyOwner(ulmarsh::ISysObject* node)
     : CMorvane(node),
       ulmarsh::CInterfaceImpl<IMorvaneConnectControl>(node),
       m_online(true),
-      m_lpcRequestTimeout(-1),
-      m_minCheckOnlinePeriod(kLeastCheckPeriod),
-      m_maxCheckOnlinePeriod(1800),
       m_checkPeriod(kLeastCheckPeriod),
-      m_periodStep(10),
       m_hardCount(0),
       m_softCount(0),
       m_operationStart(Clock::now()),
@@ -53,11 +57,9 @@ int CProxyOwner::OnCreate()
     // Not shared yet: no lock. The logger is looked up here, where no lock
     // of this object is held, as the factory's lock is taken for its name.
     RealtimeLogger();
-    m_lpcRequestTimeout = GetIntAttribute("LPCRequestTimeout", m_lpcRequestTimeout);
-    m_minCheckOnlinePeriod =
-        std::max(kLeastCheckPeriod, GetIntAttribute("MinCheckOnlinePeriod", m_minCheckOnlinePeriod));
-    m_maxCheckOnlinePeriod = GetIntAttribute("MaxCheckOnlinePeriod", m_maxCheckOnlinePeriod);
-    m_periodStep = GetIntAttribute("PeriodStep", m_periodStep);
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
+    m_control.name = std::max(least, GetIntAttribute(#name, m_control.name));
+#include "connect_control_settings.def"
     const char* echoUrl = GetAttribute("EchoURL", "");
     m_echoUrl = echoUrl ? echoUrl : "";
     return 0;
@@ -92,10 +94,11 @@ int CProxyOwner::Init()
     RT_TRACE(trace, "Инициализация CProxyOwner");
     const int result = CMorvane::Init();
     if (result == 0) {
-        RT_INF("LPCRequestTimeout: %d секунд", GetLPCRequestTimeout());
-        RT_INF("MinCheckOnlinePeriod: %d секунд", GetMinCheckOnlinePeriod());
-        RT_INF("MaxCheckOnlinePeriod: %d секунд", GetMaxCheckOnlinePeriod());
-        RT_INF("PeriodStep: %d %%", GetPeriodStep());
+        for (int place = 1; place <= ListedCount(kLoggedPlaces); ++place) {
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
+    if (place == (logged)) RT_INF("%s: %d %s", #name, Get##name(), shown);
+#include "connect_control_settings.def"
+        }
         RT_INF("LiteEcho URL: %s", m_echoUrl.c_str());
     }
     return result;
@@ -150,57 +153,24 @@ int CProxyOwner::LiteEcho()
     return CMorvane::liteEcho(m_echoUrl, body);
 }
 
-int CProxyOwner::GetMaxCheckOnlinePeriod()
-{
-    CScopedLock state(&m_stateLock);
-    return m_maxCheckOnlinePeriod;
-}
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
+    int CProxyOwner::Get##name()                                                      \
+    {                                                                                 \
+        CScopedLock state(&m_stateLock);                                              \
+        return EffectiveValue(effective, m_control.name);                             \
+    }                                                                                 \
+    int CProxyOwner::Set##name(int unit)                                              \
+    {                                                                                 \
+        CScopedLock state(&m_stateLock);                                              \
+        m_control.name = std::max(least, unit);                                       \
+        return 0;                                                                     \
+    }
+#include "connect_control_settings.def"
 
-int CProxyOwner::SetMaxCheckOnlinePeriod(int seconds)
+int CProxyOwner::EffectiveValue(Effective effective, int kept)
 {
-    CScopedLock state(&m_stateLock);
-    m_maxCheckOnlinePeriod = seconds;
-    return 0;
-}
-
-int CProxyOwner::GetMinCheckOnlinePeriod()
-{
-    CScopedLock state(&m_stateLock);
-    return m_minCheckOnlinePeriod;
-}
-
-int CProxyOwner::SetMinCheckOnlinePeriod(int seconds)
-{
-    CScopedLock state(&m_stateLock);
-    m_minCheckOnlinePeriod = std::max(kLeastCheckPeriod, seconds);
-    return 0;
-}
-
-int CProxyOwner::GetLPCRequestTimeout()
-{
-    CScopedLock state(&m_stateLock);
-    if (m_lpcRequestTimeout > 0) return m_lpcRequestTimeout;
+    if (effective == kKept || kept > 0) return kept;
     return CMorvane::GetConnectTimeout() + CMorvane::GetSendRecvTimeout();
-}
-
-int CProxyOwner::SetLPCRequestTimeout(int seconds)
-{
-    CScopedLock state(&m_stateLock);
-    m_lpcRequestTimeout = seconds;
-    return 0;
-}
-
-int CProxyOwner::GetPeriodStep()
-{
-    CScopedLock state(&m_stateLock);
-    return m_periodStep;
-}
-
-int CProxyOwner::SetPeriodStep(int percent)
-{
-    CScopedLock state(&m_stateLock);
-    m_periodStep = percent;
-    return 0;
 }
 
 // Locks
@@ -343,14 +313,14 @@ void CProxyOwner::SetOffline()
 
 void CProxyOwner::GrowCheckPeriod()
 {
-    const int step = std::max(kLeastPeriodStep, m_checkPeriod * m_periodStep / 100);
-    m_checkPeriod = std::min(m_checkPeriod + step, m_maxCheckOnlinePeriod);
+    const int step = std::max(kLeastPeriodStep, m_checkPeriod * m_control.PeriodStep / 100);
+    m_checkPeriod = std::min(m_checkPeriod + step, m_control.MaxCheckOnlinePeriod);
     LogNextCheck();
 }
 
 void CProxyOwner::ResetCheckPeriod()
 {
-    m_checkPeriod = m_minCheckOnlinePeriod;
+    m_checkPeriod = m_control.MinCheckOnlinePeriod;
     LogNextCheck();
 }
 

@@ -33,9 +33,9 @@ class CProxyOwner : public CMorvane, public IProxyLock, public ulmarsh::CInterfa
 public:
     explicit CProxyOwner(ulmarsh::ISysObject* node);
 
-    // The client object's creation, then the attributes "LPCRequestTimeout",
-    // "MinCheckOnlinePeriod" (at least 60), "MaxCheckOnlinePeriod",
-    // "PeriodStep" and "EchoURL"; the client object's non-zero result as is.
+    // The client object's creation, then the attributes of the connection
+    // control settings and "EchoURL"; the client object's non-zero result as
+    // is.
     int OnCreate() override;
     // Stops the two threads when they still run, then the client object's.
     void OnDestroy() override;
@@ -52,14 +52,10 @@ public:
     int EnableConnectControl(bool enable) override;
     // The light echo to EchoURL as such: no lock, no state.
     int LiteEcho() override;
-    int GetMaxCheckOnlinePeriod() override;
-    int SetMaxCheckOnlinePeriod(int seconds) override;
-    int GetMinCheckOnlinePeriod() override;
-    int SetMinCheckOnlinePeriod(int seconds) override;
-    int GetLPCRequestTimeout() override;
-    int SetLPCRequestTimeout(int seconds) override;
-    int GetPeriodStep() override;
-    int SetPeriodStep(int percent) override;
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
+    int Get##name() override;                                                         \
+    int Set##name(int unit) override;
+#include "connect_control_settings.def"
 
     // IProxyLock
     ulmarsh::SI<IMorvane> GetProxy() override;
@@ -106,6 +102,13 @@ private:
     void GrowCheckPeriod();
     void ResetCheckPeriod();
     void LogNextCheck();
+    // A setting's answer from its value kept (connect_control_settings.def).
+    enum Effective
+    {
+        kKept,
+        kKeptOrClientTimeouts
+    };
+    int EffectiveValue(Effective effective, int kept);
 
     // Cuts the request or check running past the limit and waits for it to
     // end, then allows connections again.
@@ -126,11 +129,13 @@ private:
     std::optional<Clock::time_point> m_lastActivity;
     std::chrono::system_clock::time_point m_lastActivityWall;
     bool m_online;
-    int m_lpcRequestTimeout;
-    int m_minCheckOnlinePeriod;
-    int m_maxCheckOnlinePeriod;
+    // The connection control settings as kept.
+    struct CControlSettings
+    {
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) int name = initial;
+#include "connect_control_settings.def"
+    } m_control;
     int m_checkPeriod;
-    int m_periodStep;
     int m_hardCount;
     int m_softCount;
     Clock::time_point m_operationStart;

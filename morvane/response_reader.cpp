@@ -2,6 +2,7 @@
 
 #include "_log_client.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "acc_statement_item_interface.h"
 #include "calc_params_interface.h"
 #include "card_info_item_interface.h"
@@ -31,14 +32,11 @@ using ulmarsh::SI;
 
 const char* const kNoStatus = "Неверный ответ от ПЦ отсутствует структура status";
 
-const char* Text(const char* text)
+// An optional text: no slot, or NULL in it, as the empty text.
+using ::TextOrEmpty;
+const char* TextOrEmpty(char** slot)
 {
-    return text != nullptr ? text : "";
-}
-
-const char* Text(char** slot)
-{
-    return slot != nullptr ? Text(*slot) : "";
+    return slot != nullptr ? TextOrEmpty(*slot) : "";
 }
 
 void ReadStrings(ulmarsh::IStringCollection* target, const ns1__String50Seq* sequence)
@@ -46,7 +44,7 @@ void ReadStrings(ulmarsh::IStringCollection* target, const ns1__String50Seq* seq
     if (sequence == nullptr) return;
     SI<ulmarsh::IStringCollection> list(target);
     list->Clear();
-    for (int i = 0; i < sequence->__sizeitem; ++i) list->Add(Text(sequence->item[i]));
+    for (int i = 0; i < sequence->__sizeitem; ++i) list->Add(TextOrEmpty(sequence->item[i]));
 }
 
 }  // namespace
@@ -110,9 +108,9 @@ const char* CResponseReader::OperTypeDisplayName(const char* operKind)
         {"replacement", "ReplaceCard"},        {"correction", "DirectPoints"},
     };
     for (const auto& entry : kNames) {
-        if (std::strcmp(Text(operKind), entry.kind) == 0) return entry.name;
+        if (std::strcmp(TextOrEmpty(operKind), entry.kind) == 0) return entry.name;
     }
-    return Text(operKind);
+    return TextOrEmpty(operKind);
 }
 
 int CResponseReader::ReadAuthResponse(ns1__AuthResponseData* answer, IAuthResponse* response)
@@ -123,57 +121,57 @@ int CResponseReader::ReadAuthResponse(ns1__AuthResponseData* answer, IAuthRespon
     SI<IAuthResponse> target(response);
     const int code = answer->status->code;
     target->SetStatus(code);
-    if (answer->status->description != nullptr) target->SetStatusDesc(Text(answer->status->description));
+    if (answer->status->description != nullptr) target->SetStatusDesc(TextOrEmpty(answer->status->description));
     if (CatchingCreation([&] { ReadAuthParts(*answer, *target.Get()); }) < 0) return -1;
-    if (answer->status->description != nullptr) TakeDescription(code, Text(answer->status->description));
+    if (answer->status->description != nullptr) TakeDescription(code, TextOrEmpty(answer->status->description));
     return -code;
 }
 
 void CResponseReader::ReadAuthParts(ns1__AuthResponseData& answer, IAuthResponse& response)
 {
     if (answer.pcId != nullptr) response.SetTransactionID(*answer.pcId);
-    if (answer.chequeMessage != nullptr) response.SetChequeMessage(Text(answer.chequeMessage));
-    if (answer.operatorMessage != nullptr) response.SetOperatorMessage(Text(answer.operatorMessage));
+    if (answer.chequeMessage != nullptr) response.SetChequeMessage(TextOrEmpty(answer.chequeMessage));
+    if (answer.operatorMessage != nullptr) response.SetOperatorMessage(TextOrEmpty(answer.operatorMessage));
     ReadList<ICardInfoItem>(response.GetCardInfo(), answer.cardInfo, "CardInfoItem",
                             [](ICardInfoItem& item, const ns1__CardInfoItem& source) {
-                                item.SetName(Text(source.name));
-                                item.SetValue(Text(source.value));
-                                item.SetType(Text(source.type));
-                                item.SetRelation(Text(source.relation));
+                                item.SetName(TextOrEmpty(source.name));
+                                item.SetValue(TextOrEmpty(source.value));
+                                item.SetType(TextOrEmpty(source.type));
+                                item.SetRelation(TextOrEmpty(source.relation));
                             });
     ReadList<IFmtCardInfoItem>(response.GetFmtCardInfo(), answer.fmtCardInfo, "FmtCardInfoItem",
                                [](IFmtCardInfoItem& item, const ns1__FmtCardInfoItem& source) {
-                                   item.SetName(Text(source.name));
-                                   item.SetValue(Text(source.value));
+                                   item.SetName(TextOrEmpty(source.name));
+                                   item.SetValue(TextOrEmpty(source.value));
                                });
     if (const ns1__PointsAllocation* points = answer.pointsAllocation) {
         if (points->maxChequePoints != nullptr) response.SetMaxChequePoints(*points->maxChequePoints);
         if (points->minChequePoints != nullptr) response.SetMinChequePoints(*points->minChequePoints);
         ReadList<IChequeItem>(response.GetCheque(), points->allocCheque, "ChequeItem",
                               [](IChequeItem& item, const ns1__AllocChequeItem& source) {
-                                  item.SetProduct(Text(source.product));
+                                  item.SetProduct(TextOrEmpty(source.product));
                                   item.SetQuantity(source.quantity);
                                   item.SetAmount(source.pointsAmount);
                               });
     }
     ReadList<IEventItem>(response.GetEventInfo(), answer.eventInfo, "EventItem",
                          [](IEventItem& item, const ns1__EventItem& source) {
-                             item.SetCode(Text(source.code));
-                             if (source.message != nullptr) item.SetMessage(Text(source.message));
+                             item.SetCode(TextOrEmpty(source.code));
+                             if (source.message != nullptr) item.SetMessage(TextOrEmpty(source.message));
                          });
     ReadList<IAccStatementItem>(response.GetAccStatementInfo(), answer.accStatementInfo, "AccStatementItem",
                                 [this](IAccStatementItem& item, const ns1__AccStatementItem& source) {
                                     item.SetTransactionID(source.pcId);
                                     item.SetOperType(OperTypeDisplayName(source.operKind));
-                                    item.SetOperDesc(Text(source.operDesc));
-                                    item.SetPcDateTime(Text(source.pcDateTime));
-                                    item.SetDateTime(Text(source.dateTime));
-                                    item.SetPartnerName(Text(source.partnerName));
+                                    item.SetOperDesc(TextOrEmpty(source.operDesc));
+                                    item.SetPcDateTime(TextOrEmpty(source.pcDateTime));
+                                    item.SetDateTime(TextOrEmpty(source.dateTime));
+                                    item.SetPartnerName(TextOrEmpty(source.partnerName));
                                     ReadList<IOperSummaryItem>(
                                         item.GetSummary(), source.summary, "OperSummaryItem",
                                         [](IOperSummaryItem& line, const ns1__OperSummaryItem& from) {
-                                            line.SetName(Text(from.name));
-                                            line.SetRelation(Text(from.relation));
+                                            line.SetName(TextOrEmpty(from.name));
+                                            line.SetRelation(TextOrEmpty(from.relation));
                                             line.SetBefore(from.before);
                                             line.SetAmount(from.amount);
                                             line.SetAmountInc(from.amountInc);
@@ -193,7 +191,7 @@ int CResponseReader::ReadTokenResponse(ns1__TokenResponseData* answer, ITokenRes
         return 0;
     }
     SI<ITokenResponse> target(response);
-    target->SetValidThrough(Text(answer->validThrough));
+    target->SetValidThrough(TextOrEmpty(answer->validThrough));
     if (answer->status == nullptr) {
         QOR_LOG(ulmarsh::LOG_ASSERT, "%s", kNoStatus);
         return 0;
@@ -201,8 +199,8 @@ int CResponseReader::ReadTokenResponse(ns1__TokenResponseData* answer, ITokenRes
     const int code = answer->status->code;
     target->SetStatus(code);
     if (answer->status->description != nullptr) {
-        target->SetStatusDesc(Text(answer->status->description));
-        TakeDescription(code, Text(answer->status->description));
+        target->SetStatusDesc(TextOrEmpty(answer->status->description));
+        TakeDescription(code, TextOrEmpty(answer->status->description));
     }
     return -code;
 }
@@ -232,8 +230,8 @@ SI<IDealType> CResponseReader::MakeDealType(const ns1__DealType& source)
 {
     SI<IDealType> type = CreateObjectOrThrow<IDealType>(m_client, "DealType");
     type->SetID(source.id);
-    type->SetName(Text(source.name));
-    type->SetDesc(Text(source.desc));
+    type->SetName(TextOrEmpty(source.name));
+    type->SetDesc(TextOrEmpty(source.desc));
     type->SetExclusive(source.exclusive != nullptr && source.exclusive[0] == 'y');
     ReadList<ICondRule>(type->GetCondRules(), source.condRules, "ConditionRule",
                         [this](ICondRule& rule, const ns1__ConditionRule& from) {
@@ -243,7 +241,7 @@ SI<IDealType> CResponseReader::MakeDealType(const ns1__DealType& source)
                                 rule.SetProdGrp(MakeProductGroup(*from.union_ConditionRule.prodGrp).Get());
                             if (from.__union_ConditionRule == SOAP_UNION__ns1__union_ConditionRule_prodGrpUse &&
                                 from.union_ConditionRule.prodGrpUse != nullptr)
-                                rule.SetProdGrpUse(Text(from.union_ConditionRule.prodGrpUse));
+                                rule.SetProdGrpUse(TextOrEmpty(from.union_ConditionRule.prodGrpUse));
                         });
     ReadList<IDiscRule>(type->GetDiscRules(), source.dscRules, "DiscountRule",
                         [this](IDiscRule& rule, const ns1__DiscountRule& from) {
@@ -254,7 +252,7 @@ SI<IDealType> CResponseReader::MakeDealType(const ns1__DealType& source)
                                 rule.SetProdGrp(MakeProductGroup(*from.union_DiscountRule.prodGrp).Get());
                             if (from.__union_DiscountRule == SOAP_UNION__ns1__union_DiscountRule_prodGrpUse &&
                                 from.union_DiscountRule.prodGrpUse != nullptr)
-                                rule.SetProdGrpUse(Text(from.union_DiscountRule.prodGrpUse));
+                                rule.SetProdGrpUse(TextOrEmpty(from.union_DiscountRule.prodGrpUse));
                             if (const ns1__CalculationParams* calc = from.calcParams) {
                                 SI<ICalcParams> params = CreateObjectOrThrow<ICalcParams>(m_client, "CalcParams");
                                 params->SetFix(calc->fix);
@@ -314,15 +312,15 @@ int CResponseReader::ReadRefundResponse(ns1__RefundResponseData* answer, IRefund
             if (payment->item[i] == nullptr) continue;
             SI<IPaymentItem> item;
             item.Create("PaymentItem", static_cast<ulmarsh::IObject*>(&m_client));
-            item->SetPayMeans(Text(payment->item[i]->payMeans));
+            item->SetPayMeans(TextOrEmpty(payment->item[i]->payMeans));
             item->SetAmount(payment->item[i]->amount);
             list->Add(item.Get());
         }
     }
     const ns1__ResponseStatus& status = *answer->authRes->status;
     if (status.description != nullptr) {
-        QOR_LOG_ERR("%s", Text(status.description));
-        m_client.SetError(-status.code, "%s", Text(status.description));
+        QOR_LOG_ERR("%s", TextOrEmpty(status.description));
+        m_client.SetError(-status.code, "%s", TextOrEmpty(status.description));
     }
     return -status.code;
 }
@@ -331,8 +329,8 @@ int CResponseReader::ReadStatus(ns1__ResponseStatus* status, const char* prefix)
 {
     if (status == nullptr) return Missing(kNoStatus);
     if (status->description != nullptr) {
-        QOR_LOG_ERR("%s %d (%s)", prefix, status->code, Text(status->description));
-        m_client.SetError(-status->code, "%s", Text(status->description));
+        QOR_LOG_ERR("%s %d (%s)", prefix, status->code, TextOrEmpty(status->description));
+        m_client.SetError(-status->code, "%s", TextOrEmpty(status->description));
     } else {
         QOR_LOG_INF("%s %d", prefix, status->code);
     }

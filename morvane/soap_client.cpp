@@ -2,6 +2,7 @@
 
 #include "_log_client.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "exception.h"
 #include "httpget.h"
 #include "soap_log.h"
@@ -15,11 +16,6 @@ namespace {
 
 const char kEndOfInput[] = "Unexpected end of file, no input, or timeout while receiving data";
 const char kEchoGreeting[] = "Helo! what about VI-Divovaz ?";
-
-const char* OrEmpty(const char* text)
-{
-    return text ? text : "";
-}
 
 const char* OrNull(const char* text)
 {
@@ -122,7 +118,7 @@ int CSoapClient::Echo()
     const CExchangeScope exchange(*this);
     ns1__echoResponse answer;
     const int result = Call(&SoapProxy::echo, const_cast<char*>(kEchoGreeting), answer);
-    if (result == 0) QOR_LOG_DBG("response: %s", OrEmpty(answer.response));
+    if (result == 0) QOR_LOG_DBG("response: %s", TextOrEmpty(answer.response));
     return result;
 }
 
@@ -160,8 +156,8 @@ int CSoapClient::ResultOfSoapError(int soapError)
 int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
 {
     if (soapError == SOAP_OK) return 0;
-    const std::string fault = OrEmpty(::soap_fault_string(this));
-    const std::string detail = OrEmpty(::soap_fault_detail(this));
+    const std::string fault = TextOrEmpty(::soap_fault_string(this));
+    const std::string detail = TextOrEmpty(::soap_fault_detail(this));
     QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
     if (!connectionsAllowed) return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());
     const int result = ResultOfSoapError(soapError);

@@ -12,16 +12,12 @@
 
 #include "_log_client.h"
 #include "date_time.h"
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
 
 namespace loyalty {
 
 namespace {
-
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
 
 // Which element a missing-element line names: the two texts differ.
 enum class CElement
@@ -43,7 +39,7 @@ public:
             ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__)
                 .Write(element == CElement::Rule ? "Ошибка конфигурации приложения %s не найден"
                                                  : "Ошибка конфигуарации приложения %s не найден ",
-                       Text(name));
+                       TextOrEmpty(name));
     }
     ~CRule()
     {
@@ -166,7 +162,7 @@ bool CValidator::ValidateString(const char* name, const char* text)
 {
     CRule rule(GetSysObject(), name, GetLogger());
     if (!rule.Found()) return false;
-    text = Text(text);
+    text = TextOrEmpty(text);
     const int maxLength = rule.Int("maxlen");
     const int minLength = rule.Int("minlen");
     const std::string format = rule.Attribute("format");
@@ -194,8 +190,8 @@ bool CValidator::ValidateString(const char* name, const char* text)
 
 bool CValidator::ValidateDateTime(const char* name, const char* text)
 {
-    name = Text(name);
-    text = Text(text);
+    name = TextOrEmpty(name);
+    text = TextOrEmpty(text);
     if (std::strlen(text) != 14) {
         QOR_LOG_ERR("Неверный формат %s длина должны быть 14 символов", name);
         return false;
@@ -219,12 +215,12 @@ bool CValidator::ValidateDateTime(const char* name, const char* text)
 bool CValidator::ValidateClientID(const char* name, int clientIdType, const char* clientId)
 {
     if (clientIdType < 1 || clientIdType > 9) {
-        QOR_LOG_ERR("Неверный тип %s = %d", Text(name), clientIdType);
+        QOR_LOG_ERR("Неверный тип %s = %d", TextOrEmpty(name), clientIdType);
         return false;
     }
     CRule section(GetSysObject(), name, GetLogger(), CElement::Section);
     if (!section.Found()) return false;
-    clientId = Text(clientId);
+    clientId = TextOrEmpty(clientId);
     const ClientIdKind& kind = kClientIdKinds[clientIdType - 1];
     if (kind.first != nullptr && std::strchr(clientId, ':') != nullptr)
         return ValidateSplit(clientId, kind.first, kind.second);

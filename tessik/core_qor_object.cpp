@@ -1,24 +1,15 @@
 #include "core_qor_object.h"
 
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
-
-namespace {
-
-// The core's text, NULL counting as empty.
-std::string Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
-}  // namespace
 
 std::string CCoreQorObject::GetVersion()
 {
-    return Text(m_core->GetVersion());
+    return TextOrEmpty(m_core->GetVersion());
 }
 std::string CCoreQorObject::GetErrorText(int code)
 {
-    return Text(m_core->GetErrorMessage(code));
+    return TextOrEmpty(m_core->GetErrorMessage(code));
 }
 void CCoreQorObject::SetTerminal(const char* terminal)
 {

@@ -123,19 +123,15 @@ CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
 
 bool CEnvVarsFile::Prepare(const char* defaultText) const
 {
-    try {
+    const auto prepare = [&] {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
             Create(defaultText);
         else
             Update(defaultText);
-        return true;
-    } catch (const std::exception& e) {
-        QOR_LOG_ROOT(LOG_ERR, e.what());
-    } catch (...) {
-        QOR_LOG_ROOT(LOG_ERR, "UFO detected !");
-    }
-    return false;
+        return 0;
+    };
+    return AtExceptionBoundary<>(prepare, UfoLogged()) == 0;
 }
 
 void CEnvVarsFile::Create(const char* defaultText) const

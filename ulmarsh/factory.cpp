@@ -75,7 +75,7 @@ const char* CFactory::GetErrorText(int code)
 int CFactory::RegisterClass(const char* typeId, Creator creator)
 {
     CScopedLock guard(&lock);
-    const std::string id = Text(typeId);
+    const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Регистрация класса %s", id.c_str());
     if (!classes.emplace(id, creator).second) {
         QOR_LOG(LOG_ASSERT, "Тип %s уже был зарегистрирован ", id.c_str());
@@ -88,7 +88,7 @@ int CFactory::RegisterClass(const char* typeId, Creator creator)
 int CFactory::UnregisterClass(const char* typeId)
 {
     CScopedLock guard(&lock);
-    const std::string id = Text(typeId);
+    const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Дерегистрация класса %s", id.c_str());
     if (classes.erase(id) == 0) {
         QOR_LOG(LOG_ASSERT, "Тип %s неизвестен", id.c_str());
@@ -100,7 +100,7 @@ int CFactory::UnregisterClass(const char* typeId)
 Creator CFactory::OverrideClass(const char* typeId, Creator creator)
 {
     CScopedLock guard(&lock);
-    const std::string id = Text(typeId);
+    const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Переопределение класса %s", id.c_str());
     auto it = classes.find(id);
     if (it == classes.end()) return nullptr;
@@ -169,7 +169,8 @@ void CFactory::ReportLiveObjects()
     QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(objects.size()));
     for (const auto& entry : objects) {
         const char* name = entry.second->GetConfigName();
-        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", Text(name), static_cast<unsigned long long>(entry.first));
+        QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", TextOrEmpty(name),
+                    static_cast<unsigned long long>(entry.first));
     }
 }
 

@@ -3,6 +3,7 @@
 // configured name, module loading, and the registries of live objects,
 // object paths and threads.
 #include "common/linux/Mutex.h"
+#include "common/text_or_empty.h"
 #include "factory_interface.h"
 #include "log_client.h"
 #include "module_loader_interface.h"
@@ -23,12 +24,12 @@ namespace ulmarsh {
 
 class CSysObject;
 
-// Error codes of the factory (texts: GetErrorText).
+// Error codes of the factory (texts: GetErrorText; -459,
+// kErrClassRegistered, with its interface).
 constexpr int kErrObjectNotFound = -455;
 constexpr int kErrLogInit = -456;
 constexpr int kErrConfigVersion = -457;
 constexpr int kErrClassNotFound = -458;
-constexpr int kErrClassRegistered = -459;
 
 class CFactory : public CObject,
                  public CLogClient,
@@ -159,9 +160,6 @@ private:
         std::string typeId;
         bool shared = false;
     };
-
-    // A caller's text, NULL read as empty.
-    static const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
     bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
     bool FindNamedChild(const char* name);

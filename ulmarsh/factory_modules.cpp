@@ -4,6 +4,7 @@
 
 #include "_log_client.h"
 #include "common/dynamic_library.h"
+#include "common/exception_boundary.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
 #include "module_interface.h"
@@ -73,7 +74,7 @@ int CFactory::UnloadComponents()
 bool CFactory::LoadModule(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    const std::string name = Text(moduleName);
+    const std::string name = TextOrEmpty(moduleName);
     QOR_LOG_INF("Загрузка модуля %s", name.c_str());
     if (!IsPlainModuleName(name)) {
         QOR_LOG_ERR("Недопустимое имя модуля %s", name.c_str());
@@ -115,17 +116,15 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
     std::vector<std::string> added;
     std::vector<std::string>* outer = moduleClasses;
     moduleClasses = &added;
-    int result = -1;
-    try {
-        result = init->RegisterClasses(this);
-    } catch (...) {
-        // Nothing may leave the module's code as an exception here.
-    }
+    // Nothing may leave the module's code as an exception here.
+    const int result = AtExceptionBoundary<>([&] { return init->RegisterClasses(this); },
+                                             BoundaryHandlers{[](const auto&...) { return -1; }});
     moduleClasses = outer;
 
     SI<IModuleInfo> info(init.Get());
     if (result < 0 || info.Get() == nullptr) {
-        const char* reason = result < 0 ? Text(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
+        const char* reason =
+            result < 0 ? TextOrEmpty(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
         QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", fileName.c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
         for (const std::string& typeId : added) classes.erase(typeId);
@@ -137,14 +136,14 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
     info->GetVersion(&major, &minor);
     const char* date = info->GetBuildDate();
     QOR_LOG_INF("Модуль %s успешно загружен версия %d.%d.%d дата сборки %s", name.c_str(), major, minor,
-                info->GetBuildNumber(), Text(date));
+                info->GetBuildNumber(), TextOrEmpty(date));
     return true;
 }
 
 int CFactory::UnloadModule(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    const std::string name = Text(moduleName);
+    const std::string name = TextOrEmpty(moduleName);
     auto it = modules.find(name);
     if (it == modules.end()) return 0;
     void* library = it->second;
@@ -162,7 +161,7 @@ int CFactory::UnloadModule(const char* moduleName)
 IModuleInfo* CFactory::GetModuleInfo(const char* moduleName)
 {
     CScopedLock guard(&lock);
-    auto it = modules.find(Text(moduleName));
+    auto it = modules.find(TextOrEmpty(moduleName));
     if (it == modules.end()) return nullptr;
     Interface* module = QueryModule(it->second, IModuleInfo::IID);
     if (module == nullptr) return nullptr;

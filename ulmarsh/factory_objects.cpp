@@ -29,18 +29,18 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
 {
     CScopedLock guard(&lock);
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
-    trace.Enter("Создание объекта %s ", Text(name));
-    QOR_LOG_DBG("Запрашиваемый интерфейс = %s", Text(interfaceId));
+    trace.Enter("Создание объекта %s ", TextOrEmpty(name));
+    QOR_LOG_DBG("Запрашиваемый интерфейс = %s", TextOrEmpty(interfaceId));
 
     SI<ISysObject> parentNode(parent);
     ObjectConfig config;
-    if (!FindObjectConfig(Text(name), parentNode.Get() != nullptr ? parentNode.Get() : rootNode, config)) {
-        QOR_LOG(LOG_ASSERT, "Конфигурация объекта %s не найдена", Text(name));
+    if (!FindObjectConfig(TextOrEmpty(name), parentNode.Get() != nullptr ? parentNode.Get() : rootNode, config)) {
+        QOR_LOG(LOG_ASSERT, "Конфигурация объекта %s не найдена", TextOrEmpty(name));
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
     if (config.shared) {
-        auto it = sharedObjects.find(Text(name));
+        auto it = sharedObjects.find(TextOrEmpty(name));
         if (it != sharedObjects.end()) return it->second->QueryInterface(interfaceId);
     }
 
@@ -54,13 +54,13 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     Held created(creator(config.node.Get()));
     QOR_LOG_DBG("pResult = %p", static_cast<void*>(created.get()));
     if (created == nullptr) {
-        QOR_LOG_ERR("Ошибка при создании объекта %s", Text(name));
+        QOR_LOG_ERR("Ошибка при создании объекта %s", TextOrEmpty(name));
         return nullptr;
     }
     Held result(created->QueryInterface(interfaceId));
     created.reset();
     if (result == nullptr) {
-        QOR_LOG_ERR("Интерфейс %s не поддерживается объектом %s", Text(interfaceId), Text(name));
+        QOR_LOG_ERR("Интерфейс %s не поддерживается объектом %s", TextOrEmpty(interfaceId), TextOrEmpty(name));
         return nullptr;
     }
     SI<IObject> object(result.get());
@@ -71,11 +71,11 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     }
     const int code = object->OnCreate();
     if (code < 0) {
-        QOR_LOG_ERR("Ошибка при создании объекта %s (%s)", Text(name), Text(object->GetErrorText(code)));
+        QOR_LOG_ERR("Ошибка при создании объекта %s (%s)", TextOrEmpty(name), TextOrEmpty(object->GetErrorText(code)));
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
-    if (config.shared) sharedObjects[Text(name)] = SI<Interface>(result.get());
+    if (config.shared) sharedObjects[TextOrEmpty(name)] = SI<Interface>(result.get());
     return result.release();
 }
 
@@ -99,7 +99,7 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
 
     std::vector<std::string> chain;
     for (IObject* node = startNode; node != nullptr; node = node->GetParent())
-        chain.push_back(Text(node->GetConfigName()));
+        chain.push_back(TextOrEmpty(node->GetConfigName()));
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!FindNamedChild(it->c_str())) break;
     }
@@ -171,13 +171,13 @@ Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* inter
 {
     CScopedLock guard(&lock);
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
-    trace.Enter("Создание объекта по Guid у %s", Text(typeId));
-    QOR_LOG_DBG("szClassid = %s interface = %s", Text(typeId), Text(interfaceId));
+    trace.Enter("Создание объекта по Guid у %s", TextOrEmpty(typeId));
+    QOR_LOG_DBG("szClassid = %s interface = %s", TextOrEmpty(typeId), TextOrEmpty(interfaceId));
     SI<ISysObject> parentNode(parent);
-    SI<ISysObject> node = NewNode("", Text(typeId), parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
-    Creator creator = FindCreator(Text(typeId));
+    SI<ISysObject> node = NewNode("", TextOrEmpty(typeId), parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
+    Creator creator = FindCreator(TextOrEmpty(typeId));
     if (creator == nullptr) {
-        QOR_LOG_ERR("Тип %s неизвестен", Text(typeId));
+        QOR_LOG_ERR("Тип %s неизвестен", TextOrEmpty(typeId));
         return nullptr;
     }
     Held created(creator(node.Get()));
@@ -188,8 +188,8 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
 {
     CScopedLock guard(&lock);
     if (source == nullptr) return nullptr;
-    const std::string configName = Text(source->GetConfigName());
-    const std::string classId = Text(source->GetClassId());
+    const std::string configName = TextOrEmpty(source->GetConfigName());
+    const std::string classId = TextOrEmpty(source->GetClassId());
     IObject* parent = source->GetParent();
     if (!configName.empty()) return CreateObject(configName.c_str(), Interface::IID, parent);
     return CreateObjectByClassId(classId.c_str(), Interface::IID, parent);
@@ -220,7 +220,7 @@ std::string CFactory::ObjectPath(IObject* object)
 {
     std::string path;
     for (IObject* node = object; node != nullptr; node = node->GetParent())
-        path = "/" + std::string(Text(node->GetObjectName())) + path;
+        path = "/" + std::string(TextOrEmpty(node->GetObjectName())) + path;
     return path;
 }
 
@@ -249,7 +249,7 @@ int CFactory::UnregisterObjectPath(IObject* object)
 IObject* CFactory::FindObjectByPath(const char* path)
 {
     CScopedLock guard(&lock);
-    auto it = paths.find(Text(path));
+    auto it = paths.find(TextOrEmpty(path));
     return it != paths.end() ? it->second : nullptr;
 }
 

@@ -13,7 +13,7 @@ IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* obje
 {
     CScopedLock guard(&lock);
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
-    trace.Enter("Сохранение объекта %s в XML представление", Text(elementName));
+    trace.Enter("Сохранение объекта %s в XML представление", TextOrEmpty(elementName));
     SI<IXml> xml;
     xml.Attach(static_cast<IXml*>(CreateObject("XmlView", IXml::IID, nullptr)));
     if (xml.Get() == nullptr) {

@@ -38,14 +38,14 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
     if (configText == nullptr || defaultEnvText == nullptr || profileName == nullptr || profileDir == nullptr)
         return nullptr;
     // Nothing may leave the library as an exception: the host sees NULL.
-    try {
-        return Bootstrap(configText, defaultEnvText, profileName, profileDir);
-    } catch (const std::exception& e) {
-        QOR_LOG_ROOT(LOG_ERR, e.what());
-    } catch (...) {
-        QOR_LOG_ROOT(LOG_ERR, "UFO detected !");
-    }
-    return nullptr;
+    IFactory* factory = nullptr;
+    AtExceptionBoundary<>(
+        [&] {
+            factory = Bootstrap(configText, defaultEnvText, profileName, profileDir);
+            return 0;
+        },
+        UfoLogged());
+    return factory;
 }
 
 IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,

@@ -1,18 +1,10 @@
 #include "object_xml_form.h"
 
 #include "_log_client.h"
+#include "common/text_or_empty.h"
 #include "smart_interface.h"
 
 namespace ulmarsh {
-
-namespace {
-
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
-
-}  // namespace
 
 bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object,
                     int flags)
@@ -23,9 +15,9 @@ bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elem
         return false;
     }
     const bool envelope = (flags & 2) == 0;
-    xml->SetRootName(Text(elementName));
+    xml->SetRootName(TextOrEmpty(elementName));
     if (envelope) {
-        xml->SetString("class_id", Text(object->GetClassId()));
+        xml->SetString("class_id", TextOrEmpty(object->GetClassId()));
         xml->SetInt("version", 1);
         xml->AddChild("ObjectData");
     }
@@ -48,7 +40,7 @@ ISerializible2Xml* RestoreObjectForm(const log4cplus::Logger& logger, IXml* xml,
         return nullptr;
     }
     SI<ISerializible2Xml> object;
-    object.Attach(create(Text(xml->GetString("class_id"))));
+    object.Attach(create(TextOrEmpty(xml->GetString("class_id"))));
     if (object.Get() == nullptr) return nullptr;
     if (!xml->FirstChild("ObjectData")) {
         QOR_LOG_ERR("Не найдены данные объекта");

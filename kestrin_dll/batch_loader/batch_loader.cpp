@@ -10,7 +10,9 @@
 #include "_log_client.h"
 #include "common/date_time_text.h"
 #include "common/dynamic_library.h"
+#include "common/exception_boundary.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "version_info.h"
 #include "exception.h"
 #include "extension_interface.h"
@@ -31,10 +33,14 @@ namespace {
 
 constexpr int kDefaultPeriod = 300;
 
-std::string TextOrEmpty(const char* text)
-{
-    return text ? text : "";
-}
+// The places of the client's settings given before each pass.
+constexpr int kUploadedPlaces[] = {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    uploaded,
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
+};
+static_assert(IsFullOrder(kUploadedPlaces), "every setting is given to the client in a place of its own");
 
 // The client is initialised for one pass and un-initialised when the pass
 // ends, an exception included.
@@ -156,10 +162,20 @@ int64_t CBatchLoader::NowMs()
         .count();
 }
 
+template <class Body>
+int CBatchLoader::Guarded(Body&& body)
+{
+    const auto handlers = BoundaryHandlers{
+        [this](const ulmarsh::CException& e) { return SetError(e); },
+        [this](const auto&...) { return SetError(-1, "неизвестная ошибка"); },
+    };
+    return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
+}
+
 int CBatchLoader::Init()
 {
     QOR_TRACE(trace, "Инициализация объекта Batchloader");
-    try {
+    return Guarded([&] {
         CLogClient::Init(this);
         if (m_store->Init() < 0) return kErrStoreFailed;
         int major = 0, minor = 0, build = 0, contentIndex = 0;
@@ -182,9 +198,7 @@ int CBatchLoader::Init()
         for (int i = 0; i < 4; ++i) extension->AddParam(names[i], std::to_string(version[i]).c_str());
         extensions->Add(extension.Get());
         return 0;
-    } catch (const ulmarsh::CException& e) {
-        return SetError(e);
-    }
+    });
 }
 
 int CBatchLoader::UnInit()
@@ -261,41 +275,44 @@ int CBatchLoader::ProcessDelayedOperations(const ConnectionSettings* settings, c
 int CBatchLoader::Pass(const ConnectionSettings* settings, const StopRequest& stop)
 {
     QOR_TRACE(trace, "Обработка отложенных операций");
-    int result = 1;
-    try {
-        if (settings == nullptr) ulmarsh::ThrowNullInterface();
-        CConnectionSettings copy;
-        copy = *settings;
-        const int64_t called = NowMs();
-        // The wait for a running pass counts against the time limit, and
-        // ends with it: a pass held by a silent centre must not hold a flush.
-        const int64_t deadline = called + static_cast<int64_t>(copy.Get().UploadTimeLimit) * 1000;
-        CScopedLock pass(&m_passMutex, true);
-        while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
-        if (NowMs() <= deadline) {
-            GiveClientSettings(copy.Get(), COwnSettings{TimeoutUntil(deadline)});
-            if (m_client->Init() < 0) {
-                result = kErrClientInitFailed;
-            } else {
-                CClientSession session(m_client.Get());
-                result = RunUploadPass(deadline, stop);
+    return Guarded([&] {
+        int result = 1;
+        {
+            if (settings == nullptr) ulmarsh::ThrowNullInterface();
+            CConnectionSettings copy;
+            copy = *settings;
+            const int64_t called = NowMs();
+            // The wait for a running pass counts against the time limit, and
+            // ends with it: a pass held by a silent centre must not hold a flush.
+            const int64_t deadline = called + static_cast<int64_t>(copy.Get().UploadTimeLimit) * 1000;
+            CScopedLock pass(&m_passMutex, true);
+            while (!pass.TryLock() && NowMs() <= deadline) SleepMs(10);
+            if (NowMs() <= deadline) {
+                GiveClientSettings(copy.Get(), COwnSettings{TimeoutUntil(deadline)});
+                if (m_client->Init() < 0) {
+                    result = kErrClientInitFailed;
+                } else {
+                    CClientSession session(m_client.Get());
+                    result = RunUploadPass(deadline, stop);
+                }
             }
         }
-    } catch (const ulmarsh::CException& e) {
-        return SetError(e);
-    } catch (...) {
-        return SetError(-1, "неизвестная ошибка");
-    }
-    if (!pthread_equal(m_thread.GetThreadId(), system_api::CThread::GetCurrentThreadId())) SetErrorText(result);
-    return result;
+        // The pass mutex is released before the description is written.
+        if (!pthread_equal(m_thread.GetThreadId(), system_api::CThread::GetCurrentThreadId())) SetErrorText(result);
+        return result;
+    });
 }
 
 void CBatchLoader::GiveClientSettings(const ConnectionSettings& settings, const COwnSettings& own)
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) m_client->Set##name(settings.name);
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
-    m_client->Set##name(own.name);
+    for (int place = 1; place <= ListedCount(kUploadedPlaces); ++place) {
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    if (place == (uploaded)) m_client->Set##name(settings.name);
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                   \
+    if (place == (uploaded)) m_client->Set##name(own.name);
 #include "connection_settings.def"
+    }
 }
 
 int CBatchLoader::TimeoutUntil(int64_t deadlineMs)
@@ -332,10 +349,9 @@ int CBatchLoader::SendDelayedReverses(int64_t deadlineMs)
         const int reverse = SendStoredReversal(m_client.Get(), row.Get());
         last = reverse;
         if (!IsFinalResult(reverse)) {
-            const char* text = m_client->GetErrorText(reverse);
             QOR_LOG_WAR(
                 "Отправка отмены не удалась (%s) - будет повторная предпринята попытка в следующем сеансе связи",
-                text ? text : "");
+                TextOrEmpty(m_client->GetErrorText(reverse)));
             m_store->UpdateOperation(row.Get(), 0);
             break;
         }

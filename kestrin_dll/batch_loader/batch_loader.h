@@ -92,6 +92,12 @@ private:
     // The stop request of the running pass.
     using StopRequest = std::function<bool()>;
 
+    // body's result; what it throws becomes the last error: the kit's own
+    // exception with its code and text, anything else -1 "неизвестная
+    // ошибка"; the error description is not touched.
+    template <class Body>
+    int Guarded(Body&& body);
+
     static int ThreadLoop(void* context, const std::atomic<bool>& stop);
     void RunThread(const std::atomic<bool>& stop);
     int Pass(const ConnectionSettings* settings, const StopRequest& stop);

@@ -10,14 +10,15 @@ namespace loyalty {
 // The settings of a loyalty::ConnectionSettings, texts in owned strings.
 struct CKeptSettings
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) setting_kinds::kind::Kept name = {};
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    setting_kinds::kind::Kept name = {};
 #include "connection_settings.def"
 };
 
 // kept takes record's settings (NULL texts as "").
 inline void KeepSettings(const ConnectionSettings& record, CKeptSettings& kept)
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     kept.name = setting_kinds::kind::Keep(record.name);
 #include "connection_settings.def"
 }
@@ -26,7 +27,7 @@ inline void KeepSettings(const ConnectionSettings& record, CKeptSettings& kept)
 // fields stay.
 inline void PointAtKept(const CKeptSettings& kept, ConnectionSettings& record)
 {
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
     record.name = setting_kinds::kind::Give(kept.name);
 #include "connection_settings.def"
 }
@@ -35,7 +36,8 @@ inline void PointAtKept(const CKeptSettings& kept, ConnectionSettings& record)
 // each pass.
 struct COwnSettings
 {
-#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed) \
+#define CONNECTION_SETTING_UNRECORDED(kind, name, stored, forwarded, result, logged, listed, configured, applied, \
+                                      uploaded)                                                                   \
     setting_kinds::kind::Field name;
 #include "connection_settings.def"
 };

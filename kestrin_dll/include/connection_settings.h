@@ -14,7 +14,8 @@ namespace loyalty {
 struct ConnectionSettings
 {
 #define CONNECTION_RECORD_FIELD(kind, name) setting_kinds::kind::Field name;
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) setting_kinds::kind::Field name;
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    setting_kinds::kind::Field name;
 #include "connection_settings.def"
 };
 

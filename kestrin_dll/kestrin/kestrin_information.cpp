@@ -4,6 +4,7 @@
 #include "kestrin.h"
 
 #include "_log_client.h"
+#include "common/text_or_empty.h"
 #include "auth_request_interface.h"
 #include "engine_common.h"
 #include "info_deals_response_interface.h"
@@ -19,11 +20,6 @@ using ulmarsh::Interface;
 using ulmarsh::SI;
 
 namespace {
-
-const char* Text(const char* text)
-{
-    return text != nullptr ? text : "";
-}
 
 // request, filled with the client identifier and its type when it is a
 // transaction.
@@ -104,7 +100,7 @@ int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
 int CKestrin::CloseCheque(const char* chequeId)
 {
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
-    trace.Enter("CloseCheque ChequeID = %s", Text(chequeId));
+    trace.Enter("CloseCheque ChequeID = %s", TextOrEmpty(chequeId));
     return Frame(trace, [&] {
         CheckInitialised();
         QOR_KILL_POINT("cheque.closing");
@@ -117,7 +113,7 @@ int CKestrin::CloseCheque(const char* chequeId)
 int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection* out)
 {
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
-    trace.Enter("SelectOperations condition: %s", Text(condition));
+    trace.Enter("SelectOperations condition: %s", TextOrEmpty(condition));
     return Frame(trace, [&] {
         CheckInitialised();
         if (out == nullptr) Fail(kErrArgument, "%s", kNullArgument);
@@ -143,7 +139,7 @@ int CKestrin::Flush()
         BuildConnectionSettings(&settings);
         const char stop = 0;
         const int result = m_batchLoader->ProcessDelayedOperations(&settings, &stop);
-        if (result < 0) Fail(result, "%s", Text(m_batchLoader->GetLastErrorText(result)));
+        if (result < 0) Fail(result, "%s", TextOrEmpty(m_batchLoader->GetLastErrorText(result)));
         // The pass ended at its time limit with work left, or sent part.
         return result == 1 ? 2 : 0;
     });

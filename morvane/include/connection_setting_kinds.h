@@ -3,6 +3,7 @@
 // modules store it, when it counts as empty and how a log shows it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace loyalty {
@@ -70,4 +71,33 @@ inline bool Applies(Rule rule, bool empty)
 }
 
 }  // namespace setting_kinds
+
+// The places of a column of places (listed, applied, uploaded), with those
+// the includer adds for settings of its own: the number taken (those not 0).
+template <std::size_t N>
+constexpr int ListedCount(const int (&places)[N])
+{
+    int count = 0;
+    for (int place : places) count += place != 0 ? 1 : 0;
+    return count;
+}
+
+// Whether the places taken are 1 to their number, each once.
+template <std::size_t N>
+constexpr bool IsListingOrder(const int (&places)[N])
+{
+    for (int place = 1; place <= ListedCount(places); ++place) {
+        int found = 0;
+        for (int listed : places) found += listed == place ? 1 : 0;
+        if (found != 1) return false;
+    }
+    return true;
+}
+
+// Whether every one has a place, 1 to their number.
+template <std::size_t N>
+constexpr bool IsFullOrder(const int (&places)[N])
+{
+    return IsListingOrder(places) && ListedCount(places) == static_cast<int>(N);
+}
 }  // namespace loyalty

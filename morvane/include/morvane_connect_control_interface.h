@@ -21,22 +21,12 @@ public:
     // state updated) but also while offline. 0 when the address answered,
     // with any HTTP status.
     virtual int LiteEcho() = 0;
-    // Seconds; the upper bound of the check period. The setter stores the
-    // value unchanged, as every setter here does, and returns 0; none
-    // changes the current check period.
-    virtual int GetMaxCheckOnlinePeriod() = 0;
-    virtual int SetMaxCheckOnlinePeriod(int seconds) = 0;
-    // Seconds; the check period after a change of state, never below 60
-    // (a smaller value is stored as 60).
-    virtual int GetMinCheckOnlinePeriod() = 0;
-    virtual int SetMinCheckOnlinePeriod(int seconds) = 0;
-    // The effective time limit of one request in seconds: the stored value
-    // when above 0, else the client's ConnectTimeout plus SendRecvTimeout.
-    virtual int GetLPCRequestTimeout() = 0;
-    virtual int SetLPCRequestTimeout(int seconds) = 0;
-    // Percent by which the check period grows while the state holds.
-    virtual int GetPeriodStep() = 0;
-    virtual int SetPeriodStep(int percent) = 0;
+    // The settings (connect_control_settings.def): each one's value, and its
+    // setter, which returns 0.
+#define CONNECT_CONTROL_SETTING(name, unit, initial, least, effective, logged, shown) \
+    virtual int Get##name() = 0;                                                      \
+    virtual int Set##name(int unit) = 0;
+#include "connect_control_settings.def"
     ~IMorvaneConnectControl() override {}
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 
 #include "object_collection_interface.h"
 #include "object_interface.h"
@@ -40,6 +41,7 @@ int ScriptedCentre::Answer(const char* name)
         result = results[name];
     }
     if (result == kThrow) throw ulmarsh::CException(-7, "сбой", "сбой заглушки");
+    if (result == kThrowStandard) throw std::runtime_error("сбой библиотеки");
     return result;
 }
 

@@ -21,12 +21,14 @@ namespace kestrin_test {
 
 // Answers each operation with its scripted result (0 when none), and each
 // Reverse with the next result of reverses (0 when they run out), or
-// throws when the result is kThrow. Records the names called. The client's
-// UnInit is answered only while a result is scripted for it.
+// throws when the result is kThrow (the kit's own exception) or
+// kThrowStandard (a standard one). Records the names called. Echo is
+// answered only while a result is scripted for it.
 class ScriptedCentre : public ulmarsh::IStub
 {
 public:
     static constexpr int kThrow = 12345;
+    static constexpr int kThrowStandard = 12346;
 
     std::map<std::string, int> results;
     std::deque<int> reverses;
@@ -34,9 +36,8 @@ public:
 
     int Count(const std::string& name) const;
 
-    bool Accepts(const char* name) override { return std::string(name) != "UnInit" || results.count(name) != 0; }
-    // Of the operations without arguments only UnInit is scripted.
-    int Call(const char* name) override { return std::string(name) == "UnInit" ? Answer(name) : IStub::Call(name); }
+    bool Accepts(const char*) override { return true; }
+    int Call(const char* name) override { return results.count(name) != 0 ? Answer(name) : IStub::Call(name); }
     int Call(const char* name, ulmarsh::Interface*, loyalty::IAuthResponse*) override { return Answer(name); }
     int Call(const char* name, loyalty::IInfoRequest*, loyalty::IAuthResponse*) override { return Answer(name); }
     int Call(const char* name, loyalty::IAuthRequest*, loyalty::IAuthResponse*, int) override { return Answer(name); }

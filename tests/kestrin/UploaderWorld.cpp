@@ -31,6 +31,7 @@ void ResetWorld()
     world.reversed.clear();
     world.timeouts.clear();
     world.settings.clear();
+    world.setters.clear();
 }
 
 int64_t UploaderWorld::Now()
@@ -133,18 +134,20 @@ public:
         return answer;
     }
     int EnableConnections() override { return World().Answer("EnableConnections"); }
-#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed) \
-    int Set##name(loyalty::setting_kinds::kind::Arg value) override               \
-    {                                                                             \
-        std::lock_guard<std::recursive_mutex> lock(World().mutex);                \
-        World().settings[#name] = loyalty::setting_kinds::kind::Shown(value);     \
-        return 0;                                                                 \
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    int Set##name(loyalty::setting_kinds::kind::Arg value) override                                              \
+    {                                                                                                            \
+        std::lock_guard<std::recursive_mutex> lock(World().mutex);                                               \
+        World().settings[#name] = loyalty::setting_kinds::kind::Shown(value);                                    \
+        World().setters.push_back("Set" #name);                                                                  \
+        return 0;                                                                                                \
     }
 #include "connection_settings.def"
     int SetSendRecvTimeout(int seconds) override
     {
         std::lock_guard<std::recursive_mutex> lock(World().mutex);
         World().timeouts.push_back(seconds);
+        World().setters.push_back("SetSendRecvTimeout");
         return 0;
     }
     int Reverse(ulmarsh::Interface* request, int) override

@@ -43,6 +43,7 @@ struct UploaderWorld
     std::vector<int> timeouts;                      // each SetSendRecvTimeout
     // The last value of each other setting given, as a log shows it.
     std::map<std::string, std::string> settings;
+    std::vector<std::string> setters;  // every setter's name, in order
 
     int64_t Now();
     int Answer(const char* operation);

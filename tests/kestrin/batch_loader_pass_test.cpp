@@ -333,7 +333,8 @@ TEST_F(UploaderTest, OutsidePassesLeaveTheirDescription)
 }
 
 // A pass gives the client every setting of the record and a send/receive
-// limit of its own: the time left, never below a second.
+// limit of its own (the time left, never below a second), in the published
+// order.
 TEST_F(UploaderTest, PassGivesTheClientEverySetting)
 {
     settings = {
@@ -356,6 +357,13 @@ TEST_F(UploaderTest, PassGivesTheClientEverySetting)
     EXPECT_EQ(expected, World().settings);
     ASSERT_FALSE(World().timeouts.empty());
     EXPECT_EQ(60, World().timeouts.front());
+    const std::vector<std::string> order = {
+        "SetConnectionString", "SetConnectTimeout", "SetSendRecvTimeout",  "SetLocation",    "SetPartnerID",
+        "SetTerminal",         "SetCertFilePath",   "SetKeyFilePath",      "SetKeyPassword", "SetProxyHost",
+        "SetProxyPort",        "SetProxyUserId",    "SetProxyUserPassword"};
+    ASSERT_LE(order.size(), World().setters.size());
+    EXPECT_EQ(order, std::vector<std::string>(World().setters.begin(),
+                                              World().setters.begin() + static_cast<std::ptrdiff_t>(order.size())));
 }
 
 // The uploader's copy of a record owns its texts: the caller's may change or

@@ -32,6 +32,28 @@ TEST_F(CoreSettings, ConfiguredValuesReachTheClientAndAForbiddenUploaderIsReport
     EXPECT_EQ(7, core->GetSendRecvTimeout());
     EXPECT_EQ(60, core->GetFlushTimeout());
     EXPECT_STREQ("", core->GetConnectionString());
+    // The configured settings are applied in the published order (the
+    // period's line is its error, the passwords have none).
+    const std::vector<std::string> order = {"CertFilePath = ",
+                                            "KeyFilePath = ",
+                                            "FlushTimeout = ",
+                                            "TCP Таймаут подключения к ПЦ ",
+                                            "Строка подключения к ПЦ ",
+                                            "Location ",
+                                            "Партнер ",
+                                            "TCP Таймаут ожидания ответа от ПЦ ",
+                                            "Терминал ",
+                                            "ProxyHost = ",
+                                            "ProxyPort = ",
+                                            "UserId = "};
+    std::vector<std::string> applied;
+    bool applying = false;
+    for (const test_support::CLogLine& line : log.Lines()) {
+        applying = applying || line.text == "Заполнение умолчательных значений свойств";
+        for (const std::string& start : order)
+            if (applying && line.text.compare(0, start.size(), start) == 0) applied.push_back(start);
+    }
+    EXPECT_EQ(order, applied) << log.All();
 
     // Without an uploader every upload control gives -592 and logs why.
     log.Clear();

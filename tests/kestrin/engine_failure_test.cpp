@@ -1,5 +1,6 @@
 // The documented failures of the engine's operations: their codes, their
 // detail texts and what each leaves behind.
+#include <functional>
 #include <string>
 
 #include "EngineTest.h"
@@ -104,6 +105,21 @@ TEST_F(EngineTest, AnExceptionFromTheClientLeavesTheRowRegistered)
     EXPECT_STREQ("сбой заглушки", core->GetLastErrorText(-7));
     EXPECT_STREQ("NeedReverse", Row(id)->GetStatus());
     EXPECT_STREQ("Qor", Row(id)->GetReverseCause());
+}
+
+// Any other exception is -1 without a detail, in an operation's frame as in
+// Echo's; the trace gives the same.
+TEST_F(EngineTest, AForeignExceptionIsMinusOneWithAnEmptyDetail)
+{
+    centre.results["AuthPoints_V1"] = ScriptedCentre::kThrowStandard;
+    centre.results["Echo"] = ScriptedCentre::kThrowStandard;
+    const std::function<int()> calls[] = {[&] { return core->AuthPoints(Purchase("C"), NewResponse(), 0, ""); },
+                                          [&] { return core->Echo(); }};
+    for (const auto& call : calls) {
+        EXPECT_EQ(-1, call());
+        EXPECT_STREQ("", core->GetLastErrorText(-1));
+    }
+    EXPECT_EQ(0, log.Count("сбой библиотеки")) << log.All();
 }
 
 TEST_F(EngineTest, FlushWithoutBatchUploaderIs592)

@@ -1,13 +1,69 @@
 // Operations kept offline in the core, committed to the store in one
 // transaction or cancelled.
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "EngineTest.h"
+#include "morvane_interface.h"
+#include "support/CallBySlot.h"
 
 namespace kestrin_test {
 namespace {
+
+// The operations of the client interface in their slot order.
+constexpr std::string_view kClientOperations[] = {
+#define MORVANE_OPERATION_1_8(result, name, parameters) #name,
+#define MORVANE_OPERATION_1_9 MORVANE_OPERATION_1_8
+#define MORVANE_OPERATION_1_10 MORVANE_OPERATION_1_8
+#define MORVANE_OPERATION_1_11 MORVANE_OPERATION_1_8
+#include "morvane_operations.def"
+};
+
+constexpr int ClientSlot(std::string_view name)
+{
+    int slot = 0;
+    while (kClientOperations[slot] != name) ++slot;
+    return test_support::kFirstOwnSlot + slot;
+}
+
+// While it lives, the client's UnInit throws the kit's own exception: the
+// client's IMorvane is given a copy of its table of virtual operations with
+// that one slot replaced (the real client has no failure to script there).
+class CFailingClientUnInit
+{
+public:
+    explicit CFailingClientUnInit(loyalty::IMorvane* client)
+        : m_object(reinterpret_cast<void***>(client)), m_table(*m_object)
+    {
+        calls = 0;
+        // The offset and type entries before the operations come along.
+        std::copy(m_table - kPrefix, m_table + kSlots, m_copy);
+        m_copy[kPrefix + ClientSlot("UnInit")] = reinterpret_cast<void*>(&UnInit);
+        *m_object = m_copy + kPrefix;
+    }
+    ~CFailingClientUnInit() { *m_object = m_table; }
+    CFailingClientUnInit(const CFailingClientUnInit&) = delete;
+    CFailingClientUnInit& operator=(const CFailingClientUnInit&) = delete;
+
+    static inline int calls = 0;
+
+private:
+    static constexpr int kPrefix = 2;
+    static constexpr int kSlots = test_support::kFirstOwnSlot + static_cast<int>(std::size(kClientOperations));
+
+    static int UnInit(void*)
+    {
+        ++calls;
+        throw ulmarsh::CException(-7, "сбой", "сбой клиента");
+    }
+
+    void*** m_object;
+    void** m_table;
+    void* m_copy[kPrefix + kSlots];
+};
 
 TEST_F(EngineTest, KeptOperationsAreStoredDelayedByTheCommit)
 {
@@ -136,15 +192,21 @@ TEST_F(EngineTest, StepsLeftByAFailedUnInitRunBeforeTheListsGo)
     const std::string held = Stored("Authorized");
     EXPECT_EQ(1, core->AuthPoints(Purchase("C"), NewResponse(), 1, ""));
     EXPECT_EQ(1, core->Reverse(Transaction(held), 1));
-    centre.results["UnInit"] = ScriptedCentre::kThrow;
-    log.Clear();
-    core->UnInit();
-    EXPECT_EQ(1, centre.Count("UnInit"));
+    Object<loyalty::IMorvane> client;
+    client.Attach(static_cast<loyalty::IMorvane*>(
+        m_host->Factory()->CreateObject("Morvane", loyalty::IMorvane::IID, Object<ulmarsh::IObject>(core).Get())));
+    ASSERT_TRUE(client.Get() != nullptr);
+    {
+        CFailingClientUnInit failing(client.Get());
+        log.Clear();
+        core->UnInit();
+        EXPECT_EQ(1, CFailingClientUnInit::calls);
+    }
+    client.Release();
     const std::vector<std::string> steps = Steps();
     EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "UnInitMorvane - ok")) << log.All();
     EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "UnInitDbClient - ok")) << log.All();
 
-    centre.results.erase("UnInit");
     log.Clear();
     core.Release();
     EXPECT_EQ(1, log.Count("UnInitLogMgr - ok")) << log.All();

@@ -548,7 +548,12 @@ TEST_F(ClientOperations, TheTestDoubleRoutesByOperationName)
     hook->SetStub(nullptr);
     EXPECT_EQ(tester->Echo(), 0);
     EXPECT_EQ(LastCall().operation, "echo");
-    tester->UnInit();
+
+    // Only the online operations are the stub's: UnInit stays the client's.
+    RecordingStub uninit({"UnInit"}, -1);
+    hook->SetStub(&uninit);
+    EXPECT_EQ(tester->UnInit(), 0);
+    EXPECT_TRUE(uninit.calls.empty());
 }
 
 }  // namespace

@@ -148,13 +148,13 @@ struct MaskRow
 };
 
 const std::string kCard = test_support::kSoapCardNumber;  // 4000000000000002
-const std::string kTrack2 = kCard + "=25121010000000000000";
+const std::string kSoapTrack2 = kCard + "=25121010000000000000";
 
 // The same values wherever they stand in the message.
 const MaskRow kMaskRows[] = {
     {"AttributeNamedPan", "<transaction pan=\"" + kCard + "\" x=\"1\"/>",
      "<transaction pan=\"400000******0002\" x=\"1\"/>"},
-    {"AttributeWithPrefixAndBlanks", "<t ns1:track2 = '" + kTrack2 + "'>x</t>",
+    {"AttributeWithPrefixAndBlanks", "<t ns1:track2 = '" + kSoapTrack2 + "'>x</t>",
      "<t ns1:track2 = '400000******0002=********************'>x</t>"},
     {"AttributeWhole", "<a id=\"7\" token=\"SECRETTOKEN\" wyrdata='CARDDATA'>",
      "<a id=\"7\" token=\"***********\" wyrdata='********'>"},
@@ -163,7 +163,7 @@ const MaskRow kMaskRows[] = {
      "<a" + std::string(300, 'x') + "=\"1\" pan=\"400000******0002\">"},
     {"AttributeOfAnotherName", "<a panel=\"ABCDEFGHIJKLMNOP\" pan=\"\"/>", "<a panel=\"ABCDEFGHIJKLMNOP\" pan=\"\"/>"},
     {"CdataContent", "<pan><![CDATA[" + kCard + "]]></pan>", "<pan><![CDATA[400000******0002]]></pan>"},
-    {"CdataTrack2", "<track2><![CDATA[" + kTrack2 + "]]></track2>",
+    {"CdataTrack2", "<track2><![CDATA[" + kSoapTrack2 + "]]></track2>",
      "<track2><![CDATA[400000******0002=********************]]></track2>"},
     {"CdataWhole", "<track1><![CDATA[B" + kCard + "^DOE/J^2512]]></track1>",
      "<track1><![CDATA[" + std::string(28, '*') + "]]></track1>"},
@@ -194,7 +194,7 @@ TEST(SoapTrafficMaskerTest, FragmentsHideCardNumbersWithoutTheirNames)
 {
     const std::pair<std::string, std::string> rows[] = {
         {"n>" + kCard + "</pan><b>12345678901</b>", "n>" + std::string(16, '*') + "</pan><b>12345678901</b>"},
-        {"<track2>" + kTrack2, "<track2>" + std::string(kTrack2.size(), '*')},
+        {"<track2>" + kSoapTrack2, "<track2>" + std::string(kSoapTrack2.size(), '*')},
         {"<a pan=\"40000000", "<a pan=\"********"},
         {"=2512101000000</track2><x", "=*************</track2><x"},
     };

@@ -70,18 +70,18 @@ struct MaskCase
     int writtenType;
 };
 
-const char* const kTrack1 = test_support::kTrack1WithName;
-const char* const kTrack2 = test_support::kTrack2Bare;
+using test_support::kTrack1WithName;
+using test_support::kTrack2Bare;
 const char* const kHash = "ABCDEF0123:0123456789";
 
 TEST_F(Transaction, ClientIdentifierAsWritten)
 {
     const MaskCase cases[] = {
-        {1, kTrack1, false, 0, kTrack1, 1},
-        {1, kTrack1, false, 3, "***********************************101?", 1},
+        {1, kTrack1WithName, false, 0, kTrack1WithName, 1},
+        {1, kTrack1WithName, false, 3, "***********************************101?", 1},
         {1, "ABCD", false, 3, "ABCD", 1},
-        {2, kTrack2, false, 0, kTrack2, 2},
-        {2, kTrack2, false, 3, "411111******1111=********************", 2},
+        {2, kTrack2Bare, false, 0, kTrack2Bare, 2},
+        {2, kTrack2Bare, false, 3, "411111******1111=********************", 2},
         {3, test_support::kShortTrack3, false, 3, "******************8=99", 3},
         {4, "2900000000017", false, 3, "2900000000017", 4},
         {5, test_support::kCardNumber, false, 0, test_support::kCardNumber, 5},
@@ -99,8 +99,8 @@ TEST_F(Transaction, ClientIdentifierAsWritten)
         // leaves alone is hidden as without one.
         {5, test_support::kCardNumber, true, 0, "mapped", 6},
         {5, test_support::kCardNumber, true, 3, "mapped", 6},
-        {2, kTrack2, true, 3, "mapped", 6},
-        {1, kTrack1, true, 3, "***********************************101?", 1},
+        {2, kTrack2Bare, true, 3, "mapped", 6},
+        {1, kTrack1WithName, true, 3, "***********************************101?", 1},
     };
     SI<loyalty::ICardMapper> mapper = host.Create<loyalty::ICardMapper>("CardMapper");
     mapper->AddPrefix("");

@@ -14,6 +14,9 @@ class ISerializible2Xml;
 // the new object holding one reference. May throw what the class throws.
 typedef Interface* (*Creator)(ISysObject* sysObject);
 
+// The factory's code for a type identifier registered twice.
+constexpr int kErrClassRegistered = -459;
+
 class IFactory : public Interface
 {
 public:
@@ -24,7 +27,8 @@ public:
     virtual int Init() = 0;
     // Releases shared objects and unloads the modules; 0 or a negative code.
     virtual int Shutdown() = 0;
-    // Registers creator under typeId; a negative code when typeId is taken.
+    // Registers creator under typeId; kErrClassRegistered when typeId is
+    // taken, another negative code on another failure.
     virtual int RegisterClass(const char* typeId, Creator creator) = 0;
     // 0, or a negative code when typeId is not registered.
     virtual int UnregisterClass(const char* typeId) = 0;

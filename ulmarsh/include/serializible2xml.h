@@ -2,6 +2,7 @@
 // properties.
 #pragma once
 
+#include "common/exception_boundary.h"
 #include "exception.h"
 #include "interface_impl.h"
 #include "property.h"
@@ -48,18 +49,19 @@ private:
     int Walk(IXml* node, Step step)
     {
         if (node == nullptr) return -1;
-        try {
+        const auto handlers = BoundaryHandlers{
+            [](const CException& e) { return e.GetCode() < 0 ? e.GetCode() : -1; },
+            [](const auto&...) { return -1; },
+        };
+        const auto walk = [&] {
             // Every property of a set is a CProperty: only CProperty adds one.
             for (IProperty* property : m_propertySet->GetProperties()) {
                 const int result = step(static_cast<CProperty*>(property));
                 if (result < 0) return result;
             }
             return 0;
-        } catch (const CException& e) {
-            return e.GetCode() < 0 ? e.GetCode() : -1;
-        } catch (...) {
-            return -1;
-        }
+        };
+        return AtExceptionBoundary<CException>(walk, handlers);
     }
 
     CPropertySetImpl* m_propertySet;

@@ -47,7 +47,7 @@ public:
             for (const std::string& typeId : m_repeated)
                 CLogMessage(log4cplus::Logger::getRoot(), LOG_ERR, __FILE__, __LINE__)
                     .Write("Тип %s повторяется в таблице классов модуля", typeId.c_str());
-            return kErrRepeatedClass;
+            return kErrClassRegistered;
         }
         int result = 0;
         for (const auto& entry : m_classes) {
@@ -76,9 +76,6 @@ protected:
     }
 
 private:
-    // The factory's code for a class registered twice.
-    static constexpr int kErrRepeatedClass = -459;
-
     std::map<std::string, Creator> m_classes;
     std::vector<std::string> m_repeated;
 };
