@@ -17,8 +17,9 @@ bool IsOwnUserOrRoot(uid_t owner);
 // for the log lines that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
-// Whether path names a directory that the effective user or root owns: the
-// entry itself (a link is not followed) and, for a link, the directory it
-// leads to. False, with *problem saying why, otherwise (also when path
-// cannot be read).
-bool IsOwnDirectory(const std::string& path, std::string* problem);
+// Why the entry info describes is not a file the kit may write into, or pack
+// and remove: "" for a regular file with a single link that the effective
+// user owns (or root, when rootToo); else "символическая ссылка (владелец
+// 65534, права 0777)", "не обычный файл (...)", "у файла несколько жёстких
+// ссылок (...)" or "принадлежит другому пользователю (...)".
+std::string WhyNotOwnFile(const struct stat& info, bool rootToo);
