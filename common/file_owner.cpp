@@ -18,16 +18,18 @@ std::string OwnerAndMode(const struct stat& info)
 }
 
 
-std::string WhyNotOwnFile(const struct stat& info, bool rootToo)
+bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo)
 {
-    const char* why = nullptr;
     if (S_ISLNK(info.st_mode))
-        why = "символическая ссылка";
+        *problem = "символическая ссылка";
     else if (!S_ISREG(info.st_mode))
-        why = "не обычный файл";
+        *problem = "не обычный файл";
     else if (info.st_nlink != 1)
-        why = "у файла несколько жёстких ссылок";
+        *problem = "у файла несколько жёстких ссылок";
     else if (rootToo ? !IsOwnUserOrRoot(info.st_uid) : info.st_uid != geteuid())
-        why = "принадлежит другому пользователю";
-    return why == nullptr ? std::string() : std::string(why) + " (" + OwnerAndMode(info) + ")";
+        *problem = "принадлежит другому пользователю";
+    else
+        return true;
+    *problem += " (" + OwnerAndMode(info) + ")";
+    return false;
 }

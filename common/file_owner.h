@@ -17,9 +17,11 @@ bool IsOwnUserOrRoot(uid_t owner);
 // for the log lines that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
-// Why the entry info describes is not a file the kit may write into, or pack
-// and remove: "" for a regular file with a single link that the effective
-// user owns (or root, when rootToo); else "символическая ссылка (владелец
-// 65534, права 0777)", "не обычный файл (...)", "у файла несколько жёстких
-// ссылок (...)" or "принадлежит другому пользователю (...)".
-std::string WhyNotOwnFile(const struct stat& info, bool rootToo);
+// Whether info, read from an open descriptor or from an entry whose link is
+// not followed, is a regular file with one link that the effective user (or
+// root, when rootToo) owns: one that no other user can have put in the kit's
+// way. False, with *problem saying why and naming the owner and mode
+// ("символическая ссылка (владелец 65534, права 0777)", "не обычный файл",
+// "у файла несколько жёстких ссылок", "принадлежит другому пользователю"),
+// otherwise.
+bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo = true);

@@ -96,8 +96,9 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     const int error = errno;
     if (fd >= 0) close(fd);
     close(directory);
-    *problem = known ? WhyNotOwnFile(info, true) : std::strerror(error);
-    return problem->empty();
+    if (known) return IsOwnRegularFile(info, problem);
+    *problem = std::strerror(error);
+    return false;
 }
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)

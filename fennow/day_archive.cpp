@@ -50,17 +50,17 @@ int CDayArchive::Begin(const std::string& replaced)
         return -1;
     }
     // Another user's archive may hold anything: its entries never reach ours.
-    const std::string why = old.fd >= 0 ? WhyNotOwnFile(info, false) : std::string();
-    if (!why.empty()) {
+    std::string why;
+    if (old.fd >= 0 && !IsOwnRegularFile(info, &why, false)) {
         QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s", m_path.c_str(),
                     why.c_str());
         close(old.fd);
         return -1;
     }
 
-    // A name nobody holds; a link planted there is never followed.
-    // Readable by the kit's user alone: the logs hold what the centre says
-    // of card holders.
+    // A name nobody holds (a link planted there is never followed), readable
+    // by the kit's user alone: the logs hold what the centre says of card
+    // holders.
     for (int attempt = 0; m_temp.fd < 0 && attempt < 100; ++attempt) {
         m_tempName = m_name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
         m_temp.fd = openat(m_directory, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -219,8 +219,8 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
             continue;
         }
         // Another user's file may be endless or sparse, and is theirs to keep.
-        const std::string why = WhyNotOwnFile(info, false);
-        if (!why.empty()) {
+        std::string why;
+        if (!IsOwnRegularFile(info, &why, false)) {
             QOR_LOG_WAR("Файл %s не упаковывается: %s", path.c_str(), why.c_str());
             continue;
         }
@@ -264,8 +264,8 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory)
         // Only the kit's own archives go; the finder looked by name.
         struct stat info;
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
-        const std::string why = WhyNotOwnFile(info, false);
-        if (!why.empty()) {
+        std::string why;
+        if (!IsOwnRegularFile(info, &why, false)) {
             QOR_LOG_WAR("Файл %s не удаляется: %s", path.c_str(), why.c_str());
             continue;
         }
