@@ -17,7 +17,6 @@ std::string OwnerAndMode(const struct stat& info)
     return text;
 }
 
-
 bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo)
 {
     if (S_ISLNK(info.st_mode))
