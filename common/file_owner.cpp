@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 bool IsOwnUserOrRoot(uid_t owner)
 {
@@ -19,25 +17,18 @@ std::string OwnerAndMode(const struct stat& info)
     return text;
 }
 
-bool IsOwnDirectory(const std::string& path, std::string* problem)
+bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo)
 {
-    struct stat entry;
-    struct stat target;
-    if (lstat(path.c_str(), &entry) != 0 || stat(path.c_str(), &target) != 0) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    if (!IsOwnUserOrRoot(entry.st_uid)) {
-        *problem = "принадлежит другому пользователю (" + OwnerAndMode(entry) + ")";
-        return false;
-    }
-    if (!S_ISDIR(target.st_mode)) {
-        *problem = "не директория (" + OwnerAndMode(target) + ")";
-        return false;
-    }
-    if (!IsOwnUserOrRoot(target.st_uid)) {
-        *problem = "принадлежит другому пользователю (" + OwnerAndMode(target) + ")";
-        return false;
-    }
-    return true;
+    if (S_ISLNK(info.st_mode))
+        *problem = "символическая ссылка";
+    else if (!S_ISREG(info.st_mode))
+        *problem = "не обычный файл";
+    else if (info.st_nlink != 1)
+        *problem = "у файла несколько жёстких ссылок";
+    else if (rootToo ? !IsOwnUserOrRoot(info.st_uid) : info.st_uid != geteuid())
+        *problem = "принадлежит другому пользователю";
+    else
+        return true;
+    *problem += " (" + OwnerAndMode(info) + ")";
+    return false;
 }

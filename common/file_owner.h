@@ -17,8 +17,11 @@ bool IsOwnUserOrRoot(uid_t owner);
 // for the log lines that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
-// Whether path names a directory that the effective user or root owns: the
-// entry itself (a link is not followed) and, for a link, the directory it
-// leads to. False, with *problem saying why, otherwise (also when path
-// cannot be read).
-bool IsOwnDirectory(const std::string& path, std::string* problem);
+// Whether info, read from an open descriptor or from an entry whose link is
+// not followed, is a regular file with one link that the effective user (or
+// root, when rootToo) owns: one that no other user can have put in the kit's
+// way. False, with *problem saying why and naming the owner and mode
+// ("символическая ссылка (владелец 65534, права 0777)", "не обычный файл",
+// "у файла несколько жёстких ссылок", "принадлежит другому пользователю"),
+// otherwise.
+bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo = true);

@@ -14,7 +14,7 @@
 
 #include "common/file_owner.h"
 #include "common/log_heard.h"
-#include "common/path_utils.h"
+#include "common/directory_walk.h"
 
 namespace {
 
@@ -68,45 +68,36 @@ public:
 
 bool PrepareLogFile(const std::string& path, std::string* problem)
 {
-    const std::string directory = DirectoryOf(path);
-    if (access(directory.c_str(), F_OK) != 0 && MakeDirectories(directory) != 0) {
-        *problem = "не удалось создать директорию " + directory + " (" + std::strerror(errno) + ")";
-        return false;
-    }
     std::string why;
-    if (!IsOwnDirectory(directory, &why)) {
-        *problem = "директория " + directory + " " + why;
+    const int directory = MakeOwnDirectory(DirectoryOf(path), 01777, &why);
+    if (directory < 0) {
+        *problem = "директория " + why;
         return false;
     }
-    // A new file is ours and, in a sticky directory, stays where it is until
-    // log4cplus opens it.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    // A new file is ours, readable by no one else (it holds what the centre
+    // says of a card holder) and, in a sticky directory, stays where it is
+    // until log4cplus opens it.
+    int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         close(fd);
+        close(directory);
         return true;
     }
     if (errno != EEXIST) {
         *problem = std::strerror(errno);
+        close(directory);
         return false;
     }
     // O_PATH reads the entry itself: a link, a FIFO, a file of any mode.
-    fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat info;
     const bool known = fd >= 0 && fstat(fd, &info) == 0;
     const int error = errno;
     if (fd >= 0) close(fd);
-    if (!known)
-        *problem = std::strerror(error);
-    else if (S_ISLNK(info.st_mode))
-        *problem = "символическая ссылка (" + OwnerAndMode(info) + ")";
-    else if (!S_ISREG(info.st_mode))
-        *problem = "не обычный файл (" + OwnerAndMode(info) + ")";
-    else if (info.st_nlink != 1)
-        *problem = "у файла несколько жёстких ссылок (" + OwnerAndMode(info) + ")";
-    else if (!IsOwnUserOrRoot(info.st_uid))
-        *problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
-    else
-        return true;
+    close(directory);
+    if (known) return IsOwnRegularFile(info, problem);
+    *problem = std::strerror(error);
     return false;
 }
 

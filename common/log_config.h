@@ -17,9 +17,10 @@
 // on the root logger names the file and why.
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
 
-// Makes path safe to hand to log4cplus: its directory (made, sticky, when
-// missing) must belong to the effective user or root; the file is created
-// (mode 0644, less the umask) without following a link when missing, and
-// otherwise must be a regular file with a single link that the effective
-// user or root owns. False, with *problem saying why, when it is not.
+// Makes path safe to hand to log4cplus: its directory is reached (and made,
+// sticky, when missing) by MakeOwnDirectory; the file is created there, on
+// the directory's descriptor, without following a link (mode 0600, less the
+// umask) when missing, and otherwise must be a regular file with a single
+// link that the effective user or root owns. False, with *problem saying
+// why, when it is not.
 bool PrepareLogFile(const std::string& path, std::string* problem);

@@ -1,22 +1,10 @@
 #include "common/path_utils.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// The mode whatever the umask, set on the directory just made: the parent may
-// be shared, and a link planted there in the meantime is not followed.
-void SetDirectoryMode(const std::string& directory, mode_t mode)
-{
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd == -1) return;
-    fchmod(fd, mode);
-    close(fd);
-}
-}  // namespace
+#include <cstring>
+
+#include "common/directory_walk.h"
 
 int StripLastPathComponent(char* path)
 {
@@ -63,19 +51,13 @@ int AppendPath(char* path, const char* name)
 
 int MakeDirectories(const std::string& path, mode_t mode)
 {
-    size_t slash = path.find('/');
-    for (;;) {
-        const size_t next = slash == std::string::npos ? std::string::npos : path.find('/', slash + 1);
-        const std::string prefix = path.substr(0, next);
-        if (mkdir(prefix.c_str(), mode & 0777) == 0) {
-            SetDirectoryMode(prefix, mode);
-        } else {
-            if (errno != EEXIST) return -1;
-            // Something is there already; only a directory lets the walk go on.
-            struct stat info;
-            if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return -1;
-        }
-        if (next == std::string::npos) return 0;
-        slash = next;
-    }
+    // A relative path's first component is not made on its own: it must exist.
+    const size_t slash = path.find('/');
+    const bool deeper = slash != std::string::npos && path.find_first_not_of('/', slash) != std::string::npos;
+    if (deeper && slash > 0 && access(path.substr(0, slash).c_str(), F_OK) != 0) return -1;
+    std::string problem;
+    const int fd = MakeOwnDirectory(path, mode, &problem);
+    if (fd < 0) return -1;
+    close(fd);
+    return 0;
 }

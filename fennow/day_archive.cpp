@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "_log_client.h"
+#include "common/file_owner.h"
+#include "file_finder.h"
 #include "zip_descriptor_file.h"
 
 namespace {
@@ -20,27 +22,16 @@ const size_t kMaxEntryName = 65536;
 // Sizes from here on need the zip64 form.
 const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
 
-std::string DirectoryOf(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The rename reaches the disk before the caller removes what it packed.
-bool SyncDirectory(const std::string& directory)
-{
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
-}
-
 }  // namespace
 
-CDayArchive::CDayArchive(const log4cplus::Logger& logger, const std::string& path)
-    : m_logger(logger), m_path(path), m_temp{-1, true}, m_zip(nullptr)
+CDayArchive::CDayArchive(const log4cplus::Logger& logger, int directory, const std::string& directoryPath,
+                         const std::string& name)
+    : m_logger(logger),
+      m_directory(directory),
+      m_name(name),
+      m_path(JoinPath(directoryPath, name)),
+      m_temp{-1, true},
+      m_zip(nullptr)
 {
 }
 
@@ -51,25 +42,35 @@ CDayArchive::~CDayArchive()
 
 int CDayArchive::Begin(const std::string& replaced)
 {
-    DescriptorFile old = {open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), false};
+    DescriptorFile old = {openat(m_directory, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), false};
     struct stat info;
-    if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && (fstat(old.fd, &info) != 0 || !S_ISREG(info.st_mode)))) {
+    if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && fstat(old.fd, &info) != 0)) {
         QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
         if (old.fd >= 0) close(old.fd);
         return -1;
     }
+    // Another user's archive may hold anything: its entries never reach ours.
+    std::string why;
+    if (old.fd >= 0 && !IsOwnRegularFile(info, &why, false)) {
+        QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s", m_path.c_str(),
+                    why.c_str());
+        close(old.fd);
+        return -1;
+    }
 
-    // A name nobody holds; a link planted there is never followed.
+    // A name nobody holds (a link planted there is never followed), readable
+    // by the kit's user alone: the logs hold what the centre says of card
+    // holders.
     for (int attempt = 0; m_temp.fd < 0 && attempt < 100; ++attempt) {
-        m_tempPath = m_path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        m_temp.fd = open(m_tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        m_tempName = m_name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        m_temp.fd = openat(m_directory, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_temp.fd < 0 && errno != EEXIST) break;
     }
     if (m_temp.fd < 0)
-        m_tempPath.clear();
+        m_tempName.clear();
     else {
         zlib_filefunc64_def functions = DescriptorFunctions(&m_temp);
-        m_zip = zipOpen2_64(m_tempPath.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+        m_zip = zipOpen2_64(m_tempName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     }
     if (m_zip == nullptr) {
         QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
@@ -201,14 +202,15 @@ int CDayArchive::Commit()
         Discard();
         return -1;
     }
-    if (rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+    if (renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) != 0) {
         QOR_LOG_ERR("Не удалось заменить файл архива %s", m_path.c_str());
         Discard();
         return -1;
     }
-    m_tempPath.clear();
+    m_tempName.clear();
     Discard();
-    if (!SyncDirectory(DirectoryOf(m_path))) {
+    // The rename reaches the disk before the caller removes what it packed.
+    if (fsync(m_directory) != 0) {
         QOR_LOG_ERR("Не удалось сохранить на диск файл архива %s", m_path.c_str());
         return -1;
     }
@@ -225,8 +227,8 @@ void CDayArchive::Discard()
         close(m_temp.fd);
         m_temp.fd = -1;
     }
-    if (!m_tempPath.empty()) {
-        unlink(m_tempPath.c_str());
-        m_tempPath.clear();
+    if (!m_tempName.empty()) {
+        unlinkat(m_directory, m_tempName.c_str(), 0);
+        m_tempName.clear();
     }
 }

@@ -14,13 +14,18 @@
 // day's archive unreadable. So the new content is written as a new file
 // beside the archive (created exclusively, flushed and synced) and renamed
 // over it only when complete; the old archive stays whole until then.
-// Log directories are open to everyone: the archive is opened without
-// following symbolic links, and a name taken by anything but a regular file
-// is left alone. Every failure is logged on the given logger.
+// Log directories are open to everyone: everything is done on the checked
+// directory's descriptor, never following a link; the archive is carried
+// over only when it is a regular file of the kit's own user, and the new
+// copy is readable by that user alone. Every failure is logged on the given
+// logger.
 class CDayArchive
 {
 public:
-    CDayArchive(const log4cplus::Logger& logger, const std::string& path);
+    // The archive name in the directory open on directory (kept open by the
+    // caller while this lives); directoryPath names it in the log.
+    CDayArchive(const log4cplus::Logger& logger, int directory, const std::string& directoryPath,
+                const std::string& name);
     // An unfinished new copy is removed; the archive stays as it was.
     ~CDayArchive();
     CDayArchive(const CDayArchive&) = delete;
@@ -29,8 +34,9 @@ public:
     // Starts the new copy with every entry of the present archive (none when
     // there is no archive yet) except those named replaced, copied without
     // recompression. Returns 0, or -1 when the archive's name is taken by
-    // something other than a regular file, the archive cannot be read or the
-    // copy cannot be written.
+    // anything but a regular file of the kit's own user with one link (an
+    // ERR line says why), the archive cannot be read or the copy cannot be
+    // written.
     int Begin(const std::string& replaced);
     // Deflates (level 9) the rest of the file open on fd as the entry name;
     // sourcePath names it in the log. Returns 0 once the whole file is read
@@ -50,8 +56,10 @@ private:
     void Discard();
 
     log4cplus::Logger m_logger;
+    int m_directory;
+    std::string m_name;
     std::string m_path;
-    std::string m_tempPath;
+    std::string m_tempName;
     DescriptorFile m_temp;
     zipFile m_zip;
 };

@@ -9,6 +9,8 @@
 
 #include "_log_client.h"
 #include "file_finder.h"
+#include "common/directory_walk.h"
+#include "common/file_owner.h"
 #include "common/path_utils.h"
 #include "day_archive.h"
 
@@ -51,28 +53,24 @@ CFileFinder FileSearch(const std::string& directory, const char* mask, int minAg
     return finder;
 }
 
-// "%02d%02d%02d.zip" of the local day of when, beside the file path.
-std::string ArchivePathFor(const std::string& path, time_t when)
+// "%02d%02d%02d.zip" of the local day of when.
+std::string ArchiveNameFor(time_t when)
 {
     struct tm day = {};
     localtime_r(&when, &day);
     char name[32];
     std::snprintf(name, sizeof name, "%02d%02d%02d.zip", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.resize(path.size() + sizeof name + 2, '\0');
-    StripLastPathComponent(buffer.data());
-    AppendPath(buffer.data(), name);
-    return buffer.data();
+    return name;
 }
 
-// The file at path is still the one packed, as it was when packed: removing
-// it loses nothing.
-bool UnchangedSincePacked(const std::string& path, int fd, const struct stat& packed)
+// The file name names in the directory open on dirFd is still the one
+// packed, as it was when packed: removing it loses nothing.
+bool UnchangedSincePacked(int dirFd, const std::string& name, int fd, const struct stat& packed)
 {
     struct stat now;
     struct stat named;
-    return fstat(fd, &now) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == packed.st_dev &&
-           named.st_ino == packed.st_ino && now.st_size == packed.st_size &&
+    return fstat(fd, &now) == 0 && fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == packed.st_dev && named.st_ino == packed.st_ino && now.st_size == packed.st_size &&
            now.st_mtim.tv_sec == packed.st_mtim.tv_sec && now.st_mtim.tv_nsec == packed.st_mtim.tv_nsec;
 }
 
@@ -166,18 +164,23 @@ int CFennow::ProcessLogFiles(const ulmarsh::CDateTime& now)
 int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now)
 {
     QOR_TRACE(trace, "Обработка файлов %s", directory.c_str());
+    std::string problem;
+    CDescriptor dir(OpenOwnDirectory(directory, &problem));
+    if (dir.Get() < 0) {
+        QOR_LOG_ERR("Ошибка при поиске log-файлов %s: директория %s", directory.c_str(), problem.c_str());
+        return -1;
+    }
     // Another process of the kit may tidy the same directory; archives are
     // replaced whole, so two runs at once would lose each other's entries.
-    CDescriptor lock(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (lock.Get() >= 0 && flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (flock(dir.Get(), LOCK_EX | LOCK_NB) != 0) {
         QOR_LOG_INF("Каталог %s обрабатывается другим процессом", directory.c_str());
         return 0;
     }
     std::vector<std::string> files;
     const int found = FindOldLogFiles(directory, now, files);
     if (found < 0) return found;
-    if (!files.empty()) PackFiles(files, now);
-    return DeleteOldArchives(directory);
+    if (!files.empty()) PackFiles(dir.Get(), directory, files, now);
+    return DeleteOldArchives(dir.Get(), directory);
 }
 
 int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
@@ -190,7 +193,7 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
     const CFileFinder finder =
         FileSearch(directory, "*.*.log", static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
     std::string error;
-    if (finder.Find(files, &error) < 0 || !PrefixPaths(directory, files)) {
+    if (finder.Find(files, &error) < 0) {
         QOR_LOG_ERR("Ошибка при поиске log-файлов %s", directory.c_str());
         trace.SetStatus(-1, "%s", error.c_str());
         return -1;
@@ -199,55 +202,75 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
     return 0;
 }
 
-void CFennow::PackFiles(const std::vector<std::string>& files, const ulmarsh::CDateTime& now)
+void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
+                        const ulmarsh::CDateTime& now)
 {
     QOR_TRACE(trace, "Упаковка файлов");
     const time_t busyAfter = now.ToTimeT() - kBusySeconds;
-    for (const std::string& path : files) {
-        // The directory is open to everyone: only a regular file, never
-        // through a link, and the descriptor is what gets checked and read.
-        CDescriptor source(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const time_t today = ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToTimeT();
+    for (const std::string& name : files) {
+        const std::string path = JoinPath(directory, name);
+        // The directory is open to everyone: never through a link, and the
+        // descriptor is what gets checked and read.
+        CDescriptor source(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info;
-        if (source.Get() < 0 || fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (source.Get() < 0 || fstat(source.Get(), &info) != 0) {
             QOR_LOG_ERR("Не удалось открыть исходный файл %s", path.c_str());
             continue;
         }
+        // Another user's file may be endless or sparse, and is theirs to keep.
+        std::string why;
+        if (!IsOwnRegularFile(info, &why, false)) {
+            QOR_LOG_WAR("Файл %s не упаковывается: %s", path.c_str(), why.c_str());
+            continue;
+        }
+        if (info.st_mtime >= today) continue;  // written again since it was found
         if (info.st_mtime > busyAfter) {
             QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", path.c_str());
             continue;
         }
-        if (PackFile(source.Get(), info, path, ArchivePathFor(path, info.st_mtime)) != 0) continue;
-        if (UnchangedSincePacked(path, source.Get(), info))
-            unlink(path.c_str());
+        if (PackFile(dirFd, directory, source.Get(), info, path, ArchiveNameFor(info.st_mtime)) != 0) continue;
+        if (UnchangedSincePacked(dirFd, name, source.Get(), info))
+            unlinkat(dirFd, name.c_str(), 0);
         else
             QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно", path.c_str());
     }
 }
 
-int CFennow::PackFile(int fd, const struct stat& info, const std::string& source, const std::string& archive)
+int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info,
+                      const std::string& source, const std::string& archive)
 {
-    QOR_TRACE(trace, "Упаковка файла %s -> %s", source.c_str(), archive.c_str());
+    QOR_TRACE(trace, "Упаковка файла %s -> %s", source.c_str(), JoinPath(directory, archive).c_str());
     const std::string name = GetFileName(source.c_str());
-    CDayArchive day(GetLogger(), archive);
+    CDayArchive day(GetLogger(), dirFd, directory, archive);
     const bool zip64 = info.st_size >= static_cast<off_t>(0xFFFFFFFFu);
     return day.Begin(name) == 0 && day.AddFile(fd, source, name, zip64) == 0 && day.Commit() == 0 ? 0 : -1;
 }
 
-int CFennow::DeleteOldArchives(const std::string& directory)
+int CFennow::DeleteOldArchives(int dirFd, const std::string& directory)
 {
     QOR_TRACE(trace, "Удаление старых архивов");
     const int days = m_archAliveTime;
-    const CFileFinder finder =
-        FileSearch(directory, "*.zip", days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay);
+    const int lifetime = days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay;
+    const CFileFinder finder = FileSearch(directory, "*.zip", lifetime);
     std::vector<std::string> archives;
     if (finder.Find(archives) < 0) {
         QOR_LOG_ERR("Ошибка поиска файлов");
         return -1;
     }
+    const time_t bornBefore = time(nullptr) - lifetime;
     for (const std::string& name : archives) {
         const std::string path = JoinPath(directory, name);
+        // Only the kit's own archives go; the finder looked by name.
+        struct stat info;
+        if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
+        std::string why;
+        if (!IsOwnRegularFile(info, &why, false)) {
+            QOR_LOG_WAR("Файл %s не удаляется: %s", path.c_str(), why.c_str());
+            continue;
+        }
         QOR_LOG_INF("Удаление старого файла %s", path.c_str());
-        unlink(path.c_str());
+        unlinkat(dirFd, name.c_str(), 0);
     }
     return 0;
 }

@@ -18,7 +18,9 @@
 // the registered directories last modified before today into the zip archive
 // of its day ("%02d%02d%02d.zip" beside it), removes what it packed, and
 // deletes archives older than the archive lifetime. It runs once at start and
-// then whenever a full hour has passed.
+// then whenever a full hour has passed. Log directories are shared: each is
+// reached by OpenOwnDirectory, and only the kit's own files in it are read,
+// packed or removed; anything else stays, with a WAR line naming it.
 class CFennow : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IFennow>
 {
 public:
@@ -46,14 +48,20 @@ private:
     static int Worker(void* context, const std::atomic<bool>& stop);
 
     int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
-    // Full paths of the "*.*.log" files of directory modified before the day
-    // of now began. Returns 0, or -1 when the directory cannot be searched.
+    // Names of the "*.*.log" files of directory modified before the day of
+    // now began. Returns 0, or -1 when the directory cannot be searched.
     int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now, std::vector<std::string>& files);
-    void PackFiles(const std::vector<std::string>& files, const ulmarsh::CDateTime& now);
-    // Packs the regular file open on fd (source names it) into archive.
-    // Returns 0 when the archive holds it, else -1 (logged).
-    int PackFile(int fd, const struct stat& info, const std::string& source, const std::string& archive);
-    int DeleteOldArchives(const std::string& directory);
+    // Packs and removes the files named, in the directory open on dirFd
+    // (directory names it in the log): only regular files of the kit's own
+    // user with one link, each checked on its open descriptor.
+    void PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
+                   const ulmarsh::CDateTime& now);
+    // Packs the regular file open on fd (source names it) into the archive
+    // named archive in the directory open on dirFd. Returns 0 when the archive
+    // holds it, else -1 (logged).
+    int PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info, const std::string& source,
+                 const std::string& archive);
+    int DeleteOldArchives(int dirFd, const std::string& directory);
 
     std::atomic<int> m_archAliveTime;
     system_api::CThread m_worker;

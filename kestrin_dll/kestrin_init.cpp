@@ -1,5 +1,6 @@
 // CKestrin: Init and UnInit, their steps and undo steps.
 #include <log4cplus/helpers/property.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <exception>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "_log_client.h"
-#include "common/file_owner.h"
+#include "common/directory_walk.h"
 #include "common/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"
@@ -165,12 +166,13 @@ void CKestrin::InitProfile()
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
     // Top down, each checked before anything is made inside it.
     for (const std::string& directory : ProfileChain(profile, path)) {
-        if (MakeDirectories(directory, kProfileDirectoryMode) != 0)
-            Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
         std::string problem;
-        if (IsOwnDirectory(directory, &problem)) continue;
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__)
-            .Write("Директория профиля %s %s", directory.c_str(), problem.c_str());
+        const int fd = MakeOwnDirectory(directory, kProfileDirectoryMode, &problem);
+        if (fd >= 0) {
+            close(fd);
+            continue;
+        }
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Директория профиля %s", problem.c_str());
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
     }
     SetEnvVar("profile", path.c_str());

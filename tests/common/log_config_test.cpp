@@ -137,4 +137,19 @@ TEST(LogFiles, MissingDirectoryIsMadeSticky)
     ASSERT_EQ(0, lstat((dir / "new/logs/x.log").c_str(), &info));
     EXPECT_TRUE(S_ISREG(info.st_mode));
 }
+
+// The logs hold what the centre says of card holders: a log file the kit
+// makes is its user's alone, whatever the umask lets through.
+TEST(LogFiles, NewFileIsReadableByItsUserAlone)
+{
+    CTempDir dir;
+    const mode_t oldMask = umask(022);
+    std::string problem;
+    const bool prepared = PrepareLogFile(dir / "x.log", &problem);
+    umask(oldMask);
+    ASSERT_TRUE(prepared) << problem;
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir / "x.log").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+}
 }  // namespace

@@ -1,6 +1,7 @@
 // Another local user against the kit run by root: "nobody" tries to make the
 // kit write through a link planted for its log, and to hand it a terminal
-// tree of their own with an open database. Neither works: the kit's shared
+// tree of their own with an open database, or to lead the kit's first start
+// through a link in a directory of their own. None works: the kit's shared
 // directories are sticky, and where an older kit left them open the kit
 // refuses what is not its own, touches no victim file and loses nothing.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "KitWorld.h"
+#include "common/path_utils.h"
 #include "support/AsNobody.h"
 
 namespace e2e_test {
@@ -155,6 +157,44 @@ TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)
     ASSERT_EQ(0, back.status) << back.output;
     EXPECT_EQ("init: result 0", back.Line("init:"));
     EXPECT_FALSE(back.Line("row " + id + ":").empty()) << back.output;
+}
+
+// Before the terminal's first start, another user makes its partner's
+// directory and in it a link where the location's directory goes: the kit's
+// first start must neither make the terminal's directories nor its log file
+// through it.
+TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
+{
+    std::ofstream(settings + "/kit_host.logconf")
+        << "log4cplus.rootLogger=INFO, FILE, KEPT\n"
+           "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+           "log4cplus.appender.FILE.File=${ProfilePath}1/shop1/7/log/host.log\n"
+           "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
+           "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
+           "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
+    ASSERT_EQ(0, MakeDirectories(Data()));
+    test_support::CTempDir elsewhere;
+    const std::string partner = Data() + "/1";
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  return mkdir(partner.c_str(), 0755) == 0 &&
+                                 symlink(elsewhere.Path().c_str(), (partner + "/shop1").c_str()) == 0
+                             ? 0
+                             : 1;
+              }));
+
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+    const std::string owner =
+        "принадлежит другому пользователю (владелец " + std::to_string(getpwnam("nobody")->pw_uid) + ", права 0755)";
+    const std::string kept = ReadFile(Data() + "/kept.log");
+    EXPECT_NE(std::string::npos,
+              kept.find("Файл журнала " + partner + "/shop1/7/log/host.log не используется: директория " + partner +
+                        " " + owner))
+        << kept;
+    EXPECT_NE(std::string::npos, kept.find("Директория профиля " + partner + " " + owner)) << kept;
 }
 
 }  // namespace

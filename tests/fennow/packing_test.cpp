@@ -1,5 +1,7 @@
 // Archiving runs over real log files with chosen times; every archive is read
 // back by Python's zipfile.
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "archive_check.h"
 #include "fennow.h"
 #include "log_levels.h"
+#include "support/AsNobody.h"
 #include "support/FakeFactory.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -24,9 +30,11 @@ using fennow_test::ListDirectory;
 using fennow_test::LocalMidnight;
 using fennow_test::ReadZip;
 using fennow_test::SetModifyTime;
+using test_support::CanBecomeNobody;
 using test_support::CFakeFactory;
 using test_support::CLogCapture;
 using test_support::CTempDir;
+using test_support::RunAsNobody;
 using ulmarsh::SI;
 
 namespace {
@@ -234,5 +242,175 @@ TEST_F(PackingWriteFailure, LeavesTheSourceAndTheEarlierArchiveWhole)
     EXPECT_EQ((Entries{{"app.first.log", "first"}, {"app.big.log", big}}), Archive(yesterday).entries);
     EXPECT_EQ((Names{DayArchiveName(yesterday)}), ListDirectory(logs.Path()));
 }
+
+// Another local user plants things where the kit packs and removes logs: in
+// its log directory, and as its second directory. Each is left as it was
+// (and never read: a sparse or growing file would hold the run), while a day
+// of the kit's own logs is still packed, into an archive of the kit's user
+// alone.
+class PackingAmongOthers;
+
+const char kSparseLog[] = "big.x.log";
+
+// What a case planted: the paths that must stay as they are, and the text of
+// the line that names what was refused.
+struct PlantedFiles
+{
+    std::vector<std::string> watched;
+    std::string line;
+};
+
+struct Planted
+{
+    const char* name;
+    std::function<PlantedFiles(PackingAmongOthers& test)> plant;
+    int level;  // of the line
+    bool needsRoot;
+};
+
+void PrintTo(const Planted& planted, std::ostream* out)
+{
+    *out << planted.name;
+}
+
+class PackingAmongOthers : public Packing, public ::testing::WithParamInterface<Planted>
+{
+public:
+    void SetUp() override
+    {
+        Packing::SetUp();
+        // Open to all, as the kit's log directories are; the other user must
+        // reach them through the temporary directories.
+        for (const CTempDir* dir : {&logs, &shared, &victim}) ASSERT_EQ(0, chmod(dir->Path().c_str(), 01777));
+    }
+    void TearDown() override
+    {
+        // Not for the test's log keeper to copy, all 4 GiB of it.
+        unlink((logs / kSparseLog).c_str());
+        Packing::TearDown();
+    }
+
+    // What lstat says of path: owner, mode, size, blocks and time.
+    static std::string StatOf(const std::string& path)
+    {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) return "<missing>";
+        return std::to_string(info.st_uid) + " " + std::to_string(info.st_mode) + " " + std::to_string(info.st_size) +
+               " " + std::to_string(info.st_blocks) + " " + std::to_string(info.st_mtime);
+    }
+
+    // A root-owned 0600 file that is not the kit's log.
+    std::string Secret(const std::string& path, time_t modified)
+    {
+        std::ofstream(path) << "root's own";
+        EXPECT_EQ(0, chmod(path.c_str(), 0600));
+        EXPECT_TRUE(SetModifyTime(path, modified));
+        return path;
+    }
+
+    std::string Nobody() const { return std::to_string(getpwnam("nobody")->pw_uid); }
+
+    using Packing::dayBefore;
+    using Packing::fennow;
+    using Packing::Log;
+    using Packing::logs;
+    using Packing::now;
+    using Packing::RunAt;
+    using Packing::yesterday;
+    CTempDir shared;  // where the kit's second directory lies
+    CTempDir victim;  // elsewhere
+};
+
+TEST_P(PackingAmongOthers, LeavesWhatIsNotItsOwnAndPacksItsOwn)
+{
+    const Planted& row = GetParam();
+    if (row.needsRoot && !CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const PlantedFiles planted = row.plant(*this);
+    std::map<std::string, std::string> before;
+    for (const std::string& path : planted.watched) before[path] = StatOf(path);
+    Log("app.old.log", "older", dayBefore);
+    log.Clear();
+
+    RunAt(now);
+
+    for (const std::string& path : planted.watched) EXPECT_EQ(before[path], StatOf(path)) << path;
+    EXPECT_EQ(1, log.Count(planted.line, row.level)) << log.All();
+    // Packed (the archive's content is read back by the tests above).
+    EXPECT_FALSE(access((logs / "app.old.log").c_str(), F_OK) == 0);
+    struct stat archive;
+    ASSERT_EQ(0, lstat((logs / DayArchiveName(dayBefore)).c_str(), &archive));
+    EXPECT_EQ(0600u, archive.st_mode & 07777);
+    EXPECT_EQ(geteuid(), archive.st_uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fennow, PackingAmongOthers,
+    ::testing::Values(Planted{"SparseLogOfAnotherUser",
+                              [](PackingAmongOthers& test) {
+                                  const std::string big = test.logs / kSparseLog;
+                                  EXPECT_EQ(0, RunAsNobody([&] {
+                                                const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                                const bool made = fd >= 0 && ftruncate(fd, off_t{4} << 30) == 0;
+                                                if (fd >= 0) close(fd);
+                                                return made && SetModifyTime(big, test.dayBefore) ? 0 : 1;
+                                            }));
+                                  return PlantedFiles{
+                                      {big},
+                                      "Файл " + big + " не упаковывается: принадлежит другому пользователю (владелец " +
+                                          test.Nobody() + ", права 0644)"};
+                              },
+                              ulmarsh::LOG_WAR, true},
+                      Planted{"HardLinkToAnotherFile",
+                              [](PackingAmongOthers& test) {
+                                  const std::string secret = test.Secret(test.victim / "secret", test.dayBefore);
+                                  const std::string linked = test.logs / "app.secret.log";
+                                  EXPECT_EQ(0, link(secret.c_str(), linked.c_str()));
+                                  return PlantedFiles{
+                                      {secret, linked},
+                                      "Файл " + linked + " не упаковывается: у файла несколько жёстких ссылок ("};
+                              },
+                              ulmarsh::LOG_WAR, false},
+                      // A real archive of that day, with an entry that climbs out of the
+                      // directory it is unpacked in, made another user's.
+                      Planted{"DayArchiveOfAnotherUser",
+                              [](PackingAmongOthers& test) {
+                                  const std::string day = test.logs / DayArchiveName(test.yesterday);
+                                  test.Log("x.y.log", "* * * * * root /tmp/x", test.yesterday);
+                                  EXPECT_EQ(0, test.RunAt(test.now));
+                                  EXPECT_EQ(0, chown(day.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+                                  const std::string own = test.Log("app.core.log", "own", test.yesterday);
+                                  return PlantedFiles{{day, own},
+                                                      "Файл архива " + day +
+                                                          " не используется, файлы этого дня не упаковываются: "
+                                                          "принадлежит другому пользователю (владелец " +
+                                                          test.Nobody()};
+                              },
+                              ulmarsh::LOG_ERR, true},
+                      Planted{"LinkAsTheSecondDirectory",
+                              [](PackingAmongOthers& test) {
+                                  const std::string second = test.shared / "log";
+                                  EXPECT_EQ(0, RunAsNobody([&] {
+                                                return symlink(test.victim.Path().c_str(), second.c_str());
+                                            }));
+                                  EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
+                                  return PlantedFiles{{test.Secret(test.victim / "app.secret.log", test.dayBefore),
+                                                       test.Secret(test.victim / "old.zip", test.now - 100 * 86400)},
+                                                      "Ошибка при поиске log-файлов " + second + ": директория " +
+                                                          second + " символическая ссылка (владелец " + test.Nobody()};
+                              },
+                              ulmarsh::LOG_ERR, true},
+                      Planted{"AnotherUsersSecondDirectory",
+                              [](PackingAmongOthers& test) {
+                                  const std::string second = test.shared / "log";
+                                  EXPECT_EQ(0, RunAsNobody([&] { return mkdir(second.c_str(), 0755); }));
+                                  EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
+                                  return PlantedFiles{{test.Secret(second + "/app.secret.log", test.dayBefore),
+                                                       test.Secret(second + "/old.zip", test.now - 100 * 86400)},
+                                                      "Ошибка при поиске log-файлов " + second + ": директория " +
+                                                          second + " принадлежит другому пользователю (владелец " +
+                                                          test.Nobody() + ", права 0755)"};
+                              },
+                              ulmarsh::LOG_ERR, true}),
+    [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 }  // namespace

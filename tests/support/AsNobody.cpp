@@ -12,7 +12,7 @@ bool CanBecomeNobody()
     return geteuid() == 0 && getpwnam("nobody") != nullptr;
 }
 
-int RunAsNobody(const std::function<int()>& action)
+pid_t StartAsNobody(const std::function<int()>& action)
 {
     // Looked up before the fork: the name service may hold locks of other threads.
     const struct passwd* nobody = getpwnam("nobody");
@@ -20,11 +20,17 @@ int RunAsNobody(const std::function<int()>& action)
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
     const pid_t child = fork();
-    if (child < 0) return -1;
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() != uid) _exit(255);
         _exit(action() & 0xff);
     }
+    return child < 0 ? -1 : child;
+}
+
+int RunAsNobody(const std::function<int()>& action)
+{
+    const pid_t child = StartAsNobody(action);
+    if (child < 0) return -1;
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     const int code = WEXITSTATUS(status);

@@ -2,6 +2,8 @@
 // to "nobody" and tries what such a user could try against the kit's files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace test_support {
@@ -14,5 +16,10 @@ bool CanBecomeNobody();
 // (no supplementary groups) and returns its result (0-255) as the child's
 // exit status; -1 when the child could not drop or did not exit normally.
 int RunAsNobody(const std::function<int()>& action);
+
+// Starts action as RunAsNobody does, without waiting: the child's process
+// id, or -1. The caller ends the child when it runs on and reaps it
+// (waitpid); a child that could not drop exits with 255.
+pid_t StartAsNobody(const std::function<int()>& action);
 
 }  // namespace test_support
