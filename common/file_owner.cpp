@@ -19,6 +19,22 @@ std::string OwnerAndMode(const struct stat& info)
     return text;
 }
 
+bool IsOwnRegularFile(const struct stat& info, std::string* problem)
+{
+    if (S_ISLNK(info.st_mode))
+        *problem = "символическая ссылка";
+    else if (!S_ISREG(info.st_mode))
+        *problem = "не обычный файл";
+    else if (info.st_nlink != 1)
+        *problem = "у файла несколько жёстких ссылок";
+    else if (!IsOwnUserOrRoot(info.st_uid))
+        *problem = "принадлежит другому пользователю";
+    else
+        return true;
+    *problem += " (" + OwnerAndMode(info) + ")";
+    return false;
+}
+
 bool IsOwnDirectory(const std::string& path, std::string* problem)
 {
     struct stat entry;

@@ -17,6 +17,12 @@ bool IsOwnUserOrRoot(uid_t owner);
 // for the log lines that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
+// Whether info, read from an open descriptor or from an entry whose link is
+// not followed, is a regular file with one link that the effective user or
+// root owns: one that no other user can have put in the kit's way. False,
+// with *problem saying why and naming the owner and mode, otherwise.
+bool IsOwnRegularFile(const struct stat& info, std::string* problem);
+
 // Whether path names a directory that the effective user or root owns: the
 // entry itself (a link is not followed) and, for a link, the directory it
 // leads to. False, with *problem saying why, otherwise (also when path

@@ -95,18 +95,8 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     const bool known = fd >= 0 && fstat(fd, &info) == 0;
     const int error = errno;
     if (fd >= 0) close(fd);
-    if (!known)
-        *problem = std::strerror(error);
-    else if (S_ISLNK(info.st_mode))
-        *problem = "символическая ссылка (" + OwnerAndMode(info) + ")";
-    else if (!S_ISREG(info.st_mode))
-        *problem = "не обычный файл (" + OwnerAndMode(info) + ")";
-    else if (info.st_nlink != 1)
-        *problem = "у файла несколько жёстких ссылок (" + OwnerAndMode(info) + ")";
-    else if (!IsOwnUserOrRoot(info.st_uid))
-        *problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
-    else
-        return true;
+    if (known) return IsOwnRegularFile(info, problem);
+    *problem = std::strerror(error);
     return false;
 }
 
