@@ -49,20 +49,16 @@ CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
 CZipArchive::CZipArchive(const std::string& name, const std::string& base)
     : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string())
 {
-    int mode = APPEND_STATUS_ADDINZIP;
-    m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (m_file.fd < 0 && errno == ENOENT) {
-        mode = APPEND_STATUS_CREATE;
-        m_file.fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    }
-    struct stat info;
-    if (m_file.fd >= 0 && IsRegular(m_file.fd, &info)) {
-        zlib_filefunc64_def functions = DescriptorFunctions(&m_file);
-        m_zip = zipOpen2_64(name.c_str(), mode, nullptr, &functions);
-    }
+    // Made new, never reused: the current directory may be open to others,
+    // and a file someone else prepared there would get the kit's logs.
+    m_file.fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string failed = "Failed on open archive file : " + name;
+    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + std::strerror(errno) + ")");
+    zlib_filefunc64_def functions = DescriptorFunctions(&m_file);
+    m_zip = zipOpen2_64(name.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     if (m_zip == nullptr) {
         Close();
-        throw std::runtime_error("Failed on open archive file : " + name);
+        throw std::runtime_error(failed);
     }
 }
 

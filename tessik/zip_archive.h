@@ -49,10 +49,10 @@ public:
         Record m_record;
     };
 
-    // Adds to the archive name when it exists, else creates it; the name is
-    // opened without following a link and must be a regular file. base is
-    // the directory entry names are relative to. Throws std::runtime_error
-    // "Failed on open archive file : " + name.
+    // Creates the archive name (mode 0600); a name already taken, by a file
+    // or a link, is left as it is. base is the directory entry names are
+    // relative to. Throws std::runtime_error "Failed on open archive file : "
+    // + name, followed by the system's reason when the name is taken.
     CZipArchive(const std::string& name, const std::string& base);
     // Closes the archive: the entries written so far stay readable.
     ~CZipArchive();

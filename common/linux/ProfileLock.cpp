@@ -4,17 +4,24 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "common/file_owner.h"
+
 namespace {
 const char kLockFileName[] = "this_profile_locked";
 // Each retry means another process removed the file between our open and our
-// lock; a handful of them is already unlikely.
+// lock, or root removed another user's file; a handful of them is already
+// unlikely.
 const int kMaxAttempts = 100;
+// OpenLockFile's answer when it removed an entry and the open is to be tried
+// again.
+const int kRetry = -2;
 
 std::string ErrorText(int error)
 {
@@ -27,12 +34,52 @@ void LogError(const std::string& text)
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
 }
 
-// True when path still names the open file fd.
+// True when path itself (not a link's target) still names the open file fd.
 bool PathNamesFile(int fd, const std::string& path)
 {
     struct stat opened, named;
-    if (fstat(fd, &opened) != 0 || stat(path.c_str(), &named) != 0) return false;
+    if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the lock file at path, making it when missing: a descriptor only for
+// a regular file with one link of the effective user's or root's, so that
+// no other user can rename it away while it is locked (the directory is
+// sticky) and the fchmod never reaches a file it leads to. Root removes one
+// of another user's, and kRetry says to open again; anything else is logged
+// and gives -1.
+int OpenLockFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int openError = errno;
+    struct stat info = {};
+    const bool known = fd >= 0 ? fstat(fd, &info) == 0 : lstat(path.c_str(), &info) == 0;
+    std::string problem;
+    if (!known) {
+        problem = ErrorText(fd >= 0 ? errno : openError);
+    } else if (IsOwnRegularFile(info, &problem)) {
+        if (fd >= 0) return fd;
+        problem = ErrorText(openError);  // ours or root's, yet not writable for us
+    }
+    if (fd >= 0) close(fd);
+    if (known && geteuid() == 0 && !IsOwnUserOrRoot(info.st_uid) && (unlink(path.c_str()) == 0 || errno == ENOENT)) {
+        LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
+                       "Файл блокировки профиля " + path + " другого пользователя удалён (" + OwnerAndMode(info) + ")");
+        return kRetry;
+    }
+    LogError("error on open lock file : " + path + "(" + problem + ")");
+    return -1;
+}
+
+// ", блокировку держит процесс N": the process whose lock refused ours, when
+// the system can name it (not one of another PID namespace).
+std::string HolderText(int fd)
+{
+    struct flock holder = {};
+    holder.l_type = F_WRLCK;
+    holder.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return "";
+    return ", блокировку держит процесс " + std::to_string(holder.l_pid);
 }
 }  // namespace
 
@@ -56,17 +103,16 @@ bool CProfileLock::Lock(const char* directory)
     path += kLockFileName;
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        // The profile directory may be shared: never follow a planted link.
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd == -1) {
-            LogError("error on open lock file : " + path + "(" + ErrorText(errno) + ")");
-            return false;
-        }
-        // Writable for every user whatever the umask; set on the file we opened.
+        const int fd = OpenLockFile(path);
+        if (fd == kRetry) continue;
+        if (fd < 0) return false;
+        // Writable for every user whatever the umask, so that a file root made
+        // serves the terminal's own user too; set on the file we checked.
         fchmod(fd, 0666);
 
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            LogError("error on lock file : " + path + "(" + ErrorText(errno) + ")");
+            const std::string error = ErrorText(errno);
+            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(fd));
             if (close(fd) != 0) LogError("error on close file (" + ErrorText(errno) + ")");
             return false;
         }

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "common/linux/ProfileLock.h"
@@ -68,6 +71,7 @@ public:
         return read(m_toParent[0], &answer, 1) == 1 ? answer : 0;
     }
     void Ask(char command) { Send(m_toChild[1], command); }
+    pid_t Pid() const { return m_pid; }
 
 private:
     static void Send(int fd, char c)
@@ -124,7 +128,9 @@ TEST(ProfileLock, HeldByAnotherProcess)
     EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
     const std::vector<std::string> errors = capture.TextsAt(kErr);
     ASSERT_EQ(1u, errors.size());
-    EXPECT_EQ("error on lock file : " + file + "(" + strerror(EAGAIN) + ")", errors[0]);
+    EXPECT_EQ("error on lock file : " + file + "(" + strerror(EAGAIN) + "), блокировку держит процесс " +
+                  std::to_string(holder.Pid()),
+              errors[0]);
     lock.Unlock();  // holds nothing: must not remove the other process's file
     EXPECT_TRUE(Exists(file));
 
@@ -172,6 +178,135 @@ TEST(ProfileLock, PlantedLinkIsNotFollowed)
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(0u, errors[0].find("error on open lock file : "));
 }
+uid_t NobodyId()
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 0;
+}
+
+// Something another user, or the kit's own, put where the lock file goes,
+// leading to the file victim.
+struct Planted
+{
+    const char* name;
+    std::function<int(const std::string& victim, const std::string& lockFile)> plant;
+    bool victimOfNobody;
+    // "" when root removes what was planted and locks a file of its own;
+    // else the start of the reason the lock is refused with.
+    const char* problem;
+};
+
+void PrintTo(const Planted& planted, std::ostream* out)
+{
+    *out << planted.name;
+}
+
+class PlantedLockFile : public ::testing::TestWithParam<Planted>
+{};
+
+// Run as root, as the kit is at many sites: the file planted leads nowhere,
+// whether root takes the lock or refuses it.
+TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
+{
+    const Planted& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    const std::string victim = dir.Write("victim", "victim text");
+    const std::string lockFile = dir / "this_profile_locked";
+    ASSERT_EQ(0, chmod(victim.c_str(), 0600));
+    const uid_t victimOwner = row.victimOfNobody ? NobodyId() : geteuid();
+    ASSERT_EQ(0, chown(victim.c_str(), victimOwner, static_cast<gid_t>(-1)));
+    const int kept = open(victim.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(-1, kept);
+    ASSERT_EQ(0, row.plant(victim, lockFile));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &planted));
+
+    CLogCapture capture;
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+
+    struct stat target;
+    ASSERT_EQ(0, fstat(kept, &target));
+    char text[32] = {};
+    EXPECT_EQ(11, pread(kept, text, sizeof text, 0));
+    close(kept);
+    EXPECT_STREQ("victim text", text);
+    EXPECT_EQ(0600u, target.st_mode & 07777);
+    EXPECT_EQ(victimOwner, target.st_uid);
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    const std::vector<std::string> errors = capture.TextsAt(kErr);
+    if (*row.problem == '\0') {
+        EXPECT_TRUE(locked) << capture.All();
+        EXPECT_TRUE(S_ISREG(now.st_mode));
+        EXPECT_EQ(1u, now.st_nlink);
+        EXPECT_EQ(geteuid(), now.st_uid);
+        EXPECT_EQ(0666u, now.st_mode & 07777);
+        EXPECT_NE(target.st_ino, now.st_ino);
+        EXPECT_TRUE(errors.empty()) << capture.All();
+        EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile + " другого пользователя удалён (владелец " +
+                                   std::to_string(NobodyId())))
+            << capture.All();
+        return;
+    }
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(planted.st_ino, now.st_ino);
+    ASSERT_EQ(1u, errors.size()) << capture.All();
+    EXPECT_EQ(0u, errors[0].find("error on open lock file : " + lockFile + "(" + row.problem)) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, PlantedLockFile,
+                         ::testing::Values(Planted{"LinkOfAnotherUser",
+                                                   [](const std::string& victim, const std::string& lockFile) {
+                                                       return symlink(victim.c_str(), lockFile.c_str()) |
+                                                              lchown(lockFile.c_str(), NobodyId(),
+                                                                     static_cast<gid_t>(-1));
+                                                   },
+                                                   true, ""},
+                                           Planted{"HardLinkToOwnFile",
+                                                   [](const std::string& victim, const std::string& lockFile) {
+                                                       return link(victim.c_str(), lockFile.c_str());
+                                                   },
+                                                   false, "у файла несколько жёстких ссылок (владелец 0, права 0600)"},
+                                           Planted{"HardLinkToAnotherUsersFile",
+                                                   [](const std::string& victim, const std::string& lockFile) {
+                                                       return link(victim.c_str(), lockFile.c_str());
+                                                   },
+                                                   true, ""},
+                                           Planted{"AnotherUsersFile",
+                                                   [](const std::string& victim, const std::string& lockFile) {
+                                                       return rename(victim.c_str(), lockFile.c_str());
+                                                   },
+                                                   true, ""}),
+                         [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+
+// The kit run by a user other than root cannot remove another user's lock
+// file from the sticky directory: it refuses it, naming its owner and mode,
+// rather than lock a file that user may rename away.
+TEST(ProfileLock, AnotherUsersFileIsRefusedWhenNotRoot)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string lockFile = dir.Write("this_profile_locked", "");
+    const uid_t other = NobodyId() - 1;
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    ASSERT_EQ(0, chown(lockFile.c_str(), other, static_cast<gid_t>(-1)));
+    const std::string expected = "error on open lock file : " + lockFile +
+                                 "(принадлежит другому пользователю (владелец " + std::to_string(other) +
+                                 ", права 0666))";
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  CLogCapture capture;
+                  CProfileLock lock;
+                  if (lock.Lock(dir.Path().c_str())) return 1;
+                  return capture.TextsAt(kErr) == std::vector<std::string>{expected} ? 0 : 2;
+              }));
+    struct stat info;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
+    EXPECT_EQ(other, info.st_uid);
+}
+
 // Processes take and release the lock over and over; whoever holds it marks
 // that with a file only one may create. Removing the lock file on release
 // must never let two processes hold the lock at once.

@@ -22,6 +22,7 @@
 #include "object_interface.h"
 #include "object_mgr_interface.h"
 #include "qor_paths.h"
+#include "support/AsNobody.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
@@ -59,7 +60,38 @@ SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* co
     return SI<loyalty::IMorvane>();
 }
 
-using CoreInit = CoreTest;
+class CoreInit : public CoreTest
+{
+protected:
+    // Init of a second core of the default terminal in a process of its own
+    // (lockf locks are not inherited): its result, its steps and its name,
+    // joined with '|'.
+    std::string InitInAnotherProcess()
+    {
+        int channel[2];
+        if (pipe(channel) != 0) return "no pipe";
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            Core second = Create();
+            log.Clear();
+            std::string report = second.Get() != nullptr ? std::to_string(second->Init()) : "not created";
+            for (const std::string& step : Steps()) report += "|" + step;
+            report += "|" + Name(second.Get());
+            (void)!write(channel[1], report.data(), report.size());
+            _exit(0);
+        }
+        close(channel[1]);
+        std::string report = child == -1 ? "no process" : "";
+        char buffer[512];
+        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<size_t>(n));
+        close(channel[0]);
+        int status = 0;
+        if (child != -1) waitpid(child, &status, 0);
+        return report;
+    }
+};
 
 TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse)
 {
@@ -314,31 +346,34 @@ TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
     Core core = Create();
     ASSERT_TRUE(core.Get());
     ASSERT_EQ(0, core->Init()) << log.All();
-    int channel[2];
-    ASSERT_EQ(0, pipe(channel));
-    const pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        // A process of its own: lockf locks are not inherited.
-        close(channel[0]);
-        Core second = Create();
-        log.Clear();
-        std::string report = second.Get() != nullptr ? std::to_string(second->Init()) : "not created";
-        for (const std::string& step : Steps()) report += "|" + step;
-        report += "|" + Name(second.Get());
-        (void)!write(channel[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::string report = InitInAnotherProcess();
     EXPECT_EQ("-591|InitProfile - ok|SetUniqueQorID - ok|UnSetUniqueQorID - ok|UnInitProfile - ok|QOR", report);
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
     EXPECT_TRUE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
+}
+
+// Another user made the lock file before the first start and renames it
+// away once it is locked, hoping a second process of the terminal then
+// locks a new one: the kit run by root made a lock file of its own in its
+// place, which that user cannot move, so only one process runs.
+TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ASSERT_EQ(0, core->Init()) << log.All();  // makes the terminal's shared directories
+    ASSERT_EQ(0, core->UnInit());
+    const std::string lockFile = TerminalDir() + "this_profile_locked";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
+              }));
+
+    ASSERT_EQ(0, core->Init()) << log.All();
+    test_support::RunAsNobody([&] { return rename(lockFile.c_str(), (TerminalDir() + "aside").c_str()); });
+    const std::string report = InitInAnotherProcess();
+    EXPECT_EQ("-591", report.substr(0, report.find('|'))) << report;
 }
 
 }  // namespace

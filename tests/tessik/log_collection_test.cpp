@@ -1,5 +1,6 @@
 // "-logs": the archive of a small profile tree, answers on standard input,
 // read back with Python's zipfile.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -12,7 +13,9 @@
 #include <set>
 
 #include "ToolRun.h"
+#include "common/date_time_text.h"
 #include "qor_paths.h"
+#include "support/AsNobody.h"
 #include "zip_archive.h"
 
 using tessik_test::CToolSettings;
@@ -118,6 +121,9 @@ TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink)
               entries)
         << output;
     EXPECT_NE(std::string::npos, output.find("Enter period (by default 30 days) : Enter PartnerID filter"));
+    // The logs hold card holders' data: the archive is its user's alone.
+    for (const auto& archive : fs::directory_iterator(work.Path()))
+        EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, archive.status().permissions()) << archive.path();
 }
 
 TEST_F(LogCollection, FiltersAndPeriodChooseFiles)
@@ -162,6 +168,53 @@ TEST_F(LogCollection, ABadExpressionFailsBeforeAnyArchive)
     MakeTree(settings.Profile());
     EXPECT_EQ((std::set<std::string>{"<no archive>"}), Collect("\n(\n\n\n"));
     EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+// The directory the tool runs in may be open to others: every name the
+// archive could take is already there, a file another user prepared or a
+// link to a file of the tool's user. The tool says so and writes nothing.
+TEST_F(LogCollection, ANameAlreadyTakenIsLeftAsItWas)
+{
+    MakeTree(settings.Profile());
+    ASSERT_EQ(0, chmod(work.Path().c_str(), 01777));
+    const std::string victim = outside.Write("victim", "victim text");
+    const uid_t planter = test_support::CanBecomeNobody() ? getpwnam("nobody")->pw_uid : geteuid();
+    for (const bool links : {false, true}) {
+        SCOPED_TRACE(links ? "links" : "files");
+        // Every second the run may start in, however slow the machine.
+        std::vector<std::string> names;
+        for (time_t when = time(nullptr) - 1, last = when + 300; when <= last; ++when) {
+            names.push_back(work / ("logs-" + LocalDateTime14(when) + ".zip"));
+            if (links) {
+                ASSERT_EQ(0, symlink(victim.c_str(), names.back().c_str()));
+            } else {
+                std::ofstream(names.back()) << "planted";
+                ASSERT_EQ(0, chmod(names.back().c_str(), 0666));
+                ASSERT_EQ(0, chown(names.back().c_str(), planter, static_cast<gid_t>(-1)));
+            }
+        }
+        const auto run = RunTool(TESSIK_STUB, "-logs", "\n\n\n\n", work.Path());
+        // The tool's locale may translate the system's reason.
+        const std::string refused = "Failed on open archive file : logs-";
+        const size_t refusal = run.output.find(refused);
+        EXPECT_NE(std::string::npos, refusal) << run.output;
+        EXPECT_EQ(refusal + refused.size() + 14, run.output.find(".zip (", refusal)) << run.output;
+        for (const std::string& name : names) {
+            struct stat info;
+            ASSERT_EQ(0, lstat(name.c_str(), &info)) << name;
+            if (links) {
+                EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+                continue;
+            }
+            EXPECT_EQ(0666u, info.st_mode & 07777) << name;
+            EXPECT_EQ(planter, info.st_uid) << name;
+            EXPECT_EQ("planted", test_support::ReadFile(name)) << name;
+        }
+        EXPECT_EQ("victim text", test_support::ReadFile(victim));
+        EXPECT_EQ(names.size(),
+                  static_cast<size_t>(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator())));
+        for (const std::string& name : names) fs::remove(name);
+    }
 }
 
 }  // namespace
