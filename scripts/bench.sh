@@ -10,7 +10,9 @@
 #                                          (a tree configured with
 #                                          QOR_BUILD_BENCH=ON), else build-bench
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Physical: the kit walks the settings and data directories without
+# following a link, and they lie below this one.
+cd -P "$(dirname "$0")/.."
 
 quick=""
 if [[ "${1:-}" == "--quick" ]]; then

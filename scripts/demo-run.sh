@@ -14,8 +14,8 @@
 # --remove-settings: remove the settings it wrote (with the key's password)
 # when it ends, as the test of this script does.
 set -euo pipefail
-src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: demo-run.sh BUILD_DIR}" && pwd)
+src=$(cd -P "$(dirname "$0")/.." && pwd)
+build=$(cd -P "${1:?usage: demo-run.sh BUILD_DIR}" && pwd)
 settings=$build/root/etc/qor
 work=$build/demo
 var=$work/var

@@ -7,7 +7,9 @@
 # --i686: the kit as the cash registers load it, built for 32-bit x86 in
 # build-i686 (scripts/install-deps-i686.sh installs what that needs).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Physical: the kit walks the settings and data directories without
+# following a link, and they lie below this one.
+cd -P "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build

@@ -6,7 +6,9 @@
 # Fails when a target finds a crash. A crash input is left as build-fuzz/crash-<target>-*: add it
 # to tests/fuzz/corpus/<target> with the fix, so the replay test keeps it.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Physical: the kit walks the settings and data directories without
+# following a link, and they lie below this one.
+cd -P "$(dirname "$0")/.."
 total=${1:-150}
 shift || true
 

@@ -5,7 +5,9 @@
 # tests again there, runs the thread tests again under ThreadSanitizer and a
 # bounded fuzz run; fails on any failure.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# Physical: the kit walks the settings and data directories without
+# following a link, and they lie below this one.
+cd -P "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # The lines the last commit changed keep the kit's format.
