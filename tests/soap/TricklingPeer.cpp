@@ -1,8 +1,8 @@
 #include "TricklingPeer.h"
 
-#include <netinet/in.h>
+#include "Loopback.h"
+
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,18 +27,12 @@ constexpr int kReceiveBuffer = 8 * 1024;
 
 TricklingPeer::TricklingPeer(Step step, std::string keyFile) : step_(step), keyFile_(std::move(keyFile))
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int reuse = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    int port = 0;
+    listener_ = ListenOnLoopback(port);
+    // Before any connection comes: the connections take it over.
+    if (listener_ < 0 || setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer) != 0)
         return;
-    port_ = ntohs(address.sin_port);
+    port_ = port;
     server_ = std::thread(&TricklingPeer::Serve, this);
 }
 
@@ -55,15 +49,13 @@ TricklingPeer::~TricklingPeer()
 
 std::string TricklingPeer::Endpoint() const
 {
-    return "https://127.0.0.1:" + std::to_string(port_) + "/axis/services/DORVOLoyaltyPCPoints_SoapPort";
+    return LoopbackEndpoint(port_);
 }
 
 void TricklingPeer::Serve()
 {
     while (!stopping_) {
-        pollfd ready{listener_, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;  // checks the stop flag every tenth of a second
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = AcceptWithinATenth(listener_);
         if (connection < 0) continue;
         bool serve;
         {
