@@ -1,8 +1,9 @@
 // An exchange cut short, by its bound or from another thread, wherever it
 // is: looking the centre's name up (on a machine whose name server never
-// answers, made for the test), connecting, in the TLS handshake, sending or
-// receiving. A cut ends the call as the runtime's own time-out of that step
-// would; a name still names the centre in the handshake.
+// answers, made for the test), in the TLS handshake, sending or receiving.
+// The bound ends the call as the runtime's own time-out of that step would
+// (the lookup's is the connect step's); a name looked up still names the
+// centre in the handshake.
 
 #include "ClientScenarios.h"
 #include "SilentPeer.h"
