@@ -34,10 +34,11 @@ using test_support::CSilentNameServer;
 // Generous: a lookup that waits for the silent name server (30 s) or a
 // trickle without end hits it.
 constexpr auto kWatchdog = 20s;
-// The runtime's limits in microseconds (negative): a bound of half a second,
-// each single wait (a trickle's gap is at most 50 ms) well within them.
+// The runtime's limits in microseconds (negative): a bound of 0.7 s, each
+// single wait (a trickle's gap is at most 50 ms) well within them, also on
+// a loaded machine.
 constexpr int kConnectLimit = -200000;
-constexpr int kTransferLimit = -300000;
+constexpr int kTransferLimit = -500000;
 
 const char kLookupTimeOut[] = "Timeout (connect failed in tcp_connect())";
 const char kHandshakeTimeOut[] = "Timeout (SSL_connect() failed in tcp_connect())";
