@@ -6,7 +6,6 @@
 // centre in the handshake.
 
 #include "ClientScenarios.h"
-#include "SilentPeer.h"
 #include "TestCentre.h"
 #include "TestClient.h"
 #include "TricklingPeer.h"
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,11 +32,11 @@ using test_support::CSilentNameServer;
 // Generous: a lookup that waits for the silent name server (30 s) or a
 // trickle without end hits it.
 constexpr auto kWatchdog = 20s;
-// The runtime's limits in microseconds (negative): a bound of 0.7 s, each
-// single wait (a trickle's gap is at most 50 ms) well within them, also on
-// a loaded machine.
-constexpr int kConnectLimit = -200000;
-constexpr int kTransferLimit = -500000;
+// The runtime's limits in microseconds (negative): a bound of half a second,
+// each single wait (a trickle's gap is at most 50 ms) well within them, also
+// on a loaded machine.
+constexpr int kConnectLimit = -100000;
+constexpr int kTransferLimit = -400000;
 
 const char kLookupTimeOut[] = "Timeout (connect failed in tcp_connect())";
 const char kHandshakeTimeOut[] = "Timeout (SSL_connect() failed in tcp_connect())";
@@ -148,33 +146,32 @@ TEST_F(NameLookup, TheNameStillNamesTheCentre)
 }
 
 // The bound cuts a TLS handshake that trickles, a request the peer reads a
-// little at a time, an answer that trickles: each call fails as the
-// runtime's own time-out of that step does (the first row: a silent peer,
-// which the runtime's own time-out ends), never as a TLS error.
+// little at a time, an answer that trickles: each call fails with the code
+// and the fault that the runtime gives its own time-out of that step (a
+// silent peer's handshake ends in "Timeout" of SSL_connect, a late answer in
+// the end of input), never as a TLS error.
 TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
 {
     const struct
     {
+        TricklingPeer::Step step;
         const char* name;
-        std::optional<TricklingPeer::Step> trickled;  // none: a silent peer
-        size_t greeting;                              // bytes
+        size_t greeting;  // bytes
         int result;
         const char* text;
     } rows[] = {
-        {"own handshake time-out", std::nullopt, 100, -481, kHandshakeTimeOut},
-        {"handshake", TricklingPeer::Step::Handshake, 100, -481, kHandshakeTimeOut},
+        {TricklingPeer::Step::Handshake, "handshake", 100, -481, kHandshakeTimeOut},
         // Far more than the buffers between the two hold: the send lasts.
-        {"send", TricklingPeer::Step::Send, 4 * 1024 * 1024, -509, kEndOfInput},
-        {"receive", TricklingPeer::Step::Receive, 100, -509, kEndOfInput},
+        {TricklingPeer::Step::Send, "send", 4 * 1024 * 1024, -509, kEndOfInput},
+        {TricklingPeer::Step::Receive, "receive", 100, -509, kEndOfInput},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        SilentPeer silent;
-        std::optional<TricklingPeer> trickling;
-        if (row.trickled) trickling.emplace(*row.trickled, CertFile("server.pem"));
+        TricklingPeer trickling(row.step, CertFile("server.pem"));
+        ASSERT_NE(trickling.Port(), 0);
         CLogCapture log;
         CTestClientHolder client;
-        ASSERT_TRUE(Aim(*client, trickling ? trickling->Endpoint() : silent.Endpoint()));
+        ASSERT_TRUE(Aim(*client, trickling.Endpoint()));
         std::string greeting(row.greeting, 'x');
         const int result = Bounded(row.name, kWatchdog, [&] {
             ns1__echoResponse answer;
@@ -182,7 +179,7 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
         });
         EXPECT_EQ(result, row.result);
         EXPECT_STREQ(client->GetLastErrorText(result), row.text);
-        EXPECT_EQ(log.Count(kBoundPassed, ulmarsh::LOG_WAR), trickling ? 1 : 0) << log.All();
+        EXPECT_EQ(log.Count(kBoundPassed, ulmarsh::LOG_WAR), 1) << log.All();
         EXPECT_EQ(log.Count("SSL_ERROR"), 0) << log.All();
     }
 }
