@@ -2,13 +2,16 @@
 
 #include "common/linux/ScopedLock.h"
 #include "func_trace.h"
+#include "name_lookup.h"
 
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace loyalty {
 
@@ -32,6 +35,58 @@ std::chrono::microseconds LimitOf(int value)
 {
     if (value >= 0) return std::chrono::seconds(value);
     return std::chrono::microseconds(-static_cast<long long>(value));
+}
+
+// While it lives, the TLS handshakes of this thread on context ask for the
+// server `name` (SNI), whatever address the runtime was told to connect
+// to: the runtime names that address just before the handshake, and the
+// context's information callback (chained to the one it replaces) is the
+// one place left to put the name back.
+class CServerName
+{
+public:
+    CServerName(SSL_CTX* context, const char* name) : m_context(context)
+    {
+        if (m_context == nullptr) return;
+        t_name = name;
+        t_chained = SSL_CTX_get_info_callback(m_context);
+        SSL_CTX_set_info_callback(m_context, &AskForName);
+    }
+    ~CServerName()
+    {
+        if (m_context == nullptr) return;
+        SSL_CTX_set_info_callback(m_context, t_chained);
+        t_name = nullptr;
+        t_chained = nullptr;
+    }
+    CServerName(const CServerName&) = delete;
+    CServerName& operator=(const CServerName&) = delete;
+
+private:
+    static void AskForName(const SSL* ssl, int where, int result)
+    {
+        if ((where & SSL_CB_HANDSHAKE_START) != 0 && t_name != nullptr)
+            SSL_set_tlsext_host_name(const_cast<SSL*>(ssl), t_name);
+        if (t_chained != nullptr) t_chained(ssl, where, result);
+    }
+
+    SSL_CTX* m_context;
+    static thread_local const char* t_name;
+    static thread_local void (*t_chained)(const SSL*, int, int);
+};
+
+thread_local const char* CServerName::t_name = nullptr;
+thread_local void (*CServerName::t_chained)(const SSL*, int, int) = nullptr;
+
+// Whether the server's certificate names `name`, as the runtime's own check
+// takes it: its subject's common name counts too.
+bool Certifies(SSL* ssl, const char* name)
+{
+    X509* certificate = SSL_get1_peer_certificate(ssl);
+    const bool named = certificate != nullptr &&
+                       X509_check_host(certificate, name, 0, X509_CHECK_FLAG_ALWAYS_CHECK_SUBJECT, nullptr) == 1;
+    X509_free(certificate);
+    return named;
 }
 
 }  // namespace
@@ -88,8 +143,9 @@ SOAP_SOCKET CConnectionHooks::OnOpen(const char* endpoint, const char* host, int
         // Refused before the runtime makes its socket: nothing is connected.
         CScopedLock lock(&m_lock);
         if (!m_allowed) return OnSocketCreated(SOAP_INVALID_SOCKET);
+        m_step = Step::Connect;
     }
-    SOAP_SOCKET socket = OnSocketCreated(m_savedOpen(&m_soap, endpoint, host, port));
+    SOAP_SOCKET socket = OnSocketCreated(Connect(endpoint, host, port));
     if (soap_valid_socket(socket)) {
         HOOK_LOG(ulmarsh::LOG_INF, "Установлено подключение через сокет %X", static_cast<unsigned>(socket));
         sockaddr_storage local{};
@@ -103,9 +159,88 @@ SOAP_SOCKET CConnectionHooks::OnOpen(const char* endpoint, const char* host, int
     return socket;
 }
 
+SOAP_SOCKET CConnectionHooks::Connect(const char* endpoint, const char* host, int port)
+{
+    const bool viaProxy = m_soap.proxy_host != nullptr;
+    const char* name = viaProxy ? m_soap.proxy_host : host;
+    if (CNameLookup::IsAddress(name)) return m_savedOpen(&m_soap, endpoint, host, port);
+    CNameLookup lookup(name, viaProxy ? m_soap.proxy_port : port);
+    const int found = lookup.Wait([this] { return Cut(); });
+    // Past the bound: the connect step's time-out (when connections were
+    // refused meanwhile, OnSocketCreated gives the refusal instead).
+    if (found == CNameLookup::kStopped) {
+        TimeOut(Step::Connect);
+        return SOAP_INVALID_SOCKET;
+    }
+    if (found != 0) {
+        soap_set_receiver_error(&m_soap, gai_strerror(found), "getaddrinfo failed in tcp_connect()", SOAP_TCP_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+    // Each address in turn while none can be connected to.
+    SOAP_SOCKET socket = SOAP_INVALID_SOCKET;
+    for (const addrinfo* entry = lookup.Addresses(); entry != nullptr; entry = entry->ai_next) {
+        char address[NI_MAXHOST];
+        if (getnameinfo(entry->ai_addr, entry->ai_addrlen, address, static_cast<socklen_t>(sizeof address), nullptr, 0,
+                        NI_NUMERICHOST) != 0)
+            continue;
+        if (viaProxy) {
+            const char* proxy = m_soap.proxy_host;
+            m_soap.proxy_host = address;
+            socket = m_savedOpen(&m_soap, endpoint, host, port);
+            m_soap.proxy_host = proxy;
+        } else {
+            socket = ConnectAt(address, endpoint, host, port);
+        }
+        if (soap_valid_socket(socket) || m_soap.error != SOAP_TCP_ERROR || Cut()) break;
+    }
+    return socket;
+}
+
+SOAP_SOCKET CConnectionHooks::ConnectAt(const char* address, const char* endpoint, const char* name, int port)
+{
+    // The runtime takes the host it connects to for the server's name in the
+    // handshake, in the session it resumes and in its certificate check.
+    const unsigned short flags = m_soap.ssl_flags;
+    const bool checkName =
+        (flags & SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION) != 0 && (flags & SOAP_SSL_SKIP_HOST_CHECK) == 0;
+    m_soap.ssl_flags = static_cast<unsigned short>(flags | SOAP_SSL_SKIP_HOST_CHECK);
+    // The session was kept under the name of the endpoint.
+    if (m_soap.session != nullptr && std::strcmp(m_soap.session_host, name) == 0)
+        soap_strcpy(m_soap.session_host, sizeof m_soap.session_host, address);
+    SOAP_SOCKET socket;
+    {
+        const CServerName serverName(m_soap.ctx, name);
+        socket = m_savedOpen(&m_soap, endpoint, address, port);
+    }
+    m_soap.ssl_flags = flags;
+    if (soap_valid_socket(socket) && checkName && m_soap.ssl != nullptr && !Certifies(m_soap.ssl, name)) {
+        ForgetTlsSession();
+        m_soap.fclosesocket(&m_soap, socket);
+        soap_set_sender_error(&m_soap, "SSL/TLS error", "SSL/TLS certificate host name mismatch in tcp_connect()",
+                              SOAP_SSL_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+    return socket;
+}
+
+bool CConnectionHooks::Cut()
+{
+    std::lock_guard<std::mutex> watch(m_watchLock);
+    CScopedLock lock(&m_lock);
+    return m_cut || !m_allowed;
+}
+
+void CConnectionHooks::ForgetTlsSession()
+{
+    if (m_soap.ssl == nullptr) return;
+    SSL_free(m_soap.ssl);
+    m_soap.ssl = nullptr;
+}
+
 SOAP_SOCKET CConnectionHooks::OnSocketCreated(SOAP_SOCKET socket)
 {
     CScopedLock lock(&m_lock);
+    m_step = Step::Transfer;
     if (!soap_valid_socket(socket) && m_allowed) return socket;
     if (soap_valid_socket(socket))
         ::ulmarsh::CLogMessage(m_log.GetLogger(), ulmarsh::LOG_ASSERT, __FILE__, __LINE__)
@@ -117,12 +252,9 @@ SOAP_SOCKET CConnectionHooks::OnSocketCreated(SOAP_SOCKET socket)
     }
     HOOK_LOG(ulmarsh::LOG_INF, "Новый сокет  %X будет удален - так как подключения запрещены",
              static_cast<unsigned>(socket));
-    // The TLS session goes first and without a close_notify: nothing may
-    // use the descriptor after it is closed.
-    if (m_soap.ssl != nullptr) {
-        SSL_free(m_soap.ssl);
-        m_soap.ssl = nullptr;
-    }
+    // The TLS session goes first: nothing may use the descriptor after it
+    // is closed.
+    ForgetTlsSession();
     if (soap_valid_socket(socket)) ::close(socket);
     m_socket = SOAP_INVALID_SOCKET;
     m_soap.socket = SOAP_INVALID_SOCKET;
@@ -186,6 +318,7 @@ void CConnectionHooks::BeginExchange(std::chrono::microseconds limit)
     std::lock_guard<std::mutex> watch(m_watchLock);
     m_exchange = true;
     m_cut = false;
+    m_overdue = false;
     m_deadline =
         limit.count() > 0 ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     if (!m_watcher.joinable()) m_watcher = std::thread(&CConnectionHooks::WatchExchanges, this);
@@ -196,6 +329,37 @@ void CConnectionHooks::EndExchange()
 {
     std::lock_guard<std::mutex> watch(m_watchLock);
     m_exchange = false;
+}
+
+int CConnectionHooks::ErrorOfExchange(int soapError)
+{
+    std::lock_guard<std::mutex> watch(m_watchLock);
+    return soapError == SOAP_OK || !m_overdue ? soapError : TimeOut(m_overdueStep);
+}
+
+int CConnectionHooks::TimeOut(Step step)
+{
+    switch (step) {
+        case Step::Connect:
+            return soap_set_receiver_error(&m_soap, "Timeout", "connect failed in tcp_connect()", SOAP_TCP_ERROR);
+        case Step::Handshake:
+            return soap_set_receiver_error(&m_soap, "Timeout", "SSL_connect() failed in tcp_connect()", SOAP_TCP_ERROR);
+        case Step::Transfer:
+            break;
+    }
+    return SOAP_EOF;
+}
+
+CConnectionHooks::Step CConnectionHooks::StepNow() const
+{
+    if (m_step != Step::Connect) return m_step;
+    // The open step's socket is connected once it has a peer.
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    return soap_valid_socket(m_soap.socket) &&
+                   getpeername(m_soap.socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0
+               ? Step::Handshake
+               : Step::Connect;
 }
 
 std::chrono::microseconds CConnectionHooks::ExchangeLimit(const struct soap& soap)
@@ -223,8 +387,11 @@ void CConnectionHooks::WatchExchanges()
             continue;
         }
         CScopedLock lock(&m_lock);
-        if (!m_cut && m_allowed)
+        if (!m_cut && m_allowed) {
             HOOK_LOG(ulmarsh::LOG_WAR, "Истек лимит времени обмена с ПЦ - подключение прерывается");
+            m_overdue = true;
+            m_overdueStep = StepNow();
+        }
         m_cut = true;
         ShutDownSocket();
         m_deadline = now + kRecut;

@@ -25,6 +25,13 @@ namespace loyalty {
 // connections are refused the open step is not even started. Log lines go
 // to log's logger at INF.
 //
+// The runtime looks the centre's (or the proxy's) name up itself, where no
+// cut reaches: the open step looks a name up here, within the exchange's
+// bound and stopped by a cut, and the runtime connects to the address found
+// (an address written out is not looked up). The name still names the
+// server in the TLS handshake and in the resumed session, and the server's
+// certificate is checked against it.
+//
 // The runtime's time limits count per wait (one connect, one read, one
 // write), so a peer that trickles its answer holds a call without end.
 // BeginExchange bounds the whole exchange: a watcher thread (started with
@@ -52,6 +59,13 @@ public:
     // no limit of its own). Ends with EndExchange.
     void BeginExchange(std::chrono::microseconds limit);
     void EndExchange();
+    // The gSOAP error to report of the last exchange, which ended with
+    // soapError: when its bound cut it, the runtime's own time-out of the
+    // step it was in (connect or handshake: SOAP_TCP_ERROR with the
+    // runtime's fault; send or receive: SOAP_EOF), whatever error the cut
+    // caused (a handshake cut short fails as a TLS error, for example); else
+    // soapError.
+    int ErrorOfExchange(int soapError);
 
     // The limit of one exchange under the context's settings: the connect
     // limit plus the longer of the send and receive limits (positive:
@@ -59,7 +73,30 @@ public:
     static std::chrono::microseconds ExchangeLimit(const struct soap& soap);
 
 private:
+    // Where an exchange is: its open step (the lookup and TCP connect, or
+    // the TLS handshake once connected) or past it.
+    enum class Step
+    {
+        Connect,
+        Handshake,
+        Transfer
+    };
+
     void WatchExchanges();
+    // The step of the running exchange. Under m_lock.
+    Step StepNow() const;
+    // Whether connections are refused or the exchange's bound has passed.
+    bool Cut();
+    // Sets the runtime's own time-out of step, with the fault the runtime
+    // gives it, on the context; its gSOAP error.
+    int TimeOut(Step step);
+    // The runtime's open step for host:port, a name being looked up first.
+    SOAP_SOCKET Connect(const char* endpoint, const char* host, int port);
+    // The runtime's open step to the server `name` at address.
+    SOAP_SOCKET ConnectAt(const char* address, const char* endpoint, const char* name, int port);
+    // Frees the TLS session of a connection nothing may use any more,
+    // without a close_notify.
+    void ForgetTlsSession();
     // Shuts down the recorded socket or, while the open step runs, the one
     // it connects. Under m_lock.
     void ShutDownSocket();
@@ -71,24 +108,28 @@ private:
     int OnDisconnect();
     int OnSocketClosed(SOAP_SOCKET socket);
     // Records a socket the open step made, or closes it with its TLS
-    // session while connections are refused; the socket, or -1.
+    // session while connections are refused; the socket, or -1. Ends the
+    // open step.
     SOAP_SOCKET OnSocketCreated(SOAP_SOCKET socket);
 
     struct soap& m_soap;
     const ulmarsh::CLogClient& m_log;
-    CMutex m_lock;  // guards the two below; orders the hooks against Disable/Enable
+    CMutex m_lock;  // guards the three below; orders the hooks against Disable/Enable
     SOAP_SOCKET m_socket;
     bool m_allowed;
+    Step m_step = Step::Transfer;  // Connect while the open step runs
     void* m_savedUser;
     SOAP_SOCKET (*m_savedOpen)(struct soap*, const char*, const char*, int);
     int (*m_savedDisconnect)(struct soap*);
     int (*m_savedCloseSocket)(struct soap*, SOAP_SOCKET);
 
     // Taken before m_lock where both are held.
-    std::mutex m_watchLock;  // guards the five below
+    std::mutex m_watchLock;  // guards the seven below
     std::condition_variable m_watchWake;
-    bool m_exchange = false;  // an exchange runs
-    bool m_cut = false;       // the running exchange was cut
+    bool m_exchange = false;              // an exchange runs
+    bool m_cut = false;                   // the running exchange was cut
+    bool m_overdue = false;               // by its bound, first
+    Step m_overdueStep = Step::Transfer;  // where the bound found it
     bool m_quit = false;
     // When the running exchange is cut; max(): not before it ends.
     std::chrono::steady_clock::time_point m_deadline;

@@ -106,7 +106,7 @@ void CMorvane::AfterCall(int)
 
 int CMorvane::TranslateSoapError(int soapError)
 {
-    return MapSoapError(soapError, m_hooks.ConnectionsAllowed());
+    return MapSoapError(m_hooks.ErrorOfExchange(soapError), m_hooks.ConnectionsAllowed());
 }
 
 int CMorvane::liteEcho(const std::string& url, std::string& body)

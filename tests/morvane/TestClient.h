@@ -40,7 +40,10 @@ public:
         m_hooks.EndExchange();
         ERR_clear_error();
     }
-    int TranslateSoapError(int soapError) override { return MapSoapError(soapError, m_hooks.ConnectionsAllowed()); }
+    int TranslateSoapError(int soapError) override
+    {
+        return MapSoapError(m_hooks.ErrorOfExchange(soapError), m_hooks.ConnectionsAllowed());
+    }
     int liteEcho(const std::string& url, std::string& body) override { return LiteEchoAnsweredByAnyStatus(url, body); }
 
     loyalty::CConnectionHooks& Hooks() { return m_hooks; }

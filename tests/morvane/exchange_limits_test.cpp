@@ -7,6 +7,7 @@
 #include "ClientOperationsKit.h"
 #include "ClientScenarios.h"
 #include "SilentPeer.h"
+#include "TricklingPeer.h"
 #include "auth_response_interface.h"
 #include "morvane_batch_load_interface.h"
 #include "query_info_interface.h"
@@ -122,6 +123,20 @@ TEST_F(ClientOperations, DisablingConnectionsCutsAHandshakeInProgress)
     EXPECT_EQ(Bounded("the cut handshake", kWatchdog, [this] { return Client()->Echo(); }), -582);
     cutter.join();
     EXPECT_EQ(Client()->EnableConnections(), 0);
+}
+
+// A TLS handshake that trickles is cut by the bound and reported as the
+// runtime's own handshake time-out: the centre was not reached (a TLS error
+// would read as its answer).
+TEST_F(ClientOperations, AHandshakeCutByTheBoundIsATimeOut)
+{
+    TricklingPeer trickling(TricklingPeer::Step::Handshake, CertFile("server.pem"));
+    ASSERT_NE(trickling.Port(), 0);
+    Client()->SetConnectionString(trickling.Endpoint().c_str());
+    Client()->SetConnectTimeout(-200000);  // microseconds: a bound of half a second
+    Client()->SetSendRecvTimeout(-300000);
+    EXPECT_EQ(Bounded("the trickled handshake", kWatchdog, [this] { return Client()->Echo(); }), -481);
+    EXPECT_STREQ(Client()->GetLastErrorText(-481), "Timeout (SSL_connect() failed in tcp_connect())");
 }
 
 // TLS below 1.2 is refused by the client itself, whatever the system allows.
