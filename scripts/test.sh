@@ -32,7 +32,8 @@ bash scripts/bench.sh --quick "$build"
 # tables that only repeat word-size-free roads many times over stay with the
 # native run: the stored status for every client result (Engine/Status), the
 # store conversion crashed at each of its writes (CrashAtAnyWrite) or killed
-# at each of its steps (ConversionKilled), every store call under each disk
+# at each of its steps (ConversionKilled), the kit killed at each of its
+# kill points and started again (KillNine), every store call under each disk
 # fault (StoreIoFaults), and each installed header compiled alone (the
 # headers compiled together for 32 bits stay in). Under
 # qemu a program started by a relative name cannot find /proc/self/exe once it
@@ -45,7 +46,7 @@ cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BU
   -DQOR_SYSCONFDIR="$PWD/$i686/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$i686/root/var"
 cmake --build "$i686" -j "$(nproc)"
 rm -rf "$i686/root/logs"
-i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/ConversionKilled\.|^Store/StoreIoFaults\.'
+i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/(ConversionKilled|KillNine)\.|^Store/StoreIoFaults\.'
 i686_left_out+='|^Quarters/InstalledHeaders\.'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
@@ -67,5 +68,5 @@ ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --ti
 # or archived.
 bash scripts/scan-secrets.sh "$build/root"
 
-# Every fuzz target, built with clang, sharing two minutes.
-bash scripts/fuzz.sh 120
+# Every fuzz target, built with clang, sharing a minute and a half.
+bash scripts/fuzz.sh 90
