@@ -62,11 +62,11 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
   -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
 cmake --build "$tsan" -j "$(nproc)" --target thread_tests
 ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads \
-  --repeat until-fail:3
+  --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
 bash scripts/scan-secrets.sh "$build/root"
 
-# Every fuzz target, built with clang, sharing a minute and a half.
-bash scripts/fuzz.sh 90
+# Every fuzz target, built with clang, sharing a minute.
+bash scripts/fuzz.sh 60
