@@ -42,12 +42,48 @@ bool PathNamesFile(int fd, const std::string& path)
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// ", блокировку держит процесс N": the process whose lock refused ours, when
+// the system can name it (not one of another PID namespace).
+std::string HolderText(int fd)
+{
+    struct flock holder = {};
+    holder.l_type = F_WRLCK;
+    holder.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return "";
+    return ", блокировку держит процесс " + std::to_string(holder.l_pid);
+}
+
+// Removes another user's entry at path, which lstat described as entry, for
+// root to make the file anew. A regular file may be the lock of a live kit
+// run by that user (the terminal's own): it is removed only while this
+// process holds its lock, so no process holds it before or takes it after
+// (a later taker finds the path no longer naming its file). False, with the
+// lock's ERR line naming the holder, when a process holds it.
+bool RemoveUnheldEntry(const std::string& path, const struct stat& entry)
+{
+    if (S_ISREG(entry.st_mode)) {
+        // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat opened;
+        if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == entry.st_dev &&
+            opened.st_ino == entry.st_ino && lockf(fd, F_TLOCK, 0) != 0) {
+            LogError("error on lock file : " + path + "(" + ErrorText(errno) + ")" + HolderText(fd));
+            close(fd);
+            return false;
+        }
+        const bool removed = unlink(path.c_str()) == 0 || errno == ENOENT;
+        if (fd >= 0) close(fd);
+        return removed;
+    }
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
 // Opens the lock file at path, making it when missing: a descriptor only for
 // a regular file with one link of the effective user's or root's, so that
 // no other user can rename it away while it is locked (the directory is
 // sticky) and the fchmod never reaches a file it leads to. Root removes one
-// of another user's, and kRetry says to open again; anything else is logged
-// and gives -1.
+// of another user's that no process holds, and kRetry says to open again;
+// anything else is logged and gives -1.
 int OpenLockFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -62,7 +98,8 @@ int OpenLockFile(const std::string& path)
         problem = ErrorText(openError);  // ours or root's, yet not writable for us
     }
     if (fd >= 0) close(fd);
-    if (known && geteuid() == 0 && !IsOwnUserOrRoot(info.st_uid) && (unlink(path.c_str()) == 0 || errno == ENOENT)) {
+    if (known && geteuid() == 0 && !IsOwnUserOrRoot(info.st_uid)) {
+        if (!RemoveUnheldEntry(path, info)) return -1;
         LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
                        "Файл блокировки профиля " + path + " другого пользователя удалён (" + OwnerAndMode(info) + ")");
         return kRetry;
@@ -71,16 +108,6 @@ int OpenLockFile(const std::string& path)
     return -1;
 }
 
-// ", блокировку держит процесс N": the process whose lock refused ours, when
-// the system can name it (not one of another PID namespace).
-std::string HolderText(int fd)
-{
-    struct flock holder = {};
-    holder.l_type = F_WRLCK;
-    holder.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return "";
-    return ", блокировку держит процесс " + std::to_string(holder.l_pid);
-}
 }  // namespace
 
 CProfileLock::CProfileLock() : m_fd(-1) {}

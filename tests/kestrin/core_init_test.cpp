@@ -4,6 +4,7 @@
 #include <log4cplus/logger.h>
 #include <fcntl.h>
 #include <log4cplus/loggingmacros.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -374,6 +375,48 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
     test_support::RunAsNobody([&] { return rename(lockFile.c_str(), (TerminalDir() + "aside").c_str()); });
     const std::string report = InitInAnotherProcess();
     EXPECT_EQ("-591", report.substr(0, report.find('|'))) << report;
+}
+
+// The terminal's own user runs the kit and holds the lock on its own file in
+// root's shared terminal directory: root's kit must not remove that file and
+// run beside it on one profile.
+TEST_F(CoreInit, LockHeldByAnotherUsersProcessRefusesRoot)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    ASSERT_EQ(0, core->Init()) << log.All();  // makes the terminal's shared directories
+    ASSERT_EQ(0, core->UnInit());
+    const std::string lockFile = TerminalDir() + "this_profile_locked";
+    int locked[2];
+    ASSERT_EQ(0, pipe(locked));
+    const pid_t holder = test_support::StartAsNobody([&] {
+        close(locked[0]);
+        const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 || lockf(fd, F_TLOCK, 0) != 0 || write(locked[1], "L", 1) != 1) return 1;
+        pause();  // holds the lock until killed
+        return 0;
+    });
+    ASSERT_NE(-1, holder);
+    close(locked[1]);
+    char answer = 0;
+    const bool holding = read(locked[0], &answer, 1) == 1 && answer == 'L';
+    close(locked[0]);
+
+    const int result = holding ? core->Init() : 0;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(-591, result) << log.All();
+    EXPECT_EQ(1, log.Count("error on lock file : " + lockFile)) << log.All();
+    EXPECT_EQ(1, log.Count("блокировку держит процесс " + std::to_string(holder))) << log.All();
+    struct stat info;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
+    EXPECT_NE(geteuid(), info.st_uid);
+
+    // Once the holder is gone, root makes the file its own and starts.
+    EXPECT_EQ(0, core->Init()) << log.All();
 }
 
 }  // namespace
