@@ -320,8 +320,10 @@ TEST_F(LogCollection, ALogDirectorySwappedForALinkGivesNothingBehindIt)
     ASSERT_EQ(0, chmod(outside.Write("private/victim.log", "root only").c_str(), 0600));
     const std::string entry = Entry("9/b/1/log/victim.log", "nobody's own", "victim.log");
 
-    const std::vector<CLogFile> files = Find("9", ".*", ".*");
+    // nobody reaches its tree as on a register, through directories all may search.
     ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+
+    const std::vector<CLogFile> files = Find("9", ".*", ".*");
     const std::string log = tree + "/b/1/log";
     const std::string target = outside / "private";
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
@@ -343,18 +345,15 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         const char* what;
         bool anotherUser;
         bool hardLinked;
+        bool Added() const { return !anotherUser && !hardLinked; }
     };
-    const std::vector<CRow> rows = {
-        {"own", false, false},
-        {"other", true, false},
-        {"linked", false, true},
-    };
+    std::vector<CRow> rows = {{"own", false, false}, {"linked", false, true}};
+    if (test_support::CanBecomeNobody()) rows.push_back({"other", true, false});
     MakeTree(settings.Profile());
     const std::string first = Entry("log/host.log", "host", "host.log");
     const std::set<std::string> both = {first, Entry("log/host.log", "host"), Entry("10/shop/1/log/a.log", "one")};
     for (const CRow& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.anotherUser && !test_support::CanBecomeNobody()) continue;
         const std::string name = work / (std::string(row.what) + ".zip");
         PackLogFiles(Find("none", "none", "none"), name);
         ASSERT_EQ(0, chmod(name.c_str(), 0640));
@@ -366,12 +365,11 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         }
         const std::string before = test_support::ReadFile(name);
 
-        const bool added = !row.anotherUser && !row.hardLinked;
         try {
             PackLogFiles(Find("10", "shop", "1"), name);
-            EXPECT_TRUE(added);
+            EXPECT_TRUE(row.Added());
         } catch (const std::runtime_error& error) {
-            EXPECT_FALSE(added);
+            EXPECT_FALSE(row.Added());
             EXPECT_EQ(0u, std::string(error.what()).find("Failed on open archive file : " + name + " ("))
                 << error.what();
             EXPECT_EQ(before, test_support::ReadFile(name));
@@ -381,11 +379,9 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         EXPECT_EQ(0640u, info.st_mode & 07777);
     }
     auto archives = ReadZips(work / "*.zip");
-    for (const CRow& row : rows) {
-        if (row.anotherUser && !test_support::CanBecomeNobody()) continue;
-        const bool added = !row.anotherUser && !row.hardLinked;
-        EXPECT_EQ(added ? both : std::set<std::string>{first}, archives[std::string(row.what) + ".zip"]) << row.what;
-    }
+    for (const CRow& row : rows)
+        EXPECT_EQ(row.Added() ? both : std::set<std::string>{first}, archives[std::string(row.what) + ".zip"])
+            << row.what;
 }
 
 }  // namespace
