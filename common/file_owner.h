@@ -25,3 +25,7 @@ std::string OwnerAndMode(const struct stat& info);
 // "у файла несколько жёстких ссылок", "принадлежит другому пользователю"),
 // otherwise.
 bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo = true);
+
+// As IsOwnRegularFile, for a file that owner or the effective user owns: one
+// found in owner's directory, which owner could have read anyway.
+bool IsRegularFileOf(const struct stat& info, uid_t owner, std::string* problem);

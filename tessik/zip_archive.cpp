@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/file_owner.h"
+
 namespace fs = boost::filesystem;
 
 namespace cslib {
@@ -18,21 +20,6 @@ namespace cslib {
 namespace {
 
 const size_t kBlockSize = 4096;
-
-// Closes a descriptor when it goes.
-struct CDescriptor
-{
-    int fd;
-    ~CDescriptor()
-    {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool IsRegular(int fd, struct stat* info)
-{
-    return fstat(fd, info) == 0 && S_ISREG(info->st_mode);
-}
 
 }  // namespace
 
@@ -49,13 +36,26 @@ CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
 CZipArchive::CZipArchive(const std::string& name, const std::string& base)
     : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string())
 {
-    // Made new, never reused: the current directory may be open to others,
-    // and a file someone else prepared there would get the kit's logs.
+    // The current directory may be open to others: an archive of that name
+    // is added to only when it is the tool user's own, checked as opened,
+    // and a file someone else prepared there never gets the kit's logs.
+    int mode = APPEND_STATUS_CREATE;
     m_file.fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_file.fd < 0 && errno == EEXIST) {
+        mode = APPEND_STATUS_ADDINZIP;
+        m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
     const std::string failed = "Failed on open archive file : " + name;
     if (m_file.fd < 0) throw std::runtime_error(failed + " (" + std::strerror(errno) + ")");
+    struct stat info;
+    std::string why;
+    if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why, false))) {
+        if (why.empty()) why = std::strerror(errno);
+        Close();
+        throw std::runtime_error(failed + " (" + why + ")");
+    }
     zlib_filefunc64_def functions = DescriptorFunctions(&m_file);
-    m_zip = zipOpen2_64(name.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+    m_zip = zipOpen2_64(name.c_str(), mode, nullptr, &functions);
     if (m_zip == nullptr) {
         Close();
         throw std::runtime_error(failed);
@@ -79,11 +79,10 @@ void CZipArchive::Close()
     }
 }
 
-void CZipArchive::AddFile(const std::string& path)
+void CZipArchive::AddFile(int input, const std::string& path)
 {
-    CDescriptor input{open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     struct stat info;
-    if (input.fd < 0 || !IsRegular(input.fd, &info)) throw std::runtime_error("Failed on open input file : " + path);
+    if (fstat(input, &info) != 0) throw std::runtime_error("Failed on open input file : " + path);
     const CFileAttrsT<UnixAttrs> attrs(info);
     const std::string entry = RelativePath(fs::absolute(path).string(), m_base);
     const int zip64 = static_cast<uint64_t>(info.st_size) >= 0xFFFFFFFFu ? 1 : 0;
@@ -98,7 +97,7 @@ void CZipArchive::AddFile(const std::string& path)
     } open_entry{m_zip};
     std::vector<char> block(kBlockSize);
     for (;;) {
-        const ssize_t got = read(input.fd, block.data(), block.size());
+        const ssize_t got = read(input, block.data(), block.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("error reading file " + path + " error: " + std::strerror(errno));

@@ -49,20 +49,23 @@ public:
         Record m_record;
     };
 
-    // Creates the archive name (mode 0600); a name already taken, by a file
-    // or a link, is left as it is. base is the directory entry names are
-    // relative to. Throws std::runtime_error "Failed on open archive file : "
-    // + name, followed by the system's reason when the name is taken.
+    // Creates the archive name (mode 0600), or adds to the archive of that
+    // name when it is a regular file with one link of the tool's own user
+    // (an earlier run's within the same second; its mode kept). Anything
+    // else of that name, a link or another user's file, is left as it is.
+    // base is the directory entry names are relative to. Throws
+    // std::runtime_error "Failed on open archive file : " + name, followed by
+    // the reason when the name is refused.
     CZipArchive(const std::string& name, const std::string& base);
     // Closes the archive: the entries written so far stay readable.
     ~CZipArchive();
     CZipArchive(const CZipArchive&) = delete;
     CZipArchive& operator=(const CZipArchive&) = delete;
 
-    // Deflates the regular file at path (opened without following a link)
-    // as the entry named by its path relative to the base. Throws
-    // std::runtime_error on any failure; the entry is closed either way.
-    void AddFile(const std::string& path);
+    // Deflates the file open on input, from where it stands, as the entry
+    // named by its path relative to the base. Throws std::runtime_error on
+    // any failure; the entry is closed either way.
+    void AddFile(int input, const std::string& path);
 
     // path relative to base, as "/"-joined elements: the path itself when
     // their roots differ. Throws std::runtime_error for a relative path

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "ToolRun.h"
 #include "common/date_time_text.h"
+#include "log_collection.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "zip_archive.h"
@@ -24,20 +27,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each entry of the one archive in directory as "name|content|extra field
-// in hex"; "<no archive>" when there is none.
-std::set<std::string> ReadArchive(const std::string& directory)
+// The archives matching pattern (a glob), by file name: each entry as
+// "name|content|extra field in hex". One reader for them all: it is slow to
+// start.
+std::map<std::string, std::set<std::string>> ReadZips(const std::string& pattern)
 {
     const std::string script =
-        "import glob, sys, zipfile\n"
-        "names = glob.glob(sys.argv[1] + '/logs-*.zip')\n"
-        "if len(names) != 1: print('<no archive>'); sys.exit(0)\n"
-        "with zipfile.ZipFile(names[0]) as z:\n"
-        "    for i in z.infolist(): print(i.filename + '|' + z.read(i).decode() + '|' + i.extra.hex())\n";
+        "import glob, os, sys, zipfile\n"
+        "for name in glob.glob(sys.argv[1]):\n"
+        "    print(os.path.basename(name))\n"
+        "    with zipfile.ZipFile(name) as z:\n"
+        "        for i in z.infolist():\n"
+        "            print(os.path.basename(name) + '|' + i.filename + '|' + z.read(i).decode() + '|' + "
+        "i.extra.hex())\n";
     test_support::CTempDir scratch;
-    const auto run = RunTool("python3", "'" + scratch.Write("read.py", script) + "' '" + directory + "'");
-    const auto lines = tessik_test::Lines(run.output);
-    return std::set<std::string>(lines.begin(), lines.end());
+    const auto run = RunTool("python3", "'" + scratch.Write("read.py", script) + "' '" + pattern + "'");
+    std::map<std::string, std::set<std::string>> archives;
+    for (const std::string& line : tessik_test::Lines(run.output)) {
+        const size_t bar = line.find('|');
+        auto& entries = archives[line.substr(0, bar)];
+        if (bar != std::string::npos) entries.insert(line.substr(bar + 1));
+    }
+    return archives;
+}
+
+// The entries of the one archive the tool wrote in directory; "<no
+// archive>" when there is none.
+std::set<std::string> ReadArchive(const std::string& directory)
+{
+    const auto archives = ReadZips(directory + "/logs-*.zip");
+    return archives.size() == 1 ? archives.begin()->second : std::set<std::string>{"<no archive>"};
 }
 
 // The Unix extra field of a file changed at mtime, written by this process.
@@ -99,11 +118,21 @@ protected:
     }
 
     // The entry of the profile's file `name`, with that file's own time.
-    std::string Entry(const std::string& name, const std::string& content)
+    std::string Entry(const std::string& name, const std::string& content) { return Entry(name, content, name); }
+    // The same, named entryName in the archive.
+    std::string Entry(const std::string& name, const std::string& content, const std::string& entryName)
     {
         struct stat info = {};
         EXPECT_EQ(0, stat((settings.Profile() + name).c_str(), &info)) << name;
-        return name + "|" + content + "|" + UnixField(info.st_mtime);
+        return entryName + "|" + content + "|" + UnixField(info.st_mtime);
+    }
+
+    // The profile's files that the tool would collect with these filters.
+    std::vector<CLogFile> Find(const std::string& partner, const std::string& location, const std::string& terminal)
+    {
+        std::vector<CLogFile> files;
+        FindLogFiles("qor", 30, partner, location, terminal, files);
+        return files;
     }
 
     CToolSettings settings;
@@ -178,9 +207,13 @@ TEST_F(LogCollection, ANameAlreadyTakenIsLeftAsItWas)
     MakeTree(settings.Profile());
     ASSERT_EQ(0, chmod(work.Path().c_str(), 01777));
     const std::string victim = outside.Write("victim", "victim text");
-    const uid_t planter = test_support::CanBecomeNobody() ? getpwnam("nobody")->pw_uid : geteuid();
+    // A file of the tool's own user is added to (below): only another
+    // user's is planted.
+    const bool otherUser = test_support::CanBecomeNobody();
+    const uid_t planter = otherUser ? getpwnam("nobody")->pw_uid : geteuid();
     for (const bool links : {false, true}) {
         SCOPED_TRACE(links ? "links" : "files");
+        if (!links && !otherUser) continue;
         // Every second the run may start in, however slow the machine.
         std::vector<std::string> names;
         for (time_t when = time(nullptr) - 1, last = when + 300; when <= last; ++when) {
@@ -215,6 +248,140 @@ TEST_F(LogCollection, ANameAlreadyTakenIsLeftAsItWas)
                   static_cast<size_t>(std::distance(fs::directory_iterator(work.Path()), fs::directory_iterator())));
         for (const std::string& name : names) fs::remove(name);
     }
+}
+
+// Another user's tree may be walked, but what is packed from it is what its
+// owner could read: its own files and the tool's user's. Elsewhere a file
+// planted by someone else, a hard link or no regular file is left out with a
+// line naming it.
+TEST_F(LogCollection, OnlyFilesTheirDirectorysOwnerCouldReadArePacked)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    const uid_t third = nobody - 1;
+    const std::string profile = settings.Profile();
+    fs::create_directories(profile + "log");
+    ASSERT_EQ(0, chmod((profile + "log").c_str(), 01777));
+    fs::create_directories(profile + "9/b/1/log");
+    for (const char* directory : {"9", "9/b", "9/b/1", "9/b/1/log"})
+        ASSERT_EQ(0, chown((profile + directory).c_str(), nobody, static_cast<gid_t>(-1)));
+    struct CFile
+    {
+        const char* name;
+        uid_t owner;
+        bool packed;
+    };
+    const uid_t self = geteuid();
+    const std::vector<CFile> table = {
+        {"log/host.log", self, true},          {"log/planted.log", nobody, false},
+        {"log/linked.log", self, false},       {"9/b/1/log/own.log", nobody, true},
+        {"9/b/1/log/tool.log", self, true},    {"9/b/1/log/third.log", third, false},
+        {"9/b/1/log/pipe.log", nobody, false},
+    };
+    std::set<std::string> expected;
+    for (const CFile& file : table) {
+        const std::string path = profile + file.name;
+        if (fs::path(path).filename() == "pipe.log")
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        else
+            std::ofstream(path) << file.name;
+        ASSERT_EQ(0, chown(path.c_str(), file.owner, static_cast<gid_t>(-1)));
+        if (file.packed) expected.insert(Entry(file.name, file.name));
+    }
+    ASSERT_EQ(0, link((profile + "log/linked.log").c_str(), (outside / "linked.log").c_str()));
+
+    testing::internal::CaptureStdout();
+    PackLogFiles(Find("9", ".*", ".*"), work / "collected.zip");
+    const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(expected, ReadZips(work / "collected.zip")["collected.zip"]);
+    for (const CFile& file : table) {
+        const std::string skipped = "Skipped file : " + profile + file.name + " (";
+        const bool named = std::any_of(lines.begin(), lines.end(),
+                                       [&](const std::string& line) { return line.rfind(skipped, 0) == 0; });
+        EXPECT_EQ(!file.packed, named) << file.name;
+    }
+}
+
+// The walk holds each directory open and the files are opened there: a log
+// directory that its owner swaps for a link to root's private directory
+// between the walk and the packing gives the files of the directory walked,
+// never those behind the link.
+TEST_F(LogCollection, ALogDirectorySwappedForALinkGivesNothingBehindIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    const std::string tree = settings.Profile() + "9";
+    fs::create_directories(tree + "/b/1/log");
+    std::ofstream(tree + "/b/1/log/victim.log") << "nobody's own";
+    for (const std::string& path : {tree, tree + "/b", tree + "/b/1", tree + "/b/1/log", tree + "/b/1/log/victim.log"})
+        ASSERT_EQ(0, chown(path.c_str(), nobody, static_cast<gid_t>(-1)));
+    fs::create_directories(outside / "private");
+    ASSERT_EQ(0, chmod((outside / "private").c_str(), 0700));
+    ASSERT_EQ(0, chmod(outside.Write("private/victim.log", "root only").c_str(), 0600));
+    const std::string entry = Entry("9/b/1/log/victim.log", "nobody's own", "victim.log");
+
+    // nobody reaches its tree as on a register, through directories all may search.
+    ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+
+    const std::vector<CLogFile> files = Find("9", ".*", ".*");
+    const std::string log = tree + "/b/1/log";
+    const std::string target = outside / "private";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  return rename(log.c_str(), (log + ".away").c_str()) == 0 && symlink(target.c_str(), log.c_str()) == 0
+                             ? 0
+                             : 1;
+              }));
+    PackLogFiles(files, work / "swapped.zip");
+    EXPECT_EQ((std::set<std::string>{entry}), ReadZips(work / "swapped.zip")["swapped.zip"]);
+}
+
+// Two runs within one second share the archive's name: the second adds to
+// the first's when it is the tool user's own (its mode kept); any other file
+// of that name is left as it is and nothing is written.
+TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
+{
+    struct CRow
+    {
+        const char* what;
+        bool anotherUser;
+        bool hardLinked;
+        bool Added() const { return !anotherUser && !hardLinked; }
+    };
+    std::vector<CRow> rows = {{"own", false, false}, {"linked", false, true}};
+    if (test_support::CanBecomeNobody()) rows.push_back({"other", true, false});
+    MakeTree(settings.Profile());
+    const std::string first = Entry("log/host.log", "host", "host.log");
+    const std::set<std::string> both = {first, Entry("log/host.log", "host"), Entry("10/shop/1/log/a.log", "one")};
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = work / (std::string(row.what) + ".zip");
+        PackLogFiles(Find("none", "none", "none"), name);
+        ASSERT_EQ(0, chmod(name.c_str(), 0640));
+        if (row.anotherUser) {
+            ASSERT_EQ(0, chown(name.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+        }
+        if (row.hardLinked) {
+            ASSERT_EQ(0, link(name.c_str(), (outside / row.what).c_str()));
+        }
+        const std::string before = test_support::ReadFile(name);
+
+        try {
+            PackLogFiles(Find("10", "shop", "1"), name);
+            EXPECT_TRUE(row.Added());
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(row.Added());
+            EXPECT_EQ(0u, std::string(error.what()).find("Failed on open archive file : " + name + " ("))
+                << error.what();
+            EXPECT_EQ(before, test_support::ReadFile(name));
+        }
+        struct stat info = {};
+        ASSERT_EQ(0, stat(name.c_str(), &info));
+        EXPECT_EQ(0640u, info.st_mode & 07777);
+    }
+    auto archives = ReadZips(work / "*.zip");
+    for (const CRow& row : rows)
+        EXPECT_EQ(row.Added() ? both : std::set<std::string>{first}, archives[std::string(row.what) + ".zip"])
+            << row.what;
 }
 
 }  // namespace
