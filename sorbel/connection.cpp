@@ -1,14 +1,11 @@
 #include "connection.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
-#include "common/file_owner.h"
+#include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
 #include "sql_functions.h"
@@ -19,76 +16,19 @@ namespace {
 
 const int kMisuse = -SQLITE_MISUSE;
 
-// The database and the files SQLite keeps beside it: each holds rows (a
-// rollback journal or a WAL is replayed into the database at its next
-// opening), so each must be the kit's own.
-struct DatabaseFile
+// Refuses, before SQLite makes or opens anything, a file beside the database
+// that the store would not take, so that a refusal leaves the directory as
+// it was. SQLite's own opens are checked again as they happen (COwnFilesVfs):
+// what appears meanwhile is refused then.
+bool CheckDatabaseFiles(const std::string& path, std::string* error)
 {
-    const char* suffix;
-    bool made;  // made here when missing; a journal appears only when SQLite needs it
-};
-const DatabaseFile kDatabaseFiles[] = {{"", true}, {"-wal", true}, {"-shm", true}, {"-journal", false}};
-
-// Whether the entry at path may be opened: missing (*missing set), or a
-// regular file that the effective user owns and that neither group nor
-// others may write. Root too: any user may put a file in the shared
-// directory, also a -wal or -shm beside a database whose last close removed
-// them. A link is not followed; nothing is changed.
-bool CheckDatabaseFile(const std::string& path, bool* missing, std::string* error)
-{
-    *missing = false;
-    // O_PATH reads the entry itself, whatever it is and whatever its mode.
-    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    const bool known = fd >= 0 && fstat(fd, &info) == 0;
-    const int failure = errno;
-    if (fd >= 0) close(fd);
-    if (!known) {
-        *missing = failure == ENOENT;
-        if (!*missing) *error = "не удалось открыть файл базы данных " + path + ": " + std::strerror(failure);
-        return *missing;
-    }
-    const char* problem = nullptr;
-    if (!S_ISREG(info.st_mode))
-        problem = "не обычный файл";
-    else if (info.st_uid != geteuid())
-        problem = "принадлежит другому пользователю";
-    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        problem = "доступен на запись группе или остальным";
-    if (problem == nullptr) return true;
-    *error = "файл базы данных " + path + " не открыт: " + problem + " (" + OwnerAndMode(info) + ")";
-    return false;
-}
-
-// Makes path with mode 0600 (whatever the umask) when it is missing, so that
-// it is ours before SQLite opens it by name; one that appeared meanwhile is
-// checked as any existing one.
-bool MakeDatabaseFile(const std::string& path, std::string* error)
-{
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        bool missing = false;
-        if (errno == EEXIST) return CheckDatabaseFile(path, &missing, error) && !missing;
-        *error = "не удалось создать файл базы данных " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // The umask may have taken bits away, never added them: 0600 is exact.
-    const bool ok = fchmod(fd, 0600) == 0;
-    if (!ok) *error = "не удалось задать права файла базы данных " + path + ": " + std::strerror(errno);
-    close(fd);
+    const int directory = OpenDirectoryOf(path, error);
+    if (directory < 0) return false;
+    bool ok = true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;
+    close(directory);
     return ok;
-}
-
-// Checks every file first, so that a refusal leaves the directory as it was.
-bool ClaimDatabaseFiles(const std::string& path, std::string* error)
-{
-    for (const DatabaseFile& file : kDatabaseFiles) {
-        bool missing = false;
-        if (!CheckDatabaseFile(path + file.suffix, &missing, error)) return false;
-    }
-    for (const DatabaseFile& file : kDatabaseFiles)
-        if (file.made && !MakeDatabaseFile(path + file.suffix, error)) return false;
-    return true;
 }
 
 // Blanks, ";" and comments (an unterminated block comment runs to the end, as
@@ -121,12 +61,13 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не задан путь к базе данных (dbpath)";
         return nullptr;
     }
-    if (!ClaimDatabaseFiles(settings.path, error)) return nullptr;
+    if (!CheckDatabaseFiles(settings.path, error)) return nullptr;
 
+    std::unique_ptr<COwnFilesVfs> vfs(new COwnFilesVfs);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, nullptr);
-    std::shared_ptr<CConnection> connection(new CConnection(db, logger));
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, vfs->Name());
+    std::shared_ptr<CConnection> connection(new CConnection(db, logger, std::move(vfs)));
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
     if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db, &connection->m_cache);
     if (rc == SQLITE_OK)
@@ -135,8 +76,14 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     if (rc == SQLITE_OK && settings.trace)
         rc = sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &CConnection::Trace, connection.get());
     if (rc != SQLITE_OK) {
-        *error = "не удалось открыть базу данных " + settings.path + ": " +
-                 (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        // A file refused as SQLite opened it is named; SQLite says only that
+        // it could not open it.
+        const std::string& refusal = connection->m_vfs->Refusal();
+        if (!refusal.empty())
+            *error = refusal;
+        else
+            *error = "не удалось открыть базу данных " + settings.path + ": " +
+                     (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return nullptr;
     }
     return connection;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "own_files_vfs.h"
 #include "sql_error.h"
 #include "statement_cache.h"
 
@@ -29,11 +30,12 @@ class CConnection
 {
 public:
     // Opens the database file, never through a symbolic link and without
-    // making directories; a new file (and so its WAL and shared-memory files,
-    // which SQLite gives the database's mode) is made with mode 0600. The
-    // journal is WAL with synchronous=FULL and recursive triggers off, and the
-    // SQL functions are registered. NULL, with the reason in *error, when
-    // that fails.
+    // making directories. Each file SQLite opens for it is taken only when
+    // it is the effective user's own (COwnFilesVfs); a missing one is made
+    // with mode 0600. The journal is WAL with synchronous=FULL and recursive
+    // triggers off, and the SQL functions are registered. NULL, with the
+    // reason in *error (naming a file refused, its owner and mode), when that
+    // fails.
     static std::shared_ptr<CConnection> Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
                                              std::string* error);
     // Rolls back a transaction its thread left open.
@@ -58,11 +60,17 @@ public:
     int HasRow(const char* sql, const char* a, const char* b, bool* found, CSqlError* error);
 
 private:
-    CConnection(sqlite3* db, const log4cplus::Logger& logger) : m_db(db), m_logger(logger) {}
+    CConnection(sqlite3* db, const log4cplus::Logger& logger, std::unique_ptr<COwnFilesVfs> vfs)
+        : m_db(db), m_vfs(std::move(vfs)), m_logger(logger)
+    {
+    }
     static int Trace(unsigned type, void* context, void* statement, void* text);
     void EndTransaction();
 
     sqlite3* m_db;
+    // Destroyed after the cache: SQLite uses it until the cache's last
+    // statement goes and the database closes.
+    std::unique_ptr<COwnFilesVfs> m_vfs;
     log4cplus::Logger m_logger;
     std::recursive_mutex m_mutex;
     bool m_inTransaction = false;

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "SorbelTest.h"
 #include "support/AsNobody.h"
+#include "support/FaultVfs.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
 
@@ -148,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const SorbelTest&, const std::string& base) {
                     ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
                 },
-                "qor.db3-shm не открыт: не обычный файл"},
+                "qor.db3-shm не открыт: символическая ссылка"},
         Refusal{"FifoAsJournal", "QorDb",
                 [](const SorbelTest&, const std::string& base) {
                     ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
@@ -231,6 +233,90 @@ TEST_F(ProviderSettings, FilesAnotherUserPlantedAreRefusedByRoot)
     ASSERT_TRUE(again.Get());
     EXPECT_EQ(3, QueryInt(again, "SELECT a FROM t"));
 }
+
+// Leaves beside file (a database of one table, "planted_by_nobody") a hot
+// journal: its transaction never ends, and without sync the journal's header
+// is complete from the start. 0 when both are made.
+int MakeHotJournal(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
+    const char* script =
+        "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
+        "CREATE TABLE planted_by_nobody(a); INSERT INTO planted_by_nobody VALUES (1);"
+        "BEGIN; CREATE TABLE more(b); DELETE FROM planted_by_nobody;";
+    if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+    _exit(0);
+}
+
+// A file another user puts beside the database at a moment of a start after
+// the provider's own checks (as SQLite opens the database, or its WAL).
+struct Planting
+{
+    const char* name;
+    const char* suffix;  // of the file planted: "-journal" is a hot journal
+    const char* moment;  // the suffix of the file whose opening it is put in place at
+};
+
+void PrintTo(const Planting& planting, std::ostream* out)
+{
+    *out << planting.name;
+}
+
+class PlantedDuringAStart : public SorbelTest, public ::testing::WithParamInterface<Planting>
+{};
+
+// The file is refused when SQLite comes to open it, at this start or the
+// next, and never read: a hot journal, played back, would have made the
+// database the other user's. The database keeps its rows.
+TEST_P(PlantedDuringAStart, IsRefusedAndTheDatabaseKeepsItsRows)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const Planting& planting = GetParam();
+    {
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get());
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
+    }
+    const std::string planted = Base() + "/planted.db3";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    ASSERT_EQ(0, test_support::RunAsNobody([&planted] { return MakeHotJournal(planted); }));
+    const std::string from = planted + (std::string(planting.suffix) == "-journal" ? "-journal" : "");
+    const std::string to = DbPath() + planting.suffix;
+    struct stat before;
+    ASSERT_EQ(0, lstat(from.c_str(), &before));
+    char ownerAndMode[64];
+    std::snprintf(ownerAndMode, sizeof ownerAndMode, "(владелец %u, права 0%o)", before.st_uid, before.st_mode & 07777);
+
+    test_support::CFaultVfs vfs;
+    vfs.OnOpen([&](const std::string& name) {
+        if (name == DbPath() + planting.moment) rename(from.c_str(), to.c_str());
+    });
+    CLogCapture log;
+    for (int start = 0; start < 2; ++start) {
+        Provider provider = Open();
+        if (provider.Get()) {
+            EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t")) << start;
+        }
+    }
+    EXPECT_LE(2, log.Count("qor.db3" + std::string(planting.suffix) + " не открыт: принадлежит другому пользователю " +
+                               ownerAndMode,
+                           40000))
+        << log.All();
+    struct stat after;
+    ASSERT_EQ(0, lstat(to.c_str(), &after));
+    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_size, after.st_size);
+    ASSERT_EQ(0, unlink(to.c_str()));
+    EXPECT_EQ("t", Cli(DbPath(), ".tables"));
+    EXPECT_EQ("5", Cli(DbPath(), "SELECT a FROM t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorbel, PlantedDuringAStart,
+                         ::testing::Values(Planting{"JournalAsTheDatabaseOpens", "-journal", ""},
+                                           Planting{"JournalAsTheWalOpens", "-journal", "-wal"},
+                                           Planting{"ShmAsTheWalOpens", "-shm", "-wal"}),
+                         [](const ::testing::TestParamInfo<Planting>& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout)
 {

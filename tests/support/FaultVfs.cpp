@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace test_support {
 
@@ -18,6 +19,7 @@ struct State
     std::atomic<int> nth{0};
     std::atomic<int> action{static_cast<int>(CFaultVfs::Action::Fail)};
     std::atomic<bool> fired{false};
+    std::function<void(const std::string& name)> onOpen;
 };
 
 State& TheState()
@@ -157,6 +159,7 @@ const sqlite3_io_methods kMethods = {
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
 {
     sqlite3_vfs* real = TheState().real;
+    if (TheState().onOpen && name != nullptr) TheState().onOpen(name);
     sqlite3_file* inner = Of(file)->Real();
     const int rc = real->xOpen(real, name, inner, flags, outFlags);
     // SQLite calls xClose exactly when the methods are set, even after a
@@ -252,6 +255,7 @@ CFaultVfs::~CFaultVfs()
     // The real VFS becomes the default again.
     sqlite3_vfs_register(s.real, 1);
     s.real = nullptr;
+    s.onOpen = nullptr;
 }
 
 void CFaultVfs::Arm(Op op, int nth, Action action)
@@ -279,6 +283,11 @@ int CFaultVfs::Count(Op op) const
 bool CFaultVfs::Fired() const
 {
     return TheState().fired;
+}
+
+void CFaultVfs::OnOpen(std::function<void(const std::string& name)> hook)
+{
+    TheState().onOpen = std::move(hook);
 }
 
 }  // namespace test_support

@@ -1,9 +1,12 @@
 // A VFS over SQLite's default one that fails, or ends the process at, the Nth
 // read, write or sync: I/O errors, a full disk and crashes at a chosen point
-// of a transaction.
+// of a transaction; and that lets a test act as a file is about to open.
 #pragma once
 
 #include <sqlite3.h>
+
+#include <functional>
+#include <string>
 
 namespace test_support {
 
@@ -42,6 +45,9 @@ public:
     int Count(Op op) const;
     // Whether the armed fault has struck.
     bool Fired() const;
+    // Runs hook with the name of each file the VFS is about to open, from
+    // now on while it lives: what another process does at that moment.
+    void OnOpen(std::function<void(const std::string& name)> hook);
 };
 
 }  // namespace test_support

@@ -1,0 +1,81 @@
+#include "database_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/directory_walk.h"
+#include "common/file_owner.h"
+
+namespace sorbel {
+
+namespace {
+
+std::string NameIn(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int OpenDirectoryOf(const std::string& path, std::string* error)
+{
+    std::string problem;
+    const int directory = OpenOwnDirectory(DirectoryOf(path), &problem);
+    if (directory < 0) *error = "файл базы данных " + path + " не открыт: директория " + problem;
+    return directory;
+}
+
+FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error)
+{
+    const std::string name = NameIn(path);
+    int fd = -1;
+    if (make) {
+        fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The umask may have taken bits away, never added them: 0600 is exact.
+        if (fd >= 0 && fchmod(fd, 0600) != 0) {
+            *error = "не удалось задать права файла базы данных " + path + ": " + std::strerror(errno);
+            close(fd);
+            return FileState::Refused;
+        }
+        if (fd < 0 && errno != EEXIST) {
+            *error = "не удалось создать файл базы данных " + path + ": " + std::strerror(errno);
+            return FileState::Refused;
+        }
+    }
+    // O_PATH reads the entry itself, whatever it is and whatever its mode.
+    if (fd < 0) fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    const bool known = fd >= 0 && fstat(fd, &info) == 0;
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    if (!known) {
+        if (failure == ENOENT) return FileState::Missing;
+        *error = "не удалось открыть файл базы данных " + path + ": " + std::strerror(failure);
+        return FileState::Refused;
+    }
+    std::string problem;
+    if (!IsOwnRegularFile(info, &problem, false)) {
+        *error = "файл базы данных " + path + " не открыт: " + problem;
+        return FileState::Refused;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        *error = "файл базы данных " + path + " не открыт: доступен на запись группе или остальным (" +
+                 OwnerAndMode(info) + ")";
+        return FileState::Refused;
+    }
+    return FileState::Own;
+}
+
+}  // namespace sorbel
