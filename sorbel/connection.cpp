@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -121,11 +122,20 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не задан путь к базе данных (dbpath)";
         return nullptr;
     }
-    if (!ClaimDatabaseFiles(settings.path, error)) return nullptr;
+    // SQLite refuses a link anywhere in the path, also one the kit follows
+    // on its way to its directories (a data directory linked to another
+    // partition): it is given the path the walk took.
+    std::string problem;
+    const std::string path = PathWithoutLinks(settings.path, &problem);
+    if (path.empty()) {
+        *error = "не удалось открыть базу данных " + settings.path + ": директория " + problem;
+        return nullptr;
+    }
+    if (!ClaimDatabaseFiles(path, error)) return nullptr;
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     std::shared_ptr<CConnection> connection(new CConnection(db, logger));
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
     if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db, &connection->m_cache);
@@ -135,8 +145,8 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     if (rc == SQLITE_OK && settings.trace)
         rc = sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &CConnection::Trace, connection.get());
     if (rc != SQLITE_OK) {
-        *error = "не удалось открыть базу данных " + settings.path + ": " +
-                 (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        *error =
+            "не удалось открыть базу данных " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return nullptr;
     }
     return connection;
