@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/file_owner.h"
@@ -26,8 +27,8 @@ struct Walked
 };
 
 // The directories walked to, from "/" down, each held open: ".." goes back
-// to the directory below which the walk went on, which after a link is not
-// the parent its name suggests.
+// to the directory the walk came from, which after a link is not the parent
+// the path's text suggests.
 class CWalkedDirectories
 {
 public:

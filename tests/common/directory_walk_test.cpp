@@ -309,6 +309,8 @@ TEST_P(RootsLink, IsFollowedToWhereTheKernelGoes)
     struct stat info;
     EXPECT_TRUE(fstat(made, &info) == 0 && (info.st_mode & 07777) == 01750);
     close(made);
+    // Named for a library that refuses every link on the way.
+    EXPECT_EQ(tree / row.reached + std::string("/qor.db3"), PathWithoutLinks(tree / row.walked + "/qor.db3", &problem));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -371,6 +373,8 @@ TEST_P(NotRootsOwnLink, IsRefusedAndNothingIsMadeWhereItLeads)
     EXPECT_EQ(0u, problem.find(tree / row.refused + " " + row.problem)) << problem;
     EXPECT_EQ(-1, MakeOwnDirectory(tree / "links/l/made", 0755, &problem));
     EXPECT_FALSE(std::filesystem::exists(tree / "real/deep/a/made"));
+    EXPECT_EQ("", PathWithoutLinks(tree / "links/l/qor.db3", &problem));
+    EXPECT_EQ(0u, problem.find(tree / row.refused + " " + row.problem)) << problem;
 }
 
 // As the user nobody: 0 when action returned true.
