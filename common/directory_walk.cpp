@@ -1,11 +1,13 @@
 #include "common/directory_walk.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/file_owner.h"
@@ -13,112 +15,206 @@
 namespace {
 
 const int kNoMaking = -1;
+// As many links on one path as the kernel follows.
+const int kLinkLimit = 40;
 
-// The components of path below "/", relative ones below the working
-// directory, with "." and ".." resolved. False when the working directory
-// is not known.
-bool Components(const std::string& path, std::vector<std::string>* out)
+struct Walked
 {
-    std::string full = path;
-    if (path.empty() || path[0] != '/') {
-        std::vector<char> buffer(4096);
-        if (getcwd(buffer.data(), buffer.size()) == nullptr) return false;
-        full = std::string(buffer.data()) + "/" + path;
+    int fd;
+    struct stat info;
+    bool shared;       // it, or a directory above it, is open to every user to write
+    std::string path;  // as walked, links resolved
+};
+
+// The directories walked to, from "/" down, each held open: ".." goes back
+// to the directory the walk came from, which after a link is not the parent
+// the path's text suggests.
+class CWalkedDirectories
+{
+public:
+    CWalkedDirectories() = default;
+    CWalkedDirectories(const CWalkedDirectories&) = delete;
+    CWalkedDirectories& operator=(const CWalkedDirectories&) = delete;
+    ~CWalkedDirectories()
+    {
+        for (const Walked& directory : m_walked) close(directory.fd);
     }
+
+    const Walked& Top() const { return m_walked.back(); }
+
+    // Takes fd of the directory at path, below the top (the first is "/").
+    void Push(int fd, const struct stat& info, const std::string& path)
+    {
+        const bool shared = (!m_walked.empty() && Top().shared) || (info.st_mode & S_IWOTH) != 0;
+        m_walked.push_back(Walked{fd, info, shared, path});
+    }
+
+    // "/" stays: its ".." is itself.
+    void Up()
+    {
+        if (m_walked.size() < 2) return;
+        close(m_walked.back().fd);
+        m_walked.pop_back();
+    }
+
+    void BackToRoot()
+    {
+        while (m_walked.size() > 1) Up();
+    }
+
+private:
+    std::vector<Walked> m_walked;
+};
+
+// Puts the components of path on top of pending, its first one on top;
+// empty and "." components go.
+void PushComponents(const std::string& path, std::vector<std::string>* pending)
+{
+    std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= full.size()) {
-        size_t slash = full.find('/', start);
-        if (slash == std::string::npos) slash = full.size();
-        const std::string part = full.substr(start, slash - start);
-        if (part == "..") {
-            if (!out->empty()) out->pop_back();
-        } else if (!part.empty() && part != ".") {
-            out->push_back(part);
-        }
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
         start = slash + 1;
     }
+    pending->insert(pending->end(), parts.rbegin(), parts.rend());
+}
+
+std::string Below(const std::string& directory, const std::string& name)
+{
+    return directory + (directory == "/" ? "" : "/") + name;
+}
+
+// Whether the link (its own status, not its target's) in directory is one
+// no other user could have made or changed.
+bool IsTrustedLink(const struct stat& link, const struct stat& directory)
+{
+    const bool closed = (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (directory.st_mode & S_ISVTX) != 0;
+    return IsOwnUserOrRoot(link.st_uid) && IsOwnUserOrRoot(directory.st_uid) && closed;
+}
+
+// The target of the link open (O_PATH, not followed) on fd: that very link,
+// whatever its name now leads to.
+bool ReadTarget(int fd, std::string* target)
+{
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t length = readlinkat(fd, "", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) {
+        if (length >= 0) errno = length == 0 ? ENOENT : ENAMETOOLONG;
+        return false;
+    }
+    target->assign(buffer.data(), static_cast<size_t>(length));
     return true;
 }
 
-// Why name under the directory open on parent could not be opened as a
-// directory.
-std::string WhyNotOpened(int parent, const std::string& name, int error)
+std::string OfAnotherUser(const std::string& path, const struct stat& info)
 {
+    return path + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+}
+
+std::string Unreachable(const std::string& path)
+{
+    return path + " недоступна (" + std::strerror(errno) + ")";
+}
+
+// Walks to the directory at path; *walkedPath, when given, becomes its path
+// with the links followed resolved.
+int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr)
+{
+    std::string full = path;
+    if (path.empty() || path[0] != '/') {
+        std::vector<char> buffer(PATH_MAX);
+        if (getcwd(buffer.data(), buffer.size()) == nullptr) {
+            *problem = Unreachable(path);
+            return -1;
+        }
+        full = std::string(buffer.data()) + "/" + path;
+    }
+    std::vector<std::string> pending;
+    PushComponents(full, &pending);
+
+    CWalkedDirectories walked;
     struct stat info;
-    if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(info.st_mode)) return "символическая ссылка (" + OwnerAndMode(info) + ")";
-        if (!S_ISDIR(info.st_mode)) return "не директория (" + OwnerAndMode(info) + ")";
-    }
-    return std::string("недоступна (") + std::strerror(error) + ")";
-}
-
-// A directory just made is ours and readable, and its mode is set on its
-// descriptor; others are only walked through (search permission is enough).
-int OpenComponent(int parent, const std::string& name, bool made)
-{
-    return openat(parent, name.c_str(), (made ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int Walk(const std::string& path, int mode, std::string* problem)
-{
-    std::vector<std::string> components;
-    if (!Components(path, &components)) {
-        *problem = path + " недоступна (" + std::strerror(errno) + ")";
-        return -1;
-    }
-    std::string walked = "/";
     int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
-        *problem = walked + " недоступна (" + std::strerror(errno) + ")";
+        *problem = Unreachable("/");
         if (fd >= 0) close(fd);
         return -1;
     }
-    // Whether a directory walked so far is open to every user to write.
-    bool shared = (info.st_mode & S_IWOTH) != 0;
-    for (size_t i = 0; i <= components.size(); ++i) {
-        const bool last = i == components.size();
+    walked.Push(fd, info, "/");
+    int links = 0;
+    while (true) {
         // Another user's directory below a shared one, or at the end, is
         // theirs to change: nothing is made or opened inside it.
-        if ((shared || last) && !IsOwnUserOrRoot(info.st_uid)) {
-            *problem = walked + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
-            close(fd);
+        if ((walked.Top().shared || pending.empty()) && !IsOwnUserOrRoot(walked.Top().info.st_uid)) {
+            *problem = OfAnotherUser(walked.Top().path, walked.Top().info);
             return -1;
         }
-        if (last) break;
-        const std::string& name = components[i];
-        const std::string next = walked + (walked == "/" ? "" : "/") + name;
+        if (pending.empty()) break;
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (name == "..") {
+            walked.Up();
+            continue;
+        }
+        const int parent = walked.Top().fd;
+        const std::string next = Below(walked.Top().path, name);
+        // O_PATH takes the entry as it is (a link, a file of any mode) and
+        // needs only search permission on its parent.
         bool made = false;
-        int child = OpenComponent(fd, name, false);
-        if (child < 0 && errno == ENOENT && mode != kNoMaking) {
-            made = mkdirat(fd, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
+        fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
+            made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
             if (!made && errno != EEXIST) {
                 *problem = next + " не удалось создать (" + std::strerror(errno) + ")";
-                close(fd);
                 return -1;
             }
-            child = OpenComponent(fd, name, made);
+            fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         }
-        if (child < 0) {
-            *problem = next + " " + WhyNotOpened(fd, name, errno);
+        if (fd < 0 || fstat(fd, &info) != 0) {
+            *problem = Unreachable(next);
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            std::string target;
+            if (!IsTrustedLink(info, walked.Top().info))
+                *problem = next + " символическая ссылка (" + OwnerAndMode(info) + ")";
+            else if (++links > kLinkLimit)
+                *problem = next + " ведёт через слишком много символических ссылок (больше " +
+                           std::to_string(kLinkLimit) + ")";
+            else if (!ReadTarget(fd, &target))
+                *problem = Unreachable(next);
+            close(fd);
+            // No link has an empty target: only a refused one leaves it so.
+            if (target.empty()) return -1;
+            if (target[0] == '/') walked.BackToRoot();
+            PushComponents(target, &pending);
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            *problem = next + " не директория (" + OwnerAndMode(info) + ")";
             close(fd);
             return -1;
         }
-        close(fd);
-        fd = child;
-        if (made) fchmod(fd, static_cast<mode_t>(mode));
-        if (fstat(fd, &info) != 0) {
-            *problem = next + " недоступна (" + std::strerror(errno) + ")";
-            close(fd);
-            return -1;
+        // The mode is set on the directory made (O_PATH cannot change it),
+        // whatever the umask took away.
+        if (made && info.st_uid == geteuid()) {
+            const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (own >= 0) {
+                fchmod(own, static_cast<mode_t>(mode));
+                fstat(own, &info);
+                close(own);
+            }
         }
-        if ((info.st_mode & S_IWOTH) != 0) shared = true;
-        walked = next;
+        walked.Push(fd, info, next);
     }
     // The caller reads, locks and syncs what it was walked to.
-    const int directory = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) *problem = walked + " недоступна (" + std::strerror(errno) + ")";
-    close(fd);
+    const int directory = openat(walked.Top().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) *problem = Unreachable(walked.Top().path);
+    if (walkedPath != nullptr) *walkedPath = walked.Top().path;
     return directory;
 }
 
@@ -132,4 +228,15 @@ int OpenOwnDirectory(const std::string& path, std::string* problem)
 int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem)
 {
     return Walk(path, static_cast<int>(mode & 07777), problem);
+}
+
+std::string PathWithoutLinks(const std::string& path, std::string* problem)
+{
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string walked;
+    const int fd = Walk(directory, kNoMaking, problem, &walked);
+    if (fd < 0) return "";
+    close(fd);
+    return Below(walked, path.substr(slash + 1));
 }

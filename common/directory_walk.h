@@ -5,7 +5,8 @@
 // goes wherever a link or a directory planted on the way leads. So the path
 // is walked a component at a time, each opened on its parent's descriptor
 // without following a link, and checked before anything is made or opened
-// inside it; what the caller then does in the directory it does relative to
+// inside it; a link is followed only when no other user could have made or
+// changed it. What the caller then does in the directory it does relative to
 // the descriptor returned.
 
 #include <sys/types.h>
@@ -13,18 +14,24 @@
 #include <string>
 
 // Opens the directory at path, walked from "/" (a relative path is first
-// put below the working directory; "." and ".." components are resolved by
-// name, which is exact as no link is followed). Refused, with nothing made
-// or opened inside the refused directory:
-// - a component that is a link, or not a directory;
+// put below the working directory). A symbolic link on the way is followed,
+// as the kernel's link protection has it, only when it belongs to the
+// effective user or root and so does the directory holding it, which is
+// either sticky or writable by neither its group nor others; its target is
+// walked the same way, an absolute one from "/", a relative one from the
+// link's directory, at most 40 links in all. ".." is the parent of the
+// directory reached, as the kernel has it, not of the name walked. Refused,
+// with nothing made or opened inside the refused directory:
+// - any other link, or a 41st; a component that is not a directory;
 // - a component below a directory that every user may write (at any depth
 //   above it), unless it belongs to the effective user or root: another user
 //   could swap it, or what is in it, for their own;
 // - the directory itself unless it belongs to the effective user or root.
 // Returns a read-only, close-on-exec descriptor of the directory, which the
-// caller closes; or -1 with *problem naming the directory refused and why
-// ("/var/lib/qor/7 принадлежит другому пользователю (владелец 65534, права
-// 0755)"), to follow a word such as "директория " in a log line.
+// caller closes; or -1 with *problem naming the directory refused, as walked
+// with its links resolved, and why ("/var/lib/qor/7 принадлежит другому
+// пользователю (владелец 65534, права 0755)"), to follow a word such as
+// "директория " in a log line.
 int OpenOwnDirectory(const std::string& path, std::string* problem);
 
 // As OpenOwnDirectory, but each missing directory is made with mode (the
@@ -32,3 +39,10 @@ int OpenOwnDirectory(const std::string& path, std::string* problem);
 // theirs) before it is opened. A directory that cannot be made gives -1 with
 // *problem naming it; the directories made before it stay.
 int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem);
+
+// The file at path named through its directory as OpenOwnDirectory walks to
+// it, the links followed on the way resolved: the same file with no link
+// before its own name (which is kept, not followed), for a library that
+// refuses a path with any link in it (SQLite's SQLITE_OPEN_NOFOLLOW). Empty,
+// with *problem as OpenOwnDirectory gives it, when the directory is refused.
+std::string PathWithoutLinks(const std::string& path, std::string* problem);

@@ -21,10 +21,10 @@ const char* GetFileName(const char* path);
 int AppendPath(char* path, const char* name);
 
 // Creates every directory along path (mode 01777, or mode, whatever the
-// umask; existing ones keep their mode) by MakeOwnDirectory: no link is
-// followed, and a directory another user could change is refused. Open to
-// every local user, so sticky: no user may then rename or remove what another
-// made there. A relative path's first component must exist. Returns 0, or -1
-// when a directory cannot be made or is refused; directories made before
-// stay.
+// umask; existing ones keep their mode) by MakeOwnDirectory: only a link no
+// other user could have made is followed, and a directory another user could
+// change is refused. Open to every local user, so sticky: no user may then
+// rename or remove what another made there. A relative path's first component
+// must exist. Returns 0, or -1 when a directory cannot be made or is refused;
+// directories made before stay.
 int MakeDirectories(const std::string& path, mode_t mode = 01777);

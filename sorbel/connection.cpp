@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/directory_walk.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -61,12 +62,21 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не задан путь к базе данных (dbpath)";
         return nullptr;
     }
-    if (!CheckDatabaseFiles(settings.path, error)) return nullptr;
+    // SQLite refuses a link anywhere in the path, also one the kit follows
+    // on its way to its directories (a data directory linked to another
+    // partition): it is given the path the walk took.
+    std::string problem;
+    const std::string path = PathWithoutLinks(settings.path, &problem);
+    if (path.empty()) {
+        *error = "не удалось открыть базу данных " + settings.path + ": директория " + problem;
+        return nullptr;
+    }
+    if (!CheckDatabaseFiles(path, error)) return nullptr;
 
     std::unique_ptr<COwnFilesVfs> vfs(new COwnFilesVfs);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(settings.path.c_str(), &db, flags, vfs->Name());
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs->Name());
     std::shared_ptr<CConnection> connection(new CConnection(db, logger, std::move(vfs)));
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
     if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db, &connection->m_cache);
@@ -82,7 +92,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         if (!refusal.empty())
             *error = refusal;
         else
-            *error = "не удалось открыть базу данных " + settings.path + ": " +
+            *error = "не удалось открыть базу данных " + path + ": " +
                      (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return nullptr;
     }

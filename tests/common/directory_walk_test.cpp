@@ -1,7 +1,9 @@
 // Another local user against the directories the kit makes and writes into:
 // a link planted in the path, another user's directory in a shared one, and
 // a directory swapped while the kit walks down. Each leaves every file
-// outside the kit's tree as it was.
+// outside the kit's tree as it was. Root's own links in root's own
+// directories, as a site links its data directory to another partition, are
+// followed as the kernel follows them.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,9 +112,12 @@ TEST_P(PlantedInThePath, IsRefusedAndNothingOutsideChanges)
 
 INSTANTIATE_TEST_SUITE_P(
     Common, PlantedInThePath,
-    ::testing::Values(Plant{"OwnLink",
+    // The kit's own link, but in a directory that others may write without
+    // the sticky bit: any user could have put it there.
+    ::testing::Values(Plant{"OwnLinkWhereOthersMayWrite",
                             [](const std::string& shared, const std::string& victim) {
-                                ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 01777));
+                                ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 0777));
+                                ASSERT_EQ(0, chmod((shared + "/7").c_str(), 0777));
                                 ASSERT_EQ(0, symlink(victim.c_str(), (shared + "/7/demo").c_str()));
                             },
                             "7/demo", "символическая ссылка (", false},
@@ -234,5 +241,191 @@ INSTANTIATE_TEST_SUITE_P(Common, ExchangeRace,
                                   },
                                   "7", "evil"}),
                          [](const ::testing::TestParamInfo<Race>& info) { return std::string(info.param.name); });
+
+// A link at name below tree; a target that starts with '/' is taken below
+// tree too.
+void Link(const std::string& tree, const std::string& name, const std::string& target)
+{
+    const std::string to = target[0] == '/' ? tree + target : target;
+    ASSERT_EQ(0, symlink(to.c_str(), (tree + "/" + name).c_str()));
+}
+
+// Root's links, as a site whose data or log directory is a link to another
+// partition: "real/deep/a" and "real/deep/x" are where they lead, "links"
+// holds them, and "links/x" is where ".." after a link would go if it were
+// taken by name.
+class LinkOnThePath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, chmod(tree.Path().c_str(), 0755));
+        for (const char* directory : {"real", "real/deep", "real/deep/a", "real/deep/x", "links", "links/x"})
+            ASSERT_EQ(0, mkdir((tree / directory).c_str(), 0755));
+    }
+
+    // Whether fd is open on the directory at name, below the tree.
+    bool IsOpenOn(int fd, const std::string& name) const
+    {
+        struct stat open, expected;
+        return fstat(fd, &open) == 0 && stat((tree / name).c_str(), &expected) == 0 && open.st_dev == expected.st_dev &&
+               open.st_ino == expected.st_ino;
+    }
+
+    CTempDir tree;
+};
+
+struct FollowedLinks
+{
+    const char* name;
+    mode_t linksMode;                                        // of the directory holding the links
+    std::vector<std::pair<const char*, const char*>> links;  // name below "links", target
+    const char* walked;                                      // below the tree
+    const char* reached;
+};
+
+void PrintTo(const FollowedLinks& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RootsLink : public LinkOnThePath, public ::testing::WithParamInterface<FollowedLinks>
+{};
+
+TEST_P(RootsLink, IsFollowedToWhereTheKernelGoes)
+{
+    const FollowedLinks& row = GetParam();
+    ASSERT_EQ(0, chmod((tree / "links").c_str(), row.linksMode));
+    for (const auto& link : row.links) Link(tree.Path(), std::string("links/") + link.first, link.second);
+
+    std::string problem;
+    const int fd = OpenOwnDirectory(tree / row.walked, &problem);
+    ASSERT_GE(fd, 0) << problem;
+    EXPECT_TRUE(IsOpenOn(fd, row.reached));
+    close(fd);
+    const int made = MakeOwnDirectory(tree / row.walked + "/made", 01750, &problem);
+    ASSERT_GE(made, 0) << problem;
+    EXPECT_TRUE(IsOpenOn(made, row.reached + std::string("/made")));
+    struct stat info;
+    EXPECT_TRUE(fstat(made, &info) == 0 && (info.st_mode & 07777) == 01750);
+    close(made);
+    // Named for a library that refuses every link on the way.
+    EXPECT_EQ(tree / row.reached + std::string("/qor.db3"), PathWithoutLinks(tree / row.walked + "/qor.db3", &problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, RootsLink,
+    ::testing::Values(
+        FollowedLinks{"AbsoluteTarget", 0755, {{"l", "/real/deep/a"}}, "links/l", "real/deep/a"},
+        FollowedLinks{"RelativeTargetWithDotDot", 0755, {{"l", "../real/deep/a"}}, "links/l", "real/deep/a"},
+        FollowedLinks{"InAStickyDirectoryOpenToAll", 01777, {{"l", "/real/deep/a"}}, "links/l", "real/deep/a"},
+        // ".." after a link, in the path and in a target, is the parent of
+        // where the link led.
+        FollowedLinks{"DotDotAfterALink", 0755, {{"l", "../real/deep/a"}}, "links/l/../x", "real/deep/x"},
+        FollowedLinks{
+            "DotDotInATargetAfterALink", 0755, {{"l", "../real/deep/a"}, {"m", "l/../x"}}, "links/m", "real/deep/x"}),
+    [](const ::testing::TestParamInfo<FollowedLinks>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkOnThePath, FortyLinksAreFollowedAndNoMore)
+{
+    // links/l1 -> l2 -> ... -> l40 -> the directory; l0 -> l1 makes 41.
+    for (int i = 0; i < 40; ++i) Link(tree.Path(), "links/l" + std::to_string(i), "l" + std::to_string(i + 1));
+    Link(tree.Path(), "links/l40", "/real/deep/a");
+    std::string problem;
+    const int fd = OpenOwnDirectory(tree / "links/l1", &problem);
+    ASSERT_GE(fd, 0) << problem;
+    EXPECT_TRUE(IsOpenOn(fd, "real/deep/a"));
+    close(fd);
+
+    EXPECT_EQ(-1, OpenOwnDirectory(tree / "links/l0", &problem));
+    EXPECT_EQ(tree / "links/l40 ведёт через слишком много символических ссылок (больше 40)", problem);
+    Link(tree.Path(), "links/loop", "loop");
+    EXPECT_EQ(-1, MakeOwnDirectory(tree / "links/loop/made", 0755, &problem));
+    EXPECT_EQ(tree / "links/loop ведёт через слишком много символических ссылок (больше 40)", problem);
+}
+
+struct RefusedLink
+{
+    const char* name;
+    // Plants what leads from "links/l" to "real/deep/a", below tree.
+    std::function<void(const std::string& tree)> plant;
+    const char* refused;  // below the tree
+    const char* problem;  // its problem, after its path
+    bool needsRoot;
+};
+
+void PrintTo(const RefusedLink& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class NotRootsOwnLink : public LinkOnThePath, public ::testing::WithParamInterface<RefusedLink>
+{};
+
+TEST_P(NotRootsOwnLink, IsRefusedAndNothingIsMadeWhereItLeads)
+{
+    const RefusedLink& row = GetParam();
+    if (row.needsRoot && !CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    row.plant(tree.Path());
+
+    std::string problem;
+    EXPECT_EQ(-1, OpenOwnDirectory(tree / "links/l", &problem));
+    EXPECT_EQ(0u, problem.find(tree / row.refused + " " + row.problem)) << problem;
+    EXPECT_EQ(-1, MakeOwnDirectory(tree / "links/l/made", 0755, &problem));
+    EXPECT_FALSE(std::filesystem::exists(tree / "real/deep/a/made"));
+    EXPECT_EQ("", PathWithoutLinks(tree / "links/l/qor.db3", &problem));
+    EXPECT_EQ(0u, problem.find(tree / row.refused + " " + row.problem)) << problem;
+}
+
+// As the user nobody: 0 when action returned true.
+int AsNobody(const std::function<bool()>& action)
+{
+    return RunAsNobody([&] { return action() ? 0 : 1; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, NotRootsOwnLink,
+    ::testing::Values(RefusedLink{"InADirectoryOthersMayWrite",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, chmod((tree + "/links").c_str(), 0777));
+                                      Link(tree, "links/l", "/real/deep/a");
+                                  },
+                                  "links/l", "символическая ссылка (", false},
+                      RefusedLink{"InADirectoryItsGroupMayWrite",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, chmod((tree + "/links").c_str(), 0775));
+                                      Link(tree, "links/l", "/real/deep/a");
+                                  },
+                                  "links/l", "символическая ссылка (", false},
+                      RefusedLink{"OfAnotherUserInAStickyDirectory",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, chmod((tree + "/links").c_str(), 01777));
+                                      ASSERT_EQ(0, AsNobody([&] {
+                                                    return symlink((tree + "/real/deep/a").c_str(),
+                                                                   (tree + "/links/l").c_str()) == 0;
+                                                }));
+                                  },
+                                  "links/l", "символическая ссылка (владелец ", true},
+                      // What a followed link leads to is walked the same way.
+                      RefusedLink{"InTheTargetOfAFollowedOne",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, mkdir((tree + "/open").c_str(), 0777));
+                                      ASSERT_EQ(0, chmod((tree + "/open").c_str(), 0777));
+                                      Link(tree, "open/m", "/real/deep/a");
+                                      Link(tree, "links/l", "/open/m");
+                                  },
+                                  "open/m", "символическая ссылка (", false},
+                      RefusedLink{"TargetBelowAnotherUsersDirectoryInASharedOne",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, mkdir((tree + "/shared").c_str(), 0777));
+                                      ASSERT_EQ(0, chmod((tree + "/shared").c_str(), 01777));
+                                      ASSERT_EQ(0, AsNobody([&] {
+                                                    return mkdir((tree + "/shared/7").c_str(), 0755) == 0 &&
+                                                           mkdir((tree + "/shared/7/a").c_str(), 0755) == 0;
+                                                }));
+                                      Link(tree, "links/l", "../shared/7/a");
+                                  },
+                                  "shared/7", "принадлежит другому пользователю (владелец ", true}),
+    [](const ::testing::TestParamInfo<RefusedLink>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 // through a link in a directory of their own. None works: the kit's shared
 // directories are sticky, and where an older kit left them open the kit
 // refuses what is not its own, touches no victim file and loses nothing.
+// Root's own link to the data directory, as a site with a read-only root
+// keeps its data on another partition, is followed.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -195,6 +197,25 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
                         " " + owner))
         << kept;
     EXPECT_NE(std::string::npos, kept.find("Директория профиля " + partner + " " + owner)) << kept;
+}
+
+// The settings' VAR goes through root's link, in a directory no one else
+// may write, to the data directory: the kit starts, and its store and log
+// file are where the link leads.
+TEST_F(LocalUser, RootsLinkToTheDataDirectoryIsFollowed)
+{
+    const std::string site = scratch / "site";
+    ASSERT_EQ(0, mkdir(site.c_str(), 0755));
+    ASSERT_EQ(0, chmod(site.c_str(), 0755));
+    ASSERT_EQ(0, symlink(var.Path().c_str(), (site + "/var").c_str()));
+    std::ofstream(settings + "/" + profile + ".conf") << "VAR=" << site << "/var\n";
+
+    const HostRun run = Host({"accrue"});
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+    EXPECT_FALSE(IdOf(run.Line("accrue ")).empty()) << run.output;
+    EXPECT_TRUE(Exists(StorePath()));
+    EXPECT_NE(std::string::npos, ReadFile(Data() + "/log/kit_host.log").find("InitProfile - ok"));
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ void KeepLogFiles(const std::string& directory)
     std::error_code error;
     const fs::path kept = fs::path(QOR_TEST_LOG_DIR) / "kept" / fs::path(directory).filename();
     for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        const fs::path relative = fs::relative(it->path(), directory);
+        // By name only: a link on the way may lead nowhere, or round in a loop.
+        const fs::path relative = it->path().lexically_relative(directory);
         if (!fs::is_regular_file(it->symlink_status()) || !IsLogOutput(relative)) continue;
         const fs::path target = kept / relative;
         std::error_code ignored;
