@@ -168,3 +168,25 @@ function(qor_add_program name)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endfunction()
+
+# qor_install_settings_example(<file>...)
+#
+# Installs each file (a path in the source tree) into the settings
+# directory of the profile "qor" (QOR_SYSCONFDIR/qor, under DESTDIR), mode
+# 0644, only where the site has no file of that name: an example to start
+# from, never in place of the site's own. Their install component is
+# settings_examples.
+function(qor_install_settings_example)
+  qor_require_list("qor_install_settings_example" ${ARGN})
+  set(directory "${QOR_SYSCONFDIR}/qor")
+  foreach(file ${ARGN})
+    get_filename_component(name ${file} NAME)
+    set(target "\$ENV{DESTDIR}${directory}/${name}")
+    install(CODE "if(EXISTS \"${target}\" OR IS_SYMLINK \"${target}\")
+        message(STATUS \"Kept the site's own: ${target}\")
+      else()
+        file(INSTALL \"${file}\" DESTINATION \"${directory}\"
+          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      endif()" COMPONENT settings_examples)
+  endforeach()
+endfunction()

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/date_time_text.h"
 #include "common/file_owner.h"
 #include "common/log_heard.h"
 #include "common/directory_walk.h"
@@ -103,5 +104,7 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
 {
-    CSafeFileConfigurator(properties).configure();
+    log4cplus::helpers::Properties withDay(properties);
+    withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
+    CSafeFileConfigurator(withDay).configure();
 }

@@ -8,7 +8,9 @@
 #include <string>
 
 // Configures the default log4cplus hierarchy from properties, their values
-// filled from the properties before the process environment.
+// filled from the properties before the process environment. The property
+// Day is today's local date, yymmdd as the kit's day files and archives are
+// named, so that a file appender can name the day's log.
 //
 // log4cplus opens an appender's File (and LockFile) by name, following links,
 // and may truncate it; log directories are shared. So each such file is made

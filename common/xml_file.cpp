@@ -2,11 +2,39 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "xml_document.h"
 
-bool LoadXmlFile(CXmlDocument& document, const std::string& path)
+namespace {
+
+// TinyXML's LoadFile by name, with the open's error kept: TinyXML drops it.
+bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error)
 {
+    document.SetValue(path.c_str());
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) {
+        error = errno;
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    const bool loaded = document.LoadFile(file);
+    std::fclose(file);
+    return loaded;
+}
+
+}  // namespace
+
+bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error)
+{
+    int failure = 0;
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return false;
-    return document.LoadFile(path.c_str());
+    bool loaded = false;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        failure = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    else
+        loaded = LoadRegularFile(document, path, failure);
+    if (error != nullptr) *error = failure;
+    return loaded;
 }

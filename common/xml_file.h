@@ -11,4 +11,9 @@ class CXmlDocument;
 // was: TinyXML would take such a file's reported size for its length (a
 // directory's is the largest offset) and try to allocate it, or never finish
 // reading.
-bool LoadXmlFile(CXmlDocument& document, const std::string& path);
+//
+// When it gives false and error is not NULL, *error is the system error
+// that kept the file from being read (EISDIR for a directory, EINVAL for
+// another file that is not regular, the open's error otherwise), or 0 when
+// the file was read but does not parse.
+bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error = nullptr);

@@ -3,6 +3,7 @@
 // application object (profile "qor", program "linqor") and finds the
 // framework beside itself.
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -56,8 +57,9 @@ std::nullptr_t Refuse(const std::string& step, const std::string& path)
     return nullptr;
 }
 
-// The failed boot's step and the path it stopped at.
-std::nullptr_t RefuseBoot(int code)
+// The failed boot's step and the path it stopped at; for the settings file,
+// with the system's reason.
+std::nullptr_t RefuseBoot(int code, int systemError)
 {
     const std::string step = " (" + std::to_string(code) + ")";
     const std::string framework = LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary;
@@ -66,10 +68,12 @@ std::nullptr_t RefuseBoot(int code)
             return Refuse("loading the framework" + step, framework);
         case ulmarsh::CWYRApplication::kErrNoFrameworkEntry:
             return Refuse("entering the framework" + step, framework);
-        case ulmarsh::CWYRApplication::kErrNoFactory:
+        case ulmarsh::CWYRApplication::kErrNoFactory: {
             // The framework's own settings file, made on the first start.
-            return Refuse("preparing the framework's settings" + step,
-                          std::string(QOR_SYSCONFDIR) + "/" + kProfile + "/env_vars.xml");
+            std::string settings = std::string(QOR_SYSCONFDIR) + "/" + kProfile + "/env_vars.xml";
+            if (systemError != 0) settings += std::string(": ") + std::strerror(systemError);
+            return Refuse("preparing the framework's settings" + step, settings);
+        }
         default:
             return Refuse("initialising the modules" + step, LibraryDirectory());
     }
@@ -89,8 +93,9 @@ LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid)
     application.AddRef();
     if (!application.IsInitialized()) {
         const int code = application.BootResult();
+        const int systemError = application.BootSystemError();
         application.Release();
-        return RefuseBoot(code);
+        return RefuseBoot(code, systemError);
     }
     ulmarsh::Interface* qor = application.CreateObject("QOR", iid);
     if (qor == nullptr) {

@@ -24,6 +24,19 @@ namespace {
 // The host's default text, as the refusal of a too deep one names it.
 const char kDefaultText[] = "env_vars.xml (умолчательный текст)";
 
+// A failure to prepare the file: the text logged at ERR, and the system
+// error of the call that failed (0 when none did: a text that does not
+// parse), which the bootstrap hands the host.
+class CPrepareError : public std::runtime_error
+{
+public:
+    CPrepareError(const std::string& text, int error) : std::runtime_error(text), m_error(error) {}
+    int Error() const { return m_error; }
+
+private:
+    int m_error;
+};
+
 std::string PrintDocument(const TiXmlDocument& document)
 {
     TiXmlPrinter printer;
@@ -55,6 +68,7 @@ void MaskPasswords(TiXmlElement* element)
     for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
 }
 
+// false with errno set when not all of text was written.
 bool WriteAll(int fd, const std::string& text)
 {
     const char* p = text.data();
@@ -62,6 +76,7 @@ bool WriteAll(int fd, const std::string& text)
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -95,17 +110,31 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
     return ::fchmod(fd, old->st_mode & 07777) == 0;
 }
 
+// Ends writing the file open as fd, closing it: 0 when everything since
+// it was opened succeeded (written), else the system error of the first
+// call that failed.
+int Finish(int fd, bool written)
+{
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
 // Rewrites the file through its own inode, for a directory that takes no
 // new file: written, truncated to the text, synced and read back. A
 // failure part-way leaves the file damaged, which the check reports.
-bool RewriteInPlace(const std::string& path, const std::string& text)
+// 0, or the system error of the call that failed (EIO when the text read
+// back differs).
+int RewriteInPlace(const std::string& path, const std::string& text)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0 &&
-              ReadBack(fd) == text;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    if (fd < 0) return errno;
+    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+    if (ok && ReadBack(fd) != text) {
+        errno = EIO;
+        ok = false;
+    }
+    return Finish(fd, ok);
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -121,8 +150,9 @@ CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
 {
 }
 
-bool CEnvVarsFile::Prepare(const char* defaultText) const
+bool CEnvVarsFile::Prepare(const char* defaultText, int* systemError) const
 {
+    int error = 0;
     const auto prepare = [&] {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
@@ -131,7 +161,14 @@ bool CEnvVarsFile::Prepare(const char* defaultText) const
             Update(defaultText);
         return 0;
     };
-    return AtExceptionBoundary<>(prepare, UfoLogged()) == 0;
+    const auto failed = [&error](const CPrepareError& e) {
+        QOR_LOG_ROOT(LOG_ERR, e.what());
+        error = e.Error();
+        return -1;
+    };
+    const bool prepared = AtExceptionBoundary<CPrepareError>(prepare, BoundaryHandlers{failed, UfoLogged()}) == 0;
+    if (systemError != nullptr) *systemError = error;
+    return prepared;
 }
 
 void CEnvVarsFile::Create(const char* defaultText) const
@@ -149,8 +186,9 @@ void CEnvVarsFile::Update(const char* defaultText) const
     CXmlDocument defaults(kDefaultText);
     ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     CXmlDocument existing;
-    if (!LoadXmlFile(existing, path) || existing.RootElement() == nullptr)
-        throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc());
+    int error = 0;
+    if (!LoadXmlFile(existing, path, &error) || existing.RootElement() == nullptr)
+        throw CPrepareError("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc(), error);
     const std::string version = RootVersion(defaults);
     if (RootVersion(existing) == version) {
         QOR_LOG_ROOT(LOG_INF, "Файл не нуждается в обновлении");
@@ -169,22 +207,23 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     // The file as it is (a link at the path is not followed but replaced).
     struct stat old;
     const bool hasOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const std::string failure = "Ошибка при сохранении файла " + path;
     std::string temp = path + ".XXXXXX";
     // mkstemp creates the file exclusively, so a planted link is never followed.
     int fd = ::mkstemp(&temp[0]);
     if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
-        if (!RewriteInPlace(path, text)) throw std::runtime_error("Ошибка при сохранении файла " + path);
+        const int error = RewriteInPlace(path, text);
+        if (error != 0) throw CPrepareError(failure, error);
         QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + path + " закрыт для записи: файл перезаписан на месте");
         return;
     }
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) ::unlink(temp.c_str());
+    if (fd < 0) throw CPrepareError(failure, errno);
+    int error = Finish(fd, TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0);
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        throw CPrepareError(failure, error);
     }
-    if (!ok) throw std::runtime_error("Ошибка при сохранении файла " + path);
     // The rename itself must reach the disk too.
     int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

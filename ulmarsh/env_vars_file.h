@@ -25,8 +25,11 @@ public:
     // values win). Every failure is logged at ERR through the root logger and
     // gives false: an unparsable default or file, a file that cannot be
     // written. The file is replaced atomically, so a failed write leaves the
-    // previous content in place.
-    bool Prepare(const char* defaultText) const;
+    // previous content in place. *systemError (when given) is the system
+    // error of the call that failed (errno: a missing directory, a file that
+    // cannot be read, a directory that cannot be written...), 0 on success or
+    // when none did.
+    bool Prepare(const char* defaultText, int* systemError = nullptr) const;
 
     // Loads the file and returns the root element's attributes in document
     // order. Logs the content with password values masked. false (logged at

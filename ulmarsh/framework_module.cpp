@@ -6,6 +6,7 @@
 #include "factory.h"
 #include "root_log.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace ulmarsh {
@@ -39,20 +40,23 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
         return nullptr;
     // Nothing may leave the library as an exception: the host sees NULL.
     IFactory* factory = nullptr;
+    int systemError = 0;
     AtExceptionBoundary<>(
         [&] {
-            factory = Bootstrap(configText, defaultEnvText, profileName, profileDir);
+            factory = Bootstrap(configText, defaultEnvText, profileName, profileDir, systemError);
             return 0;
         },
         UfoLogged());
+    // Set last: the logging on the way out may change errno.
+    if (factory == nullptr) errno = systemError;
     return factory;
 }
 
 IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
-                                      const char* profileDir)
+                                      const char* profileDir, int& systemError)
 {
     const CEnvVarsFile envFile(profileName);
-    if (!envFile.Prepare(defaultEnvText)) return nullptr;
+    if (!envFile.Prepare(defaultEnvText, &systemError)) return nullptr;
 
     CCompaundXml config(profileDir);
     config.Parse(configText);

@@ -18,8 +18,10 @@ public:
                             const char* profileDir) override;
 
 private:
+    // systemError: the environment file's system error when it cannot be
+    // prepared (CEnvVarsFile::Prepare).
     IFactory* Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
-                        const char* profileDir);
+                        const char* profileDir, int& systemError);
 };
 
 }  // namespace ulmarsh

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/date_time_text.h"
 #include "common/log_config.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
@@ -151,5 +152,28 @@ TEST(LogFiles, NewFileIsReadableByItsUserAlone)
     struct stat info;
     ASSERT_EQ(0, lstat((dir / "x.log").c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 07777);
+}
+
+// The property Day names today's file, yymmdd as the kit's day files are
+// named: a settings file can name the day's log.
+TEST(LogFiles, DayNamesTodaysFile)
+{
+    CTempDir dir;
+    const std::string logger = "LogFilesDayProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
+    properties.setProperty("log4cplus.appender." + logger + ".File", dir / "${Day}.kit.log");
+    properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
+    properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
+    // The day before and after, in case the run crosses midnight.
+    const std::string before = LocalDateTime14Now().substr(2, 6);
+    ApplyLogSettings(properties);
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+    const std::string after = LocalDateTime14Now().substr(2, 6);
+    std::string text = ReadFile(dir / (before + ".kit.log"));
+    if (after != before) text += ReadFile(dir / (after + ".kit.log"));
+    EXPECT_EQ("probe line\n", text);
 }
 }  // namespace

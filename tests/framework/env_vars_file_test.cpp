@@ -288,6 +288,55 @@ TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
     }
 }
 
+// Why the file could not be prepared, for the host to say: the system error
+// of the call that failed, 0 when a text failed or nothing did. Each case
+// runs in a child without the capabilities that let root ignore permissions.
+TEST_F(EnvVarsFile, FailureGivesTheSystemErrorOfTheCallThatFailed)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;  // NULL: none; "": a directory at the path
+        mode_t fileMode;
+        mode_t dirMode;
+        int error;  // -1: prepared
+    };
+    const Case cases[] = {
+        {"file it cannot read", "<EnvVars Version=\"1.3\"/>", 0200, 0755, EACCES},
+        {"directory it cannot write, no file", nullptr, 0, 0555, EACCES},
+        {"directory it cannot write, read-only file", "<EnvVars Version=\"1.3\"/>", 0444, 0555, EACCES},
+        {"directory at the path", "", 0, 0755, EISDIR},
+        {"file that does not parse", "<EnvVars", 0644, 0755, 0},
+        {"file it can update", "<EnvVars Version=\"1.3\"/>", 0644, 0755, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boost::filesystem::remove_all(Path());
+        if (c.file != nullptr && *c.file == '\0') boost::filesystem::create_directory(Path());
+        if (c.file != nullptr && *c.file != '\0') {
+            WriteFile(c.file);
+            ASSERT_EQ(0, chmod(Path().c_str(), c.fileMode));
+        }
+        ASSERT_EQ(0, chmod(dir.c_str(), c.dirMode));
+        pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            int error = -2;
+            if (!DropPermissionOverrides()) _exit(255);
+            const bool prepared = CEnvVarsFile(profile).Prepare(kDefault, &error);
+            _exit(prepared ? (error == 0 ? 254 : 253) : error);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(c.error == -1 ? 254 : c.error, WEXITSTATUS(status));
+    }
+    int error = -2;
+    EXPECT_FALSE(CEnvVarsFile(profile + "-absent").Prepare(kDefault, &error));
+    EXPECT_EQ(ENOENT, error) << "missing directory";
+}
+
 TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)
 {
     CTempDir other;

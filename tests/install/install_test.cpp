@@ -8,7 +8,9 @@
 // both in the build tree and installed; the example host built with
 // find_package(qor) starts and stops the core through liblinqor.so.1;
 // modules export query_interface and their own list alone.
+#include "common/date_time_text.h"
 #include "qor_paths.h"
+#include "support/AsNobody.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 #include "ToolRun.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -169,6 +172,36 @@ CTempDir* Installed::root = nullptr;
 std::string Installed::prefix;
 CRun Installed::install;
 
+// The installed example log settings of liblinqor.so.1's programs and the
+// core, put in place of the build's own (where the kit built for the tests
+// reads them) for as long as it lives; the build's own come back after.
+class CInstalledLogSettings
+{
+public:
+    explicit CInstalledLogSettings(const std::string& root)
+    {
+        for (const char* name : kNames) {
+            const std::string path = std::string(QOR_SYSCONFDIR) + "/qor/" + name;
+            m_kept.emplace(path, fs::exists(path) ? test_support::ReadFile(path) : std::string());
+            fs::copy_file(root + path, path, fs::copy_options::overwrite_existing);
+        }
+    }
+    ~CInstalledLogSettings()
+    {
+        for (const auto& kept : m_kept) {
+            boost::system::error_code ignored;
+            fs::remove(kept.first, ignored);
+            if (!kept.second.empty()) std::ofstream(kept.first) << kept.second;
+        }
+    }
+    CInstalledLogSettings(const CInstalledLogSettings&) = delete;
+    CInstalledLogSettings& operator=(const CInstalledLogSettings&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"linqor.logconf", "libkestrin.so.1.logconf"};
+    std::map<std::string, std::string> m_kept;
+};
+
 // The whole sequence a site runs: one tree configured for Release without
 // the tests with options this build knows (a misspelt one would be ignored),
 // then built, then installed stripped.
@@ -225,6 +258,35 @@ TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.directory;
         EXPECT_EQ(c.mode, st.st_mode & 07777) << c.directory;
     }
+}
+
+// The example log settings of liblinqor.so.1's programs, the core and the
+// tool, where the site has none, 0644; installed again (their part alone),
+// the kit keeps a site's own file as it is.
+TEST_F(Installed, LogSettingsExamplesOnlyWhereTheSiteHasNone)
+{
+    const std::string settings = root->Path() + QOR_SYSCONFDIR + "/qor/";
+    const std::map<std::string, std::string> examples = {
+        {"linqor.logconf", "linqor"}, {"libkestrin.so.1.logconf", "kestrin_dll"}, {"tessik.logconf", "tessik"}};
+    for (const auto& example : examples) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat((settings + example.first).c_str(), &st)) << example.first;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << example.first;
+        EXPECT_EQ(0644u, st.st_mode & 07777) << example.first;
+        EXPECT_EQ(test_support::ReadFile(std::string(SOURCE_DIR) + "/" + example.second + "/" + example.first),
+                  test_support::ReadFile(settings + example.first));
+    }
+    const std::string site = settings + "tessik.logconf";
+    std::ofstream(site) << "log4cplus.rootLogger=ERR\n";
+    ASSERT_EQ(0, ::chmod(site.c_str(), 0600));
+    const CRun again = RunCommand("DESTDIR=" + Quoted(root->Path()) + " " + Quoted(CMAKE_COMMAND) + " --install " +
+                                  Quoted(BUILD_DIR) + " --component settings_examples 2>&1");
+    ASSERT_EQ(0, again.status) << again.output;
+    EXPECT_NE(std::string::npos, again.output.find("Kept the site's own: " + site)) << again.output;
+    EXPECT_EQ("log4cplus.rootLogger=ERR\n", test_support::ReadFile(site));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(site.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
 TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
@@ -340,16 +402,53 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     const CRun compile = RunCommand(Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
     ASSERT_EQ(0, compile.status) << compile.output;
 
-    // The core's settings: qor.conf naming a fresh VAR directory.
+    // The core's settings: qor.conf naming a fresh VAR directory, and the
+    // log settings as installed.
     const tessik_test::CToolSettings settings;
-    // Standard output alone: log4cplus complains of the missing log settings.
+    const CInstalledLogSettings logSettings(root->Path());
+    const std::string dayBefore = LocalDateTime14Now().substr(2, 6);
     const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>" + Quoted(work / "stderr"));
+    const std::string dayAfter = LocalDateTime14Now().substr(2, 6);
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
     // The version the kit's modules report, not the "0.0.0.0" of a failure.
     // Init and UnInit succeed, the accrual is kept to be sent later (1).
-    EXPECT_TRUE(std::regex_match(run.output, std::regex("QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
-                                                        "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n")))
-        << run.output << work.Read("stderr");
+    const std::regex worked(
+        "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
+        "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
+    EXPECT_TRUE(std::regex_match(run.output, worked)) << run.output << work.Read("stderr");
+    // log4cplus has settings to read, and the lines go to the day's logs:
+    // the program's to the profile's, the core's to the terminal's.
+    EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
+    const auto dayLog = [&](const std::string& directory, const std::string& name) {
+        std::string text = test_support::ReadFile(settings.Profile() + directory + dayBefore + name);
+        if (dayAfter != dayBefore) text += test_support::ReadFile(settings.Profile() + directory + dayAfter + name);
+        return text;
+    };
+    EXPECT_NE(std::string::npos, dayLog("log/", ".linqor.log").find("Инициализация приложения успешна !"));
+    const std::string terminal = dayLog("1/shop/1/log/", ".kit.log");
+    for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
+        EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
+
+    // The README's site sequence after that first start as root: the
+    // settings file and everything below the profile directory handed to
+    // the register's own user, whose start then works as root's did.
+    const std::string envVars = std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml";
+    if (!test_support::CanBecomeNobody() ||
+        test_support::RunAsNobody([&] { return ::access(envVars.c_str(), F_OK) == 0 ? 0 : 1; }) != 0) {
+        std::printf("The register's own user's start is not tried: nobody cannot reach %s\n", envVars.c_str());
+        return;
+    }
+    for (const std::string& directory : {root->Path(), work.Path(), settings.Var().Path()})
+        ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
+    const CRun handOver =
+        RunCommand("chown nobody " + Quoted(envVars) + " && chown -R nobody " + Quoted(settings.Profile()) + "* 2>&1");
+    ASSERT_EQ(0, handOver.status) << handOver.output;
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  const CRun own = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");
+                  if (own.status == 0 && std::regex_match(own.output, worked)) return 0;
+                  std::printf("%s", own.output.c_str());
+                  return 1;
+              }));
 }
 
 // A host linked by hand (-llinqor) against the prefix; CreateQorEx without

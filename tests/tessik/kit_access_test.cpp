@@ -1,10 +1,13 @@
 // The ways to the kit (embedded, through liblinqor.so.1) and the single run,
 // over the stand-in core.
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "linqor_object.h"
 #include "qor_paths.h"
 #include "single_run.h"
+#include "support/AsNobody.h"
 #include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
@@ -216,13 +220,28 @@ TEST_F(KitAccess, LinqorFromSeveralThreads)
     ExpectAllGone();
 }
 
+typedef ulmarsh::Interface* (*CreateQorEx)(const char*);
+
+// What CreateQorEx(iid) says on standard error when it gives NULL: its
+// "liblinqor:" lines, or "<not NULL>".
+std::vector<std::string> RefusalOf(CreateQorEx create, const char* iid)
+{
+    testing::internal::CaptureStderr();
+    const bool refused = create(iid) == nullptr;
+    const std::string printed = testing::internal::GetCapturedStderr();
+    if (!refused) return {"<not NULL>"};
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(printed))
+        if (line.compare(0, 10, "liblinqor:") == 0) said.push_back(line);
+    return said;
+}
+
 // A host that cannot start the kit has no log yet: liblinqor names the step
 // that failed and its path in one line on standard error.
 TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
 {
     void* library = dlopen(STUB_LINQOR, RTLD_NOW);
     ASSERT_NE(nullptr, library) << dlerror();
-    typedef ulmarsh::Interface* (*CreateQorEx)(const char*);
     auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
     ASSERT_NE(nullptr, create);
     const std::string directory = std::filesystem::canonical(STUB_LINQOR).parent_path().string();
@@ -235,24 +254,59 @@ TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
     };
     const CRow rows[] = {
         {nullptr, false, "no interface identifier: " + directory + "/liblinqor.so.1"},
-        {"loyalty::IKestrin(1.11)", true, "preparing the framework's settings (-522): " + envVars},
+        {"loyalty::IKestrin(1.11)", true, "preparing the framework's settings (-522): " + envVars + ": Is a directory"},
         {"no::ISuchInterface", false, "creating \"QOR\" as no::ISuchInterface: " + directory},
     };
     for (const CRow& row : rows) {
         SCOPED_TRACE(row.line);
         // A directory where the framework reads and writes its settings file.
         if (row.envVarsUnusable) std::filesystem::create_directory(envVars);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(nullptr, create(row.iid));
-        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> said = RefusalOf(create, row.iid);
         if (row.envVarsUnusable) std::filesystem::remove(envVars);
-        std::vector<std::string> said;
-        for (const std::string& line : Lines(printed))
-            if (line.compare(0, 10, "liblinqor:") == 0) said.push_back(line);
-        EXPECT_EQ(std::vector<std::string>{"liblinqor: CreateQorEx gives NULL: " + row.line}, said) << printed;
+        EXPECT_EQ(std::vector<std::string>{"liblinqor: CreateQorEx gives NULL: " + row.line}, said);
     }
     dlclose(library);
     EXPECT_FALSE(tessik_test::FrameworkLoaded());
+}
+
+// After a first start as root, the register's own user is told why the
+// framework cannot use root's settings: a file it cannot read, or, with no
+// file yet, a directory it cannot write.
+TEST_F(KitAccess, LinqorTellsAnotherUserWhyRootsSettingsAreClosedToIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
+    const std::string envVars = directory + "/env_vars.xml";
+    if (test_support::RunAsNobody([&] { return access(directory.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << directory;
+    // The framework loaded already, as root found it: the other user's start
+    // stops at the settings and nowhere before.
+    const std::string framework = std::filesystem::path(REAL_LINQOR).parent_path() / "libulmarsh.so.1";
+    void* loaded = dlopen(framework.c_str(), RTLD_NOW);
+    ASSERT_NE(nullptr, loaded) << dlerror();
+    void* library = dlopen(STUB_LINQOR, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
+    ASSERT_NE(nullptr, create);
+    const std::string refusal = "preparing the framework's settings (-522): " + envVars + ": Permission denied";
+    const std::vector<std::string> expected = {"liblinqor: CreateQorEx gives NULL: " + refusal};
+    for (const bool rootsFile : {true, false}) {
+        SCOPED_TRACE(rootsFile ? "root's env_vars.xml, 0640" : "no env_vars.xml in root's directory, 0755");
+        std::filesystem::remove(envVars);
+        ASSERT_EQ(0, chmod(directory.c_str(), 0755));
+        if (rootsFile) {
+            settings.SetEnv({});
+            ASSERT_EQ(0, chmod(envVars.c_str(), 0640));
+        }
+        EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                      const std::vector<std::string> said = RefusalOf(create, "loyalty::IKestrin(1.11)");
+                      if (said == expected) return 0;
+                      for (const std::string& line : said) std::printf("said: %s\n", line.c_str());
+                      return 1;
+                  }));
+    }
+    dlclose(library);
+    dlclose(loaded);
 }
 
 TEST_F(KitAccess, LinqorWithoutDeleteQorFailsCleanly)

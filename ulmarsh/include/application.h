@@ -11,6 +11,7 @@
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/logger.h>
 
+#include <cerrno>
 #include <string>
 
 #include "common/WYRLogLevels.h"
@@ -87,6 +88,9 @@ public:
 
     // Init's result at the last boot by AddRef: 0, or the failure's code.
     int BootResult() const { return m_bootResult; }
+    // The system error (errno) behind the last Init's -522: why the
+    // framework could not prepare its settings file; 0 when there was none.
+    int BootSystemError() const { return m_bootSystemError; }
 
     // The last reference shuts the framework down.
     void Release()
@@ -133,8 +137,10 @@ public:
         }
         Log(LOG_DBG, (std::string("интерфейс: ") + IFrameworkInit::IID + " получен").c_str());
 
+        m_bootSystemError = 0;
         m_factory = m_framework->InitFramework(configText, envText, m_profileName.c_str(), m_profilePath.c_str());
         if (m_factory == nullptr) {
+            m_bootSystemError = errno;
             Log(LOG_ERR, "Ошибка при создании фабрики");
             return Fail(kErrNoFactory);
         }
@@ -253,6 +259,7 @@ private:
     int m_configureLogging;
     int m_refCount;
     int m_bootResult = 0;
+    int m_bootSystemError = 0;
     CMutex m_mutex;
 };
 

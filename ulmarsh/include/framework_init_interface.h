@@ -19,7 +19,10 @@ public:
     // env_vars.xml. Returns the factory's IFactory with the only reference
     // (the caller then runs Init, later Shutdown, and releases it), or NULL
     // when the file cannot be prepared or the configuration does not parse
-    // (logged at ERR through the root logger). All four texts must be non-NULL.
+    // (logged at ERR through the root logger). With NULL, errno is the system
+    // error that kept the file from being prepared (a missing directory, a
+    // file that cannot be read, a directory that cannot be written), or 0
+    // when the failure was no system call's. All four texts must be non-NULL.
     virtual IFactory* InitFramework(const char* configText, const char* defaultEnvText, const char* profileName,
                                     const char* profileDir) = 0;
     ~IFrameworkInit() override {}
