@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -74,64 +73,6 @@ bool IsOwnRollingDirectory(const std::string& directory, std::string* problem)
     return false;
 }
 
-// Every logger of the default hierarchy, the root included.
-log4cplus::LoggerList AllLoggers()
-{
-    log4cplus::LoggerList loggers = log4cplus::Logger::getCurrentLoggers();
-    loggers.push_back(log4cplus::Logger::getRoot());
-    return loggers;
-}
-
-// This module's hold on log4cplus, from its first configuration until the
-// module is unloaded or the process ends. Log4cplus closes what is still
-// configured when its own statics go, after its per-thread data is gone, and
-// a rolling appender then crashes the process; so the kit keeps log4cplus
-// initialised (the count is shared with the host's own Initializer) and
-// takes its appenders down itself while it still is. Held for the module's
-// life, not per configuration: log4cplus cannot be initialised again once
-// its count fell to nothing.
-class CLogHold
-{
-public:
-    // The appenders a configuration attached, kept for the module's end; one
-    // no longer attached anywhere is let go (log4cplus closes it now).
-    void Keep(const std::vector<log4cplus::SharedAppenderPtr>& attached)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<log4cplus::SharedAppenderPtr> inUse;
-        for (log4cplus::Logger& logger : AllLoggers())
-            for (const log4cplus::SharedAppenderPtr& appender : logger.getAllAppenders()) inUse.push_back(appender);
-        const auto unused = [&](const log4cplus::SharedAppenderPtr& appender) {
-            return std::find(inUse.begin(), inUse.end(), appender) == inUse.end();
-        };
-        m_appenders.erase(std::remove_if(m_appenders.begin(), m_appenders.end(), unused), m_appenders.end());
-        for (const log4cplus::SharedAppenderPtr& appender : attached)
-            if (std::find(m_appenders.begin(), m_appenders.end(), appender) == m_appenders.end())
-                m_appenders.push_back(appender);
-    }
-
-    ~CLogHold()
-    {
-        for (const log4cplus::SharedAppenderPtr& appender : m_appenders) {
-            for (log4cplus::Logger& logger : AllLoggers()) logger.removeAppender(appender);
-            appender->close();
-        }
-    }
-
-private:
-    // First in, last out: log4cplus stays initialised while the appenders
-    // are closed.
-    log4cplus::Initializer m_initializer;
-    std::mutex m_mutex;
-    std::vector<log4cplus::SharedAppenderPtr> m_appenders;
-};
-
-CLogHold& Hold()
-{
-    static CLogHold hold;
-    return hold;
-}
-
 // The configurator sees the properties with their values filled; each unsafe
 // file's appender is swapped for a null one before the appenders are made.
 class CSafeFileConfigurator : public log4cplus::PropertyConfigurator
@@ -141,9 +82,6 @@ public:
         : PropertyConfigurator(properties, log4cplus::Logger::getDefaultHierarchy(), fShadowEnvironment)
     {
     }
-
-    // The appenders the configuration attached to loggers.
-    const std::vector<log4cplus::SharedAppenderPtr>& Attached() const { return m_attached; }
 
     void configure() override
     {
@@ -167,13 +105,6 @@ public:
             if (IsHeard(root, log4cplus::ERROR_LOG_LEVEL))
                 root.log(log4cplus::ERROR_LOG_LEVEL, line, __FILE__, __LINE__);
         }
-    }
-
-protected:
-    void addAppender(log4cplus::Logger& logger, log4cplus::SharedAppenderPtr& appender) override
-    {
-        PropertyConfigurator::addAppender(logger, appender);
-        m_attached.push_back(appender);
     }
 
 private:
@@ -210,8 +141,6 @@ private:
         }
         return true;
     }
-
-    std::vector<log4cplus::SharedAppenderPtr> m_attached;
 };
 
 }  // namespace
@@ -253,8 +182,13 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
 {
-    CLogHold& hold = Hold();  // log4cplus initialised before anything of it is used
-    CSafeFileConfigurator configurator(properties);
-    configurator.configure();
-    hold.Keep(configurator.Attached());
+    // Log4cplus closes what is still configured when its own statics go,
+    // after its per-thread data is gone, and a rolling appender then crashes
+    // the process. Held from the first configuration until this module is
+    // unloaded or the process ends (the count is shared with the host's own
+    // Initializer), it makes the last holder's release close every appender
+    // while log4cplus still works. Never per configuration: log4cplus cannot
+    // be initialised again once its count fell to nothing.
+    static log4cplus::Initializer initialised;
+    CSafeFileConfigurator(properties).configure();
 }

@@ -21,8 +21,8 @@
 // user but the directory's owner (the effective user or root) can write
 // them; a TimeBasedRollingFileAppender's FilenamePattern must have no
 // conversion in its directory part. The first call keeps log4cplus
-// initialised until this module is unloaded or the process ends, and the
-// appenders configured through it are closed before it lets go.
+// initialised until this module is unloaded or the process ends, so that
+// the appenders are closed while log4cplus still works.
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
 
 // Makes path safe to hand to log4cplus: its directory is reached (and made,
