@@ -2,31 +2,76 @@
 
 #include <fcntl.h>
 #include <log4cplus/configurator.h>
+#include <log4cplus/helpers/loglog.h>
+#include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "common/date_time_text.h"
+#include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/log_heard.h"
-#include "common/directory_walk.h"
 
 namespace {
 
 // The appender settings that name a file log4cplus opens.
 const char* const kFileSettings[] = {"File", "LockFile"};
 
+// The appenders that open or rename files by name long after they are
+// configured: at each rollover, or under names made from FilenamePattern.
+const char kTimeBasedAppender[] = "log4cplus::TimeBasedRollingFileAppender";
+const char* const kRollingAppenders[] = {"log4cplus::RollingFileAppender", "log4cplus::DailyRollingFileAppender",
+                                         kTimeBasedAppender};
+
+// A rolling appender's directory the kit makes is its user's alone: one
+// others may write is refused.
+const mode_t kRollingDirectoryMode = 0755;
+
 std::string DirectoryOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsRolling(const log4cplus::tstring& appenderClass)
+{
+    return std::find(std::begin(kRollingAppenders), std::end(kRollingAppenders), appenderClass) !=
+           std::end(kRollingAppenders);
+}
+
+// Whether the directory a rolling appender names files in is safe: reached
+// by the walk (made when missing) and writable by no one but its owner, the
+// effective user or root. Another user could make a name of the next
+// rollover there first, and log4cplus would write into their file.
+bool IsOwnRollingDirectory(const std::string& directory, std::string* problem)
+{
+    std::string why;
+    const int fd = MakeOwnDirectory(directory, kRollingDirectoryMode, &why);
+    if (fd < 0) {
+        *problem = "директория " + why;
+        return false;
+    }
+    struct stat info;
+    const bool known = fstat(fd, &info) == 0;
+    const int error = errno;
+    close(fd);
+    if (!known) {
+        *problem = "директория " + directory + " недоступна (" + std::strerror(error) + ")";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    *problem = "директория " + directory + " открыта для записи другим пользователям, а файлы журнала с " +
+               "ротацией создаются в ней по имени (" + OwnerAndMode(info) + ")";
+    return false;
 }
 
 // The configurator sees the properties with their values filled; each unsafe
@@ -45,23 +90,57 @@ public:
         const log4cplus::helpers::Properties appenders = properties.getPropertySubset("appender.");
         for (const log4cplus::tstring& name : appenders.propertyNames()) {
             if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
-            for (const char* setting : kFileSettings) {
-                const log4cplus::tstring file = appenders.getProperty(name + "." + setting);
-                std::string problem;
-                if (file.empty() || PrepareLogFile(file, &problem)) continue;
+            std::string file, problem;
+            if (!IsSafeAppender(appenders, name, &file, &problem)) {
                 properties.setProperty("appender." + name, "log4cplus::NullAppender");
                 refused.emplace_back(file, problem);
-                break;
             }
         }
         PropertyConfigurator::configure();
-        // The system's ERR is log4cplus's ERROR level.
+        // The system's ERR is log4cplus's ERROR level; log4cplus's own log
+        // (standard error) says it too, for a host left with no log at all.
         const log4cplus::Logger root = log4cplus::Logger::getRoot();
         for (const auto& file : refused) {
-            if (!IsHeard(root, log4cplus::ERROR_LOG_LEVEL)) continue;
-            root.log(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + file.first + " не используется: " + file.second,
-                     __FILE__, __LINE__);
+            const std::string line = "Файл журнала " + file.first + " не используется: " + file.second;
+            log4cplus::helpers::getLogLog().error(line);
+            if (IsHeard(root, log4cplus::ERROR_LOG_LEVEL))
+                root.log(log4cplus::ERROR_LOG_LEVEL, line, __FILE__, __LINE__);
         }
+    }
+
+private:
+    // Whether the appender called name may be made as configured; otherwise
+    // *file is the name it would have written to and *problem says why.
+    bool IsSafeAppender(const log4cplus::helpers::Properties& appenders, const log4cplus::tstring& name,
+                        std::string* file, std::string* problem)
+    {
+        const log4cplus::tstring appenderClass = appenders.getProperty(name);
+        if (IsRolling(appenderClass)) {
+            *file = appenders.getProperty(name + ".File");
+            if (!file->empty() && !IsOwnRollingDirectory(DirectoryOf(*file), problem)) return false;
+        }
+        if (appenderClass == kTimeBasedAppender) {
+            // Log4cplus's own default pattern when none is given.
+            *file = appenders.getProperty(name + ".FilenamePattern", "%d.log");
+            const std::string directory = DirectoryOf(*file);
+            // A date there would make a directory of its own each period:
+            // not one that can be walked now.
+            if (directory.find('%') != std::string::npos) {
+                *problem = "в имени директории есть подстановка";
+                return false;
+            }
+            if (!IsOwnRollingDirectory(directory, problem)) return false;
+            // Log4cplus 2.0 rolls the file over when it is closed, even at
+            // the process's end: without File it then opens the period's
+            // file anew, empty, and the run's lines are gone.
+            if (!appenders.exists(name + ".RollOnClose"))
+                properties.setProperty("appender." + name + ".RollOnClose", "false");
+        }
+        for (const char* setting : kFileSettings) {
+            *file = appenders.getProperty(name + "." + setting);
+            if (!file->empty() && !PrepareLogFile(*file, problem)) return false;
+        }
+        return true;
     }
 };
 
@@ -104,6 +183,14 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
 {
+    // Log4cplus closes what is still configured when its own statics go,
+    // after its per-thread data is gone, and a rolling appender then crashes
+    // the process. Held from the first configuration until this module is
+    // unloaded or the process ends (the count is shared with the host's own
+    // Initializer), it makes the last holder's release close every appender
+    // while log4cplus still works. Never per configuration: log4cplus cannot
+    // be initialised again once its count fell to nothing.
+    static log4cplus::Initializer initialised;
     log4cplus::helpers::Properties withDay(properties);
     withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
     CSafeFileConfigurator(withDay).configure();

@@ -16,7 +16,15 @@
 // and may truncate it; log directories are shared. So each such file is made
 // ready first (PrepareLogFile), and an appender whose file is not safe
 // becomes a null appender: the run goes on without that file, and an ERR line
-// on the root logger names the file and why.
+// on the root logger and log4cplus's own log (standard error) name the file
+// and why. A rolling appender (RollingFileAppender, DailyRollingFileAppender,
+// TimeBasedRollingFileAppender) names or renames files later, at each
+// rollover: it is kept only when its directories are walked safely and no
+// user but the directory's owner (the effective user or root) can write
+// them; a TimeBasedRollingFileAppender's FilenamePattern must have no
+// conversion in its directory part. The first call keeps log4cplus
+// initialised until this module is unloaded or the process ends, so that
+// the appenders are closed while log4cplus still works.
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
 
 // Makes path safe to hand to log4cplus: its directory is reached (and made,

@@ -1,7 +1,9 @@
 // The kit's log settings handed to log4cplus: a file appender's file is made
 // ready first, and one that another local user could have planted (a link, a
 // hard link, a FIFO, a file or directory of theirs) is left out, the run
-// going on without it and saying why.
+// going on without it and saying why, in the log and on standard error. A
+// rolling appender, which names files later by itself, is kept only in a
+// directory no other user can write.
 #include <fcntl.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -9,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +79,9 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
     properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
     properties.setProperty("Dir", dir.PathWithSlash());
     CLogCapture log;
+    testing::internal::CaptureStderr();
     ApplyLogSettings(properties);
+    const std::string printed = testing::internal::GetCapturedStderr();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
 
     EXPECT_EQ(kVictimText, ReadFile(victim));
@@ -83,8 +90,12 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
         EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
         return;
     }
-    EXPECT_EQ(1, log.Count("Файл журнала " + file + " не используется: ", kErr)) << log.All();
+    const std::string refused = "Файл журнала " + file + " не используется: ";
+    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
     EXPECT_EQ(1, log.Count(row.problem, kErr)) << log.All();
+    // A host whose only log was this file still learns why.
+    EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused)) << printed;
+    EXPECT_NE(std::string::npos, printed.find(row.problem)) << printed;
     EXPECT_FALSE(access((dir / "absent").c_str(), F_OK) == 0);
 }
 
@@ -124,6 +135,129 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "принадлежит другому пользователю (владелец", true}),
     [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
+
+// Today's name of a date-named log, as log4cplus fills "%d{yyyy-MM-dd}".
+std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// A rolling appender, its settings below "log4cplus.appender.<name>." with
+// "${Dir}" the test's directory, and the name its refusal gives.
+struct Rolling
+{
+    const char* name;
+    const char* appenderClass;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const char* refusedName;
+    const char* problem;
+};
+
+void PrintTo(const Rolling& rolling, std::ostream* out)
+{
+    *out << rolling.name;
+}
+
+// Configures the logger of the case's name alone with the appender.
+void ConfigureRolling(const CTempDir& dir, const Rolling& row)
+{
+    const std::string logger = std::string("RollingProbe") + row.name;
+    const std::string appender = "log4cplus.appender." + logger;
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty(appender, row.appenderClass);
+    for (const auto& setting : row.settings) properties.setProperty(appender + "." + setting.first, setting.second);
+    properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
+    properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
+    properties.setProperty("Dir", dir.PathWithSlash());
+    ApplyLogSettings(properties);
+}
+
+class RollingLogs : public ::testing::TestWithParam<Rolling>
+{};
+
+// In a directory others can write, another user makes the names a rolling
+// appender opens later (at a rollover, or today's FilenamePattern name)
+// before the kit does: such an appender is left out as a refused File is.
+// Here today's name is already another user's file, open to all.
+TEST_P(RollingLogs, InADirectoryOthersCanWriteAreLeftOut)
+{
+    const Rolling& row = GetParam();
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string planted = dir / ("log/" + Today() + ".kit.log");
+    ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(planted.c_str(), 0666));
+    if (test_support::CanBecomeNobody()) {
+        ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ConfigureRolling(dir, row);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name), "root's line");
+
+    EXPECT_EQ("", ReadFile(planted));
+    const std::string problem =
+        *row.problem != '\0' ? row.problem : "директория " + (dir / "log") + " открыта для записи другим пользователям";
+    const std::string refused = "Файл журнала " + (dir / row.refusedName) + " не используется: " + problem;
+    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
+    EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused)) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, RollingLogs,
+    ::testing::Values(
+        Rolling{"BySize", "log4cplus::RollingFileAppender", {{"File", "${Dir}log/kit.log"}}, "log/kit.log", ""},
+        Rolling{"ByDate", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}log/kit.log"}}, "log/kit.log", ""},
+        Rolling{"NamedByDate",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.kit.log"}},
+                "log/%d{yyyy-MM-dd}.kit.log",
+                ""},
+        Rolling{"NamedByDateFromAFile",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"File", "${Dir}own/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.kit.log"}},
+                "log/%d{yyyy-MM-dd}.kit.log",
+                ""},
+        Rolling{"DateInTheDirectory",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}own/%d{yyyy-MM}/kit.log"}},
+                "own/%d{yyyy-MM}/kit.log",
+                "в имени директории есть подстановка"}),
+    [](const ::testing::TestParamInfo<Rolling>& info) { return std::string(info.param.name); });
+
+// In a directory of the kit's own, made for it when missing, a rolling
+// appender is kept and rolls over.
+TEST(RollingLogsOfTheKit, RollOverInADirectoryOfItsOwn)
+{
+    CTempDir dir;
+    const Rolling row{"Own",
+                      "log4cplus::RollingFileAppender",
+                      {{"File", "${Dir}own/kit.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}},
+                      "",
+                      ""};
+    CLogCapture log;
+    ConfigureRolling(dir, row);
+    const log4cplus::Logger logger = log4cplus::Logger::getInstance("RollingProbeOwn");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 250; ++i) LOG4CPLUS_INFO(logger, line);
+
+    EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
+    struct stat info;
+    ASSERT_EQ(0, stat((dir / "own").c_str(), &info));
+    EXPECT_EQ(0755u, info.st_mode & 07777);
+    EXPECT_EQ(0, access((dir / "own/kit.log.1").c_str(), F_OK));
+    EXPECT_LT(0u, ReadFile(dir / "own/kit.log").size());
+}
 
 // A log directory the settings name but nobody made yet is made as the kit
 // makes its shared directories: open to all, and sticky.

@@ -4,11 +4,16 @@
 
 #include <clocale>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 
 #include "console.h"
+#include "qor_paths.h"
 #include "support/ModuleChecks.h"
+#include "support/TempDir.h"
 #include "ToolRun.h"
 
 using tessik_test::CToolSettings;
@@ -52,6 +57,34 @@ TEST(Program, RunsEndWithExitCodeZero)
             << row.what << "\n"
             << run.output;
     }
+}
+
+// liblinqor.so.1 configures log4cplus in a program of its host's: with a
+// rolling appender that program (CreateQorEx ... DeleteQor, then the return
+// from main) must end cleanly, its log whole.
+TEST(Program, RollingLogThroughLiblinqorEndsCleanlyWithItsLines)
+{
+    CToolSettings settings;
+    std::filesystem::create_directories(settings.Profile() + "own");
+    std::ofstream(std::string(QOR_SYSCONFDIR) + "/qor/linqor.logconf")
+        << "log4cplus.rootLogger=INFO, DAY\n"
+           "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
+           "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyyy-MM-dd}.linqor.log\n"
+           "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.DAY.layout.ConversionPattern=%m%n\n";
+    test_support::CTempDir work;
+    const auto run = RunTool(TESSIK_STUB, "-linqor", "", work.Path());
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_TRUE(HasLine(Lines(run.output), "Creating QOR: OK")) << run.output;
+
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    const std::string log = test_support::ReadFile(settings.Profile() + "own/" + day + ".linqor.log");
+    EXPECT_NE(std::string::npos, log.find("Инициализация приложения успешна")) << log;
+    EXPECT_NE(std::string::npos, log.find("Завершение работы приложения выполнено")) << log;
 }
 
 TEST(Program, AllPrintsTheModuleReport)
