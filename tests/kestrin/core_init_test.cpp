@@ -64,6 +64,16 @@ SI<loyalty::IMorvane> ClientOf(ulmarsh::IFactory* factory, loyalty::IKestrin* co
 class CoreInit : public CoreTest
 {
 protected:
+    // A first Init and UnInit of core, run by root under a profile root
+    // others cannot write, as at a site: the terminal's shared directories.
+    void MakeSharedTerminal(const Core& core)
+    {
+        ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
+        ASSERT_TRUE(core.Get());
+        ASSERT_EQ(0, core->Init()) << log.All();
+        ASSERT_EQ(0, core->UnInit());
+    }
+
     // Init of a second core of the default terminal in a process of its own
     // (lockf locks are not inherited): its result, its steps and its name,
     // joined with '|'.
@@ -360,11 +370,8 @@ TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
 TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
     Core core = Create();
-    ASSERT_TRUE(core.Get());
-    ASSERT_EQ(0, core->Init()) << log.All();  // makes the terminal's shared directories
-    ASSERT_EQ(0, core->UnInit());
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
     const std::string lockFile = TerminalDir() + "this_profile_locked";
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
                   const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -383,11 +390,8 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 TEST_F(CoreInit, LockHeldByAnotherUsersProcessRefusesRoot)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
     Core core = Create();
-    ASSERT_TRUE(core.Get());
-    ASSERT_EQ(0, core->Init()) << log.All();  // makes the terminal's shared directories
-    ASSERT_EQ(0, core->UnInit());
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
     const std::string lockFile = TerminalDir() + "this_profile_locked";
     int locked[2];
     ASSERT_EQ(0, pipe(locked));
