@@ -1,9 +1,9 @@
 #include "common/log_config.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <log4cplus/configurator.h>
 #include <log4cplus/helpers/loglog.h>
-#include <log4cplus/initializer.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 #include <sys/stat.h>
@@ -19,6 +19,10 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/log_heard.h"
+
+// The C++ runtime's exit registration: with no module handle, the handler
+// runs at the process's end only, never when a module is unloaded.
+extern "C" int __cxa_atexit(void (*handler)(void*), void* argument, void* module);
 
 namespace {
 
@@ -144,6 +148,30 @@ private:
     }
 };
 
+// Log4cplus closes what is still configured from its own static
+// destructors, after its per-thread data is gone, and a rolling appender
+// then crashes the process as it ends. Its Initializer would close them in
+// time, but once its count of holders falls to nothing log4cplus cannot be
+// initialised again (a new Initializer ends the process), and log4cplus
+// stays loaded when the module that held one is unloaded: a host that
+// unloads and loads the kit again would die. So log4cplus is initialised
+// once, kept loaded, and its appenders are closed by an exit handler that
+// runs before its statics go (handlers run last registered first) and lies
+// in log4cplus itself, which no unloading of the kit's modules can take
+// away.
+bool CloseAppendersAtExit()
+{
+    log4cplus::initialize();
+    void (*const shutdown)() = &log4cplus::Logger::shutdown;
+    Dl_info library;
+    if (dladdr(reinterpret_cast<void*>(shutdown), &library) == 0 || library.dli_fname == nullptr ||
+        dlopen(library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
+        return false;
+    // Called with one argument it ignores, as every x86 calling convention
+    // allows; no module's code is left to run at the end.
+    return __cxa_atexit(reinterpret_cast<void (*)(void*)>(shutdown), nullptr, nullptr) == 0;
+}
+
 }  // namespace
 
 bool PrepareLogFile(const std::string& path, std::string* problem)
@@ -183,14 +211,8 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
 {
-    // Log4cplus closes what is still configured when its own statics go,
-    // after its per-thread data is gone, and a rolling appender then crashes
-    // the process. Held from the first configuration until this module is
-    // unloaded or the process ends (the count is shared with the host's own
-    // Initializer), it makes the last holder's release close every appender
-    // while log4cplus still works. Never per configuration: log4cplus cannot
-    // be initialised again once its count fell to nothing.
-    static log4cplus::Initializer initialised;
+    static const bool closedAtExit = CloseAppendersAtExit();
+    static_cast<void>(closedAtExit);
     log4cplus::helpers::Properties withDay(properties);
     withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
     CSafeFileConfigurator(withDay).configure();

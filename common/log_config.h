@@ -22,9 +22,9 @@
 // rollover: it is kept only when its directories are walked safely and no
 // user but the directory's owner (the effective user or root) can write
 // them; a TimeBasedRollingFileAppender's FilenamePattern must have no
-// conversion in its directory part. The first call keeps log4cplus
-// initialised until this module is unloaded or the process ends, so that
-// the appenders are closed while log4cplus still works.
+// conversion in its directory part. The first call initialises log4cplus
+// for the rest of the process and has every appender closed as the process
+// ends, while log4cplus still works.
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
 
 // Makes path safe to hand to log4cplus: its directory is reached (and made,

@@ -13,19 +13,39 @@ namespace {
 
 using test_support::ReadFile;
 
-using RollingLog = KitWorld;
+class RollingLog : public KitWorld
+{
+protected:
+    // The host's log: a time-based rolling file in a directory of the kit's
+    // own (one others can write is refused), with the settings' last lines.
+    std::string WriteSettings(const std::string& ending)
+    {
+        const std::string own = var / ("lib/" + profile + "/own");
+        std::filesystem::create_directories(own);
+        std::ofstream(settings + "/kit_host.logconf")
+            << "log4cplus.rootLogger=INFO, DAY\n"
+               "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
+               "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyyy-MM-dd}.kit.log\n"
+               "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
+               "log4cplus.appender.DAY.layout.ConversionPattern=%-5p %c %m%n\n"
+            << ending;
+        return own;
+    }
+};
+
+// Rolled over as the run ends too: log4cplus then begins the day's file
+// anew, after its own data may be gone.
+TEST_F(RollingLog, HostEndsCleanlyWhenTheFileRollsOverAtTheEnd)
+{
+    WriteSettings("log4cplus.appender.DAY.RollOnClose=true\n");
+    const HostRun run = Host({"rows"});
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+}
 
 TEST_F(RollingLog, HostEndsCleanlyAndItsDayFileKeepsTheRunsLines)
 {
-    // In a directory of the kit's own: one others can write is refused.
-    const std::string own = var / ("lib/" + profile + "/own");
-    std::filesystem::create_directories(own);
-    std::ofstream(settings + "/kit_host.logconf")
-        << "log4cplus.rootLogger=INFO, DAY\n"
-           "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
-           "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyyy-MM-dd}.kit.log\n"
-           "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
-           "log4cplus.appender.DAY.layout.ConversionPattern=%-5p %c %m%n\n";
+    const std::string own = WriteSettings("");
     const HostRun run = Host({"rows"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));

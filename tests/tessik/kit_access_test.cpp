@@ -236,6 +236,16 @@ std::vector<std::string> RefusalOf(CreateQorEx create, const char* iid)
     return said;
 }
 
+// log4cplus stays loaded when liblinqor goes and cannot be initialised again
+// once the count of its holders fell to nothing: a register that unloads
+// the kit and loads it again must find logging as it left it.
+TEST_F(KitAccess, LinqorLoadedAgainAfterItWasUnloaded)
+{
+    const auto run = tessik_test::RunTool(LINQOR_RELOAD_HOST, std::string(STUB_LINQOR) + " 'loyalty::IKestrin(1.11)'");
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ((std::vector<std::string>{"round 1 ended", "round 2 ended"}), Lines(run.output));
+}
+
 // A host that cannot start the kit has no log yet: liblinqor names the step
 // that failed and its path in one line on standard error.
 TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
