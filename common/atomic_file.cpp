@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/path_utils.h"
+
 namespace {
 
 bool WriteAll(int fd, const std::string& text)
@@ -18,13 +20,6 @@ bool WriteAll(int fd, const std::string& text)
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/log_heard.h"
+#include "common/path_utils.h"
 
 // The C++ runtime's exit registration: with no module handle, the handler
 // runs at the process's end only, never when a module is unloaded.
@@ -38,13 +39,6 @@ const char* const kRollingAppenders[] = {"log4cplus::RollingFileAppender", "log4
 // A rolling appender's directory the kit makes is its user's alone: one
 // others may write is refused.
 const mode_t kRollingDirectoryMode = 0755;
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool IsRolling(const log4cplus::tstring& appenderClass)
 {
@@ -182,7 +176,7 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
         *problem = "директория " + why;
         return false;
     }
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name = GetFileName(path.c_str());
     // A new file is ours, readable by no one else (it holds what the centre
     // says of a card holder) and, in a sticky directory, stays where it is
     // until log4cplus opens it.

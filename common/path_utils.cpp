@@ -61,3 +61,10 @@ int MakeDirectories(const std::string& path, mode_t mode)
     close(fd);
     return 0;
 }
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}

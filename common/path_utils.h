@@ -20,6 +20,10 @@ const char* GetFileName(const char* path);
 // empty). Returns 1.
 int AppendPath(char* path, const char* name);
 
+// The directory path's last component lies in: "." for a bare name, "/" for
+// one right below the root.
+std::string DirectoryOf(const std::string& path);
+
 // Creates every directory along path (mode 01777, or mode, whatever the
 // umask; existing ones keep their mode) by MakeOwnDirectory: only a link no
 // other user could have made is followed, and a directory another user could

@@ -9,25 +9,9 @@
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/path_utils.h"
 
 namespace sorbel {
-
-namespace {
-
-std::string NameIn(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 int OpenDirectoryOf(const std::string& path, std::string* error)
 {
@@ -39,7 +23,7 @@ int OpenDirectoryOf(const std::string& path, std::string* error)
 
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error)
 {
-    const std::string name = NameIn(path);
+    const std::string name = GetFileName(path.c_str());
     int fd = -1;
     if (make) {
         fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
