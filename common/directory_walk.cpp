@@ -240,3 +240,8 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem)
     close(fd);
     return Below(walked, path.substr(slash + 1));
 }
+
+bool WalkFollowsLink(const struct stat& link, const struct stat& directory)
+{
+    return IsTrustedLink(link, directory);
+}

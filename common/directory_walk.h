@@ -9,6 +9,7 @@
 // changed it. What the caller then does in the directory it does relative to
 // the descriptor returned.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -46,3 +47,9 @@ int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem)
 // refuses a path with any link in it (SQLite's SQLITE_OPEN_NOFOLLOW). Empty,
 // with *problem as OpenOwnDirectory gives it, when the directory is refused.
 std::string PathWithoutLinks(const std::string& path, std::string* problem);
+
+// Whether the walk above follows a symbolic link of status link (the link's
+// own, not its target's) found in a directory of status directory: for code
+// that walks on below a directory it opened, and follows a link only as the
+// kit would.
+bool WalkFollowsLink(const struct stat& link, const struct stat& directory);

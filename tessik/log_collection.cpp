@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "common/config_file.h"
 #include "common/date_time_text.h"
@@ -44,23 +48,10 @@ void PrintSkipped(const std::string& path, const std::string& why)
     PrintLine("Skipped file : " + path + " (" + why + ")");
 }
 
-fs::filesystem_error DirectoryError(const std::string& path, int error)
-{
-    return fs::filesystem_error("boost::filesystem::directory_iterator::construct", fs::path(path),
-                                boost::system::error_code(error, boost::system::system_category()));
-}
-
-// The directory open on fd, with its owner; fd is closed on failure.
-std::shared_ptr<const CLogDirectory> OpenedDirectory(int fd, const std::string& path)
-{
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        throw DirectoryError(path, error);
-    }
-    return std::make_shared<const CLogDirectory>(fd, info.st_uid);
-}
+// No path a program can name is longer than PATH_MAX: a directory whose path
+// leaves no room for a name within it is not walked into, and so the walk's
+// depth, and the length of an entry's name, are bounded.
+const size_t kLongestDirectoryPath = PATH_MAX - NAME_MAX - 2;
 
 // A descriptor closed when it goes.
 struct CDescriptor
@@ -72,12 +63,138 @@ struct CDescriptor
     }
 };
 
-}  // namespace
-
-CLogDirectory::~CLogDirectory()
+// An entry to walk on into: a directory, or a link that may lead to one.
+struct CEntry
 {
-    close(fd);
+    std::string name;
+    struct stat info;
+};
+
+// Whether the file of status info, in a directory that owner owns, is one to
+// pack: a regular file with one link of owner's or of the tool's user, and,
+// unless it is the tool user's, as long on disk as its length: another
+// user's file of holes would keep the tool reading zeros for hours.
+bool IsPackable(const struct stat& info, uid_t owner, std::string* why)
+{
+    if (!IsRegularFileOf(info, owner, why)) return false;
+    if (info.st_uid == geteuid() || info.st_blocks >= info.st_size / 512) return true;
+    *why = "разреженный файл: на диске " + std::to_string(static_cast<long long>(info.st_blocks) * 512) + " байт из " +
+           std::to_string(static_cast<long long>(info.st_size)) + " (" + OwnerAndMode(info) + ")";
+    return false;
 }
+
+// Lists directory: its files that match the filter and changed after cutoff
+// go to files (or are named in a line when they are not to pack), its
+// directories and links to entries. False, with *problem, when it cannot be
+// reached again or read.
+bool ListDirectory(CLogDirectoryCursor& cursor, const std::shared_ptr<const CLogDirectory>& directory,
+                   std::time_t cutoff, const boost::regex& filter, std::vector<CLogFile>& files,
+                   std::vector<CEntry>* entries, std::string* problem)
+{
+    const int fd = cursor.Reach(directory, problem);
+    const int listed = fd < 0 ? -1 : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const names = listed < 0 ? nullptr : fdopendir(listed);
+    if (names == nullptr) {
+        if (fd >= 0) *problem = std::strerror(errno);
+        if (listed >= 0) close(listed);
+        return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(names, closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(names);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info;
+        // Gone since it was listed: nothing to take.
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) {
+            entries->push_back(CEntry{name, info});
+            continue;
+        }
+        const std::string path = directory->path + "/" + name;
+        if (!boost::regex_match(path, filter) || info.st_mtime <= cutoff) continue;
+        std::string why;
+        if (IsPackable(info, directory->info.st_uid, &why))
+            files.push_back(CLogFile{directory, name, path});
+        else
+            PrintSkipped(path, why);
+    }
+    if (errno == 0) return true;
+    *problem = std::strerror(errno);
+    return false;
+}
+
+// The directory that the link in parent, at path, leads to, when the kit's
+// walk follows it there; not a directory above it again, which would lead
+// round as many times as links are followed.
+std::shared_ptr<const CLogDirectory> FollowLink(CLogDirectoryCursor& cursor,
+                                                const std::shared_ptr<const CLogDirectory>& parent, const CEntry& link,
+                                                const std::string& path, std::string* problem)
+{
+    if (!WalkFollowsLink(link.info, parent->info)) {
+        *problem = "символическая ссылка (" + OwnerAndMode(link.info) + ")";
+        return nullptr;
+    }
+    const auto target = cursor.ReachAnchor(parent, link.name, path, problem);
+    for (const CLogDirectory* above = parent.get(); target && above != nullptr; above = above->parent.get()) {
+        if (above->info.st_dev == target->info.st_dev && above->info.st_ino == target->info.st_ino) {
+            *problem = "петля: ведёт в " + above->path;
+            return nullptr;
+        }
+    }
+    return target;
+}
+
+// Walks the tree below top as FindLogFiles says, entering each directory as
+// it is met.
+void ScanLogDirectory(CLogDirectoryCursor& cursor, const std::shared_ptr<const CLogDirectory>& top, std::time_t cutoff,
+                      const boost::regex& filter, std::vector<CLogFile>& files)
+{
+    // The directories entered, from top down, each with the entries still to
+    // walk into.
+    struct CFrame
+    {
+        std::shared_ptr<const CLogDirectory> directory;
+        std::vector<CEntry> entries;
+        size_t next;
+    };
+    std::vector<CFrame> frames;
+    const auto enter = [&](const std::shared_ptr<const CLogDirectory>& directory) {
+        CFrame frame{directory, {}, 0};
+        std::string problem;
+        if (ListDirectory(cursor, directory, cutoff, filter, files, &frame.entries, &problem))
+            frames.push_back(std::move(frame));
+        else
+            PrintSkipped(directory->path, problem);
+    };
+    enter(top);
+    while (!frames.empty()) {
+        CFrame& frame = frames.back();
+        if (frame.next == frame.entries.size()) {
+            frames.pop_back();
+            continue;
+        }
+        const std::shared_ptr<const CLogDirectory> parent = frame.directory;
+        const CEntry entry = frame.entries[frame.next++];
+        const std::string path = parent->path + "/" + entry.name;
+        std::string problem;
+        std::shared_ptr<const CLogDirectory> child;
+        if (path.size() > kLongestDirectoryPath)
+            problem = "путь длиннее " + std::to_string(kLongestDirectoryPath) + " байт";
+        else if (S_ISDIR(entry.info.st_mode))
+            child = std::make_shared<const CLogDirectory>(CLogDirectory{parent, entry.name, path, false, entry.info});
+        else
+            child = FollowLink(cursor, parent, entry, path, &problem);
+        if (child)
+            enter(child);
+        else
+            PrintSkipped(path, problem);
+    }
+}
+
+}  // namespace
 
 void ArchiveLogs()
 {
@@ -114,48 +231,11 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
     const long long earliest = std::numeric_limits<std::time_t>::min();
     const long long latest = std::numeric_limits<std::time_t>::max();
     std::string problem;
-    const int fd = OpenOwnDirectory(directory, &problem);
-    if (fd < 0) throw std::runtime_error("Failed on open profile directory : " + problem);
-    const std::string path = fs::absolute(directory).string();
-    ScanLogDirectory(OpenedDirectory(fd, path), path,
-                     static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter, files);
-}
-
-void ScanLogDirectory(const std::shared_ptr<const CLogDirectory>& directory, const std::string& path,
-                      std::time_t cutoff, const boost::regex& filter, std::vector<CLogFile>& files)
-{
-    const int listed = dup(directory->fd);
-    DIR* const entries = listed < 0 ? nullptr : fdopendir(listed);
-    if (entries == nullptr) {
-        const int error = errno;
-        if (listed >= 0) close(listed);
-        throw DirectoryError(path, error);
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(entries, closedir);
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string child = (fs::path(path) / name).string();
-        struct stat info;
-        // Gone since it was listed: nothing to take.
-        if (fstatat(directory->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int fd = openat(directory->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                // Swapped for a link or a file since: walked no more than a
-                // link found in its place.
-                if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) continue;
-                throw DirectoryError(child, errno);
-            }
-            ScanLogDirectory(OpenedDirectory(fd, child), child, cutoff, filter, files);
-        } else if (boost::regex_match(child, filter) && info.st_mtime > cutoff) {
-            std::string why;
-            if (IsRegularFileOf(info, directory->owner, &why))
-                files.push_back(CLogFile{directory, name, child});
-            else
-                PrintSkipped(child, why);
-        }
-    }
+    CLogDirectoryCursor cursor;
+    const auto top = cursor.ReachAnchor(nullptr, "", fs::absolute(directory).string(), &problem);
+    if (!top) throw std::runtime_error("Failed on open profile directory : " + problem);
+    ScanLogDirectory(cursor, top, static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter,
+                     files);
 }
 
 std::string CommonDirectory(const std::vector<CLogFile>& files)
@@ -175,16 +255,21 @@ std::string CommonDirectory(const std::vector<CLogFile>& files)
 void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
 {
     cslib::CZipArchive archive(name, CommonDirectory(files));
+    CLogDirectoryCursor cursor;
     for (const CLogFile& file : files) {
-        // The file may have changed since it was listed; what is packed is
-        // what was opened, and checked as opened.
-        const CDescriptor input{
-            openat(file.directory->fd, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-        struct stat info;
         std::string why;
+        const int directory = cursor.Reach(file.directory, &why);
+        if (directory < 0) {
+            PrintSkipped(file.path, why);
+            continue;
+        }
+        // The file may have changed since it was listed, or be gone: what is
+        // packed is what was opened, and checked as opened.
+        const CDescriptor input{openat(directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+        struct stat info;
         if (input.fd < 0 || fstat(input.fd, &info) != 0)
             PrintSkipped(file.path, std::strerror(errno));
-        else if (!IsRegularFileOf(info, file.directory->owner, &why))
+        else if (!IsPackable(info, file.directory->info.st_uid, &why))
             PrintSkipped(file.path, why);
         else
             archive.AddFile(input.fd, file.path);

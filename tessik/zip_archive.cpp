@@ -6,6 +6,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -95,9 +96,12 @@ void CZipArchive::AddFile(int input, const std::string& path)
         zipFile zip;
         ~CEntry() { zipCloseFileInZip(zip); }
     } open_entry{m_zip};
+    // No further than the length the entry was opened for: another user's
+    // writer appending meanwhile does not keep the tool reading.
     std::vector<char> block(kBlockSize);
-    for (;;) {
-        const ssize_t got = read(input, block.data(), block.size());
+    for (off_t left = info.st_size; left > 0;) {
+        const ssize_t got =
+            read(input, block.data(), static_cast<size_t>(std::min(left, static_cast<off_t>(block.size()))));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("error reading file " + path + " error: " + std::strerror(errno));
@@ -105,6 +109,7 @@ void CZipArchive::AddFile(int input, const std::string& path)
         if (got == 0) break;
         if (zipWriteInFileInZip(m_zip, block.data(), static_cast<unsigned>(got)) < 0)
             throw std::runtime_error("Error on writing archive");
+        left -= got;
     }
 }
 

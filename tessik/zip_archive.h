@@ -62,9 +62,10 @@ public:
     CZipArchive(const CZipArchive&) = delete;
     CZipArchive& operator=(const CZipArchive&) = delete;
 
-    // Deflates the file open on input, from where it stands, as the entry
-    // named by its path relative to the base. Throws std::runtime_error on
-    // any failure; the entry is closed either way.
+    // Deflates the file open on input, from where it stands and no more
+    // bytes than its length as this starts, as the entry named by its path
+    // relative to the base. Throws std::runtime_error on any failure; the entry is closed
+    // either way.
     void AddFile(int input, const std::string& path);
 
     // path relative to base, as "/"-joined elements: the path itself when

@@ -1,6 +1,8 @@
 // "-logs": the archive of a small profile tree, answers on standard input,
 // read back with Python's zipfile.
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -19,6 +21,7 @@
 #include "log_collection.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/Watchdog.h"
 #include "zip_archive.h"
 
 using tessik_test::CToolSettings;
@@ -42,6 +45,8 @@ std::map<std::string, std::set<std::string>> ReadZips(const std::string& pattern
         "i.extra.hex())\n";
     test_support::CTempDir scratch;
     const auto run = RunTool("python3", "'" + scratch.Write("read.py", script) + "' '" + pattern + "'");
+    // An archive it cannot read ends it early, with the entries before.
+    EXPECT_EQ(0, run.status) << pattern;
     std::map<std::string, std::set<std::string>> archives;
     for (const std::string& line : tessik_test::Lines(run.output)) {
         const size_t bar = line.find('|');
@@ -75,12 +80,40 @@ std::string UnixField(time_t mtime)
     return hex;
 }
 
+// Whether a line of lines leaves path out.
+bool NamesSkipped(const std::vector<std::string>& lines, const std::string& path)
+{
+    const std::string skipped = "Skipped file : " + path + " (";
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(skipped, 0) == 0; });
+}
+
+// This process's descriptor limit, and so that of the programs it starts,
+// lowered while it lives.
+class CDescriptorLimit
+{
+public:
+    explicit CDescriptorLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_old);
+        struct rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        EXPECT_EQ(0, setrlimit(RLIMIT_NOFILE, &lowered));
+    }
+    ~CDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_old); }
+    CDescriptorLimit(const CDescriptorLimit&) = delete;
+    CDescriptorLimit& operator=(const CDescriptorLimit&) = delete;
+
+private:
+    struct rlimit m_old;
+};
+
 class LogCollection : public ::testing::Test
 {
 protected:
     // A profile tree: the host's log directory, two terminals' log
     // directories, a file outside any log directory, an old file, a link
-    // loop and links leading outside the profile. The recent files were
+    // loop and a link to a file outside the profile. The recent files were
     // changed minutes apart, so that each entry must carry its own file's
     // time.
     void MakeTree(const std::string& profile)
@@ -103,10 +136,7 @@ protected:
         }
         fs::create_directory_symlink(profile + "10", profile + "10/shop/loop");
         std::ofstream(outside / "secret.log") << "secret";
-        fs::create_directories(outside / "log");
-        std::ofstream(outside / "log/x.log") << "outside";
         fs::create_symlink(outside / "secret.log", profile + "log/link.log");
-        fs::create_directory_symlink(outside.Path(), profile + "10/shop/3");
     }
 
     std::set<std::string> Collect(const std::string& answers)
@@ -125,6 +155,19 @@ protected:
         struct stat info = {};
         EXPECT_EQ(0, stat((settings.Profile() + name).c_str(), &info)) << name;
         return entryName + "|" + content + "|" + UnixField(info.st_mtime);
+    }
+
+    // nobody's log directory "9/b/1/log", in a partner tree of its own that
+    // it reaches as on a register, through directories all may search.
+    std::string MakeNobodysLog()
+    {
+        const uid_t nobody = getpwnam("nobody")->pw_uid;
+        const std::string tree = settings.Profile() + "9";
+        fs::create_directories(tree + "/b/1/log");
+        for (const std::string& path : {tree, tree + "/b", tree + "/b/1", tree + "/b/1/log"})
+            EXPECT_EQ(0, chown(path.c_str(), nobody, static_cast<gid_t>(-1))) << path;
+        EXPECT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+        return tree + "/b/1/log";
     }
 
     // The profile's files that the tool would collect with these filters.
@@ -294,45 +337,36 @@ TEST_F(LogCollection, OnlyFilesTheirDirectorysOwnerCouldReadArePacked)
     PackLogFiles(Find("9", ".*", ".*"), work / "collected.zip");
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
     EXPECT_EQ(expected, ReadZips(work / "collected.zip")["collected.zip"]);
-    for (const CFile& file : table) {
-        const std::string skipped = "Skipped file : " + profile + file.name + " (";
-        const bool named = std::any_of(lines.begin(), lines.end(),
-                                       [&](const std::string& line) { return line.rfind(skipped, 0) == 0; });
-        EXPECT_EQ(!file.packed, named) << file.name;
-    }
+    for (const CFile& file : table) EXPECT_EQ(!file.packed, NamesSkipped(lines, profile + file.name)) << file.name;
 }
 
-// The walk holds each directory open and the files are opened there: a log
-// directory that its owner swaps for a link to root's private directory
-// between the walk and the packing gives the files of the directory walked,
-// never those behind the link.
+// The files are opened in their directory reached again by name, with no
+// link followed: a log directory that its owner swaps for a link to root's
+// private directory between the walk and the packing gives nothing behind
+// the link, and its file is named as left out.
 TEST_F(LogCollection, ALogDirectorySwappedForALinkGivesNothingBehindIt)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    const uid_t nobody = getpwnam("nobody")->pw_uid;
-    const std::string tree = settings.Profile() + "9";
-    fs::create_directories(tree + "/b/1/log");
-    std::ofstream(tree + "/b/1/log/victim.log") << "nobody's own";
-    for (const std::string& path : {tree, tree + "/b", tree + "/b/1", tree + "/b/1/log", tree + "/b/1/log/victim.log"})
-        ASSERT_EQ(0, chown(path.c_str(), nobody, static_cast<gid_t>(-1)));
+    const std::string log = MakeNobodysLog();
+    std::ofstream(log + "/victim.log") << "nobody's own";
+    ASSERT_EQ(0, chown((log + "/victim.log").c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
     fs::create_directories(outside / "private");
     ASSERT_EQ(0, chmod((outside / "private").c_str(), 0700));
     ASSERT_EQ(0, chmod(outside.Write("private/victim.log", "root only").c_str(), 0600));
-    const std::string entry = Entry("9/b/1/log/victim.log", "nobody's own", "victim.log");
-
-    // nobody reaches its tree as on a register, through directories all may search.
-    ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
 
     const std::vector<CLogFile> files = Find("9", ".*", ".*");
-    const std::string log = tree + "/b/1/log";
+    ASSERT_EQ(1u, files.size());
     const std::string target = outside / "private";
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
                   return rename(log.c_str(), (log + ".away").c_str()) == 0 && symlink(target.c_str(), log.c_str()) == 0
                              ? 0
                              : 1;
               }));
+    testing::internal::CaptureStdout();
     PackLogFiles(files, work / "swapped.zip");
-    EXPECT_EQ((std::set<std::string>{entry}), ReadZips(work / "swapped.zip")["swapped.zip"]);
+    const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::set<std::string>{}, ReadZips(work / "swapped.zip")["swapped.zip"]);
+    EXPECT_TRUE(NamesSkipped(lines, log + "/victim.log"));
 }
 
 // Two runs within one second share the archive's name: the second adds to
@@ -382,6 +416,219 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
     for (const CRow& row : rows)
         EXPECT_EQ(row.Added() ? both : std::set<std::string>{first}, archives[std::string(row.what) + ".zip"])
             << row.what;
+}
+
+// Below the profile directory a link is followed where the kit's walk
+// follows it: root's or the tool user's, in a directory of root's or the
+// tool user's that is sticky or that no one else may write, at most 40 on
+// the way. Any other, a loop back into the tree, and a link to a file are
+// left out with a line naming them.
+TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    enum class CTarget
+    {
+        Directory,
+        File,
+        Above
+    };
+    struct CRow
+    {
+        const char* terminal;  // in 10/shop: its link "log" is the case
+        const char* what;
+        mode_t mode;
+        bool nobodysDirectory;
+        bool nobodysLink;
+        int chain;  // links between it and its target
+        CTarget target;
+        bool followed;
+    };
+    const std::vector<CRow> rows = {
+        {"7", "root's in root's sticky directory", 01777, false, false, 0, CTarget::Directory, true},
+        {"8", "root's in root's closed directory", 0755, false, false, 0, CTarget::Directory, true},
+        {"9", "forty links", 0755, false, false, 39, CTarget::Directory, true},
+        {"10", "forty-one links", 0755, false, false, 40, CTarget::Directory, false},
+        {"11", "another user's in root's sticky directory", 01777, false, true, 0, CTarget::Directory, false},
+        {"12", "root's in a directory all may write", 0777, false, false, 0, CTarget::Directory, false},
+        {"13", "root's in a directory its group may write", 0775, false, false, 0, CTarget::Directory, false},
+        {"14", "root's in another user's directory", 0755, true, false, 0, CTarget::Directory, false},
+        {"15", "back into the tree", 0755, false, false, 0, CTarget::Above, false},
+        {"16", "to a file", 0755, false, false, 0, CTarget::File, false},
+    };
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    const std::string profile = settings.Profile();
+    fs::create_directories(profile + "log");
+    std::ofstream(profile + "log/host.log") << "host";
+    // The links counted are the tree's own: none on the way to it.
+    ASSERT_EQ(fs::path(profile + "log"), fs::canonical(profile + "log"));
+    std::set<std::string> expected = {Entry("log/host.log", "host")};
+    for (const CRow& row : rows) {
+        const std::string terminal = profile + "10/shop/" + row.terminal;
+        fs::create_directories(terminal);
+        ASSERT_EQ(0, chmod(terminal.c_str(), row.mode));
+        std::string target = outside / (std::string("t") + row.terminal);
+        if (row.target == CTarget::Above) {
+            target = profile + "10";
+        } else if (row.target == CTarget::File) {
+            std::ofstream(target) << row.what;
+        } else {
+            fs::create_directories(target);
+            std::ofstream(target + "/x.log") << row.what;
+        }
+        for (int i = 0; i < row.chain; ++i) {
+            const std::string link = outside / ("c" + std::string(row.terminal) + "_" + std::to_string(i));
+            ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+            target = link;
+        }
+        const std::string link = terminal + "/log";
+        ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+        if (row.nobodysLink) {
+            ASSERT_EQ(0, lchown(link.c_str(), nobody, static_cast<gid_t>(-1)));
+        }
+        if (row.nobodysDirectory) {
+            ASSERT_EQ(0, chown(terminal.c_str(), nobody, static_cast<gid_t>(-1)));
+        }
+        if (row.followed) expected.insert(Entry("10/shop/" + std::string(row.terminal) + "/log/x.log", row.what));
+    }
+
+    testing::internal::CaptureStdout();
+    PackLogFiles(Find(".*", ".*", ".*"), work / "linked.zip");
+    const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(expected, ReadZips(work / "linked.zip")["linked.zip"]);
+    for (const CRow& row : rows)
+        EXPECT_EQ(!row.followed, NamesSkipped(lines, profile + "10/shop/" + row.terminal + "/log")) << row.what;
+}
+
+// Another user's file that is mostly holes (a sparse 1 TiB one reads as
+// zeros for hours) is left out with a line; the tool user's own are taken
+// whatever their holes.
+TEST_F(LogCollection, AnotherUsersSparseFileIsLeftOut)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const test_support::CWatchdog watchdog("packing sparse files");
+    struct CRow
+    {
+        const char* name;
+        bool nobodys;
+        off_t hole;  // before its last three bytes
+        bool packed;
+    };
+    const std::vector<CRow> rows = {
+        {"big.log", true, off_t{1} << 40, false},
+        {"holed.log", true, 1 << 16, false},
+        {"full.log", true, 0, true},
+        {"own.log", false, 1 << 16, true},
+    };
+    const std::string log = MakeNobodysLog();
+    // The temporary directory keeps a copy of the log files it removes: not
+    // of these.
+    struct CRemoved
+    {
+        std::vector<std::string> paths;
+        ~CRemoved()
+        {
+            for (const std::string& path : paths) unlink(path.c_str());
+        }
+    } removed;
+    std::set<std::string> expected;
+    for (const CRow& row : rows) {
+        const std::string path = log + "/" + row.name;
+        removed.paths.push_back(path);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path;
+        const bool written = pwrite(fd, "end", 3, row.hole) == 3;
+        close(fd);
+        ASSERT_TRUE(written) << path;
+        if (row.nobodys) {
+            ASSERT_EQ(0, chown(path.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+        }
+        if (row.packed)
+            expected.insert(Entry(std::string("9/b/1/log/") + row.name,
+                                  std::string(static_cast<size_t>(row.hole), '\0') + "end", row.name));
+    }
+
+    testing::internal::CaptureStdout();
+    PackLogFiles(Find("9", ".*", ".*"), work / "sparse.zip");
+    const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(expected, ReadZips(work / "sparse.zip")["sparse.zip"]);
+    for (const CRow& row : rows) EXPECT_EQ(!row.packed, NamesSkipped(lines, log + "/" + row.name)) << row.name;
+}
+
+// A file that another user's writer appends to while it is packed reads on
+// past the length it had when opened; it is read no further. One of /proc's,
+// whose length is 0 whatever it reads, gives an empty entry.
+TEST_F(LogCollection, AFileIsReadNoFurtherThanItsLengthWhenOpened)
+{
+    const int input = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    {
+        cslib::CZipArchive archive(work / "growing.zip", "/proc/self");
+        archive.AddFile(input, "/proc/self/status");
+    }
+    close(input);
+    const auto entries = ReadZips(work / "growing.zip")["growing.zip"];
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ(0u, entries.begin()->find("status||")) << *entries.begin();
+}
+
+// Another user nests directories in a partner tree of its own as deep as it
+// likes, and the tool runs with few descriptors. It walks at any depth, and
+// writes the archive; what lies deeper than a path may name it leaves out
+// with a line (past 65535 bytes an entry's name no longer fits the archive,
+// and minizip refuses it).
+TEST_F(LogCollection, AnyDepthIsWalkedWithAFewDescriptors)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const test_support::CWatchdog watchdog("collecting from a deep tree");
+    struct CRow
+    {
+        const char* what;
+        size_t nameLength;
+        int levels;
+        bool packed;
+    };
+    const std::vector<CRow> rows = {
+        {"700 levels", 1, 700, true},
+        {"past the longest path", 250, 270, false},
+    };
+    const std::string log = MakeNobodysLog();
+    fs::create_directories(settings.Profile() + "log");
+    std::ofstream(settings.Profile() + "log/host.log") << "host";
+    std::ofstream(log + "/top.log") << "top";
+    const std::set<std::string> above = {Entry("log/host.log", "host"), Entry("9/b/1/log/top.log", "top")};
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name(row.nameLength, 'd');
+        // GNU rm removes a tree of any depth; std::filesystem fails on a
+        // path past PATH_MAX.
+        struct CNest
+        {
+            std::string top;
+            ~CNest() { RunTool("rm", "-rf '" + top + "'"); }
+        } nest{log + "/" + name};
+        ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                      if (chdir(log.c_str()) != 0) return 1;
+                      for (int level = 0; level < row.levels; ++level)
+                          if (mkdir(name.c_str(), 0755) != 0 || chdir(name.c_str()) != 0) return 1;
+                      const int fd = open("deep.log", O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      return fd >= 0 && write(fd, "deep", 4) == 4 && close(fd) == 0 ? 0 : 1;
+                  }));
+        std::set<std::string> expected = above;
+        if (row.packed) {
+            std::string deep = "9/b/1/log";
+            for (int level = 0; level < row.levels; ++level) deep += "/" + name;
+            expected.insert(Entry(deep + "/deep.log", "deep"));
+        }
+        std::set<std::string> entries;
+        {
+            const CDescriptorLimit limit(64);
+            entries = Collect("\n\n\n\n");
+        }
+        EXPECT_EQ(expected, entries) << output.substr(0, 1000);
+        const bool named = output.find("Skipped file : " + log + "/" + name + "/") != std::string::npos;
+        EXPECT_EQ(!row.packed, named) << output.substr(0, 1000);
+        for (const auto& archive : fs::directory_iterator(work.Path())) fs::remove(archive.path());
+    }
 }
 
 }  // namespace
