@@ -19,15 +19,22 @@ const int kMisuse = -SQLITE_MISUSE;
 
 // Refuses, before SQLite makes or opens anything, a file beside the database
 // that the store would not take, so that a refusal leaves the directory as
-// it was. SQLite's own opens are checked again as they happen (COwnFilesVfs):
+// it was; but another user's entry at a companion's name, which can never be
+// the store's, is removed first (a WAR line), once the database itself is
+// taken. SQLite's own opens are checked again as they happen (COwnFilesVfs):
 // what appears meanwhile is refused then.
-bool CheckDatabaseFiles(const std::string& path, std::string* error)
+bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger, std::string* error)
 {
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
-    bool ok = true;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::string removed;
+        if (ok) ok = RemoveAnotherUsersCompanion(directory, path + suffix, &removed, error);
+        if (!removed.empty())
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
         if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;
+    }
     close(directory);
     return ok;
 }
@@ -71,7 +78,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не удалось открыть базу данных " + settings.path + ": директория " + problem;
         return nullptr;
     }
-    if (!CheckDatabaseFiles(path, error)) return nullptr;
+    if (!CheckDatabaseFiles(path, logger, error)) return nullptr;
 
     std::unique_ptr<COwnFilesVfs> vfs(new COwnFilesVfs);
     sqlite3* db = nullptr;

@@ -32,10 +32,12 @@ public:
     // Opens the database file, never through a symbolic link and without
     // making directories. Each file SQLite opens for it is taken only when
     // it is the effective user's own (COwnFilesVfs); a missing one is made
-    // with mode 0600. The journal is WAL with synchronous=FULL and recursive
-    // triggers off, and the SQL functions are registered. NULL, with the
-    // reason in *error (naming a file refused, its owner and mode), when that
-    // fails.
+    // with mode 0600. Another user's file at the name of the database's
+    // journal, -wal or -shm in the effective user's own directory is removed
+    // first, with a WAR line on logger. The journal is WAL with
+    // synchronous=FULL and recursive triggers off, and the SQL functions are
+    // registered. NULL, with the reason in *error (naming a file refused, its
+    // owner and mode), when that fails.
     static std::shared_ptr<CConnection> Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
                                              std::string* error);
     // Rolls back a transaction its thread left open.

@@ -62,4 +62,29 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     return FileState::Own;
 }
 
+bool RemoveAnotherUsersCompanion(int directory, const std::string& path, std::string* removed, std::string* error)
+{
+    struct stat folder;
+    if (fstat(directory, &folder) != 0 || folder.st_uid != geteuid()) return true;
+    const std::string name = GetFileName(path.c_str());
+    struct stat entry;
+    if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (entry.st_uid == geteuid() || S_ISDIR(entry.st_mode)) return true;
+    // Only this name goes. Should it name another file by now, that is no
+    // file of ours alone: in our sticky or closed directory no other user can
+    // rename an entry of ours, and a link made to a file of ours leaves the
+    // file its own name.
+    if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
+        *error = "не удалось удалить файл базы данных " + path + " другого пользователя (" + OwnerAndMode(entry) +
+                 "): " + std::strerror(errno);
+        return false;
+    }
+    *removed = "Файл базы данных " + path + " другого пользователя удалён без чтения (" +
+               (S_ISLNK(entry.st_mode)   ? "символическая ссылка, "
+                : S_ISREG(entry.st_mode) ? ""
+                                         : "не обычный файл, ") +
+               OwnerAndMode(entry) + ")";
+    return true;
+}
+
 }  // namespace sorbel

@@ -25,4 +25,15 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 // put a file in a shared directory.
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error);
 
+// A file beside the database (its journal, -wal or -shm) that another user
+// owns can never be the store's, since that user's kit cannot open a
+// database it does not own; left there, it would stop every later start. So
+// in the effective user's own directory such an entry (anything but a
+// directory) is removed, never opened, and *removed names it, what it is,
+// its owner and mode. Elsewhere (root's directory when another user runs)
+// nothing is removed, and TakeDatabaseFile refuses the entry as before; so
+// it does an entry of the effective user's own that it does not take. False,
+// with *error, when an entry to remove could not be removed.
+bool RemoveAnotherUsersCompanion(int directory, const std::string& path, std::string* removed, std::string* error);
+
 }  // namespace sorbel

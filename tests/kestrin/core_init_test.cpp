@@ -351,6 +351,40 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
     EXPECT_FALSE(std::filesystem::exists(TerminalDir() + "key.pem"));
 }
 
+// After a run (whose close removed the store's -wal and -shm) another user
+// puts empty files of its own at those names in root's shared "base": they
+// can never be the store's, so the next start removes them, each with a
+// line naming it, its owner and mode, and starts.
+TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string db = TerminalDir() + "base/qor.db3";
+    ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
+    ASSERT_EQ(0, test_support::RunAsNobody([&db] {
+                  for (const char* suffix : {"-wal", "-shm"}) {
+                      const int fd = open((db + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                      if (fd < 0 || close(fd) != 0) return 1;
+                  }
+                  return 0;
+              }));
+    struct stat planted;
+    ASSERT_EQ(0, lstat((db + "-wal").c_str(), &planted));
+
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_EQ(1,
+                  log.Count("Файл базы данных " + db + suffix + " другого пользователя удалён без чтения (владелец " +
+                                std::to_string(planted.st_uid) + ", права 0600)",
+                            ulmarsh::LOG_WAR))
+            << log.All();
+    }
+    EXPECT_EQ(0, core->UnInit());
+}
+
 // The same terminal in a second process: -591 there, the first untouched.
 TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
 {

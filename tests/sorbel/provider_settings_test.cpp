@@ -151,6 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
                 },
                 "qor.db3-shm не открыт: символическая ссылка"},
+        Refusal{"HardLinkOfAnOwnFileAsWal", "QorDb",
+                [](const SorbelTest&, const std::string& base) {
+                    PlantFile(base + "/other", 0600);
+                    ASSERT_EQ(0, link((base + "/other").c_str(), (base + "/qor.db3-wal").c_str()));
+                },
+                "qor.db3-wal не открыт: у файла несколько жёстких ссылок"},
         Refusal{"FifoAsJournal", "QorDb",
                 [](const SorbelTest&, const std::string& base) {
                     ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
@@ -194,44 +200,147 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     EXPECT_EQ(before, Entries(Base()));
 }
 
-// What another user puts in the shared "base" directory, owner-only as a
-// kit would make it, is refused by root as well: before the first start,
-// and beside the database after a start, whose close removed the -wal and
-// -shm. Root's own database then opens with its rows.
-TEST_F(ProviderSettings, FilesAnotherUserPlantedAreRefusedByRoot)
+// "(владелец 65534, права 0600)", with "символическая ссылка, " or "не
+// обычный файл, " first, as the kit names an entry it removes.
+std::string KindOwnerAndMode(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "(none)";
+    char text[96];
+    std::snprintf(text, sizeof text, "(%sвладелец %u, права 0%o)",
+                  S_ISLNK(st.st_mode)   ? "символическая ссылка, "
+                  : S_ISREG(st.st_mode) ? ""
+                                        : "не обычный файл, ",
+                  st.st_uid, st.st_mode & 07777);
+    return text;
+}
+
+// An empty file of the calling user's with mode: 0 when made.
+int PlantEmptyFile(const std::string& path, mode_t mode)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    return fd >= 0 && fchmod(fd, mode) == 0 && close(fd) == 0 ? 0 : 1;
+}
+
+// Starts from a database of root's with one row (5), closed, so that SQLite
+// has removed its -wal and -shm; the profile is open to others' walk.
+class ClosedDatabase : public SorbelTest
+{
+protected:
+    void SetUp() override
+    {
+        SorbelTest::SetUp();
+        if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+        {
+            Provider provider = Open();
+            ASSERT_TRUE(provider.Get());
+            Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
+        }
+        ASSERT_FALSE(Exists(DbPath() + "-wal"));
+        ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    }
+};
+
+// Another user's database, put in the shared "base" directory before the
+// first start, is refused by root as well, and left as it was.
+TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
-    const auto expectRefused = [this](const std::string& suffix) {
-        SCOPED_TRACE("qor.db3" + suffix);
-        const std::string path = DbPath() + suffix;
-        const int planted = test_support::RunAsNobody([&path] {
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            return fd >= 0 && close(fd) == 0 ? 0 : 1;
-        });
-        ASSERT_EQ(0, planted);
-        const std::string before = Entries(Base());
-        CLogCapture log;
-        EXPECT_FALSE(Open().Get());
-        EXPECT_EQ(2, log.Count("qor.db3" + suffix + " не открыт: принадлежит другому пользователю (владелец " +
-                                   std::to_string(getpwnam("nobody")->pw_uid) + ", права 0600)",
-                               40000))
-            << log.All();
-        EXPECT_EQ(before, Entries(Base()));
-        ASSERT_EQ(0, unlink(path.c_str()));
-    };
-    expectRefused("");
-    {
-        Provider provider = Open();
-        ASSERT_TRUE(provider.Get());
-        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (3);");
+    const std::string path = DbPath();
+    ASSERT_EQ(0, test_support::RunAsNobody([&path] { return PlantEmptyFile(path, 0600); }));
+    const std::string before = Entries(Base());
+    CLogCapture log;
+    EXPECT_FALSE(Open().Get());
+    EXPECT_EQ(2, log.Count("qor.db3 не открыт: принадлежит другому пользователю (владелец " +
+                               std::to_string(getpwnam("nobody")->pw_uid) + ", права 0600)",
+                           40000))
+        << log.All();
+    EXPECT_EQ(before, Entries(Base()));
+}
+
+// What another user puts at the name of the database's -wal, -shm or
+// journal after a start (whose close removed the -wal and -shm) can never
+// be the store's: root removes it unread at the next start, with a line
+// naming it, and the database opens with its rows.
+struct Companion
+{
+    const char* name;
+    const char* suffix;
+    std::function<int(const std::string& path, const std::string& database)> plant;  // run as nobody: 0 when made
+};
+
+void PrintTo(const Companion& companion, std::ostream* out)
+{
+    *out << companion.name;
+}
+
+class AnotherUsersCompanions : public ClosedDatabase, public ::testing::WithParamInterface<Companion>
+{};
+
+TEST_P(AnotherUsersCompanions, AreRemovedAndTheStoreOpens)
+{
+    const Companion& companion = GetParam();
+    const std::string path = DbPath() + companion.suffix;
+    const std::string database = DbPath();
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return companion.plant(path, database); }));
+    const std::string what = KindOwnerAndMode(path);
+
+    CLogCapture log;
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get()) << log.All();
+    EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
+    EXPECT_EQ(1, log.Count("Файл базы данных " + path + " другого пользователя удалён без чтения " + what, 30000))
+        << log.All();
+    // Gone, or SQLite's own file of root's in its place.
+    struct stat now;
+    if (lstat(path.c_str(), &now) == 0) {
+        EXPECT_EQ(geteuid(), now.st_uid);
+        EXPECT_TRUE(S_ISREG(now.st_mode));
     }
-    ASSERT_FALSE(Exists(DbPath() + "-wal"));
-    expectRefused("-wal");
-    expectRefused("-shm");
-    Provider again = Open();
-    ASSERT_TRUE(again.Get());
-    EXPECT_EQ(3, QueryInt(again, "SELECT a FROM t"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorbel, AnotherUsersCompanions,
+    ::testing::Values(Companion{"EmptyWal", "-wal",
+                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0600); }},
+                      Companion{"EmptyShm", "-shm",
+                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }},
+                      Companion{"JournalOpenToAll", "-journal",
+                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }},
+                      // Removed, never followed: the database it leads to keeps its rows.
+                      Companion{"LinkToTheDatabaseAsJournal", "-journal",
+                                [](const std::string& path, const std::string& database) {
+                                    return symlink(database.c_str(), path.c_str()) == 0 ? 0 : 1;
+                                }},
+                      Companion{"FifoAsWal", "-wal",
+                                [](const std::string& path, const std::string&) {
+                                    return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1;
+                                }}),
+    [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
+
+// In a directory that is not its own (root's, when another user runs the
+// kit) the store removes nothing: root's file there stays, and refuses it.
+TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsRefusedAndKept)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    ASSERT_EQ(0, test_support::RunAsNobody([this] {
+                  Provider provider = Open();
+                  if (!provider.Get()) return 1;
+                  return provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
+              }));
+    const std::string wal = DbPath() + "-wal";
+    PlantFile(wal, 0600);
+    const std::string before = Entries(Base());
+    const int refused = test_support::RunAsNobody([this] {
+        CLogCapture log;
+        Provider provider = Open();
+        const std::string line = "qor.db3-wal не открыт: принадлежит другому пользователю (владелец 0, права 0600)";
+        return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(0, refused);
+    EXPECT_EQ(before, Entries(Base()));
 }
 
 // Leaves beside file (a database of one table, "planted_by_nobody") a hot
@@ -256,6 +365,7 @@ struct Planting
     const char* name;
     const char* suffix;  // of the file planted: "-journal" is a hot journal
     const char* moment;  // the suffix of the file whose opening it is put in place at
+    bool opened;         // whether SQLite comes to open it in that start
 };
 
 void PrintTo(const Planting& planting, std::ostream* out)
@@ -263,59 +373,61 @@ void PrintTo(const Planting& planting, std::ostream* out)
     *out << planting.name;
 }
 
-class PlantedDuringAStart : public SorbelTest, public ::testing::WithParamInterface<Planting>
+class PlantedDuringAStart : public ClosedDatabase, public ::testing::WithParamInterface<Planting>
 {};
 
-// The file is refused when SQLite comes to open it, at this start or the
-// next, and never read: a hot journal, played back, would have made the
-// database the other user's. The database keeps its rows.
-TEST_P(PlantedDuringAStart, IsRefusedAndTheDatabaseKeepsItsRows)
+// The file is refused when SQLite comes to open it, and never read: a hot
+// journal, played back, would have made the database the other user's (in
+// WAL mode SQLite leaves a journal alone). At the next start it is removed
+// before SQLite opens anything, and the database opens with its rows.
+TEST_P(PlantedDuringAStart, IsRefusedThenRemovedAtTheNextStart)
 {
-    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const Planting& planting = GetParam();
-    {
-        Provider provider = Open();
-        ASSERT_TRUE(provider.Get());
-        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
-    }
     const std::string planted = Base() + "/planted.db3";
-    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
     ASSERT_EQ(0, test_support::RunAsNobody([&planted] { return MakeHotJournal(planted); }));
     const std::string from = planted + (std::string(planting.suffix) == "-journal" ? "-journal" : "");
     const std::string to = DbPath() + planting.suffix;
     struct stat before;
     ASSERT_EQ(0, lstat(from.c_str(), &before));
-    char ownerAndMode[64];
-    std::snprintf(ownerAndMode, sizeof ownerAndMode, "(владелец %u, права 0%o)", before.st_uid, before.st_mode & 07777);
+    const std::string ownerAndMode = KindOwnerAndMode(from);
 
     test_support::CFaultVfs vfs;
     vfs.OnOpen([&](const std::string& name) {
         if (name == DbPath() + planting.moment) rename(from.c_str(), to.c_str());
     });
     CLogCapture log;
-    for (int start = 0; start < 2; ++start) {
+    {
         Provider provider = Open();
+        EXPECT_EQ(!planting.opened, provider.Get() != nullptr);
         if (provider.Get()) {
-            EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t")) << start;
+            EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
         }
     }
-    EXPECT_LE(2, log.Count("qor.db3" + std::string(planting.suffix) + " не открыт: принадлежит другому пользователю " +
-                               ownerAndMode,
-                           40000))
+    EXPECT_EQ(planting.opened ? 2 : 0, log.Count("qor.db3" + std::string(planting.suffix) +
+                                                     " не открыт: принадлежит другому пользователю " + ownerAndMode,
+                                                 40000))
         << log.All();
     struct stat after;
     ASSERT_EQ(0, lstat(to.c_str(), &after));
-    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_size, after.st_size);
-    ASSERT_EQ(0, unlink(to.c_str()));
+
+    {
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get()) << log.All();
+        EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
+    }
+    EXPECT_EQ(1, log.Count("Файл базы данных " + to + " другого пользователя удалён без чтения " + ownerAndMode, 30000))
+        << log.All();
+    EXPECT_FALSE(Exists(to));
     EXPECT_EQ("t", Cli(DbPath(), ".tables"));
     EXPECT_EQ("5", Cli(DbPath(), "SELECT a FROM t"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorbel, PlantedDuringAStart,
-                         ::testing::Values(Planting{"JournalAsTheDatabaseOpens", "-journal", ""},
-                                           Planting{"JournalAsTheWalOpens", "-journal", "-wal"},
-                                           Planting{"ShmAsTheWalOpens", "-shm", "-wal"}),
+                         ::testing::Values(Planting{"JournalAsTheDatabaseOpens", "-journal", "", true},
+                                           Planting{"JournalAsTheWalOpens", "-journal", "-wal", false},
+                                           Planting{"ShmAsTheWalOpens", "-shm", "-wal", true}),
                          [](const ::testing::TestParamInfo<Planting>& info) { return std::string(info.param.name); });
 
 TEST_F(ProviderSettings, BusyDatabaseIsWaitedForUpToTheTimeout)

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Sorbel, IoFaults,
 
 // The process ends at each write of a transaction in turn; every time the
 // file opens whole, with the state before, until the writes run out and the
-// state after is there.
+// state after is there, also for the store's next start.
 TEST_F(SorbelTest, CrashAtAnyWriteLeavesTheStateBeforeOrAfter)
 {
     CFaultVfs vfs;
@@ -213,6 +213,12 @@ TEST_F(SorbelTest, CrashAtAnyWriteLeavesTheStateBeforeOrAfter)
         ASSERT_TRUE(WIFEXITED(status));
         const int exitCode = WEXITSTATUS(status);
         ASSERT_TRUE(exitCode == 0 || exitCode == CFaultVfs::kExitCode) << exitCode;
+        // The next start keeps the -wal the child left, its own, and reads
+        // what it committed there.
+        if (exitCode == 0) {
+            ASSERT_EQ(0, access((DbPath() + "-wal").c_str(), F_OK));
+            EXPECT_EQ(2, QueryInt(Open("QuietDb"), "SELECT count(*) FROM t"));
+        }
         EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
         if (exitCode == 0) {
             EXPECT_EQ("before\nafter", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
