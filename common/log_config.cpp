@@ -18,6 +18,7 @@
 #include "common/date_time_text.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/locale_text.h"
 #include "common/log_heard.h"
 #include "common/path_utils.h"
 
@@ -91,7 +92,7 @@ public:
             std::string file, problem;
             if (!IsSafeAppender(appenders, name, &file, &problem)) {
                 properties.setProperty("appender." + name, "log4cplus::NullAppender");
-                refused.emplace_back(file, problem);
+                refused.emplace_back(file, LocaleTextToUtf8(problem));
             }
         }
         PropertyConfigurator::configure();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "application.h"
+#include "common/locale_text.h"
 #include "linqor.h"
 #include "qor_paths.h"
 
@@ -53,7 +54,8 @@ std::string LibraryDirectory()
 // start the kit has no log of the kit's yet.
 std::nullptr_t Refuse(const std::string& step, const std::string& path)
 {
-    std::fprintf(stderr, "liblinqor: CreateQorEx gives NULL: %s: %s\n", step.c_str(), path.c_str());
+    const std::string line = LocaleTextToUtf8("liblinqor: CreateQorEx gives NULL: " + step + ": " + path + "\n");
+    std::fputs(line.c_str(), stderr);
     return nullptr;
 }
 

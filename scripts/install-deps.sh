@@ -17,7 +17,7 @@ packages=(
   clang libclang-rt-14-dev clang-format-14
   tshark
   libpython3-dev
-  locales
+  locales libc-l10n
 )
 
 # tshark's package would otherwise ask whether to install dumpcap setuid.

@@ -9,5 +9,5 @@
 void SetConsoleLocale();
 
 // Writes line and a newline to standard output in one piece, so that lines
-// of several threads do not mix.
+// of several threads do not mix; in UTF-8, a system's text in it included.
 void PrintLine(const std::string& line);

@@ -1,6 +1,8 @@
 // tessik over the real kit (the core, its modules and liblinqor.so.1)
 // against the loopback test centre: the single run, the initialisation test
 // and the echo test.
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -10,6 +12,9 @@
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "ToolRun.h"
+#include "common/type_conv.h"
+#include "qor_paths.h"
+#include "support/SilentResolver.h"
 
 namespace {
 
@@ -107,6 +112,38 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
     EXPECT_EQ("EchoCount: " + std::to_string(echoes) + " EchoErrors: 0 InProgress: 0", last);
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(HasLine(lines, "TesterThread " + std::to_string(k) + ": QOR Finalize: OK")) << k;
+}
+
+// The C library says why a name was not found in the tool's locale
+// (KOI8-R); the terminal's day log still holds UTF-8 alone.
+TEST_F(TessikRealCore, AFailedNameLookupLeavesAUtf8DayLog)
+{
+    if (!test_support::CanIsolateNetwork()) GTEST_SKIP() << "needs root for a network of its own";
+    const std::string unknown = "https://centre.unknown.test:4443/";
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                           qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() +
+                           "\" ConnectionString=\"" + unknown + "\"/></QOR>");
+    settings.SetEnv({{"EchoURL", unknown + "ping.html"}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"}});
+    // The core's log settings as installed: the terminal's day log.
+    std::filesystem::copy_file(KESTRIN_LOGCONF, std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string failed = test_support::WithHostsFileOnly("127.0.0.1 localhost\n", [] {
+        // The C library's texts in Russian whatever the caller's language list.
+        const tessik_test::CToolRun run = tessik_test::RunTool("env", "-u LANGUAGE '" TESSIK "'");
+        return HasLine(Lines(run.output), "QOR Initialization: OK") ? std::string() : run.output;
+    });
+    ASSERT_EQ("", failed);
+
+    std::string log;
+    for (const auto& file : std::filesystem::directory_iterator(settings.Profile() + "1/testbox/1/log"))
+        if (file.path().extension() == ".log") log += test_support::ReadFile(file.path());
+    std::string again;
+    EncodeUtf8(Utf8ToWide(log.c_str()), again);
+    EXPECT_TRUE(again == log) << "not UTF-8 from byte "
+                              << std::mismatch(log.begin(), log.end(), again.begin(), again.end()).first - log.begin();
+    EXPECT_NE(std::string::npos,
+              log.find("soap_fault_string() = Неизвестное имя или служба [getaddrinfo failed in tcp_connect()]"))
+        << log;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "smart_interface.h"
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
+#include "support/ThreadLocale.h"
 #include "test_interfaces.h"
 #include "wrapper.h"
 
@@ -114,6 +115,19 @@ TEST_F(ErrorsTest, SetErrorFromExceptionTakesCodeAndDetail)
         EXPECT_EQ(-77, object->SetError(e));
     }
     EXPECT_STREQ("detail here", object->GetLastErrorText(-77));
+}
+
+// A host may run in a locale whose texts are not UTF-8: the system's text in
+// an error text is handed out in UTF-8 as the rest.
+TEST_F(ErrorsTest, ErrorTextsAreUtf8WhateverTheLocale)
+{
+    const test_support::CThreadLocale locale(test_support::kToolLocale);
+    ASSERT_TRUE(locale.Made()) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";
+    const std::string expected = std::string("файл /а (") + test_support::kAccessDenied + ")";
+    object->SetError(-5, "файл /а (%s)", test_support::kKoi8rAccessDenied);
+    EXPECT_EQ(expected, object->GetLastErrorText(-5));
+    object->SetError(CException(-6, "", std::string("файл /а (") + test_support::kKoi8rAccessDenied + ")"));
+    EXPECT_EQ(expected, object->GetLastErrorText(-6));
 }
 
 struct WhatCase

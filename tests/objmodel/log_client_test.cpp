@@ -16,6 +16,7 @@
 #include "support/TestSecrets.h"
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
+#include "support/ThreadLocale.h"
 #include "test_interfaces.h"
 #include "wrapper.h"
 
@@ -215,6 +216,19 @@ TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines)
     EXPECT_TRUE(std::regex_match(lines[0].text, std::regex("<----Call\\(x\\) \\(time:[0-9]+ мс\\)"))) << lines[0].text;
     EXPECT_EQ(LOG_WAR, lines[1].level);
     EXPECT_EQ("warning", lines[1].text);
+}
+
+// Under a locale whose texts are not UTF-8 (the diagnostic tool's), the
+// system's text in a line is written in UTF-8 as the rest of the log.
+TEST(LogLines, AreUtf8WhateverTheLocale)
+{
+    CLogCapture capture;
+    const test_support::CThreadLocale locale(test_support::kToolLocale);
+    ASSERT_TRUE(locale.Made()) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";
+    CLogMessage(log4cplus::Logger::getRoot(), LOG_ERR, __FILE__, __LINE__)
+        .Write("не удалось открыть файл /а (%s)", test_support::kKoi8rAccessDenied);
+    EXPECT_EQ(std::vector<std::string>{std::string("не удалось открыть файл /а (") + test_support::kAccessDenied + ")"},
+              capture.TextsAt(LOG_ERR));
 }
 
 // A statement reaches log4cplus only when an appender receives it: on the

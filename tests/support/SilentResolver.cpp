@@ -24,6 +24,7 @@ namespace {
 // fails its test there.
 const char kResolvConf[] = "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
 const char kNsswitchConf[] = "hosts: files dns\n";
+const char kHostsFileOnly[] = "hosts: files\n";
 
 std::string Failed(const char* what)
 {
@@ -54,6 +55,47 @@ std::string Isolate(const CTempDir& files)
         if (mount((files / name).c_str(), (std::string("/etc/") + name).c_str(), nullptr, MS_BIND, nullptr) != 0)
             return Failed(name);
     return std::string();
+}
+
+// Runs test in a child isolated with these name service files; as
+// WithSilentResolver.
+std::string InIsolatedChild(const std::string& hosts, const char* nsswitch, const std::function<std::string()>& test)
+{
+    const CTempDir files;
+    files.Write("hosts", hosts);
+    files.Write("resolv.conf", kResolvConf);
+    files.Write("nsswitch.conf", nsswitch);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return Failed("pipe");
+    const pid_t child = fork();
+    if (child < 0) return Failed("fork");
+    if (child == 0) {
+        close(report[0]);
+        std::string result = Isolate(files);
+        if (result.empty()) {
+            try {
+                result = test();
+            } catch (const std::exception& e) {
+                result = e.what();
+            }
+        }
+        const bool written = write(report[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        _exit(written ? 0 : 1);
+    }
+    close(report[1]);
+    std::string result;
+    char part[256];
+    for (ssize_t got; (got = read(report[0], part, sizeof part)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        result.append(part, static_cast<size_t>(got));
+    }
+    close(report[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return Failed("waitpid");
+    if (WIFSIGNALED(status)) return "the child ended by signal " + std::to_string(WTERMSIG(status)) + result;
+    if (WEXITSTATUS(status) != 0) return "the child could not report: " + result;
+    return result;
 }
 
 }  // namespace
@@ -94,42 +136,15 @@ bool CanIsolateNetwork()
 
 std::string WithSilentResolver(const std::string& hosts, const std::function<std::string(CSilentNameServer&)>& test)
 {
-    const CTempDir files;
-    files.Write("hosts", hosts);
-    files.Write("resolv.conf", kResolvConf);
-    files.Write("nsswitch.conf", kNsswitchConf);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return Failed("pipe");
-    const pid_t child = fork();
-    if (child < 0) return Failed("fork");
-    if (child == 0) {
-        close(report[0]);
-        std::string result = Isolate(files);
-        if (result.empty()) {
-            try {
-                CSilentNameServer server;
-                result = test(server);
-            } catch (const std::exception& e) {
-                result = e.what();
-            }
-        }
-        const bool written = write(report[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        _exit(written ? 0 : 1);
-    }
-    close(report[1]);
-    std::string result;
-    char part[256];
-    for (ssize_t got; (got = read(report[0], part, sizeof part)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        result.append(part, static_cast<size_t>(got));
-    }
-    close(report[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return Failed("waitpid");
-    if (WIFSIGNALED(status)) return "the child ended by signal " + std::to_string(WTERMSIG(status)) + result;
-    if (WEXITSTATUS(status) != 0) return "the child could not report: " + result;
-    return result;
+    return InIsolatedChild(hosts, kNsswitchConf, [&] {
+        CSilentNameServer server;
+        return test(server);
+    });
+}
+
+std::string WithHostsFileOnly(const std::string& hosts, const std::function<std::string()>& test)
+{
+    return InIsolatedChild(hosts, kHostsFileOnly, test);
 }
 
 }  // namespace test_support

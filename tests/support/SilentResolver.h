@@ -1,7 +1,7 @@
 // A machine whose name server never answers: a child process with network
 // and mount namespaces of its own, the loopback up, its own hosts file, and
 // a resolver configuration naming a server on 127.0.0.1 that takes every
-// query and answers none.
+// query and answers none. Or a machine with no name server at all.
 #pragma once
 
 #include <chrono>
@@ -42,5 +42,9 @@ bool CanIsolateNetwork();
 // what test gives (empty: passed; else what failed), or why the child could
 // not be set up or did not end normally.
 std::string WithSilentResolver(const std::string& hosts, const std::function<std::string(CSilentNameServer&)>& test);
+
+// The same on a machine that knows names from its hosts file alone: the
+// lookup of any other name fails at once.
+std::string WithHostsFileOnly(const std::string& hosts, const std::function<std::string()>& test);
 
 }  // namespace test_support

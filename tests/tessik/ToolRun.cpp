@@ -25,7 +25,8 @@ const std::string kFullToolConfig =
 
 namespace {
 
-const char* const kSettingFiles[] = {"qor.conf", "tessik.xml", "env_vars.xml", "tessik.logconf", "linqor.logconf"};
+const char* const kSettingFiles[] = {"qor.conf",       "tessik.xml",     "env_vars.xml",
+                                     "tessik.logconf", "linqor.logconf", "libkestrin.so.1.logconf"};
 
 }  // namespace
 

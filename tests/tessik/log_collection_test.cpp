@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -367,6 +368,28 @@ TEST_F(LogCollection, ALogDirectorySwappedForALinkGivesNothingBehindIt)
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
     EXPECT_EQ(std::set<std::string>{}, ReadZips(work / "swapped.zip")["swapped.zip"]);
     EXPECT_TRUE(NamesSkipped(lines, log + "/victim.log"));
+}
+
+// The tool's locale is KOI8-R; the console it reports to reads UTF-8: the
+// system's reason why the archive cannot be made comes out readable.
+TEST_F(LogCollection, AnArchiveThatCannotBeWrittenIsToldWhyInRussian)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string conf = std::string(QOR_SYSCONFDIR) + "/qor/qor.conf";
+    if (test_support::RunAsNobody([&] { return access(conf.c_str(), R_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot read " << conf;
+    // nobody reaches the (empty) profile through directories all may search;
+    // the work directory is root's own.
+    fs::create_directories(settings.Profile());
+    ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+    const passwd* nobody = getpwnam("nobody");
+    const std::string asNobody =
+        "--reuid=" + std::to_string(nobody->pw_uid) + " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    // The C library's texts in Russian whatever the caller's language list.
+    const auto run = RunTool("setpriv", asNobody + " env -u LANGUAGE '" + TESSIK_STUB + "' -logs", "", work.Path());
+    // The line follows the questions' prompts.
+    const std::regex refused(" : Failed on open archive file : logs-[0-9]{14}\\.zip \\(Отказано в доступе\\)\n");
+    EXPECT_TRUE(std::regex_search(run.output, refused)) << run.output;
 }
 
 // Two runs within one second share the archive's name: the second adds to

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "common/locale_text.h"
 #include "common/log_heard.h"
 #include "text_format.h"
 
@@ -58,7 +59,9 @@ protected:
     bool Enabled(int level) const { return IsHeard(m_logger, level); }
 
 private:
-    void Forward(const char* text) { m_logger.log(m_level, text, m_file, m_line); }
+    // Every line of the kit's logs passes here: a system's text in it, made
+    // in the locale's character set, is written in UTF-8 as the rest.
+    void Forward(const char* text) { m_logger.log(m_level, LocaleTextToUtf8(text), m_file, m_line); }
 
     const char* m_file;
     int m_line;
