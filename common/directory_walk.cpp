@@ -22,7 +22,7 @@ struct Walked
 {
     int fd;
     struct stat info;
-    bool shared;       // it, or a directory above it, is open to every user to write
+    bool shared;       // it, or a directory above it, is open to its group or every user to write
     std::string path;  // as walked, links resolved
 };
 
@@ -45,7 +45,7 @@ public:
     // Takes fd of the directory at path, below the top (the first is "/").
     void Push(int fd, const struct stat& info, const std::string& path)
     {
-        const bool shared = (!m_walked.empty() && Top().shared) || (info.st_mode & S_IWOTH) != 0;
+        const bool shared = (!m_walked.empty() && Top().shared) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
         m_walked.push_back(Walked{fd, info, shared, path});
     }
 

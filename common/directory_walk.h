@@ -24,9 +24,9 @@
 // directory reached, as the kernel has it, not of the name walked. Refused,
 // with nothing made or opened inside the refused directory:
 // - any other link, or a 41st; a component that is not a directory;
-// - a component below a directory that every user may write (at any depth
-//   above it), unless it belongs to the effective user or root: another user
-//   could swap it, or what is in it, for their own;
+// - a component below a directory that its group or every user may write (at
+//   any depth above it), unless it belongs to the effective user or root:
+//   another user could swap it, or what is in it, for their own;
 // - the directory itself unless it belongs to the effective user or root.
 // Returns a read-only, close-on-exec descriptor of the directory, which the
 // caller closes; or -1 with *problem naming the directory refused, as walked

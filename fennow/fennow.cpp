@@ -19,7 +19,6 @@ namespace {
 // A log modified this recently may still be written: it waits for a later run.
 const time_t kBusySeconds = 600;
 const int kSecondsPerDay = 86400;
-const int kNoDirectory = -1;
 
 // Closes a descriptor at the end of its scope.
 class CDescriptor
@@ -116,9 +115,18 @@ int CFennow::Stop()
     return 0;
 }
 
+// Registering and unregistering answer 0 whatever they are given: a
+// directory that is not given is left out with a line.
+bool CFennow::IsGiven(const char* directory) const
+{
+    if (directory != nullptr && *directory != '\0') return true;
+    QOR_LOG_ERR("Не задан каталог лог-файлов");
+    return false;
+}
+
 int CFennow::AddDirectory(const char* directory)
 {
-    if (directory == nullptr || *directory == '\0') return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    if (!IsGiven(directory)) return 0;
     CScopedLock lock(&m_directoryMutex);
     m_directories.insert(directory);
     return 0;
@@ -126,7 +134,7 @@ int CFennow::AddDirectory(const char* directory)
 
 int CFennow::RemoveDirectory(const char* directory)
 {
-    if (directory == nullptr || *directory == '\0') return SetError(kNoDirectory, "Не задан каталог лог-файлов");
+    if (!IsGiven(directory)) return 0;
     CScopedLock lock(&m_directoryMutex);
     m_directories.erase(directory);
     return 0;

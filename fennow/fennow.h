@@ -47,6 +47,9 @@ public:
 private:
     static int Worker(void* context, const std::atomic<bool>& stop);
 
+    // Whether directory is a text to register; ERR line when not.
+    bool IsGiven(const char* directory) const;
+
     int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
     // Names of the "*.*.log" files of directory modified before the day of
     // now began. Returns 0, or -1 when the directory cannot be searched.

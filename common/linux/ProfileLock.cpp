@@ -34,12 +34,25 @@ void LogError(const std::string& text)
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
 }
 
-// True when path itself (not a link's target) still names the open file fd.
+// Whether a and b describe one file.
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether path itself (not a link's target) still names the file entry
+// describes.
+bool PathNames(const std::string& path, const struct stat& entry)
+{
+    struct stat named;
+    return lstat(path.c_str(), &named) == 0 && SameFile(named, entry);
+}
+
+// True when path itself still names the open file fd.
 bool PathNamesFile(int fd, const std::string& path)
 {
-    struct stat opened, named;
-    if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    struct stat opened;
+    return fstat(fd, &opened) == 0 && PathNames(path, opened);
 }
 
 // ", блокировку держит процесс N": the process whose lock refused ours, when
@@ -53,37 +66,66 @@ std::string HolderText(int fd)
     return ", блокировку держит процесс " + std::to_string(holder.l_pid);
 }
 
-// Removes another user's entry at path, which lstat described as entry, for
-// root to make the file anew. A regular file may be the lock of a live kit
-// run by that user (the terminal's own): it is removed only while this
-// process holds its lock, so no process holds it before or takes it after
-// (a later taker finds the path no longer naming its file). False, with the
-// lock's ERR line naming the holder, when a process holds it.
-bool RemoveUnheldEntry(const std::string& path, const struct stat& entry)
+// Whether the entry info describes is removed and the lock file made anew,
+// rather than refused, which would stop the kit for as long as it stays:
+// another user's, which root may remove; or a file of ours or root's that
+// another name links to too, as any user may link a lock file writable by
+// all into a directory of its own. Only the name here goes; the file is
+// never written through.
+bool IsToBeReplaced(const struct stat& info)
 {
+    if (!IsOwnUserOrRoot(info.st_uid)) return geteuid() == 0;
+    return S_ISREG(info.st_mode) && info.st_nlink > 1;
+}
+
+enum class Removal
+{
+    kRemoved,
+    kChanged,  // path names another entry by now: look again
+    kHeld,     // a process holds its lock; logged with that process
+    kFailed,   // it stays
+};
+
+// Removes the entry at path that lstat or fstat described as entry, only
+// while path still names it. A regular file may be the lock of a live kit
+// (of the terminal's own user, say): it is removed only while this process
+// holds its lock as well, so no process holds it before or takes it after
+// (a later taker finds the path no longer naming its file).
+Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
+{
+    int fd = -1;
     if (S_ISREG(entry.st_mode)) {
         // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
-        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat opened;
-        if (fd >= 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == entry.st_dev &&
-            opened.st_ino == entry.st_ino && lockf(fd, F_TLOCK, 0) != 0) {
+        if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
+            if (fd >= 0) close(fd);
+            return PathNames(path, entry) ? Removal::kFailed : Removal::kChanged;
+        }
+        if (lockf(fd, F_TLOCK, 0) != 0) {
             LogError("error on lock file : " + path + "(" + ErrorText(errno) + ")" + HolderText(fd));
             close(fd);
-            return false;
+            return Removal::kHeld;
         }
-        const bool removed = unlink(path.c_str()) == 0 || errno == ENOENT;
-        if (fd >= 0) close(fd);
-        return removed;
     }
-    return unlink(path.c_str()) == 0 || errno == ENOENT;
+    Removal result = Removal::kChanged;
+    if (PathNames(path, entry)) {
+        if (unlink(path.c_str()) == 0)
+            result = Removal::kRemoved;
+        else if (errno != ENOENT)
+            result = Removal::kFailed;
+    }
+    if (fd >= 0) close(fd);
+    return result;
 }
 
 // Opens the lock file at path, making it when missing: a descriptor only for
 // a regular file with one link of the effective user's or root's, so that
 // no other user can rename it away while it is locked (the directory is
-// sticky) and the fchmod never reaches a file it leads to. Root removes one
-// of another user's that no process holds, and kRetry says to open again;
-// anything else is logged and gives -1.
+// sticky) and the fchmod never reaches a file it leads to. Anything else
+// that no process holds is removed when IsToBeReplaced says so, with a WAR
+// line, and kRetry says to open again, as it does when the entry changed
+// meanwhile; otherwise the ERR line says why and the answer is -1.
 int OpenLockFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -98,11 +140,18 @@ int OpenLockFile(const std::string& path)
         problem = ErrorText(openError);  // ours or root's, yet not writable for us
     }
     if (fd >= 0) close(fd);
-    if (known && geteuid() == 0 && !IsOwnUserOrRoot(info.st_uid)) {
-        if (!RemoveUnheldEntry(path, info)) return -1;
-        LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
-                       "Файл блокировки профиля " + path + " другого пользователя удалён (" + OwnerAndMode(info) + ")");
-        return kRetry;
+    if (known && IsToBeReplaced(info)) {
+        switch (RemoveUnheldEntry(path, info)) {
+            case Removal::kRemoved:
+                LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + problem);
+                return kRetry;
+            case Removal::kChanged:
+                return kRetry;
+            case Removal::kHeld:
+                return -1;
+            case Removal::kFailed:
+                break;
+        }
     }
     LogError("error on open lock file : " + path + "(" + problem + ")");
     return -1;

@@ -17,10 +17,11 @@ public:
 
     // Creates (mode 0666) and locks the lock file in directory without waiting.
     // Only a regular file with one link of the effective user's or root's is
-    // used; root removes one of another user's and makes it anew. True when
-    // this process now holds it; false when another process holds it (the log
-    // names that process) or the file cannot be opened or is refused (the log
-    // names its owner and mode).
+    // used. One that another name links to, or (when root) another user's
+    // entry, is removed while no process holds its lock, and made anew (WAR
+    // line). True when this process now holds it; false when another process
+    // holds it (the log names that process) or the file cannot be opened or
+    // is refused (the log names its owner and mode).
     bool Lock(const char* directory);
     // Removes the lock file and releases the lock; nothing when not held.
     void Unlock();

@@ -23,6 +23,7 @@
 
 #include "common/directory_walk.h"
 #include "common/log_config.h"
+#include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -427,5 +428,33 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "shared/7", "принадлежит другому пользователю (владелец ", true}),
     [](const ::testing::TestParamInfo<RefusedLink>& info) { return std::string(info.param.name); });
+
+// A site's data directory below a directory of root's that its group may
+// write, the group holding another user, with no directory open to all above
+// it (the build tree, not the system's temporary directory). Root's own
+// directories below it are used; once that user has moved them aside and
+// made its own in their place, the walk stops at that user's directory.
+TEST(GroupWritableDirectory, AnotherUsersDirectoryBelowItIsRefused)
+{
+    if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir site(QOR_LOCALSTATEDIR);
+    if (!test_support::OpenToNobodysGroup(site.Path())) GTEST_SKIP() << "nobody cannot reach " << site.Path();
+    const std::string data = site / "var/lib/qor";
+    std::string problem;
+    const int fd = MakeOwnDirectory(data, 0755, &problem);
+    ASSERT_GE(fd, 0) << problem;
+    close(fd);
+
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  return rename((site / "var").c_str(), (site / "var.hidden").c_str()) == 0 &&
+                                 mkdir((site / "var").c_str(), 0755) == 0 &&
+                                 mkdir((site / "var/lib").c_str(), 0755) == 0
+                             ? 0
+                             : 1;
+              }));
+    EXPECT_EQ(-1, MakeOwnDirectory(data, 0755, &problem));
+    EXPECT_EQ(site / "var" + " принадлежит другому пользователю (владелец " + Nobody() + ", права 0755)", problem);
+    EXPECT_FALSE(std::filesystem::exists(data));
+}
 
 }  // namespace

@@ -1,11 +1,15 @@
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,12 +17,14 @@
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 #include "common/linux/ProfileLock.h"
 
 namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
 
+const int kWar = 30000;
 const int kErr = 40000;
 
 bool Exists(const std::string& path)
@@ -27,12 +33,13 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-// A second process that takes the lock, says so, and then does what the
-// parent asks: 'u' unlock and report, 'x' exit holding the lock.
+// A second process that takes the lock, at once or when asked ('l'), says
+// so, and then does what the parent asks: 'u' unlock and report, 'x' exit
+// holding the lock.
 class CHolder
 {
 public:
-    explicit CHolder(const std::string& directory)
+    explicit CHolder(const std::string& directory, bool lockAtOnce = true)
     {
         if (pipe(m_toChild) != 0 || pipe(m_toParent) != 0) throw std::runtime_error("pipe");
         m_pid = fork();
@@ -40,11 +47,13 @@ public:
             close(m_toChild[1]);
             close(m_toParent[0]);
             CProfileLock lock;
-            char answer = lock.Lock(directory.c_str()) ? 'L' : 'F';
-            Send(m_toParent[1], answer);
+            const auto take = [&] { Send(m_toParent[1], lock.Lock(directory.c_str()) ? 'L' : 'F'); };
+            if (lockAtOnce) take();
             char command = 0;
             while (read(m_toChild[0], &command, 1) == 1) {
-                if (command == 'u') {
+                if (command == 'l') {
+                    take();
+                } else if (command == 'u') {
                     lock.Unlock();
                     Send(m_toParent[1], 'U');
                 } else if (command == 'x') {
@@ -191,9 +200,12 @@ struct Planted
     const char* name;
     std::function<int(const std::string& victim, const std::string& lockFile)> plant;
     bool victimOfNobody;
-    // "" when root removes what was planted and locks a file of its own;
-    // else the start of the reason the lock is refused with.
-    const char* problem;
+    // Whether root removes what was planted and locks a file of its own,
+    // rather than refuse it.
+    bool replaced;
+    // Why, in the WAR line that says it was removed or the ERR line that
+    // refuses it, before the owner and mode.
+    const char* reason;
 };
 
 void PrintTo(const Planted& planted, std::ostream* out)
@@ -221,6 +233,7 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
     ASSERT_EQ(0, row.plant(victim, lockFile));
     struct stat planted;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &planted));
+    const std::string why = row.reason + std::string(" (владелец ") + std::to_string(planted.st_uid) + ", права 0";
 
     CLogCapture capture;
     CProfileLock lock;
@@ -237,7 +250,7 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
     struct stat now;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
     const std::vector<std::string> errors = capture.TextsAt(kErr);
-    if (*row.problem == '\0') {
+    if (row.replaced) {
         EXPECT_TRUE(locked) << capture.All();
         EXPECT_TRUE(S_ISREG(now.st_mode));
         EXPECT_EQ(1u, now.st_nlink);
@@ -245,41 +258,51 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
         EXPECT_EQ(0666u, now.st_mode & 07777);
         EXPECT_NE(target.st_ino, now.st_ino);
         EXPECT_TRUE(errors.empty()) << capture.All();
-        EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile + " другого пользователя удалён (владелец " +
-                                   std::to_string(NobodyId())))
-            << capture.All();
+        EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile + " удалён: " + why, kWar)) << capture.All();
         return;
     }
     EXPECT_FALSE(locked);
     EXPECT_EQ(planted.st_ino, now.st_ino);
     ASSERT_EQ(1u, errors.size()) << capture.All();
-    EXPECT_EQ(0u, errors[0].find("error on open lock file : " + lockFile + "(" + row.problem)) << errors[0];
+    EXPECT_EQ(0u, errors[0].find("error on open lock file : " + lockFile + "(" + why)) << errors[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, PlantedLockFile,
-                         ::testing::Values(Planted{"LinkOfAnotherUser",
-                                                   [](const std::string& victim, const std::string& lockFile) {
-                                                       return symlink(victim.c_str(), lockFile.c_str()) |
-                                                              lchown(lockFile.c_str(), NobodyId(),
-                                                                     static_cast<gid_t>(-1));
-                                                   },
-                                                   true, ""},
-                                           Planted{"HardLinkToOwnFile",
-                                                   [](const std::string& victim, const std::string& lockFile) {
-                                                       return link(victim.c_str(), lockFile.c_str());
-                                                   },
-                                                   false, "у файла несколько жёстких ссылок (владелец 0, права 0600)"},
-                                           Planted{"HardLinkToAnotherUsersFile",
-                                                   [](const std::string& victim, const std::string& lockFile) {
-                                                       return link(victim.c_str(), lockFile.c_str());
-                                                   },
-                                                   true, ""},
-                                           Planted{"AnotherUsersFile",
-                                                   [](const std::string& victim, const std::string& lockFile) {
-                                                       return rename(victim.c_str(), lockFile.c_str());
-                                                   },
-                                                   true, ""}),
-                         [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Common, PlantedLockFile,
+    ::testing::Values(Planted{"LinkOfAnotherUser",
+                              [](const std::string& victim, const std::string& lockFile) {
+                                  return symlink(victim.c_str(), lockFile.c_str()) |
+                                         lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
+                              },
+                              true, true, "символическая ссылка"},
+                      // Made by root alone: root's file linked where the lock file goes
+                      // is not written through, only its name there removed.
+                      Planted{"HardLinkToOwnFile",
+                              [](const std::string& victim, const std::string& lockFile) {
+                                  return link(victim.c_str(), lockFile.c_str());
+                              },
+                              false, true, "у файла несколько жёстких ссылок"},
+                      Planted{"HardLinkToAnotherUsersFile",
+                              [](const std::string& victim, const std::string& lockFile) {
+                                  return link(victim.c_str(), lockFile.c_str());
+                              },
+                              true, true, "у файла несколько жёстких ссылок"},
+                      Planted{"AnotherUsersFile",
+                              [](const std::string& victim, const std::string& lockFile) {
+                                  return rename(victim.c_str(), lockFile.c_str());
+                              },
+                              true, true, "принадлежит другому пользователю"},
+                      // Root removes no directory of another user's with what it holds.
+                      Planted{"AnotherUsersDirectoryWithAFile",
+                              [](const std::string&, const std::string& lockFile) {
+                                  const std::string inside = lockFile + "/inside";
+                                  return mkdir(lockFile.c_str(), 0755) | chmod(lockFile.c_str(), 0755) |
+                                         close(open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) |
+                                         lchown(inside.c_str(), NobodyId(), static_cast<gid_t>(-1)) |
+                                         lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
+                              },
+                              true, false, "не обычный файл"}),
+    [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 // The kit run by a user other than root cannot remove another user's lock
 // file from the sticky directory: it refuses it, naming its owner and mode,
@@ -305,6 +328,164 @@ TEST(ProfileLock, AnotherUsersFileIsRefusedWhenNotRoot)
     struct stat info;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
     EXPECT_EQ(other, info.st_uid);
+}
+
+// A run that ended uncleanly leaves the lock file, root's and writable by
+// all, and another user links it into a directory of its own: while a
+// process holds it, the lock is refused naming that process; once none
+// does, root removes the name and locks a file of its own. The other user's
+// link keeps the old file.
+TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    CTempDir others;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    ASSERT_EQ(0, chmod(others.Path().c_str(), 0755));
+    ASSERT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string lockFile = dir / "this_profile_locked";
+    const std::string linked = others / "kept";
+    CLogCapture capture;
+    CProfileLock lock;
+    struct stat left;
+    {
+        CHolder holder(dir.Path());
+        ASSERT_EQ('L', holder.Answer());
+        ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
+        EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
+        EXPECT_EQ((std::vector<std::string>{"error on lock file : " + lockFile + "(" + strerror(EAGAIN) +
+                                            "), блокировку держит процесс " + std::to_string(holder.Pid())}),
+                  capture.TextsAt(kErr));
+        ASSERT_EQ(0, lstat(lockFile.c_str(), &left));
+    }  // ends holding the lock
+
+    capture.Clear();
+    EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
+    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile +
+                                   " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666)",
+                               kWar))
+        << capture.All();
+    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
+    struct stat now, theirs;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
+    EXPECT_NE(left.st_ino, now.st_ino);
+    EXPECT_EQ(1u, now.st_nlink);
+    EXPECT_EQ(0666u, now.st_mode & 07777);
+    EXPECT_EQ(left.st_ino, theirs.st_ino);
+    EXPECT_EQ(1u, theirs.st_nlink);
+}
+
+// Holds this process's first open of a file until an action has run, so
+// that other processes' steps fall between two of the lock's system calls,
+// as they may on a busy machine: the kernel's permission event (fanotify)
+// for opening that file. Armed only where the kernel gives such events to
+// this process (root, and no emulator in between).
+class COpenPause
+{
+public:
+    COpenPause(const std::string& file, std::function<void()> action) : m_action(std::move(action))
+    {
+        m_events = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (m_events < 0) return;
+        if (fanotify_mark(m_events, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0 ||
+            pipe2(m_stop, O_CLOEXEC) != 0) {
+            close(m_events);
+            m_events = -1;
+            return;
+        }
+        m_listener = std::thread([this] { Listen(); });
+    }
+    ~COpenPause()
+    {
+        if (m_events < 0) return;
+        (void)!write(m_stop[1], "s", 1);
+        m_listener.join();
+        close(m_stop[0]);
+        close(m_stop[1]);
+        close(m_events);  // any open still held goes on
+    }
+    COpenPause(const COpenPause&) = delete;
+    COpenPause& operator=(const COpenPause&) = delete;
+
+    bool Armed() const { return m_events >= 0; }
+    bool Ran() const { return m_ran; }
+
+private:
+    void Listen()
+    {
+        for (;;) {
+            struct pollfd ready[2] = {{m_events, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
+            if (ready[1].revents != 0) return;
+            if (ready[0].revents == 0) continue;
+            alignas(struct fanotify_event_metadata) char buffer[4096];
+            ssize_t length = read(m_events, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<struct fanotify_event_metadata*>(buffer);
+                 length > 0 && FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+                if (event->pid == getpid() && !m_ran) {
+                    m_action();
+                    m_ran = true;
+                }
+                const struct fanotify_response allow = {event->fd, FAN_ALLOW};
+                (void)!write(m_events, &allow, sizeof allow);
+                if (event->fd >= 0) close(event->fd);
+            }
+        }
+    }
+
+    std::function<void()> m_action;
+    int m_events = -1;
+    int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_ran{false};
+    std::thread m_listener;
+};
+
+// Root opens another user's lock file to remove it; meanwhile that user
+// moves it aside and another process makes the lock file anew and locks it.
+// Root must not remove what the path names by then: it looks again and
+// finds the lock held.
+TEST(ProfileLock, FileMadeAnewWhileAnotherUsersIsRemovedStays)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string lockFile = dir / "this_profile_locked";
+    const std::string aside = dir / "aside";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
+              }));
+    CHolder holder(dir.Path(), false);
+    int moved = -1;
+    char answer = 0;
+    COpenPause pause(lockFile, [&] {
+        moved = test_support::RunAsNobody([&] { return rename(lockFile.c_str(), aside.c_str()); });
+        holder.Ask('l');
+        answer = holder.Answer();
+    });
+    if (!pause.Armed()) GTEST_SKIP() << "needs the kernel's permission events for opening a file";
+    test_support::CWatchdog watchdog("the lock with a paused open");
+
+    CLogCapture capture;
+    CProfileLock lock;
+    EXPECT_FALSE(lock.Lock(dir.Path().c_str())) << capture.All();
+    ASSERT_TRUE(pause.Ran());
+    ASSERT_EQ(0, moved);
+    ASSERT_EQ('L', answer);
+    EXPECT_EQ(1, capture.Count("блокировку держит процесс " + std::to_string(holder.Pid()), kErr)) << capture.All();
+    // The path still names the file the other process holds.
+    const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_NE(-1, fd);
+    struct flock held = {};
+    held.l_type = F_WRLCK;
+    held.l_whence = SEEK_SET;
+    EXPECT_EQ(0, fcntl(fd, F_GETLK, &held));
+    close(fd);
+    EXPECT_EQ(holder.Pid(), held.l_pid);
+    struct stat info;
+    ASSERT_EQ(0, lstat(aside.c_str(), &info));
+    EXPECT_EQ(NobodyId(), info.st_uid);
 }
 
 // Processes take and release the lock over and over; whoever holds it marks

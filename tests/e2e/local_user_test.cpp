@@ -17,6 +17,7 @@
 
 #include "KitWorld.h"
 #include "common/path_utils.h"
+#include "qor_paths.h"
 #include "support/AsNobody.h"
 
 namespace e2e_test {
@@ -216,6 +217,53 @@ TEST_F(LocalUser, RootsLinkToTheDataDirectoryIsFollowed)
     EXPECT_FALSE(IdOf(run.Line("accrue ")).empty()) << run.output;
     EXPECT_TRUE(Exists(StorePath()));
     EXPECT_NE(std::string::npos, ReadFile(Data() + "/log/kit_host.log").find("InitProfile - ok"));
+}
+
+// The settings' VAR lies below a directory of root's that its group may
+// write, the group holding another user, with no directory open to all
+// above it. That user moves root's data aside and makes a "var/lib" of its
+// own in its place: the kit makes nothing inside it, says which directory it
+// refused, and finds its rows again once its own tree is back.
+TEST_F(LocalUser, DataSwappedBelowADirectoryItsGroupMayWriteIsRefused)
+{
+    test_support::CTempDir site(QOR_LOCALSTATEDIR);
+    if (!test_support::OpenToNobodysGroup(site.Path())) GTEST_SKIP() << "nobody cannot reach " << site.Path();
+    const std::string data = site / "var";
+    std::ofstream(settings + "/" + profile + ".conf") << "VAR=" << data << "\n";
+    std::ofstream(settings + "/kit_host.logconf") << "log4cplus.rootLogger=INFO, KEPT\n"
+                                                     "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
+                                                     "log4cplus.appender.KEPT.File="
+                                                  << scratch / "kept.log"
+                                                  << "\n"
+                                                     "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
+                                                     "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
+    const HostRun first = Host({"accrue"});
+    ASSERT_EQ(0, first.status) << first.output;
+    const std::string id = IdOf(first.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << first.output;
+
+    const std::string hidden = site / "var.hidden";
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  return rename(data.c_str(), hidden.c_str()) == 0 && mkdir(data.c_str(), 0755) == 0 &&
+                                 mkdir((data + "/lib").c_str(), 0755) == 0
+                             ? 0
+                             : 1;
+              }));
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
+    EXPECT_TRUE(std::filesystem::is_empty(data + "/lib"));
+    const std::string kept = ReadFile(scratch / "kept.log");
+    EXPECT_NE(std::string::npos,
+              kept.find("Директория профиля " + data + " принадлежит другому пользователю (владелец " +
+                        std::to_string(getpwnam("nobody")->pw_uid) + ", права 0755)"))
+        << kept;
+
+    ASSERT_EQ(0, rename(data.c_str(), (site / "planted").c_str()));
+    ASSERT_EQ(0, rename(hidden.c_str(), data.c_str()));
+    const HostRun back = Host({"rows"});
+    ASSERT_EQ(0, back.status) << back.output;
+    EXPECT_EQ("init: result 0", back.Line("init:"));
+    EXPECT_FALSE(back.Line("row " + id + ":").empty()) << back.output;
 }
 
 }  // namespace

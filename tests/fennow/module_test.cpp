@@ -15,6 +15,7 @@
 #include "factory_interface.h"
 #include "fennow_interface.h"
 #include "framework_init_interface.h"
+#include "log_levels.h"
 #include "module_interface.h"
 #include "module_loader_interface.h"
 #include "qor_paths.h"
@@ -181,7 +182,6 @@ TEST_F(FennowModule, EveryStartArchivesEachDirectoryOnce)
     ASSERT_TRUE(fennow.Get());
     EXPECT_EQ(0, fennow->AddDirectory(logs.Path().c_str()));
     EXPECT_EQ(0, fennow->AddDirectory(logs.Path().c_str()));
-    EXPECT_EQ(-1, fennow->AddDirectory(nullptr));
     // An unmatched Stop does not keep the next Start from running the worker.
     EXPECT_EQ(0, fennow->Stop());
 
@@ -196,6 +196,27 @@ TEST_F(FennowModule, EveryStartArchivesEachDirectoryOnce)
     EXPECT_TRUE(Eventually([&] { return Archived("app.second.log"); }));
     EXPECT_EQ(0, fennow->Stop());
     EXPECT_EQ((std::vector<std::string>{DayArchiveName(yesterday)}), ListDirectory(logs.Path()));
+}
+
+// No directory, or an empty text, is neither registered nor unregistered:
+// both still answer 0, and the run archives the directories registered.
+TEST_F(FennowModule, DirectoryNotGivenIsLeftOutAndAnswers0)
+{
+    CLogCapture log;
+    SI<IFennow> fennow = Fennow();
+    ASSERT_TRUE(fennow.Get());
+    EXPECT_EQ(0, fennow->AddDirectory(logs.Path().c_str()));
+    for (const char* directory : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(0, fennow->AddDirectory(directory));
+        EXPECT_EQ(0, fennow->RemoveDirectory(directory));
+    }
+    EXPECT_EQ(4, log.Count("Не задан каталог лог-файлов", ulmarsh::LOG_ERR)) << log.All();
+
+    OldLog("app.first.log");
+    EXPECT_EQ(0, fennow->Start(90));
+    EXPECT_TRUE(Eventually([&] { return Archived("app.first.log"); }));
+    EXPECT_EQ(0, fennow->Stop());
+    EXPECT_EQ(1, log.Count("----> Обработка файлов ")) << log.All();
 }
 
 // The last reference goes while the worker runs: the object stops it first.

@@ -74,34 +74,74 @@ protected:
         ASSERT_EQ(0, core->UnInit());
     }
 
-    // Init of a second core of the default terminal in a process of its own
-    // (lockf locks are not inherited): its result, its steps and its name,
-    // joined with '|'.
-    std::string InitInAnotherProcess()
+    // A second core of the default terminal in a process of its own (lockf
+    // locks are not inherited), forked before this process's Init starts
+    // threads of its own: a child forked beside them could find a lock of the
+    // C library (the time zone's, say) held for good.
+    class CSecondInit
     {
-        int channel[2];
-        if (pipe(channel) != 0) return "no pipe";
-        const pid_t child = fork();
-        if (child == 0) {
-            close(channel[0]);
-            Core second = Create();
-            log.Clear();
+    public:
+        explicit CSecondInit(CoreInit& test)
+        {
+            if (pipe(m_go) != 0 || pipe(m_report) != 0) return;
+            m_child = fork();
+            if (m_child != 0) {
+                Close(m_go[0]);
+                Close(m_report[1]);
+                return;
+            }
+            Close(m_go[1]);
+            Close(m_report[0]);
+            char go = 0;
+            if (read(m_go[0], &go, 1) != 1) _exit(0);
+            Core second = test.Create();
+            test.log.Clear();
             std::string report = second.Get() != nullptr ? std::to_string(second->Init()) : "not created";
-            for (const std::string& step : Steps()) report += "|" + step;
+            for (const std::string& step : test.Steps()) report += "|" + step;
             report += "|" + Name(second.Get());
-            (void)!write(channel[1], report.data(), report.size());
+            (void)!write(m_report[1], report.data(), report.size());
             _exit(0);
         }
-        close(channel[1]);
-        std::string report = child == -1 ? "no process" : "";
-        char buffer[512];
-        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-            report.append(buffer, static_cast<size_t>(n));
-        close(channel[0]);
-        int status = 0;
-        if (child != -1) waitpid(child, &status, 0);
-        return report;
-    }
+        ~CSecondInit()
+        {
+            Reap();
+            for (int* fd : {&m_go[0], &m_go[1], &m_report[0], &m_report[1]}) Close(*fd);
+        }
+        CSecondInit(const CSecondInit&) = delete;
+        CSecondInit& operator=(const CSecondInit&) = delete;
+
+        // Runs its Init: the result, its steps and its name, joined with '|'.
+        std::string Report()
+        {
+            if (m_child <= 0) return "no process";
+            std::string report;
+            if (write(m_go[1], "g", 1) != 1) return "not started";
+            char buffer[512];
+            for (ssize_t n; (n = read(m_report[0], buffer, sizeof buffer)) > 0;)
+                report.append(buffer, static_cast<size_t>(n));
+            Reap();
+            return report;
+        }
+
+    private:
+        static void Close(int& fd)
+        {
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
+        // A child not asked to run ends once the pipe closes.
+        void Reap()
+        {
+            if (m_child <= 0) return;
+            Close(m_go[1]);
+            waitpid(m_child, nullptr, 0);
+            m_child = -1;
+        }
+
+        int m_go[2] = {-1, -1};
+        int m_report[2] = {-1, -1};
+        pid_t m_child = -1;
+    };
 };
 
 TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse)
@@ -390,8 +430,9 @@ TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
 {
     Core core = Create();
     ASSERT_TRUE(core.Get());
+    CSecondInit second(*this);
     ASSERT_EQ(0, core->Init()) << log.All();
-    const std::string report = InitInAnotherProcess();
+    const std::string report = second.Report();
     EXPECT_EQ("-591|InitProfile - ok|SetUniqueQorID - ok|UnSetUniqueQorID - ok|UnInitProfile - ok|QOR", report);
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
     EXPECT_TRUE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
@@ -405,6 +446,7 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     Core core = Create();
+    CSecondInit second(*this);
     ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
     const std::string lockFile = TerminalDir() + "this_profile_locked";
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
@@ -414,7 +456,7 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 
     ASSERT_EQ(0, core->Init()) << log.All();
     test_support::RunAsNobody([&] { return rename(lockFile.c_str(), (TerminalDir() + "aside").c_str()); });
-    const std::string report = InitInAnotherProcess();
+    const std::string report = second.Report();
     EXPECT_EQ("-591", report.substr(0, report.find('|'))) << report;
 }
 

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ int RunAsNobody(const std::function<int()>& action)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     const int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
+}
+
+bool OpenToNobodysGroup(const std::string& directory)
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr && chown(directory.c_str(), 0, nobody->pw_gid) == 0 &&
+           chmod(directory.c_str(), 0775) == 0 &&
+           RunAsNobody([&] { return access(directory.c_str(), W_OK | X_OK); }) == 0;
 }
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 namespace test_support {
 
@@ -21,5 +22,10 @@ int RunAsNobody(const std::function<int()>& action);
 // id, or -1. The caller ends the child when it runs on and reaps it
 // (waitpid); a child that could not drop exits with 255.
 pid_t StartAsNobody(const std::function<int()>& action);
+
+// Gives root's directory to nobody's group, which may then write it (mode
+// 0775), as a site's tree whose group holds another user: true when nobody
+// can now make and rename entries in it (it can reach it).
+bool OpenToNobodysGroup(const std::string& directory);
 
 }  // namespace test_support

@@ -10,9 +10,11 @@
 
 namespace test_support {
 
-CTempDir::CTempDir()
+CTempDir::CTempDir() : CTempDir(std::filesystem::temp_directory_path().string()) {}
+
+CTempDir::CTempDir(const std::string& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qor_test_XXXXXX").string();
+    std::string pattern = (std::filesystem::path(parent) / "qor_test_XXXXXX").string();
     if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
     m_slashed = m_path + "/";

@@ -12,6 +12,9 @@ class CTempDir
 public:
     // Throws std::runtime_error when the directory cannot be made.
     CTempDir();
+    // Below parent instead: for a directory with no directory above it that
+    // every user may write, as the system's temporary directory is.
+    explicit CTempDir(const std::string& parent);
     ~CTempDir();
     CTempDir(const CTempDir&) = delete;
     CTempDir& operator=(const CTempDir&) = delete;
