@@ -60,6 +60,17 @@ std::string GetModuleDirectory(const char* library, const char* symbol)
     return DirectoryOfAddress(reinterpret_cast<const void*>(&GetModuleDirectory));
 }
 
+bool KeepModuleLoaded(const void* address)
+{
+    Dl_info info;
+    link_map* map = nullptr;
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map ||
+        !map->l_name)
+        return false;
+    // The program's own name is empty: nothing unloads it.
+    return map->l_name[0] == '\0' || dlopen(map->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 std::string GetLibraryFullPath(const char* library, const char* symbol)
 {
     return GetModuleDirectory(library, symbol) + '/' + (library ? library : "");

@@ -22,3 +22,9 @@ std::string GetDlErrorText();
 std::string GetModuleDirectory(const char* library, const char* symbol);
 // GetModuleDirectory(library, symbol) + '/' + library.
 std::string GetLibraryFullPath(const char* library, const char* symbol);
+
+// Keeps the module that holds address loaded for the rest of the process,
+// whoever unloads it (RTLD_NODELETE): for code another library calls back
+// long after (its objects' methods, an exit handler). True when it stays;
+// the program itself always does.
+bool KeepModuleLoaded(const void* address);

@@ -1,15 +1,14 @@
 #include "common/log_config.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <log4cplus/configurator.h>
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
+#include <log4cplus/spi/loggingevent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -17,10 +16,11 @@
 
 #include "common/date_time_text.h"
 #include "common/directory_walk.h"
+#include "common/dynamic_library.h"
 #include "common/file_owner.h"
 #include "common/locale_text.h"
-#include "common/log_heard.h"
 #include "common/path_utils.h"
+#include "common/rolling_log_files.h"
 
 // The C++ runtime's exit registration: with no module handle, the handler
 // runs at the process's end only, never when a module is unloaded.
@@ -31,26 +31,16 @@ namespace {
 // The appender settings that name a file log4cplus opens.
 const char* const kFileSettings[] = {"File", "LockFile"};
 
-// The appenders that open or rename files by name long after they are
-// configured: at each rollover, or under names made from FilenamePattern.
 const char kTimeBasedAppender[] = "log4cplus::TimeBasedRollingFileAppender";
-const char* const kRollingAppenders[] = {"log4cplus::RollingFileAppender", "log4cplus::DailyRollingFileAppender",
-                                         kTimeBasedAppender};
 
-// A rolling appender's directory the kit makes is its user's alone: one
-// others may write is refused.
+// A rolling appender's directory the kit makes is its user's alone.
 const mode_t kRollingDirectoryMode = 0755;
 
-bool IsRolling(const log4cplus::tstring& appenderClass)
-{
-    return std::find(std::begin(kRollingAppenders), std::end(kRollingAppenders), appenderClass) !=
-           std::end(kRollingAppenders);
-}
-
 // Whether the directory a rolling appender names files in is safe: reached
-// by the walk (made when missing) and writable by no one but its owner, the
-// effective user or root. Another user could make a name of the next
-// rollover there first, and log4cplus would write into their file.
+// by the walk (made when missing), and either sticky, so that no other user
+// can replace a file of the kit's there, or writable by no one but its
+// owner, the effective user or root. In any other directory another user
+// could swap a file for their own between two of log4cplus's steps.
 bool IsOwnRollingDirectory(const std::string& directory, std::string* problem)
 {
     std::string why;
@@ -67,9 +57,9 @@ bool IsOwnRollingDirectory(const std::string& directory, std::string* problem)
         *problem = "директория " + directory + " недоступна (" + std::strerror(error) + ")";
         return false;
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    *problem = "директория " + directory + " открыта для записи другим пользователям, а файлы журнала с " +
-               "ротацией создаются в ней по имени (" + OwnerAndMode(info) + ")";
+    if ((info.st_mode & S_ISVTX) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    *problem = "директория " + directory + " открыта для записи другим пользователям без бита sticky, а файлы " +
+               "журнала с ротацией создаются в ней по имени (" + OwnerAndMode(info) + ")";
     return false;
 }
 
@@ -92,18 +82,16 @@ public:
             std::string file, problem;
             if (!IsSafeAppender(appenders, name, &file, &problem)) {
                 properties.setProperty("appender." + name, "log4cplus::NullAppender");
-                refused.emplace_back(file, LocaleTextToUtf8(problem));
+                refused.emplace_back(file, problem);
             }
         }
         PropertyConfigurator::configure();
-        // The system's ERR is log4cplus's ERROR level; log4cplus's own log
-        // (standard error) says it too, for a host left with no log at all.
-        const log4cplus::Logger root = log4cplus::Logger::getRoot();
+        // Log4cplus's own log (standard error) says it too, for a host left
+        // with no log at all.
         for (const auto& file : refused) {
-            const std::string line = "Файл журнала " + file.first + " не используется: " + file.second;
+            const std::string line = LogFileRefusal(file.first, file.second);
             log4cplus::helpers::getLogLog().error(line);
-            if (IsHeard(root, log4cplus::ERROR_LOG_LEVEL))
-                root.log(log4cplus::ERROR_LOG_LEVEL, line, __FILE__, __LINE__);
+            LogErrOnRoot(line);
         }
     }
 
@@ -114,13 +102,47 @@ private:
                         std::string* file, std::string* problem)
     {
         const log4cplus::tstring appenderClass = appenders.getProperty(name);
-        if (IsRolling(appenderClass)) {
+        const char* const ownRolling = OwnRollingClass(appenderClass);
+        if (ownRolling != nullptr && !IsSafeRolling(appenders, name, ownRolling, file, problem)) return false;
+        // Log4cplus would name the lock file after File, unchecked.
+        bool lock = false;
+        if (appenders.getBool(lock, name + ".UseLockFile") && lock &&
+            appenders.getProperty(name + ".LockFile").empty()) {
             *file = appenders.getProperty(name + ".File");
-            if (!file->empty() && !IsOwnRollingDirectory(DirectoryOf(*file), problem)) return false;
+            if (file->empty()) {
+                // Log4cplus would open nothing either.
+                *file = appenders.getProperty(name + ".FilenamePattern", name);
+                *problem = "UseLockFile задан без LockFile и File";
+                return false;
+            }
+            properties.setProperty("appender." + name + ".LockFile", *file + ".lock");
         }
-        if (appenderClass == kTimeBasedAppender) {
-            // Log4cplus's own default pattern when none is given.
-            *file = appenders.getProperty(name + ".FilenamePattern", "%d.log");
+        // A rolling appender takes its File itself, each time it opens it.
+        for (const char* setting : kFileSettings) {
+            if (ownRolling != nullptr && std::strcmp(setting, "File") == 0) continue;
+            *file = properties.getProperty("appender." + name + "." + setting);
+            if (!file->empty() && !PrepareLogFile(*file, problem)) return false;
+        }
+        return true;
+    }
+
+    // Whether the rolling appender called name may be made, as the kit's
+    // version ownClass; otherwise *file and *problem as IsSafeAppender's.
+    bool IsSafeRolling(const log4cplus::helpers::Properties& appenders, const log4cplus::tstring& name,
+                       const char* ownClass, std::string* file, std::string* problem)
+    {
+        const bool timeBased = std::strcmp(ownClass, OwnRollingClass(kTimeBasedAppender)) == 0;
+        // Log4cplus would open nothing without it.
+        const std::string naming = timeBased ? "FilenamePattern" : "File";
+        if (appenders.getProperty(name + "." + naming).empty()) {
+            *file = name;
+            *problem = "не задан " + naming;
+            return false;
+        }
+        *file = appenders.getProperty(name + ".File");
+        if (!file->empty() && !IsOwnRollingDirectory(DirectoryOf(*file), problem)) return false;
+        if (timeBased) {
+            *file = appenders.getProperty(name + ".FilenamePattern");
             const std::string directory = DirectoryOf(*file);
             // A date there would make a directory of its own each period:
             // not one that can be walked now.
@@ -135,10 +157,8 @@ private:
             if (!appenders.exists(name + ".RollOnClose"))
                 properties.setProperty("appender." + name + ".RollOnClose", "false");
         }
-        for (const char* setting : kFileSettings) {
-            *file = appenders.getProperty(name + "." + setting);
-            if (!file->empty() && !PrepareLogFile(*file, problem)) return false;
-        }
+        if (!RegisterOwnRollingClasses(problem)) return false;
+        properties.setProperty("appender." + name, ownClass);
         return true;
     }
 };
@@ -158,10 +178,7 @@ bool CloseAppendersAtExit()
 {
     log4cplus::initialize();
     void (*const shutdown)() = &log4cplus::Logger::shutdown;
-    Dl_info library;
-    if (dladdr(reinterpret_cast<void*>(shutdown), &library) == 0 || library.dli_fname == nullptr ||
-        dlopen(library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr)
-        return false;
+    if (!KeepModuleLoaded(reinterpret_cast<const void*>(shutdown))) return false;
     // Called with one argument it ignores, as every x86 calling convention
     // allows; no module's code is left to run at the end.
     return __cxa_atexit(reinterpret_cast<void (*)(void*)>(shutdown), nullptr, nullptr) == 0;
@@ -183,6 +200,8 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     // until log4cplus opens it.
     int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
+        // The umask may have taken bits away, never added them: 0600 is exact.
+        fchmod(fd, 0600);
         close(fd);
         close(directory);
         return true;
@@ -202,6 +221,23 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     if (known) return IsOwnRegularFile(info, problem);
     *problem = std::strerror(error);
     return false;
+}
+
+std::string LogFileRefusal(const std::string& file, const std::string& problem)
+{
+    // The system's text in the problem comes in the locale's character set.
+    return "Файл журнала " + file + " не используется: " + LocaleTextToUtf8(problem);
+}
+
+void LogErrOnRoot(const std::string& line)
+{
+    // The system's ERR is log4cplus's ERROR level.
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    if (line.empty() || !root.isEnabledFor(log4cplus::ERROR_LOG_LEVEL) || root.getAllAppenders().empty()) return;
+    // An event of its own: Logger::log fills the thread's one event, which
+    // the appender that logs this may still be handing to others.
+    root.forcedLog(
+        log4cplus::spi::InternalLoggingEvent(root.getName(), log4cplus::ERROR_LOG_LEVEL, line, __FILE__, __LINE__));
 }
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)

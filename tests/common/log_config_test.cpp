@@ -2,8 +2,9 @@
 // ready first, and one that another local user could have planted (a link, a
 // hard link, a FIFO, a file or directory of theirs) is left out, the run
 // going on without it and saying why, in the log and on standard error. A
-// rolling appender, which names files later by itself, is kept only in a
-// directory no other user can write.
+// rolling appender, which names files later by itself, is kept in a
+// directory no other user can write or that is sticky, and takes each file
+// it opens the same way.
 #include <fcntl.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -148,14 +149,15 @@ std::string Today()
 }
 
 // A rolling appender, its settings below "log4cplus.appender.<name>." with
-// "${Dir}" the test's directory, and the name its refusal gives.
+// "${Dir}" the test's directory, and the file it opens first (relative to
+// the directory; "%d{yyyy-MM-dd}" is today's date once opened).
 struct Rolling
 {
     const char* name;
     const char* appenderClass;
     std::vector<std::pair<std::string, std::string>> settings;
-    const char* refusedName;
-    const char* problem;
+    const char* file;
+    const char* problem;  // why it is refused where others may write, "" for the directory's own line
 };
 
 void PrintTo(const Rolling& rolling, std::ostream* out)
@@ -163,41 +165,98 @@ void PrintTo(const Rolling& rolling, std::ostream* out)
     *out << rolling.name;
 }
 
-// Configures the logger of the case's name alone with the appender.
-void ConfigureRolling(const CTempDir& dir, const Rolling& row)
+// The file as log4cplus names it today.
+std::string Opened(const std::string& file)
+{
+    const std::string date = "%d{yyyy-MM-dd}";
+    const size_t at = file.find(date);
+    return at == std::string::npos ? file : file.substr(0, at) + Today() + file.substr(at + date.size());
+}
+
+// A log directory as the kit makes the terminal's: open to all, sticky;
+// or, with mode, that mode.
+std::string MakeLogDirectory(const CTempDir& dir, mode_t mode = 01777)
+{
+    const std::string log = dir / "log";
+    EXPECT_EQ(0, mkdir(log.c_str(), mode));
+    EXPECT_EQ(0, chmod(log.c_str(), mode));
+    return log;
+}
+
+// Configures the logger of the case's name alone with the appender and,
+// when given, a plain file appender beside it.
+void ConfigureRolling(const CTempDir& dir, const Rolling& row, const std::string& beside = "")
 {
     const std::string logger = std::string("RollingProbe") + row.name;
     const std::string appender = "log4cplus.appender." + logger;
     log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger + (beside.empty() ? "" : ", Beside"));
     properties.setProperty("log4cplus.additivity." + logger, "false");
     properties.setProperty(appender, row.appenderClass);
     for (const auto& setting : row.settings) properties.setProperty(appender + "." + setting.first, setting.second);
     properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
     properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
+    if (!beside.empty()) {
+        properties.setProperty("log4cplus.appender.Beside", "log4cplus::FileAppender");
+        properties.setProperty("log4cplus.appender.Beside.File", beside);
+        properties.setProperty("log4cplus.appender.Beside.layout", "log4cplus::PatternLayout");
+        properties.setProperty("log4cplus.appender.Beside.layout.ConversionPattern", "%m%n");
+    }
     properties.setProperty("Dir", dir.PathWithSlash());
     ApplyLogSettings(properties);
 }
 
+// How many times part occurs in text.
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 class RollingLogs : public ::testing::TestWithParam<Rolling>
 {};
+class StickyRollingLogs : public ::testing::TestWithParam<Rolling>
+{};
 
-// In a directory others can write, another user makes the names a rolling
-// appender opens later (at a rollover, or today's FilenamePattern name)
-// before the kit does: such an appender is left out as a refused File is.
-// Here today's name is already another user's file, open to all.
-TEST_P(RollingLogs, InADirectoryOthersCanWriteAreLeftOut)
+// The terminal's log directory is shared and sticky: another user may make
+// the name a rolling appender opens before the kit does, but cannot replace
+// a file of the kit's. The appender is kept; that one file of theirs is
+// left alone, said once, and the appender's neighbours go on.
+TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheOthersGoOn)
+{
+    const Rolling& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    MakeLogDirectory(dir);
+    const std::string planted = dir / Opened(row.file);
+    ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(planted.c_str(), 0666));
+    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ConfigureRolling(dir, row, dir / "log/beside.log");
+    const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
+    for (int i = 0; i < 3; ++i) LOG4CPLUS_INFO(logger, "root's line");
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ("", ReadFile(planted));
+    EXPECT_EQ("root's line\nroot's line\nroot's line\n", ReadFile(dir / "log/beside.log"));
+    const std::string refused =
+        "Файл журнала " + planted + " не используется: принадлежит другому пользователю (владелец";
+    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
+    EXPECT_EQ(1, Occurrences(printed, "log4cplus:ERROR " + refused)) << printed;
+}
+
+// Where others may write and nothing is sticky, another user can swap a
+// file of the kit's for their own between log4cplus's steps: such an
+// appender is left out as a refused File is.
+TEST_P(RollingLogs, InADirectoryOthersCanWriteWithoutStickyAreLeftOut)
 {
     const Rolling& row = GetParam();
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    const std::string planted = dir / ("log/" + Today() + ".kit.log");
-    ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
-    ASSERT_EQ(0, chmod(planted.c_str(), 0666));
-    if (test_support::CanBecomeNobody()) {
-        ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
-    }
+    const std::string directory = MakeLogDirectory(dir, 0777);
 
     CLogCapture log;
     testing::internal::CaptureStderr();
@@ -205,17 +264,19 @@ TEST_P(RollingLogs, InADirectoryOthersCanWriteAreLeftOut)
     const std::string printed = testing::internal::GetCapturedStderr();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name), "root's line");
 
-    EXPECT_EQ("", ReadFile(planted));
+    struct stat info;
+    EXPECT_NE(0, lstat(Opened(dir / row.file).c_str(), &info)) << "nothing is made there";
     const std::string problem =
-        *row.problem != '\0' ? row.problem : "директория " + (dir / "log") + " открыта для записи другим пользователям";
-    const std::string refused = "Файл журнала " + (dir / row.refusedName) + " не используется: " + problem;
+        *row.problem != '\0' ? row.problem : "директория " + directory + " открыта для записи другим пользователям";
+    const std::string refused = "Файл журнала " + (dir / row.file) + " не используется: " + problem;
     EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
     EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused)) << printed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Common, RollingLogs,
-    ::testing::Values(
+// The three rolling appenders, each naming the file it opens first.
+std::vector<Rolling> RollingAppenders()
+{
+    return {
         Rolling{"BySize", "log4cplus::RollingFileAppender", {{"File", "${Dir}log/kit.log"}}, "log/kit.log", ""},
         Rolling{"ByDate", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}log/kit.log"}}, "log/kit.log", ""},
         Rolling{"NamedByDate",
@@ -225,38 +286,103 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         Rolling{"NamedByDateFromAFile",
                 "log4cplus::TimeBasedRollingFileAppender",
-                {{"File", "${Dir}own/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.kit.log"}},
-                "log/%d{yyyy-MM-dd}.kit.log",
+                {{"File", "${Dir}log/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.kit.log"}},
+                "log/kit.log",
                 ""},
-        Rolling{"DateInTheDirectory",
-                "log4cplus::TimeBasedRollingFileAppender",
-                {{"FilenamePattern", "${Dir}own/%d{yyyy-MM}/kit.log"}},
-                "own/%d{yyyy-MM}/kit.log",
-                "в имени директории есть подстановка"}),
-    [](const ::testing::TestParamInfo<Rolling>& info) { return std::string(info.param.name); });
+    };
+}
 
-// In a directory of the kit's own, made for it when missing, a rolling
-// appender is kept and rolls over.
-TEST(RollingLogsOfTheKit, RollOverInADirectoryOfItsOwn)
+std::string RollingName(const ::testing::TestParamInfo<Rolling>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, StickyRollingLogs, ::testing::ValuesIn(RollingAppenders()), RollingName);
+
+// A date in the directory would make a directory of its own each period:
+// not one the kit can walk now.
+std::vector<Rolling> RefusedRollingAppenders()
+{
+    std::vector<Rolling> rows = RollingAppenders();
+    rows.push_back(Rolling{"DateInTheDirectory",
+                           "log4cplus::TimeBasedRollingFileAppender",
+                           {{"FilenamePattern", "${Dir}own/%d{yyyy-MM}/kit.log"}},
+                           "own/%d{yyyy-MM}/kit.log",
+                           "в имени директории есть подстановка"});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, RollingLogs, ::testing::ValuesIn(RefusedRollingAppenders()), RollingName);
+
+// A rolling appender rolls over where the kit keeps it: in a directory of
+// its own (made 0755 when missing) and in the terminal's shared, sticky
+// one. Every file it opens, the first and the one after the rollover, is
+// the kit user's alone, whatever the umask lets through.
+class RollingLogsOfTheKit : public ::testing::TestWithParam<mode_t>
+{};
+
+TEST_P(RollingLogsOfTheKit, RolledOverFilesAreTheKitUsersAlone)
 {
     CTempDir dir;
+    const mode_t made = GetParam();
+    if (made != 0) MakeLogDirectory(dir, made);
     const Rolling row{"Own",
                       "log4cplus::RollingFileAppender",
-                      {{"File", "${Dir}own/kit.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}},
+                      {{"File", "${Dir}log/kit.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}},
                       "",
                       ""};
     CLogCapture log;
+    const mode_t oldMask = umask(022);
     ConfigureRolling(dir, row);
     const log4cplus::Logger logger = log4cplus::Logger::getInstance("RollingProbeOwn");
     const std::string line(1023, 'x');
     for (int i = 0; i < 250; ++i) LOG4CPLUS_INFO(logger, line);
+    umask(oldMask);
 
     EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
     struct stat info;
-    ASSERT_EQ(0, stat((dir / "own").c_str(), &info));
-    EXPECT_EQ(0755u, info.st_mode & 07777);
-    EXPECT_EQ(0, access((dir / "own/kit.log.1").c_str(), F_OK));
-    EXPECT_LT(0u, ReadFile(dir / "own/kit.log").size());
+    ASSERT_EQ(0, stat((dir / "log").c_str(), &info));
+    EXPECT_EQ(made != 0 ? made : 0755u, info.st_mode & 07777);
+    for (const char* file : {"log/kit.log", "log/kit.log.1"}) {
+        ASSERT_EQ(0, lstat((dir / file).c_str(), &info)) << file;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << file;
+        EXPECT_EQ(geteuid(), info.st_uid) << file;
+        EXPECT_EQ(0600u, info.st_mode & 07777) << file;
+    }
+    EXPECT_LT(0u, ReadFile(dir / "log/kit.log").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, RollingLogsOfTheKit, ::testing::Values(mode_t{0}, mode_t{01777}),
+                         [](const ::testing::TestParamInfo<mode_t>& info) {
+                             return std::string(info.param == 0 ? "Own" : "Shared");
+                         });
+
+// log4cplus names a lock file after File when UseLockFile has none: it is
+// checked as a named LockFile is.
+TEST(LogFiles, ImpliedLockFileIsChecked)
+{
+    CTempDir dir;
+    const std::string victim = dir.Write("victim", kVictimText);
+    MakeLogDirectory(dir);
+    ASSERT_EQ(0, symlink(victim.c_str(), (dir / "log/probe.log.lock").c_str()));
+    const std::string logger = "LogFilesLockProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
+    properties.setProperty("log4cplus.appender." + logger + ".File", dir / "log/probe.log");
+    properties.setProperty("log4cplus.appender." + logger + ".UseLockFile", "true");
+    properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ApplyLogSettings(properties);
+    testing::internal::GetCapturedStderr();
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+
+    EXPECT_EQ(kVictimText, ReadFile(victim));
+    EXPECT_EQ(
+        1, log.Count("Файл журнала " + (dir / "log/probe.log.lock") + " не используется: символическая ссылка", kErr))
+        << log.All();
 }
 
 // A log directory the settings name but nobody made yet is made as the kit

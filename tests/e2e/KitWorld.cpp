@@ -117,6 +117,7 @@ std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& ste
 {
     std::vector<std::string> arguments{QOR_KIT_HOST};
     if (!kill.empty()) arguments.insert(arguments.end(), {"--kill", kill});
+    if (clockShift != 0) arguments.insert(arguments.end(), {"--clock", std::to_string(clockShift)});
     arguments.push_back(settings);
     arguments.insert(arguments.end(), steps.begin(), steps.end());
     return arguments;
@@ -228,9 +229,14 @@ std::string KitWorld::IdOf(const std::string& line)
     return line.substr(blank + 1, colon - blank - 1);
 }
 
+std::string KitWorld::TerminalDirectory() const
+{
+    return var / ("lib/" + profile + "/" + kPartnerID + "/" + kLocation + "/" + kTerminal);
+}
+
 std::string KitWorld::StorePath() const
 {
-    return var / ("lib/" + profile + "/" + kPartnerID + "/" + kLocation + "/" + kTerminal + "/base/qor.db3");
+    return TerminalDirectory() + "/base/qor.db3";
 }
 
 }  // namespace e2e_test

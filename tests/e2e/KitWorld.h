@@ -61,8 +61,9 @@ protected:
     // The transaction identifier in a host line "accrue ID: ...".
     static std::string IdOf(const std::string& line);
 
-    // The store's file, in the data directory of the terminal the settings
-    // name; the kit makes it at its first start.
+    // The data directory of the terminal the settings name, which the kit
+    // makes at its first start, and the store's file in it.
+    std::string TerminalDirectory() const;
     std::string StorePath() const;
 
     std::unique_ptr<qor_test::TestCentre> centre;
@@ -71,6 +72,8 @@ protected:
     std::string settings;  // QOR_SYSCONFDIR/<profile>
     test_support::CTempDir var;
     test_support::CTempDir scratch;
+    // How far the host's wall clock starts from the real time, in seconds.
+    long long clockShift = 0;
 
     // The settings the host starts with: the centre at `port`, these limits.
     struct Limits

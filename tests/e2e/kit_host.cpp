@@ -4,7 +4,7 @@
 // "loyalty::IKestrin(1.11)" and runs the steps of its command line in order,
 // printing one line per step.
 //
-//   qor_kit_host [--kill POINT:N] SETTINGS STEP...
+//   qor_kit_host [--kill POINT:N] [--clock SECONDS] SETTINGS STEP...
 //
 // SETTINGS is the profile's settings directory, QOR_SYSCONFDIR/<profile>: its
 // base name is the profile (env_vars.xml, <profile>.conf, kit_host.logconf
@@ -37,6 +37,7 @@
 //   cancel           CancelOfflineOperations
 //   conditional-reverse:CONDITION  ConditionalReverse
 //   close-cheque:ID  CloseCheque
+//   clock:SECONDS    moves the process's wall clock by SECONDS (host_clock.h)
 //
 // Lines: "accrue ID: result R, stored STATUS" (and so for every step that
 // writes or reverses one operation), "commit: result R", "cancel: result R",
@@ -46,7 +47,8 @@
 // status is 0 when every step ran, 2 on a usage or start-up error.
 //
 // --kill POINT:N kills the process with SIGKILL at the N-th pass of the kill
-// point POINT (builds with kill points only).
+// point POINT (builds with kill points only). --clock SECONDS sets the
+// process's wall clock SECONDS away from the real time before anything runs.
 #include <signal.h>
 #include <unistd.h>
 
@@ -68,6 +70,7 @@
 #include "cardholder_request_interface.h"
 #include "db_operation_interface.h"
 #include "direct_request_interface.h"
+#include "host_clock.h"
 #include "issue_deal_request_interface.h"
 #include "issue_deal_response_interface.h"
 #include "kestrin_interface.h"
@@ -110,7 +113,7 @@ const char kEnvDefaults[] = R"xml(<?xml version="1.0" encoding="windows-1251" st
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qor_kit_host [--kill POINT:N] SETTINGS STEP...\n");
+    std::fprintf(stderr, "usage: qor_kit_host [--kill POINT:N] [--clock SECONDS] SETTINGS STEP...\n");
     return 2;
 }
 
@@ -188,6 +191,9 @@ public:
             Say("close-cheque: result " + Result(m_core->CloseCheque(cheque)));
         } else if (step == "rows") {
             for (const auto& row : Rows("1")) Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
+        } else if (const char* seconds = Argument(step, "clock")) {
+            ShiftHostClock(std::atoll(seconds));
+            Say("clock: " + std::string(seconds));
         } else {
             return false;
         }
@@ -422,13 +428,17 @@ bool ProfileOf(std::string directory, std::string& profile)
 int main(int argc, char** argv)
 {
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--kill") == 0) {
-        const std::string kill = argv[2];
+    for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+        if (std::strcmp(argv[first], "--clock") == 0) {
+            ShiftHostClock(std::atoll(argv[first + 1]));
+            continue;
+        }
+        if (std::strcmp(argv[first], "--kill") != 0) return Usage();
+        const std::string kill = argv[first + 1];
         const size_t colon = kill.rfind(':');
         if (colon == std::string::npos) return Usage();
         g_killPoint = kill.substr(0, colon);
         g_killAt = std::atol(kill.c_str() + colon + 1);
-        first = 3;
     }
     if (argc - first < 1) return Usage();
     std::string profile;

@@ -1,43 +1,145 @@
-// A host run whose log settings use a rolling appender: log4cplus closes
-// what is still configured at the process's end, and a rolling appender
-// closed after log4cplus's own data is gone crashed the host at exit.
+// Host runs whose log settings use rolling appenders. Log4cplus closes what
+// is still configured at the process's end, and a rolling appender closed
+// after log4cplus's own data is gone crashed the host at exit. In the
+// terminal's shared log directory each file such an appender opens is the
+// kit user's alone, a day after another, and another user's file at a name
+// it comes to is left alone. The host's clock starts a day back and is
+// moved to the real time halfway, so that one run crosses a day.
+//
+// The core reads its log settings from the build's "qor" settings, which
+// other tests write too (ctest runs these one at a time with them): each
+// test here sets them, empty unless it says otherwise, so that the host's
+// own settings decide, and puts back what was there.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "KitWorld.h"
+#include "common/atomic_file.h"
+#include "qor_paths.h"
+#include "support/AsNobody.h"
 
 namespace e2e_test {
 namespace {
 
 using test_support::ReadFile;
 
+const std::time_t kDay = 24 * 60 * 60;
+const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+// A line of the core's Init, and the host's last line as it ends.
+const char kInitLine[] = "InitProfile - ok";
+const char kLastLine[] = "Завершение работы приложения выполнено";
+
+// The date of when in local time, yymmdd as the kit's day files are named.
+std::string DayOf(std::time_t when)
+{
+    struct tm local;
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%y%m%d", &local);
+    return text;
+}
+
 class RollingLog : public KitWorld
 {
 protected:
+    void SetUp() override
+    {
+        KitWorld::SetUp();
+        m_hadCoreSettings = std::filesystem::exists(kCoreLogSettings);
+        if (m_hadCoreSettings) m_coreSettings = ReadFile(kCoreLogSettings);
+        std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+        WriteCoreSettings("");
+    }
+
+    void TearDown() override
+    {
+        if (m_hadCoreSettings)
+            WriteCoreSettings(m_coreSettings);
+        else
+            std::filesystem::remove(kCoreLogSettings);
+        KitWorld::TearDown();
+    }
+
+    static void WriteCoreSettings(const std::string& text)
+    {
+        ASSERT_TRUE(ReplaceFileAtomically(kCoreLogSettings, text));
+    }
+
+    void WriteHostSettings(const std::string& text) const { std::ofstream(settings + "/kit_host.logconf") << text; }
+
     // The host's log: a time-based rolling file in a directory of the kit's
-    // own (one others can write is refused), with the settings' last lines.
-    std::string WriteSettings(const std::string& ending)
+    // own, with the settings' last lines.
+    std::string WriteOwnDirectorySettings(const std::string& ending)
     {
         const std::string own = var / ("lib/" + profile + "/own");
         std::filesystem::create_directories(own);
-        std::ofstream(settings + "/kit_host.logconf")
-            << "log4cplus.rootLogger=INFO, DAY\n"
-               "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
-               "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyyy-MM-dd}.kit.log\n"
-               "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
-               "log4cplus.appender.DAY.layout.ConversionPattern=%-5p %c %m%n\n"
-            << ending;
+        WriteHostSettings(
+            "log4cplus.rootLogger=INFO, DAY\n"
+            "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
+            "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyyy-MM-dd}.kit.log\n"
+            "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
+            "log4cplus.appender.DAY.layout.ConversionPattern=%-5p %c %m%n\n" +
+            ending);
         return own;
     }
+
+    // The host's settings with one day-rolling appender per name, each
+    // writing "<yymmdd>.<name>.log" in the terminal's log directory.
+    void WriteTerminalDaySettings(const std::vector<std::string>& names) const
+    {
+        std::string text = "log4cplus.rootLogger=INFO";
+        for (const std::string& name : names) text += ", " + name;
+        text += "\n";
+        for (const std::string& name : names) {
+            const std::string appender = "log4cplus.appender." + name;
+            text += appender + "=log4cplus::TimeBasedRollingFileAppender\n" + appender +
+                    ".FilenamePattern=" + TerminalDirectory() + "/log/%d{yyMMdd}." + name + ".log\n" + appender +
+                    ".layout=log4cplus::PatternLayout\n" + appender + ".layout.ConversionPattern=%-5p %c %m%n\n";
+        }
+        WriteHostSettings(text);
+    }
+
+    // Runs the host from yesterday into today: the core starts and works
+    // yesterday, the clock moves on by a day, and it works and ends today.
+    HostRun AcrossADay()
+    {
+        clockShift = -kDay;
+        return Host({"rows", "clock:" + std::to_string(kDay), "rows"});
+    }
+
+    // The names of yesterday's and today's day files, as the host names them.
+    const std::string yesterday = DayOf(std::time(nullptr) - kDay);
+    const std::string today = DayOf(std::time(nullptr));
+
+private:
+    bool m_hadCoreSettings = false;
+    std::string m_coreSettings;
 };
+
+// Whether path is a regular file of this process's user that no one else
+// may read or write.
+::testing::AssertionResult IsKitUsersAlone(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return ::testing::AssertionFailure() << path << " is missing";
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 07777) != 0600)
+        return ::testing::AssertionFailure() << path << " is not the kit user's alone (owner " << info.st_uid
+                                             << ", mode " << std::oct << (info.st_mode & 07777) << ")";
+    return ::testing::AssertionSuccess();
+}
 
 // Rolled over as the run ends too: log4cplus then begins the day's file
 // anew, after its own data may be gone.
 TEST_F(RollingLog, HostEndsCleanlyWhenTheFileRollsOverAtTheEnd)
 {
-    WriteSettings("log4cplus.appender.DAY.RollOnClose=true\n");
+    WriteOwnDirectorySettings("log4cplus.appender.DAY.RollOnClose=true\n");
     const HostRun run = Host({"rows"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
@@ -45,7 +147,7 @@ TEST_F(RollingLog, HostEndsCleanlyWhenTheFileRollsOverAtTheEnd)
 
 TEST_F(RollingLog, HostEndsCleanlyAndItsDayFileKeepsTheRunsLines)
 {
-    const std::string own = WriteSettings("");
+    const std::string own = WriteOwnDirectorySettings("");
     const HostRun run = Host({"rows"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
@@ -56,10 +158,118 @@ TEST_F(RollingLog, HostEndsCleanlyAndItsDayFileKeepsTheRunsLines)
     char day[16];
     std::strftime(day, sizeof day, "%Y-%m-%d", &local);
     const std::string log = ReadFile(own + "/" + day + ".kit.log");
-    EXPECT_NE(std::string::npos, log.find("InitProfile - ok")) << log;
+    EXPECT_NE(std::string::npos, log.find(kInitLine)) << log;
     // The last line of the run, written just before the process ends.
-    EXPECT_NE(std::string::npos, log.find("Завершение работы приложения выполнено")) << log;
+    EXPECT_NE(std::string::npos, log.find(kLastLine)) << log;
 }
+
+// The terminal's log directory is shared (sticky, open to all), the one the
+// archiver packs day files from: a day-rolling appender there writes each
+// day's file, each the kit user's alone.
+TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
+{
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));  // the first start makes the terminal's directories
+    WriteTerminalDaySettings({"a"});
+    const HostRun run = AcrossADay();
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+
+    const std::string log = TerminalDirectory() + "/log/";
+    EXPECT_TRUE(IsKitUsersAlone(log + yesterday + ".a.log"));
+    EXPECT_TRUE(IsKitUsersAlone(log + today + ".a.log"));
+    const std::string first = ReadFile(log + yesterday + ".a.log");
+    const std::string second = ReadFile(log + today + ".a.log");
+    EXPECT_NE(std::string::npos, first.find(kInitLine)) << first;
+    EXPECT_EQ(std::string::npos, first.find(kLastLine)) << first;
+    EXPECT_NE(std::string::npos, second.find(kLastLine)) << second;
+}
+
+// Another user makes the name one appender comes to the next day before the
+// kit does: that file stays theirs and empty, one ERR line says why, and the
+// other appender writes on.
+TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppenderGoesOn)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    // The other user reaches the kit's data directory, as on a real machine.
+    ASSERT_EQ(0, chmod(var.Path().c_str(), 0755));
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));
+    WriteTerminalDaySettings({"a", "b"});
+    const std::string log = TerminalDirectory() + "/log/";
+    const std::string planted = log + today + ".b.log";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                  return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 ? 0 : 1;
+              }));
+    struct stat before;
+    ASSERT_EQ(0, lstat(planted.c_str(), &before));
+
+    const HostRun run = AcrossADay();
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+
+    struct stat after;
+    ASSERT_EQ(0, lstat(planted.c_str(), &after));
+    EXPECT_EQ(before.st_uid, after.st_uid);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(0, after.st_size) << ReadFile(planted);
+    EXPECT_NE(std::string::npos, ReadFile(log + yesterday + ".b.log").find(kInitLine));
+    const std::string other = ReadFile(log + today + ".a.log");
+    EXPECT_NE(std::string::npos, other.find(kLastLine)) << other;
+    const std::string refused = "Файл журнала " + planted + " не используется: принадлежит другому пользователю";
+    const size_t said = other.find(refused);
+    EXPECT_NE(std::string::npos, said) << other;
+    EXPECT_EQ(std::string::npos, other.find(refused, said + 1)) << "said once\n" << other;
+}
+
+// An installed example: its file in the source tree, whether the core reads
+// it (its day files go to the terminal's log) or the host, as its own (to
+// the profile's), and its day files' names after the date.
+struct Example
+{
+    const char* file;
+    bool core;
+    const char* suffix;
+};
+
+void PrintTo(const Example& example, std::ostream* out)
+{
+    *out << example.file;
+}
+
+class InstalledLogSettings : public RollingLog, public ::testing::WithParamInterface<Example>
+{};
+
+// As installed, the settings keep one day log per day, named as the
+// archiver packs them: a host that runs past midnight begins the next.
+TEST_P(InstalledLogSettings, LeaveOneFilePerDay)
+{
+    const Example& example = GetParam();
+    const std::string text = ReadFile(std::string(QOR_SOURCE_DIR) + "/" + example.file);
+    ASSERT_FALSE(text.empty()) << example.file;
+    if (example.core)
+        WriteCoreSettings(text);
+    else
+        WriteHostSettings(text);
+    const HostRun run = AcrossADay();
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+
+    const std::string log = example.core ? TerminalDirectory() + "/log/" : var / ("lib/" + profile + "/log/");
+    EXPECT_TRUE(IsKitUsersAlone(log + yesterday + example.suffix));
+    EXPECT_TRUE(IsKitUsersAlone(log + today + example.suffix));
+    EXPECT_NE("", ReadFile(log + yesterday + example.suffix));
+    const std::string second = ReadFile(log + today + example.suffix);
+    EXPECT_NE(std::string::npos, second.find("UnInitDbClient - ok")) << second;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, InstalledLogSettings,
+                         ::testing::Values(Example{"tessik/tessik.logconf", false, ".tessik.log"},
+                                           Example{"linqor/linqor.logconf", false, ".linqor.log"},
+                                           Example{"kestrin_dll/libkestrin.so.1.logconf", true, ".kit.log"}),
+                         [](const ::testing::TestParamInfo<Example>& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(file.find('/') + 1, file.find('.') - file.find('/') - 1);
+                         });
 
 }  // namespace
 }  // namespace e2e_test
