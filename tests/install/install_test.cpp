@@ -222,7 +222,9 @@ TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
     const Words install = CmakeCommand(lines, "--install");
     EXPECT_NE(install.end(), std::find(install.begin(), install.end(), "--strip"));
     const std::string toolchain = ValueOf(configure, "--toolchain");
-    if (!toolchain.empty()) EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / toolchain)) << toolchain;
+    if (!toolchain.empty()) {
+        EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / toolchain)) << toolchain;
+    }
 
     std::ifstream cacheFile(std::string(BUILD_DIR) + "/CMakeCache.txt");
     const std::string cache{std::istreambuf_iterator<char>(cacheFile), std::istreambuf_iterator<char>()};
