@@ -1,7 +1,8 @@
 // The kit installed by the README's install lines: they configure, build
 // and install one Release tree without the tests; their install line, run on
 // this build's tree into a scratch root (DESTDIR), makes the directories the
-// kit reads and writes, and the library directory holds the kit's libraries,
+// kit reads and writes (those above them the site's own, whatever the
+// umask), and the library directory holds the kit's libraries,
 // liblinqor.so for hosts linked by hand, its CMake package and nothing of the
 // tests; each installed header compiles alone from the include directory or
 // its parent; a program finds and boots the framework through its run path
@@ -259,6 +260,31 @@ TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
         ASSERT_EQ(0, ::lstat((root->Path() + c.directory).c_str(), &st)) << c.directory;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.directory;
         EXPECT_EQ(c.mode, st.st_mode & 07777) << c.directory;
+    }
+}
+
+// The install's directories alone, under a umask that takes nothing away:
+// what it makes above the settings directory and the profile root is 0755,
+// as the kit makes it.
+TEST(InstallDirectories, AboveTheKitsOwnOpenToNoOtherUser)
+{
+    const CTempDir root;
+    const CRun install = RunCommand("umask 000 && DESTDIR=" + Quoted(root.Path()) + " " + Quoted(CMAKE_COMMAND) +
+                                    " --install " + Quoted(BUILD_DIR) + " --component directories 2>&1");
+    ASSERT_EQ(0, install.status) << install.output;
+    std::map<std::string, mode_t> expected = {
+        {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 01777},
+    };
+    for (const auto& made : std::map<std::string, mode_t>(expected))
+        for (fs::path above = fs::path(made.first).parent_path(); above != above.root_path();
+             above = above.parent_path())
+            expected.emplace(above.string(), 0755);
+    for (const auto& made : expected) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat((root.Path() + made.first).c_str(), &st)) << made.first;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made.first;
+        EXPECT_EQ(made.second, st.st_mode & 07777) << made.first;
     }
 }
 

@@ -107,7 +107,7 @@ public:
     {
         std::string profile;
         GetVarLibDirectory(m_profileName.c_str(), profile);
-        MakeDirectories(profile);
+        MakeProfileRoot(profile);
         m_profilePath = profile;
         m_appPath = GetModuleDirectory(nullptr, nullptr);
         ConfigureLogging();
