@@ -3,9 +3,14 @@
 # A directory that exists keeps its mode, as with the kit itself.
 function(qor_make_directory directory mode)
   set(path "$ENV{DESTDIR}${directory}")
-  if(EXISTS "${path}")
+  if(EXISTS "${path}" OR directory STREQUAL "" OR directory STREQUAL "/")
+    file(MAKE_DIRECTORY "${path}")
     return()
   endif()
+  # What is missing above it is made 0755 whatever the umask, as the kit
+  # makes it: the site's own directories are open to no other user.
+  get_filename_component(parent "${directory}" DIRECTORY)
+  qor_make_directory("${parent}" 0755)
   message(STATUS "Creating: ${path}")
   file(MAKE_DIRECTORY "${path}")
   execute_process(COMMAND chmod ${mode} "${path}" RESULT_VARIABLE result)

@@ -1,13 +1,18 @@
 # How the kit's libraries, modules and programs are built and installed.
 #
-# The build tree holds the kit as installed: the framework and every module
-# in one library directory (the framework finds modules in its own
-# directory), programs in a program directory beside it. The global
-# property QOR_INSTALLED_LIBRARIES names every file installed into the
-# library directory.
+# The build tree holds the kit as installed: the framework, every module and
+# liblinqor.so.1 in the kit's own directory below the library directory
+# (lib/qor: the framework finds modules in its own directory), programs in a
+# program directory beside it. The system's library directory gets only what
+# a host links, as links into the kit's directory. The global property
+# QOR_INSTALLED_LIBRARIES names every file installed into the kit's
+# directory, QOR_PUBLIC_LIBRARIES every link in the library directory.
 include(GNUInstallDirs)
 
-set(QOR_LIBRARY_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
+set(QOR_KIT_SUBDIR qor)
+set(QOR_INSTALL_KIT_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${QOR_KIT_SUBDIR})
+set(QOR_LIBRARY_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${QOR_INSTALL_KIT_LIBDIR})
+set(QOR_PUBLIC_LIBRARY_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
 set(QOR_PROGRAM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
 # The object model's headers, with the common headers they include.
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qor)
@@ -77,7 +82,7 @@ endfunction()
 # Makes lib<name>.so.1 beside libulmarsh.so.1: a loadable module that no
 # other target can link, with hidden symbols, linked with every symbol
 # resolved, exporting query_interface and the EXPORTS symbols only. The
-# target is <name> unless TARGET names it. Installed into the library
+# target is <name> unless TARGET names it. Installed into the kit's
 # directory, except TEST modules, which only tests load.
 function(qor_add_module name)
   qor_parse_target_arguments(qor_add_module ${name} "TEST" "TARGET" "EXPORTS" ${ARGN})
@@ -98,19 +103,33 @@ function(qor_add_module name)
     -Wl,-soname,lib${name}.so.1)
 
   if(NOT arg_TEST)
-    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${target} LIBRARY DESTINATION ${QOR_INSTALL_KIT_LIBDIR})
     set_property(GLOBAL APPEND PROPERTY QOR_INSTALLED_LIBRARIES lib${name}.so.1)
   endif()
+endfunction()
+
+# qor_add_public_link(<name> <target>)
+#
+# Makes the symbolic link <name> in the build's library directory, leading to
+# target (relative to that directory), and installs it into the library
+# directory as it is: a host finds it there, as it finds the system's own
+# libraries, while the file it leads to stays in the kit's directory.
+function(qor_add_public_link name target)
+  file(MAKE_DIRECTORY ${QOR_PUBLIC_LIBRARY_DIR})
+  file(CREATE_LINK ${target} ${QOR_PUBLIC_LIBRARY_DIR}/${name} SYMBOLIC)
+  install(FILES ${QOR_PUBLIC_LIBRARY_DIR}/${name} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set_property(GLOBAL APPEND PROPERTY QOR_PUBLIC_LIBRARIES ${name})
 endfunction()
 
 # qor_add_library(<name> SOURCES <source>... EXPORTS <symbol>...
 #                 [TARGET <target>] [DIRECTORY <dir>] [TEST])
 #
 # Makes lib<name>.so.1, a shared library that programs link, exporting the
-# EXPORTS symbols only, with a run path of its own directory (so that it
-# finds the framework beside itself). It lies in the library directory and
-# is installed there, except TEST libraries, which lie in DIRECTORY and also
-# find the build's library directory.
+# EXPORTS symbols only, with a run path of its own directory. It lies in the
+# kit's directory and is installed there, with a link of its name in the
+# library directory (qor_add_public_link), where hosts find it. TEST
+# libraries lie in DIRECTORY, with no link, and also find the build's kit
+# directory.
 function(qor_add_library name)
   qor_parse_target_arguments(qor_add_library ${name} "TEST" "TARGET;DIRECTORY" "EXPORTS" ${ARGN})
   qor_require_list("qor_add_library(${name}) EXPORTS" ${arg_EXPORTS})
@@ -137,23 +156,25 @@ function(qor_add_library name)
     -Wl,-soname,lib${name}.so.1 -Wl,--disable-new-dtags)
 
   if(NOT arg_TEST)
-    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${target} LIBRARY DESTINATION ${QOR_INSTALL_KIT_LIBDIR})
     set_property(GLOBAL APPEND PROPERTY QOR_INSTALLED_LIBRARIES lib${name}.so.1)
+    qor_add_public_link(lib${name}.so.1 ${QOR_KIT_SUBDIR}/lib${name}.so.1)
   endif()
 endfunction()
 
 # qor_add_program(<name> SOURCES <source>... [TEST])
 #
 # Makes a program in the program directory (or, with BESIDE_LIBRARIES,
-# beside the library directory) whose run path finds the kit's library
-# directory relative to itself from either place, in the build tree and
-# installed alike. The run path is an RPATH, not a RUNPATH: it also serves dlopen
-# calls made for the program by a runtime library, as the sanitizers' are.
-# Installed into the program directory, except TEST programs.
+# beside the library directory) whose run path finds the kit's directory,
+# then the library directory, relative to itself from either place, in the
+# build tree and installed alike. The run path is an RPATH, not a RUNPATH: it
+# also serves dlopen calls made for the program by a runtime library, as the
+# sanitizers' are. Installed into the program directory, except TEST programs.
 function(qor_add_program name)
   qor_parse_target_arguments(qor_add_program ${name} "TEST;BESIDE_LIBRARIES" "" "" ${ARGN})
   file(RELATIVE_PATH to_libraries /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-  set(run_path "$ORIGIN/${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/${to_libraries}")
+  set(run_path "$ORIGIN/${QOR_INSTALL_KIT_LIBDIR}" "$ORIGIN/${to_libraries}/${QOR_KIT_SUBDIR}"
+    "$ORIGIN/${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/${to_libraries}")
   set(directory ${QOR_PROGRAM_OUTPUT_DIR})
   if(arg_BESIDE_LIBRARIES)
     set(directory ${CMAKE_BINARY_DIR})

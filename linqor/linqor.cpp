@@ -1,7 +1,7 @@
 // liblinqor.so.1: the C entry library that hands a program the kit's core
 // without the program booting the framework itself. It keeps its own
-// application object (profile "qor", program "linqor") and finds the
-// framework beside itself.
+// application object (profile "qor", program "linqor") and loads the
+// framework from its own directory.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,9 +24,19 @@ namespace {
 
 constexpr char kProfile[] = "qor";
 
+// The directory of this library, where the framework and the modules lie:
+// its real place, when a host reached it through a link.
+std::string LibraryDirectory()
+{
+    return GetModuleDirectory(nullptr, nullptr);
+}
+
+// The framework is loaded by its path: a host's run path need not lead to
+// the kit's directory, and a sanitizer's runtime, which makes the loader
+// calls for this library, searches only the host's.
 ulmarsh::CWYRApplication& Application()
 {
-    static ulmarsh::CWYRApplication application(kProfile, "linqor");
+    static ulmarsh::CWYRApplication application(kProfile, "linqor", LibraryDirectory());
     return application;
 }
 
@@ -42,12 +52,6 @@ std::set<ulmarsh::Interface*>& Kits()
 {
     static std::set<ulmarsh::Interface*> kits;
     return kits;
-}
-
-// The directory of this library, where the framework and the modules lie.
-std::string LibraryDirectory()
-{
-    return GetModuleDirectory(nullptr, nullptr);
 }
 
 // Says on standard error why CreateQorEx gives NULL: a host that cannot

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace loyalty {
@@ -204,9 +205,10 @@ SOAP_SOCKET CConnectionHooks::ConnectAt(const char* address, const char* endpoin
     const bool checkName =
         (flags & SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION) != 0 && (flags & SOAP_SSL_SKIP_HOST_CHECK) == 0;
     m_soap.ssl_flags = static_cast<unsigned short>(flags | SOAP_SSL_SKIP_HOST_CHECK);
-    // The session was kept under the name of the endpoint.
+    // The session was kept under the name of the endpoint. A numeric
+    // address always fits; the copy is cut and ended all the same.
     if (m_soap.session != nullptr && std::strcmp(m_soap.session_host, name) == 0)
-        soap_strcpy(m_soap.session_host, sizeof m_soap.session_host, address);
+        std::snprintf(m_soap.session_host, sizeof m_soap.session_host, "%s", address);
     SOAP_SOCKET socket;
     {
         const CServerName serverName(m_soap.ctx, name);

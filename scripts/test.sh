@@ -3,12 +3,30 @@
 # builds the kit with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # every test, builds the 32-bit x86 kit the cash registers load and runs the
 # tests again there, runs the thread tests again under ThreadSanitizer and a
-# bounded fuzz run; fails on any failure.
+# bounded fuzz run; fails on any failure. Its last line counts the tests run:
+# "test.sh: N passed, 0 failed".
 set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
+# Runs the tests of the build directory $1 (further arguments go to ctest),
+# its output shown as it comes, and adds the number it ran, every one passed,
+# to $passed; a failure stops the script.
+passed=0
+run_ctest() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@" | tee "$dir/ctest.out"
+  local count
+  count=$(sed -n 's/^.* tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$dir/ctest.out")
+  if [ -z "$count" ]; then
+    echo "test.sh: no ctest summary in $dir/ctest.out"
+    exit 1
+  fi
+  passed=$((passed + count))
+}
 
 # The lines the last commit changed keep the kit's format.
 bash scripts/format.sh --check
@@ -20,7 +38,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR
 cmake --build "$build" -j "$(nproc)"
 # What the tests log is kept under the test root for the secrets scan.
 rm -rf "$build/root/logs"
-ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+run_ctest "$build"
 
 # The benchmarks' smoke run: tiny counts, so that they keep building and running.
 bash scripts/bench.sh --quick "$build"
@@ -51,7 +69,7 @@ i686_left_out+='|^Quarters/InstalledHeaders\.'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
-ctest --test-dir "$i686" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -E "$i686_left_out"
+run_ctest "$i686" -E "$i686_left_out"
 bash scripts/scan-secrets.sh "$i686/root"
 
 # The tests labelled "threads" again, built with ThreadSanitizer in a second
@@ -61,8 +79,7 @@ tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
   -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
 cmake --build "$tsan" -j "$(nproc)" --target thread_tests
-ctest --test-dir "$tsan" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -L threads \
-  --repeat until-fail:2
+run_ctest "$tsan" -L threads --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
@@ -70,3 +87,5 @@ bash scripts/scan-secrets.sh "$build/root"
 
 # Every fuzz target, built with clang, sharing a minute.
 bash scripts/fuzz.sh 60
+
+echo "test.sh: $passed passed, 0 failed"

@@ -1,13 +1,15 @@
 // The kit installed by the README's install lines: they configure, build
 // and install one Release tree without the tests; their install line, run on
 // this build's tree into a scratch root (DESTDIR), makes the directories the
-// kit reads and writes, and the library directory holds the kit's libraries,
-// liblinqor.so for hosts linked by hand, its CMake package and nothing of the
-// tests; each installed header compiles alone from the include directory or
-// its parent; a program finds and boots the framework through its run path
-// both in the build tree and installed; the example host built with
-// find_package(qor) starts and stops the core through liblinqor.so.1;
-// modules export query_interface and their own list alone.
+// kit reads and writes (those above them the site's own, whatever the
+// umask); the kit's libraries and nothing of the tests lie in the kit's own
+// directory below the library directory, which holds only links to
+// liblinqor.so.1 (kept as they are by ldconfig) and the CMake package; each
+// installed header compiles alone from the include directory or its parent;
+// a program finds and boots the framework through its run path both in the
+// build tree and installed; the example host built with find_package(qor)
+// and one linked by hand start the core through liblinqor.so.1; modules
+// export query_interface and their own list alone.
 #include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -222,7 +224,9 @@ TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
     const Words install = CmakeCommand(lines, "--install");
     EXPECT_NE(install.end(), std::find(install.begin(), install.end(), "--strip"));
     const std::string toolchain = ValueOf(configure, "--toolchain");
-    if (!toolchain.empty()) EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / toolchain)) << toolchain;
+    if (!toolchain.empty()) {
+        EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / toolchain)) << toolchain;
+    }
 
     std::ifstream cacheFile(std::string(BUILD_DIR) + "/CMakeCache.txt");
     const std::string cache{std::istreambuf_iterator<char>(cacheFile), std::istreambuf_iterator<char>()};
@@ -257,6 +261,31 @@ TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
         ASSERT_EQ(0, ::lstat((root->Path() + c.directory).c_str(), &st)) << c.directory;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.directory;
         EXPECT_EQ(c.mode, st.st_mode & 07777) << c.directory;
+    }
+}
+
+// The install's directories alone, under a umask that takes nothing away:
+// what it makes above the settings directory and the profile root is 0755,
+// as the kit makes it.
+TEST(InstallDirectories, AboveTheKitsOwnOpenToNoOtherUser)
+{
+    const CTempDir root;
+    const CRun install = RunCommand("umask 000 && DESTDIR=" + Quoted(root.Path()) + " " + Quoted(CMAKE_COMMAND) +
+                                    " --install " + Quoted(BUILD_DIR) + " --component directories 2>&1");
+    ASSERT_EQ(0, install.status) << install.output;
+    std::map<std::string, mode_t> expected = {
+        {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 01777},
+    };
+    for (const auto& made : std::map<std::string, mode_t>(expected))
+        for (fs::path above = fs::path(made.first).parent_path(); above != above.root_path();
+             above = above.parent_path())
+            expected.emplace(above.string(), 0755);
+    for (const auto& made : expected) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat((root.Path() + made.first).c_str(), &st)) << made.first;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made.first;
+        EXPECT_EQ(made.second, st.st_mode & 07777) << made.first;
     }
 }
 
@@ -295,16 +324,40 @@ TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
               ExportedSymbols(EXPORT_PROBE));
 }
 
-TEST_F(Installed, LibraryDirectoryHoldsTheKitAndNoTestModule)
+// The entries of directory: the names of its files and of its directories.
+struct CEntries
 {
     std::set<std::string> files;
     std::set<std::string> directories;
+};
+
+CEntries EntriesOf(const std::string& directory)
+{
+    CEntries entries;
+    for (const auto& entry : fs::directory_iterator(directory))
+        (fs::is_directory(entry.path()) ? entries.directories : entries.files).insert(entry.path().filename().string());
+    return entries;
+}
+
+// The kit lies in its own directory; the library directory holds the CMake
+// package and only the links a host links and loads, relative ones into the
+// kit's directory. The build tree has the same links.
+TEST_F(Installed, KitInItsOwnDirectoryAndOnlyLinksToLinqorBesideTheSystemsLibraries)
+{
+    const fs::path kitDir = fs::path(INSTALL_KIT_LIBDIR).filename();
     const std::string lib = prefix + "/" + INSTALL_LIBDIR;
-    for (const auto& entry : fs::directory_iterator(lib))
-        (fs::is_directory(entry.path()) ? directories : files).insert(entry.path().filename().string());
-    EXPECT_EQ(SplitList(INSTALLED_LIBRARIES), files);
-    EXPECT_EQ(std::set<std::string>{"cmake"}, directories);
-    EXPECT_EQ(fs::path("liblinqor.so.1"), fs::read_symlink(lib + "/liblinqor.so"));
+    const CEntries entries = EntriesOf(lib);
+    EXPECT_EQ(SplitList(PUBLIC_LIBRARIES), entries.files);
+    EXPECT_EQ((std::set<std::string>{"cmake", kitDir.string()}), entries.directories);
+    for (const std::string& libraries : {lib, fs::path(BUILD_LIBRARY_DIR).parent_path().string()}) {
+        EXPECT_EQ(fs::path("liblinqor.so.1"), fs::read_symlink(libraries + "/liblinqor.so")) << libraries;
+        EXPECT_EQ(kitDir / "liblinqor.so.1", fs::read_symlink(libraries + "/liblinqor.so.1")) << libraries;
+    }
+    const CEntries kit = EntriesOf(prefix + "/" + INSTALL_KIT_LIBDIR);
+    EXPECT_EQ(SplitList(INSTALLED_LIBRARIES), kit.files);
+    EXPECT_TRUE(kit.directories.empty());
+    for (const std::string& name : kit.files)
+        EXPECT_FALSE(fs::is_symlink(prefix + "/" + INSTALL_KIT_LIBDIR + "/" + name)) << name;
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
@@ -451,14 +504,21 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
               }));
 }
 
-// A host linked by hand (-llinqor) against the prefix; CreateQorEx without
-// an interface identifier says so on standard error.
+// A host linked by hand (-llinqor) against the prefix, after ldconfig has
+// gone over the library directory as over the system's own (it keeps the
+// links as they are); CreateQorEx without an interface identifier says so
+// on standard error, naming the library where it lies.
 TEST_F(Installed, HostLinkedByHandWithTheDevelopmentName)
 {
+    const std::string lib = prefix + "/" + INSTALL_LIBDIR;
+    const CRun ldconfig = RunCommand("PATH=\"$PATH:/usr/sbin:/sbin\" ldconfig -n " + Quoted(lib) + " 2>&1");
+    ASSERT_EQ(0, ldconfig.status) << ldconfig.output;
+    EXPECT_EQ(SplitList(PUBLIC_LIBRARIES), EntriesOf(lib).files);
+    EXPECT_EQ(fs::path(INSTALL_KIT_LIBDIR).filename() / "liblinqor.so.1", fs::read_symlink(lib + "/liblinqor.so.1"));
+
     CTempDir work;
     std::ofstream(work / "host.cpp") << "#include <qor/linqor.h>\n"
                                         "int main() { return CreateQorEx(nullptr) == nullptr ? 0 : 1; }\n";
-    const std::string lib = prefix + "/" + INSTALL_LIBDIR;
     const CRun compile = RunCommand(Quoted(CXX_COMPILER) + " -std=c++17 " + HOST_CXX_FLAGS + " -I " +
                                     Quoted(fs::path(prefix + "/" + INSTALL_INCLUDEDIR).parent_path().string()) + " " +
                                     Quoted(work / "host.cpp") + " -o " + Quoted(work / "host") + " " + HOST_LINK_FLAGS +
@@ -466,8 +526,8 @@ TEST_F(Installed, HostLinkedByHandWithTheDevelopmentName)
     ASSERT_EQ(0, compile.status) << compile.output;
     const CRun run = RunCommand(Quoted(work / "host") + " 2>&1");
     EXPECT_EQ(0, run.status) << run.output;
-    EXPECT_EQ("liblinqor: CreateQorEx gives NULL: no interface identifier: " + fs::canonical(lib).string() +
-                  "/liblinqor.so.1\n",
+    EXPECT_EQ("liblinqor: CreateQorEx gives NULL: no interface identifier: " +
+                  fs::canonical(prefix + "/" + INSTALL_KIT_LIBDIR).string() + "/liblinqor.so.1\n",
               run.output);
 }
 
@@ -486,7 +546,7 @@ TEST_F(Installed, ProgramBootsTheKitOfItsOwnTree)
     fs::copy_file(BOOT_PROBE, installedProbe, fs::copy_options::overwrite_existing);
     const Case cases[] = {
         {"build tree", BOOT_PROBE, BUILD_LIBRARY_DIR},
-        {"installed", installedProbe, prefix + "/" + INSTALL_LIBDIR},
+        {"installed", installedProbe, prefix + "/" + INSTALL_KIT_LIBDIR},
     };
     for (const Case& c : cases) {
         const CRun run = Boot(c.probe);

@@ -94,9 +94,10 @@ TEST(Program, AllPrintsTheModuleReport)
     const auto report = std::find(lines.begin(), lines.end(), "Client Files: ");
     ASSERT_NE(lines.end(), report);
     const std::vector<std::string> expected = {
-        "libulmarsh.so.1\t0.0.0", "libfennow.so.1\t0.0.0",     "libmorvane.so.1\t0.0.0", "libkestrin.so.1\t0.0.0",
-        "libsorbel.so.1\t0.0.0",  "liblinqor.so.1\t1.17.2230", "libplinth.so.1\t0.0.0",  ""};
-    // The stand-in kit's lib directory holds liblinqor.so.1 alone.
+        "libulmarsh.so.1\t1.4.2230", "libfennow.so.1\t0.0.0",     "libmorvane.so.1\t0.0.0", "libkestrin.so.1\t0.0.0",
+        "libsorbel.so.1\t0.0.0",     "liblinqor.so.1\t1.17.2230", "libplinth.so.1\t0.0.0",  ""};
+    // The stand-in kit's lib directory holds liblinqor.so.1 and the framework
+    // alone.
     EXPECT_EQ(expected, std::vector<std::string>(report + 1, report + 1 + expected.size()));
 }
 

@@ -44,11 +44,15 @@ public:
     static constexpr const char* kFrameworkLibrary = "libulmarsh.so.1";
 
     // profileName names the profile ("/etc/<profile>/..." settings and its
-    // directory under VAR), programName the ".logconf" file. Registers itself
-    // as the process's application unless one is registered already.
-    CWYRApplication(const char* profileName, const char* programName)
+    // directory under VAR), programName the ".logconf" file; the framework is
+    // loaded from frameworkDirectory, or when it is empty by its name through
+    // the loader's search path (the program's run path). Registers itself as
+    // the process's application unless one is registered already.
+    CWYRApplication(const char* profileName, const char* programName,
+                    const std::string& frameworkDirectory = std::string())
         : m_profileName(profileName),
           m_programName(programName),
+          m_frameworkDirectory(frameworkDirectory),
           m_library(nullptr),
           m_framework(nullptr),
           m_factory(nullptr),
@@ -107,7 +111,7 @@ public:
     {
         std::string profile;
         GetVarLibDirectory(m_profileName.c_str(), profile);
-        MakeDirectories(profile);
+        MakeProfileRoot(profile);
         m_profilePath = profile;
         m_appPath = GetModuleDirectory(nullptr, nullptr);
         ConfigureLogging();
@@ -201,12 +205,14 @@ public:
         Log(LOG_INF, "Завершение работы приложения выполнено");
     }
 
-    // Opens the framework library through the loader's search path (the
-    // host's run path); its handle, or NULL.
+    // Opens the framework library from the framework directory, or through
+    // the loader's search path (the host's run path); its handle, or NULL.
     void* LoadFramework()
     {
-        Log(LOG_INF, (std::string("Загрузка библиотеки: ") + kFrameworkLibrary).c_str());
-        void* library = dlopen(kFrameworkLibrary, RTLD_LAZY);
+        const std::string path =
+            m_frameworkDirectory.empty() ? kFrameworkLibrary : m_frameworkDirectory + "/" + kFrameworkLibrary;
+        Log(LOG_INF, ("Загрузка библиотеки: " + path).c_str());
+        void* library = dlopen(path.c_str(), RTLD_LAZY);
         if (library != nullptr) {
             Log(LOG_INF, "Загрузка успешна!");
         } else {
@@ -249,6 +255,7 @@ private:
 
     std::string m_profileName;
     std::string m_programName;
+    std::string m_frameworkDirectory;
     std::string m_profilePath;
     std::string m_appPath;
     log4cplus::Logger m_logger;
