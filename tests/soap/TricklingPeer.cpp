@@ -3,6 +3,7 @@
 #include "Loopback.h"
 
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +55,13 @@ std::string TricklingPeer::Endpoint() const
 
 void TricklingPeer::Serve()
 {
+    // The client closes its end whenever its bound cuts the exchange: a write
+    // of the handshake or the answer after that must fail, not end the test
+    // program. A SIGPIPE held for this thread goes with it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!stopping_) {
         const int connection = AcceptWithinATenth(listener_);
         if (connection < 0) continue;
