@@ -116,9 +116,12 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
 
 // The C library says why a name was not found in the tool's locale
 // (KOI8-R); the terminal's day log still holds UTF-8 alone.
-TEST_F(TessikRealCore, AFailedNameLookupLeavesAUtf8DayLog)
+// Without the fixture's centre: the isolated child is forked, and no other
+// thread may hold a lock of the C library or the sanitizers' then.
+TEST(TessikNameLookup, AFailedNameLookupLeavesAUtf8DayLog)
 {
     if (!test_support::CanIsolateNetwork()) GTEST_SKIP() << "needs root for a network of its own";
+    tessik_test::CToolSettings settings;
     const std::string unknown = "https://centre.unknown.test:4443/";
     settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
                            qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() +
