@@ -3,6 +3,9 @@
 # packages of every library (scripts/install-deps-i686.sh).
 #
 #   cmake -S . -B build-i686 --toolchain cmake/i686-linux-gnu.cmake ...
+#
+# Installed with the CMake package (PREFIX/lib/cmake/qor), where a host
+# built against the installed kit takes it from.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)

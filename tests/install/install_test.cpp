@@ -7,9 +7,10 @@
 // liblinqor.so.1 (kept as they are by ldconfig) and the CMake package; each
 // installed header compiles alone from the include directory or its parent;
 // a program finds and boots the framework through its run path both in the
-// build tree and installed; the example host built with find_package(qor)
-// and one linked by hand start the core through liblinqor.so.1; modules
-// export query_interface and their own list alone.
+// build tree and installed; the CMake package holds the toolchain file and
+// has the kit's version; the example host built from a copy of its sources
+// with find_package(qor) and one linked by hand start the core through
+// liblinqor.so.1; modules export query_interface and their own list alone.
 #include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -437,17 +438,54 @@ TEST_P(InstalledHeaders, EachCompilesAloneBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
 
-// The example host, built by CMake against the prefix alone
-// (find_package(qor), which finds log4cplus for the kit's headers), starts
-// the core through liblinqor.so.1, stores one accrual and stops it.
+// The CMake package's directory in the prefix.
+std::string PackageDir(const std::string& prefix)
+{
+    return prefix + "/" + INSTALL_LIBDIR + "/cmake/qor";
+}
+
+// The toolchain file the README's install line builds the kit with lies in
+// the CMake package, as it is in the sources, for hosts built without them.
+TEST_F(Installed, PackageHoldsTheToolchainFileOfTheInstallLine)
+{
+    const std::string toolchain = ValueOf(CmakeCommand(ReadmeInstallLines(), "-S"), "--toolchain");
+    ASSERT_FALSE(toolchain.empty()) << "the README's install line names a toolchain file";
+    const std::string installed = PackageDir(prefix) + "/" + fs::path(toolchain).filename().string();
+    ASSERT_TRUE(fs::is_regular_file(installed)) << installed;
+    EXPECT_EQ(test_support::ReadFile(std::string(SOURCE_DIR) + "/" + toolchain), test_support::ReadFile(installed));
+}
+
+// The version the installed CMake package gives find_package.
+std::string PackageVersion(const std::string& prefix, CTempDir& work)
+{
+    std::ofstream(work / "version.cmake") << "include(\"" << PackageDir(prefix)
+                                          << "/qorConfigVersion.cmake\")\n"
+                                             "message(\"${PACKAGE_VERSION}\")\n";
+    CRun run = RunCommand(Quoted(CMAKE_COMMAND) + " -P " + Quoted(work / "version.cmake") + " 2>&1");
+    if (!run.output.empty() && run.output.back() == '\n') run.output.pop_back();
+    return run.status == 0 ? run.output : "cmake -P failed: " + run.output;
+}
+
+// The example host, its sources copied away from the kit's and built by
+// CMake against the prefix alone (find_package(qor), which finds log4cplus
+// for the kit's headers; for a 32-bit build, with the toolchain file the
+// package holds), starts the core through liblinqor.so.1, stores one
+// accrual and stops it; the package's version is the one the kit reports.
 TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
 {
     CTempDir work;
+    const std::string sources = work / "host";
+    fs::create_directories(sources);
+    for (const auto& entry : fs::directory_iterator(HOST_SOURCE_DIR))
+        fs::copy_file(entry.path(), sources + "/" + entry.path().filename().string());
     const std::string build = work / "build";
+    const std::string toolchain = std::string(TOOLCHAIN_NAME).empty()
+                                      ? " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER)
+                                      : " --toolchain " + Quoted(PackageDir(prefix) + "/" + TOOLCHAIN_NAME);
     const CRun configure =
-        RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(HOST_SOURCE_DIR) + " -B " + Quoted(build) + " -G " +
-                   Quoted(CMAKE_GENERATOR_NAME) + " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER) +
-                   " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
+        RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(sources) + " -B " + Quoted(build) + " -G " +
+                   Quoted(CMAKE_GENERATOR_NAME) + toolchain + " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) +
+                   " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
                    " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
     ASSERT_EQ(0, configure.status) << configure.output;
     const CRun cache = RunCommand("grep '^log4cplus_DIR:' " + Quoted(build + "/CMakeCache.txt"));
@@ -469,6 +507,9 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
         "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
         "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
     EXPECT_TRUE(std::regex_match(run.output, worked)) << run.output << work.Read("stderr");
+    const std::string reported = run.output.substr(0, run.output.find('\n'));
+    EXPECT_EQ(reported.substr(0, reported.rfind('.')), "QOR version: " + PackageVersion(prefix, work))
+        << "the package's version is the kit's";
     // log4cplus has settings to read, and the lines go to the day's logs:
     // the program's to the profile's, the core's to the terminal's.
     EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
