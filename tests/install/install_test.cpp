@@ -7,8 +7,8 @@
 // liblinqor.so.1 (kept as they are by ldconfig) and the CMake package; each
 // installed header compiles alone from the include directory or its parent;
 // a program finds and boots the framework through its run path both in the
-// build tree and installed; the CMake package holds the toolchain file and
-// has the kit's version; the example host built from a copy of its sources
+// build tree and installed; the CMake package holds the toolchain file
+// (where the README's host line takes it from) and has the kit's version; the example host built from a copy of its sources
 // with find_package(qor) and one linked by hand start the core through
 // liblinqor.so.1; modules export query_interface and their own list alone.
 #include "common/date_time_text.h"
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -77,9 +78,9 @@ std::set<std::string> SplitList(const std::string& list)
 
 using Words = std::vector<std::string>;
 
-// The commands of the README's shell block that installs the kit, each split
-// into words: continued lines joined, comments left out.
-std::vector<Words> ReadmeInstallLines()
+// The commands of the first README block with a command that wanted takes,
+// each split into words: continued lines joined, comments left out.
+std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
 {
     std::ifstream readme(README_FILE);
     std::vector<Words> block;
@@ -87,10 +88,7 @@ std::vector<Words> ReadmeInstallLines()
     std::string command;
     for (std::string line; std::getline(readme, line);) {
         if (line.compare(0, 3, "```") == 0) {
-            if (inBlock && std::any_of(block.begin(), block.end(), [](const Words& words) {
-                    return words.size() > 1 && words[0] == "cmake" && words[1] == "--install";
-                }))
-                return block;
+            if (inBlock && std::any_of(block.begin(), block.end(), wanted)) return block;
             inBlock = !inBlock;
             block.clear();
             continue;
@@ -107,6 +105,36 @@ std::vector<Words> ReadmeInstallLines()
         command.clear();
     }
     return {};
+}
+
+// The README's shell block that installs the kit.
+std::vector<Words> ReadmeInstallLines()
+{
+    return ReadmeBlock(
+        [](const Words& words) { return words.size() > 1 && words[0] == "cmake" && words[1] == "--install"; });
+}
+
+// The value words give the CMake variable name (-Dname=value), or "".
+std::string DefinitionOf(const Words& words, const std::string& name)
+{
+    const std::string option = "-D" + name + "=";
+    for (const std::string& word : words)
+        if (word.compare(0, option.size(), option) == 0) return word.substr(option.size());
+    return "";
+}
+
+// The README's shell block that configures a host against an installed kit.
+std::vector<Words> ReadmeHostLines()
+{
+    return ReadmeBlock([](const Words& words) {
+        return words.size() > 1 && words[0] == "cmake" && !DefinitionOf(words, "CMAKE_PREFIX_PATH").empty();
+    });
+}
+
+// The CMake package's directory in the prefix.
+std::string PackageDir(const std::string& prefix)
+{
+    return prefix + "/" + INSTALL_LIBDIR + "/cmake/qor";
 }
 
 // The README's cmake command whose first argument is option, or none.
@@ -241,6 +269,19 @@ TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
     }
     EXPECT_EQ("Release", options["CMAKE_BUILD_TYPE"]);
     EXPECT_EQ("OFF", options["QOR_BUILD_TESTS"]);
+}
+
+// The README's host line takes the toolchain file the kit is built with
+// from the CMake package under the prefix it names, and gives the installed
+// host the run path of that prefix's library directory.
+TEST(ReadmeHostLine, ToolchainFromThePackageAndRunPathOfItsPrefix)
+{
+    const Words host = CmakeCommand(ReadmeHostLines(), "-S");
+    ASSERT_FALSE(host.empty()) << "the README configures a host with CMAKE_PREFIX_PATH";
+    const std::string prefix = DefinitionOf(host, "CMAKE_PREFIX_PATH");
+    const std::string kitToolchain = ValueOf(CmakeCommand(ReadmeInstallLines(), "-S"), "--toolchain");
+    EXPECT_EQ(PackageDir(prefix) + "/" + fs::path(kitToolchain).filename().string(), ValueOf(host, "--toolchain"));
+    EXPECT_EQ(prefix + "/" + INSTALL_LIBDIR, DefinitionOf(host, "CMAKE_INSTALL_RPATH"));
 }
 
 // The profile's settings directory, where the kit writes env_vars.xml on its
@@ -437,12 +478,6 @@ TEST_P(InstalledHeaders, EachCompilesAloneBothWays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
-
-// The CMake package's directory in the prefix.
-std::string PackageDir(const std::string& prefix)
-{
-    return prefix + "/" + INSTALL_LIBDIR + "/cmake/qor";
-}
 
 // The toolchain file the README's install line builds the kit with lies in
 // the CMake package, as it is in the sources, for hosts built without them.
