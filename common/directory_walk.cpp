@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 
 namespace {
 
@@ -111,12 +112,13 @@ bool ReadTarget(int fd, std::string* target)
 
 std::string OfAnotherUser(const std::string& path, const struct stat& info)
 {
-    return path + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    return PrintableName(path) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
 }
 
 std::string Unreachable(const std::string& path)
 {
-    return path + " недоступна (" + std::strerror(errno) + ")";
+    const std::string why = std::strerror(errno);
+    return PrintableName(path) + " недоступна (" + why + ")";
 }
 
 // Walks to the directory at path; *walkedPath, when given, becomes its path
@@ -168,7 +170,8 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
             made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
             if (!made && errno != EEXIST) {
-                *problem = next + " не удалось создать (" + std::strerror(errno) + ")";
+                const std::string why = std::strerror(errno);
+                *problem = PrintableName(next) + " не удалось создать (" + why + ")";
                 return -1;
             }
             fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -181,9 +184,9 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (S_ISLNK(info.st_mode)) {
             std::string target;
             if (!IsTrustedLink(info, walked.Top().info))
-                *problem = next + " символическая ссылка (" + OwnerAndMode(info) + ")";
+                *problem = PrintableName(next) + " символическая ссылка (" + OwnerAndMode(info) + ")";
             else if (++links > kLinkLimit)
-                *problem = next + " ведёт через слишком много символических ссылок (больше " +
+                *problem = PrintableName(next) + " ведёт через слишком много символических ссылок (больше " +
                            std::to_string(kLinkLimit) + ")";
             else if (!ReadTarget(fd, &target))
                 *problem = Unreachable(next);
@@ -195,7 +198,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            *problem = next + " не директория (" + OwnerAndMode(info) + ")";
+            *problem = PrintableName(next) + " не директория (" + OwnerAndMode(info) + ")";
             close(fd);
             return -1;
         }
