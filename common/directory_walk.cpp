@@ -122,8 +122,11 @@ std::string Unreachable(const std::string& path)
 }
 
 // Walks to the directory at path; *walkedPath, when given, becomes its path
-// with the links followed resolved.
-int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr)
+// with the links followed resolved. With fileName given, path may end in an
+// entry that is no directory: the walk then ends in the directory holding it
+// and *fileName becomes its name there.
+int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr,
+         std::string* fileName = nullptr)
 {
     std::string full = path;
     if (path.empty() || path[0] != '/') {
@@ -197,6 +200,11 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             PushComponents(target, &pending);
             continue;
         }
+        if (!S_ISDIR(info.st_mode) && fileName != nullptr && pending.empty()) {
+            *fileName = name;
+            close(fd);
+            continue;
+        }
         if (!S_ISDIR(info.st_mode)) {
             *problem = PrintableName(next) + " не директория (" + OwnerAndMode(info) + ")";
             close(fd);
@@ -242,6 +250,12 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem)
     if (fd < 0) return "";
     close(fd);
     return Below(walked, path.substr(slash + 1));
+}
+
+int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem)
+{
+    fileName->clear();
+    return Walk(path, kNoMaking, problem, nullptr, fileName);
 }
 
 bool WalkFollowsLink(const struct stat& link, const struct stat& directory)
