@@ -99,6 +99,8 @@ int main(int argc, char** argv)
     MakeDeep(deep + "/log", levels);
     MakeFlat(flat + "/log", 2 * levels);
 
+    // The first collection pays for what is loaded and set up once.
+    Collect(flat, root + "/flat.zip", 2 * static_cast<size_t>(levels));
     CFigure deepMs;
     CFigure flatMs;
     for (int run = 0; run < size.runs; ++run) {
