@@ -207,12 +207,26 @@ private:
     // its directory's owner could have read.
     void TakeFile(CLogFile file, const struct stat& info, uid_t owner)
     {
-        if (!boost::regex_match(file.path, m_filter) || info.st_mtime <= m_cutoff) return;
+        if (info.st_mtime <= m_cutoff || !Matches(file.path)) return;
         std::string why;
         if (IsRegularFileOf(info, owner, &why))
             m_files.push_back(std::move(file));
         else
             PrintSkipped(file.path, why);
+    }
+
+    // Whether path matches the filter. The regular expression library gives
+    // up on a path of a thousand elements and more, which any user can
+    // make below their own directory: that path is named in a line, and
+    // the walk goes on.
+    bool Matches(const std::string& path) const
+    {
+        try {
+            return boost::regex_match(path, m_filter);
+        } catch (const std::runtime_error& error) {
+            PrintSkipped(path, error.what());
+            return false;
+        }
     }
 
     const std::time_t m_cutoff;

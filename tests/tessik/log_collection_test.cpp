@@ -785,4 +785,39 @@ TEST_F(LogCollection, ANameWithControlBytesPrintsAsOneEscapedLine)
         << run.output;
 }
 
+// A tree deep enough that the regular expression library gives up matching
+// the filter ".*" against its paths stops nothing: the rest is packed, and
+// the deep file is either packed too or named in a line.
+TEST_F(LogCollection, APathTooDeepForTheFilterStopsNothing)
+{
+    const test_support::CWatchdog watchdog("collecting past the filter's depth");
+    const std::string log = settings.Profile() + "log";
+    fs::create_directories(log);
+    std::ofstream(log + "/host.log") << "host";
+    // GNU rm removes a tree of any depth.
+    struct CNest
+    {
+        std::string top;
+        ~CNest() { RunTool("rm", "-rf '" + top + "'"); }
+    } nest{log + "/d"};
+    int fd = open(log.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string deep = "log";
+    for (int level = 0; level < 1500 && fd >= 0; ++level) {
+        const int next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(fd);
+        fd = next;
+        deep += "/d";
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "deep.log", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    close(fd);
+    ASSERT_TRUE(file >= 0 && write(file, "deep", 4) == 4 && close(file) == 0);
+
+    const auto entries = Collect("\n\n\n\n");
+    EXPECT_EQ(1u, entries.count(Entry("log/host.log", "host", "host.log"))) << output.substr(0, 1000);
+    const bool packed = entries.count(Entry(deep + "/deep.log", "deep", deep.substr(4) + "/deep.log")) == 1;
+    const bool named = output.find("Skipped file : " + settings.Profile() + deep + "/deep.log (") != std::string::npos;
+    EXPECT_NE(packed, named) << output.substr(0, 1000);
+}
+
 }  // namespace
