@@ -52,7 +52,8 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem);
 // directory, a link at its end followed as on the way: then the descriptor
 // is of the directory holding that entry, with the same rules, and
 // *fileName becomes the entry's own name there (no link), to open on the
-// descriptor without following one. Empty for a directory.
+// descriptor without following one. When path leads to a directory,
+// *fileName is empty and the descriptor is that directory's.
 int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem);
 
 // Whether the walk above follows a symbolic link of status link (the link's

@@ -50,7 +50,8 @@ std::string AskWithDefault(const std::string& prompt, const std::string& default
 // under the link's own path; any other is left out with a line. Directories
 // of other users are walked too: only what their owner could read is taken
 // from them. A file that matches but is no regular file with one link of
-// its directory's owner or of the tool's user is left out with a line
+// its directory's owner or of the tool's user, or whose path is too deep
+// for the regular expression library to match, is left out with a line
 // saying so.
 void FindLogFiles(const std::string& profile, int period, const std::string& partner, const std::string& location,
                   const std::string& terminal, std::vector<CLogFile>& files);
