@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 
 namespace {
 
@@ -111,17 +112,21 @@ bool ReadTarget(int fd, std::string* target)
 
 std::string OfAnotherUser(const std::string& path, const struct stat& info)
 {
-    return path + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    return PrintableName(path) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
 }
 
 std::string Unreachable(const std::string& path)
 {
-    return path + " недоступна (" + std::strerror(errno) + ")";
+    const std::string why = std::strerror(errno);
+    return PrintableName(path) + " недоступна (" + why + ")";
 }
 
 // Walks to the directory at path; *walkedPath, when given, becomes its path
-// with the links followed resolved.
-int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr)
+// with the links followed resolved. With fileName given, path may end in an
+// entry that is no directory: the walk then ends in the directory holding it
+// and *fileName becomes its name there.
+int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr,
+         std::string* fileName = nullptr)
 {
     std::string full = path;
     if (path.empty() || path[0] != '/') {
@@ -168,7 +173,8 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
             made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
             if (!made && errno != EEXIST) {
-                *problem = next + " не удалось создать (" + std::strerror(errno) + ")";
+                const std::string why = std::strerror(errno);
+                *problem = PrintableName(next) + " не удалось создать (" + why + ")";
                 return -1;
             }
             fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -181,9 +187,9 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (S_ISLNK(info.st_mode)) {
             std::string target;
             if (!IsTrustedLink(info, walked.Top().info))
-                *problem = next + " символическая ссылка (" + OwnerAndMode(info) + ")";
+                *problem = PrintableName(next) + " символическая ссылка (" + OwnerAndMode(info) + ")";
             else if (++links > kLinkLimit)
-                *problem = next + " ведёт через слишком много символических ссылок (больше " +
+                *problem = PrintableName(next) + " ведёт через слишком много символических ссылок (больше " +
                            std::to_string(kLinkLimit) + ")";
             else if (!ReadTarget(fd, &target))
                 *problem = Unreachable(next);
@@ -194,8 +200,13 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             PushComponents(target, &pending);
             continue;
         }
+        if (!S_ISDIR(info.st_mode) && fileName != nullptr && pending.empty()) {
+            *fileName = name;
+            close(fd);
+            continue;
+        }
         if (!S_ISDIR(info.st_mode)) {
-            *problem = next + " не директория (" + OwnerAndMode(info) + ")";
+            *problem = PrintableName(next) + " не директория (" + OwnerAndMode(info) + ")";
             close(fd);
             return -1;
         }
@@ -239,6 +250,12 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem)
     if (fd < 0) return "";
     close(fd);
     return Below(walked, path.substr(slash + 1));
+}
+
+int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem)
+{
+    fileName->clear();
+    return Walk(path, kNoMaking, problem, nullptr, fileName);
 }
 
 bool WalkFollowsLink(const struct stat& link, const struct stat& directory)

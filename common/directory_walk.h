@@ -48,6 +48,14 @@ int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem)
 // with *problem as OpenOwnDirectory gives it, when the directory is refused.
 std::string PathWithoutLinks(const std::string& path, std::string* problem);
 
+// As OpenOwnDirectory, but path may also lead to an entry that is no
+// directory, a link at its end followed as on the way: then the descriptor
+// is of the directory holding that entry, with the same rules, and
+// *fileName becomes the entry's own name there (no link), to open on the
+// descriptor without following one. When path leads to a directory,
+// *fileName is empty and the descriptor is that directory's.
+int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem);
+
 // Whether the walk above follows a symbolic link of status link (the link's
 // own, not its target's) found in a directory of status directory: for code
 // that walks on below a directory it opened, and follows a link only as the

@@ -11,6 +11,7 @@
 
 #include "_log_client.h"
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 #include "file_finder.h"
 #include "zip_descriptor_file.h"
 
@@ -174,7 +175,7 @@ int CDayArchive::AddFile(int fd, const std::string& sourcePath, const std::strin
         const ssize_t got = read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            QOR_LOG_ERR("Ошибка при чтении файла %s", sourcePath.c_str());
+            QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(sourcePath).c_str());
             break;
         }
         if (got == 0) {

@@ -12,6 +12,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "day_archive.h"
 
 namespace {
@@ -223,32 +224,33 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
         CDescriptor source(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info;
         if (source.Get() < 0 || fstat(source.Get(), &info) != 0) {
-            QOR_LOG_ERR("Не удалось открыть исходный файл %s", path.c_str());
+            QOR_LOG_ERR("Не удалось открыть исходный файл %s", PrintableName(path).c_str());
             continue;
         }
         // Another user's file may be endless or sparse, and is theirs to keep.
         std::string why;
         if (!IsOwnRegularFile(info, &why, false)) {
-            QOR_LOG_WAR("Файл %s не упаковывается: %s", path.c_str(), why.c_str());
+            QOR_LOG_WAR("Файл %s не упаковывается: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }
         if (info.st_mtime >= today) continue;  // written again since it was found
         if (info.st_mtime > busyAfter) {
-            QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", path.c_str());
+            QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", PrintableName(path).c_str());
             continue;
         }
         if (PackFile(dirFd, directory, source.Get(), info, path, ArchiveNameFor(info.st_mtime)) != 0) continue;
         if (UnchangedSincePacked(dirFd, name, source.Get(), info))
             unlinkat(dirFd, name.c_str(), 0);
         else
-            QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно", path.c_str());
+            QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно",
+                        PrintableName(path).c_str());
     }
 }
 
 int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info,
                       const std::string& source, const std::string& archive)
 {
-    QOR_TRACE(trace, "Упаковка файла %s -> %s", source.c_str(), JoinPath(directory, archive).c_str());
+    QOR_TRACE(trace, "Упаковка файла %s -> %s", PrintableName(source).c_str(), JoinPath(directory, archive).c_str());
     const std::string name = GetFileName(source.c_str());
     CDayArchive day(GetLogger(), dirFd, directory, archive);
     const bool zip64 = info.st_size >= static_cast<off_t>(0xFFFFFFFFu);
@@ -274,10 +276,10 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory)
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
         std::string why;
         if (!IsOwnRegularFile(info, &why, false)) {
-            QOR_LOG_WAR("Файл %s не удаляется: %s", path.c_str(), why.c_str());
+            QOR_LOG_WAR("Файл %s не удаляется: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }
-        QOR_LOG_INF("Удаление старого файла %s", path.c_str());
+        QOR_LOG_INF("Удаление старого файла %s", PrintableName(path).c_str());
         unlinkat(dirFd, name.c_str(), 0);
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
+#include "common/printable_name.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -51,13 +52,13 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
         const int chain = sslpp::ConvertPkcs12ToPem(p12Path, password, keyPath, caPath);
         keyFile = keyPath;
         CERT_LOG(ulmarsh::LOG_INF, "PFX успешно загружен");
-        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл ключей %s", keyPath.c_str());
-        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл сертификатов CA %s", caPath.c_str());
+        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл ключей %s", PrintableName(keyPath).c_str());
+        CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл сертификатов CA %s", PrintableName(caPath).c_str());
         if (chain > 0)
             caFile = caPath;
         else
             CERT_LOG(ulmarsh::LOG_INF, "PFX не содержит сертификатов CA: используется CertFilePath \"%s\"",
-                     caFile.c_str());
+                     PrintableName(caFile).c_str());
         return 0;
     } catch (const std::exception& e) {
         CERT_LOG(ulmarsh::LOG_WAR, "%s", e.what());

@@ -31,7 +31,7 @@ cmake --build "$build" --target qor_bench -j "$(nproc)"
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
-for program in bench_store bench_startup bench_online; do
+for program in bench_store bench_startup bench_online bench_log_walk; do
   out=$(mktemp)
   if ! "$build/bench/$program" $quick >"$out"; then
     rm -f "$out"

@@ -7,6 +7,7 @@
 #include "_log_client.h"
 #include "lock_registry.h"
 #include "statement.h"
+#include "common/printable_name.h"
 
 namespace sorbel {
 
@@ -29,7 +30,7 @@ int CDataProvider::OnCreate()
         QOR_LOG_ERR("%s", error.c_str());
         return m_error.Set(-SQLITE_CANTOPEN, error);
     }
-    QOR_LOG_INF("База данных %s открыта", settings.path.c_str());
+    QOR_LOG_INF("База данных %s открыта", PrintableName(settings.path).c_str());
     return 0;
 }
 

@@ -2,6 +2,9 @@
 // in the current directory.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <boost/regex.hpp>
 
 #include <ctime>
@@ -14,7 +17,9 @@
 // A file the walk found: the directory it lies in, where the file is later
 // opened and not by a path another user could change meanwhile; its name
 // there; its absolute path, which the filter matches and the archive names
-// it by.
+// it by. A file that a link the kit's walk follows leads to has no
+// directory and no name: it is reached again by that walk, along its path,
+// which is the link's own.
 struct CLogFile
 {
     std::shared_ptr<const CLogDirectory> directory;
@@ -35,25 +40,44 @@ std::string AskWithDefault(const std::string& prompt, const std::string& default
 // directory taken literally, the filters as regular expressions) and that
 // changed within the last `period` days. Throws boost::regex_error for a bad
 // filter before anything is searched.
-// Each directory is listed and closed (see CLogDirectory), so that a few
-// descriptors serve at any depth; one that cannot be listed, or whose path
-// leaves no room for a name within PATH_MAX, is left out with a line. A symbolic link is followed only
-// where the kit's walk follows it (WalkFollowsLink), and not back into a
-// directory above it; any other is left out with a line. Directories of
-// other users are walked too: only what their owner could read is taken
+// The files come in the order the walk meets them: each directory's entries
+// in the order the file system lists them, a directory walked through where
+// it is met. Each directory is listed and closed (see CLogDirectory), so
+// that a few descriptors serve at any depth; one that cannot be listed, or
+// whose path leaves no room for a name within PATH_MAX, is left out with a
+// line. A symbolic link is followed only where the kit's walk follows it
+// (WalkFollowsLink), to a directory, not one above it, or to a file, taken
+// under the link's own path; any other is left out with a line. Directories
+// of other users are walked too: only what their owner could read is taken
 // from them. A file that matches but is no regular file with one link of
-// its directory's owner or of the tool's user, or that is another user's
-// and shorter on disk than its length, is left out with a line saying so.
+// its directory's owner or of the tool's user, or whose path is too deep
+// for the regular expression library to match, is left out with a line
+// saying so.
 void FindLogFiles(const std::string& profile, int period, const std::string& partner, const std::string& location,
                   const std::string& terminal, std::vector<CLogFile>& files);
 
+// The same below directory, the profile's directory.
+void FindLogFilesIn(const std::string& directory, int period, const std::string& partner, const std::string& location,
+                    const std::string& terminal, std::vector<CLogFile>& files);
+
 // The deepest directory holding every file of the list; empty for none.
 std::string CommonDirectory(const std::vector<CLogFile>& files);
+
+// Whether the file of status info, whose first hole begins at firstHole
+// (its length when it has none), found in a directory that owner owns, is
+// one to pack: a regular file with one link of owner's or of the tool's
+// user, and, unless it is the tool user's, without a hole before its end:
+// another user's file of holes would keep the tool reading zeros for hours.
+// Its block count tells nothing: a compressing file system, or one that
+// counts no blocks, holds a dense file in fewer blocks than its length.
+// False, with *why, otherwise.
+bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::string* why);
 
 // Writes the files into the archive name (added to when it is the tool
 // user's own, as cslib::CZipArchive does), named relative to their common
 // directory, in order, each up to the length it has as it is opened. Each is
 // opened in its directory, reached again as listed, without following a
-// link and checked there again as FindLogFiles checks it; one that cannot
-// be reached or opened, or fails, is left out with a line saying so.
+// link and checked there again as FindLogFiles and IsPackable check it; one
+// that cannot be reached or opened, or fails, is left out with a line
+// saying so.
 void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name);

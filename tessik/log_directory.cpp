@@ -5,73 +5,167 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "common/directory_walk.h"
 
+namespace {
+
+bool IsSame(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+const char kNotTheSame[] = "уже не та директория, что при обходе";
+
+}  // namespace
+
+std::shared_ptr<const CLogDirectory> MakeLogDirectory(const std::shared_ptr<const CLogDirectory>& parent,
+                                                      const std::string& name, const std::string& path, bool anchor,
+                                                      const struct stat& info)
+{
+    return std::make_shared<const CLogDirectory>(
+        CLogDirectory{parent, name, path, anchor, info, parent ? parent->depth + 1 : 0});
+}
+
 CLogDirectoryCursor::~CLogDirectoryCursor()
 {
-    Hold(nullptr, -1);
+    Release();
 }
 
-void CLogDirectoryCursor::Hold(const std::shared_ptr<const CLogDirectory>& directory, int fd)
+void CLogDirectoryCursor::Release()
 {
-    if (m_fd >= 0) close(m_fd);
-    m_directory = directory;
-    m_fd = fd;
+    for (const int fd : m_open) close(fd);
+    m_open.clear();
+    m_way.clear();
+    m_held.reset();
 }
 
-std::shared_ptr<const CLogDirectory> CLogDirectoryCursor::ReachAnchor(
-    const std::shared_ptr<const CLogDirectory>& parent, const std::string& name, const std::string& path,
-    std::string* problem)
+bool CLogDirectoryCursor::OnHeldWay(const CLogDirectory* directory) const
 {
-    const int fd = OpenOwnDirectory(path, problem);
-    if (fd < 0) return nullptr;
+    return directory->depth < m_way.size() && m_way[directory->depth] == directory;
+}
+
+void CLogDirectoryCursor::KeepDownTo(size_t depth)
+{
+    // The descriptors held are those of the lowest directories of the way.
+    while (m_way.size() > depth + 1) {
+        if (!m_open.empty()) {
+            close(m_open.back());
+            m_open.pop_back();
+        }
+        m_way.pop_back();
+    }
+}
+
+void CLogDirectoryCursor::SetWay(const CLogDirectory* directory)
+{
+    m_way.resize(directory->depth + 1, nullptr);
+    for (const CLogDirectory* above = directory; above != nullptr && m_way[above->depth] != above;
+         above = above->parent.get())
+        m_way[above->depth] = above;
+}
+
+void CLogDirectoryCursor::Push(int fd)
+{
+    m_open.push_back(fd);
+    if (m_open.size() > kLevelsKept + 1) {
+        close(m_open.front());
+        m_open.pop_front();
+    }
+}
+
+std::shared_ptr<const CLogDirectory> CLogDirectoryCursor::HoldAnchor(const std::shared_ptr<const CLogDirectory>& parent,
+                                                                     const std::string& name, const std::string& path,
+                                                                     int fd, std::string* problem)
+{
     struct stat info;
     if (fstat(fd, &info) != 0) {
         *problem = std::strerror(errno);
         close(fd);
         return nullptr;
     }
-    Hold(std::make_shared<const CLogDirectory>(CLogDirectory{parent, name, path, true, info}), fd);
-    return m_directory;
+    const auto anchor = MakeLogDirectory(parent, name, path, true, info);
+    if (parent && OnHeldWay(parent.get()))
+        KeepDownTo(parent->depth);
+    else
+        Release();
+    SetWay(anchor.get());
+    Push(fd);
+    m_held = anchor;
+    return anchor;
+}
+
+int CLogDirectoryCursor::ClimbTo(const CLogDirectory* directory)
+{
+    if (m_open.empty()) return -1;
+    const size_t highestOpen = m_way.size() - m_open.size();
+    if (directory->depth >= highestOpen) {
+        KeepDownTo(directory->depth);
+        return m_open.back();
+    }
+    KeepDownTo(highestOpen);
+    const int highest = m_open.back();
+    m_open.clear();
+    // Up by "..", each step taken only when it leads to the directory
+    // listed there; not out of an anchor, which was reached through a link
+    // and not from where ".." leads.
+    int fd = highest;
+    for (const CLogDirectory* at = m_way.back(); at != directory; at = at->parent.get()) {
+        const int up = at->anchor ? -1 : openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = up;
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0 || !IsSame(info, at->parent->info)) {
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        m_way.pop_back();
+    }
+    m_open.push_back(fd);
+    return fd;
 }
 
 int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& directory, std::string* problem)
 {
-    if (directory == m_directory) return m_fd;
-    // The directories below the one held, or else below the anchor, down to
-    // this one.
+    if (directory == m_held && !m_open.empty()) return m_open.back();
+    // The directories below the nearest one on the way held, or else below
+    // the anchor, down to this one: the lowest first.
     std::vector<const CLogDirectory*> below;
     const CLogDirectory* start = directory.get();
-    while (start != m_directory.get() && !start->anchor) {
+    while (!OnHeldWay(start) && !start->anchor) {
         below.push_back(start);
         start = start->parent.get();
     }
-    int fd = -1;
-    if (start == m_directory.get())
-        std::swap(fd, m_fd);
-    else
-        fd = OpenOwnDirectory(start->path, problem);
-    Hold(nullptr, -1);
-    for (auto next = below.rbegin(); fd >= 0 && next != below.rend(); ++next) {
-        const int child = openat(fd, (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) *problem = std::strerror(errno);
-        close(fd);
-        fd = child;
+    if (!OnHeldWay(start) || ClimbTo(start) < 0) {
+        while (!start->anchor) {
+            below.push_back(start);
+            start = start->parent.get();
+        }
+        Release();
+        const int fd = OpenOwnDirectory(start->path, problem);
+        if (fd < 0) return -1;
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !IsSame(info, start->info)) {
+            *problem = kNotTheSame;
+            close(fd);
+            return -1;
+        }
+        SetWay(start);
+        Push(fd);
     }
-    if (fd < 0) return -1;
-    // Whatever was renamed on the way, it is that very directory or none.
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        *problem = std::strerror(errno);
-    else if (info.st_dev != directory->info.st_dev || info.st_ino != directory->info.st_ino)
-        *problem = "уже не та директория, что при обходе";
-    else {
-        Hold(directory, fd);
-        return fd;
+    // Whatever was renamed on the way, each is that very directory or none.
+    for (auto next = below.rbegin(); next != below.rend(); ++next) {
+        const int fd = openat(m_open.back(), (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0 || !IsSame(info, (*next)->info)) {
+            *problem = fd < 0 ? std::strerror(errno) : kNotTheSame;
+            if (fd >= 0) close(fd);
+            Release();
+            return -1;
+        }
+        m_way.push_back(*next);
+        Push(fd);
     }
-    close(fd);
-    return -1;
+    m_held = directory;
+    return m_open.back();
 }

@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A directory the walk listed. It is reached again from its anchor, a
 // directory the kit's walk opens by its path (OpenOwnDirectory): the
@@ -21,33 +24,61 @@ struct CLogDirectory
     std::string path;                             // absolute, as the filter and the archive name it
     bool anchor;                                  // opened by path, not by name in parent
     struct stat info;                             // as listed
+    size_t depth;                                 // directories above it
 };
 
-// Holds one directory of the walk open at a time.
+// The directory name in parent, at path, of status info.
+std::shared_ptr<const CLogDirectory> MakeLogDirectory(const std::shared_ptr<const CLogDirectory>& parent,
+                                                      const std::string& name, const std::string& path, bool anchor,
+                                                      const struct stat& info);
+
+// Holds the directory last reached open, and the few above it on its way,
+// so that a walk that goes down and back up as a tree's listing does opens
+// each directory about once (and no more than the tree holds), whatever the
+// depth.
 class CLogDirectoryCursor
 {
 public:
+    // Directories held open above the one reached.
+    static const size_t kLevelsKept = 8;
+
     CLogDirectoryCursor() = default;
     ~CLogDirectoryCursor();
     CLogDirectoryCursor(const CLogDirectoryCursor&) = delete;
     CLogDirectoryCursor& operator=(const CLogDirectoryCursor&) = delete;
 
-    // The directory the kit's walk opens at path, an anchor found in parent
-    // under name (none for the profile directory), held open; null, with
-    // *problem saying why, when that walk refuses it.
-    std::shared_ptr<const CLogDirectory> ReachAnchor(const std::shared_ptr<const CLogDirectory>& parent,
-                                                     const std::string& name, const std::string& path,
-                                                     std::string* problem);
+    // The directory open on fd, which the kit's walk opened at path: an
+    // anchor found in parent under name (none for the profile directory).
+    // Takes fd, and holds it as the directory reached; null, with *problem
+    // saying why, when it cannot be told what fd is.
+    std::shared_ptr<const CLogDirectory> HoldAnchor(const std::shared_ptr<const CLogDirectory>& parent,
+                                                    const std::string& name, const std::string& path, int fd,
+                                                    std::string* problem);
 
-    // A descriptor of directory, held until the next call: opened from the
-    // directory held when that lies above it, otherwise from its anchor. -1,
-    // with *problem saying why, when it cannot be reached or is no longer
-    // the directory listed.
+    // A descriptor of directory, valid until the next call: from one held
+    // open when that is it or above it, by ".." from the highest held when
+    // that lies below it, otherwise from its anchor. -1, with *problem
+    // saying why, when it cannot be reached or is no longer the directory
+    // listed.
     int Reach(const std::shared_ptr<const CLogDirectory>& directory, std::string* problem);
 
 private:
-    void Hold(const std::shared_ptr<const CLogDirectory>& directory, int fd);
+    bool OnHeldWay(const CLogDirectory* directory) const;
+    // Closes what is held below depth on the way.
+    void KeepDownTo(size_t depth);
+    // The way becomes the one down to directory.
+    void SetWay(const CLogDirectory* directory);
+    // A descriptor of directory, which is on the way held, held as the
+    // lowest; -1 when it cannot be reached from those held.
+    int ClimbTo(const CLogDirectory* directory);
+    // Holds fd as the lowest, closing the highest past kLevelsKept.
+    void Push(int fd);
+    void Release();
 
-    std::shared_ptr<const CLogDirectory> m_directory;
-    int m_fd = -1;
+    std::shared_ptr<const CLogDirectory> m_held;
+    // The directories from the profile directory down to the one held, by
+    // depth.
+    std::vector<const CLogDirectory*> m_way;
+    // Descriptors of the lowest of them, the held one last.
+    std::deque<int> m_open;
 };

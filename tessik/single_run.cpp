@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dynamic_library.h"
+#include "common/printable_name.h"
 #include "common/type_conv.h"
 #include "common/xml_document.h"
 #include "version_info.h"
@@ -66,7 +67,7 @@ void RunKit(IQorObject::InterfaceType type)
     PrintLine("QOR version: " + FormatVersion(qor->GetVersion()));
     // Where liblinqor.so.1 lies, else where the tool itself lies.
     const std::string directory = GetModuleDirectory(CLinqorObject::kLibrary, "CreateQorEx");
-    PrintLine("qor installed in:" + directory);
+    PrintLine("qor installed in:" + PrintableName(directory));
     if (bVerbose) PrintModuleReport(directory);
 
     if (ApplyConfiguration(*qor) < 0) return;

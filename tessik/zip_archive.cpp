@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 
 namespace fs = boost::filesystem;
 
@@ -46,7 +47,7 @@ CZipArchive::CZipArchive(const std::string& name, const std::string& base)
         mode = APPEND_STATUS_ADDINZIP;
         m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
-    const std::string failed = "Failed on open archive file : " + name;
+    const std::string failed = "Failed on open archive file : " + PrintableName(name);
     if (m_file.fd < 0) throw std::runtime_error(failed + " (" + std::strerror(errno) + ")");
     struct stat info;
     std::string why;
@@ -83,14 +84,14 @@ void CZipArchive::Close()
 void CZipArchive::AddFile(int input, const std::string& path)
 {
     struct stat info;
-    if (fstat(input, &info) != 0) throw std::runtime_error("Failed on open input file : " + path);
+    if (fstat(input, &info) != 0) throw std::runtime_error("Failed on open input file : " + PrintableName(path));
     const CFileAttrsT<UnixAttrs> attrs(info);
     const std::string entry = RelativePath(fs::absolute(path).string(), m_base);
     const int zip64 = static_cast<uint64_t>(info.st_size) >= 0xFFFFFFFFu ? 1 : 0;
     if (zipOpenNewFileInZip3_64(m_zip, entry.c_str(), nullptr, nullptr, 0, attrs.GetData(),
                                 static_cast<uInt>(attrs.GetSize()), nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, zip64) != ZIP_OK)
-        throw std::runtime_error("Failed on add file to archive : " + entry);
+        throw std::runtime_error("Failed on add file to archive : " + PrintableName(entry));
     struct CEntry
     {
         zipFile zip;
@@ -104,7 +105,8 @@ void CZipArchive::AddFile(int input, const std::string& path)
             read(input, block.data(), static_cast<size_t>(std::min(left, static_cast<off_t>(block.size()))));
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error("error reading file " + path + " error: " + std::strerror(errno));
+            const std::string why = std::strerror(errno);
+            throw std::runtime_error("error reading file " + PrintableName(path) + " error: " + why);
         }
         if (got == 0) break;
         if (zipWriteInFileInZip(m_zip, block.data(), static_cast<unsigned>(got)) < 0)

@@ -1,6 +1,7 @@
 #include "compaund_xml.h"
 
 #include "root_log.h"
+#include "common/printable_name.h"
 #include "common/xml_file.h"
 
 #include <algorithm>
@@ -146,7 +147,8 @@ bool CCompaundXml::LoadReferencedFile(const std::string& file, CCompaundXml& hol
         loaded = LoadXmlFile(holder, fullName);
     }
     if (!loaded) {
-        QOR_LOG_ROOT(LOG_ERR, "Invalid ref in xml file or error on load file [filePath: " + fullName + "]");
+        QOR_LOG_ROOT(LOG_ERR,
+                     "Invalid ref in xml file or error on load file [filePath: " + PrintableName(fullName) + "]");
         // A file that refers back to itself is refused like a file that does
         // not load; a directory or device like a file that does not open.
         Fail(holder.Error() ? holder.ErrorId() : cycle ? TIXML_ERROR : TIXML_ERROR_OPENING_FILE);

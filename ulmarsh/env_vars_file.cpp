@@ -4,6 +4,7 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
 
@@ -173,7 +174,7 @@ bool CEnvVarsFile::Prepare(const char* defaultText, int* systemError) const
 
 void CEnvVarsFile::Create(const char* defaultText) const
 {
-    QOR_LOG_ROOT(LOG_INF, "Создание нового файла " + path);
+    QOR_LOG_ROOT(LOG_INF, "Создание нового файла " + PrintableName(path));
     CXmlDocument defaults(kDefaultText);
     ParseDefault(defaults, defaultText, "Ошибка при разборе умолчательного файла конфигурации env_vars.xml ");
     Write(defaults);
@@ -182,7 +183,7 @@ void CEnvVarsFile::Create(const char* defaultText) const
 
 void CEnvVarsFile::Update(const char* defaultText) const
 {
-    QOR_LOG_ROOT(LOG_INF, "Обновление файла " + path);
+    QOR_LOG_ROOT(LOG_INF, "Обновление файла " + PrintableName(path));
     CXmlDocument defaults(kDefaultText);
     ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     CXmlDocument existing;
@@ -214,7 +215,7 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
         const int error = RewriteInPlace(path, text);
         if (error != 0) throw CPrepareError(failure, error);
-        QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + path + " закрыт для записи: файл перезаписан на месте");
+        QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
         return;
     }
     if (fd < 0) throw CPrepareError(failure, errno);
@@ -235,7 +236,7 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
 bool CEnvVarsFile::ReadVariables(Variables& vars) const
 {
     vars.clear();
-    QOR_LOG_ROOT(LOG_INF, path);
+    QOR_LOG_ROOT(LOG_INF, PrintableName(path));
     CXmlDocument document;
     if (!LoadXmlFile(document, path) || document.RootElement() == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());

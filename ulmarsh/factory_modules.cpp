@@ -7,6 +7,7 @@
 #include "common/exception_boundary.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "module_interface.h"
 #include "sys_object.h"
 
@@ -48,7 +49,7 @@ int CFactory::LoadComponents()
     CScopedLock guard(&lock);
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Загрузка компонентов");
-    QOR_LOG_DBG("Путь к исполняемым файлам: %s", moduleDirectory.c_str());
+    QOR_LOG_DBG("Путь к исполняемым файлам: %s", PrintableName(moduleDirectory).c_str());
     std::set<std::string> names;
     if (rootNode->EnterConfigChild("module")) {
         do names.insert(rootNode->GetAttribute("name", ""));
@@ -88,7 +89,7 @@ bool CFactory::LoadModule(const char* moduleName)
     }
     std::strcpy(path, moduleDirectory.c_str());
     AppendPath(path, fileName.c_str());
-    QOR_LOG_DBG("Загружаем библиотеку %s %s ", fileName.c_str(), path);
+    QOR_LOG_DBG("Загружаем библиотеку %s %s ", PrintableName(fileName).c_str(), PrintableName(path).c_str());
 
     void* library = OpenLibrary(path, RTLD_LAZY);
     if (library == nullptr) {
@@ -109,7 +110,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
 {
     SI<IModuleInit> init(QueryModule(library, IModuleInit::IID), true);
     if (init.Get() == nullptr) {
-        QOR_LOG_ERR("Модуль %s не предоставляет интерфейс инициализации", fileName.c_str());
+        QOR_LOG_ERR("Модуль %s не предоставляет интерфейс инициализации", PrintableName(fileName).c_str());
         return false;
     }
 
@@ -125,7 +126,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
     if (result < 0 || info.Get() == nullptr) {
         const char* reason =
             result < 0 ? TextOrEmpty(init->GetErrorText(result)) : "нет интерфейса ulmarsh::IModuleInfo";
-        QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", fileName.c_str(), result, reason);
+        QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", PrintableName(fileName).c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
         for (const std::string& typeId : added) classes.erase(typeId);
         return false;

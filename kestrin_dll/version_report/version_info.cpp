@@ -8,6 +8,7 @@
 #include "common/LibraryHandle.h"
 #include "common/crc32.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "exception.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -37,7 +38,7 @@ typedef ulmarsh::Interface* (*QueryInterfaceFn)(const char*);
 
 CVersionTool::CVersionTool(const char* instPath) : m_instPath(instPath ? instPath : "")
 {
-    VERSION_LOG(ulmarsh::LOG_DBG, "CVersionTool::CVersionTool: m_instPath = %s", m_instPath.c_str());
+    VERSION_LOG(ulmarsh::LOG_DBG, "CVersionTool::CVersionTool: m_instPath = %s", PrintableName(m_instPath).c_str());
 }
 
 CVersionTool::~CVersionTool()
@@ -69,13 +70,13 @@ std::string CVersionTool::GetModulePath(const char* name)
         // opening it fails with the loader's own text.
         path = m_instPath + (m_instPath.empty() || m_instPath.back() == '/' ? "" : "/") + name;
     }
-    VERSION_LOG(ulmarsh::LOG_DBG, "GetModulePath: %s", path.c_str());
+    VERSION_LOG(ulmarsh::LOG_DBG, "GetModulePath: %s", PrintableName(path).c_str());
     return path;
 }
 
 int CVersionTool::GetContentIndex(const char* path, uint32_t* crc)
 {
-    VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: file name = %s", path);
+    VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: file name = %s", PrintableName(path).c_str());
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return SetLastError(-3, "can't open file %s", path);
     unsigned char block[kBlockSize];

@@ -360,6 +360,23 @@ INSTANTIATE_TEST_SUITE_P(
                                           test.Nobody() + ", права 0644)"};
                               },
                               ulmarsh::LOG_WAR, true},
+                      // A name another user gave, holding an escape sequence and a
+                      // newline, is written escaped: one line that drives no terminal.
+                      Planted{"NameWithControlBytes",
+                              [](PackingAmongOthers& test) {
+                                  const std::string planted = test.logs / "a\x1b[2J\x07\nb.x.log";
+                                  EXPECT_EQ(0, RunAsNobody([&] {
+                                                const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                                if (fd >= 0) close(fd);
+                                                return fd >= 0 && SetModifyTime(planted, test.dayBefore) ? 0 : 1;
+                                            }));
+                                  return PlantedFiles{{planted},
+                                                      "Файл " + test.logs.Path() +
+                                                          "/a\\x1b[2J\\x07\\nb.x.log не упаковывается: "
+                                                          "принадлежит другому пользователю (владелец " +
+                                                          test.Nobody() + ", права 0644)"};
+                              },
+                              ulmarsh::LOG_WAR, true},
                       Planted{"HardLinkToAnotherFile",
                               [](PackingAmongOthers& test) {
                                   const std::string secret = test.Secret(test.victim / "secret", test.dayBefore);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -55,6 +56,19 @@ std::map<std::string, std::set<std::string>> ReadZips(const std::string& pattern
         if (bar != std::string::npos) entries.insert(line.substr(bar + 1));
     }
     return archives;
+}
+
+// The entry names of the archive at path, in the order they were written.
+std::vector<std::string> ReadZipNames(const std::string& path)
+{
+    const std::string script =
+        "import sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    print(i.filename)\n";
+    test_support::CTempDir scratch;
+    const auto run = RunTool("python3", "'" + scratch.Write("names.py", script) + "' '" + path + "'");
+    EXPECT_EQ(0, run.status) << path;
+    return tessik_test::Lines(run.output);
 }
 
 // The entries of the one archive the tool wrote in directory; "<no
@@ -114,7 +128,8 @@ class LogCollection : public ::testing::Test
 protected:
     // A profile tree: the host's log directory, two terminals' log
     // directories, a file outside any log directory, an old file, a link
-    // loop and a link to a file outside the profile. The recent files were
+    // loop and another user's link to a file outside the profile, which the
+    // kit's walk does not follow. The recent files were
     // changed minutes apart, so that each entry must carry its own file's
     // time.
     void MakeTree(const std::string& profile)
@@ -138,6 +153,7 @@ protected:
         fs::create_directory_symlink(profile + "10", profile + "10/shop/loop");
         std::ofstream(outside / "secret.log") << "secret";
         fs::create_symlink(outside / "secret.log", profile + "log/link.log");
+        ASSERT_EQ(0, lchown((profile + "log/link.log").c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
     }
 
     std::set<std::string> Collect(const std::string& answers)
@@ -444,8 +460,9 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
 // Below the profile directory a link is followed where the kit's walk
 // follows it: root's or the tool user's, in a directory of root's or the
 // tool user's that is sticky or that no one else may write, at most 40 on
-// the way. Any other, a loop back into the tree, and a link to a file are
-// left out with a line naming them.
+// the way. One to a file gives that file under the link's own name. Any
+// other, and a loop back into the tree, are left out with a line naming
+// them.
 TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -457,7 +474,7 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
     };
     struct CRow
     {
-        const char* terminal;  // in 10/shop: its link "log" is the case
+        const char* terminal;  // in 10/shop: its link "log", or "log/x.log" to a file, is the case
         const char* what;
         mode_t mode;
         bool nobodysDirectory;
@@ -476,7 +493,9 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
         {"13", "root's in a directory its group may write", 0775, false, false, 0, CTarget::Directory, false},
         {"14", "root's in another user's directory", 0755, true, false, 0, CTarget::Directory, false},
         {"15", "back into the tree", 0755, false, false, 0, CTarget::Above, false},
-        {"16", "to a file", 0755, false, false, 0, CTarget::File, false},
+        {"16", "to a file", 0755, false, false, 0, CTarget::File, true},
+        {"17", "to a file through two more links", 0755, false, false, 2, CTarget::File, true},
+        {"18", "another user's to a file", 01777, false, true, 0, CTarget::File, false},
     };
     const uid_t nobody = getpwnam("nobody")->pw_uid;
     const std::string profile = settings.Profile();
@@ -485,10 +504,15 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
     // The links counted are the tree's own: none on the way to it.
     ASSERT_EQ(fs::path(profile + "log"), fs::canonical(profile + "log"));
     std::set<std::string> expected = {Entry("log/host.log", "host")};
+    // The link of each row, the case.
+    const auto linkOf = [&](const CRow& row) {
+        return profile + "10/shop/" + row.terminal + (row.target == CTarget::File ? "/log/x.log" : "/log");
+    };
     for (const CRow& row : rows) {
-        const std::string terminal = profile + "10/shop/" + row.terminal;
-        fs::create_directories(terminal);
-        ASSERT_EQ(0, chmod(terminal.c_str(), row.mode));
+        const std::string link = linkOf(row);
+        const std::string holder = fs::path(link).parent_path();
+        fs::create_directories(holder);
+        ASSERT_EQ(0, chmod(holder.c_str(), row.mode));
         std::string target = outside / (std::string("t") + row.terminal);
         if (row.target == CTarget::Above) {
             target = profile + "10";
@@ -499,17 +523,16 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
             std::ofstream(target + "/x.log") << row.what;
         }
         for (int i = 0; i < row.chain; ++i) {
-            const std::string link = outside / ("c" + std::string(row.terminal) + "_" + std::to_string(i));
-            ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
-            target = link;
+            const std::string step = outside / ("c" + std::string(row.terminal) + "_" + std::to_string(i));
+            ASSERT_EQ(0, symlink(target.c_str(), step.c_str()));
+            target = step;
         }
-        const std::string link = terminal + "/log";
         ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
         if (row.nobodysLink) {
             ASSERT_EQ(0, lchown(link.c_str(), nobody, static_cast<gid_t>(-1)));
         }
         if (row.nobodysDirectory) {
-            ASSERT_EQ(0, chown(terminal.c_str(), nobody, static_cast<gid_t>(-1)));
+            ASSERT_EQ(0, chown(holder.c_str(), nobody, static_cast<gid_t>(-1)));
         }
         if (row.followed) expected.insert(Entry("10/shop/" + std::string(row.terminal) + "/log/x.log", row.what));
     }
@@ -518,8 +541,7 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
     PackLogFiles(Find(".*", ".*", ".*"), work / "linked.zip");
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
     EXPECT_EQ(expected, ReadZips(work / "linked.zip")["linked.zip"]);
-    for (const CRow& row : rows)
-        EXPECT_EQ(!row.followed, NamesSkipped(lines, profile + "10/shop/" + row.terminal + "/log")) << row.what;
+    for (const CRow& row : rows) EXPECT_EQ(!row.followed, NamesSkipped(lines, linkOf(row))) << row.what;
 }
 
 // Another user's file that is mostly holes (a sparse 1 TiB one reads as
@@ -652,6 +674,150 @@ TEST_F(LogCollection, AnyDepthIsWalkedWithAFewDescriptors)
         EXPECT_EQ(!row.packed, named) << output.substr(0, 1000);
         for (const auto& archive : fs::directory_iterator(work.Path())) fs::remove(archive.path());
     }
+}
+
+// Each directory's entries are taken in the order the file system lists
+// them, a directory walked through where it is met: a file listed after a
+// directory comes after the files below that directory.
+TEST_F(LogCollection, FilesComeInTheOrderTheWalkMeetsThem)
+{
+    const std::string log = settings.Profile() + "log";
+    fs::create_directories(log);
+    // Whether the listing of log has a file both before and after a
+    // directory; the file system chooses the order.
+    const auto interleaved = [&] {
+        bool file = false;
+        bool directoryAfterFile = false;
+        for (const auto& entry : fs::directory_iterator(log)) {
+            if (entry.is_directory())
+                directoryAfterFile = directoryAfterFile || file;
+            else if (directoryAfterFile)
+                return true;
+            else
+                file = true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 64 && !interleaved(); ++i) {
+        const std::string n = std::to_string(i);
+        fs::create_directories(log + "/d" + n + "/e");
+        std::ofstream(log + "/f" + n + ".log") << "f";
+        std::ofstream(log + "/d" + n + "/g.log") << "g";
+        std::ofstream(log + "/d" + n + "/e/h.log") << "h";
+    }
+    ASSERT_TRUE(interleaved());
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedNames;
+    const std::function<void(const fs::path&)> walk = [&](const fs::path& directory) {
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            if (entry.is_directory()) {
+                walk(entry.path());
+            } else {
+                expected.push_back(entry.path().string());
+                expectedNames.push_back(entry.path().lexically_relative(log).string());
+            }
+        }
+    };
+    walk(log);
+
+    const std::vector<CLogFile> files = Find(".*", ".*", ".*");
+    std::vector<std::string> found;
+    for (const CLogFile& file : files) found.push_back(file.path);
+    EXPECT_EQ(expected, found);
+    PackLogFiles(files, work / "ordered.zip");
+    EXPECT_EQ(expectedNames, ReadZipNames(work / "ordered.zip"));
+}
+
+// Whether another user's file is sparse is told by its holes, not by its
+// block count: a compressing file system, or one that counts no blocks,
+// keeps a dense file in fewer blocks than its length.
+TEST(LogFileRule, AnotherUsersFileIsLeftOutForAHoleNotForItsBlockCount)
+{
+    struct CRow
+    {
+        const char* what;
+        bool toolUsers;
+        blkcnt_t blocks;
+        off_t firstHole;
+        bool packed;
+    };
+    const off_t size = off_t{1} << 20;
+    const std::vector<CRow> rows = {
+        {"dense, no block counted", false, 0, size, true},
+        {"dense, compressed to an eighth", false, size / 512 / 8, size, true},
+        {"a hole at its start", false, size / 512, 0, false},
+        {"a hole before its end", false, size / 512, size - 4096, false},
+        {"the tool user's, holes only", true, 0, 0, true},
+    };
+    for (const CRow& row : rows) {
+        struct stat info = {};
+        info.st_mode = S_IFREG | 0644;
+        info.st_nlink = 1;
+        info.st_uid = row.toolUsers ? geteuid() : geteuid() + 1;
+        info.st_size = size;
+        info.st_blocks = row.blocks;
+        std::string why;
+        EXPECT_EQ(row.packed, IsPackable(info, row.firstHole, info.st_uid, &why)) << row.what << ": " << why;
+    }
+}
+
+// Another user names entries in their tree as they like: a name holding an
+// escape sequence, a bell and a newline reaches the console as one line,
+// those bytes written as escapes, and forges no line of its own.
+TEST_F(LogCollection, ANameWithControlBytesPrintsAsOneEscapedLine)
+{
+    const std::string log = settings.Profile() + "log";
+    fs::create_directories(log);
+    // No regular file: named as left out.
+    const std::string name = "\x1b]0;title\x07\x1b[2J\nQOR Initialization: OK\x1b[31m.log";
+    ASSERT_EQ(0, mkfifo((log + "/" + name).c_str(), 0644));
+    const auto run = RunTool(TESSIK_STUB, "-logs", "\n\n\n\n", work.Path());
+    EXPECT_EQ(std::string::npos, run.output.find_first_of("\x1b\x07")) << run.output;
+    const std::string escaped = "\\x1b]0;title\\x07\\x1b[2J\\nQOR Initialization: OK\\x1b[31m.log";
+    const auto lines = tessik_test::Lines(run.output);
+    const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("Skipped file : " + log + "/" + escaped + " (") != std::string::npos;
+    });
+    EXPECT_EQ(1, named) << run.output;
+    EXPECT_EQ(
+        1, std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.find("QOR Initialization") != std::string::npos; }))
+        << run.output;
+}
+
+// A tree deep enough that the regular expression library gives up matching
+// the filter ".*" against its paths stops nothing: the rest is packed, and
+// the deep file is either packed too or named in a line.
+TEST_F(LogCollection, APathTooDeepForTheFilterStopsNothing)
+{
+    const test_support::CWatchdog watchdog("collecting past the filter's depth");
+    const std::string log = settings.Profile() + "log";
+    fs::create_directories(log);
+    std::ofstream(log + "/host.log") << "host";
+    // GNU rm removes a tree of any depth.
+    struct CNest
+    {
+        std::string top;
+        ~CNest() { RunTool("rm", "-rf '" + top + "'"); }
+    } nest{log + "/d"};
+    int fd = open(log.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string deep = "log";
+    for (int level = 0; level < 1500 && fd >= 0; ++level) {
+        const int next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(fd);
+        fd = next;
+        deep += "/d";
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "deep.log", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    close(fd);
+    ASSERT_TRUE(file >= 0 && write(file, "deep", 4) == 4 && close(file) == 0);
+
+    const auto entries = Collect("\n\n\n\n");
+    EXPECT_EQ(1u, entries.count(Entry("log/host.log", "host", "host.log"))) << output.substr(0, 1000);
+    const bool packed = entries.count(Entry(deep + "/deep.log", "deep", deep.substr(4) + "/deep.log")) == 1;
+    const bool named = output.find("Skipped file : " + settings.Profile() + deep + "/deep.log (") != std::string::npos;
+    EXPECT_NE(packed, named) << output.substr(0, 1000);
 }
 
 }  // namespace
