@@ -14,9 +14,11 @@ cd -P "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/install-deps-i686.sh
 
-# A build started in the background at the lowest priority while a test
-# phase runs: it takes only the cores the tests leave idle (tests waiting on
-# a peer or a child, the run's tail), and the tests keep theirs. Its output
+# A build started in the background at a low priority while a test phase
+# runs: it takes mostly the cores the tests leave idle (tests waiting on a
+# peer or a child, the run's tail), and the tests keep theirs. Not the
+# lowest: listing a test program's tests is part of its build, under a time
+# limit, and must still get some time beside two busy tests. Its output
 # goes to build-logs/<name>.log, shown when it fails. Each runs in a session
 # of its own, ended with everything it started if the script stops first.
 #   start_build <name> <command>...   then   finish_build <name>
@@ -25,7 +27,7 @@ mkdir -p build-logs
 start_build() {
   local name=$1
   shift
-  setsid --wait nice -n 19 "$@" >"build-logs/$name.log" 2>&1 &
+  setsid --wait nice -n 10 "$@" >"build-logs/$name.log" 2>&1 &
   build_pid[$name]=$!
 }
 finish_build() {
