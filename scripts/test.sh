@@ -9,7 +9,43 @@ set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
+# Everything is installed first: installing the i386 packages can rebuild
+# the system's locale archive, which no test may see happen under it.
 bash scripts/install-deps.sh
+bash scripts/install-deps-i686.sh
+
+# A build started in the background at a low priority while a test phase
+# runs: it takes mostly the cores the tests leave idle (tests waiting on a
+# peer or a child, the run's tail), and the tests keep theirs. Not the
+# lowest: listing a test program's tests is part of its build, under a time
+# limit, and must still get some time beside two busy tests. Its output
+# goes to build-logs/<name>.log, shown when it fails. Each runs in a session
+# of its own, ended with everything it started if the script stops first.
+#   start_build <name> <command>...   then   finish_build <name>
+declare -A build_pid=()
+mkdir -p build-logs
+start_build() {
+  local name=$1
+  shift
+  setsid --wait nice -n 10 "$@" >"build-logs/$name.log" 2>&1 &
+  build_pid[$name]=$!
+}
+finish_build() {
+  local name=$1
+  local pid=${build_pid[$name]}
+  unset "build_pid[$name]"
+  if ! wait "$pid"; then
+    cat "build-logs/$name.log"
+    echo "test.sh: the $name build failed"
+    exit 1
+  fi
+  echo "== $name build: $(tail -n 1 "build-logs/$name.log")"
+}
+stop_builds() {
+  local pid
+  for pid in "${build_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap stop_builds EXIT
 
 # Runs the tests of the build directory $1 (further arguments go to ctest),
 # its output shown as it comes, and adds the number it ran, every one passed,
@@ -31,11 +67,28 @@ run_ctest() {
 # The lines the last commit changed keep the kit's format.
 bash scripts/format.sh --check
 
+# The native tree (scripts/build-tree.sh), then each further tree built in
+# the background while the tests of the one before it run.
 build=build-test
-# Tests read and write settings and data only under the build tree.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON -DQOR_BUILD_BENCH=ON \
-  -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
-cmake --build "$build" -j "$(nproc)"
+bash scripts/build-tree.sh native
+
+# The kit as the cash registers load it: built for 32-bit x86 (i686) with the
+# test build's options but the sanitizers (the native run has them), and the
+# tests run on it. Where the kernel runs no 32-bit program they run under
+# qemu (scripts/install-deps-i686.sh), several times slower, so the tables
+# that only repeat word-size-free roads many times over stay with the native
+# run: the stored status for every client result (Engine/Status), the store
+# conversion crashed at each of its writes (CrashAtAnyWrite) or killed at
+# each of its steps (ConversionKilled), the kit killed at each of its kill
+# points and started again (KillNine), every store call under each disk
+# fault (StoreIoFaults), and each installed header compiled alone (the
+# headers compiled together for 32 bits stay in). Under qemu a program
+# started by a relative name cannot find /proc/self/exe once it has left its
+# directory (qemu resolves the name it was given), so that one test is left
+# out there too. The SOAP sources come from the machine's soapcpp2.
+i686=build-test-i686
+start_build i686 bash scripts/build-tree.sh i686
+
 # What the tests log is kept under the test root for the secrets scan.
 rm -rf "$build/root/logs"
 run_ctest "$build"
@@ -43,26 +96,13 @@ run_ctest "$build"
 # The benchmarks' smoke run: tiny counts, so that they keep building and running.
 bash scripts/bench.sh --quick "$build"
 
-# The kit as the cash registers load it: built for 32-bit x86 (i686) with the
-# test build's options but the sanitizers (the native run above has them),
-# and the tests run on it. Where the kernel runs no 32-bit program they run
-# under qemu (scripts/install-deps-i686.sh), several times slower, so the
-# tables that only repeat word-size-free roads many times over stay with the
-# native run: the stored status for every client result (Engine/Status), the
-# store conversion crashed at each of its writes (CrashAtAnyWrite) or killed
-# at each of its steps (ConversionKilled), the kit killed at each of its
-# kill points and started again (KillNine), every store call under each disk
-# fault (StoreIoFaults), and each installed header compiled alone (the
-# headers compiled together for 32 bits stay in). Under
-# qemu a program started by a relative name cannot find /proc/self/exe once it
-# has left its directory (qemu resolves the name it was given), so that one
-# test is left out there too. The SOAP sources come from the machine's soapcpp2.
-bash scripts/install-deps-i686.sh
-i686=build-test-i686
-cmake -S . -B "$i686" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
-  -DQOR_KILL_POINTS=ON -DQOR_STRICT_WARNINGS=ON \
-  -DQOR_SYSCONFDIR="$PWD/$i686/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$i686/root/var"
-cmake --build "$i686" -j "$(nproc)"
+# The tests labelled "threads" run again later, built with ThreadSanitizer
+# in a tree of their own (only what they need), and the fuzz targets with
+# clang: both built while the 32-bit tests run.
+tsan=build-tsan
+finish_build i686
+start_build tsan-and-fuzz bash -c 'bash scripts/build-tree.sh tsan && bash scripts/fuzz.sh --build'
+
 rm -rf "$i686/root/logs"
 i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/(ConversionKilled|KillNine)\.|^Store/StoreIoFaults\.'
 i686_left_out+='|^Quarters/InstalledHeaders\.'
@@ -72,20 +112,15 @@ fi
 run_ctest "$i686" -E "$i686_left_out"
 bash scripts/scan-secrets.sh "$i686/root"
 
-# The tests labelled "threads" again, built with ThreadSanitizer in a second
-# build directory: only what they need is built. Repeated, so that a race
-# in a test shows before it lands.
-tsan=build-tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_TSAN=ON \
-  -DQOR_SYSCONFDIR="$PWD/$tsan/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$tsan/root/var"
-cmake --build "$tsan" -j "$(nproc)" --target thread_tests
+# Repeated, so that a race in a test shows before it lands.
+finish_build tsan-and-fuzz
 run_ctest "$tsan" -L threads --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
 bash scripts/scan-secrets.sh "$build/root"
 
-# Every fuzz target, built with clang, sharing a minute.
+# Every fuzz target for its share of a minute.
 bash scripts/fuzz.sh 60
 
 echo "test.sh: $passed passed, 0 failed"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Configures and builds one of the trees scripts/test.sh tests, as it tests
+# them; each reads and writes settings and data only below its own root:
+#   native  build-test       ASan and UBSan, kill points, benchmarks
+#   i686    build-test-i686  the kit as the cash registers load it: 32-bit
+#                            x86, kill points, strict warnings, no sanitizers
+#                            (its programs may run under qemu)
+#   tsan    build-tsan       ThreadSanitizer, only the thread tests
+set -euo pipefail
+# Physical: the kit walks the settings and data directories without
+# following a link, and they lie below this one.
+cd -P "$(dirname "$0")/.."
+
+case "${1:-}" in
+  native)
+    dir=build-test
+    options=(-DQOR_SANITIZE=ON -DQOR_KILL_POINTS=ON -DQOR_BUILD_BENCH=ON)
+    targets=()
+    ;;
+  i686)
+    dir=build-test-i686
+    options=(--toolchain cmake/i686-linux-gnu.cmake -DQOR_KILL_POINTS=ON -DQOR_STRICT_WARNINGS=ON)
+    targets=()
+    ;;
+  tsan)
+    dir=build-tsan
+    options=(-DQOR_TSAN=ON)
+    targets=(--target thread_tests)
+    ;;
+  *)
+    echo "usage: $0 native|i686|tsan" >&2
+    exit 2
+    ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}" \
+  -DQOR_SYSCONFDIR="$PWD/$dir/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$dir/root/var"
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
