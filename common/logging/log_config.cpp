@@ -1,4 +1,4 @@
-#include "common/log_config.h"
+#include "common/logging/log_config.h"
 
 #include <fcntl.h>
 #include <log4cplus/configurator.h>
@@ -20,7 +20,7 @@
 #include "common/file_owner.h"
 #include "common/locale_text.h"
 #include "common/path_utils.h"
-#include "common/rolling_log_files.h"
+#include "common/logging/file_appenders.h"
 
 // The C++ runtime's exit registration: with no module handle, the handler
 // runs at the process's end only, never when a module is unloaded.

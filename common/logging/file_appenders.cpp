@@ -1,4 +1,4 @@
-#include "common/rolling_log_files.h"
+#include "common/logging/file_appenders.h"
 
 #include <log4cplus/fileappender.h>
 #include <log4cplus/helpers/property.h>
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "common/dynamic_library.h"
-#include "common/log_config.h"
+#include "common/logging/log_config.h"
 
 namespace {
 
