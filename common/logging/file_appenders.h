@@ -1,25 +1,50 @@
 #pragma once
 
-// The kit's own versions of log4cplus's three rolling appenders
-// (RollingFileAppender, DailyRollingFileAppender,
-// TimeBasedRollingFileAppender). Log4cplus opens each of their files by
-// name, at every rollover too, and in a shared log directory (sticky, as the
-// kit makes them) another user may have put a link or a file of their own
-// at the next name first. The kit's versions take every file the moment
-// before it is opened, as PrepareLogFile does the configured ones, and open
-// nothing else: an appender whose file fails writes nothing until its next
-// file, and one ERR line names that file and says why (on log4cplus's own
-// log at once, on the root logger at the appender's next line).
+// The kit's own file appenders, made in place of log4cplus's four
+// (FileAppender, RollingFileAppender, DailyRollingFileAppender,
+// TimeBasedRollingFileAppender) with the same settings and the same
+// meaning. Log4cplus's open each file by name from "/", at every rollover
+// and retry too, truncate the file they roll over to and lose a run's lines
+// when a rename fails; a shared log directory lets another user put a
+// directory, a link or a file of theirs in their way. The kit's hold the
+// directory its walk reached and do everything there through that
+// descriptor (walked_log_directory.h): each file is opened for appending
+// (Append=false empties the first one, at configuration), a new one is made
+// the kit user's alone, and when a rollover or a file cannot be had, the
+// lines go on into the current file and one line says why.
+//
+// Own classes of the Appender base, rather than log4cplus's file appenders
+// subclassed: those open by name in their constructors and rollovers, and
+// their protected members are not a promise of log4cplus's.
+
+#include <sys/types.h>
 
 #include <string>
 
-// The class name of the kit's version of the rolling appender class
-// appenderClass (log4cplus's name or the kit's own), or nullptr when it is
-// none of them.
-const char* OwnRollingClass(const std::string& appenderClass);
+// One of log4cplus's file appender classes and the kit's in its place.
+struct FileAppenderClass
+{
+    const char* log4cplusName;
+    const char* ownName;
+    // The setting that names the files: "File", or "FilenamePattern" for
+    // the time-based one.
+    const char* naming;
+    // The mode of a log directory made for it: a plain file's is shared,
+    // as the kit's log directories are; a rolling one's is its user's.
+    mode_t directoryMode;
+};
 
-// Registers the kit's versions with log4cplus, once for the process. The
-// appenders made from them run this module's code until the process ends,
-// so the module stays loaded however often the kit is unloaded. False, with
-// *problem saying why, when that cannot be.
-bool RegisterOwnRollingClasses(std::string* problem);
+// The class appenderClass names (log4cplus's name or the kit's), or nullptr
+// when it is no file appender.
+const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass);
+
+// Whether appenderClass is the time-based one.
+bool IsTimeBasedClass(const FileAppenderClass& appenderClass);
+
+// Registers the kit's classes with log4cplus, once for the process. The
+// factories and the appenders made from them run the code of the module
+// that registered them (the first of the kit's modules to configure
+// logging: the program itself, libkestrin.so.1 or liblinqor.so.1) until
+// the process ends, so that module stays loaded however often a host
+// unloads it. False, with *problem saying why, when it cannot.
+bool RegisterOwnFileAppenders(std::string* problem);
