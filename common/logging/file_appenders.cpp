@@ -269,6 +269,8 @@ protected:
     {
         m_wanted = name;
         std::string problem;
+        if (m_clearsTheWay && m_directory.Exists(name) && !m_directory.IsOwnFile(name))
+            m_directory.Remove(name, &problem);
         const int fd = m_directory.OpenFile(name, truncate, &problem);
         if (fd < 0) {
             std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
@@ -360,6 +362,11 @@ protected:
 
     bool Retrying(std::time_t now) const { return now < m_retryAt; }
 
+    // From the first rollover on, another user's entry at the name lines go
+    // to is removed where the kit may before the file is opened: one put
+    // there as the kit renamed its file away cannot silence the appender.
+    bool m_clearsTheWay = false;
+
     CWalkedLogDirectory m_directory;
     std::string m_setting;  // the naming setting, as configured
     std::string m_current;  // the name in the directory lines go to
@@ -450,6 +457,7 @@ private:
             return;
         }
         m_current = m_wanted + ".1";
+        m_clearsTheWay = true;
         SwitchTo(m_wanted, false, when);
     }
 
@@ -504,9 +512,10 @@ private:
         if (m_fd >= 0 && m_current == m_wanted) {
             std::string problem;
             if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) &&
-                m_directory.Rename(m_wanted, m_scheduled, &problem))
+                m_directory.Rename(m_wanted, m_scheduled, &problem)) {
                 m_current = m_scheduled;
-            else
+                m_clearsTheWay = true;
+            } else
                 KeepWriting(problem, when);
         }
         StartPeriod(when);

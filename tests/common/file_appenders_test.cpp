@@ -437,6 +437,40 @@ INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
                          ::testing::Values(Backups{"OneBackup", 1, 300}, Backups{"ThreeBackups", 3, 700}),
                          [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
 
+// A backup's name the kit cannot clear (a directory nested deeper than it
+// removes): the rollover does not happen, the current file grows on with
+// every line, and one WAR line, on the root logger and standard error,
+// says why.
+TEST(FileAppenders, RolloverThatCannotRenameKeepsWritingTheCurrentFileAndSaysSoOnce)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    std::string deep = dir / "log/r.log.1";
+    for (int depth = 0; depth < 40; ++depth, deep += "/d") ASSERT_EQ(0, mkdir(deep.c_str(), 0755)) << deep;
+
+    const std::string logger = "UnrenamedProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
+    Log(logger, "first line");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 300; ++i) Log(logger, line);
+    Log(logger, "last line");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    CloseAppenders(logger);
+
+    const std::string current = ReadFile(dir / "log/r.log");
+    EXPECT_EQ(0u, current.find("first line\n"));
+    EXPECT_NE(std::string::npos, current.find("last line\n"));
+    EXPECT_LT(300u * 1024, current.size());
+    const std::string said = "Файл журнала " + (dir / "log/r.log") + " не сменён: ";
+    EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
+    EXPECT_EQ(1, log.Count("строки пишутся дальше в нём", kWar)) << log.All();
+    EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said)) << printed;
+}
+
 // --- A directory above the log exchanged meanwhile -----------------------
 
 // Below a directory every user may write (no sticky bit, as an older kit
