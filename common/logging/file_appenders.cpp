@@ -20,6 +20,7 @@
 #include "common/dynamic_library.h"
 #include "common/locale_text.h"
 #include "common/logging/log_config.h"
+#include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 
@@ -34,144 +35,6 @@ const long kMinimumRollingSize = 200 * 1024;
 const long kDefaultRollingSize = 10 * 1024 * 1024;
 // Lines kept before one write when ImmediateFlush is false.
 const size_t kBufferSize = 8192;
-
-enum class Period
-{
-    Monthly,
-    Weekly,
-    Daily,
-    TwiceDaily,
-    Hourly,
-    Minutely
-};
-
-struct PeriodName
-{
-    const char* schedule;     // DailyRollingFileAppender's Schedule
-    const char* datePattern;  // its default DatePattern
-    std::time_t length;       // for MaxHistory: as log4cplus counts them
-};
-
-const PeriodName kPeriods[] = {
-    {"MONTHLY", "%Y-%m", 31 * 24 * 3600},      {"WEEKLY", "%Y-%W", 7 * 24 * 3600}, {"DAILY", "%Y-%m-%d", 24 * 3600},
-    {"TWICE_DAILY", "%Y-%m-%d-%p", 12 * 3600}, {"HOURLY", "%Y-%m-%d-%H", 3600},    {"MINUTELY", "%Y-%m-%d-%H-%M", 60},
-};
-
-const PeriodName& NameOf(Period period)
-{
-    return kPeriods[static_cast<int>(period)];
-}
-
-// The start of the period when lies in, local time.
-std::time_t PeriodStart(std::time_t when, Period period)
-{
-    struct tm local;
-    localtime_r(&when, &local);
-    local.tm_sec = 0;
-    if (period != Period::Minutely) local.tm_min = 0;
-    if (period == Period::TwiceDaily) local.tm_hour = local.tm_hour >= 12 ? 12 : 0;
-    if (period <= Period::Daily) local.tm_hour = 0;
-    if (period == Period::Weekly) local.tm_mday -= local.tm_wday;
-    if (period == Period::Monthly) local.tm_mday = 1;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
-// The start of the period after the one when lies in.
-std::time_t NextPeriod(std::time_t when, Period period)
-{
-    const std::time_t start = PeriodStart(when, period);
-    struct tm local;
-    localtime_r(&start, &local);
-    switch (period) {
-        case Period::Monthly:
-            ++local.tm_mon;
-            break;
-        case Period::Weekly:
-            local.tm_mday += 7;
-            break;
-        case Period::Daily:
-            ++local.tm_mday;
-            break;
-        case Period::TwiceDaily:
-            local.tm_hour += 12;
-            break;
-        case Period::Hourly:
-            ++local.tm_hour;
-            break;
-        case Period::Minutely:
-            ++local.tm_min;
-            break;
-    }
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
-
-std::string Formatted(const std::string& pattern, std::time_t when)
-{
-    return log4cplus::helpers::getFormattedTime(pattern, log4cplus::helpers::from_time_t(when), false);
-}
-
-// A FilenamePattern's "%d{yyyy-MM-dd}" conversions (or a bare "%d") as a
-// time format, and the shortest period they tell apart, as log4cplus reads
-// them.
-std::string TimeFormatOf(const std::string& pattern, Period* period)
-{
-    std::string format;
-    bool minute = false, hour = false, day = false, week = false;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, "%d") != 0) {
-            format += pattern[i];
-            continue;
-        }
-        if (pattern.compare(i, 3, "%d{") != 0) {
-            format += "%Y-%m-%d";
-            day = true;
-            ++i;
-            continue;
-        }
-        const size_t end = pattern.find('}', i + 3);
-        if (end == std::string::npos) break;
-        const std::string date = pattern.substr(i + 3, end - i - 3);
-        for (size_t at = 0; at < date.size();) {
-            const char letter = date[at];
-            const size_t run = std::min(date.find_first_not_of(letter, at), date.size()) - at;
-            at += run;
-            switch (letter) {
-                case 'y':
-                    format += run == 2 ? "%y" : "%Y";
-                    break;
-                case 'M':
-                    format += run <= 2 ? "%m" : run == 3 ? "%b" : "%B";
-                    break;
-                case 'w':
-                    format += "%W", week = true;
-                    break;
-                case 'd':
-                    format += "%d", day = true;
-                    break;
-                case 'H':
-                    format += "%H", hour = true;
-                    break;
-                case 'm':
-                    format += "%M", minute = true;
-                    break;
-                case 's':
-                    format += "%S";
-                    break;
-                default:
-                    format.append(run, letter);
-            }
-        }
-        i = end;
-    }
-    *period = minute ? Period::Minutely
-              : hour ? Period::Hourly
-              : day  ? Period::Daily
-              : week ? Period::Weekly
-                     : Period::Monthly;
-    return format;
-}
 
 // The settings for log4cplus's Appender base: everything but the lock file,
 // which the kit opens itself.
@@ -478,10 +341,10 @@ public:
         const std::string schedule = properties.getProperty("Schedule");
         for (const PeriodName& period : kPeriods)
             if (schedule == period.schedule) m_period = static_cast<Period>(&period - kPeriods);
-        if (!schedule.empty() && schedule != NameOf(m_period).schedule)
+        if (!schedule.empty() && schedule != PeriodNameOf(m_period).schedule)
             log4cplus::helpers::getLogLog().warn("Schedule " + schedule + " неизвестен, принят DAILY");
         m_datePattern = properties.getProperty("DatePattern");
-        if (m_datePattern.empty()) m_datePattern = NameOf(m_period).datePattern;
+        if (m_datePattern.empty()) m_datePattern = PeriodNameOf(m_period).datePattern;
         properties.getInt(m_maxBackupIndex, "MaxBackupIndex");
         properties.getBool(m_rollOnClose, "RollOnClose");
         StartPeriod(std::time(nullptr));
@@ -502,7 +365,8 @@ private:
 
     void StartPeriod(std::time_t when)
     {
-        m_scheduled = GetFileName(m_setting.c_str()) + ("." + Formatted(m_datePattern, PeriodStart(when, m_period)));
+        m_scheduled =
+            GetFileName(m_setting.c_str()) + ("." + FormattedTime(m_datePattern, PeriodStart(when, m_period)));
         m_next = NextPeriod(when, m_period);
     }
 
@@ -552,7 +416,7 @@ public:
         // As log4cplus does: from MaxHistory periods ahead when asked to
         // clean on start, which leaves the period's file alone.
         const std::time_t now = std::time(nullptr);
-        if (m_directory.IsOpen()) Clean(cleanOnStart ? now + m_maxHistory * NameOf(m_period).length : now);
+        if (m_directory.IsOpen()) Clean(cleanOnStart ? now + m_maxHistory * PeriodNameOf(m_period).length : now);
         m_lastClean = now;
         StartPeriod(now);
         OpenFirst(m_file.empty() ? m_scheduled : GetFileName(m_file.c_str()));
@@ -572,7 +436,7 @@ private:
 
     void StartPeriod(std::time_t when)
     {
-        m_scheduled = Formatted(m_format, when);
+        m_scheduled = FormattedTime(m_format, when);
         m_next = NextPeriod(when, m_period);
     }
 
@@ -598,11 +462,11 @@ private:
     // far back as the last time it looked (a month at the first).
     void Clean(std::time_t when)
     {
-        const std::time_t length = NameOf(m_period).length;
+        const std::time_t length = PeriodNameOf(m_period).length;
         const std::time_t interval = m_lastClean != 0 ? when - m_lastClean + 1 : 31 * 24 * 3600;
         std::string problem;
         for (std::time_t i = 0; i < interval / length; ++i) {
-            const std::string old = Formatted(m_format, when - (m_maxHistory + 1 + i) * length);
+            const std::string old = FormattedTime(m_format, when - (m_maxHistory + 1 + i) * length);
             if (old != m_current && m_directory.IsOwnFile(old)) m_directory.Remove(old, &problem);
         }
         m_lastClean = when;
