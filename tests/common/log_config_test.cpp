@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/date_time_text.h"
-#include "common/log_config.h"
+#include "common/logging/log_config.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -5,7 +5,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loglevel.h>
 
-#include "common/WYRLogLevels.h"
+#include "common/logging/WYRLogLevels.h"
 
 namespace {
 struct LevelRow

@@ -96,7 +96,8 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_EQ(1, plantLink());
 
     // Open to all without the sticky bit, as an older kit left it, the link
-    // can be planted; the kit then goes on without that file.
+    // can be planted; the kit then goes on without that file, which it does
+    // not open in such a directory at all.
     ASSERT_EQ(0, chmod((Data() + "/log").c_str(), 0777));
     ASSERT_EQ(0, plantLink());
     const HostRun second = Host({"rows"});
@@ -106,7 +107,9 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_EQ(kVictimText, ReadFile(victim));
     EXPECT_TRUE(S_ISLNK(StatOf(log).st_mode));
     const std::string kept = ReadFile(Data() + "/kept.log");
-    EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: символическая ссылка")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: директория " + Data() +
+                                           "/log открыта для записи другим пользователям без бита sticky"))
+        << kept;
 }
 
 TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)

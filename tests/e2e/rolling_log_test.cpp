@@ -221,6 +221,24 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppen
     EXPECT_EQ(std::string::npos, other.find(refused, said + 1)) << "said once\n" << other;
 }
 
+// Two runs of one program cross the same day: the second's rollover comes
+// to the day file the first began, which keeps the first's lines and gets
+// the second's after them.
+TEST_F(RollingLog, TwoRunsCrossingADayBothKeepTheirLinesInTheDaysFile)
+{
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));
+    WriteTerminalDaySettings({"a"});
+    for (int run = 0; run < 2; ++run) {
+        const HostRun crossed = AcrossADay();
+        ASSERT_EQ(0, crossed.status) << crossed.output;
+        ASSERT_EQ("init: result 0", crossed.Line("init:"));
+    }
+    const std::string day = ReadFile(TerminalDirectory() + "/log/" + today + ".a.log");
+    const size_t first = day.find(kLastLine);
+    ASSERT_NE(std::string::npos, first) << day;
+    EXPECT_NE(std::string::npos, day.find(kLastLine, first + 1)) << "both runs' last lines\n" << day;
+}
+
 // An installed example: its file in the source tree, whether the core reads
 // it (its day files go to the terminal's log) or the host, as its own (to
 // the profile's), and its day files' names after the date.

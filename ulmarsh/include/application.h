@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <string>
 
-#include "common/WYRLogLevels.h"
+#include "common/logging/WYRLogLevels.h"
 #include "common/config_file.h"
 #include "common/dynamic_library.h"
-#include "common/log_config.h"
+#include "common/logging/log_config.h"
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"

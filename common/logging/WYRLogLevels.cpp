@@ -1,4 +1,4 @@
-#include "common/WYRLogLevels.h"
+#include "common/logging/WYRLogLevels.h"
 
 #include <vector>
 

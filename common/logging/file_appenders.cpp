@@ -1,0 +1,532 @@
+#include "common/logging/file_appenders.h"
+
+#include <fcntl.h>
+#include <log4cplus/appender.h>
+#include <log4cplus/helpers/loglog.h>
+#include <log4cplus/helpers/property.h>
+#include <log4cplus/helpers/timehelper.h>
+#include <log4cplus/spi/factory.h>
+#include <log4cplus/spi/loggingevent.h>
+#include <log4cplus/thread/syncprims.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "common/dynamic_library.h"
+#include "common/locale_text.h"
+#include "common/logging/log_config.h"
+#include "common/logging/log_periods.h"
+#include "common/logging/walked_log_directory.h"
+#include "common/path_utils.h"
+
+namespace {
+
+using log4cplus::helpers::Properties;
+
+const mode_t kSharedDirectoryMode = 01777;
+const mode_t kOwnDirectoryMode = 0755;
+// Log4cplus's defaults and limits.
+const long kMinimumRollingSize = 200 * 1024;
+const long kDefaultRollingSize = 10 * 1024 * 1024;
+// Lines kept before one write when ImmediateFlush is false.
+const size_t kBufferSize = 8192;
+
+// The settings for log4cplus's Appender base: everything but the lock file,
+// which the kit opens itself.
+Properties WithoutLockFile(const Properties& properties)
+{
+    Properties base(properties);
+    base.removeProperty("UseLockFile");
+    base.removeProperty("LockFile");
+    return base;
+}
+
+// Holds a lock file's lock (as log4cplus's LockFile does: a record lock on
+// the whole file) while it lives.
+class CHeldLock
+{
+public:
+    explicit CHeldLock(int fd) : m_fd(fd) { Set(F_WRLCK); }
+    ~CHeldLock() { Set(F_UNLCK); }
+    CHeldLock(const CHeldLock&) = delete;
+    CHeldLock& operator=(const CHeldLock&) = delete;
+
+private:
+    void Set(short type)
+    {
+        if (m_fd < 0) return;
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        while (fcntl(m_fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        }
+    }
+    int m_fd;
+};
+
+// FileAppender: File, Append, ImmediateFlush, ReopenDelay, UseLockFile,
+// LockFile, and the base's layout, Threshold and filters. The rolling
+// appenders build on it: they choose the file lines go to and roll it over.
+class CFileAppender : public log4cplus::Appender
+{
+public:
+    explicit CFileAppender(const Properties& properties) : CFileAppender(properties, "File", kSharedDirectoryMode)
+    {
+        OpenFirst(GetFileName(m_setting.c_str()));
+    }
+    ~CFileAppender() override
+    {
+        destructorImpl();
+        CloseFiles();
+    }
+
+    void close() override
+    {
+        const log4cplus::thread::MutexGuard guard(access_mutex);
+        if (closed) return;
+        AtClose(std::time(nullptr));
+        Flush();
+        closed = true;
+    }
+
+protected:
+    // Takes the settings; the directory of the file named by the setting
+    // naming is walked to (made with madeMode when missing) and held.
+    CFileAppender(const Properties& properties, const char* naming, mode_t madeMode)
+        : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming))
+    {
+        properties.getBool(m_append, "Append");
+        properties.getBool(m_immediateFlush, "ImmediateFlush");
+        properties.getInt(m_reopenDelay, "ReopenDelay");
+        std::string problem;
+        if (!m_directory.Open(DirectoryOf(m_setting), madeMode, &problem)) {
+            SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(m_setting, problem));
+            return;
+        }
+        bool lock = false;
+        if (properties.getBool(lock, "UseLockFile") && lock) OpenLockFile(properties.getProperty("LockFile"));
+    }
+
+    // The first file, name in the directory: emptied unless Append.
+    void OpenFirst(const std::string& name)
+    {
+        m_wanted = name;
+        if (m_directory.IsOpen()) SwitchTo(name, !m_append, std::time(nullptr));
+    }
+
+    // Before and after each line, at when: the rolling appenders roll over
+    // here.
+    virtual void BeforeLine(std::time_t when) { static_cast<void>(when); }
+    virtual void AfterLine(std::time_t when) { static_cast<void>(when); }
+    virtual void AtClose(std::time_t when) { static_cast<void>(when); }
+
+    // Makes name the file lines go to, opened for appending (emptied when
+    // truncate). When it cannot be had, the current file, if any, stays,
+    // one line says why, and it is tried again after ReopenDelay.
+    bool SwitchTo(const std::string& name, bool truncate, std::time_t now)
+    {
+        m_wanted = name;
+        std::string problem;
+        if (m_clearsTheWay && m_directory.Exists(name) && !m_directory.IsOwnFile(name))
+            m_directory.Remove(name, &problem);
+        const int fd = m_directory.OpenFile(name, truncate, &problem);
+        if (fd < 0) {
+            std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
+            if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);
+            SayOnce(log4cplus::ERROR_LOG_LEVEL, line);
+            m_retryAt = now + m_reopenDelay;
+            return false;
+        }
+        Flush();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+        m_current = name;
+        m_said.clear();
+        return true;
+    }
+
+    // Says line on the root logger and log4cplus's own log, unless it was
+    // the last one said and no file was had since.
+    void SayOnce(log4cplus::LogLevel level, const std::string& line)
+    {
+        if (line == m_said) return;
+        m_said = line;
+        if (level >= log4cplus::ERROR_LOG_LEVEL)
+            log4cplus::helpers::getLogLog().error(line);
+        else
+            log4cplus::helpers::getLogLog().warn(line);
+        KeepForRootLogger(level, line);
+    }
+
+    // Says why a rollover did not happen: the current file grows on.
+    void KeepWriting(const std::string& problem, std::time_t now)
+    {
+        SayOnce(log4cplus::WARN_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) + " не сменён: " +
+                                               LocaleTextToUtf8(problem) + "; строки пишутся дальше в нём");
+        m_retryAt = now + m_reopenDelay;
+    }
+
+    // Moves base (when there) to base.1, and its older copies one number on,
+    // the one at maxIndex gone. Another user's entry among them is removed,
+    // not moved on. False, with *problem saying why, when anything of the
+    // kit's would be lost or cannot move.
+    bool MoveToBackup(const std::string& base, int maxIndex, std::string* problem)
+    {
+        const std::string dot = base + ".";
+        maxIndex = std::max(maxIndex, 1);
+        if (!m_directory.Remove(dot + std::to_string(maxIndex), problem)) return false;
+        for (int i = maxIndex - 1; i >= 1; --i) {
+            const std::string from = dot + std::to_string(i);
+            if (!m_directory.Exists(from)) continue;
+            if (!m_directory.IsOwnFile(from)) {
+                if (!m_directory.Remove(from, problem)) return false;
+                continue;
+            }
+            if (!m_directory.Rename(from, dot + std::to_string(i + 1), problem)) return false;
+        }
+        return !m_directory.Exists(base) || m_directory.Rename(base, dot + "1", problem);
+    }
+
+    // Writes what the buffer holds.
+    void Flush()
+    {
+        if (m_fd < 0 || m_buffer.empty()) return;
+        size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                const int error = written < 0 ? errno : ENOSPC;
+                SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
+                                                        ": строки не записаны (" +
+                                                        LocaleTextToUtf8(std::strerror(error)) + ")");
+                ::close(m_fd);
+                m_fd = -1;
+                m_retryAt = std::time(nullptr) + m_reopenDelay;
+                break;
+            }
+            done += static_cast<size_t>(written);
+        }
+        m_buffer.clear();
+    }
+
+    // The current file's size, with what is not written yet.
+    long CurrentSize() const
+    {
+        struct stat info;
+        if (m_fd < 0 || fstat(m_fd, &info) != 0) return 0;
+        return static_cast<long>(info.st_size) + static_cast<long>(m_buffer.size());
+    }
+
+    bool Retrying(std::time_t now) const { return now < m_retryAt; }
+
+    // From the first rollover on, another user's entry at the name lines go
+    // to is removed where the kit may before the file is opened: one put
+    // there as the kit renamed its file away cannot silence the appender.
+    bool m_clearsTheWay = false;
+
+    CWalkedLogDirectory m_directory;
+    std::string m_setting;  // the naming setting, as configured
+    std::string m_current;  // the name in the directory lines go to
+    std::string m_wanted;   // the name they should go to
+    int m_fd = -1;
+
+private:
+    void append(const log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        {
+            const std::time_t when = log4cplus::helpers::to_time_t(event.getTimestamp());
+            const CHeldLock held(m_lockFd);
+            if (m_directory.IsOpen()) {
+                BeforeLine(when);
+                if ((m_fd < 0 || m_current != m_wanted) && !Retrying(when)) SwitchTo(m_wanted, false, when);
+                if (m_fd >= 0) {
+                    m_buffer += formatEvent(event);
+                    if (m_immediateFlush || m_buffer.size() >= kBufferSize) Flush();
+                    AfterLine(when);
+                }
+            }
+        }
+        // Outside the lock: the line may come back to this appender.
+        SayKeptOnRootLogger();
+    }
+
+    void OpenLockFile(const std::string& path)
+    {
+        std::string problem;
+        if (m_lockDirectory.Open(DirectoryOf(path), kSharedDirectoryMode, &problem))
+            m_lockFd = m_lockDirectory.OpenFile(GetFileName(path.c_str()), false, &problem);
+        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(path, problem));
+    }
+
+    void CloseFiles()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_lockFd >= 0) ::close(m_lockFd);
+        m_fd = m_lockFd = -1;
+    }
+
+    bool m_append = false;
+    bool m_immediateFlush = true;
+    int m_reopenDelay = 1;
+    std::time_t m_retryAt = 0;
+    std::string m_buffer;
+    std::string m_said;  // the line said last
+    CWalkedLogDirectory m_lockDirectory;
+    int m_lockFd = -1;
+};
+
+// RollingFileAppender: MaxFileSize ("10MB", "200KB", at least 200KB),
+// MaxBackupIndex (at least 1): past the size the file becomes File.1, the
+// older ones File.2 and on.
+class CRollingFileAppender final : public CFileAppender
+{
+public:
+    explicit CRollingFileAppender(const Properties& properties) : CFileAppender(properties, "File", kOwnDirectoryMode)
+    {
+        const std::string size = properties.getProperty("MaxFileSize");
+        if (!size.empty()) {
+            m_maxFileSize = std::atol(size.c_str());
+            if (size.find("MB") != std::string::npos)
+                m_maxFileSize *= 1024 * 1024;
+            else if (size.find("KB") != std::string::npos)
+                m_maxFileSize *= 1024;
+            m_maxFileSize = std::max(m_maxFileSize, kMinimumRollingSize);
+        }
+        properties.getInt(m_maxBackupIndex, "MaxBackupIndex");
+        m_maxBackupIndex = std::max(m_maxBackupIndex, 1);
+        OpenFirst(GetFileName(m_setting.c_str()));
+    }
+    ~CRollingFileAppender() override { destructorImpl(); }
+
+private:
+    void BeforeLine(std::time_t when) override { RollIfFull(when); }
+    void AfterLine(std::time_t when) override { RollIfFull(when); }
+
+    // Only File itself rolls: lines that go on in File.1, its name taken,
+    // wait for File again.
+    void RollIfFull(std::time_t when)
+    {
+        if (m_current != m_wanted || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
+        Flush();
+        std::string problem;
+        if (!MoveToBackup(m_wanted, m_maxBackupIndex, &problem)) {
+            KeepWriting(problem, when);
+            return;
+        }
+        m_current = m_wanted + ".1";
+        m_clearsTheWay = true;
+        SwitchTo(m_wanted, false, when);
+    }
+
+    long m_maxFileSize = kDefaultRollingSize;
+    int m_maxBackupIndex = 1;
+};
+
+// DailyRollingFileAppender: Schedule (MONTHLY, WEEKLY, DAILY, TWICE_DAILY,
+// HOURLY, MINUTELY), DatePattern, MaxBackupIndex (10), RollOnClose (true):
+// at a new period File becomes File.<the period's date>, an earlier one of
+// that name File.<date>.1 and on.
+class CDailyRollingFileAppender final : public CFileAppender
+{
+public:
+    explicit CDailyRollingFileAppender(const Properties& properties)
+        : CFileAppender(properties, "File", kOwnDirectoryMode)
+    {
+        const std::string schedule = properties.getProperty("Schedule");
+        for (const PeriodName& period : kPeriods)
+            if (schedule == period.schedule) m_period = static_cast<Period>(&period - kPeriods);
+        if (!schedule.empty() && schedule != PeriodNameOf(m_period).schedule)
+            log4cplus::helpers::getLogLog().warn("Schedule " + schedule + " неизвестен, принят DAILY");
+        m_datePattern = properties.getProperty("DatePattern");
+        if (m_datePattern.empty()) m_datePattern = PeriodNameOf(m_period).datePattern;
+        properties.getInt(m_maxBackupIndex, "MaxBackupIndex");
+        properties.getBool(m_rollOnClose, "RollOnClose");
+        StartPeriod(std::time(nullptr));
+        OpenFirst(GetFileName(m_setting.c_str()));
+    }
+    ~CDailyRollingFileAppender() override { destructorImpl(); }
+
+private:
+    void BeforeLine(std::time_t when) override
+    {
+        if (when >= m_next) RollOver(when, true);
+    }
+
+    void AtClose(std::time_t when) override
+    {
+        if (m_rollOnClose) RollOver(when, false);
+    }
+
+    void StartPeriod(std::time_t when)
+    {
+        m_scheduled =
+            GetFileName(m_setting.c_str()) + ("." + FormattedTime(m_datePattern, PeriodStart(when, m_period)));
+        m_next = NextPeriod(when, m_period);
+    }
+
+    void RollOver(std::time_t when, bool reopen)
+    {
+        Flush();
+        if (m_fd >= 0 && m_current == m_wanted) {
+            std::string problem;
+            if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) &&
+                m_directory.Rename(m_wanted, m_scheduled, &problem)) {
+                m_current = m_scheduled;
+                m_clearsTheWay = true;
+            } else
+                KeepWriting(problem, when);
+        }
+        StartPeriod(when);
+        if (reopen && m_current != m_wanted) SwitchTo(m_wanted, false, when);
+    }
+
+    Period m_period = Period::Daily;
+    std::string m_datePattern;
+    int m_maxBackupIndex = 10;
+    bool m_rollOnClose = true;
+    std::string m_scheduled;  // the name File takes at the period's end
+    std::time_t m_next = 0;
+};
+
+// TimeBasedRollingFileAppender: FilenamePattern (its "%d{...}" dates the
+// file, and the shortest unit there is the period), File (when given,
+// lines go there and it takes the period's name at its end), MaxHistory
+// (10: files of periods further back are removed, at the start and at each
+// rollover), CleanHistoryOnStart (false: at the start, every earlier
+// period's file), RollOnClose (true).
+class CTimeBasedRollingFileAppender final : public CFileAppender
+{
+public:
+    explicit CTimeBasedRollingFileAppender(const Properties& properties)
+        : CFileAppender(properties, properties.getProperty("File").empty() ? "FilenamePattern" : "File",
+                        kOwnDirectoryMode),
+          m_file(properties.getProperty("File"))
+    {
+        m_format = GetFileName(TimeFormatOf(properties.getProperty("FilenamePattern"), &m_period).c_str());
+        properties.getInt(m_maxHistory, "MaxHistory");
+        properties.getBool(m_rollOnClose, "RollOnClose");
+        bool cleanOnStart = false;
+        properties.getBool(cleanOnStart, "CleanHistoryOnStart");
+        // As log4cplus does: from MaxHistory periods ahead when asked to
+        // clean on start, which leaves the period's file alone.
+        const std::time_t now = std::time(nullptr);
+        if (m_directory.IsOpen()) Clean(cleanOnStart ? now + m_maxHistory * PeriodNameOf(m_period).length : now);
+        m_lastClean = now;
+        StartPeriod(now);
+        OpenFirst(m_file.empty() ? m_scheduled : GetFileName(m_file.c_str()));
+    }
+    ~CTimeBasedRollingFileAppender() override { destructorImpl(); }
+
+private:
+    void BeforeLine(std::time_t when) override
+    {
+        if (when >= m_next) RollOver(when, true);
+    }
+
+    void AtClose(std::time_t when) override
+    {
+        if (m_rollOnClose && m_directory.IsOpen()) RollOver(when, false);
+    }
+
+    void StartPeriod(std::time_t when)
+    {
+        m_scheduled = FormattedTime(m_format, when);
+        m_next = NextPeriod(when, m_period);
+    }
+
+    void RollOver(std::time_t when, bool reopen)
+    {
+        Flush();
+        if (!m_file.empty() && m_fd >= 0 && m_current == m_wanted) {
+            std::string problem;
+            if (m_directory.Rename(m_wanted, m_scheduled, &problem))
+                m_current = m_scheduled;
+            else
+                KeepWriting(problem, when);
+        }
+        Clean(when);
+        StartPeriod(when);
+        if (!reopen) return;
+        // Another process of the program may have begun the period's file:
+        // its lines stay, and this one's follow.
+        SwitchTo(m_file.empty() ? m_scheduled : GetFileName(m_file.c_str()), false, when);
+    }
+
+    // Removes the kit's files of the periods MaxHistory back from when, as
+    // far back as the last time it looked (a month at the first).
+    void Clean(std::time_t when)
+    {
+        const std::time_t length = PeriodNameOf(m_period).length;
+        const std::time_t interval = m_lastClean != 0 ? when - m_lastClean + 1 : 31 * 24 * 3600;
+        std::string problem;
+        for (std::time_t i = 0; i < interval / length; ++i) {
+            const std::string old = FormattedTime(m_format, when - (m_maxHistory + 1 + i) * length);
+            if (old != m_current && m_directory.IsOwnFile(old)) m_directory.Remove(old, &problem);
+        }
+        m_lastClean = when;
+    }
+
+    std::string m_file;
+    std::string m_format;  // the file name's time format
+    Period m_period = Period::Monthly;
+    int m_maxHistory = 10;
+    bool m_rollOnClose = true;
+    std::time_t m_lastClean = 0;
+    std::string m_scheduled;  // the period's file name
+    std::time_t m_next = 0;
+};
+
+const FileAppenderClass kClasses[] = {
+    {"log4cplus::FileAppender", "qor::FileAppender", "File", kSharedDirectoryMode},
+    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", kOwnDirectoryMode},
+    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", kOwnDirectoryMode},
+    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern",
+     kOwnDirectoryMode},
+};
+
+template <class Appender>
+void Register(const FileAppenderClass& appenderClass)
+{
+    log4cplus::spi::getAppenderFactoryRegistry().put(
+        std::make_unique<log4cplus::spi::FactoryTempl<Appender, log4cplus::spi::AppenderFactory>>(
+            appenderClass.ownName));
+}
+
+bool RegisterOnce()
+{
+    // Another of the kit's modules did, and stays loaded for them.
+    if (log4cplus::spi::getAppenderFactoryRegistry().exists(kClasses[0].ownName)) return true;
+    if (!KeepModuleLoaded(reinterpret_cast<const void*>(&RegisterOnce))) return false;
+    Register<CFileAppender>(kClasses[0]);
+    Register<CRollingFileAppender>(kClasses[1]);
+    Register<CDailyRollingFileAppender>(kClasses[2]);
+    Register<CTimeBasedRollingFileAppender>(kClasses[3]);
+    return true;
+}
+
+}  // namespace
+
+const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
+{
+    for (const FileAppenderClass& known : kClasses)
+        if (appenderClass == known.log4cplusName || appenderClass == known.ownName) return &known;
+    return nullptr;
+}
+
+bool IsTimeBasedClass(const FileAppenderClass& appenderClass)
+{
+    return &appenderClass == &kClasses[3];
+}
+
+bool RegisterOwnFileAppenders(std::string* problem)
+{
+    static const bool registered = RegisterOnce();
+    if (!registered) *problem = "модуль журналов нельзя оставить загруженным";
+    return registered;
+}

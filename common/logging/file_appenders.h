@@ -1,0 +1,50 @@
+#pragma once
+
+// The kit's own file appenders, made in place of log4cplus's four
+// (FileAppender, RollingFileAppender, DailyRollingFileAppender,
+// TimeBasedRollingFileAppender) with the same settings and the same
+// meaning. Log4cplus's open each file by name from "/", at every rollover
+// and retry too, truncate the file they roll over to and lose a run's lines
+// when a rename fails; a shared log directory lets another user put a
+// directory, a link or a file of theirs in their way. The kit's hold the
+// directory its walk reached and do everything there through that
+// descriptor (walked_log_directory.h): each file is opened for appending
+// (Append=false empties the first one, at configuration), a new one is made
+// the kit user's alone, and when a rollover or a file cannot be had, the
+// lines go on into the current file and one line says why.
+//
+// Own classes of the Appender base, rather than log4cplus's file appenders
+// subclassed: those open by name in their constructors and rollovers, and
+// their protected members are not a promise of log4cplus's.
+
+#include <sys/types.h>
+
+#include <string>
+
+// One of log4cplus's file appender classes and the kit's in its place.
+struct FileAppenderClass
+{
+    const char* log4cplusName;
+    const char* ownName;
+    // The setting that names the files: "File", or "FilenamePattern" for
+    // the time-based one.
+    const char* naming;
+    // The mode of a log directory made for it: a plain file's is shared,
+    // as the kit's log directories are; a rolling one's is its user's.
+    mode_t directoryMode;
+};
+
+// The class appenderClass names (log4cplus's name or the kit's), or nullptr
+// when it is no file appender.
+const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass);
+
+// Whether appenderClass is the time-based one.
+bool IsTimeBasedClass(const FileAppenderClass& appenderClass);
+
+// Registers the kit's classes with log4cplus, once for the process. The
+// factories and the appenders made from them run the code of the module
+// that registered them (the first of the kit's modules to configure
+// logging: the program itself, libkestrin.so.1 or liblinqor.so.1) until
+// the process ends, so that module stays loaded however often a host
+// unloads it. False, with *problem saying why, when it cannot.
+bool RegisterOwnFileAppenders(std::string* problem);

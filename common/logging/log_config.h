@@ -1,0 +1,43 @@
+#pragma once
+
+// How the kit hands its log settings (a ".logconf" file and the properties
+// it adds) to log4cplus.
+
+#include <log4cplus/helpers/property.h>
+#include <log4cplus/loglevel.h>
+
+#include <string>
+
+// Configures the default log4cplus hierarchy from properties, their values
+// filled from the properties before the process environment. The property
+// Day is the local date when logging is configured, yymmdd as the kit's day
+// files and archives are named: settings made from the kit's earlier
+// examples name their log by it. A rolling appender names each day's file
+// itself.
+//
+// Log4cplus's file appenders become the kit's own (file_appenders.h), which
+// open every file through the directory the kit's walk reached. An appender
+// whose settings cannot work (no File, a date in a directory's name, a lock
+// file that nothing names) becomes a null appender: the run goes on without
+// it, and an ERR line on the root logger and log4cplus's own log (standard
+// error) name the file and why; so does an appender whose directory or file
+// is refused when it opens it. An appender with UseLockFile and no LockFile
+// gets File's name with ".lock", as log4cplus would name it. The first call
+// initialises log4cplus for the rest of the process and has every appender
+// closed as the process ends, while log4cplus still works.
+void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
+
+// Makes the log file at path ready as the kit's file appenders take it:
+// its directory is reached (and made, sticky, when missing) by the walk; the
+// file is made there (0600) when missing, and otherwise must be a regular
+// file with a single link that the effective user or root owns (one open to
+// group or others is narrowed to 0600). False, with *problem saying why,
+// when it is not.
+bool PrepareLogFile(const std::string& path, std::string* problem);
+
+// "Файл журнала <file> не используется: <problem>": the ERR line that says
+// a log file is left out and why; problem is in the locale's character set.
+std::string LogFileRefusal(const std::string& file, const std::string& problem);
+
+// Logs line (when not empty) at level on the root logger, when anybody hears.
+void LogOnRoot(log4cplus::LogLevel level, const std::string& line);

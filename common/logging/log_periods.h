@@ -1,0 +1,45 @@
+#pragma once
+
+// The periods log4cplus's date-rolling appenders roll over by, as log4cplus
+// counts them: where one begins and ends in local time, and the file names
+// its date patterns give.
+
+#include <ctime>
+#include <string>
+
+enum class Period
+{
+    Monthly,
+    Weekly,
+    Daily,
+    TwiceDaily,
+    Hourly,
+    Minutely
+};
+
+struct PeriodName
+{
+    const char* schedule;     // DailyRollingFileAppender's Schedule
+    const char* datePattern;  // its default DatePattern
+    std::time_t length;       // for MaxHistory: as log4cplus counts them
+};
+
+// The periods' names, in the order of Period.
+extern const PeriodName kPeriods[6];
+
+const PeriodName& PeriodNameOf(Period period);
+
+// The start of the period when lies in, local time (a week begins on
+// Sunday).
+std::time_t PeriodStart(std::time_t when, Period period);
+
+// The start of the period after the one when lies in.
+std::time_t NextPeriod(std::time_t when, Period period);
+
+// pattern (log4cplus's time format) filled with when, local time.
+std::string FormattedTime(const std::string& pattern, std::time_t when);
+
+// A FilenamePattern's "%d{yyyy-MM-dd}" conversions (or a bare "%d") as a
+// time format, and *period the shortest period they tell apart, as log4cplus
+// reads them.
+std::string TimeFormatOf(const std::string& pattern, Period* period);

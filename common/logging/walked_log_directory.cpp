@@ -1,0 +1,221 @@
+#include "common/logging/walked_log_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <log4cplus/helpers/loglog.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/directory_walk.h"
+#include "common/file_owner.h"
+#include "common/logging/log_config.h"
+
+namespace {
+
+// Deeper than any directory another user would plant for a name of the
+// kit's; a deeper one is left, and said so.
+const int kRemovalDepth = 32;
+
+// The system's text for errno, in the locale's character set: the lines
+// that carry it convert it.
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+// Removes what the directory open on fd holds, each entry by descriptor,
+// following no link. False with errno set when something stays.
+bool EmptyDirectory(int fd, int depth)
+{
+    DIR* const listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    bool emptied = true;
+    int error = 0;
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        bool removed;
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            removed = inner >= 0 && depth < kRemovalDepth && EmptyDirectory(inner, depth + 1) &&
+                      unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0;
+            if (inner >= 0 && depth >= kRemovalDepth) {
+                close(inner);
+                errno = ELOOP;
+            }
+        } else {
+            removed = unlinkat(fd, name.c_str(), 0) == 0;
+        }
+        if (!removed && emptied) {
+            emptied = false;
+            error = errno;
+        }
+    }
+    closedir(listing);
+    errno = error;
+    return emptied;
+}
+
+std::mutex g_keptMutex;
+std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
+
+}  // namespace
+
+CWalkedLogDirectory::~CWalkedLogDirectory()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem)
+{
+    std::string why;
+    const int fd = MakeOwnDirectory(path, madeMode, &why);
+    if (fd < 0) {
+        *problem = "директория " + why;
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        *problem = "директория " + path + " недоступна (" + ErrorText(errno) + ")";
+        close(fd);
+        return false;
+    }
+    // Elsewhere another user could swap a file of the kit's for their own.
+    if ((info.st_mode & S_ISVTX) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        *problem = "директория " + path + " открыта для записи другим пользователям без бита sticky, а файлы " +
+                   "журнала создаются в ней (" + OwnerAndMode(info) + ")";
+        close(fd);
+        return false;
+    }
+    if (m_fd >= 0) close(m_fd);
+    m_fd = fd;
+    m_path = path.empty() || path.back() == '/' ? path : path + "/";
+    return true;
+}
+
+std::string CWalkedLogDirectory::PathOf(const std::string& name) const
+{
+    return m_path + name;
+}
+
+int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::string* problem) const
+{
+    int fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // The umask may have taken bits away, never added them: 0600 is exact.
+        fchmod(fd, 0600);
+        return fd;
+    }
+    if (errno != EEXIST) {
+        *problem = ErrorText(errno);
+        return -1;
+    }
+    // The entry is checked before it is opened (a FIFO or a device would
+    // act on the opening itself) and, opened, again.
+    struct stat info;
+    if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *problem = ErrorText(errno);
+        return -1;
+    }
+    if (!IsOwnRegularFile(info, problem)) return -1;
+    fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        *problem = ErrorText(errno);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (!IsOwnRegularFile(info, problem)) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, O_APPEND);
+    // Not made as the kit makes its files: it is narrowed before any line
+    // of the kit's goes in. What it holds is a site's log, and stays.
+    if ((info.st_mode & 077) != 0) {
+        if (fchmod(fd, 0600) != 0) {
+            *problem = "права (" + OwnerAndMode(info) + ") не удалось сузить до 0600 (" + ErrorText(errno) + ")";
+            close(fd);
+            return -1;
+        }
+        const std::string line = "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
+                                 OwnerAndMode(info) + "), права сужены до 0600";
+        log4cplus::helpers::getLogLog().warn(line);
+        KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
+    }
+    if (truncate && ftruncate(fd, 0) != 0) {
+        *problem = ErrorText(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CWalkedLogDirectory::IsOwnFile(const std::string& name) const
+{
+    struct stat info;
+    std::string problem;
+    return fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnRegularFile(info, &problem);
+}
+
+bool CWalkedLogDirectory::Exists(const std::string& name) const
+{
+    struct stat info;
+    return fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) const
+{
+    struct stat info;
+    if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    bool removed;
+    if (S_ISDIR(info.st_mode)) {
+        const int fd = openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        removed = fd >= 0 && EmptyDirectory(fd, 0) && unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+    } else {
+        removed = unlinkat(m_fd, name.c_str(), 0) == 0;
+    }
+    if (removed || errno == ENOENT) return true;
+    *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + ErrorText(errno) + ")";
+    return false;
+}
+
+bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* problem) const
+{
+    if (Exists(to) && !IsOwnFile(to) && !Remove(to, problem)) return false;
+    if (renameat(m_fd, from.c_str(), m_fd, to.c_str()) == 0) return true;
+    *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrorText(errno) + ")";
+    return false;
+}
+
+void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    g_kept.emplace_back(level, line);
+}
+
+void SayKeptOnRootLogger()
+{
+    std::vector<std::pair<log4cplus::LogLevel, std::string>> kept;
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        if (g_kept.empty()) return;
+        kept.swap(g_kept);
+    }
+    for (const auto& line : kept) LogOnRoot(line.first, line.second);
+}

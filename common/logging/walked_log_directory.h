@@ -1,0 +1,65 @@
+#pragma once
+
+// A log directory reached by the kit's walk and held by its descriptor.
+// Every file the kit's appenders open, rename or remove there is named
+// relative to that descriptor, never again from "/": a directory above it
+// that another user exchanges after the walk changes nothing.
+
+#include <log4cplus/loglevel.h>
+#include <sys/types.h>
+
+#include <string>
+
+class CWalkedLogDirectory
+{
+public:
+    CWalkedLogDirectory() = default;
+    ~CWalkedLogDirectory();
+    CWalkedLogDirectory(const CWalkedLogDirectory&) = delete;
+    CWalkedLogDirectory& operator=(const CWalkedLogDirectory&) = delete;
+
+    // Walks to path (each missing directory made with madeMode) and holds it
+    // when it is sticky, so that no other user can replace a file of the
+    // kit's there, or writable by no one but its owner (the effective user
+    // or root). False, with *problem saying why, otherwise.
+    bool Open(const std::string& path, mode_t madeMode, std::string* problem);
+    bool IsOpen() const { return m_fd >= 0; }
+    // name's path, for the lines that name it.
+    std::string PathOf(const std::string& name) const;
+
+    // Opens name for appending, write-only: a missing file is made empty,
+    // the kit user's alone (0600); an existing one must be a regular file
+    // with one link of the effective user or root, and one that group or
+    // others may read or write is narrowed to 0600 first (a WAR line names
+    // it and its old mode). truncate empties it once it is taken. -1, with
+    // *problem saying why, otherwise.
+    int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
+
+    // Whether name is the kit's own file: a regular one with one link of the
+    // effective user or root.
+    bool IsOwnFile(const std::string& name) const;
+    // Whether anything is at name.
+    bool Exists(const std::string& name) const;
+
+    // Removes the entry at name, another user's too, and a directory with
+    // all it holds (by descriptor, following no link), as far as the kit may:
+    // as root, or in the kit user's own directory. True when nothing is
+    // there any more; otherwise false, with *problem saying why.
+    bool Remove(const std::string& name, std::string* problem) const;
+
+    // Renames from to to. An entry at to that is not the kit's own file is
+    // removed first (Remove). False, with *problem saying why, when the
+    // rename fails.
+    bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
+
+private:
+    int m_fd = -1;
+    std::string m_path;  // ending in '/'
+};
+
+// Lines about the kit's log files, kept from where they arise (an appender
+// opening or rolling its file, the configurator) until the root logger may
+// have them: they may come back to the very appender that said them.
+void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line);
+// Logs the kept lines on the root logger, when anybody hears.
+void SayKeptOnRootLogger();

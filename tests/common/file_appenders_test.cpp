@@ -1,0 +1,553 @@
+// The kit's file appenders, in log4cplus's place: each setting of a site's
+// stored settings keeps log4cplus's meaning, every file is opened through
+// the directory the walk reached (a directory above it exchanged meanwhile
+// changes nothing), a file open to others is narrowed before a line goes
+// in, and another user's entry in a rollover's way loses no line.
+#include <fcntl.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/logging/log_config.h"
+#include "support/AsNobody.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+namespace {
+using test_support::CLogCapture;
+using test_support::CTempDir;
+using test_support::ReadFile;
+
+const int kWar = 30000;
+const int kErr = 40000;
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+uid_t NobodyId()
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 0;
+}
+
+// Configures logger alone (no additivity) with one appender of
+// appenderClass and settings, "${Dir}" the test's directory, "%m%n" its
+// layout unless the settings say otherwise.
+void Configure(const CTempDir& dir, const std::string& logger, const std::string& appenderClass,
+               const Settings& settings)
+{
+    const std::string appender = "log4cplus.appender." + logger;
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty(appender, appenderClass);
+    properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
+    properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
+    for (const auto& setting : settings) properties.setProperty(appender + "." + setting.first, setting.second);
+    properties.setProperty("Dir", dir.PathWithSlash());
+    ApplyLogSettings(properties);
+}
+
+// Closes logger's appenders, as the process's end does.
+void CloseAppenders(const std::string& logger)
+{
+    log4cplus::Logger::getInstance(logger).removeAllAppenders();
+}
+
+void Log(const std::string& logger, const std::string& line)
+{
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), line);
+}
+
+std::string LocalTime(const char* format, std::time_t when)
+{
+    struct tm local;
+    localtime_r(&when, &local);
+    std::ostringstream text;
+    text << std::put_time(&local, format);
+    return text.str();
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// --- What each setting means --------------------------------------------
+
+// A case: settings, a site's file that is there before (name and text, both
+// may be empty), what the test does after configuring, and what is in the
+// files then.
+struct Meaning
+{
+    const char* name;
+    const char* appenderClass;
+    Settings settings;
+    std::vector<std::pair<std::string, std::string>> before;  // files in log/ before the run
+    // Lines logged, then whether the appender is closed before looking.
+    int lines;
+    bool closed;
+    // Files in log/ afterwards and what they hold ("<missing>" when gone);
+    // "*" holds any text but none of the lines.
+    std::vector<std::pair<std::string, std::string>> after;
+};
+
+void PrintTo(const Meaning& meaning, std::ostream* out)
+{
+    *out << meaning.name;
+}
+
+class SettingsMeaning : public ::testing::TestWithParam<Meaning>
+{};
+
+TEST_P(SettingsMeaning, AsLog4cplusHasThem)
+{
+    const Meaning& row = GetParam();
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+    for (const auto& file : row.before) dir.Write("log/" + file.first, file.second);
+    const std::string logger = std::string("Meaning") + row.name;
+    CLogCapture log;
+    Configure(dir, logger, row.appenderClass, row.settings);
+    for (int i = 0; i < row.lines; ++i) Log(logger, "line " + std::to_string(i));
+    if (row.closed) CloseAppenders(logger);
+
+    for (const auto& file : row.after) {
+        const std::string text = ReadFile(dir / ("log/" + file.first));
+        if (file.second == "*")
+            EXPECT_EQ(std::string::npos, text.find("line ")) << file.first << ": " << text;
+        else
+            EXPECT_EQ(file.second, text) << file.first;
+    }
+    EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
+    CloseAppenders(logger);
+}
+
+std::string Month(std::time_t when)
+{
+    return LocalTime("%Y-%m", when);
+}
+
+// The first day of this week (Sunday), as log4cplus starts a WEEKLY period.
+std::string WeekOfSunday()
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    local.tm_mday -= local.tm_wday;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    return LocalTime("%Y-%W", std::mktime(&local));
+}
+
+std::string DaysAgo(int days)
+{
+    return LocalTime("%Y-%m-%d", std::time(nullptr) - days * 24 * 3600);
+}
+
+std::vector<Meaning> Meanings()
+{
+    const std::string day = DaysAgo(0);
+    return {
+        Meaning{"AppendFalseEmptiesTheFileFirst",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}},
+                {{"a.log", "earlier\n"}},
+                1,
+                false,
+                {{"a.log", "line 0\n"}}},
+        Meaning{"AppendTrueKeepsIt",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"Append", "true"}},
+                {{"a.log", "earlier\n"}},
+                1,
+                false,
+                {{"a.log", "earlier\nline 0\n"}}},
+        Meaning{"ImmediateFlushWritesEachLine",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"ImmediateFlush", "true"}},
+                {},
+                2,
+                false,
+                {{"a.log", "line 0\nline 1\n"}}},
+        Meaning{"WithoutImmediateFlushLinesWaitForTheClose",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"ImmediateFlush", "false"}},
+                {},
+                2,
+                false,
+                {{"a.log", ""}}},
+        Meaning{"WithoutImmediateFlushTheCloseWritesThem",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"ImmediateFlush", "false"}},
+                {},
+                2,
+                true,
+                {{"a.log", "line 0\nline 1\n"}}},
+        Meaning{"LayoutFormatsTheLine",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"layout.ConversionPattern", "<%c> %m%n"}},
+                {},
+                1,
+                false,
+                {{"a.log", "<MeaningLayoutFormatsTheLine> line 0\n"}}},
+        Meaning{"DailyRollsOnCloseToTheDaysName",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}},
+                {},
+                1,
+                true,
+                {{"d.log." + day, "line 0\n"}}},
+        Meaning{"DailyKeepsAnEarlierFileOfTheDayAsItsFirstBackup",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}},
+                {{"d.log." + day, "earlier\n"}},
+                1,
+                true,
+                {{"d.log." + day, "line 0\n"}, {"d.log." + day + ".1", "earlier\n"}}},
+        Meaning{"DailyWithoutRollOnCloseKeepsItsFile",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"RollOnClose", "false"}},
+                {},
+                1,
+                true,
+                {{"d.log", "line 0\n"}, {"d.log." + day, "<missing>"}}},
+        Meaning{"ScheduleMonthlyNamesTheMonth",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"Schedule", "MONTHLY"}},
+                {},
+                1,
+                true,
+                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+        Meaning{"ScheduleWeeklyNamesTheWeekItBegan",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"Schedule", "WEEKLY"}},
+                {},
+                1,
+                true,
+                {{"d.log." + WeekOfSunday(), "line 0\n"}}},
+        Meaning{"DatePatternNamesTheFile",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"DatePattern", "%Y%m%d"}},
+                {},
+                1,
+                true,
+                {{"d.log." + LocalTime("%Y%m%d", std::time(nullptr)), "line 0\n"}}},
+        Meaning{"FilenamePatternNamesTheDaysFile",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"Append", "true"}},
+                {{day + ".t.log", "earlier\n"}},
+                1,
+                true,
+                {{day + ".t.log", "earlier\nline 0\n"}}},
+        Meaning{"TimeBasedFileTakesThePeriodsNameOnClose",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"File", "${Dir}log/t.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
+                {},
+                1,
+                true,
+                {{day + ".t.log", "line 0\n"}, {"t.log", "<missing>"}}},
+        Meaning{"MaxHistoryKeepsThatManyPeriodsBack",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"MaxHistory", "3"}},
+                {{DaysAgo(3) + ".t.log", "3\n"}, {DaysAgo(4) + ".t.log", "4\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                0,
+                false,
+                {{DaysAgo(3) + ".t.log", "3\n"},
+                 {DaysAgo(4) + ".t.log", "<missing>"},
+                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+        Meaning{"CleanHistoryOnStartKeepsOnlyThePeriodsFile",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"},
+                 {"MaxHistory", "3"},
+                 {"CleanHistoryOnStart", "true"},
+                 {"Append", "true"}},
+                {{DaysAgo(0) + ".t.log", "0\n"}, {DaysAgo(1) + ".t.log", "1\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                0,
+                false,
+                {{DaysAgo(0) + ".t.log", "0\n"},
+                 {DaysAgo(1) + ".t.log", "<missing>"},
+                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+        Meaning{"UseLockFileMakesTheNamedLockFile",
+                "log4cplus::FileAppender",
+                {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}, {"LockFile", "${Dir}log/named.lock"}},
+                {},
+                1,
+                false,
+                {{"a.log", "line 0\n"}, {"named.lock", ""}}},
+        Meaning{"UseLockFileWithoutLockFileNamesItAfterFile",
+                "log4cplus::RollingFileAppender",
+                {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}},
+                {},
+                1,
+                false,
+                {{"a.log", "line 0\n"}, {"a.log.lock", ""}}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, SettingsMeaning, ::testing::ValuesIn(Meanings()),
+                         [](const ::testing::TestParamInfo<Meaning>& info) { return std::string(info.param.name); });
+
+// MaxFileSize and MaxBackupIndex: past the size the file moves on to .1, the
+// older ones one number on, as many as kept; the newest lines stay in File.
+TEST(FileAppenders, SizeRollingKeepsMaxBackupIndexFilesOfAboutMaxFileSize)
+{
+    CTempDir dir;
+    const std::string logger = "SizeRollingProbe";
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "2"}});
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 1000; ++i) Log(logger, line);
+    Log(logger, "last");
+    CloseAppenders(logger);
+
+    for (const char* file : {"log/r.log", "log/r.log.1", "log/r.log.2"}) {
+        struct stat info;
+        ASSERT_EQ(0, lstat((dir / file).c_str(), &info)) << file;
+        EXPECT_GE(200 * 1024 + 1024, info.st_size) << file;
+        EXPECT_EQ(0600u, info.st_mode & 07777) << file;
+    }
+    EXPECT_NE(0, access((dir / "log/r.log.3").c_str(), F_OK));
+    const std::string current = ReadFile(dir / "log/r.log");
+    EXPECT_EQ("last\n", current.substr(current.size() - 5));
+}
+
+// --- A file open to others is narrowed first ------------------------------
+
+struct OpenFile
+{
+    const char* name;
+    const char* appenderClass;
+    mode_t mode;
+};
+
+void PrintTo(const OpenFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+class OpenLogFiles : public ::testing::TestWithParam<OpenFile>
+{};
+
+// A site's log from before, open to group or others: it keeps its lines,
+// and the kit's go in only once it is the kit user's alone.
+TEST_P(OpenLogFiles, AreNarrowedBeforeALineGoesIn)
+{
+    const OpenFile& row = GetParam();
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string file = dir.Write("log/site.log", "site's line\n");
+    ASSERT_EQ(0, chmod(file.c_str(), row.mode));
+    const std::string logger = std::string("OpenFileProbe") + row.name;
+    CLogCapture log;
+    Configure(dir, logger, row.appenderClass, {{"File", "${Dir}log/site.log"}, {"Append", "true"}});
+    Log(logger, "kit's line");
+
+    EXPECT_EQ(0600u, ModeOf(file));
+    EXPECT_EQ("site's line\nkit's line\n", ReadFile(file));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "0%o", static_cast<unsigned>(row.mode));
+    const std::string said =
+        "Файл журнала " + file + " был доступен группе или остальным (владелец 0, права " + mode + ")";
+    EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
+    CloseAppenders(logger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, OpenLogFiles,
+                         ::testing::Values(OpenFile{"ReadableByAll", "log4cplus::FileAppender", 0644},
+                                           OpenFile{"WritableByTheGroup", "log4cplus::FileAppender", 0660},
+                                           OpenFile{"WritableByAll", "log4cplus::FileAppender", 0666},
+                                           OpenFile{"RollingReadableByOthers", "log4cplus::RollingFileAppender", 0604},
+                                           OpenFile{"DailyReadableByTheGroup", "log4cplus::DailyRollingFileAppender",
+                                                    0640}),
+                         [](const ::testing::TestParamInfo<OpenFile>& info) { return std::string(info.param.name); });
+
+// --- Another user's directory in a rollover's way -------------------------
+
+struct Backups
+{
+    const char* name;
+    int maxBackupIndex;
+    int kilobytes;  // written in all, MaxFileSize being 200
+};
+
+void PrintTo(const Backups& backups, std::ostream* out)
+{
+    *out << backups.name;
+}
+
+class ForeignBackup : public ::testing::TestWithParam<Backups>
+{};
+
+// Another user's directory, not empty, at File.1 in the shared log before a
+// run that rolls over: the run's first lines are still in one of the
+// files, and File.1 is a file of the kit's.
+TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
+{
+    const Backups& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string planted = dir / "log/r.log.1";
+    ASSERT_EQ(0, mkdir(planted.c_str(), 0755));
+    dir.Write("log/r.log.1/theirs", "x");
+    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown((planted + "/theirs").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    const std::string logger = std::string("ForeignBackupProbe") + row.name;
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"},
+               {"MaxFileSize", "200KB"},
+               {"MaxBackupIndex", std::to_string(row.maxBackupIndex)}});
+    Log(logger, "first line");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < row.kilobytes; ++i) Log(logger, line);
+    CloseAppenders(logger);
+
+    std::string all;
+    for (int i = 0; i <= row.maxBackupIndex; ++i)
+        all += ReadFile(dir / ("log/r.log" + (i == 0 ? std::string() : "." + std::to_string(i))));
+    EXPECT_NE(std::string::npos, all.find("first line\n"));
+    struct stat info;
+    ASSERT_EQ(0, lstat(planted.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(geteuid(), info.st_uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
+                         ::testing::Values(Backups{"OneBackup", 1, 300}, Backups{"ThreeBackups", 3, 700}),
+                         [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
+
+// A backup's name the kit cannot clear (a directory nested deeper than it
+// removes): the rollover does not happen, the current file grows on with
+// every line, and one WAR line, on the root logger and standard error,
+// says why.
+TEST(FileAppenders, RolloverThatCannotRenameKeepsWritingTheCurrentFileAndSaysSoOnce)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    std::string deep = dir / "log/r.log.1";
+    for (int depth = 0; depth < 40; ++depth, deep += "/d") ASSERT_EQ(0, mkdir(deep.c_str(), 0755)) << deep;
+
+    const std::string logger = "UnrenamedProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
+    Log(logger, "first line");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 300; ++i) Log(logger, line);
+    Log(logger, "last line");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    CloseAppenders(logger);
+
+    const std::string current = ReadFile(dir / "log/r.log");
+    EXPECT_EQ(0u, current.find("first line\n"));
+    EXPECT_NE(std::string::npos, current.find("last line\n"));
+    EXPECT_LT(300u * 1024, current.size());
+    const std::string said = "Файл журнала " + (dir / "log/r.log") + " не сменён: ";
+    EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
+    EXPECT_EQ(1, log.Count("строки пишутся дальше в нём", kWar)) << log.All();
+    EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said)) << printed;
+}
+
+// --- A directory above the log exchanged meanwhile -----------------------
+
+// Below a directory every user may write (no sticky bit, as an older kit
+// left some), another user exchanges root's directory holding the log
+// directory with one of their own, without pause, while the kit configures
+// its appenders and rolls its file over, again and again. The kit's lines
+// go where its walk reached, or nowhere: the other user's files, at the
+// same names, never receive one.
+TEST(FileAppenders, ADirectoryExchangedAboveTheLogNeverGetsALine)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(0, mkdir(shared.c_str(), 0777));
+    ASSERT_EQ(0, chmod(shared.c_str(), 0777));
+    const std::string own = shared + "/a";
+    const std::string theirs = shared + "/b";
+    for (const std::string& top : {own, theirs}) {
+        ASSERT_EQ(0, mkdir(top.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((top + "/log").c_str(), 01777));
+        ASSERT_EQ(0, chmod((top + "/log").c_str(), 01777));
+    }
+    for (const char* name : {"plain.log", "r.log", "r.log.1"}) {
+        const std::string file = theirs + "/log/" + name;
+        ASSERT_EQ(0, close(creat(file.c_str(), 0666)));
+        ASSERT_EQ(0, chmod(file.c_str(), 0666));
+        ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+    ASSERT_EQ(0, chown((theirs + "/log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    const pid_t exchanger = test_support::StartAsNobody([&] {
+        while (true) renameat2(AT_FDCWD, own.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE);
+        return 0;
+    });
+    ASSERT_LT(0, exchanger);
+    testing::internal::CaptureStderr();
+    {
+        const test_support::CWatchdog watchdog("configuring and rolling logs while a directory is exchanged");
+        const std::string line(4000, 'x');
+        for (int run = 0; run < 60; ++run) {
+            log4cplus::helpers::Properties properties;
+            properties.setProperty("log4cplus.logger.ExchangePlain", "INFO, Plain");
+            properties.setProperty("log4cplus.additivity.ExchangePlain", "false");
+            properties.setProperty("log4cplus.appender.Plain", "log4cplus::FileAppender");
+            properties.setProperty("log4cplus.appender.Plain.File", own + "/log/plain.log");
+            properties.setProperty("log4cplus.appender.Plain.Append", "true");
+            properties.setProperty("log4cplus.logger.ExchangeRolling", "INFO, Rolling");
+            properties.setProperty("log4cplus.additivity.ExchangeRolling", "false");
+            properties.setProperty("log4cplus.appender.Rolling", "log4cplus::RollingFileAppender");
+            properties.setProperty("log4cplus.appender.Rolling.File", own + "/log/r.log");
+            properties.setProperty("log4cplus.appender.Rolling.Append", "true");
+            properties.setProperty("log4cplus.appender.Rolling.MaxFileSize", "200KB");
+            properties.setProperty("log4cplus.appender.Rolling.MaxBackupIndex", "1");
+            ApplyLogSettings(properties);
+            Log("ExchangePlain", "root's line");
+            for (int i = 0; i < 60; ++i) Log("ExchangeRolling", line);
+            CloseAppenders("ExchangePlain");
+            CloseAppenders("ExchangeRolling");
+        }
+    }
+    kill(exchanger, SIGKILL);
+    waitpid(exchanger, nullptr, 0);
+    testing::internal::GetCapturedStderr();
+
+    int checked = 0;
+    for (const std::string& top : {own, theirs}) {
+        for (const auto& entry : std::filesystem::directory_iterator(top + "/log")) {
+            struct stat info;
+            ASSERT_EQ(0, lstat(entry.path().c_str(), &info));
+            if (info.st_uid != NobodyId()) continue;
+            ++checked;
+            EXPECT_EQ(0, info.st_size) << entry.path();
+        }
+    }
+    EXPECT_EQ(3, checked);
+}
+
+}  // namespace
