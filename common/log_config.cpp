@@ -21,6 +21,7 @@
 #include "common/locale_text.h"
 #include "common/path_utils.h"
 #include "common/rolling_log_files.h"
+#include "common/user_name.h"
 
 // The C++ runtime's exit registration: with no module handle, the handler
 // runs at the process's end only, never when a module is unloaded.
@@ -246,5 +247,6 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
     static_cast<void>(closedAtExit);
     log4cplus::helpers::Properties withDay(properties);
     withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
+    withDay.setProperty("User", EffectiveUserName());
     CSafeFileConfigurator(withDay).configure();
 }

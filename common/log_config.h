@@ -12,7 +12,9 @@
 // Day is the local date when logging is configured, yymmdd as the kit's day
 // files and archives are named: settings made from the kit's earlier
 // examples name their log by it. A rolling appender names each day's file
-// itself.
+// itself. The property User is the name of the user the process runs as
+// (EffectiveUserName): programs of several users log into one shared
+// directory, and each names its own file by it.
 //
 // log4cplus opens an appender's File (and LockFile) by name, following links,
 // and may truncate it; log directories are shared. So each such file is made
