@@ -119,7 +119,7 @@ protected:
         ASSERT_EQ(0, run.status) << command << "\n" << run.output;
     }
 
-    // The tool as the README runs it as the register's user, then by root.
+    // The tool run as the README has the register's user run it.
     std::vector<std::string> RunAsUser() const
     {
         std::string command = ReadmeCommand("runuser");
@@ -133,6 +133,7 @@ protected:
         // The system's programs, where root finds them.
         return Lines(tessik_test::RunTool("env", "PATH=\"$PATH:/usr/sbin:/sbin\" " + command).output);
     }
+    // Root's run of the tool.
     static CToolRun RunTool(const std::string& arguments) { return tessik_test::RunTool(TESSIK, arguments); }
 
     // The tool's day logs of user in the profile's log directory that
