@@ -14,6 +14,7 @@
 #include "common/logging/file_appenders.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
+#include "common/user_name.h"
 
 namespace {
 
@@ -187,5 +188,6 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
     static_cast<void>(closedAtExit);
     log4cplus::helpers::Properties withDay(properties);
     withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
+    withDay.setProperty("User", EffectiveUserName());
     CKitConfigurator(withDay).configure();
 }

@@ -13,7 +13,9 @@
 // Day is the local date when logging is configured, yymmdd as the kit's day
 // files and archives are named: settings made from the kit's earlier
 // examples name their log by it. A rolling appender names each day's file
-// itself.
+// itself. The property User is the name of the user the process runs as
+// (EffectiveUserName): programs of several users log into one shared
+// directory, and each names its own file by it.
 //
 // Log4cplus's file appenders become the kit's own (file_appenders.h), which
 // open every file through the directory the kit's walk reached. An appender

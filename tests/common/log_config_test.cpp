@@ -436,4 +436,33 @@ TEST(LogFiles, DayNamesTodaysFile)
     if (after != before) text += ReadFile(dir / (after + ".kit.log"));
     EXPECT_EQ("probe line\n", text);
 }
+
+// The property User is the name of the user the process runs as: each
+// user's program keeps a file of its own in a directory they share.
+TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const auto logAs = [&](const std::string& logger) {
+        log4cplus::helpers::Properties properties;
+        properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+        properties.setProperty("log4cplus.additivity." + logger, "false");
+        properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
+        properties.setProperty("log4cplus.appender." + logger + ".File", dir / "${User}.kit.log");
+        properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
+        properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
+        ApplyLogSettings(properties);
+        LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line of " + logger);
+        return 0;
+    };
+    logAs("LogFilesUserProbeRoot");
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return logAs("LogFilesUserProbeNobody"); }));
+
+    EXPECT_EQ("probe line of LogFilesUserProbeRoot\n", ReadFile(dir / "root.kit.log"));
+    EXPECT_EQ("probe line of LogFilesUserProbeNobody\n", ReadFile(dir / "nobody.kit.log"));
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir / "nobody.kit.log").c_str(), &info));
+    EXPECT_EQ(NobodyId(), info.st_uid);
+}
 }  // namespace

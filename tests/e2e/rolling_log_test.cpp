@@ -11,6 +11,7 @@
 // test here sets them, empty unless it says otherwise, so that the host's
 // own settings decide, and puts back what was there.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,7 +247,7 @@ struct Example
 {
     const char* file;
     bool core;
-    const char* suffix;
+    const char* suffix;  // a program's, before its user's name
 };
 
 void PrintTo(const Example& example, std::ostream* out)
@@ -273,16 +274,19 @@ TEST_P(InstalledLogSettings, LeaveOneFilePerDay)
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
     const std::string log = example.core ? TerminalDirectory() + "/log/" : var / ("lib/" + profile + "/log/");
-    EXPECT_TRUE(IsKitUsersAlone(log + yesterday + example.suffix));
-    EXPECT_TRUE(IsKitUsersAlone(log + today + example.suffix));
-    EXPECT_NE("", ReadFile(log + yesterday + example.suffix));
-    const std::string second = ReadFile(log + today + example.suffix);
+    // The programs' day logs are named after their user too.
+    const std::string suffix =
+        example.core ? example.suffix : example.suffix + std::string(getpwuid(geteuid())->pw_name) + ".log";
+    EXPECT_TRUE(IsKitUsersAlone(log + yesterday + suffix));
+    EXPECT_TRUE(IsKitUsersAlone(log + today + suffix));
+    EXPECT_NE("", ReadFile(log + yesterday + suffix));
+    const std::string second = ReadFile(log + today + suffix);
     EXPECT_NE(std::string::npos, second.find("UnInitDbClient - ok")) << second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, InstalledLogSettings,
-                         ::testing::Values(Example{"tessik/tessik.logconf", false, ".tessik.log"},
-                                           Example{"linqor/linqor.logconf", false, ".linqor.log"},
+                         ::testing::Values(Example{"tessik/tessik.logconf", false, ".tessik."},
+                                           Example{"linqor/linqor.logconf", false, ".linqor."},
                                            Example{"kestrin_dll/libkestrin.so.1.logconf", true, ".kit.log"}),
                          [](const ::testing::TestParamInfo<Example>& info) {
                              const std::string file = info.param.file;

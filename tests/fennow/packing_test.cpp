@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -100,6 +101,33 @@ TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
     EXPECT_EQ((Names{"101216_core.log", DayArchiveName(dayBefore), DayArchiveName(yesterday), "today.core.log"}),
               ListDirectory(logs.Path()));
     EXPECT_EQ(1, log.Count("Найдено 3 файлов", ulmarsh::LOG_INF)) << log.All();
+}
+
+// The programs' shared log directory holds each user's day log of a
+// program, the user's name in it (a name may hold a dot): the day's own are
+// packed, another user's is left to them.
+TEST_F(Packing, PacksItsOwnUsersProgramDayLogsAndLeavesAnotherUsers)
+{
+    if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(logs.Path().c_str(), 01777));
+    const std::string day = DayArchiveName(yesterday).substr(0, 6);
+    Log(day + ".tessik.root.log", "root's tool", yesterday);
+    Log(day + ".linqor.j.smith.log", "a dotted name", yesterday);
+    const std::string others = logs / (day + ".tessik.nobody.log");
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  std::ofstream(others) << "nobody's tool";
+                  return SetModifyTime(others, yesterday) ? 0 : 1;
+              }));
+
+    EXPECT_EQ(0, RunAt(now));
+
+    Entries entries = Archive(yesterday).entries;
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ((Entries{{day + ".linqor.j.smith.log", "a dotted name"}, {day + ".tessik.root.log", "root's tool"}}),
+              entries);
+    EXPECT_EQ((Names{day + ".tessik.nobody.log", DayArchiveName(yesterday)}), ListDirectory(logs.Path()));
+    EXPECT_EQ(1, log.Count("Файл " + others + " не упаковывается: принадлежит другому пользователю", ulmarsh::LOG_WAR))
+        << log.All();
 }
 
 // With "modified before today", this keeps back a log still written around

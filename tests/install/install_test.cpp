@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -553,14 +554,17 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
         if (dayAfter != dayBefore) text += test_support::ReadFile(settings.Profile() + directory + dayAfter + name);
         return text;
     };
-    EXPECT_NE(std::string::npos, dayLog("log/", ".linqor.log").find("Инициализация приложения успешна !"));
+    // The program's day log is named after its user too.
+    const std::string user = getpwuid(geteuid())->pw_name;
+    EXPECT_NE(std::string::npos, dayLog("log/", ".linqor." + user + ".log").find("Инициализация приложения успешна !"));
     const std::string terminal = dayLog("1/shop/1/log/", ".kit.log");
     for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
         EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
 
     // The README's site sequence after that first start as root: the
-    // settings file and everything below the profile directory handed to
-    // the register's own user, whose start then works as root's did.
+    // settings file and the terminal's tree (its partner's directory with
+    // all below it) handed to the register's own user, whose start then
+    // works as root's did; the programs' log directory stays root's.
     const std::string envVars = std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml";
     if (!test_support::CanBecomeNobody() ||
         test_support::RunAsNobody([&] { return ::access(envVars.c_str(), F_OK) == 0 ? 0 : 1; }) != 0) {
@@ -569,8 +573,8 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     }
     for (const std::string& directory : {root->Path(), work.Path(), settings.Var().Path()})
         ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
-    const CRun handOver =
-        RunCommand("chown nobody " + Quoted(envVars) + " && chown -R nobody " + Quoted(settings.Profile()) + "* 2>&1");
+    const CRun handOver = RunCommand("chown nobody " + Quoted(envVars) + " && chown -R nobody " +
+                                     Quoted(settings.Profile() + "1") + " 2>&1");
     ASSERT_EQ(0, handOver.status) << handOver.output;
     EXPECT_EQ(0, test_support::RunAsNobody([&] {
                   const CRun own = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");

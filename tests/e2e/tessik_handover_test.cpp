@@ -1,0 +1,215 @@
+// A site's handover as the README gives it, over the real kit against the
+// loopback test centre: root's first start of the tool, the README's
+// commands that hand the terminal to the register's user (here nobody),
+// then the tool run by that user and by root again, all on one day. The
+// commands are read from README.md itself, so that the site's steps and
+// this test cannot drift apart.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestCentre.h"
+#include "TestCerts.h"
+#include "ToolRun.h"
+#include "common/date_time_text.h"
+#include "qor_paths.h"
+#include "support/AsNobody.h"
+
+namespace {
+
+using tessik_test::CToolRun;
+using tessik_test::HasLine;
+using tessik_test::Lines;
+
+const char kSettings[] = QOR_SYSCONFDIR "/qor";
+// The line of the tool's application once the framework is up: one a run.
+const char kBootLine[] = "Инициализация приложения успешна !";
+
+// The README's command that begins with start: the text of the first code
+// span (between backticks) that does; empty when there is none.
+std::string ReadmeCommand(const std::string& start)
+{
+    const std::string readme = test_support::ReadFile(QOR_SOURCE_DIR "/README.md");
+    const size_t begin = readme.find("`" + start);
+    if (begin == std::string::npos) return "";
+    const size_t end = readme.find('`', begin + 1);
+    return end == std::string::npos ? "" : readme.substr(begin + 1, end - begin - 1);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string ModeText(const std::string& path)
+{
+    struct stat info
+    {};
+    stat(path.c_str(), &info);
+    char text[16];
+    std::snprintf(text, sizeof text, "0%o", static_cast<unsigned>(info.st_mode & 07777));
+    return text;
+}
+
+class SiteHandover : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+        // The register's user reaches the settings and the data directory,
+        // as on a real machine. Asked before the centre's threads start.
+        ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+        if (test_support::RunAsNobody([] { return access(kSettings, X_OK); }) != 0)
+            GTEST_SKIP() << "nobody cannot reach " << kSettings;
+        ASSERT_TRUE(centre.Start()) << centre.Error();
+        std::filesystem::copy_file(qor_test::CertFile("client.p12"), key,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(0, chmod(key.c_str(), 0600));
+        settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" + key +
+                               "\" KeyPassword=\"" + qor_test::CertPassword() + "\" ConnectionString=\"" +
+                               centre.Endpoint() + "\"/></QOR>");
+        settings.SetEnv({{"EchoURL", centre.PingUrl()},
+                         {"ConnectTimeout", "5"},
+                         {"SendRecvTimeout", "10"},
+                         {"BackgndFlushPeriod", "600"},
+                         {"FlushTimeout", "30"}});
+        // The tool's log settings as installed.
+        std::filesystem::copy_file(QOR_SOURCE_DIR "/tessik/tessik.logconf", std::string(kSettings) + "/tessik.logconf",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void TearDown() override { std::filesystem::remove(key); }
+
+    // Root's first start, which the handover follows.
+    void FirstStart()
+    {
+        const auto lines = Lines(RunTool("").output);
+        ASSERT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+    }
+
+    // The README's handover to the register's user, its paths those of this
+    // test's settings and data.
+    void HandOver()
+    {
+        std::string command = ReadmeCommand("chown USER");
+        ASSERT_NE("", command) << "README.md has no handover";
+        std::string profile = settings.Profile();
+        profile.pop_back();
+        command = Replaced(command, "USER", "nobody");
+        command = Replaced(command, "/etc/qor", Quoted(kSettings));
+        command = Replaced(command, "/var/lib/qor", Quoted(profile));
+        test_support::CTempDir scratch;
+        const CToolRun run = tessik_test::RunTool("sh", Quoted(scratch.Write("handover", command + "\n")));
+        ASSERT_EQ(0, run.status) << command << "\n" << run.output;
+    }
+
+    // The tool run as the README has the register's user run it.
+    std::vector<std::string> RunAsUser() const
+    {
+        std::string command = ReadmeCommand("runuser");
+        EXPECT_NE("", command) << "README.md does not say how the register's user runs the tool";
+        const size_t program = command.rfind(" tessik");
+        if (program == std::string::npos || program + 7 != command.size()) {
+            ADD_FAILURE() << "not a run of the tool: " << command;
+            return {};
+        }
+        command = Replaced(command.substr(0, program), "USER", "nobody") + " " + Quoted(TESSIK);
+        // The system's programs, where root finds them.
+        return Lines(tessik_test::RunTool("env", "PATH=\"$PATH:/usr/sbin:/sbin\" " + command).output);
+    }
+    // Root's run of the tool.
+    static CToolRun RunTool(const std::string& arguments) { return tessik_test::RunTool(TESSIK, arguments); }
+
+    // The tool's day logs of user in the profile's log directory that
+    // exist: the day's the test began on, and today's when that is another.
+    std::vector<std::string> DayLogs(const std::string& user) const
+    {
+        std::vector<std::string> files;
+        for (const std::string& day : {began, LocalDateTime14Now().substr(2, 6)}) {
+            const std::string path = settings.Profile() + "log/" + day + ".tessik." + user + ".log";
+            if (access(path.c_str(), F_OK) == 0 && (files.empty() || files.back() != path)) files.push_back(path);
+        }
+        return files;
+    }
+    std::string DayLog(const std::string& user) const
+    {
+        std::string text;
+        for (const std::string& path : DayLogs(user)) text += test_support::ReadFile(path);
+        return text;
+    }
+
+    const std::string began = LocalDateTime14Now().substr(2, 6);
+    const std::string key = std::string(kSettings) + "/client.p12";
+    qor_test::TestCentre centre{{qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")}};
+    tessik_test::CToolSettings settings;
+};
+
+size_t Count(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+// Root's first start, then the register's user's run of the same tool on
+// the same day: each run's lines are in a day log of its own user's.
+TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
+{
+    FirstStart();
+    HandOver();
+    const auto lines = RunAsUser();
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    for (const auto& user :
+         {std::make_pair(std::string("root"), uid_t{0}), std::make_pair(std::string("nobody"), nobody)}) {
+        SCOPED_TRACE(user.first);
+        const std::string log = DayLog(user.first);
+        EXPECT_EQ(1u, Count(log, kBootLine)) << log;
+        const auto files = DayLogs(user.first);
+        EXPECT_FALSE(files.empty());
+        for (const std::string& file : files) {
+            struct stat info
+            {};
+            ASSERT_EQ(0, lstat(file.c_str(), &info)) << file;
+            EXPECT_EQ(user.second, info.st_uid) << file;
+            EXPECT_EQ(0600u, info.st_mode & 07777) << file;
+        }
+    }
+}
+
+// After the handover root's start is refused (-593): the directory that
+// refused it, with its owner and mode, is in root's own day log.
+TEST_F(SiteHandover, RootsRefusedStartAfterwardsIsInRootsOwnDayLog)
+{
+    FirstStart();
+    HandOver();
+    const std::string partner = settings.Profile() + "1";
+    const auto lines = Lines(RunTool("").output);
+    EXPECT_TRUE(HasLine(lines, "QOR Initialization: FAILED (Ошибка при создании директории профиля)"))
+        << ::testing::PrintToString(lines);
+
+    const std::string log = DayLog("root");
+    EXPECT_EQ(2u, Count(log, kBootLine)) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Директория профиля " + partner + " принадлежит другому пользователю (владелец " +
+                       std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(partner) + ")"))
+        << log;
+}
+
+}  // namespace
