@@ -488,10 +488,12 @@ TEST(ProfileLock, FileAnotherProcessMadeIsNeverRemoved)
 TEST(ProfileLock, ThreadsOfOneProcessNeverDropItsLock)
 {
     CTempDir dir;
+    // Forked before any thread of this process runs (the watchdog's too): a
+    // child forked beside them could find a lock of the allocator held.
+    CHolder other(dir.Path(), false);
     test_support::CWatchdog watchdog("threads sharing one profile lock");
     const int kThreads = 4;
     const int kRounds = 200;
-    CHolder other(dir.Path(), false);
     CProfileLock anchor;
     ASSERT_TRUE(anchor.Lock(dir.Path().c_str()));
     std::atomic<int> refusedInThreads{0};
