@@ -1,5 +1,6 @@
 // CKestrin: Init and UnInit, their steps and undo steps.
 #include <log4cplus/helpers/property.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -51,10 +52,15 @@ constexpr int kOwnFirst = 3;
 
 // The longest per-terminal directory, with its terminating zero.
 constexpr size_t kProfilePathLimit = 4096;
-// Open to every local user, as the cash-register programs of a terminal may
-// run under different users; the sticky bit keeps one from renaming or
-// removing what another owns (the key, the trust anchor, the database).
-constexpr mode_t kProfileDirectoryMode = 01777;
+// The directories above a terminal's are where the terminals of several
+// users meet: open to every local user, and sticky, so that no user can
+// rename or remove what another owns.
+constexpr mode_t kSharedDirectoryMode = 01777;
+// A terminal's own directory and those below it are its user's alone: only
+// that user's kit (or root's, for root's terminal) writes there, and another
+// user who could make an entry inside could plant a link or a file where
+// the kit's lock, store or logs go.
+constexpr mode_t kTerminalDirectoryMode = 0700;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
 
@@ -112,19 +118,41 @@ bool StaysInProfile(const std::string& component)
     }
 }
 
+struct ProfileDirectory
+{
+    std::string path;
+    bool terminals;  // the terminal's own directory, or one below it
+};
+
 // The application's profile directory and each directory below it down to
 // the terminal's, then its "base" and "log": whoever owns any of them could
 // swap the key, the database or the logs for their own.
-std::vector<std::string> ProfileChain(const std::string& profile, const std::string& path)
+std::vector<ProfileDirectory> ProfileChain(const std::string& profile, const std::string& path)
 {
     std::string root = profile;
     while (!root.empty() && root.back() == '/') root.pop_back();
-    std::vector<std::string> chain{root.empty() ? "/" : root};
+    std::vector<ProfileDirectory> chain{{root.empty() ? "/" : root, false}};
     for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        chain.push_back(path.substr(0, slash));
-    chain.push_back(path + "base");
-    chain.push_back(path + "log");
+        chain.push_back({path.substr(0, slash), slash + 1 == path.size()});
+    chain.push_back({path + "base", true});
+    chain.push_back({path + "log", true});
     return chain;
+}
+
+// A terminal's directory of the kit user's own that an earlier kit left
+// open to others (0777, 01777) is closed to them, on the descriptor walked
+// to, with an INF line. Root's directory when another user runs stays as it
+// is: that user cannot change it.
+void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return;
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode & ~kTerminalDirectoryMode) == 0) return;
+    if (fchmod(fd, kTerminalDirectoryMode) != 0) return;
+    CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
+        .Write("Директория профиля %s закрыта для других пользователей: права 0%o заменены на 0%o", path.c_str(),
+               static_cast<unsigned>(mode), static_cast<unsigned>(kTerminalDirectoryMode));
 }
 
 }  // namespace
@@ -165,15 +193,17 @@ void CKestrin::InitProfile()
     if (path.size() >= kProfilePathLimit)
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
     // Top down, each checked before anything is made inside it.
-    for (const std::string& directory : ProfileChain(profile, path)) {
+    for (const ProfileDirectory& directory : ProfileChain(profile, path)) {
         std::string problem;
-        const int fd = MakeOwnDirectory(directory, kProfileDirectoryMode, &problem);
+        const int fd = MakeOwnDirectory(directory.path,
+                                        directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
         if (fd >= 0) {
+            if (directory.terminals) NarrowTerminalDirectory(fd, directory.path, GetLogger());
             close(fd);
             continue;
         }
         CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Директория профиля %s", problem.c_str());
-        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.c_str());
+        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.path.c_str());
     }
     SetEnvVar("profile", path.c_str());
     LogOk(GetLogger(), "InitProfile");

@@ -19,9 +19,9 @@ const int kMisuse = -SQLITE_MISUSE;
 
 // Refuses, before SQLite makes or opens anything, a file beside the database
 // that the store would not take, so that a refusal leaves the directory as
-// it was; but another user's entry at a companion's name, which can never be
-// the store's, is removed first (a WAR line), once the database itself is
-// taken. SQLite's own opens are checked again as they happen (COwnFilesVfs):
+// it was; but an entry at a companion's name that can never be the store's
+// (RemoveStrayCompanion) is removed first (a WAR line), once the database
+// itself is taken. SQLite's own opens are checked again as they happen (COwnFilesVfs):
 // what appears meanwhile is refused then.
 bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger, std::string* error)
 {
@@ -30,7 +30,7 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
     bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::string removed;
-        if (ok) ok = RemoveAnotherUsersCompanion(directory, path + suffix, &removed, error);
+        if (ok) ok = RemoveStrayCompanion(directory, path + suffix, &removed, error);
         if (!removed.empty())
             ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
         if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;

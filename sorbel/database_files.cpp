@@ -9,6 +9,7 @@
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/remove_tree.h"
 #include "common/path_utils.h"
 
 namespace sorbel {
@@ -62,28 +63,56 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     return FileState::Own;
 }
 
-bool RemoveAnotherUsersCompanion(int directory, const std::string& path, std::string* removed, std::string* error)
+namespace {
+
+// What the store refuses in a file of the effective user's; empty when it
+// takes it.
+std::string OwnFileRefusal(const struct stat& info)
+{
+    if (info.st_nlink != 1) return "у файла несколько жёстких ссылок";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "доступен на запись группе или остальным";
+    return "";
+}
+
+const char* KindOf(const struct stat& entry)
+{
+    return S_ISLNK(entry.st_mode)   ? "символическая ссылка, "
+           : S_ISDIR(entry.st_mode) ? "директория, "
+           : S_ISREG(entry.st_mode) ? ""
+                                    : "не обычный файл, ";
+}
+
+}  // namespace
+
+bool RemoveStrayCompanion(int directory, const std::string& path, std::string* removed, std::string* error)
 {
     struct stat folder;
     if (fstat(directory, &folder) != 0 || folder.st_uid != geteuid()) return true;
     const std::string name = GetFileName(path.c_str());
     struct stat entry;
     if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    if (entry.st_uid == geteuid() || S_ISDIR(entry.st_mode)) return true;
-    // Only this name goes. Should it name another file by now, that is no
-    // file of ours alone: in our sticky or closed directory no other user can
-    // rename an entry of ours, and a link made to a file of ours leaves the
-    // file its own name.
-    if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
-        *error = "не удалось удалить файл базы данных " + path + " другого пользователя (" + OwnerAndMode(entry) +
+    const bool own = entry.st_uid == geteuid();
+    const std::string refusal = own && S_ISREG(entry.st_mode) ? OwnFileRefusal(entry) : "";
+    if (own && refusal.empty()) return true;
+    const std::string whose = own ? "" : " другого пользователя";
+    if (S_ISDIR(entry.st_mode)) {
+        if (geteuid() != 0) return true;
+        std::string problem;
+        if (!RemoveDirectoryTree(directory, name, entry, &problem)) {
+            *error = "не удалось удалить директорию " + path + whose + " (" + OwnerAndMode(entry) + "): " + problem;
+            return false;
+        }
+    } else if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
+        // Only this name goes. Should it name another file by now, that is no
+        // file of ours alone: in our sticky or closed directory no other user
+        // can rename an entry of ours, and a link made to a file of ours
+        // leaves the file its own name.
+        *error = "не удалось удалить файл базы данных " + path + whose + " (" + OwnerAndMode(entry) +
                  "): " + std::strerror(errno);
         return false;
     }
-    *removed = "Файл базы данных " + path + " другого пользователя удалён без чтения (" +
-               (S_ISLNK(entry.st_mode)   ? "символическая ссылка, "
-                : S_ISREG(entry.st_mode) ? ""
-                                         : "не обычный файл, ") +
-               OwnerAndMode(entry) + ")";
+    *removed = "Файл базы данных " + path + whose + " удалён без чтения (" +
+               (own ? refusal + ", " : std::string(KindOf(entry))) + OwnerAndMode(entry) + ")";
     return true;
 }
 

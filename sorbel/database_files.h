@@ -25,15 +25,21 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 // put a file in a shared directory.
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error);
 
-// A file beside the database (its journal, -wal or -shm) that another user
-// owns can never be the store's, since that user's kit cannot open a
-// database it does not own; left there, it would stop every later start. So
-// in the effective user's own directory such an entry (anything but a
-// directory) is removed, never opened, and *removed names it, what it is,
-// its owner and mode. Elsewhere (root's directory when another user runs)
-// nothing is removed, and TakeDatabaseFile refuses the entry as before; so
-// it does an entry of the effective user's own that it does not take. False,
-// with *error, when an entry to remove could not be removed.
-bool RemoveAnotherUsersCompanion(int directory, const std::string& path, std::string* removed, std::string* error);
+// An entry beside the database (its journal, -wal or -shm) that can never
+// be the store's: SQLite makes its companions with the database's mode and
+// one link, and another user's kit cannot open a database it does not own.
+// Left there, such an entry would stop every later start. So in the
+// effective user's own directory it is removed, never opened, and *removed
+// names it, what it is, its owner and mode:
+// - another user's entry other than a directory;
+// - another user's directory, with what it holds, when root runs the kit;
+// - a regular file of the effective user's that TakeDatabaseFile refuses
+//   (more than one link, or writable by group or others).
+// Anything else stays, and TakeDatabaseFile refuses it as before (another
+// user's directory when the kit runs as that user's neighbour, a link or a
+// FIFO of the effective user's); so does everything in a directory that is
+// not the effective user's (root's, when another user runs). False, with
+// *error, when an entry to remove could not be removed.
+bool RemoveStrayCompanion(int directory, const std::string& path, std::string* removed, std::string* error);
 
 }  // namespace sorbel

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,26 @@ const int kMaxAttempts = 100;
 // OpenLockFile's answer when it removed an entry and the open is to be tried
 // again.
 const int kRetry = -2;
+// Open to the kit's own user alone: another user who could open it could
+// hold its lock, or link it into a directory of the kit's and have the kit
+// take it there for a file of its own once the lock's name is gone.
+const mode_t kLockFileMode = 0600;
+
+// A lockf lock belongs to the process, and closing any descriptor of the
+// file drops it: so the process opens each lock file once, and its objects
+// that lock the same file share that descriptor, counted. A child process
+// inherits the list but none of the locks: only entries of its own process
+// count.
+struct HeldLock
+{
+    pid_t process;
+    int fd;
+    std::string path;
+    int holders;
+};
+
+std::mutex g_heldMutex;
+std::vector<HeldLock> g_held;
 
 std::string ErrorText(int error)
 {
@@ -69,8 +91,8 @@ std::string HolderText(int fd)
 // Whether the entry info describes is removed and the lock file made anew,
 // rather than refused, which would stop the kit for as long as it stays:
 // another user's, which root may remove; or a file of ours or root's that
-// another name links to too, as any user may link a lock file writable by
-// all into a directory of its own. Only the name here goes; the file is
+// another name links to too, as any user could link the lock file an earlier
+// kit left writable by all into a directory of its own. Only the name here goes; the file is
 // never written through.
 bool IsToBeReplaced(const struct stat& info)
 {
@@ -128,7 +150,7 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
 // meanwhile; otherwise the ERR line says why and the answer is -1.
 int OpenLockFile(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
     const int openError = errno;
     struct stat info = {};
     const bool known = fd >= 0 ? fstat(fd, &info) == 0 : lstat(path.c_str(), &info) == 0;
@@ -157,6 +179,47 @@ int OpenLockFile(const std::string& path)
     return -1;
 }
 
+// The held lock of this process whose file path names, or null.
+HeldLock* FindHeld(const std::string& path)
+{
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0) return nullptr;
+    for (HeldLock& held : g_held) {
+        struct stat opened;
+        if (held.process == getpid() && fstat(held.fd, &opened) == 0 && SameFile(opened, named)) return &held;
+    }
+    return nullptr;
+}
+
+// Takes the lock file at path for this process: its descriptor, or -1.
+int TakeLockFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const int fd = OpenLockFile(path);
+        if (fd == kRetry) continue;
+        if (fd < 0) return -1;
+        // Exactly the kit's own mode whatever the umask, and an older kit's
+        // file open to all narrowed; set on the file we checked (root's file,
+        // when another user runs, keeps its mode).
+        fchmod(fd, kLockFileMode);
+
+        if (lockf(fd, F_TLOCK, 0) != 0) {
+            const std::string error = ErrorText(errno);
+            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(fd));
+            if (close(fd) != 0) LogError("error on close file (" + ErrorText(errno) + ")");
+            return -1;
+        }
+
+        if (PathNamesFile(fd, path)) return fd;
+        // The holder removed the file after we opened it: a process creating it
+        // anew would lock that new file too, so lock whatever the path names now.
+        lockf(fd, F_ULOCK, 0);
+        close(fd);
+    }
+    LogError("error on lock file : " + path + "(" + ErrorText(EAGAIN) + ")");
+    return -1;
+}
+
 }  // namespace
 
 CProfileLock::CProfileLock() : m_fd(-1) {}
@@ -178,46 +241,49 @@ bool CProfileLock::Lock(const char* directory)
     if (path.back() != '/') path += '/';
     path += kLockFileName;
 
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const int fd = OpenLockFile(path);
-        if (fd == kRetry) continue;
-        if (fd < 0) return false;
-        // Writable for every user whatever the umask, so that a file root made
-        // serves the terminal's own user too; set on the file we checked.
-        fchmod(fd, 0666);
-
-        if (lockf(fd, F_TLOCK, 0) != 0) {
-            const std::string error = ErrorText(errno);
-            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(fd));
-            if (close(fd) != 0) LogError("error on close file (" + ErrorText(errno) + ")");
-            return false;
-        }
-
-        if (PathNamesFile(fd, path)) {
-            m_fd = fd;
-            m_path = path;
-            return true;
-        }
-        // The holder removed the file after we opened it: a process creating it
-        // anew would lock that new file too, so lock whatever the path names now.
-        lockf(fd, F_ULOCK, 0);
-        close(fd);
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    if (HeldLock* held = FindHeld(path)) {
+        ++held->holders;
+        m_fd = held->fd;
+        m_path = path;
+        return true;
     }
-    LogError("error on lock file : " + path + "(" + ErrorText(EAGAIN) + ")");
-    return false;
+    const int fd = TakeLockFile(path);
+    if (fd < 0) return false;
+    g_held.push_back(HeldLock{getpid(), fd, path, 1});
+    m_fd = fd;
+    m_path = path;
+    return true;
 }
 
 void CProfileLock::Unlock()
 {
     if (m_fd == -1) return;
-    // Removed while still locked: a process that opened this file meanwhile
-    // then finds the path no longer naming it and does not count as a holder.
-    remove(m_path.c_str());
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    auto held = g_held.begin();
+    while (held != g_held.end() && !(held->process == getpid() && held->fd == m_fd)) ++held;
+    if (held == g_held.end()) {
+        // Taken before a fork: the lock stayed with the parent.
+        m_fd = -1;
+        return;
+    }
+    if (--held->holders > 0) {
+        m_fd = -1;
+        return;
+    }
+    // Removed while still locked, and only while the path names the file
+    // locked: a process that opened this file meanwhile then finds the path
+    // no longer naming it and does not count as a holder, and a file another
+    // process made at the path since stays.
+    if (PathNamesFile(m_fd, m_path)) unlink(m_path.c_str());
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
+        // Counted as held again: the file stays open and locked.
+        ++held->holders;
         LogError("error on unlock file :" + m_path + " (" + ErrorText(errno) + ")");
         return;
     }
     const int result = close(m_fd);
+    g_held.erase(held);
     // The descriptor is gone even when close reports an error; keeping its
     // number would later unlock or close whatever reuses it.
     m_fd = -1;

@@ -4,8 +4,8 @@
 
 // Keeps two processes from working on one profile directory at once: a lockf
 // lock on the file "this_profile_locked" in that directory. The lock belongs
-// to the process and ends with it. Failures are logged at ERR through the
-// root logger.
+// to the process and ends with it; objects of one process that lock the same
+// directory share it. Failures are logged at ERR through the root logger.
 class CProfileLock
 {
 public:
@@ -15,15 +15,18 @@ public:
     CProfileLock(const CProfileLock&) = delete;
     CProfileLock& operator=(const CProfileLock&) = delete;
 
-    // Creates (mode 0666) and locks the lock file in directory without waiting.
-    // Only a regular file with one link of the effective user's or root's is
-    // used. One that another name links to, or (when root) another user's
+    // Creates (mode 0600, an existing file of the effective user's narrowed to
+    // it) and locks the lock file in directory without waiting; when this
+    // process holds that file's lock already, shares it (counted). Only a
+    // regular file with one link of the effective user's or root's is used. One that another name links to, or (when root) another user's
     // entry, is removed while no process holds its lock, and made anew (WAR
     // line). True when this process now holds it; false when another process
     // holds it (the log names that process) or the file cannot be opened or
     // is refused (the log names its owner and mode).
     bool Lock(const char* directory);
-    // Removes the lock file and releases the lock; nothing when not held.
+    // Releases this object's share of the lock; nothing when not held. The
+    // process's last holder removes the lock file (only while its path still
+    // names the file locked) and releases the lock.
     void Unlock();
 
 private:

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(ProfileLock, LockCreatesFileAndUnlockRemovesIt)
         umask(oldMask);
         struct stat info;
         ASSERT_EQ(0, stat(file.c_str(), &info));
-        EXPECT_EQ(0666u, info.st_mode & 0777);
+        EXPECT_EQ(0600u, info.st_mode & 07777);
         lock.Unlock();
         EXPECT_FALSE(Exists(file));
         lock.Unlock();  // nothing held any more
@@ -255,7 +256,7 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
         EXPECT_TRUE(S_ISREG(now.st_mode));
         EXPECT_EQ(1u, now.st_nlink);
         EXPECT_EQ(geteuid(), now.st_uid);
-        EXPECT_EQ(0666u, now.st_mode & 07777);
+        EXPECT_EQ(0600u, now.st_mode & 07777);
         EXPECT_NE(target.st_ino, now.st_ino);
         EXPECT_TRUE(errors.empty()) << capture.All();
         EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile + " удалён: " + why, kWar)) << capture.All();
@@ -330,11 +331,11 @@ TEST(ProfileLock, AnotherUsersFileIsRefusedWhenNotRoot)
     EXPECT_EQ(other, info.st_uid);
 }
 
-// A run that ended uncleanly leaves the lock file, root's and writable by
-// all, and another user links it into a directory of its own: while a
-// process holds it, the lock is refused naming that process; once none
-// does, root removes the name and locks a file of its own. The other user's
-// link keeps the old file.
+// An earlier kit's run that ended uncleanly left the lock file, root's and
+// writable by all, and another user links it into a directory of its own:
+// while a process holds it, the lock is refused naming that process; once
+// none does, root removes the name and locks a file of its own. The other
+// user's link keeps the old file.
 TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -351,6 +352,7 @@ TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
     {
         CHolder holder(dir.Path());
         ASSERT_EQ('L', holder.Answer());
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));  // as an earlier kit made it
         ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
         EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
         EXPECT_EQ((std::vector<std::string>{"error on lock file : " + lockFile + "(" + strerror(EAGAIN) +
@@ -371,9 +373,157 @@ TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
     ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
     EXPECT_NE(left.st_ino, now.st_ino);
     EXPECT_EQ(1u, now.st_nlink);
-    EXPECT_EQ(0666u, now.st_mode & 07777);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
     EXPECT_EQ(left.st_ino, theirs.st_ino);
     EXPECT_EQ(1u, theirs.st_nlink);
+}
+
+// The lock file, made anew or left open to all by an earlier kit, is the
+// kit's own user's alone once locked, even in a directory every user may
+// write: another user can neither open it, to hold its lock while the kit
+// is not running, nor hard-link it to a name where the kit would later take
+// it for a file of its own.
+class LockFileOfAnEarlierKit : public ::testing::TestWithParam<mode_t>
+{};
+
+TEST_P(LockFileOfAnEarlierKit, IsClosedToOtherUsers)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    CTempDir others;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    ASSERT_EQ(0, chmod(others.Path().c_str(), 0777));
+    const std::string lockFile = dir / "this_profile_locked";
+    if (GetParam() != 0) {
+        ASSERT_EQ(0, close(creat(lockFile.c_str(), GetParam())));
+        ASSERT_EQ(0, chmod(lockFile.c_str(), GetParam()));
+    }
+    const mode_t oldMask = umask(0);
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+    umask(oldMask);
+    ASSERT_TRUE(locked);
+    struct stat info;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    // Without the kernel's hard-link protection any user may link any file
+    // it can reach, whatever its mode.
+    const bool linksProtected = test_support::ReadFile("/proc/sys/fs/protected_hardlinks") == "1\n";
+    const std::string linked = others / "261214.kit.log";
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+                  if (fd >= 0) close(fd);
+                  const bool linkedIt = linksProtected && link(lockFile.c_str(), linked.c_str()) == 0;
+                  return (fd >= 0 ? 1 : 0) | (linkedIt ? 2 : 0);
+              }));
+    if (linksProtected) {
+        EXPECT_FALSE(Exists(linked));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, LockFileOfAnEarlierKit, ::testing::Values(mode_t{0}, mode_t{0666}, mode_t{0644}),
+                         [](const ::testing::TestParamInfo<mode_t>& info) {
+                             return info.param == 0
+                                        ? std::string("MadeAnew")
+                                        : "Mode0" + std::to_string(info.param / 64) +
+                                              std::to_string(info.param / 8 % 8) + std::to_string(info.param % 8);
+                         });
+
+// Two objects of one process lock the same directory, as two kits of one
+// host on one terminal: the lock is the process's, so the first to unlock
+// leaves it held for the second, and only the last removes the file.
+TEST(ProfileLock, SecondLockInOneProcessSharesTheFirst)
+{
+    CTempDir dir;
+    const std::string lockFile = dir / "this_profile_locked";
+    CHolder other(dir.Path(), false);
+    CProfileLock first;
+    CProfileLock second;
+    ASSERT_TRUE(first.Lock(dir.Path().c_str()));
+    ASSERT_TRUE(second.Lock((dir.Path() + "/").c_str()));
+
+    first.Unlock();
+    EXPECT_TRUE(Exists(lockFile));
+    other.Ask('l');
+    EXPECT_EQ('F', other.Answer());
+
+    second.Unlock();
+    EXPECT_FALSE(Exists(lockFile));
+    other.Ask('l');
+    EXPECT_EQ('L', other.Answer());
+    CProfileLock third;
+    EXPECT_FALSE(third.Lock(dir.Path().c_str()));
+}
+
+// The lock file this process holds is moved away (say, by its user by
+// hand) and another process makes and locks a new one: neither holder of
+// this process removes that file as it unlocks.
+TEST(ProfileLock, FileAnotherProcessMadeIsNeverRemoved)
+{
+    CTempDir dir;
+    const std::string lockFile = dir / "this_profile_locked";
+    CProfileLock first;
+    CProfileLock second;
+    ASSERT_TRUE(first.Lock(dir.Path().c_str()));
+    ASSERT_TRUE(second.Lock(dir.Path().c_str()));
+    ASSERT_EQ(0, rename(lockFile.c_str(), (dir / "aside").c_str()));
+    CHolder other(dir.Path());
+    ASSERT_EQ('L', other.Answer());
+    struct stat theirs;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &theirs));
+
+    first.Unlock();
+    second.Unlock();
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    EXPECT_EQ(theirs.st_ino, now.st_ino);
+    EXPECT_TRUE(Exists(dir / "aside"));
+    CProfileLock again;
+    EXPECT_FALSE(again.Lock(dir.Path().c_str()));
+}
+
+// While one object holds the lock, objects on other threads of the same
+// process lock and unlock the same directory over and over: each shares
+// the lock, none drops it, and another process is refused all the while.
+TEST(ProfileLock, ThreadsOfOneProcessNeverDropItsLock)
+{
+    CTempDir dir;
+    // Forked before any thread of this process runs (the watchdog's too): a
+    // child forked beside them could find a lock of the allocator held.
+    CHolder other(dir.Path(), false);
+    test_support::CWatchdog watchdog("threads sharing one profile lock");
+    const int kThreads = 4;
+    const int kRounds = 200;
+    CProfileLock anchor;
+    ASSERT_TRUE(anchor.Lock(dir.Path().c_str()));
+    std::atomic<int> refusedInThreads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                CProfileLock lock;
+                if (!lock.Lock(dir.Path().c_str())) ++refusedInThreads;
+            }
+        });
+    int takenByTheOther = 0;
+    for (int round = 0; round < 50; ++round) {
+        other.Ask('l');
+        if (other.Answer() == 'L') {
+            ++takenByTheOther;
+            other.Ask('u');
+            other.Answer();
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+    other.Ask('l');
+    EXPECT_EQ('F', other.Answer());
+    EXPECT_EQ(0, takenByTheOther);
+    EXPECT_EQ(0, refusedInThreads.load());
+
+    anchor.Unlock();
+    EXPECT_FALSE(Exists(dir / "this_profile_locked"));
+    other.Ask('l');
+    EXPECT_EQ('L', other.Answer());
 }
 
 // Holds this process's first open of a file until an action has run, so

@@ -203,6 +203,84 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
     EXPECT_NE(std::string::npos, kept.find("Директория профиля " + partner + " " + owner)) << kept;
 }
 
+// What another user could do inside a terminal's tree while root's kit
+// runs, or after a run that ended uncleanly: link the lock file at the
+// next day's log name (where root would later take it for its log, open to
+// all), open the lock file to hold its lock, or plant a directory at the
+// store's -wal. The tree is root's alone, so none of it can be done; the
+// next start goes on.
+TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
+{
+    const HostRun killed = Host({"accrue"}, "online.answered:1");
+    ASSERT_NE(0, killed.status) << killed.output;
+    const std::string terminal = TerminalDirectory();
+    const std::string lockFile = terminal + "/this_profile_locked";
+    ASSERT_TRUE(Exists(lockFile));
+    for (const char* directory : {"", "/base", "/log"}) EXPECT_EQ(0700u, ModeOf(terminal + directory)) << directory;
+    EXPECT_EQ(0600u, ModeOf(lockFile));
+
+    const std::string nextDaysLog = terminal + "/log/261215.kit.log";
+    const int done = RunAsNobody([&] {
+        const int fd = open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+        return (fd >= 0 ? 1 : 0) | (link(lockFile.c_str(), nextDaysLog.c_str()) == 0 ? 2 : 0) |
+               (mkdir((StorePath() + "-wal").c_str(), 0755) == 0 ? 4 : 0);
+    });
+    EXPECT_EQ(0, done) << "1: opened the lock file, 2: linked it at the log's name, 4: made the -wal directory";
+    EXPECT_FALSE(Exists(nextDaysLog));
+
+    const HostRun next = Host({"rows"});
+    ASSERT_EQ(0, next.status) << next.output;
+    EXPECT_EQ("init: result 0", next.Line("init:"));
+}
+
+// An earlier kit's terminal, its directories open to all and its lock file
+// left writable by all by a run that ended uncleanly. Another user linked
+// that lock file at the store's journal name and made a directory (with a
+// file in it) at its -wal name. The next start closes the tree to others,
+// makes its lock file anew (which leaves the journal's name the one link to
+// the old one, still writable by all), removes both unread, each with a
+// line, and finds its row.
+TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
+{
+    const HostRun stored = Host({"accrue"});
+    ASSERT_EQ(0, stored.status) << stored.output;
+    const std::string id = IdOf(stored.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << stored.output;
+    const std::string terminal = TerminalDirectory();
+    const std::string lockFile = terminal + "/this_profile_locked";
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 01777));
+    ASSERT_EQ(0, close(open(lockFile.c_str(), O_RDWR | O_CREAT, 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+
+    const std::string journal = StorePath() + "-journal";
+    const std::string wal = StorePath() + "-wal";
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  if (link(lockFile.c_str(), journal.c_str()) != 0) return 1;
+                  if (mkdir(wal.c_str(), 0755) != 0) return 2;
+                  const int fd = open((wal + "/planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 3;
+              }));
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+
+    const HostRun next = Host({"rows"});
+    ASSERT_EQ(0, next.status) << next.output;
+    EXPECT_EQ("init: result 0", next.Line("init:"));
+    EXPECT_FALSE(next.Line("row " + id + ":").empty()) << next.output;
+    for (const char* directory : {"", "/base", "/log"}) EXPECT_EQ(0700u, ModeOf(terminal + directory)) << directory;
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_FALSE(S_ISDIR(StatOf(wal).st_mode));
+    const std::string log = ReadFile(Data() + "/log/kit_host.log");
+    EXPECT_NE(std::string::npos, log.find("Директория профиля " + terminal +
+                                          " закрыта для других пользователей: права 01777 заменены на 0700"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Файл базы данных " + journal + " удалён без чтения (")) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Файл базы данных " + wal + " другого пользователя удалён без чтения (директория, владелец " +
+                       std::to_string(nobody) + ", права 0755)"))
+        << log;
+}
+
 // The settings' VAR goes through root's link, in a directory no one else
 // may write, to the data directory: the kit starts, and its store and log
 // file are where the link leads.

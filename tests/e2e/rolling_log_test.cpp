@@ -186,8 +186,9 @@ TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
 }
 
 // Another user makes the name one appender comes to the next day before the
-// kit does: that file stays theirs and empty, one ERR line says why, and the
-// other appender writes on.
+// kit does, in the terminal's tree an earlier kit left open to all: that
+// file stays theirs and empty, one ERR line says why, and the other
+// appender writes on.
 TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppenderGoesOn)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -197,6 +198,7 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppen
     WriteTerminalDaySettings({"a", "b"});
     const std::string log = TerminalDirectory() + "/log/";
     const std::string planted = log + today + ".b.log";
+    for (const std::string& directory : {TerminalDirectory(), log}) ASSERT_EQ(0, chmod(directory.c_str(), 01777));
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
                   const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                   return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 ? 0 : 1;

@@ -39,11 +39,31 @@ StepList Join(StepList first, const StepList& second)
     return first;
 }
 
-bool IsSharedDirectory(const std::string& path)
+bool IsDirectoryOfMode(const std::string& path, mode_t mode)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 01777;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == mode;
 }
+
+bool IsSharedDirectory(const std::string& path)
+{
+    return IsDirectoryOfMode(path, 01777);
+}
+
+// A terminal's directory and those below it are its user's alone.
+bool IsPrivateDirectory(const std::string& path)
+{
+    return IsDirectoryOfMode(path, 0700);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The terminal's directories an earlier kit made open to all.
+const char* const kTerminalDirectories[] = {"", "base", "log"};
 
 // The client object "Morvane" created under core, found among the
 // factory's objects.
@@ -65,13 +85,16 @@ class CoreInit : public CoreTest
 {
 protected:
     // A first Init and UnInit of core, run by root under a profile root
-    // others cannot write, as at a site: the terminal's shared directories.
+    // others cannot write, as at a site; then the terminal's directories
+    // opened to all, as an earlier kit made them.
     void MakeSharedTerminal(const Core& core)
     {
         ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
         ASSERT_TRUE(core.Get());
         ASSERT_EQ(0, core->Init()) << log.All();
         ASSERT_EQ(0, core->UnInit());
+        for (const char* directory : kTerminalDirectories)
+            ASSERT_EQ(0, chmod((TerminalDir() + directory).c_str(), 01777));
     }
 
     // A second core of the default terminal in a process of its own (lockf
@@ -154,9 +177,10 @@ TEST_F(CoreInit, ExampleProfileThenUnInitUndoesEveryStepInReverse)
     EXPECT_EQ(kInitSteps, Steps());
 
     const std::string dir = TerminalDir();
-    for (const char* made : {"1001/", "1001/Shop7/", "1001/Shop7/POS2/", "1001/Shop7/POS2/base", "1001/Shop7/POS2/log"})
-        EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / made)) << made;
-    EXPECT_TRUE(std::filesystem::exists(dir + "this_profile_locked"));
+    for (const char* made : {"1001/", "1001/Shop7/"}) EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / made)) << made;
+    for (const char* made : {"1001/Shop7/POS2/", "1001/Shop7/POS2/base", "1001/Shop7/POS2/log"})
+        EXPECT_TRUE(IsPrivateDirectory(m_host->Profile() / made)) << made;
+    EXPECT_EQ(0600u, ModeOf(dir + "this_profile_locked"));
     EXPECT_TRUE(std::filesystem::exists(dir + "base/qor.db3"));
     EXPECT_NE(std::string::npos, test_support::ReadFile(dir + "key.pem").find("PRIVATE KEY"));
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
@@ -245,7 +269,9 @@ TEST_F(CoreInit, LocationMayNestAsSubdirectories)
     ASSERT_TRUE(core.Get());
     core->SetLocation("Mall/Shop7");
     ASSERT_EQ(0, core->Init()) << log.All();
-    EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
+    EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7"));
+    EXPECT_TRUE(IsPrivateDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2"));
+    EXPECT_TRUE(IsPrivateDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
 }
 
 // The core's log settings for the tests that read them. Two loggers of
@@ -392,9 +418,9 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
 }
 
 // After a run (whose close removed the store's -wal and -shm) another user
-// puts empty files of its own at those names in root's shared "base": they
-// can never be the store's, so the next start removes them, each with a
-// line naming it, its owner and mode, and starts.
+// puts empty files of its own at those names in the "base" an earlier kit
+// left open to all: they can never be the store's, so the next start
+// removes them, each with a line naming it, its owner and mode, and starts.
 TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -423,6 +449,64 @@ TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
             << log.All();
     }
     EXPECT_EQ(0, core->UnInit());
+}
+
+// An earlier kit's terminal: its directories open to all (the log without
+// the sticky bit, as older kits left it) and its lock file writable by all,
+// left by a run that ended uncleanly. Init closes each to other users, with
+// a line naming it and its old mode; the profile's shared directories stay.
+TEST_F(CoreInit, EarlierKitsTreeIsNarrowedAtInit)
+{
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    ASSERT_EQ(0, chmod((TerminalDir() + "log").c_str(), 0777));
+    const std::string lockFile = TerminalDir() + "this_profile_locked";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    for (const char* directory : kTerminalDirectories) {
+        std::string path = TerminalDir() + directory;
+        if (path.back() == '/') path.pop_back();
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(IsPrivateDirectory(path));
+        EXPECT_EQ(1, log.Count("Директория профиля " + path + " закрыта для других пользователей: права 0" +
+                                   (std::string(directory) == "log" ? "777" : "1777") + " заменены на 0700",
+                               ulmarsh::LOG_INF))
+            << log.All();
+    }
+    EXPECT_EQ(0600u, ModeOf(lockFile));
+    for (const char* shared : {"1001", "1001/Shop7"}) EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / shared));
+
+    // Once narrowed, nothing more is said.
+    ASSERT_EQ(0, core->UnInit());
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(0, log.Count("закрыта для других пользователей")) << log.All();
+}
+
+// Two cores of one process on one terminal, as a host that makes two: the
+// lock is the process's. When the first ends, the terminal stays locked
+// for the second; a second process gets in only once that one ends too.
+TEST_F(CoreInit, TwoCoresOfOneProcessHoldTheTerminalUntilTheLastEnds)
+{
+    Core first = Create();
+    Core second = Create();
+    ASSERT_TRUE(first.Get() && second.Get());
+    CSecondInit whileOneRuns(*this);
+    CSecondInit afterBoth(*this);
+    ASSERT_EQ(0, first->Init()) << log.All();
+    ASSERT_EQ(0, second->Init()) << log.All();
+    ASSERT_EQ(0, first->UnInit());
+    EXPECT_TRUE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
+    const std::string refused = whileOneRuns.Report();
+    EXPECT_EQ("-591", refused.substr(0, refused.find('|'))) << refused;
+
+    ASSERT_EQ(0, second->UnInit());
+    EXPECT_FALSE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
+    const std::string admitted = afterBoth.Report();
+    EXPECT_EQ("0", admitted.substr(0, admitted.find('|'))) << admitted;
 }
 
 // The same terminal in a second process: -591 there, the first untouched.
@@ -461,8 +545,8 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 }
 
 // The terminal's own user runs the kit and holds the lock on its own file in
-// root's shared terminal directory: root's kit must not remove that file and
-// run beside it on one profile.
+// root's terminal directory an earlier kit left open to all: root's kit must
+// not remove that file and run beside it on one profile.
 TEST_F(CoreInit, LockHeldByAnotherUsersProcessRefusesRoot)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";

@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
 #include "SorbelTest.h"
 #include "support/AsNobody.h"
 #include "support/FaultVfs.h"
+#include "support/TempDir.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
 
@@ -127,42 +129,34 @@ void PlantFile(const std::string& path, mode_t mode)
 
 INSTANTIATE_TEST_SUITE_P(
     Sorbel, ProviderRefusals,
-    ::testing::Values(
-        Refusal{"DanglingLink", "LinkDb",
-                [](const SorbelTest&, const std::string& base) {
-                    ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/link.db3").c_str()));
-                },
-                "link.db3"},
-        Refusal{"LinkToADatabase", "LinkDb",
-                [](const SorbelTest&, const std::string& base) {
-                    ASSERT_EQ(0, symlink((base + "/qor.db3").c_str(), (base + "/link.db3").c_str()));
-                    EXPECT_EQ("", Cli(base + "/qor.db3", "CREATE TABLE t(a)"));
-                },
-                "link.db3"},
-        Refusal{"DatabaseWritableByOthers", "QorDb",
-                [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
-                "qor.db3 не открыт: доступен на запись группе или остальным (владелец " + std::to_string(geteuid()) +
-                    ", права 0666)"},
-        Refusal{"WalWritableByTheGroup", "QorDb",
-                [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3-wal", 0620); },
-                "qor.db3-wal не открыт: доступен на запись группе или остальным"},
-        Refusal{"LinkAsShm", "QorDb",
-                [](const SorbelTest&, const std::string& base) {
-                    ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
-                },
-                "qor.db3-shm не открыт: символическая ссылка"},
-        Refusal{"HardLinkOfAnOwnFileAsWal", "QorDb",
-                [](const SorbelTest&, const std::string& base) {
-                    PlantFile(base + "/other", 0600);
-                    ASSERT_EQ(0, link((base + "/other").c_str(), (base + "/qor.db3-wal").c_str()));
-                },
-                "qor.db3-wal не открыт: у файла несколько жёстких ссылок"},
-        Refusal{"FifoAsJournal", "QorDb",
-                [](const SorbelTest&, const std::string& base) {
-                    ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
-                },
-                "qor.db3-journal не открыт: не обычный файл"},
-        Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"}, Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
+    ::testing::Values(Refusal{"DanglingLink", "LinkDb",
+                              [](const SorbelTest&, const std::string& base) {
+                                  ASSERT_EQ(0, symlink((base + "/target.db3").c_str(), (base + "/link.db3").c_str()));
+                              },
+                              "link.db3"},
+                      Refusal{"LinkToADatabase", "LinkDb",
+                              [](const SorbelTest&, const std::string& base) {
+                                  ASSERT_EQ(0, symlink((base + "/qor.db3").c_str(), (base + "/link.db3").c_str()));
+                                  EXPECT_EQ("", Cli(base + "/qor.db3", "CREATE TABLE t(a)"));
+                              },
+                              "link.db3"},
+                      Refusal{"DatabaseWritableByOthers", "QorDb",
+                              [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
+                              "qor.db3 не открыт: доступен на запись группе или остальным (владелец " +
+                                  std::to_string(geteuid()) + ", права 0666)"},
+                      Refusal{"LinkAsShm", "QorDb",
+                              [](const SorbelTest&, const std::string& base) {
+                                  ASSERT_EQ(0,
+                                            symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
+                              },
+                              "qor.db3-shm не открыт: символическая ссылка"},
+                      Refusal{"FifoAsJournal", "QorDb",
+                              [](const SorbelTest&, const std::string& base) {
+                                  ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
+                              },
+                              "qor.db3-journal не открыт: не обычный файл"},
+                      Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"},
+                      Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // A database the kit made opens at every later start, its companions too.
@@ -200,8 +194,9 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     EXPECT_EQ(before, Entries(Base()));
 }
 
-// "(владелец 65534, права 0600)", with "символическая ссылка, " or "не
-// обычный файл, " first, as the kit names an entry it removes.
+// "(владелец 65534, права 0600)", with "символическая ссылка, ",
+// "директория, " or "не обычный файл, " first, as the kit names an entry it
+// removes.
 std::string KindOwnerAndMode(const std::string& path)
 {
     struct stat st;
@@ -209,9 +204,24 @@ std::string KindOwnerAndMode(const std::string& path)
     char text[96];
     std::snprintf(text, sizeof text, "(%sвладелец %u, права 0%o)",
                   S_ISLNK(st.st_mode)   ? "символическая ссылка, "
+                  : S_ISDIR(st.st_mode) ? "директория, "
                   : S_ISREG(st.st_mode) ? ""
                                         : "не обычный файл, ",
                   st.st_uid, st.st_mode & 07777);
+    return text;
+}
+
+// The directory path lies in.
+std::string DirectoryOfFile(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+// mode in octal digits.
+std::string ModeText(mode_t mode)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode));
     return text;
 }
 
@@ -302,22 +312,122 @@ TEST_P(AnotherUsersCompanions, AreRemovedAndTheStoreOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     Sorbel, AnotherUsersCompanions,
-    ::testing::Values(Companion{"EmptyWal", "-wal",
-                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0600); }},
-                      Companion{"EmptyShm", "-shm",
-                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }},
-                      Companion{"JournalOpenToAll", "-journal",
-                                [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }},
-                      // Removed, never followed: the database it leads to keeps its rows.
-                      Companion{"LinkToTheDatabaseAsJournal", "-journal",
-                                [](const std::string& path, const std::string& database) {
-                                    return symlink(database.c_str(), path.c_str()) == 0 ? 0 : 1;
-                                }},
-                      Companion{"FifoAsWal", "-wal",
-                                [](const std::string& path, const std::string&) {
-                                    return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1;
-                                }}),
+    ::testing::Values(
+        Companion{"EmptyWal", "-wal",
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0600); }},
+        Companion{"EmptyShm", "-shm",
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }},
+        Companion{"JournalOpenToAll", "-journal",
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }},
+        // Removed, never followed: the database it leads to keeps its rows.
+        Companion{"LinkToTheDatabaseAsJournal", "-journal",
+                  [](const std::string& path, const std::string& database) {
+                      return symlink(database.c_str(), path.c_str()) == 0 ? 0 : 1;
+                  }},
+        Companion{"FifoAsWal", "-wal",
+                  [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1; }},
+        // Removed with what it holds; the link inside, to the
+        // database's own directory, is removed, never followed.
+        Companion{"DirectoryAsWal", "-wal",
+                  [](const std::string& path, const std::string& database) {
+                      const std::string inner = path + "/inner";
+                      const bool made = mkdir(path.c_str(), 0755) == 0 && chmod(path.c_str(), 0755) == 0 &&
+                                        mkdir(inner.c_str(), 0700) == 0 && PlantEmptyFile(inner + "/file", 0600) == 0 &&
+                                        PlantEmptyFile(path + "/file", 0666) == 0 &&
+                                        symlink(DirectoryOfFile(database).c_str(), (inner + "/base").c_str()) == 0;
+                      return made ? 0 : 1;
+                  }},
+        Companion{"EmptyDirectoryAsShm", "-shm",
+                  [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0 ? 0 : 1; }}),
     [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
+
+// A file of the kit's own user at a companion's name that the store would
+// refuse can never be one SQLite made (it makes them with the database's
+// mode and one link): removed unread, with a line saying why, and the store
+// opens with its rows. A file it is linked to keeps its name and content.
+struct OwnStray
+{
+    const char* name;
+    const char* suffix;
+    mode_t mode;
+    bool linked;          // a link to the file "other" beside the database
+    const char* problem;  // in the line, before the owner and mode
+};
+
+void PrintTo(const OwnStray& stray, std::ostream* out)
+{
+    *out << stray.name;
+}
+
+class OwnStrayCompanions : public SorbelTest, public ::testing::WithParamInterface<OwnStray>
+{};
+
+TEST_P(OwnStrayCompanions, AreRemovedAndTheStoreOpens)
+{
+    const OwnStray& stray = GetParam();
+    {
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get());
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (5);");
+    }
+    const std::string path = DbPath() + stray.suffix;
+    const std::string other = Base() + "/other";
+    if (stray.linked) {
+        ASSERT_EQ(0, close(open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL, stray.mode)));
+        ASSERT_EQ(0, chmod(other.c_str(), stray.mode));
+        ASSERT_EQ(0, link(other.c_str(), path.c_str()));
+        std::ofstream(other) << "other text";
+    } else {
+        PlantFile(path, stray.mode);
+    }
+    const std::string line = "Файл базы данных " + path + " удалён без чтения (" + stray.problem + ", владелец " +
+                             std::to_string(geteuid()) + ", права 0" + ModeText(stray.mode) + ")";
+
+    CLogCapture log;
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get()) << log.All();
+    EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
+    EXPECT_EQ(1, log.Count(line, 30000)) << log.All();
+    if (stray.linked) {
+        struct stat info;
+        ASSERT_EQ(0, lstat(other.c_str(), &info));
+        EXPECT_EQ(1u, info.st_nlink);
+        EXPECT_EQ("other text", test_support::ReadFile(other));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sorbel, OwnStrayCompanions,
+    ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false, "доступен на запись группе или остальным"},
+                      OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true, "у файла несколько жёстких ссылок"},
+                      // The kit's lock file of an earlier kit, open to all, linked
+                      // at the journal's name by another user.
+                      OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
+                               "у файла несколько жёстких ссылок"}),
+    [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
+
+// The kit run by another user, in its own directory, removes no directory
+// of root's at a companion's name: it refuses the store, naming it.
+TEST_F(ProviderSettings, AnotherUsersDirectoryIsRefusedWhenNotRoot)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    ASSERT_EQ(0, chmod(Base().c_str(), 0700));
+    ASSERT_EQ(0, chown(Base().c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, test_support::RunAsNobody([this] { return Open().Get() != nullptr ? 0 : 1; }));
+    const std::string wal = DbPath() + "-wal";
+    ASSERT_EQ(0, mkdir(wal.c_str(), 0755));
+    ASSERT_EQ(0, chmod(wal.c_str(), 0755));
+    const std::string before = Entries(Base());
+    EXPECT_EQ(
+        0, test_support::RunAsNobody([this] {
+            CLogCapture log;
+            Provider provider = Open();
+            const std::string line = "qor.db3-wal не открыт: не обычный файл (владелец 0, права 0755)";
+            return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
+        }));
+    EXPECT_EQ(before, Entries(Base()));
+}
 
 // In a directory that is not its own (root's, when another user runs the
 // kit) the store removes nothing: root's file there stays, and refuses it.
