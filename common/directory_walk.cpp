@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/system_text.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ std::string OfAnotherUser(const std::string& path, const struct stat& info)
 
 std::string Unreachable(const std::string& path)
 {
-    return path + " недоступна (" + std::strerror(errno) + ")";
+    return path + " недоступна (" + ErrnoText(errno) + ")";
 }
 
 // Walks to the directory at path; *walkedPath, when given, becomes its path
@@ -168,7 +169,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
             made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
             if (!made && errno != EEXIST) {
-                *problem = next + " не удалось создать (" + std::strerror(errno) + ")";
+                *problem = next + " не удалось создать (" + ErrnoText(errno) + ")";
                 return -1;
             }
             fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

@@ -18,7 +18,7 @@
 #include "common/directory_walk.h"
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
-#include "common/locale_text.h"
+#include "common/system_text.h"
 #include "common/path_utils.h"
 #include "common/rolling_log_files.h"
 
@@ -54,7 +54,7 @@ bool IsOwnRollingDirectory(const std::string& directory, std::string* problem)
     const int error = errno;
     close(fd);
     if (!known) {
-        *problem = "директория " + directory + " недоступна (" + std::strerror(error) + ")";
+        *problem = "директория " + directory + " недоступна (" + ErrnoText(error) + ")";
         return false;
     }
     if ((info.st_mode & S_ISVTX) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
@@ -207,7 +207,7 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
         return true;
     }
     if (errno != EEXIST) {
-        *problem = std::strerror(errno);
+        *problem = ErrnoText(errno);
         close(directory);
         return false;
     }
@@ -219,14 +219,13 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
     if (fd >= 0) close(fd);
     close(directory);
     if (known) return IsOwnRegularFile(info, problem);
-    *problem = std::strerror(error);
+    *problem = ErrnoText(error);
     return false;
 }
 
 std::string LogFileRefusal(const std::string& file, const std::string& problem)
 {
-    // The system's text in the problem comes in the locale's character set.
-    return "Файл журнала " + file + " не используется: " + LocaleTextToUtf8(problem);
+    return "Файл журнала " + file + " не используется: " + problem;
 }
 
 void LogErrOnRoot(const std::string& line)

@@ -24,6 +24,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/type_conv.h"
+#include "common/system_text.h"
 #include "console.h"
 #include "zip_archive.h"
 
@@ -95,7 +96,7 @@ bool ListDirectory(CLogDirectoryCursor& cursor, const std::shared_ptr<const CLog
     const int listed = fd < 0 ? -1 : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const names = listed < 0 ? nullptr : fdopendir(listed);
     if (names == nullptr) {
-        if (fd >= 0) *problem = std::strerror(errno);
+        if (fd >= 0) *problem = ErrnoText(errno);
         if (listed >= 0) close(listed);
         return false;
     }
@@ -122,7 +123,7 @@ bool ListDirectory(CLogDirectoryCursor& cursor, const std::shared_ptr<const CLog
             PrintSkipped(path, why);
     }
     if (errno == 0) return true;
-    *problem = std::strerror(errno);
+    *problem = ErrnoText(errno);
     return false;
 }
 
@@ -268,7 +269,7 @@ void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
         const CDescriptor input{openat(directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat info;
         if (input.fd < 0 || fstat(input.fd, &info) != 0)
-            PrintSkipped(file.path, std::strerror(errno));
+            PrintSkipped(file.path, ErrnoText(errno));
         else if (!IsPackable(info, file.directory->info.st_uid, &why))
             PrintSkipped(file.path, why);
         else

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/directory_walk.h"
+#include "common/system_text.h"
 
 CLogDirectoryCursor::~CLogDirectoryCursor()
 {
@@ -30,7 +31,7 @@ std::shared_ptr<const CLogDirectory> CLogDirectoryCursor::ReachAnchor(
     if (fd < 0) return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        *problem = std::strerror(errno);
+        *problem = ErrnoText(errno);
         close(fd);
         return nullptr;
     }
@@ -57,7 +58,7 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
     Hold(nullptr, -1);
     for (auto next = below.rbegin(); fd >= 0 && next != below.rend(); ++next) {
         const int child = openat(fd, (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) *problem = std::strerror(errno);
+        if (child < 0) *problem = ErrnoText(errno);
         close(fd);
         fd = child;
     }
@@ -65,7 +66,7 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
     // Whatever was renamed on the way, it is that very directory or none.
     struct stat info;
     if (fstat(fd, &info) != 0)
-        *problem = std::strerror(errno);
+        *problem = ErrnoText(errno);
     else if (info.st_dev != directory->info.st_dev || info.st_ino != directory->info.st_ino)
         *problem = "уже не та директория, что при обходе";
     else {

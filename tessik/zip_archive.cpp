@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/system_text.h"
 
 namespace fs = boost::filesystem;
 
@@ -47,11 +48,11 @@ CZipArchive::CZipArchive(const std::string& name, const std::string& base)
         m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     const std::string failed = "Failed on open archive file : " + name;
-    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + std::strerror(errno) + ")");
+    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + ErrnoText(errno) + ")");
     struct stat info;
     std::string why;
     if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why, false))) {
-        if (why.empty()) why = std::strerror(errno);
+        if (why.empty()) why = ErrnoText(errno);
         Close();
         throw std::runtime_error(failed + " (" + why + ")");
     }
@@ -104,7 +105,7 @@ void CZipArchive::AddFile(int input, const std::string& path)
             read(input, block.data(), static_cast<size_t>(std::min(left, static_cast<off_t>(block.size()))));
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error("error reading file " + path + " error: " + std::strerror(errno));
+            throw std::runtime_error("error reading file " + path + " error: " + ErrnoText(errno));
         }
         if (got == 0) break;
         if (zipWriteInFileInZip(m_zip, block.data(), static_cast<unsigned>(got)) < 0)

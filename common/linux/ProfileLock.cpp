@@ -12,6 +12,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/system_text.h"
 
 namespace {
 const char kLockFileName[] = "this_profile_locked";
@@ -25,8 +26,7 @@ const int kRetry = -2;
 
 std::string ErrorText(int error)
 {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof(buffer));
+    return ErrnoText(error);
 }
 
 void LogError(const std::string& text)
