@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "common/charset_to_utf8.h"
+// Beside it here and where it is installed.
+#include "charset_to_utf8.h"
 
 // "попытка вызова метода для интерфейса равного NULL либо неверный тип
 // объекта": a call through an empty interface pointer.
