@@ -12,6 +12,7 @@
 
 #include "common/file_owner.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ std::string OfAnotherUser(const std::string& path, const struct stat& info)
 
 std::string Unreachable(const std::string& path)
 {
-    const std::string why = std::strerror(errno);
+    const std::string why = ErrnoText(errno);
     return PrintableName(path) + " недоступна (" + why + ")";
 }
 
@@ -173,7 +174,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
             made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
             if (!made && errno != EEXIST) {
-                const std::string why = std::strerror(errno);
+                const std::string why = ErrnoText(errno);
                 *problem = PrintableName(next) + " не удалось создать (" + why + ")";
                 return -1;
             }

@@ -6,6 +6,7 @@
 #include <link.h>
 
 #include "common/path_utils.h"
+#include "common/system_text.h"
 
 namespace {
 // The directory of the file that holds address, or empty text.
@@ -45,7 +46,7 @@ bool CloseLibrary(void* handle)
 std::string GetDlErrorText()
 {
     const char* text = dlerror();
-    return text ? text : std::string();
+    return text ? LocaleTextToUtf8(text) : std::string();
 }
 
 std::string GetModuleDirectory(const char* library, const char* symbol)

@@ -11,7 +11,8 @@ void* OpenLibrary(const char* path, int mode);
 void* GetLibrarySymbol(void* handle, const char* name);
 // dlclose; true when it succeeded.
 bool CloseLibrary(void* handle);
-// The loader's last error text, empty when there is none.
+// The loader's last error text (in UTF-8, whatever the locale), empty when
+// there is none.
 std::string GetDlErrorText();
 
 // Absolute directory, without a trailing '/', of the file that defines symbol

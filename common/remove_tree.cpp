@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/system_text.h"
+
 namespace {
 
 // Deeper than any tree the kit could have a reason to remove: a deeper one
@@ -19,7 +21,7 @@ const int kPasses = 4;
 
 std::string ErrorText(const std::string& what)
 {
-    return what + ": " + std::strerror(errno);
+    return what + ": " + ErrnoText(errno);
 }
 
 bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, int depth, std::string* problem);

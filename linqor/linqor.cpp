@@ -9,7 +9,7 @@
 #include <string>
 
 #include "application.h"
-#include "common/locale_text.h"
+#include "common/system_text.h"
 #include "linqor.h"
 #include "qor_paths.h"
 
@@ -58,7 +58,7 @@ std::set<ulmarsh::Interface*>& Kits()
 // start the kit has no log of the kit's yet.
 std::nullptr_t Refuse(const std::string& step, const std::string& path)
 {
-    const std::string line = LocaleTextToUtf8("liblinqor: CreateQorEx gives NULL: " + step + ": " + path + "\n");
+    const std::string line = "liblinqor: CreateQorEx gives NULL: " + step + ": " + path + "\n";
     std::fputs(line.c_str(), stderr);
     return nullptr;
 }
@@ -77,7 +77,7 @@ std::nullptr_t RefuseBoot(int code, int systemError)
         case ulmarsh::CWYRApplication::kErrNoFactory: {
             // The framework's own settings file, made on the first start.
             std::string settings = std::string(QOR_SYSCONFDIR) + "/" + kProfile + "/env_vars.xml";
-            if (systemError != 0) settings += std::string(": ") + std::strerror(systemError);
+            if (systemError != 0) settings += std::string(": ") + ErrnoText(systemError);
             return Refuse("preparing the framework's settings" + step, settings);
         }
         default:

@@ -1,21 +1,10 @@
 #include "cardholder_request.h"
 
 #include "card_data_mask.h"
+#include "common/windows1251_messages.h"
 #include "secret_str_property.h"
 
 namespace loyalty {
-
-namespace {
-
-// "В запросе Cardholder не могут быть одновременно включены данные держателя
-// карты и параметры анкеты" in Windows-1251.
-const char* const kDataWithFormOptions =
-    "\xC2 \xE7\xE0\xEF\xF0\xEE\xF1\xE5 Cardholder \xED\xE5 \xEC\xEE\xE3\xF3\xF2 \xE1\xFB\xF2\xFC "
-    "\xEE\xE4\xED\xEE\xE2\xF0\xE5\xEC\xE5\xED\xED\xEE \xE2\xEA\xEB\xFE\xF7\xE5\xED\xFB \xE4\xE0\xED\xED\xFB\xE5 "
-    "\xE4\xE5\xF0\xE6\xE0\xF2\xE5\xEB\xFF \xEA\xE0\xF0\xF2\xFB \xE8 \xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xFB "
-    "\xE0\xED\xEA\xE5\xF2\xFB";
-
-}  // namespace
 
 CCardholderRequest::CCardholderRequest(ulmarsh::ISysObject* node)
     : CTransactionData(node),
@@ -56,7 +45,7 @@ const char* CCardholderRequest::Validate(IValidator* validator)
     if (const char* failure = CTransactionData::Validate(validator)) return failure;
     ulmarsh::SI<ulmarsh::IObjectCollection> cardholderInfo(GetCardholderInfo());
     if (cardholderInfo->GetCount() > 0 && ulmarsh::SI<ulmarsh::IObjectCollection>(GetFormOptions())->GetCount() > 0)
-        return kDataWithFormOptions;
+        return kCardholderBothListsMessage1251;
     return nullptr;
 }
 

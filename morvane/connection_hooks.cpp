@@ -1,6 +1,7 @@
 #include "connection_hooks.h"
 
 #include "common/linux/ScopedLock.h"
+#include "common/system_text.h"
 #include "func_trace.h"
 #include "name_lookup.h"
 
@@ -174,7 +175,9 @@ SOAP_SOCKET CConnectionHooks::Connect(const char* endpoint, const char* host, in
         return SOAP_INVALID_SOCKET;
     }
     if (found != 0) {
-        soap_set_receiver_error(&m_soap, gai_strerror(found), "getaddrinfo failed in tcp_connect()", SOAP_TCP_ERROR);
+        // The context keeps the fault's text by its pointer: a copy of its own.
+        soap_set_receiver_error(&m_soap, soap_strdup(&m_soap, GaiErrorText(found).c_str()),
+                                "getaddrinfo failed in tcp_connect()", SOAP_TCP_ERROR);
         return SOAP_INVALID_SOCKET;
     }
     // Each address in turn while none can be connected to.

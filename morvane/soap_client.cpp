@@ -2,6 +2,7 @@
 
 #include "_log_client.h"
 #include "common/result_codes.h"
+#include "common/system_text.h"
 #include "common/text_or_empty.h"
 #include "exception.h"
 #include "httpget.h"
@@ -9,6 +10,8 @@
 #include "soap_traffic_log.h"
 
 #include <openssl/err.h>
+
+#include <cstring>
 
 namespace loyalty {
 
@@ -20,6 +23,21 @@ const char kEchoGreeting[] = "Helo! what about VI-Divovaz ?";
 const char* OrNull(const char* text)
 {
     return text ? text : "(null)";
+}
+
+// fault, the runtime's text of a failed call, in UTF-8. The runtime writes
+// the text of the system's error (its errnum's) in it as the C library gives
+// it, in the locale's character set; the rest of its texts are ASCII, and the
+// kit's own fault texts UTF-8.
+std::string FaultText(const struct soap* soap, const char* fault)
+{
+    std::string text = fault;
+    if (soap->errnum == 0) return text;
+    char buffer[256];
+    const std::string system = strerror_r(soap->errnum, buffer, sizeof buffer);
+    const size_t at = text.find(system);
+    if (!system.empty() && at != std::string::npos) text.replace(at, system.size(), ErrnoText(soap->errnum));
+    return text;
 }
 
 // The HTTP GET plugin's handler of a GET request received. A client serves
@@ -73,7 +91,7 @@ int CSoapClient::UnInit()
 // one: only a fault present is read, else the kept texts stand.
 const char* CSoapClient::GetFaultString()
 {
-    if (this->fault != nullptr) m_faultString = OrNull(::soap_fault_string(this));
+    if (this->fault != nullptr) m_faultString = FaultText(this, OrNull(::soap_fault_string(this)));
     return m_faultString.c_str();
 }
 
@@ -156,7 +174,7 @@ int CSoapClient::ResultOfSoapError(int soapError)
 int CSoapClient::MapSoapError(int soapError, bool connectionsAllowed)
 {
     if (soapError == SOAP_OK) return 0;
-    const std::string fault = TextOrEmpty(::soap_fault_string(this));
+    const std::string fault = FaultText(this, TextOrEmpty(::soap_fault_string(this)));
     const std::string detail = TextOrEmpty(::soap_fault_detail(this));
     QOR_LOG_ERR("soap_fault_string() = %s [%s]", fault.c_str(), detail.c_str());
     if (!connectionsAllowed) return SetError(kErrConnectionsForbidden, "%s (%s)", fault.c_str(), detail.c_str());

@@ -28,3 +28,8 @@ bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 if ! locale -a 2>/dev/null | grep -qx 'ru_RU.koi8r'; then
   localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R
 fi
+
+# A host's Windows-1251 locale, in which the tests run the kit's texts too.
+if ! locale -a 2>/dev/null | grep -qx 'ru_RU.cp1251'; then
+  localedef -i ru_RU -f CP1251 ru_RU.CP1251
+fi

@@ -11,6 +11,7 @@
 #include "common/file_owner.h"
 #include "common/remove_tree.h"
 #include "common/path_utils.h"
+#include "common/system_text.h"
 
 namespace sorbel {
 
@@ -30,12 +31,12 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         // The umask may have taken bits away, never added them: 0600 is exact.
         if (fd >= 0 && fchmod(fd, 0600) != 0) {
-            *error = "не удалось задать права файла базы данных " + path + ": " + std::strerror(errno);
+            *error = "не удалось задать права файла базы данных " + path + ": " + ErrnoText(errno);
             close(fd);
             return FileState::Refused;
         }
         if (fd < 0 && errno != EEXIST) {
-            *error = "не удалось создать файл базы данных " + path + ": " + std::strerror(errno);
+            *error = "не удалось создать файл базы данных " + path + ": " + ErrnoText(errno);
             return FileState::Refused;
         }
     }
@@ -47,7 +48,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     if (fd >= 0) close(fd);
     if (!known) {
         if (failure == ENOENT) return FileState::Missing;
-        *error = "не удалось открыть файл базы данных " + path + ": " + std::strerror(failure);
+        *error = "не удалось открыть файл базы данных " + path + ": " + ErrnoText(failure);
         return FileState::Refused;
     }
     std::string problem;
@@ -108,7 +109,7 @@ bool RemoveStrayCompanion(int directory, const std::string& path, std::string* r
         // can rename an entry of ours, and a link made to a file of ours
         // leaves the file its own name.
         *error = "не удалось удалить файл базы данных " + path + whose + " (" + OwnerAndMode(entry) +
-                 "): " + std::strerror(errno);
+                 "): " + ErrnoText(errno);
         return false;
     }
     *removed = "Файл базы данных " + path + whose + " удалён без чтения (" +

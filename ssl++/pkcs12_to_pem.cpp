@@ -1,6 +1,7 @@
 #include "pkcs12_to_pem.h"
 
 #include "common/atomic_file.h"
+#include "common/system_text.h"
 #include "openssl_holder.h"
 #include "ssl_exception.h"
 
@@ -28,7 +29,7 @@ std::string TextOf(BIO* bio)
 void WriteFile(const std::string& path, const std::string& text)
 {
     if (!ReplaceFileAtomically(path, text))
-        throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + std::strerror(errno) + ")");
+        throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + ErrnoText(errno) + ")");
 }
 
 void FreeCertificates(STACK_OF(X509) * certificates)

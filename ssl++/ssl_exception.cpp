@@ -2,6 +2,8 @@
 
 #include <openssl/err.h>
 
+#include "common/system_text.h"
+
 namespace sslpp {
 
 std::string GetOpensslErrorText()
@@ -10,7 +12,8 @@ std::string GetOpensslErrorText()
     if (const unsigned long error = ERR_get_error()) {
         char buffer[1024] = "";
         ERR_error_string_n(error, buffer, sizeof buffer);
-        text = buffer;
+        // A system error's reason is the C library's text.
+        text = LocaleTextToUtf8(buffer);
     }
     const char* file = nullptr;
     int line = 0;

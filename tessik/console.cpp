@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "common/locale_text.h"
+#include "common/windows1251_messages.h"
 
 void SetConsoleLocale()
 {
@@ -13,7 +13,9 @@ void SetConsoleLocale()
 
 void PrintLine(const std::string& line)
 {
-    const std::string text = LocaleTextToUtf8(line + "\n");
+    // The console is UTF-8, in whatever locale: the kit's Windows-1251
+    // messages are printed as the Russian they are.
+    const std::string text = Windows1251MessagesToUtf8(line + "\n");
     // One stdio call holds the stream's lock for the whole line.
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -24,6 +24,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 #include "common/type_conv.h"
 #include "console.h"
 #include "zip_archive.h"
@@ -78,7 +79,7 @@ bool ListDirectory(int fd, std::vector<CEntry>* entries, std::string* problem)
     const int listed = fd < 0 ? -1 : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const names = listed < 0 ? nullptr : fdopendir(listed);
     if (names == nullptr) {
-        if (fd >= 0) *problem = std::strerror(errno);
+        if (fd >= 0) *problem = ErrnoText(errno);
         if (listed >= 0) close(listed);
         return false;
     }
@@ -94,7 +95,7 @@ bool ListDirectory(int fd, std::vector<CEntry>* entries, std::string* problem)
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) entries->push_back(CEntry{name, info});
     }
     if (errno == 0) return true;
-    *problem = std::strerror(errno);
+    *problem = ErrnoText(errno);
     return false;
 }
 
@@ -187,7 +188,7 @@ private:
             const CDescriptor directory{fd};
             struct stat info, owner;
             if (fstatat(fd, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || fstat(fd, &owner) != 0)
-                PrintSkipped(path, std::strerror(errno));
+                PrintSkipped(path, ErrnoText(errno));
             else
                 TakeFile(CLogFile{nullptr, "", path}, info, owner.st_uid);
         }
@@ -336,7 +337,7 @@ void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
         const CDescriptor input{openat(directory, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat info;
         if (input.fd < 0 || fstat(input.fd, &info) != 0 || fstat(directory, &owner) != 0)
-            PrintSkipped(file.path, std::strerror(errno));
+            PrintSkipped(file.path, ErrnoText(errno));
         else if (!IsPackable(info, S_ISREG(info.st_mode) ? FirstHole(input.fd, info) : info.st_size, owner.st_uid,
                              &why))
             PrintSkipped(file.path, why);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/directory_walk.h"
+#include "common/system_text.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ std::shared_ptr<const CLogDirectory> CLogDirectoryCursor::HoldAnchor(const std::
 {
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        *problem = std::strerror(errno);
+        *problem = ErrnoText(errno);
         close(fd);
         return nullptr;
     }
@@ -158,7 +159,7 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
         const int fd = openat(m_open.back(), (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
         if (fd < 0 || fstat(fd, &info) != 0 || !IsSame(info, (*next)->info)) {
-            *problem = fd < 0 ? std::strerror(errno) : kNotTheSame;
+            *problem = fd < 0 ? ErrnoText(errno) : kNotTheSame;
             if (fd >= 0) close(fd);
             Release();
             return -1;

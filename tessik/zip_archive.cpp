@@ -14,6 +14,7 @@
 
 #include "common/file_owner.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 
 namespace fs = boost::filesystem;
 
@@ -48,11 +49,11 @@ CZipArchive::CZipArchive(const std::string& name, const std::string& base)
         m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
     const std::string failed = "Failed on open archive file : " + PrintableName(name);
-    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + std::strerror(errno) + ")");
+    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + ErrnoText(errno) + ")");
     struct stat info;
     std::string why;
     if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why, false))) {
-        if (why.empty()) why = std::strerror(errno);
+        if (why.empty()) why = ErrnoText(errno);
         Close();
         throw std::runtime_error(failed + " (" + why + ")");
     }
@@ -105,7 +106,7 @@ void CZipArchive::AddFile(int input, const std::string& path)
             read(input, block.data(), static_cast<size_t>(std::min(left, static_cast<off_t>(block.size()))));
         if (got < 0) {
             if (errno == EINTR) continue;
-            const std::string why = std::strerror(errno);
+            const std::string why = ErrnoText(errno);
             throw std::runtime_error("error reading file " + PrintableName(path) + " error: " + why);
         }
         if (got == 0) break;

@@ -7,6 +7,7 @@
 #include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
+#include "common/system_text.h"
 
 #include <tinyxml.h>
 
@@ -107,7 +108,7 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
 {
     if (old == nullptr) return ::fchmod(fd, 0640) == 0;
     if (::fchown(fd, old->st_uid, old->st_gid) != 0)
-        QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + std::string(std::strerror(errno)));
+        QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + ErrnoText(errno));
     return ::fchmod(fd, old->st_mode & 07777) == 0;
 }
 

@@ -14,6 +14,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/system_text.h"
 
 namespace {
 const char kLockFileName[] = "this_profile_locked";
@@ -47,8 +48,7 @@ std::vector<HeldLock> g_held;
 
 std::string ErrorText(int error)
 {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof(buffer));
+    return ErrnoText(error);
 }
 
 void LogError(const std::string& text)

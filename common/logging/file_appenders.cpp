@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "common/dynamic_library.h"
-#include "common/locale_text.h"
+#include "common/system_text.h"
 #include "common/logging/log_config.h"
 #include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
@@ -166,8 +166,8 @@ protected:
     // Says why a rollover did not happen: the current file grows on.
     void KeepWriting(const std::string& problem, std::time_t now)
     {
-        SayOnce(log4cplus::WARN_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) + " не сменён: " +
-                                               LocaleTextToUtf8(problem) + "; строки пишутся дальше в нём");
+        SayOnce(log4cplus::WARN_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) + " не сменён: " + problem +
+                                               "; строки пишутся дальше в нём");
         m_retryAt = now + m_reopenDelay;
     }
 
@@ -203,8 +203,7 @@ protected:
             if (written <= 0) {
                 const int error = written < 0 ? errno : ENOSPC;
                 SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
-                                                        ": строки не записаны (" +
-                                                        LocaleTextToUtf8(std::strerror(error)) + ")");
+                                                        ": строки не записаны (" + ErrnoText(error) + ")");
                 ::close(m_fd);
                 m_fd = -1;
                 m_retryAt = std::time(nullptr) + m_reopenDelay;

@@ -10,7 +10,7 @@
 
 #include "common/date_time_text.h"
 #include "common/dynamic_library.h"
-#include "common/locale_text.h"
+#include "common/system_text.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
@@ -170,7 +170,7 @@ bool PrepareLogFile(const std::string& path, std::string* problem)
 std::string LogFileRefusal(const std::string& file, const std::string& problem)
 {
     // The system's text in the problem comes in the locale's character set.
-    return "Файл журнала " + file + " не используется: " + LocaleTextToUtf8(problem);
+    return "Файл журнала " + file + " не используется: " + problem;
 }
 
 void LogOnRoot(log4cplus::LogLevel level, const std::string& line)

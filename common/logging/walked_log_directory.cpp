@@ -17,6 +17,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/logging/log_config.h"
+#include "common/system_text.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const int kRemovalDepth = 32;
 // that carry it convert it.
 std::string ErrorText(int error)
 {
-    return std::strerror(error);
+    return ErrnoText(error);
 }
 
 // Removes what the directory open on fd holds, each entry by descriptor,

@@ -18,6 +18,7 @@
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/ThreadLocale.h"
 #include "support/Watchdog.h"
 #include "common/linux/ProfileLock.h"
 
@@ -174,6 +175,35 @@ TEST(ProfileLock, MissingDirectoryIsLogged)
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ("error on open lock file : " + missing + "/this_profile_locked(" + strerror(ENOENT) + ")", errors[0]);
 }
+
+// The lines are UTF-8 in the tool's KOI8-R locale and in a host's
+// Windows-1251 one: the system's reason in them reads as Russian.
+class ProfileLockLocale : public testing::TestWithParam<const char*>
+{};
+
+TEST_P(ProfileLockLocale, FailureLinesReadInUtf8)
+{
+    const test_support::CThreadLocale locale(GetParam());
+    ASSERT_TRUE(locale.Made()) << GetParam();
+    CTempDir dir;
+    const std::string missing = dir / "none";
+    CHolder holder(dir.Path());
+    ASSERT_EQ('L', holder.Answer());
+    CLogCapture capture;
+    CProfileLock lock;
+    EXPECT_FALSE(lock.Lock(missing.c_str()));
+    EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
+    const std::vector<std::string> errors = capture.TextsAt(kErr);
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_EQ("error on open lock file : " + missing + "/this_profile_locked(Нет такого файла или каталога)",
+              errors[0]);
+    EXPECT_EQ("error on lock file : " + (dir / "this_profile_locked") +
+                  "(Ресурс временно недоступен), блокировку держит процесс " + std::to_string(holder.Pid()),
+              errors[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ProfileLockLocale,
+                         testing::Values(test_support::kToolLocale, test_support::kHostLocale));
 
 TEST(ProfileLock, PlantedLinkIsNotFollowed)
 {

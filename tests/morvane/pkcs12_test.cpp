@@ -5,9 +5,12 @@
 #include "TestClient.h"
 #include "client_certificates.h"
 #include "pkcs12_to_pem.h"
+#include "ssl_exception.h"
+#include "support/ThreadLocale.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -214,6 +217,24 @@ TEST_F(Pkcs12Test, CertificateDescriptionGivesDatesAndNames)
 // With no password set, neither the conversion nor the TLS set-up of an
 // encrypted key may ask for a pass phrase on the terminal: a child on a
 // pseudo-terminal must finish on its own, having printed nothing.
+// OpenSSL names a system error by the C library's text, in the locale's
+// character set: the exception reads it in UTF-8.
+class OpensslErrorText : public testing::TestWithParam<const char*>
+{};
+
+TEST_P(OpensslErrorText, SystemErrorReadsInUtf8)
+{
+    const test_support::CThreadLocale locale(GetParam());
+    ASSERT_TRUE(locale.Made()) << GetParam();
+    ERR_clear_error();
+    ERR_raise(ERR_LIB_SYS, EACCES);
+    const std::string what = sslpp::CSSLException("Ошибка").what();
+    EXPECT_NE(std::string::npos, what.find(test_support::kAccessDenied)) << what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OpensslErrorText,
+                         testing::Values(test_support::kToolLocale, test_support::kHostLocale));
+
 TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
 {
     CTempDir profile;

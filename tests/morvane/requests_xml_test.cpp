@@ -10,6 +10,7 @@
 #include "extension_interface.h"
 #include "property_set_interface.h"
 #include "refund_request_interface.h"
+#include "support/ThreadLocale.h"
 
 #include <algorithm>
 #include <string>
@@ -153,7 +154,7 @@ TEST_F(RequestXml, FailingWriterReturnsTheCursor)
     EXPECT_FALSE(xml->Parent());
     EXPECT_TRUE(xml->FirstChild("Transaction")) << "written before the failure";
     // The failure's own text, nothing of the caller's.
-    EXPECT_EQ(1, log.Count(ulmarsh::kNullInterfaceMessage, ulmarsh::LOG_ERR)) << log.All();
+    EXPECT_EQ(1, log.Count(test_support::kNullInterfaceRussian, ulmarsh::LOG_ERR)) << log.All();
     EXPECT_EQ(0, log.Count("Ошибка сохранения")) << log.All();
 }
 

@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/ReplyPeer.h"
 #include "support/TestSecrets.h"
+#include "support/ThreadLocale.h"
 
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -84,6 +85,36 @@ TEST_F(SoapClientTest, EchoAndLightEchoOverMutualTls)
     EXPECT_STREQ(client_->GetFaultString(), "(null)");
     EXPECT_EQ(log_.Count("response: Helo! what about VI-Divovaz ?", ulmarsh::LOG_DBG), 1);
     EXPECT_GE(log_.Count("Создан новый сокет", ulmarsh::LOG_INF), 1) << log_.All();
+}
+
+// The runtime's fault for a refused connection is the C library's text, in
+// the locale's character set: the host and the log read it in UTF-8, in the
+// tool's KOI8-R locale and in a host's Windows-1251 one.
+TEST_F(SoapClientTest, RefusedConnectionsReasonReadsInUtf8)
+{
+    // Bound and not listening: the system refuses every connection to it.
+    const int refusing = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(refusing, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    client_->SetConnectionString("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/service");
+    for (const char* name : {test_support::kToolLocale, test_support::kHostLocale}) {
+        SCOPED_TRACE(name);
+        const test_support::CThreadLocale locale(name);
+        ASSERT_TRUE(locale.Made());
+        log_.Clear();
+        EXPECT_LT(client_->Echo(), 0);
+        EXPECT_STREQ(client_->GetFaultString(), "В соединении отказано");
+        EXPECT_EQ(log_.Count("soap_fault_string() = В соединении отказано [connect failed in tcp_connect()]",
+                             ulmarsh::LOG_ERR),
+                  1)
+            << log_.All();
+    }
+    close(refusing);
 }
 
 // The TLS floor is the client's own, not the system's default security level.

@@ -117,18 +117,26 @@ TEST_F(ErrorsTest, SetErrorFromExceptionTakesCodeAndDetail)
     EXPECT_STREQ("detail here", object->GetLastErrorText(-77));
 }
 
-// A host may run in a locale whose texts are not UTF-8: the system's text in
-// an error text is handed out in UTF-8 as the rest.
-TEST_F(ErrorsTest, ErrorTextsAreUtf8WhateverTheLocale)
+// Whatever the host's locale, it receives an error text in the bytes the
+// kit made it in: its UTF-8 texts, and the Windows-1251 bytes of the -401
+// message and of the cardholder request's validation message.
+class ErrorTextLocale : public ErrorsTest, public testing::WithParamInterface<const char*>
+{};
+
+TEST_P(ErrorTextLocale, KeepsItsBytes)
 {
-    const test_support::CThreadLocale locale(test_support::kToolLocale);
-    ASSERT_TRUE(locale.Made()) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";
-    const std::string expected = std::string("файл /а (") + test_support::kAccessDenied + ")";
-    object->SetError(-5, "файл /а (%s)", test_support::kKoi8rAccessDenied);
-    EXPECT_EQ(expected, object->GetLastErrorText(-5));
-    object->SetError(CException(-6, "", std::string("файл /а (") + test_support::kKoi8rAccessDenied + ")"));
-    EXPECT_EQ(expected, object->GetLastErrorText(-6));
+    const test_support::CThreadLocale locale(GetParam());
+    ASSERT_TRUE(locale.Made()) << GetParam();
+    for (const std::string& text : {std::string(kNullInterfaceMessage), std::string(kCardholderBothListsMessage1251),
+                                    std::string("файл /а (") + test_support::kAccessDenied + ")"}) {
+        object->SetError(-5, "%s", text.c_str());
+        EXPECT_EQ(text, object->GetLastErrorText(-5));
+        object->SetError(CException(-6, "", text));
+        EXPECT_EQ(text, object->GetLastErrorText(-6));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ErrorTextLocale, testing::Values(kToolLocale, kHostLocale, "C"));
 
 struct WhatCase
 {

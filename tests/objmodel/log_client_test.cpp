@@ -218,18 +218,25 @@ TEST(TraceLevels, OnlyTheLevelsThatAreOnGetLines)
     EXPECT_EQ("warning", lines[1].text);
 }
 
-// Under a locale whose texts are not UTF-8 (the diagnostic tool's), the
-// system's text in a line is written in UTF-8 as the rest of the log.
-TEST(LogLines, AreUtf8WhateverTheLocale)
+// The log is UTF-8 in any locale (the tool's KOI8-R, a host's Windows-1251):
+// the kit's -401 message reads as the Russian it is, and the rest of a line
+// passes as it is given, nothing in it guessed at.
+class LogLineLocale : public testing::TestWithParam<const char*>
+{};
+
+TEST_P(LogLineLocale, NullInterfaceMessageReadsAsRussian)
 {
     CLogCapture capture;
-    const test_support::CThreadLocale locale(test_support::kToolLocale);
-    ASSERT_TRUE(locale.Made()) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";
+    const test_support::CThreadLocale locale(GetParam());
+    ASSERT_TRUE(locale.Made()) << GetParam();
     CLogMessage(log4cplus::Logger::getRoot(), LOG_ERR, __FILE__, __LINE__)
-        .Write("не удалось открыть файл /а (%s)", test_support::kKoi8rAccessDenied);
-    EXPECT_EQ(std::vector<std::string>{std::string("не удалось открыть файл /а (") + test_support::kAccessDenied + ")"},
-              capture.TextsAt(LOG_ERR));
+        .Write("ёж %s [  ] (%s)", kNullInterfaceMessage, test_support::kKoi8rAccessDenied);
+    EXPECT_EQ(
+        std::vector<std::string>{std::string("ёж ") + kNullInterfaceRussian + " [  ] (" + kKoi8rAccessDenied + ")"},
+        capture.TextsAt(LOG_ERR));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, LogLineLocale, testing::Values(kToolLocale, kHostLocale, "C"));
 
 // A statement reaches log4cplus only when an appender receives it: on the
 // logger itself, or on an ancestor while the loggers between are additive.

@@ -14,6 +14,7 @@
 #include "support/FrameworkFactory.h"
 #include "support/LogCapture.h"
 #include "support/RoundTrip.h"
+#include "support/ThreadLocale.h"
 
 namespace props_test {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(RoundTripTest, BoundaryOfAHandWrittenForm)
     test_support::CLogCapture log;
     EXPECT_EQ(-1, SI<ulmarsh::ISerializible2Xml>(object)->LoadFromXml(nullptr));
     ASSERT_EQ(1u, log.Lines().size()) << log.All();
-    EXPECT_EQ(ulmarsh::kNullInterfaceMessage, log.Lines()[0].text);
+    EXPECT_EQ(test_support::kNullInterfaceRussian, log.Lines()[0].text);
 }
 
 }  // namespace

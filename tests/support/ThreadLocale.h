@@ -8,12 +8,16 @@
 
 namespace test_support {
 
-// The tool's locale.
+// The tool's locale, and a host's Windows-1251 one.
 extern const char kToolLocale[];
+extern const char kHostLocale[];
 
 // EACCES's text in the tool's locale (KOI8-R bytes), and in UTF-8.
 extern const char kKoi8rAccessDenied[];
 extern const char kAccessDenied[];
+
+// The kit's -401 message as it reads, in UTF-8.
+extern const char kNullInterfaceRussian[];
 
 // The calling thread uses the locale name (every category) while this lives.
 class CThreadLocale

@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "single_run.h"
 #include "support/LogCapture.h"
+#include "support/ThreadLocale.h"
 #include "ToolRun.h"
 
 namespace {
@@ -29,16 +30,26 @@ TEST(NoFramework, BootFailsAndKitOperationsThrow401)
     EXPECT_THROW(qor->Init(), ulmarsh::CException);
 }
 
-TEST(NoFramework, SingleRunPrintsTheFailureAndEnds)
+// The console is UTF-8 in the tool's own KOI8-R locale and in a host's
+// Windows-1251 one: the -401 message reads as the Russian it is.
+class NoFrameworkLocale : public testing::TestWithParam<const char*>
+{};
+
+TEST_P(NoFrameworkLocale, SingleRunPrintsTheFailureAndEnds)
 {
     tessik_test::CToolSettings settings;
+    const test_support::CThreadLocale locale(GetParam());
+    ASSERT_TRUE(locale.Made()) << GetParam();
     testing::internal::CaptureStdout();
     SingleRun(IQorObject::Embedded);
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Creating QOR: OK", lines[0]);
-    EXPECT_NE(std::string::npos, lines[1].find(ulmarsh::kNullInterfaceMessage));
+    EXPECT_EQ(0u, lines[1].find(test_support::kNullInterfaceRussian)) << lines[1];
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, NoFrameworkLocale,
+                         testing::Values(test_support::kToolLocale, test_support::kHostLocale));
 
 TEST(NoFramework, NoLinqorLibraryIsTheLoadersText)
 {

@@ -216,8 +216,7 @@ public:
         if (library != nullptr) {
             Log(LOG_INF, "Загрузка успешна!");
         } else {
-            const char* error = dlerror();
-            Log(LOG_ERR, (std::string("Ошибка при загрузке: ") + (error != nullptr ? error : "")).c_str());
+            Log(LOG_ERR, ("Ошибка при загрузке: " + GetDlErrorText()).c_str());
         }
         return library;
     }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/windows1251_messages.h"
 #include "text_format.h"
 
 namespace ulmarsh {
@@ -13,13 +14,8 @@ namespace ulmarsh {
 // type.
 constexpr int kErrNullInterface = -401;
 
-// The -401 message, kept in Windows-1251 bytes: "попытка вызова метода для
-// интерфейса равного NULL либо неверный тип объекта".
-constexpr const char* kNullInterfaceMessage =
-    "\xEF\xEE\xEF\xFB\xF2\xEA\xE0 \xE2\xFB\xE7\xEE\xE2\xE0 \xEC\xE5\xF2\xEE\xE4\xE0 "
-    "\xE4\xEB\xFF \xE8\xED\xF2\xE5\xF0\xF4\xE5\xE9\xF1\xE0 \xF0\xE0\xE2\xED\xEE\xE3\xEE "
-    "NULL \xEB\xE8\xE1\xEE \xED\xE5\xE2\xE5\xF0\xED\xFB\xE9 \xF2\xE8\xEF "
-    "\xEE\xE1\xFA\xE5\xEA\xF2\xE0";
+// The -401 message, kept in Windows-1251 bytes.
+constexpr const char* kNullInterfaceMessage = kNullInterfaceMessage1251;
 
 // Thrown across module boundaries, so its type information must be one and the
 // same in every module: default visibility.

@@ -6,8 +6,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "common/locale_text.h"
 #include "common/log_heard.h"
+#include "common/windows1251_messages.h"
 #include "text_format.h"
 
 namespace ulmarsh {
@@ -59,9 +59,9 @@ protected:
     bool Enabled(int level) const { return IsHeard(m_logger, level); }
 
 private:
-    // Every line of the kit's logs passes here: a system's text in it, made
-    // in the locale's character set, is written in UTF-8 as the rest.
-    void Forward(const char* text) { m_logger.log(m_level, LocaleTextToUtf8(text), m_file, m_line); }
+    // Every line of the kit's logs passes here. The log is UTF-8: the kit's
+    // Windows-1251 messages are written in it as the Russian they are.
+    void Forward(const char* text) { m_logger.log(m_level, Windows1251MessagesToUtf8(text), m_file, m_line); }
 
     const char* m_file;
     int m_line;

@@ -8,7 +8,6 @@
 #include "common/linux/Mutex.h"
 #include "common/linux/PerThreadText.h"
 #include "common/linux/ScopedLock.h"
-#include "common/locale_text.h"
 #include "error_entry.h"
 #include "exception.h"
 #include "interface_impl.h"
@@ -156,13 +155,13 @@ public:
     // Error state: sets the last error and returns code, so that an operation
     // can end with "return SetError(...)". A NULL format gives an empty text
     // (write SetError(code, nullptr) rather than an empty format, which the
-    // format check warns about). The host reads the text in UTF-8, a
-    // system's text in it included.
+    // format check warns about). The text is kept as it is given: the host
+    // receives the kit's Windows-1251 messages in their own bytes.
     int SetError(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
     {
         va_list args;
         va_start(args, fmt);
-        std::string text = LocaleTextToUtf8(FormatTextV(fmt, args));
+        std::string text = FormatTextV(fmt, args);
         va_end(args);
         CScopedLock lock(&m_mutex);
         m_lastText = std::move(text);
@@ -171,7 +170,7 @@ public:
     }
     int SetError(const CException& e)
     {
-        std::string text = LocaleTextToUtf8(e.GetDetail());
+        std::string text = e.GetDetail();
         CScopedLock lock(&m_mutex);
         m_lastCode = e.GetCode();
         m_lastText = std::move(text);
