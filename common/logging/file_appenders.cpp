@@ -75,7 +75,8 @@ private:
 class CFileAppender : public log4cplus::Appender
 {
 public:
-    explicit CFileAppender(const Properties& properties) : CFileAppender(properties, "File", kSharedDirectoryMode)
+    explicit CFileAppender(const Properties& properties)
+        : CFileAppender(properties, "File", kSharedDirectoryMode, false)
     {
         OpenFirst(GetFileName(m_setting.c_str()));
     }
@@ -97,8 +98,10 @@ public:
 protected:
     // Takes the settings; the directory of the file named by the setting
     // naming is walked to (made with madeMode when missing) and held.
-    CFileAppender(const Properties& properties, const char* naming, mode_t madeMode)
-        : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming))
+    // Append's default is log4cplus's: false for a plain file, true for the
+    // rolling ones, whose sites' settings rarely name it.
+    CFileAppender(const Properties& properties, const char* naming, mode_t madeMode, bool appendByDefault)
+        : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming)), m_append(appendByDefault)
     {
         properties.getBool(m_append, "Append");
         properties.getBool(m_immediateFlush, "ImmediateFlush");
@@ -286,7 +289,8 @@ private:
 class CRollingFileAppender final : public CFileAppender
 {
 public:
-    explicit CRollingFileAppender(const Properties& properties) : CFileAppender(properties, "File", kOwnDirectoryMode)
+    explicit CRollingFileAppender(const Properties& properties)
+        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
     {
         const std::string size = properties.getProperty("MaxFileSize");
         if (!size.empty()) {
@@ -335,7 +339,7 @@ class CDailyRollingFileAppender final : public CFileAppender
 {
 public:
     explicit CDailyRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kOwnDirectoryMode)
+        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
     {
         const std::string schedule = properties.getProperty("Schedule");
         for (const PeriodName& period : kPeriods)
@@ -404,7 +408,7 @@ class CTimeBasedRollingFileAppender final : public CFileAppender
 public:
     explicit CTimeBasedRollingFileAppender(const Properties& properties)
         : CFileAppender(properties, properties.getProperty("File").empty() ? "FilenamePattern" : "File",
-                        kOwnDirectoryMode),
+                        kOwnDirectoryMode, true),
           m_file(properties.getProperty("File"))
     {
         m_format = GetFileName(TimeFormatOf(properties.getProperty("FilenamePattern"), &m_period).c_str());
