@@ -17,6 +17,9 @@
 namespace {
 
 const int kNoMaking = -1;
+// Or'ed into a making walk's mode: a directory made inside one that no one
+// but its owner may enter is made 0700 too, whatever the mode asked.
+const int kPrivateBelowPrivate = 0x10000;
 // As many links on one path as the kernel follows.
 const int kLinkLimit = 40;
 
@@ -171,8 +174,10 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         // needs only search permission on its parent.
         bool made = false;
         fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        const bool privateParent = (mode & kPrivateBelowPrivate) != 0 && (walked.Top().info.st_mode & 077) == 0;
+        const mode_t madeMode = privateParent ? 0700 : static_cast<mode_t>(mode & 07777);
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
-            made = mkdirat(parent, name.c_str(), static_cast<mode_t>(mode) & 0777) == 0;
+            made = mkdirat(parent, name.c_str(), madeMode & 0777) == 0;
             if (!made && errno != EEXIST) {
                 const std::string why = ErrnoText(errno);
                 *problem = PrintableName(next) + " не удалось создать (" + why + ")";
@@ -216,7 +221,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         if (made && info.st_uid == geteuid()) {
             const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (own >= 0) {
-                fchmod(own, static_cast<mode_t>(mode));
+                fchmod(own, madeMode);
                 fstat(own, &info);
                 close(own);
             }
@@ -237,9 +242,9 @@ int OpenOwnDirectory(const std::string& path, std::string* problem)
     return Walk(path, kNoMaking, problem);
 }
 
-int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem)
+int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem, bool privateBelowPrivate)
 {
-    return Walk(path, static_cast<int>(mode & 07777), problem);
+    return Walk(path, static_cast<int>(mode & 07777) | (privateBelowPrivate ? kPrivateBelowPrivate : 0), problem);
 }
 
 std::string PathWithoutLinks(const std::string& path, std::string* problem)

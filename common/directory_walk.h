@@ -38,8 +38,11 @@ int OpenOwnDirectory(const std::string& path, std::string* problem);
 // As OpenOwnDirectory, but each missing directory is made with mode (the
 // permission bits and the sticky bit, whatever the umask; existing ones keep
 // theirs) before it is opened. A directory that cannot be made gives -1 with
-// *problem naming it; the directories made before it stay.
-int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem);
+// *problem naming it; the directories made before it stay. With
+// privateBelowPrivate, one made inside a directory that no one but its owner
+// may enter (a terminal's tree) is made 0700 instead: it stays its user's
+// alone.
+int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem, bool privateBelowPrivate = false);
 
 // The file at path named through its directory as OpenOwnDirectory walks to
 // it, the links followed on the way resolved: the same file with no link

@@ -86,7 +86,7 @@ CWalkedLogDirectory::~CWalkedLogDirectory()
 bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem)
 {
     std::string why;
-    const int fd = MakeOwnDirectory(path, madeMode, &why);
+    const int fd = MakeOwnDirectory(path, madeMode, &why, true);
     if (fd < 0) {
         *problem = "директория " + why;
         return false;

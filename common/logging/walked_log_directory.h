@@ -18,7 +18,8 @@ public:
     CWalkedLogDirectory(const CWalkedLogDirectory&) = delete;
     CWalkedLogDirectory& operator=(const CWalkedLogDirectory&) = delete;
 
-    // Walks to path (each missing directory made with madeMode) and holds it
+    // Walks to path (each missing directory made with madeMode, or 0700
+    // inside a directory that only its owner may enter) and holds it
     // when it is sticky, so that no other user can replace a file of the
     // kit's there, or writable by no one but its owner (the effective user
     // or root). False, with *problem saying why, otherwise.

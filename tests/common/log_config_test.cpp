@@ -324,6 +324,8 @@ class RollingLogsOfTheKit : public ::testing::TestWithParam<mode_t>
 TEST_P(RollingLogsOfTheKit, RolledOverFilesAreTheKitUsersAlone)
 {
     CTempDir dir;
+    // Others may enter it: a directory made here takes the appender's mode.
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     const mode_t made = GetParam();
     if (made != 0) MakeLogDirectory(dir, made);
     const Rolling row{"Own",
@@ -386,17 +388,25 @@ TEST(LogFiles, ImpliedLockFileIsChecked)
 }
 
 // A log directory the settings name but nobody made yet is made as the kit
-// makes its shared directories: open to all, and sticky.
-TEST(LogFiles, MissingDirectoryIsMadeSticky)
+// makes its shared directories, open to all and sticky; inside a directory
+// that only its owner may enter (a terminal's tree) it stays its user's
+// alone, every level of it.
+TEST(LogFiles, MissingDirectoryIsMadeStickyOrPrivateBelowAPrivateOne)
 {
-    CTempDir dir;
-    std::string problem;
-    ASSERT_TRUE(PrepareLogFile(dir / "new/logs/x.log", &problem)) << problem;
-    struct stat info;
-    ASSERT_EQ(0, stat((dir / "new/logs").c_str(), &info));
-    EXPECT_EQ(01777u, info.st_mode & 07777);
-    ASSERT_EQ(0, lstat((dir / "new/logs/x.log").c_str(), &info));
-    EXPECT_TRUE(S_ISREG(info.st_mode));
+    for (const auto& row : {std::make_pair(mode_t{0755}, mode_t{01777}), std::make_pair(mode_t{0700}, mode_t{0700})}) {
+        SCOPED_TRACE(row.first);
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), row.first));
+        std::string problem;
+        ASSERT_TRUE(PrepareLogFile(dir / "new/logs/x.log", &problem)) << problem;
+        struct stat info;
+        for (const char* level : {"new", "new/logs"}) {
+            ASSERT_EQ(0, stat((dir / level).c_str(), &info)) << level;
+            EXPECT_EQ(row.second, info.st_mode & 07777) << level;
+        }
+        ASSERT_EQ(0, lstat((dir / "new/logs/x.log").c_str(), &info));
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+    }
 }
 
 // The logs hold what the centre says of card holders: a log file the kit
