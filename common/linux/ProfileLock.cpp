@@ -46,11 +46,6 @@ struct HeldLock
 std::mutex g_heldMutex;
 std::vector<HeldLock> g_held;
 
-std::string ErrorText(int error)
-{
-    return ErrnoText(error);
-}
-
 void LogError(const std::string& text)
 {
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
@@ -125,7 +120,7 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
             return PathNames(path, entry) ? Removal::kFailed : Removal::kChanged;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            LogError("error on lock file : " + path + "(" + ErrorText(errno) + ")" + HolderText(fd));
+            LogError("error on lock file : " + path + "(" + ErrnoText(errno) + ")" + HolderText(fd));
             close(fd);
             return Removal::kHeld;
         }
@@ -156,10 +151,10 @@ int OpenLockFile(const std::string& path)
     const bool known = fd >= 0 ? fstat(fd, &info) == 0 : lstat(path.c_str(), &info) == 0;
     std::string problem;
     if (!known) {
-        problem = ErrorText(fd >= 0 ? errno : openError);
+        problem = ErrnoText(fd >= 0 ? errno : openError);
     } else if (IsOwnRegularFile(info, &problem)) {
         if (fd >= 0) return fd;
-        problem = ErrorText(openError);  // ours or root's, yet not writable for us
+        problem = ErrnoText(openError);  // ours or root's, yet not writable for us
     }
     if (fd >= 0) close(fd);
     if (known && IsToBeReplaced(info)) {
@@ -204,9 +199,9 @@ int TakeLockFile(const std::string& path)
         fchmod(fd, kLockFileMode);
 
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            const std::string error = ErrorText(errno);
+            const std::string error = ErrnoText(errno);
             LogError("error on lock file : " + path + "(" + error + ")" + HolderText(fd));
-            if (close(fd) != 0) LogError("error on close file (" + ErrorText(errno) + ")");
+            if (close(fd) != 0) LogError("error on close file (" + ErrnoText(errno) + ")");
             return -1;
         }
 
@@ -216,7 +211,7 @@ int TakeLockFile(const std::string& path)
         lockf(fd, F_ULOCK, 0);
         close(fd);
     }
-    LogError("error on lock file : " + path + "(" + ErrorText(EAGAIN) + ")");
+    LogError("error on lock file : " + path + "(" + ErrnoText(EAGAIN) + ")");
     return -1;
 }
 
@@ -235,7 +230,7 @@ bool CProfileLock::Lock(const char* directory)
 
     std::string path = directory ? directory : "";
     if (path.empty()) {
-        LogError(std::string("error on open lock file : ") + kLockFileName + "(" + ErrorText(EINVAL) + ")");
+        LogError(std::string("error on open lock file : ") + kLockFileName + "(" + ErrnoText(EINVAL) + ")");
         return false;
     }
     if (path.back() != '/') path += '/';
@@ -279,7 +274,7 @@ void CProfileLock::Unlock()
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;
-        LogError("error on unlock file :" + m_path + " (" + ErrorText(errno) + ")");
+        LogError("error on unlock file :" + m_path + " (" + ErrnoText(errno) + ")");
         return;
     }
     const int result = close(m_fd);
@@ -287,5 +282,5 @@ void CProfileLock::Unlock()
     // The descriptor is gone even when close reports an error; keeping its
     // number would later unlock or close whatever reuses it.
     m_fd = -1;
-    if (result != 0) LogError("error on close file :" + m_path + " (" + ErrorText(errno) + ")");
+    if (result != 0) LogError("error on close file :" + m_path + " (" + ErrnoText(errno) + ")");
 }

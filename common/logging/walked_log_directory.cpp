@@ -25,13 +25,6 @@ namespace {
 // kit's; a deeper one is left, and said so.
 const int kRemovalDepth = 32;
 
-// The system's text for errno, in the locale's character set: the lines
-// that carry it convert it.
-std::string ErrorText(int error)
-{
-    return ErrnoText(error);
-}
-
 // Removes what the directory open on fd holds, each entry by descriptor,
 // following no link. False with errno set when something stays.
 bool EmptyDirectory(int fd, int depth)
@@ -93,7 +86,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        *problem = "директория " + path + " недоступна (" + ErrorText(errno) + ")";
+        *problem = "директория " + path + " недоступна (" + ErrnoText(errno) + ")";
         close(fd);
         return false;
     }
@@ -124,20 +117,20 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
         return fd;
     }
     if (errno != EEXIST) {
-        *problem = ErrorText(errno);
+        *problem = ErrnoText(errno);
         return -1;
     }
     // The entry is checked before it is opened (a FIFO or a device would
     // act on the opening itself) and, opened, again.
     struct stat info;
     if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        *problem = ErrorText(errno);
+        *problem = ErrnoText(errno);
         return -1;
     }
     if (!IsOwnRegularFile(info, problem)) return -1;
     fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &info) != 0) {
-        *problem = ErrorText(errno);
+        *problem = ErrnoText(errno);
         if (fd >= 0) close(fd);
         return -1;
     }
@@ -150,7 +143,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
     // of the kit's goes in. What it holds is a site's log, and stays.
     if ((info.st_mode & 077) != 0) {
         if (fchmod(fd, 0600) != 0) {
-            *problem = "права (" + OwnerAndMode(info) + ") не удалось сузить до 0600 (" + ErrorText(errno) + ")";
+            *problem = "права (" + OwnerAndMode(info) + ") не удалось сузить до 0600 (" + ErrnoText(errno) + ")";
             close(fd);
             return -1;
         }
@@ -160,7 +153,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
         KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
     }
     if (truncate && ftruncate(fd, 0) != 0) {
-        *problem = ErrorText(errno);
+        *problem = ErrnoText(errno);
         close(fd);
         return -1;
     }
@@ -192,7 +185,7 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
         removed = unlinkat(m_fd, name.c_str(), 0) == 0;
     }
     if (removed || errno == ENOENT) return true;
-    *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + ErrorText(errno) + ")";
+    *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + ErrnoText(errno) + ")";
     return false;
 }
 
@@ -200,7 +193,7 @@ bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to,
 {
     if (Exists(to) && !IsOwnFile(to) && !Remove(to, problem)) return false;
     if (renameat(m_fd, from.c_str(), m_fd, to.c_str()) == 0) return true;
-    *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrorText(errno) + ")";
+    *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrnoText(errno) + ")";
     return false;
 }
 
