@@ -44,6 +44,11 @@ def main():
             whole.append(test)
             continue
         case = filters[0][len("--gtest_filter="):]
+        # A name GoogleTest's filter would read as a pattern ("-" starts the
+        # names to leave out) runs alone, as its own test says.
+        if any(c in case for c in "-*?:"):
+            whole.append(test)
+            continue
         suite = case.split(".", 1)[0]
         rest = [a for a in command[1:] if not a.startswith("--gtest_filter=")]
         kept = {k: v for k, v in properties.items() if k not in ("TIMEOUT", "SKIP_REGULAR_EXPRESSION")}
