@@ -73,7 +73,11 @@ bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, 
         *problem = name + " заменена во время удаления";
         return false;
     }
-    const bool closed = fchown(fd, geteuid(), getegid()) == 0 && fchmod(fd, 0700) == 0;
+    // Only root can take another user's directory over; any other user may
+    // still remove it when it is empty, or holds only what its owner left
+    // open to them, from a directory of their own.
+    const bool mayTakeOver = geteuid() == 0 || opened.st_uid == geteuid();
+    const bool closed = !mayTakeOver || (fchown(fd, geteuid(), getegid()) == 0 && fchmod(fd, 0700) == 0);
     if (!closed) *problem = ErrorText("не удалось закрыть директорию " + name);
     const bool emptied = closed && Empty(fd, depth, problem);
     close(fd);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "common/dynamic_library.h"
+#include "common/file_owner.h"
 #include "common/system_text.h"
 #include "common/logging/log_config.h"
 #include "common/logging/log_periods.h"
@@ -134,9 +135,8 @@ protected:
     bool SwitchTo(const std::string& name, bool truncate, std::time_t now)
     {
         m_wanted = name;
+        ClearTheWay(name);
         std::string problem;
-        if (m_clearsTheWay && m_directory.Exists(name) && !m_directory.IsOwnFile(name))
-            m_directory.Remove(name, &problem);
         const int fd = m_directory.OpenFile(name, truncate, &problem);
         if (fd < 0) {
             std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
@@ -151,6 +151,30 @@ protected:
         m_current = name;
         m_said.clear();
         return true;
+    }
+
+    // Removes another user's entry at name, where the kit may (as root, or
+    // in its user's own directory), with a WAR line: from the first rollover
+    // on whatever it is, since one put there as the kit renamed its file
+    // away would silence the appender for good (the next file has the same
+    // name); before it, one that can hold no one's lines (a link, a
+    // directory, anything but a regular file with one link), so that one
+    // left at File cannot silence every later start. Another user's regular
+    // file stays: it may be that user's own log, under a name their settings
+    // share. An entry of the kit user's or root's is the site's own doing
+    // and is refused as it is, never removed.
+    void ClearTheWay(const std::string& name)
+    {
+        struct stat info;
+        if (!m_directory.Describe(name, &info) || IsOwnUserOrRoot(info.st_uid)) return;
+        const bool someonesLog = S_ISREG(info.st_mode) && info.st_nlink == 1;
+        if (someonesLog && !m_clearsTheWay) return;
+        std::string what;
+        IsOwnRegularFile(info, &what);  // what it is, for the line
+        std::string problem;
+        if (m_directory.Remove(name, &problem))
+            SayOnce(log4cplus::WARN_LOG_LEVEL,
+                    "На месте файла журнала " + m_directory.PathOf(name) + " удалено: " + what);
     }
 
     // Says line on the root logger and log4cplus's own log, unless it was
@@ -227,9 +251,8 @@ protected:
 
     bool Retrying(std::time_t now) const { return now < m_retryAt; }
 
-    // From the first rollover on, another user's entry at the name lines go
-    // to is removed where the kit may before the file is opened: one put
-    // there as the kit renamed its file away cannot silence the appender.
+    // From the first rollover on, any entry of another user's at the name
+    // lines go to is removed (ClearTheWay).
     bool m_clearsTheWay = false;
 
     CWalkedLogDirectory m_directory;

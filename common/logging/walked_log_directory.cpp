@@ -1,6 +1,5 @@
 #include "common/logging/walked_log_directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/logger.h>
@@ -17,54 +16,10 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/logging/log_config.h"
+#include "common/remove_tree.h"
 #include "common/system_text.h"
 
 namespace {
-
-// Deeper than any directory another user would plant for a name of the
-// kit's; a deeper one is left, and said so.
-const int kRemovalDepth = 32;
-
-// Removes what the directory open on fd holds, each entry by descriptor,
-// following no link. False with errno set when something stays.
-bool EmptyDirectory(int fd, int depth)
-{
-    DIR* const listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    bool emptied = true;
-    int error = 0;
-    for (const std::string& name : names) {
-        struct stat info;
-        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        bool removed;
-        if (S_ISDIR(info.st_mode)) {
-            const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            removed = inner >= 0 && depth < kRemovalDepth && EmptyDirectory(inner, depth + 1) &&
-                      unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0;
-            if (inner >= 0 && depth >= kRemovalDepth) {
-                close(inner);
-                errno = ELOOP;
-            }
-        } else {
-            removed = unlinkat(fd, name.c_str(), 0) == 0;
-        }
-        if (!removed && emptied) {
-            emptied = false;
-            error = errno;
-        }
-    }
-    closedir(listing);
-    errno = error;
-    return emptied;
-}
 
 std::mutex g_keptMutex;
 std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
@@ -164,28 +119,33 @@ bool CWalkedLogDirectory::IsOwnFile(const std::string& name) const
 {
     struct stat info;
     std::string problem;
-    return fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnRegularFile(info, &problem);
+    return Describe(name, &info) && IsOwnRegularFile(info, &problem);
 }
 
 bool CWalkedLogDirectory::Exists(const std::string& name) const
 {
     struct stat info;
-    return fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return Describe(name, &info);
+}
+
+bool CWalkedLogDirectory::Describe(const std::string& name, struct stat* info) const
+{
+    return fstatat(m_fd, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) const
 {
     struct stat info;
     if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    bool removed;
+    std::string why;
     if (S_ISDIR(info.st_mode)) {
-        const int fd = openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        removed = fd >= 0 && EmptyDirectory(fd, 0) && unlinkat(m_fd, name.c_str(), AT_REMOVEDIR) == 0;
+        if (RemoveDirectoryTree(m_fd, name, info, &why)) return true;
+    } else if (unlinkat(m_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        return true;
     } else {
-        removed = unlinkat(m_fd, name.c_str(), 0) == 0;
+        why = ErrnoText(errno);
     }
-    if (removed || errno == ENOENT) return true;
-    *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + ErrnoText(errno) + ")";
+    *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + why + ")";
     return false;
 }
 

@@ -6,6 +6,7 @@
 // that another user exchanges after the walk changes nothing.
 
 #include <log4cplus/loglevel.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -41,6 +42,8 @@ public:
     bool IsOwnFile(const std::string& name) const;
     // Whether anything is at name.
     bool Exists(const std::string& name) const;
+    // Describes the entry at name itself (lstat's); false when none is there.
+    bool Describe(const std::string& name, struct stat* info) const;
 
     // Removes the entry at name, another user's too, and a directory with
     // all it holds (by descriptor, following no link), as far as the kit may:

@@ -4,10 +4,13 @@
 // changes nothing), a file open to others is narrowed before a line goes
 // in, and another user's entry in a rollover's way loses no line.
 #include <fcntl.h>
+#include <log4cplus/helpers/timehelper.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
+#include <log4cplus/spi/loggingevent.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -437,39 +441,229 @@ INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
                          ::testing::Values(Backups{"OneBackup", 1, 300}, Backups{"ThreeBackups", 3, 700}),
                          [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
 
-// A backup's name the kit cannot clear (a directory nested deeper than it
-// removes): the rollover does not happen, the current file grows on with
-// every line, and one WAR line, on the root logger and standard error,
-// says why.
-TEST(FileAppenders, RolloverThatCannotRenameKeepsWritingTheCurrentFileAndSaysSoOnce)
+// --- An entry left at a file appender's own name ----------------------
+
+// What another user leaves at the name an appender opens, in the shared,
+// sticky log directory: at, the name; theirs, a file of nobody's beside it.
+// (The kit user's or root's own entry there is refused and stays: LogFiles.)
+struct Planted
 {
+    const char* name;
+    void (*plant)(const std::string& at, const std::string& theirs);
+};
+
+void PrintTo(const Planted& planted, std::ostream* out)
+{
+    *out << planted.name;
+}
+
+const Planted kPlanted[] = {
+    {"AnotherUsersSymlink",
+     [](const std::string& at, const std::string& theirs) {
+         ASSERT_EQ(0, symlink(theirs.c_str(), at.c_str()));
+         ASSERT_EQ(0, lchown(at.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     }},
+    {"HardLinkToAnotherUsersFile",
+     [](const std::string& at, const std::string& theirs) { ASSERT_EQ(0, link(theirs.c_str(), at.c_str())); }},
+    {"AnotherUsersDirectory",
+     [](const std::string& at, const std::string& theirs) {
+         ASSERT_EQ(0, mkdir(at.c_str(), 0755));
+         ASSERT_EQ(0, link(theirs.c_str(), (at + "/held").c_str()));
+         ASSERT_EQ(0, chown(at.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     }},
+};
+
+class EntryAtTheLogsName : public ::testing::TestWithParam<std::tuple<Planted, const char*>>
+{};
+
+// Left there between two runs, such an entry holds no one's lines: the
+// next start removes it where the kit may (here as root), says so once,
+// and writes its lines in a file of its own at the name; what the entry
+// led to is never written. Otherwise every later start would stay silent.
+TEST_P(EntryAtTheLogsName, IsRemovedAtTheNextStartAndTheLinesGoToAFileOfTheKits)
+{
+    const Planted& planted = std::get<0>(GetParam());
+    const std::string appenderClass = std::get<1>(GetParam());
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
     ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    std::string deep = dir / "log/r.log.1";
-    for (int depth = 0; depth < 40; ++depth, deep += "/d") ASSERT_EQ(0, mkdir(deep.c_str(), 0755)) << deep;
+    const std::string theirs = dir / "log/theirs";
+    dir.Write("log/theirs", "their text\n");
+    ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
+    ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string at = dir / "log/r.log";
+    planted.plant(at, theirs);
+    if (HasFatalFailure()) return;
 
-    const std::string logger = "UnrenamedProbe";
+    const std::string logger = std::string("PlantedProbe") + planted.name;
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, appenderClass, {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}});
+    Log(logger, "root's line");
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    struct stat info;
+    ASSERT_EQ(0, lstat(at.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(1u, info.st_nlink);
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ("root's line\n", ReadFile(at));
+    EXPECT_EQ("their text\n", ReadFile(theirs));
+    EXPECT_EQ(1, log.Count("На месте файла журнала " + at + " удалено: ", kWar)) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,
+                         ::testing::Combine(::testing::ValuesIn(kPlanted),
+                                            ::testing::Values("log4cplus::FileAppender",
+                                                              "log4cplus::RollingFileAppender")),
+                         [](const ::testing::TestParamInfo<std::tuple<Planted, const char*>>& info) {
+                             const std::string appender = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).name) +
+                                    appender.substr(appender.find("::") + 2);
+                         });
+
+// The numbers of the lines "<number> x..." that text holds.
+std::vector<long> LineNumbers(const std::string& text)
+{
+    std::vector<long> numbers;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) numbers.push_back(std::atol(line.c_str()));
+    return numbers;
+}
+
+// Another user plants a link at File without pause while the kit rolls the
+// file over. The link wins the gap between the kit's rename and its next
+// open; the kit removes it and, while the other user keeps winning, writes
+// on in the file it has, trying again at each line (ReopenDelay=0). Once
+// that user stops, File is the kit's own file again. The files kept hold an
+// unbroken run of the lines up to the last, and the link's target none.
+TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorLosesALine)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string theirs = dir / "log/theirs";
+    ASSERT_EQ(0, close(creat(theirs.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
+    ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string file = dir / "log/r.log";
+    const int backups = 3;
+
+    const std::string logger = "PlantedAsItRolls";
     CLogCapture log;
     testing::internal::CaptureStderr();
     Configure(dir, logger, "log4cplus::RollingFileAppender",
-              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
-    Log(logger, "first line");
-    const std::string line(1023, 'x');
-    for (int i = 0; i < 300; ++i) Log(logger, line);
-    Log(logger, "last line");
-    const std::string printed = testing::internal::GetCapturedStderr();
+              {{"File", "${Dir}log/r.log"},
+               {"MaxFileSize", "200KB"},
+               {"MaxBackupIndex", std::to_string(backups)},
+               {"ReopenDelay", "0"}});
+    long number = 0;
+    const std::string padding(1000, 'x');
+    const auto logSome = [&] {
+        for (int i = 0; i < 50; ++i) Log(logger, std::to_string(number++) + " " + padding);
+    };
+    logSome();
+    const pid_t planter = test_support::StartAsNobody([&] {
+        // Ends with the test, should its watchdog end it first.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        while (true) symlink(theirs.c_str(), file.c_str());
+        return 0;
+    });
+    ASSERT_LT(0, planter);
+    {
+        const test_support::CWatchdog watchdog("rolling over until a planted link was removed");
+        while (log.Count("На месте файла журнала " + file + " удалено: ", kWar) == 0) logSome();
+    }
+    kill(planter, SIGKILL);
+    waitpid(planter, nullptr, 0);
+    {
+        const test_support::CWatchdog watchdog("logging until the file is the kit's own again");
+        struct stat info;
+        while (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) logSome();
+    }
+    logSome();
     CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
 
-    const std::string current = ReadFile(dir / "log/r.log");
-    EXPECT_EQ(0u, current.find("first line\n"));
-    EXPECT_NE(std::string::npos, current.find("last line\n"));
-    EXPECT_LT(300u * 1024, current.size());
-    const std::string said = "Файл журнала " + (dir / "log/r.log") + " не сменён: ";
-    EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
-    EXPECT_EQ(1, log.Count("строки пишутся дальше в нём", kWar)) << log.All();
-    EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said)) << printed;
+    std::vector<long> kept;
+    for (int i = backups; i >= 0; --i) {
+        const std::string text = ReadFile(file + (i == 0 ? std::string() : "." + std::to_string(i)));
+        if (text == "<missing>") continue;
+        const std::vector<long> numbers = LineNumbers(text);
+        kept.insert(kept.end(), numbers.begin(), numbers.end());
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(number - 1, kept.back());
+    for (size_t i = 1; i < kept.size(); ++i) ASSERT_EQ(kept[i - 1] + 1, kept[i]) << "a line lost or out of order";
+    EXPECT_EQ("", ReadFile(theirs));
 }
+
+// --- ReopenDelay ------------------------------------------------------
+
+// Sends line to logger's appender as if logged at when.
+void LogAt(const std::string& logger, const std::string& line, std::time_t when)
+{
+    const log4cplus::spi::InternalLoggingEvent event(logger, log4cplus::INFO_LOG_LEVEL, "", {}, line, "", "",
+                                                     log4cplus::helpers::from_time_t(when), "", 0);
+    for (const log4cplus::SharedAppenderPtr& appender : log4cplus::Logger::getInstance(logger).getAllAppenders())
+        appender->doAppend(event);
+}
+
+struct Reopen
+{
+    const char* name;
+    const char* delay;  // ReopenDelay; empty for log4cplus's 1 second
+    int notYet;         // seconds after the refusal: no file tried yet
+    int tried;          // seconds after it: the file tried again, and had
+};
+
+void PrintTo(const Reopen& reopen, std::ostream* out)
+{
+    *out << reopen.name;
+}
+
+class ReopenDelay : public ::testing::TestWithParam<Reopen>
+{};
+
+// A file the appender could not have (another user's, at its name) is
+// tried again only once ReopenDelay seconds have passed since: a line
+// before that finds no file; the first line after it opens the file.
+TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
+{
+    const Reopen& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string file = dir / "log/a.log";
+    ASSERT_EQ(0, close(creat(file.c_str(), 0600)));
+    ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    const std::string logger = std::string("ReopenProbe") + row.name;
+    Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
+    if (*row.delay != '\0') settings.emplace_back("ReopenDelay", row.delay);
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    const std::time_t refused = std::time(nullptr);
+    Configure(dir, logger, "log4cplus::FileAppender", settings);
+    ASSERT_EQ(0, unlink(file.c_str()));
+
+    LogAt(logger, "too early", refused + row.notYet);
+    EXPECT_NE(0, access(file.c_str(), F_OK)) << "tried again before the delay";
+    LogAt(logger, "in time", refused + row.tried);
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("in time\n", ReadFile(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, ReopenDelay,
+                         ::testing::Values(Reopen{"FiveSeconds", "5", 3, 7}, Reopen{"Default", "", -1, 3}),
+                         [](const ::testing::TestParamInfo<Reopen>& info) { return std::string(info.param.name); });
 
 // --- A directory above the log exchanged meanwhile -----------------------
 
