@@ -47,21 +47,31 @@ stop_builds() {
 }
 trap stop_builds EXIT
 
-# Runs the tests of the build directory $1 (further arguments go to ctest),
-# its output shown as it comes, and adds the number it ran, every one passed,
-# to $passed; a failure stops the script.
+# Runs the tests of the build directory $1 that the further arguments select
+# (ctest's -R, -E, -L), a suite's cases at a time in one start of their test
+# program (scripts/grouped-tests.py: a start under the sanitizers or the
+# emulator costs more than most cases), its output shown as it comes; adds
+# the number of cases it ran, every one passed, to $passed. The options
+# after "--" go to the run itself. A failure stops the script.
 passed=0
 run_ctest() {
   local dir=$1
   shift
-  ctest --test-dir "$dir" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@" | tee "$dir/ctest.out"
-  local count
-  count=$(sed -n 's/^.* tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$dir/ctest.out")
-  if [ -z "$count" ]; then
-    echo "test.sh: no ctest summary in $dir/ctest.out"
+  local select=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    select+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  local grouped="$dir/grouped"
+  python3 scripts/grouped-tests.py "$dir" "$grouped" "${select[@]}"
+  ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@" |
+    tee "$grouped/ctest.out"
+  if ! grep -q '^100% tests passed, 0 tests failed out of ' "$grouped/ctest.out"; then
+    echo "test.sh: no passing ctest summary in $grouped/ctest.out"
     exit 1
   fi
-  passed=$((passed + count))
+  passed=$((passed + $(cat "$grouped/cases")))
 }
 
 # The lines the last commit changed keep the kit's format.
@@ -114,7 +124,7 @@ bash scripts/scan-secrets.sh "$i686/root"
 
 # Repeated, so that a race in a test shows before it lands.
 finish_build tsan-and-fuzz
-run_ctest "$tsan" -L threads --repeat until-fail:2
+run_ctest "$tsan" -L threads -- --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
