@@ -19,8 +19,8 @@
 namespace {
 const char kLockFileName[] = "this_profile_locked";
 // Each retry means another process removed the file between our open and our
-// lock, or root removed another user's file; a handful of them is already
-// unlikely.
+// lock, or root removed another user's file, or a file whose lock another
+// user's process held was removed; a handful of them is already unlikely.
 const int kMaxAttempts = 100;
 // OpenLockFile's answer when it removed an entry and the open is to be tried
 // again.
@@ -72,15 +72,65 @@ bool PathNamesFile(int fd, const std::string& path)
     return fstat(fd, &opened) == 0 && PathNames(path, opened);
 }
 
-// ", блокировку держит процесс N": the process whose lock refused ours, when
-// the system can name it (not one of another PID namespace).
-std::string HolderText(int fd)
+// The process whose lock refused ours, when the system can name it: 0 for
+// one of another PID namespace.
+pid_t HolderOf(int fd)
 {
     struct flock holder = {};
     holder.l_type = F_WRLCK;
     holder.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return "";
-    return ", блокировку держит процесс " + std::to_string(holder.l_pid);
+    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return 0;
+    return holder.l_pid;
+}
+
+// ", блокировку держит процесс N", or nothing for an unknown holder.
+std::string HolderText(pid_t holder)
+{
+    return holder > 0 ? ", блокировку держит процесс " + std::to_string(holder) : "";
+}
+
+// The effective user of process pid: the second id of its status's "Uid:"
+// line. False when that cannot be read (the process has ended) or /proc is
+// another PID namespace's, whose numbers name other processes.
+bool EffectiveUserOf(pid_t pid, uid_t* user)
+{
+    char self[32] = {};
+    if (readlink("/proc/self", self, sizeof self - 1) <= 0 || std::to_string(getpid()) != self) return false;
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+    if (status == nullptr) return false;
+    char line[256];
+    unsigned real = 0;
+    unsigned effective = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        found = std::sscanf(line, "Uid: %u %u", &real, &effective) == 2;
+    std::fclose(status);
+    if (found) *user = effective;
+    return found;
+}
+
+// Whether holder, which holds the lock file's lock, is a process of a user
+// other than the kit's own; *text then says so for the log: "блокировку
+// держит процесс N другого пользователя (uid U)". Only a kit of the
+// terminal's own user opens its profile (another user's kit refuses the
+// terminal with -593, and root's kit keeps root's terminals: it closes them
+// to others at Init, before it locks), so that process is no kit of this
+// terminal and its lock protects nothing: another user opened a lock file
+// an earlier kit left open to all, before that kit's tree was closed to
+// others. An unknown holder (0: another PID namespace's; or its status
+// unreadable) may be a kit: false.
+bool IsOfAnotherUser(pid_t holder, std::string* text)
+{
+    uid_t user = 0;
+    if (holder <= 0 || !EffectiveUserOf(holder, &user) || user == geteuid()) return false;
+    *text = "блокировку держит процесс " + std::to_string(holder) + " другого пользователя (uid " +
+            std::to_string(user) + ")";
+    return true;
+}
+
+void LogRemoved(const std::string& path, const std::string& why)
+{
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + why);
 }
 
 // Whether the entry info describes is removed and the lock file made anew,
@@ -107,8 +157,10 @@ enum class Removal
 // while path still names it. A regular file may be the lock of a live kit
 // (of the terminal's own user, say): it is removed only while this process
 // holds its lock as well, so no process holds it before or takes it after
-// (a later taker finds the path no longer naming its file).
-Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
+// (a later taker finds the path no longer naming its file), or, for a file
+// of the kit's user or root, while another user's process holds it, which
+// is then added to *why.
+Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry, std::string* why)
 {
     int fd = -1;
     if (S_ISREG(entry.st_mode)) {
@@ -120,9 +172,17 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
             return PathNames(path, entry) ? Removal::kFailed : Removal::kChanged;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            LogError("error on lock file : " + path + "(" + ErrnoText(errno) + ")" + HolderText(fd));
-            close(fd);
-            return Removal::kHeld;
+            const std::string error = ErrnoText(errno);
+            const pid_t holder = HolderOf(fd);
+            // Another user's own file goes only unheld, as ever: that user's
+            // kit made it, in a tree of root's an earlier kit left open.
+            std::string held;
+            if (!IsOwnUserOrRoot(entry.st_uid) || !IsOfAnotherUser(holder, &held)) {
+                LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
+                close(fd);
+                return Removal::kHeld;
+            }
+            *why += ", " + held;
         }
     }
     Removal result = Removal::kChanged;
@@ -140,9 +200,10 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry)
 // a regular file with one link of the effective user's or root's, so that
 // no other user can rename it away while it is locked (the directory is
 // sticky) and the fchmod never reaches a file it leads to. Anything else
-// that no process holds is removed when IsToBeReplaced says so, with a WAR
-// line, and kRetry says to open again, as it does when the entry changed
-// meanwhile; otherwise the ERR line says why and the answer is -1.
+// that no process (or only another user's) holds is removed when
+// IsToBeReplaced says so, with a WAR line, and kRetry says to open again,
+// as it does when the entry changed meanwhile; otherwise the ERR line says
+// why and the answer is -1.
 int OpenLockFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
@@ -158,9 +219,9 @@ int OpenLockFile(const std::string& path)
     }
     if (fd >= 0) close(fd);
     if (known && IsToBeReplaced(info)) {
-        switch (RemoveUnheldEntry(path, info)) {
+        switch (RemoveUnheldEntry(path, info, &problem)) {
             case Removal::kRemoved:
-                LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + problem);
+                LogRemoved(path, problem);
                 return kRetry;
             case Removal::kChanged:
                 return kRetry;
@@ -200,7 +261,21 @@ int TakeLockFile(const std::string& path)
 
         if (lockf(fd, F_TLOCK, 0) != 0) {
             const std::string error = ErrnoText(errno);
-            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(fd));
+            const pid_t holder = HolderOf(fd);
+            // Held by no kit of this terminal: its name goes, only while it
+            // still names this file, and a file of our own is made. A name
+            // another kit removed meanwhile is looked at again.
+            std::string held;
+            if (IsOfAnotherUser(holder, &held)) {
+                const bool named = PathNamesFile(fd, path);
+                const bool removed = named && unlink(path.c_str()) == 0;
+                if (removed) LogRemoved(path, held);
+                if (removed || !named) {
+                    close(fd);
+                    continue;
+                }
+            }
+            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
             if (close(fd) != 0) LogError("error on close file (" + ErrnoText(errno) + ")");
             return -1;
         }

@@ -18,11 +18,15 @@ public:
     // Creates (mode 0600, an existing file of the effective user's narrowed to
     // it) and locks the lock file in directory without waiting; when this
     // process holds that file's lock already, shares it (counted). Only a
-    // regular file with one link of the effective user's or root's is used. One that another name links to, or (when root) another user's
-    // entry, is removed while no process holds its lock, and made anew (WAR
-    // line). True when this process now holds it; false when another process
-    // holds it (the log names that process) or the file cannot be opened or
-    // is refused (the log names its owner and mode).
+    // regular file with one link of the effective user's or root's is used.
+    // One that another name links to, or (when root) another user's entry,
+    // is removed while no process holds its lock, and made anew (WAR line);
+    // so is a file of the effective user's or root's whose lock a process
+    // of another user holds, which can be no kit of this profile. True when
+    // this process now holds it; false when another process holds it (one of
+    // the effective user's, or one the system cannot name; the log names
+    // that process) or the file cannot be opened or is refused (the log
+    // names its owner and mode).
     bool Lock(const char* directory);
     // Releases this object's share of the lock; nothing when not held. The
     // process's last holder removes the lock file (only while its path still

@@ -5,6 +5,7 @@
 #include <functional>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <string>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
@@ -406,6 +407,157 @@ TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
     EXPECT_EQ(0600u, now.st_mode & 07777);
     EXPECT_EQ(left.st_ino, theirs.st_ino);
     EXPECT_EQ(1u, theirs.st_nlink);
+}
+
+// The process another process sees holding file's lock, or 0.
+pid_t HolderSeenFromAnotherProcess(const std::string& file)
+{
+    int answer[2];
+    if (pipe(answer) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        struct flock held = {};
+        held.l_type = F_WRLCK;
+        held.l_whence = SEEK_SET;
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || fcntl(fd, F_GETLK, &held) != 0 || held.l_type == F_UNLCK) held.l_pid = 0;
+        _exit(write(answer[1], &held.l_pid, sizeof held.l_pid) == sizeof held.l_pid ? 0 : 1);
+    }
+    close(answer[1]);
+    pid_t holder = 0;
+    if (child < 0 || read(answer[0], &holder, sizeof holder) != sizeof holder) holder = 0;
+    close(answer[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return holder;
+}
+
+struct HeldEarlierFile
+{
+    const char* name;
+    bool byNobody;
+    // Whether nobody also linked the file into a directory of its own.
+    bool linked;
+};
+
+void PrintTo(const HeldEarlierFile& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HeldLockFileOfAnEarlierKit : public ::testing::TestWithParam<HeldEarlierFile>
+{};
+
+// An earlier kit left its lock file root's and open to all; a process
+// opened it and holds its lock, and another user may have linked it into a
+// directory of its own as well. Held by another user's process it is no
+// kit's lock: root's kit removes its name, with a WAR line naming that
+// process and its user, and locks a file of its own (the link keeps the old
+// one). Held by a process of root's own it may be a live kit: refused, as
+// always.
+TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
+{
+    const HeldEarlierFile& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    CTempDir others;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    ASSERT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string lockFile = dir / "this_profile_locked";
+    const std::string linked = others / "kept";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    if (row.linked) {
+        ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
+    }
+    struct stat old;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
+    test_support::CFileLockHolder holder(lockFile, row.byNobody);
+    ASSERT_TRUE(holder.Holding());
+
+    CLogCapture capture;
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    if (!row.byNobody) {
+        EXPECT_FALSE(locked);
+        EXPECT_EQ(old.st_ino, now.st_ino);
+        EXPECT_EQ((std::vector<std::string>{"error on lock file : " + lockFile + "(" + strerror(EAGAIN) +
+                                            "), блокировку держит процесс " + std::to_string(holder.Pid())}),
+                  capture.TextsAt(kErr));
+        EXPECT_TRUE(capture.TextsAt(kWar).empty()) << capture.All();
+        return;
+    }
+    ASSERT_TRUE(locked) << capture.All();
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_NE(old.st_ino, now.st_ino);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(1u, now.st_nlink);
+    EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(lockFile));
+    const std::string why =
+        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец 0, права 0666), " : "") +
+        "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя (uid " +
+        std::to_string(NobodyId()) + ")";
+    EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + lockFile + " удалён: " + why}),
+              capture.TextsAt(kWar));
+    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
+    if (row.linked) {
+        struct stat theirs;
+        ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
+        EXPECT_EQ(old.st_ino, theirs.st_ino);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, HeldLockFileOfAnEarlierKit,
+                         ::testing::Values(HeldEarlierFile{"ByAnotherUser", true, false},
+                                           HeldEarlierFile{"ByAnotherUserAndLinked", true, true},
+                                           HeldEarlierFile{"ByTheKitsOwnUser", false, false},
+                                           HeldEarlierFile{"ByTheKitsOwnUserAndLinked", false, true}),
+                         [](const ::testing::TestParamInfo<HeldEarlierFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The kit runs in a PID namespace of its own, so the system cannot name the
+// process of another user that holds the lock: that process may be a kit,
+// and the lock is refused as ever.
+TEST(ProfileLock, HolderTheSystemCannotNameStopsTheKit)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string lockFile = dir / "this_profile_locked";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    struct stat old;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
+    const test_support::CFileLockHolder holder(lockFile, true);
+    ASSERT_TRUE(holder.Holding());
+    const std::string refused = "error on lock file : " + lockFile + "(" + strerror(EAGAIN) + ")";
+
+    // 3: no PID namespace of its own here; 0: refused with that line alone.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWPID) != 0) _exit(3);
+        const pid_t kit = fork();
+        if (kit == 0) {
+            CLogCapture capture;
+            CProfileLock lock;
+            if (lock.Lock(dir.Path().c_str())) _exit(1);
+            _exit(capture.TextsAt(kErr) == std::vector<std::string>{refused} && capture.TextsAt(kWar).empty() ? 0 : 2);
+        }
+        int status = 0;
+        _exit(kit > 0 && waitpid(kit, &status, 0) == kit && WIFEXITED(status) ? WEXITSTATUS(status) : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot make a PID namespace here";
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: locked, 2: other lines";
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    EXPECT_EQ(old.st_ino, now.st_ino);
 }
 
 // The lock file, made anew or left open to all by an earlier kit, is the

@@ -236,11 +236,11 @@ TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
 
 // An earlier kit's terminal, its directories open to all and its lock file
 // left writable by all by a run that ended uncleanly. Another user linked
-// that lock file at the store's journal name and made a directory (with a
-// file in it) at its -wal name. The next start closes the tree to others,
-// makes its lock file anew (which leaves the journal's name the one link to
-// the old one, still writable by all), removes both unread, each with a
-// line, and finds its row.
+// that lock file at the store's journal name, holds its lock, and made a
+// directory (with a file in it) at its -wal name. The next start closes the
+// tree to others, makes its lock file anew whatever that user holds (which
+// leaves the journal's name the one link to the old one, still writable by
+// all), removes both unread, each with a line, and finds its row.
 TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
 {
     const HostRun stored = Host({"accrue"});
@@ -261,6 +261,8 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
                   const int fd = open((wal + "/planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
                   return fd >= 0 && close(fd) == 0 ? 0 : 3;
               }));
+    const test_support::CFileLockHolder held(lockFile, true);
+    ASSERT_TRUE(held.Holding());
     const uid_t nobody = getpwnam("nobody")->pw_uid;
 
     const HostRun next = Host({"rows"});
@@ -273,6 +275,12 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
     EXPECT_NE(std::string::npos, log.find("Директория профиля " + terminal +
                                           " закрыта для других пользователей: права 01777 заменены на 0700"))
+        << log;
+    EXPECT_NE(
+        std::string::npos,
+        log.find("Файл блокировки профиля " + lockFile +
+                 " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666), блокировку держит процесс " +
+                 std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
         << log;
     EXPECT_NE(std::string::npos, log.find("Файл базы данных " + journal + " удалён без чтения (")) << log;
     EXPECT_NE(std::string::npos,

@@ -1,5 +1,6 @@
 #include "AsNobody.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -36,6 +37,38 @@ int RunAsNobody(const std::function<int()>& action)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     const int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
+}
+
+CFileLockHolder::CFileLockHolder(const std::string& file, bool asNobody)
+{
+    if (pipe(m_ready) != 0 || pipe(m_release) != 0) return;
+    const auto hold = [&] {
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || lockf(fd, F_LOCK, 0) != 0 || write(m_ready[1], "h", 1) != 1) return 1;
+        char command = 0;
+        return read(m_release[0], &command, 1) == 1 ? 0 : 2;
+    };
+    if (asNobody) {
+        m_pid = StartAsNobody(hold);
+    } else if ((m_pid = fork()) == 0) {
+        _exit(hold());
+    }
+    // Only the child's ends stay open there: a child that fails ends the wait.
+    close(m_ready[1]);
+    close(m_release[0]);
+    m_ready[1] = m_release[0] = -1;
+    char ready = 0;
+    m_holding = m_pid > 0 && read(m_ready[0], &ready, 1) == 1;
+}
+
+CFileLockHolder::~CFileLockHolder()
+{
+    // A byte rather than the pipe's end: other children may hold its write end too.
+    if (m_release[1] >= 0) (void)!write(m_release[1], "x", 1);
+    int status = 0;
+    if (m_pid > 0) waitpid(m_pid, &status, 0);
+    for (int fd : {m_ready[0], m_ready[1], m_release[0], m_release[1]})
+        if (fd >= 0) close(fd);
 }
 
 bool OpenToNobodysGroup(const std::string& directory)

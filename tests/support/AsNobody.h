@@ -23,6 +23,28 @@ int RunAsNobody(const std::function<int()>& action);
 // (waitpid); a child that could not drop exits with 255.
 pid_t StartAsNobody(const std::function<int()>& action);
 
+// A child process that opens file (already there) and holds its lockf lock
+// until this object ends: as nobody, as a process another user started
+// could, or as this process's own user.
+class CFileLockHolder
+{
+public:
+    CFileLockHolder(const std::string& file, bool asNobody);
+    ~CFileLockHolder();
+    CFileLockHolder(const CFileLockHolder&) = delete;
+    CFileLockHolder& operator=(const CFileLockHolder&) = delete;
+
+    // Whether the child holds the lock now.
+    bool Holding() const { return m_holding; }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    int m_ready[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
 // Gives root's directory to nobody's group, which may then write it (mode
 // 0775), as a site's tree whose group holds another user: true when nobody
 // can now make and rename entries in it (it can reach it).
