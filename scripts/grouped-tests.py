@@ -57,9 +57,12 @@ def main():
 
     lines = []
     cases = 0
+    added = 0
     named = {}  # batch name -> how many have it
 
     def add(name, command, properties):
+        nonlocal added
+        added += 1
         lines.append("add_test(%s %s)" % (cmake_quote(name), " ".join(cmake_quote(a) for a in command)))
         settings = []
         for key, value in sorted(properties.items()):
@@ -94,7 +97,7 @@ def main():
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(out, "cases"), "w") as f:
         f.write("%d\n" % cases)
-    print("grouped-tests: %d cases in %d tests" % (cases, len(lines) - sum(1 for l in lines if l.startswith("set_"))))
+    print("grouped-tests: %d cases in %d tests" % (cases, added))
 
 
 if __name__ == "__main__":
