@@ -3,8 +3,8 @@
 # builds the kit with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # every test, builds the 32-bit x86 kit the cash registers load and runs the
 # tests again there, runs the thread tests again under ThreadSanitizer and a
-# bounded fuzz run; fails on any failure. Its last line counts the tests run:
-# "test.sh: N passed, 0 failed".
+# bounded fuzz run; fails on any failure. Its last line counts the test cases
+# seen passing and those skipped: "test.sh: N passed, 0 failed (M skipped)".
 set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
@@ -51,9 +51,11 @@ trap stop_builds EXIT
 # (ctest's -R, -E, -L), a suite's cases at a time in one start of their test
 # program (scripts/grouped-tests.py: a start under the sanitizers or the
 # emulator costs more than most cases), its output shown as it comes; adds
-# the number of cases it ran, every one passed, to $passed. The options
-# after "--" go to the run itself. A failure stops the script.
+# the cases seen passing in GoogleTest's own reports to $passed and those
+# skipped to $skipped. The options after "--" go to the run itself. A
+# failure stops the script.
 passed=0
+skipped=0
 run_ctest() {
   local dir=$1
   shift
@@ -65,13 +67,16 @@ run_ctest() {
   [ $# -eq 0 ] || shift
   local grouped="$dir/grouped"
   python3 scripts/grouped-tests.py "$dir" "$grouped" "${select[@]}"
-  ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 "$@" |
-    tee "$grouped/ctest.out"
+  ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 \
+    --output-junit "$PWD/$grouped/junit.xml" "$@" | tee "$grouped/ctest.out"
   if ! grep -q '^100% tests passed, 0 tests failed out of ' "$grouped/ctest.out"; then
     echo "test.sh: no passing ctest summary in $grouped/ctest.out"
     exit 1
   fi
-  passed=$((passed + $(cat "$grouped/cases")))
+  local counts
+  read -r -a counts < <(python3 scripts/grouped-tests.py --total "$grouped")
+  passed=$((passed + counts[0]))
+  skipped=$((skipped + counts[1]))
 }
 
 # The lines the last commit changed keep the kit's format.
@@ -133,4 +138,4 @@ bash scripts/scan-secrets.sh "$build/root"
 # Every fuzz target for its share of a minute.
 bash scripts/fuzz.sh 60
 
-echo "test.sh: $passed passed, 0 failed"
+echo "test.sh: $passed passed, 0 failed ($skipped skipped)"

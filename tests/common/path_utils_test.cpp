@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "common/path_utils.h"
 
@@ -90,10 +91,10 @@ bool IsDirectory(const std::string& path)
 TEST(MakeDirectories, MakesEveryLevelOpenToAllAndSticky)
 {
     CTempDir dir;
-    const mode_t oldMask = umask(022);
-    const int result = MakeDirectories(dir / "a/b/c/");
-    umask(oldMask);
-    ASSERT_EQ(0, result);
+    {
+        const test_support::CUmask mask(022);
+        ASSERT_EQ(0, MakeDirectories(dir / "a/b/c/"));
+    }
     for (const char* level : {"a", "a/b", "a/b/c"}) {
         EXPECT_TRUE(IsDirectory(dir / level)) << level;
         EXPECT_EQ(01777u, ModeOf(dir / level)) << level;
@@ -123,15 +124,14 @@ TEST(MakeDirectories, FileInTheWayFails)
 TEST(MakeDirectories, RelativePathNeedsItsFirstComponent)
 {
     CTempDir dir;
-    const std::string previous = std::filesystem::current_path().string();
-    ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    const test_support::CWorkingDirectory inside(dir.Path());
+    ASSERT_TRUE(inside.Entered());
     EXPECT_EQ(-1, MakeDirectories("top/sub"));
     ASSERT_EQ(0, mkdir("top", 0755));
     EXPECT_EQ(0, MakeDirectories("top/sub/leaf"));
     EXPECT_TRUE(IsDirectory(dir / "top/sub/leaf"));
     EXPECT_EQ(0, MakeDirectories("single"));
     EXPECT_TRUE(IsDirectory(dir / "single"));
-    ASSERT_EQ(0, chdir(previous.c_str()));
 }
 
 TEST(MakeDirectories, OtherErrorStopsTheWalk)

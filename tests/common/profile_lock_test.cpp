@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessState.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -100,11 +101,12 @@ TEST(ProfileLock, LockCreatesFileAndUnlockRemovesIt)
 {
     CTempDir dir;
     const std::string file = dir / "this_profile_locked";
-    const mode_t oldMask = umask(077);
     {
         CProfileLock lock;
-        ASSERT_TRUE(lock.Lock(dir.Path().c_str()));
-        umask(oldMask);
+        {
+            const test_support::CUmask mask(077);
+            ASSERT_TRUE(lock.Lock(dir.Path().c_str()));
+        }
         struct stat info;
         ASSERT_EQ(0, stat(file.c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 07777);
@@ -116,7 +118,6 @@ TEST(ProfileLock, LockCreatesFileAndUnlockRemovesIt)
         ASSERT_TRUE(lock.Lock((dir.Path() + "/").c_str()));
         EXPECT_TRUE(Exists(file));
     }
-    umask(oldMask);
     EXPECT_FALSE(Exists(file));  // the destructor unlocks
 }
 
@@ -580,11 +581,11 @@ TEST_P(LockFileOfAnEarlierKit, IsClosedToOtherUsers)
         ASSERT_EQ(0, close(creat(lockFile.c_str(), GetParam())));
         ASSERT_EQ(0, chmod(lockFile.c_str(), GetParam()));
     }
-    const mode_t oldMask = umask(0);
     CProfileLock lock;
-    const bool locked = lock.Lock(dir.Path().c_str());
-    umask(oldMask);
-    ASSERT_TRUE(locked);
+    {
+        const test_support::CUmask mask(0);
+        ASSERT_TRUE(lock.Lock(dir.Path().c_str()));
+    }
     struct stat info;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 07777);

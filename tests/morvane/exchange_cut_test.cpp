@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -145,11 +146,29 @@ TEST_F(NameLookup, TheNameStillNamesTheCentre)
     EXPECT_EQ(failed, "");
 }
 
+// The connect limit (negative: microseconds) that leaves a whole TLS
+// handshake well inside the exchange's bound on this machine as it is now:
+// four times a whole echo with a centre, at least a second. A busy machine
+// (sanitizers, an emulator, other tests) can take longer than the usual
+// half-second bound for the handshake alone, and the bound would then cut
+// the handshake rather than the step after it that a case means to cut.
+int ConnectLimitPastAHandshake()
+{
+    TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
+    CTestClientHolder client;
+    if (!centre.Start() || !Aim(*client, centre.Endpoint(), 10)) return -1000000;
+    const auto start = std::chrono::steady_clock::now();
+    client->Echo();
+    const auto echo = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    return -static_cast<int>(std::max<std::chrono::microseconds::rep>(1000000, 4 * echo.count()));
+}
+
 // The bound cuts a TLS handshake that trickles, a request the peer reads a
 // little at a time, an answer that trickles: each call fails with the code
 // and the fault that the runtime gives its own time-out of that step (a
 // silent peer's handshake ends in "Timeout" of SSL_connect, a late answer in
-// the end of input), never as a TLS error.
+// the end of input), never as a TLS error. Where the bound is meant to cut a
+// step after the handshake, it leaves the handshake time to finish.
 TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
 {
     const struct
@@ -165,6 +184,7 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
         {TricklingPeer::Step::Send, "send", 4 * 1024 * 1024, -509, kEndOfInput},
         {TricklingPeer::Step::Receive, "receive", 100, -509, kEndOfInput},
     };
+    const int pastAHandshake = ConnectLimitPastAHandshake();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TricklingPeer trickling(row.step, CertFile("server.pem"));
@@ -172,6 +192,7 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
         CLogCapture log;
         CTestClientHolder client;
         ASSERT_TRUE(Aim(*client, trickling.Endpoint()));
+        if (row.step != TricklingPeer::Step::Handshake) client->connect_timeout = pastAHandshake;
         std::string greeting(row.greeting, 'x');
         const int result = Bounded(row.name, kWatchdog, [&] {
             ns1__echoResponse answer;

@@ -74,9 +74,7 @@ bool TestCentre::Start(int port, Tls tls)
         error_ = "the centre is already started";
         return false;
     }
-    // TLS writes go through OpenSSL's plain write(): a peer that has gone
-    // would otherwise kill the whole process, clients in it included.
-    std::signal(SIGPIPE, SIG_IGN);
+    sigpipeIgnored_ = std::make_unique<test_support::CSigpipeIgnored>();
     listener_ = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     listener_->bind_flags = SO_REUSEADDR;
     listener_->accept_timeout = -kAcceptPollMicroseconds;

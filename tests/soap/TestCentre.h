@@ -5,6 +5,7 @@
 
 #include "CentreCall.h"
 #include "CentreReply.h"
+#include "support/ProcessState.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -122,6 +123,10 @@ private:
     int port_ = 0;
     std::string error_;
     bool resumeSessions_ = false;
+    // Held from Start to Stop: TLS writes go through OpenSSL's plain write(),
+    // and a peer that has gone would otherwise kill the whole process,
+    // clients in it included.
+    std::unique_ptr<test_support::CSigpipeIgnored> sigpipeIgnored_;
     std::thread acceptor_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> pings_{0};

@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "qor_paths.h"
+#include "support/ProcessState.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 #include "ToolRun.h"
@@ -180,13 +181,13 @@ TEST(Program, ExportsItsGlobalData)
 
 TEST(Program, ConsoleLocaleKeepsTheDecimalPoint)
 {
+    const test_support::CProcessLocale restored;
     SetConsoleLocale();
     EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
     EXPECT_STREQ("ru_RU.koi8-r", std::setlocale(LC_CTYPE, nullptr)) << "localedef -i ru_RU -f KOI8-R ru_RU.KOI8-R";
     char text[16];
     std::snprintf(text, sizeof text, "%.1f", 2.5);
     EXPECT_STREQ("2.5", text);
-    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "builtin_creators.h"
 #include "log_writer.h"
+#include "support/ProcessState.h"
 #include "support/FakeSysObject.h"
 #include "support/TempDir.h"
 #include "support/XmlFakeFactory.h"
@@ -179,8 +180,8 @@ TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName)
     };
     // Names without a directory of their own are relative to the working
     // directory.
-    char* previous = getcwd(nullptr, 0);
-    ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    const test_support::CWorkingDirectory inside(dir.Path());
+    ASSERT_TRUE(inside.Entered());
     std::filesystem::create_directories(dir / "logs");
     std::filesystem::create_directories(dir / "C:/drive");
     for (const Row& row : rows) {
@@ -192,8 +193,6 @@ TEST_F(LogWriterTest, FileNameComesFromDirectoryDayAndLogName)
         EXPECT_NE("<missing>", ReadFile(dir / row.file));
         std::filesystem::remove(dir / row.file);
     }
-    ASSERT_EQ(0, chdir(previous));
-    free(previous);
 }
 
 // The setting is read through the real configuration node, so its
