@@ -25,6 +25,14 @@ const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
 
 }  // namespace
 
+bool IsArchiveToAddTo(const struct stat& info, std::string* problem)
+{
+    if (!IsOwnRegularFile(info, problem, false)) return false;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    *problem = "доступен на запись другим пользователям (" + OwnerAndMode(info) + ")";
+    return false;
+}
+
 CDayArchive::CDayArchive(const log4cplus::Logger& logger, int directory, const std::string& directoryPath,
                          const std::string& name)
     : m_logger(logger),
@@ -50,9 +58,8 @@ int CDayArchive::Begin(const std::string& replaced)
         if (old.fd >= 0) close(old.fd);
         return -1;
     }
-    // Another user's archive may hold anything: its entries never reach ours.
     std::string why;
-    if (old.fd >= 0 && !IsOwnRegularFile(info, &why, false)) {
+    if (old.fd >= 0 && !IsArchiveToAddTo(info, &why)) {
         QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s", m_path.c_str(),
                     why.c_str());
         close(old.fd);

@@ -1,6 +1,8 @@
 // CDayArchive: one day's zip archive of log files, updated by replacement.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <log4cplus/logger.h>
 
 #include <string>
@@ -16,9 +18,8 @@
 // over it only when complete; the old archive stays whole until then.
 // Log directories are open to everyone: everything is done on the checked
 // directory's descriptor, never following a link; the archive is carried
-// over only when it is a regular file of the kit's own user, and the new
-// copy is readable by that user alone. Every failure is logged on the given
-// logger.
+// over only when IsArchiveToAddTo holds, and the new copy is readable by the
+// kit's user alone. Every failure is logged on the given logger.
 class CDayArchive
 {
 public:
@@ -34,9 +35,8 @@ public:
     // Starts the new copy with every entry of the present archive (none when
     // there is no archive yet) except those named replaced, copied without
     // recompression. Returns 0, or -1 when the archive's name is taken by
-    // anything but a regular file of the kit's own user with one link (an
-    // ERR line says why), the archive cannot be read or the copy cannot be
-    // written.
+    // anything IsArchiveToAddTo refuses (an ERR line says why), the archive
+    // cannot be read or the copy cannot be written.
     int Begin(const std::string& replaced);
     // Deflates (level 9) the rest of the file open on fd as the entry name;
     // sourcePath names it in the log. Returns 0 once the whole file is read
@@ -63,3 +63,10 @@ private:
     DescriptorFile m_temp;
     zipFile m_zip;
 };
+
+// Whether the entry info describes (its link not followed) is an archive the
+// kit may add to: a regular file with one link of the kit's own user that
+// neither its group nor others may write. Anything else another user could
+// have put there or written into, and its entries never reach the kit's
+// archives. False, with *problem saying why, otherwise.
+bool IsArchiveToAddTo(const struct stat& info, std::string* problem);

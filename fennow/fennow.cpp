@@ -13,6 +13,7 @@
 #include "common/file_owner.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/user_name.h"
 #include "day_archive.h"
 
 namespace {
@@ -53,14 +54,43 @@ CFileFinder FileSearch(const std::string& directory, const char* mask, int minAg
     return finder;
 }
 
-// "%02d%02d%02d.zip" of the local day of when.
-std::string ArchiveNameFor(time_t when)
+// "%02d%02d%02d" of the local day of when.
+std::string DayStamp(time_t when)
 {
     struct tm day = {};
     localtime_r(&when, &day);
-    char name[32];
-    std::snprintf(name, sizeof name, "%02d%02d%02d.zip", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
-    return name;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
+    return stamp;
+}
+
+// Whether the directory open on dirFd is one that other users' kits pack
+// in too: its group or others may write it (the programs' shared log), or
+// it is not the kit user's own (root's, which every user's programs log
+// into). A terminal's own log is its user's alone and is neither.
+bool IsSharedDirectory(int dirFd)
+{
+    struct stat info;
+    return fstat(dirFd, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_uid != geteuid();
+}
+
+// The archive a log of the day of when goes to, in the directory open on
+// dirFd: the kit user's own "<yymmdd>.<user>.zip" once there is one; else a
+// "<yymmdd>.zip" (a site's older archive, or the terminal's own) that the
+// user may add to; else a new one, "<yymmdd>.zip" in a directory of the
+// user's alone, the user's own name in a shared one. So no other user's
+// archive at either name ever keeps a day's logs unpacked.
+std::string ArchiveNameFor(int dirFd, time_t when, bool shared, const std::string& user)
+{
+    const std::string day = DayStamp(when);
+    const std::string own = day + "." + user + ".zip";
+    const std::string plain = day + ".zip";
+    struct stat info;
+    std::string why;
+    if (fstatat(dirFd, own.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return own;
+    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return IsArchiveToAddTo(info, &why) ? plain : own;
+    return shared ? own : plain;
 }
 
 // The file name names in the directory open on dirFd is still the one
@@ -188,8 +218,15 @@ int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDate
     std::vector<std::string> files;
     const int found = FindOldLogFiles(directory, now, files);
     if (found < 0) return found;
-    if (!files.empty()) PackFiles(dir.Get(), directory, files, now);
-    return DeleteOldArchives(dir.Get(), directory);
+    // Other users' logs and archives are theirs to pack and delete, every
+    // hour: one line says how many, not one each.
+    int othersPassed = 0;
+    if (!files.empty()) PackFiles(dir.Get(), directory, files, now, othersPassed);
+    const int result = DeleteOldArchives(dir.Get(), directory, othersPassed);
+    if (othersPassed > 0)
+        QOR_LOG_INF("В каталоге %s пропущено файлов других пользователей: %d", PrintableName(directory).c_str(),
+                    othersPassed);
+    return result;
 }
 
 int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
@@ -212,13 +249,21 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
 }
 
 void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
-                        const ulmarsh::CDateTime& now)
+                        const ulmarsh::CDateTime& now, int& othersPassed)
 {
     QOR_TRACE(trace, "Упаковка файлов");
     const time_t busyAfter = now.ToTimeT() - kBusySeconds;
     const time_t today = ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToTimeT();
+    const bool shared = IsSharedDirectory(dirFd);
+    const std::string user = EffectiveUserName();
     for (const std::string& name : files) {
         const std::string path = JoinPath(directory, name);
+        // Another user's entry (a link too) is never opened.
+        struct stat entry;
+        if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != geteuid()) {
+            ++othersPassed;
+            continue;
+        }
         // The directory is open to everyone: never through a link, and the
         // descriptor is what gets checked and read.
         CDescriptor source(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -227,7 +272,8 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
             QOR_LOG_ERR("Не удалось открыть исходный файл %s", PrintableName(path).c_str());
             continue;
         }
-        // Another user's file may be endless or sparse, and is theirs to keep.
+        // Only a regular file of the kit's user with one link: anything else
+        // may be endless, sparse or another's (swapped in since).
         std::string why;
         if (!IsOwnRegularFile(info, &why, false)) {
             QOR_LOG_WAR("Файл %s не упаковывается: %s", PrintableName(path).c_str(), why.c_str());
@@ -238,7 +284,8 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
             QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", PrintableName(path).c_str());
             continue;
         }
-        if (PackFile(dirFd, directory, source.Get(), info, path, ArchiveNameFor(info.st_mtime)) != 0) continue;
+        const std::string archive = ArchiveNameFor(dirFd, info.st_mtime, shared, user);
+        if (PackFile(dirFd, directory, source.Get(), info, path, archive) != 0) continue;
         if (UnchangedSincePacked(dirFd, name, source.Get(), info))
             unlinkat(dirFd, name.c_str(), 0);
         else
@@ -257,7 +304,7 @@ int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const str
     return day.Begin(name) == 0 && day.AddFile(fd, source, name, zip64) == 0 && day.Commit() == 0 ? 0 : -1;
 }
 
-int CFennow::DeleteOldArchives(int dirFd, const std::string& directory)
+int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& othersPassed)
 {
     QOR_TRACE(trace, "Удаление старых архивов");
     const int days = m_archAliveTime;
@@ -274,6 +321,10 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory)
         // Only the kit's own archives go; the finder looked by name.
         struct stat info;
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
+        if (info.st_uid != geteuid()) {
+            ++othersPassed;
+            continue;
+        }
         std::string why;
         if (!IsOwnRegularFile(info, &why, false)) {
             QOR_LOG_WAR("Файл %s не удаляется: %s", PrintableName(path).c_str(), why.c_str());

@@ -16,11 +16,15 @@
 
 // Keeps log directories tidy: a worker thread packs every "*.*.log" file of
 // the registered directories last modified before today into the zip archive
-// of its day ("%02d%02d%02d.zip" beside it), removes what it packed, and
-// deletes archives older than the archive lifetime. It runs once at start and
-// then whenever a full hour has passed. Log directories are shared: each is
-// reached by OpenOwnDirectory, and only the kit's own files in it are read,
-// packed or removed; anything else stays, with a WAR line naming it.
+// of its day beside it, removes what it packed, and deletes archives older
+// than the archive lifetime. It runs once at start and then whenever a full
+// hour has passed. Log directories are shared: each is reached by
+// OpenOwnDirectory, and only the kit user's own files in it are read, packed
+// or removed. Each user's kit packs into archives of its own: "%02d%02d%02d"
+// + ".zip" in a directory of its user's alone, + "." + the user's name +
+// ".zip" in one that other users' kits pack in too (an older archive of the
+// plain name is still added to when it is the user's own). Other users'
+// files stay, with one INF line a run saying how many.
 class CFennow : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IFennow>
 {
 public:
@@ -56,15 +60,18 @@ private:
     int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now, std::vector<std::string>& files);
     // Packs and removes the files named, in the directory open on dirFd
     // (directory names it in the log): only regular files of the kit's own
-    // user with one link, each checked on its open descriptor.
+    // user with one link, each checked on its open descriptor. Adds the
+    // number of other users' files passed over to othersPassed.
     void PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
-                   const ulmarsh::CDateTime& now);
+                   const ulmarsh::CDateTime& now, int& othersPassed);
     // Packs the regular file open on fd (source names it) into the archive
     // named archive in the directory open on dirFd. Returns 0 when the archive
     // holds it, else -1 (logged).
     int PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info, const std::string& source,
                  const std::string& archive);
-    int DeleteOldArchives(int dirFd, const std::string& directory);
+    // Deletes the kit user's own archives past their lifetime; adds the
+    // number of other users' ones passed over to othersPassed.
+    int DeleteOldArchives(int dirFd, const std::string& directory, int& othersPassed);
 
     std::atomic<int> m_archAliveTime;
     system_api::CThread m_worker;

@@ -34,6 +34,12 @@ std::string DayArchiveName(time_t when)
     return name;
 }
 
+std::string UserArchiveName(time_t when, const std::string& user)
+{
+    const std::string plain = DayArchiveName(when);
+    return plain.substr(0, plain.size() - 4) + "." + user + ".zip";
+}
+
 namespace {
 
 // One line "OK" or "BAD", then one line per entry: name, a blank, content in hex.

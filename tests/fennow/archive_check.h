@@ -15,6 +15,9 @@ bool SetModifyTime(const std::string& path, time_t when);
 time_t LocalMidnight(time_t when);
 // "%02d%02d%02d.zip" of when's local day.
 std::string DayArchiveName(time_t when);
+// The same with "." + user before ".zip": user's own archive of that day in
+// a log directory several users share.
+std::string UserArchiveName(time_t when, const std::string& user);
 
 // An archive as Python's zipfile reads it: entries in order, name and content.
 struct CZipContent

@@ -16,71 +16,25 @@
 #include <map>
 #include <random>
 
-#include "archive_check.h"
-#include "fennow.h"
+#include "common/user_name.h"
 #include "log_levels.h"
+#include "packing_fixture.h"
 #include "support/AsNobody.h"
-#include "support/FakeFactory.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "wrapper.h"
 
 using fennow_test::CZipContent;
 using fennow_test::DayArchiveName;
+using fennow_test::Entries;
 using fennow_test::ListDirectory;
-using fennow_test::LocalMidnight;
+using fennow_test::Names;
+using fennow_test::Packing;
 using fennow_test::ReadZip;
 using fennow_test::SetModifyTime;
+using fennow_test::UserArchiveName;
 using test_support::CanBecomeNobody;
-using test_support::CFakeFactory;
-using test_support::CLogCapture;
 using test_support::CTempDir;
 using test_support::RunAsNobody;
-using ulmarsh::SI;
 
 namespace {
-
-typedef std::vector<std::pair<std::string, std::string>> Entries;
-typedef std::vector<std::string> Names;
-
-class Packing : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        factory->Add(CFennow::TypeId, "Fennow", &ulmarsh::CreateObjectOf<CFennow>);
-        fennow.Attach(static_cast<IFennow*>(factory->CreateObject("Fennow", IFennow::IID, nullptr)));
-        ASSERT_TRUE(fennow.Get());
-        ASSERT_EQ(0, fennow->AddDirectory(logs.Path().c_str()));
-    }
-    void TearDown() override
-    {
-        fennow = SI<IFennow>();
-        factory->Release();
-    }
-
-    // A run of the manager as if the clock showed when.
-    int RunAt(time_t when)
-    {
-        return static_cast<CFennow*>(fennow.Get())->ProcessLogFiles(ulmarsh::CDateTime(&when, 0));
-    }
-    std::string Log(const std::string& name, const std::string& content, time_t modified)
-    {
-        const std::string path = logs.Write(name, content);
-        EXPECT_TRUE(SetModifyTime(path, modified));
-        return path;
-    }
-    CZipContent Archive(time_t day) const { return ReadZip(logs / DayArchiveName(day)); }
-
-    CLogCapture log;
-    CTempDir logs;
-    CFakeFactory* factory = new CFakeFactory();
-    SI<IFennow> fennow;
-    const time_t now = time(nullptr);
-    const time_t midnight = LocalMidnight(now);
-    const time_t yesterday = midnight - 12 * 3600;
-    const time_t dayBefore = midnight - 36 * 3600;
-};
 
 TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
 {
@@ -105,7 +59,7 @@ TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
 
 // The programs' shared log directory holds each user's day log of a
 // program, the user's name in it (a name may hold a dot): the day's own are
-// packed, another user's is left to them.
+// packed into the user's own archive, another user's is left to them.
 TEST_F(Packing, PacksItsOwnUsersProgramDayLogsAndLeavesAnotherUsers)
 {
     if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -121,13 +75,12 @@ TEST_F(Packing, PacksItsOwnUsersProgramDayLogsAndLeavesAnotherUsers)
 
     EXPECT_EQ(0, RunAt(now));
 
-    Entries entries = Archive(yesterday).entries;
+    Entries entries = ReadZip(logs / UserArchiveName(yesterday, "root")).entries;
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ((Entries{{day + ".linqor.j.smith.log", "a dotted name"}, {day + ".tessik.root.log", "root's tool"}}),
               entries);
-    EXPECT_EQ((Names{day + ".tessik.nobody.log", DayArchiveName(yesterday)}), ListDirectory(logs.Path()));
-    EXPECT_EQ(1, log.Count("Файл " + others + " не упаковывается: принадлежит другому пользователю", ulmarsh::LOG_WAR))
-        << log.All();
+    EXPECT_EQ((Names{UserArchiveName(yesterday, "root"), day + ".tessik.nobody.log"}), ListDirectory(logs.Path()));
+    EXPECT_EQ(1, log.Count(logs.Path() + " пропущено файлов других пользователей: 1", ulmarsh::LOG_INF)) << log.All();
 }
 
 // With "modified before today", this keeps back a log still written around
@@ -163,9 +116,10 @@ TEST_F(Packing, NeverFollowsLinks)
     const std::string secret = elsewhere.Write("secret.txt", "not a log");
     ASSERT_TRUE(SetModifyTime(secret, dayBefore));
     ASSERT_EQ(0, symlink(secret.c_str(), (logs / "trap.core.log").c_str()));
-    // The day archive's name taken by a link: that day's logs stay.
+    // Both names of the day's archive taken by links: that day's logs stay.
     const std::string target = elsewhere.Write("target.zip", "precious");
     ASSERT_EQ(0, symlink(target.c_str(), (logs / DayArchiveName(yesterday)).c_str()));
+    ASSERT_EQ(0, symlink(target.c_str(), (logs / UserArchiveName(yesterday, EffectiveUserName())).c_str()));
     const std::string log1 = Log("app.core.log", "kept", yesterday);
 
     EXPECT_EQ(0, RunAt(now));
@@ -173,9 +127,12 @@ TEST_F(Packing, NeverFollowsLinks)
     EXPECT_EQ("not a log", test_support::ReadFile(secret));
     EXPECT_EQ("precious", test_support::ReadFile(target));
     EXPECT_EQ("kept", test_support::ReadFile(log1));
-    EXPECT_EQ((Names{DayArchiveName(yesterday), "app.core.log", "trap.core.log"}), ListDirectory(logs.Path()));
+    EXPECT_EQ((Names{UserArchiveName(yesterday, EffectiveUserName()), DayArchiveName(yesterday), "app.core.log",
+                     "trap.core.log"}),
+              ListDirectory(logs.Path()));
     EXPECT_EQ(1, log.Count("Не удалось открыть исходный файл " + logs / "trap.core.log", ulmarsh::LOG_ERR));
-    EXPECT_EQ(1, log.Count("Не удалось открыть файл архива " + logs / DayArchiveName(yesterday), ulmarsh::LOG_ERR));
+    EXPECT_EQ(1, log.Count("Не удалось открыть файл архива " + logs / UserArchiveName(yesterday, EffectiveUserName()),
+                           ulmarsh::LOG_ERR));
     EXPECT_EQ((Names{"secret.txt", "target.zip"}), ListDirectory(elsewhere.Path()));
 }
 
@@ -275,7 +232,7 @@ TEST_F(PackingWriteFailure, LeavesTheSourceAndTheEarlierArchiveWhole)
 // its log directory, and as its second directory. Each is left as it was
 // (and never read: a sparse or growing file would hold the run), while a day
 // of the kit's own logs is still packed, into an archive of the kit's user
-// alone.
+// alone (its user's own name: the directory is shared).
 class PackingAmongOthers;
 
 const char kSparseLog[] = "big.x.log";
@@ -337,6 +294,11 @@ public:
     }
 
     std::string Nobody() const { return std::to_string(getpwnam("nobody")->pw_uid); }
+    // The one line a run gives another user's files, count of them.
+    std::string OthersPassed(int count) const
+    {
+        return logs.Path() + " пропущено файлов других пользователей: " + std::to_string(count);
+    }
 
     using Packing::dayBefore;
     using Packing::fennow;
@@ -366,96 +328,88 @@ TEST_P(PackingAmongOthers, LeavesWhatIsNotItsOwnAndPacksItsOwn)
     // Packed (the archive's content is read back by the tests above).
     EXPECT_FALSE(access((logs / "app.old.log").c_str(), F_OK) == 0);
     struct stat archive;
-    ASSERT_EQ(0, lstat((logs / DayArchiveName(dayBefore)).c_str(), &archive));
+    ASSERT_EQ(0, lstat((logs / UserArchiveName(dayBefore, EffectiveUserName())).c_str(), &archive));
     EXPECT_EQ(0600u, archive.st_mode & 07777);
     EXPECT_EQ(geteuid(), archive.st_uid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fennow, PackingAmongOthers,
-    ::testing::Values(Planted{"SparseLogOfAnotherUser",
-                              [](PackingAmongOthers& test) {
-                                  const std::string big = test.logs / kSparseLog;
-                                  EXPECT_EQ(0, RunAsNobody([&] {
-                                                const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                                                const bool made = fd >= 0 && ftruncate(fd, off_t{4} << 30) == 0;
-                                                if (fd >= 0) close(fd);
-                                                return made && SetModifyTime(big, test.dayBefore) ? 0 : 1;
-                                            }));
-                                  return PlantedFiles{
-                                      {big},
-                                      "Файл " + big + " не упаковывается: принадлежит другому пользователю (владелец " +
-                                          test.Nobody() + ", права 0644)"};
-                              },
-                              ulmarsh::LOG_WAR, true},
-                      // A name another user gave, holding an escape sequence and a
-                      // newline, is written escaped: one line that drives no terminal.
-                      Planted{"NameWithControlBytes",
-                              [](PackingAmongOthers& test) {
-                                  const std::string planted = test.logs / "a\x1b[2J\x07\nb.x.log";
-                                  EXPECT_EQ(0, RunAsNobody([&] {
-                                                const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                                                if (fd >= 0) close(fd);
-                                                return fd >= 0 && SetModifyTime(planted, test.dayBefore) ? 0 : 1;
-                                            }));
-                                  return PlantedFiles{{planted},
-                                                      "Файл " + test.logs.Path() +
-                                                          "/a\\x1b[2J\\x07\\nb.x.log не упаковывается: "
-                                                          "принадлежит другому пользователю (владелец " +
-                                                          test.Nobody() + ", права 0644)"};
-                              },
-                              ulmarsh::LOG_WAR, true},
-                      Planted{"HardLinkToAnotherFile",
-                              [](PackingAmongOthers& test) {
-                                  const std::string secret = test.Secret(test.victim / "secret", test.dayBefore);
-                                  const std::string linked = test.logs / "app.secret.log";
-                                  EXPECT_EQ(0, link(secret.c_str(), linked.c_str()));
-                                  return PlantedFiles{
-                                      {secret, linked},
-                                      "Файл " + linked + " не упаковывается: у файла несколько жёстких ссылок ("};
-                              },
-                              ulmarsh::LOG_WAR, false},
-                      // A real archive of that day, with an entry that climbs out of the
-                      // directory it is unpacked in, made another user's.
-                      Planted{"DayArchiveOfAnotherUser",
-                              [](PackingAmongOthers& test) {
-                                  const std::string day = test.logs / DayArchiveName(test.yesterday);
-                                  test.Log("x.y.log", "* * * * * root /tmp/x", test.yesterday);
-                                  EXPECT_EQ(0, test.RunAt(test.now));
-                                  EXPECT_EQ(0, chown(day.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
-                                  const std::string own = test.Log("app.core.log", "own", test.yesterday);
-                                  return PlantedFiles{{day, own},
-                                                      "Файл архива " + day +
-                                                          " не используется, файлы этого дня не упаковываются: "
-                                                          "принадлежит другому пользователю (владелец " +
-                                                          test.Nobody()};
-                              },
-                              ulmarsh::LOG_ERR, true},
-                      Planted{"LinkAsTheSecondDirectory",
-                              [](PackingAmongOthers& test) {
-                                  const std::string second = test.shared / "log";
-                                  EXPECT_EQ(0, RunAsNobody([&] {
-                                                return symlink(test.victim.Path().c_str(), second.c_str());
-                                            }));
-                                  EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
-                                  return PlantedFiles{{test.Secret(test.victim / "app.secret.log", test.dayBefore),
-                                                       test.Secret(test.victim / "old.zip", test.now - 100 * 86400)},
-                                                      "Ошибка при поиске log-файлов " + second + ": директория " +
-                                                          second + " символическая ссылка (владелец " + test.Nobody()};
-                              },
-                              ulmarsh::LOG_ERR, true},
-                      Planted{"AnotherUsersSecondDirectory",
-                              [](PackingAmongOthers& test) {
-                                  const std::string second = test.shared / "log";
-                                  EXPECT_EQ(0, RunAsNobody([&] { return mkdir(second.c_str(), 0755); }));
-                                  EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
-                                  return PlantedFiles{{test.Secret(second + "/app.secret.log", test.dayBefore),
-                                                       test.Secret(second + "/old.zip", test.now - 100 * 86400)},
-                                                      "Ошибка при поиске log-файлов " + second + ": директория " +
-                                                          second + " принадлежит другому пользователю (владелец " +
-                                                          test.Nobody() + ", права 0755)"};
-                              },
-                              ulmarsh::LOG_ERR, true}),
+    ::testing::Values(
+        Planted{"SparseLogOfAnotherUser",
+                [](PackingAmongOthers& test) {
+                    const std::string big = test.logs / kSparseLog;
+                    EXPECT_EQ(0, RunAsNobody([&] {
+                                  const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                  const bool made = fd >= 0 && ftruncate(fd, off_t{4} << 30) == 0;
+                                  if (fd >= 0) close(fd);
+                                  return made && SetModifyTime(big, test.dayBefore) ? 0 : 1;
+                              }));
+                    return PlantedFiles{{big}, test.OthersPassed(1)};
+                },
+                ulmarsh::LOG_INF, true},
+        // A name another user gave, holding an escape sequence and a
+        // newline, is never written: it cannot drive a terminal.
+        Planted{"NameWithControlBytes",
+                [](PackingAmongOthers& test) {
+                    const std::string planted = test.logs / "a\x1b[2J\x07\nb.x.log";
+                    EXPECT_EQ(0, RunAsNobody([&] {
+                                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                  if (fd >= 0) close(fd);
+                                  return fd >= 0 && SetModifyTime(planted, test.dayBefore) ? 0 : 1;
+                              }));
+                    return PlantedFiles{{planted}, test.OthersPassed(1)};
+                },
+                ulmarsh::LOG_INF, true},
+        Planted{"HardLinkToAnotherFile",
+                [](PackingAmongOthers& test) {
+                    const std::string secret = test.Secret(test.victim / "secret", test.dayBefore);
+                    const std::string linked = test.logs / "app.secret.log";
+                    EXPECT_EQ(0, link(secret.c_str(), linked.c_str()));
+                    return PlantedFiles{{secret, linked},
+                                        "Файл " + linked + " не упаковывается: у файла несколько жёстких ссылок ("};
+                },
+                ulmarsh::LOG_WAR, false},
+        // A real archive of that day at the kit user's own name, with an
+        // entry that climbs out of the directory it is unpacked in, made
+        // another user's.
+        Planted{"DayArchiveOfAnotherUser",
+                [](PackingAmongOthers& test) {
+                    const std::string day = test.logs / UserArchiveName(test.yesterday, EffectiveUserName());
+                    test.Log("x.y.log", "* * * * * root /tmp/x", test.yesterday);
+                    EXPECT_EQ(0, test.RunAt(test.now));
+                    EXPECT_EQ(0, chown(day.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+                    const std::string own = test.Log("app.core.log", "own", test.yesterday);
+                    return PlantedFiles{{day, own},
+                                        "Файл архива " + day +
+                                            " не используется, файлы этого дня не упаковываются: "
+                                            "принадлежит другому пользователю (владелец " +
+                                            test.Nobody()};
+                },
+                ulmarsh::LOG_ERR, true},
+        Planted{"LinkAsTheSecondDirectory",
+                [](PackingAmongOthers& test) {
+                    const std::string second = test.shared / "log";
+                    EXPECT_EQ(0, RunAsNobody([&] { return symlink(test.victim.Path().c_str(), second.c_str()); }));
+                    EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
+                    return PlantedFiles{{test.Secret(test.victim / "app.secret.log", test.dayBefore),
+                                         test.Secret(test.victim / "old.zip", test.now - 100 * 86400)},
+                                        "Ошибка при поиске log-файлов " + second + ": директория " + second +
+                                            " символическая ссылка (владелец " + test.Nobody()};
+                },
+                ulmarsh::LOG_ERR, true},
+        Planted{"AnotherUsersSecondDirectory",
+                [](PackingAmongOthers& test) {
+                    const std::string second = test.shared / "log";
+                    EXPECT_EQ(0, RunAsNobody([&] { return mkdir(second.c_str(), 0755); }));
+                    EXPECT_EQ(0, test.fennow->AddDirectory(second.c_str()));
+                    return PlantedFiles{{test.Secret(second + "/app.secret.log", test.dayBefore),
+                                         test.Secret(second + "/old.zip", test.now - 100 * 86400)},
+                                        "Ошибка при поиске log-файлов " + second + ": директория " + second +
+                                            " принадлежит другому пользователю (владелец " + test.Nobody() +
+                                            ", права 0755)"};
+                },
+                ulmarsh::LOG_ERR, true}),
     [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 }  // namespace
