@@ -16,6 +16,8 @@ set(QOR_PUBLIC_LIBRARY_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
 set(QOR_PROGRAM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
 # The object model's headers, with the common headers they include.
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qor)
+# The example host's sources, for a site that has not the kit's.
+set(QOR_INSTALL_EXAMPLE_HOST_DIR ${CMAKE_INSTALL_DATADIR}/qor/example_host)
 
 # Fails the configuration when a list the build needs is empty: nothing the
 # kit delivers may drop out of the build without a word.

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -10,10 +11,12 @@
 
 #include "common/dynamic_library.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 #include "common/type_conv.h"
+#include "common/user_name.h"
 #include "common/xml_document.h"
-#include "version_info.h"
 #include "common/xml_file.h"
+#include "version_info.h"
 #include "console.h"
 #include "create_qor_object.h"
 #include "globals.h"
@@ -46,6 +49,21 @@ const CSetting kSettings[] = {
     {"ProxyUserId", &IQorObject::SetProxyUserId, nullptr},
     {"ProxyUserPass", &IQorObject::SetProxyUserPassword, nullptr},
 };
+
+// Why document did not load: the system's text of error, else the parser's
+// own, with its place where it has one. The kit's document refuses too deep
+// a nesting in TinyXML's general error state, whose text says nothing.
+std::string LoadFailure(const CXmlDocument& document, int error)
+{
+    if (error != 0) return ErrnoText(error);
+    if (document.ErrorId() == TiXmlBase::TIXML_ERROR)
+        return "элементы вложены глубже " + std::to_string(kMaxXmlDepth) + " уровней";
+    std::string text = document.ErrorDesc();
+    if (document.ErrorRow() > 0)
+        text += " [строка " + std::to_string(document.ErrorRow()) + ", столбец " + std::to_string(document.ErrorCol()) +
+                "]";
+    return text;
+}
 
 // The module report of the installation directory.
 void PrintModuleReport(const std::string& directory)
@@ -117,19 +135,27 @@ std::string FormatVersion(const std::string& text)
     return formatted;
 }
 
-std::string ConfigurationPath()
+std::string ConfigurationPath(const std::string& user)
 {
     std::string name = kProgramName;
-    name = name.substr(0, name.rfind('.')) + ".xml";
-    return std::string(QOR_SYSCONFDIR) + "/qor/" + name;
+    name = name.substr(0, name.rfind('.'));
+    if (!user.empty()) name += "." + user;
+    return std::string(QOR_SYSCONFDIR) + "/qor/" + name + ".xml";
 }
 
 int ApplyConfiguration(IQorObject& qor)
 {
-    const std::string path = ConfigurationPath();
+    std::string path = ConfigurationPath(EffectiveUserName());
     CXmlDocument document;
-    if (!LoadXmlFile(document, path)) {
-        PrintLine("Error on loading configuration file " + path);
+    int error = 0;
+    bool loaded = LoadXmlFile(document, path, &error);
+    if (!loaded && error == ENOENT) {
+        path = ConfigurationPath();
+        loaded = LoadXmlFile(document, path, &error);
+    }
+    if (!loaded) {
+        PrintLine("Error on loading configuration file " + PrintableName(path) + " (" + LoadFailure(document, error) +
+                  ")");
         return -1;
     }
     const TiXmlElement* root = document.FirstChildElement("QOR");

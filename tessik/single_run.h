@@ -15,10 +15,15 @@ void SingleRun(IQorObject::InterfaceType type);
 // it is.
 std::string FormatVersion(const std::string& text);
 
-// The tool's configuration file: "<sysconf>/qor/tessik.xml".
-std::string ConfigurationPath();
+// The tool's configuration file of user: "<sysconf>/qor/tessik.<user>.xml";
+// with no user, the shared one, "<sysconf>/qor/tessik.xml".
+std::string ConfigurationPath(const std::string& user = "");
 
 // Applies the attributes of QOR/Init of the configuration file to qor, with
-// a warning line for each one missing. -1 when the file does not load as XML,
-// else 0.
+// a warning line for each one missing. The file is the one of the user the
+// tool runs as (EffectiveUserName) when there is one, else the shared one:
+// several register users of one machine each check their own terminal, with
+// the key's password in a file only they may read. -1 when the file does not
+// load as XML, with a line naming it and why (the system's text, or the
+// parser's), else 0.
 int ApplyConfiguration(IQorObject& qor);

@@ -1,7 +1,8 @@
 // A site's handover as the README gives it, over the real kit against the
 // loopback test centre: root's first start of the tool, the README's
-// commands that hand the terminal to the register's user (here nobody),
-// then the tool run by that user and by root again, all on one day. The
+// commands that hand the terminal to the register's user (here nobody, the
+// README's first user, on a machine with no second), then the tool run by
+// that user and by root again, all on one day. The
 // commands are read from README.md itself, so that the site's steps and
 // this test cannot drift apart.
 #include <pwd.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,18 @@ std::string ReadmeCommand(const std::string& start)
     if (begin == std::string::npos) return "";
     const size_t end = readme.find('`', begin + 1);
     return end == std::string::npos ? "" : readme.substr(begin + 1, end - begin - 1);
+}
+
+// The README's shell block that hands a terminal over (the one with
+// "chown -R"), without its fences; empty when there is none.
+std::string ReadmeHandOverBlock()
+{
+    const std::string readme = test_support::ReadFile(QOR_SOURCE_DIR "/README.md");
+    const size_t line = readme.find("\nchown -R ");
+    const size_t begin = readme.rfind("```sh\n", line);
+    const size_t end = readme.find("\n```", line);
+    if (line == std::string::npos || begin == std::string::npos || end == std::string::npos) return "";
+    return readme.substr(begin + 6, end + 1 - (begin + 6));
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
@@ -80,9 +94,12 @@ protected:
         std::filesystem::copy_file(qor_test::CertFile("client.p12"), key,
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(0, chmod(key.c_str(), 0600));
-        settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" + key +
-                               "\" KeyPassword=\"" + qor_test::CertPassword() + "\" ConnectionString=\"" +
-                               centre.Endpoint() + "\"/></QOR>");
+        // The README's terminal, root's settings file and a copy of the user's own.
+        const std::string tool = "<QOR><Init Terminal=\"1\" Location=\"shop\" PartnerID=\"1\" KeyFilePath=\"" + key +
+                                 "\" KeyPassword=\"" + qor_test::CertPassword() + "\" ConnectionString=\"" +
+                                 centre.Endpoint() + "\"/></QOR>";
+        settings.SetToolConfig(tool);
+        settings.SetUserToolConfig("nobody", tool);
         settings.SetEnv({{"EchoURL", centre.PingUrl()},
                          {"ConnectTimeout", "5"},
                          {"SendRecvTimeout", "10"},
@@ -103,14 +120,17 @@ protected:
     }
 
     // The README's handover to the register's user, its paths those of this
-    // test's settings and data.
+    // test's settings and data; the second user's lines are left out.
     void HandOver()
     {
-        std::string command = ReadmeCommand("chown USER");
+        std::string command;
+        std::istringstream block(ReadmeHandOverBlock());
+        for (std::string line; std::getline(block, line);)
+            if (line.find("register2") == std::string::npos) command += line + "\n";
         ASSERT_NE("", command) << "README.md has no handover";
         std::string profile = settings.Profile();
         profile.pop_back();
-        command = Replaced(command, "USER", "nobody");
+        command = Replaced(command, "register1", "nobody");
         command = Replaced(command, "/etc/qor", Quoted(kSettings));
         command = Replaced(command, "/var/lib/qor", Quoted(profile));
         test_support::CTempDir scratch;
@@ -128,7 +148,7 @@ protected:
             ADD_FAILURE() << "not a run of the tool: " << command;
             return {};
         }
-        command = Replaced(command.substr(0, program), "USER", "nobody") + " " + Quoted(TESSIK);
+        command = Replaced(command.substr(0, program), "register1", "nobody") + " " + Quoted(TESSIK);
         // The system's programs, where root finds them.
         return Lines(tessik_test::RunTool("env", "PATH=\"$PATH:/usr/sbin:/sbin\" " + command).output);
     }
@@ -154,7 +174,8 @@ protected:
     }
 
     const std::string began = LocalDateTime14Now().substr(2, 6);
-    const std::string key = std::string(kSettings) + "/client.p12";
+    // The key file the README's handover gives its first user.
+    const std::string key = std::string(kSettings) + "/nobody.p12";
     qor_test::TestCentre centre{{qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")}};
     tessik_test::CToolSettings settings;
 };
@@ -194,12 +215,13 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
 }
 
 // After the handover root's start is refused (-593): the directory that
-// refused it, with its owner and mode, is in root's own day log.
+// refused it, the terminal's with its owner and mode, is in root's own day
+// log.
 TEST_F(SiteHandover, RootsRefusedStartAfterwardsIsInRootsOwnDayLog)
 {
     FirstStart();
     HandOver();
-    const std::string partner = settings.Profile() + "1";
+    const std::string terminal = settings.Profile() + "1/shop/1";
     const auto lines = Lines(RunTool("").output);
     EXPECT_TRUE(HasLine(lines, "QOR Initialization: FAILED (Ошибка при создании директории профиля)"))
         << ::testing::PrintToString(lines);
@@ -207,8 +229,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsIsInRootsOwnDayLog)
     const std::string log = DayLog("root");
     EXPECT_EQ(2u, Count(log, kBootLine)) << log;
     EXPECT_NE(std::string::npos,
-              log.find("Директория профиля " + partner + " принадлежит другому пользователю (владелец " +
-                       std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(partner) + ")"))
+              log.find("Директория профиля " + terminal + " принадлежит другому пользователю (владелец " +
+                       std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(terminal) + ")"))
         << log;
 }
 

@@ -8,9 +8,12 @@
 // installed header compiles alone from the include directory or its parent;
 // a program finds and boots the framework through its run path both in the
 // build tree and installed; the CMake package holds the toolchain file
-// (where the README's host line takes it from) and has the kit's version; the example host built from a copy of its sources
-// with find_package(qor) and one linked by hand start the core through
-// liblinqor.so.1; modules export query_interface and their own list alone.
+// (where the README's host line takes it from) and has the kit's version;
+// the example host, built from the sources the install puts under the
+// prefix with find_package(qor), and one linked by hand start the core
+// through liblinqor.so.1, and two register users each start their own
+// terminal after the README's handover; modules export query_interface and
+// their own list alone.
 #include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -177,6 +180,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        delete hostWork;
+        hostWork = nullptr;
         delete root;
         root = nullptr;
     }
@@ -195,14 +200,39 @@ protected:
         return run;
     }
 
+    // The example host as the install put its sources under the prefix,
+    // configured and built in hostWork once for the suite: its program, or ""
+    // with CMake's output in hostBuild.
+    static std::string Host()
+    {
+        if (hostWork == nullptr) {
+            hostWork = new CTempDir;
+            const std::string build = *hostWork / "build";
+            const std::string toolchain = std::string(TOOLCHAIN_NAME).empty()
+                                              ? " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER)
+                                              : " --toolchain " + Quoted(PackageDir(prefix) + "/" + TOOLCHAIN_NAME);
+            hostBuild =
+                RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(prefix + "/" + INSTALL_EXAMPLE_HOST_DIR) + " -B " +
+                           Quoted(build) + " -G " + Quoted(CMAKE_GENERATOR_NAME) + toolchain +
+                           " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) + " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
+                           " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1 && " +
+                           Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
+        }
+        return hostBuild.status == 0 ? *hostWork / "build/qor_install_host" : "";
+    }
+
     static CTempDir* root;
     static std::string prefix;
     static CRun install;
+    static CTempDir* hostWork;
+    static CRun hostBuild;
 };
 
 CTempDir* Installed::root = nullptr;
 std::string Installed::prefix;
 CRun Installed::install;
+CTempDir* Installed::hostWork = nullptr;
+CRun Installed::hostBuild;
 
 // The installed example log settings of liblinqor.so.1's programs and the
 // core, put in place of the build's own (where the kit built for the tests
@@ -272,14 +302,16 @@ TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
     EXPECT_EQ("OFF", options["QOR_BUILD_TESTS"]);
 }
 
-// The README's host line takes the toolchain file the kit is built with
-// from the CMake package under the prefix it names, and gives the installed
-// host the run path of that prefix's library directory.
-TEST(ReadmeHostLine, ToolchainFromThePackageAndRunPathOfItsPrefix)
+// The README's host line builds the example host the install put under the
+// prefix it names, takes the toolchain file the kit is built with from the
+// CMake package there, and gives the installed host the run path of that
+// prefix's library directory.
+TEST(ReadmeHostLine, ExampleToolchainFromThePackageAndRunPathOfItsPrefix)
 {
     const Words host = CmakeCommand(ReadmeHostLines(), "-S");
     ASSERT_FALSE(host.empty()) << "the README configures a host with CMAKE_PREFIX_PATH";
     const std::string prefix = DefinitionOf(host, "CMAKE_PREFIX_PATH");
+    EXPECT_EQ(prefix + "/" + INSTALL_EXAMPLE_HOST_DIR, ValueOf(host, "-S"));
     const std::string kitToolchain = ValueOf(CmakeCommand(ReadmeInstallLines(), "-S"), "--toolchain");
     EXPECT_EQ(PackageDir(prefix) + "/" + fs::path(kitToolchain).filename().string(), ValueOf(host, "--toolchain"));
     EXPECT_EQ(prefix + "/" + INSTALL_LIBDIR, DefinitionOf(host, "CMAKE_INSTALL_RPATH"));
@@ -502,86 +534,180 @@ std::string PackageVersion(const std::string& prefix, CTempDir& work)
     return run.status == 0 ? run.output : "cmake -P failed: " + run.output;
 }
 
-// The example host, its sources copied away from the kit's and built by
-// CMake against the prefix alone (find_package(qor), which finds log4cplus
-// for the kit's headers; for a 32-bit build, with the toolchain file the
-// package holds), starts the core through liblinqor.so.1, stores one
-// accrual and stops it; the package's version is the one the kit reports.
+// The example host's output when Init and UnInit succeed and the accrual is
+// kept to be sent later (1); its version is the kit's modules', not the
+// "0.0.0.0" of a failure.
+const std::regex kHostWorked(
+    "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
+    "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
+
+// The day logs named name in the profile's directory (its "log" or a
+// terminal's), of the day a run began and of the day it ended.
+std::string DayLog(const std::string& directory, const std::string& dayBefore, const std::string& name)
+{
+    std::string text = test_support::ReadFile(directory + dayBefore + name);
+    const std::string dayAfter = LocalDateTime14Now().substr(2, 6);
+    if (dayAfter != dayBefore) text += test_support::ReadFile(directory + dayAfter + name);
+    return text;
+}
+
+std::string Today()
+{
+    return LocalDateTime14Now().substr(2, 6);
+}
+
+// The example host, as the install put its sources under the prefix, built
+// by CMake against the prefix alone (find_package(qor), which finds
+// log4cplus for the kit's headers; for a 32-bit build, with the toolchain
+// file the package holds), starts the core through liblinqor.so.1, stores
+// one accrual and stops it; the package's version is the one the kit
+// reports.
 TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
 {
-    CTempDir work;
-    const std::string sources = work / "host";
-    fs::create_directories(sources);
-    for (const auto& entry : fs::directory_iterator(HOST_SOURCE_DIR))
-        fs::copy_file(entry.path(), sources + "/" + entry.path().filename().string());
-    const std::string build = work / "build";
-    const std::string toolchain = std::string(TOOLCHAIN_NAME).empty()
-                                      ? " -DCMAKE_CXX_COMPILER=" + Quoted(CXX_COMPILER)
-                                      : " --toolchain " + Quoted(PackageDir(prefix) + "/" + TOOLCHAIN_NAME);
-    const CRun configure =
-        RunCommand(Quoted(CMAKE_COMMAND) + " -S " + Quoted(sources) + " -B " + Quoted(build) + " -G " +
-                   Quoted(CMAKE_GENERATOR_NAME) + toolchain + " -DCMAKE_PREFIX_PATH=" + Quoted(prefix) +
-                   " -DCMAKE_CXX_FLAGS=" + Quoted(HOST_CXX_FLAGS) +
-                   " -DCMAKE_EXE_LINKER_FLAGS=" + Quoted(HOST_LINK_FLAGS) + " 2>&1");
-    ASSERT_EQ(0, configure.status) << configure.output;
-    const CRun cache = RunCommand("grep '^log4cplus_DIR:' " + Quoted(build + "/CMakeCache.txt"));
+    const std::string host = Host();
+    ASSERT_FALSE(host.empty()) << hostBuild.output;
+    const CRun cache = RunCommand("grep '^log4cplus_DIR:' " + Quoted(*hostWork / "build/CMakeCache.txt"));
     EXPECT_EQ(0, cache.status) << "find_package(qor) finds log4cplus";
-    const CRun compile = RunCommand(Quoted(CMAKE_COMMAND) + " --build " + Quoted(build) + " 2>&1");
-    ASSERT_EQ(0, compile.status) << compile.output;
 
     // The core's settings: qor.conf naming a fresh VAR directory, and the
     // log settings as installed.
     const tessik_test::CToolSettings settings;
     const CInstalledLogSettings logSettings(root->Path());
-    const std::string dayBefore = LocalDateTime14Now().substr(2, 6);
-    const CRun run = RunCommand(Quoted(build + "/qor_install_host") + " 2>" + Quoted(work / "stderr"));
-    const std::string dayAfter = LocalDateTime14Now().substr(2, 6);
+    const std::string day = Today();
+    CTempDir work;
+    const CRun run = RunCommand(Quoted(host) + " 2>" + Quoted(work / "stderr"));
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
-    // The version the kit's modules report, not the "0.0.0.0" of a failure.
-    // Init and UnInit succeed, the accrual is kept to be sent later (1).
-    const std::regex worked(
-        "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
-        "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
-    EXPECT_TRUE(std::regex_match(run.output, worked)) << run.output << work.Read("stderr");
+    EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << run.output << work.Read("stderr");
     const std::string reported = run.output.substr(0, run.output.find('\n'));
     EXPECT_EQ(reported.substr(0, reported.rfind('.')), "QOR version: " + PackageVersion(prefix, work))
         << "the package's version is the kit's";
     // log4cplus has settings to read, and the lines go to the day's logs:
-    // the program's to the profile's, the core's to the terminal's.
+    // the program's to the profile's, the core's to the terminal's. The
+    // program's day log is named after its user too.
     EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
-    const auto dayLog = [&](const std::string& directory, const std::string& name) {
-        std::string text = test_support::ReadFile(settings.Profile() + directory + dayBefore + name);
-        if (dayAfter != dayBefore) text += test_support::ReadFile(settings.Profile() + directory + dayAfter + name);
-        return text;
-    };
-    // The program's day log is named after its user too.
     const std::string user = getpwuid(geteuid())->pw_name;
-    EXPECT_NE(std::string::npos, dayLog("log/", ".linqor." + user + ".log").find("Инициализация приложения успешна !"));
-    const std::string terminal = dayLog("1/shop/1/log/", ".kit.log");
+    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", day, ".linqor." + user + ".log")
+                                     .find("Инициализация приложения успешна !"));
+    const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", day, ".kit.log");
     for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
         EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
+}
 
-    // The README's site sequence after that first start as root: the
-    // settings file and the terminal's tree (its partner's directory with
-    // all below it) handed to the register's own user, whose start then
-    // works as root's did; the programs' log directory stays root's.
-    const std::string envVars = std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml";
-    if (!test_support::CanBecomeNobody() ||
-        test_support::RunAsNobody([&] { return ::access(envVars.c_str(), F_OK) == 0 ? 0 : 1; }) != 0) {
-        std::printf("The register's own user's start is not tried: nobody cannot reach %s\n", envVars.c_str());
-        return;
+// Files of the settings directory that the README's lines name and the test
+// has not made (a user's own tool settings, its key file): made empty for
+// as long as this lives.
+class CNamedSettingFiles
+{
+public:
+    void Make(const std::string& path)
+    {
+        if (fs::exists(path)) return;
+        std::ofstream(path).close();
+        m_made.push_back(path);
     }
-    for (const std::string& directory : {root->Path(), work.Path(), settings.Var().Path()})
+    ~CNamedSettingFiles()
+    {
+        boost::system::error_code ignored;
+        for (const std::string& path : m_made) fs::remove(path, ignored);
+    }
+
+private:
+    std::vector<std::string> m_made;
+};
+
+// The README's lines that hand a machine's terminals to its register users
+// (the block that changes an owner recursively), with this build's settings
+// directory and profile for the site's and the users given for the README's
+// two; each line only changes owners and modes.
+std::vector<Words> ReadmeHandOverLines(const std::string& profile, const std::string& first, const std::string& second)
+{
+    std::vector<Words> lines =
+        ReadmeBlock([](const Words& words) { return words.size() > 2 && words[0] == "chown" && words[1] == "-R"; });
+    const std::vector<std::pair<std::string, std::string>> directories = {
+        {"/etc/qor/", std::string(QOR_SYSCONFDIR) + "/qor/"},
+        {"/var/lib/qor/", profile},
+    };
+    const std::vector<std::pair<std::string, std::string>> users = {{"register1", first}, {"register2", second}};
+    for (Words& words : lines)
+        for (std::string& word : words) {
+            for (const auto& user : users)
+                for (std::size_t at; (at = word.find(user.first)) != std::string::npos;)
+                    word.replace(at, user.first.size(), user.second);
+            for (const auto& directory : directories)
+                if (word.compare(0, directory.first.size(), directory.first) == 0)
+                    word = directory.second + word.substr(directory.first.size());
+        }
+    return lines;
+}
+
+// Two register users on two terminals of one partner, as the README's site
+// sequence has them: root's first start makes the first terminal, the
+// README's lines hand it over, with nothing above it, and keep the shared
+// settings readable; the second user's first start makes its own terminal
+// below root's partner and location directories. Both users' starts work,
+// the directories they share stay root's and open to all, and root's own
+// start on the first user's terminal is refused with its reason in root's
+// program log.
+TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
+{
+    const char* const second = "daemon";
+    if (!test_support::CanBecomeNobody() || getpwnam(second) == nullptr)
+        GTEST_SKIP() << "needs root and the users nobody and " << second;
+    const std::string host = Host();
+    ASSERT_FALSE(host.empty()) << hostBuild.output;
+    const tessik_test::CToolSettings settings;
+    const CInstalledLogSettings logSettings(root->Path());
+    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+    if (test_support::RunAsNobody([&] { return ::access(settingsDir.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << settingsDir;
+    for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
         ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
-    const CRun handOver = RunCommand("chown nobody " + Quoted(envVars) + " && chown -R nobody " +
-                                     Quoted(settings.Profile() + "1") + " 2>&1");
-    ASSERT_EQ(0, handOver.status) << handOver.output;
-    EXPECT_EQ(0, test_support::RunAsNobody([&] {
-                  const CRun own = RunCommand(Quoted(build + "/qor_install_host") + " 2>&1");
-                  if (own.status == 0 && std::regex_match(own.output, worked)) return 0;
-                  std::printf("%s", own.output.c_str());
-                  return 1;
-              }));
+    const auto runHost = [&](const std::string& terminal) {
+        return RunCommand(Quoted(host) + " " + terminal + " 2>&1");
+    };
+    const auto worksAs = [&](const char* user, const std::string& terminal) {
+        return test_support::RunAsUser(user, [&] {
+            const CRun own = runHost(terminal);
+            if (own.status == 0 && std::regex_match(own.output, kHostWorked)) return 0;
+            std::printf("%s on terminal %s:\n%s", user, terminal.c_str(), own.output.c_str());
+            return 1;
+        });
+    };
+
+    const CRun first = runHost("1");
+    ASSERT_TRUE(std::regex_match(first.output, kHostWorked)) << first.output;
+    const std::vector<Words> handOver = ReadmeHandOverLines(settings.Profile(), "nobody", second);
+    ASSERT_FALSE(handOver.empty()) << "the README hands a terminal over in a block of its own";
+    CNamedSettingFiles named;
+    for (const Words& words : handOver) {
+        ASSERT_TRUE(words[0] == "chown" || words[0] == "chmod") << words[0];
+        std::string command;
+        for (const std::string& word : words) {
+            if (word.compare(0, settingsDir.size() + 1, settingsDir + "/") == 0) named.Make(word);
+            command += Quoted(word) + " ";
+        }
+        const CRun done = RunCommand(command + "2>&1");
+        ASSERT_EQ(0, done.status) << command << "\n" << done.output;
+    }
+
+    EXPECT_EQ(0, worksAs("nobody", "1"));
+    EXPECT_EQ(0, worksAs(second, "2"));
+    for (const std::string& shared : {settings.Profile() + "1", settings.Profile() + "1/shop"}) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(shared.c_str(), &st)) << shared;
+        EXPECT_EQ(0u, st.st_uid) << shared;
+        EXPECT_EQ(01777u, st.st_mode & 07777) << shared;
+    }
+
+    const std::string day = Today();
+    const CRun refused = runHost("1");
+    EXPECT_NE(std::string::npos, refused.output.find("Init: -593\n")) << refused.output;
+    const std::string rootsLog = DayLog(settings.Profile() + "log/", day, ".linqor.root.log");
+    EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
+                                               "1/shop/1 принадлежит другому пользователю "
+                                               "(владелец " +
+                                               std::to_string(getpwnam("nobody")->pw_uid) + ", права 0700)"))
+        << rootsLog;
 }
 
 // A host linked by hand (-llinqor) against the prefix, after ldconfig has

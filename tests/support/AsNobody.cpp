@@ -14,13 +14,15 @@ bool CanBecomeNobody()
     return geteuid() == 0 && getpwnam("nobody") != nullptr;
 }
 
-pid_t StartAsNobody(const std::function<int()>& action)
+namespace {
+
+pid_t StartAsUser(const char* name, const std::function<int()>& action)
 {
     // Looked up before the fork: the name service may hold locks of other threads.
-    const struct passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr) return -1;
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
+    const struct passwd* user = getpwnam(name);
+    if (user == nullptr) return -1;
+    const uid_t uid = user->pw_uid;
+    const gid_t gid = user->pw_gid;
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() != uid) _exit(255);
@@ -29,9 +31,21 @@ pid_t StartAsNobody(const std::function<int()>& action)
     return child < 0 ? -1 : child;
 }
 
+}  // namespace
+
+pid_t StartAsNobody(const std::function<int()>& action)
+{
+    return StartAsUser("nobody", action);
+}
+
 int RunAsNobody(const std::function<int()>& action)
 {
-    const pid_t child = StartAsNobody(action);
+    return RunAsUser("nobody", action);
+}
+
+int RunAsUser(const std::string& name, const std::function<int()>& action)
+{
+    const pid_t child = StartAsUser(name.c_str(), action);
     if (child < 0) return -1;
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;

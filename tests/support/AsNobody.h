@@ -18,6 +18,9 @@ bool CanBecomeNobody();
 // exit status; -1 when the child could not drop or did not exit normally.
 int RunAsNobody(const std::function<int()>& action);
 
+// The same as the local user name: a second user beside nobody.
+int RunAsUser(const std::string& name, const std::function<int()>& action);
+
 // Starts action as RunAsNobody does, without waiting: the child's process
 // id, or -1. The caller ends the child when it runs on and reaps it
 // (waitpid); a child that could not drop exits with 255.

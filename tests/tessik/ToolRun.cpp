@@ -34,6 +34,13 @@ CToolSettings::CToolSettings() : m_settings(std::string(QOR_SYSCONFDIR) + "/qor"
 {
     std::filesystem::create_directories(m_settings);
     for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file);
+    // A user's own file an earlier run left would stand before the shared one.
+    for (const auto& entry : std::filesystem::directory_iterator(m_settings)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 11 && name.compare(0, 7, "tessik.") == 0 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            m_userConfigs.push_back(entry.path().string());
+    }
+    for (const std::string& file : m_userConfigs) std::filesystem::remove_all(file);
     std::ofstream(m_settings + "/qor.conf") << "VAR=" << m_var.Path() << "\n";
     SetToolConfig(kFullToolConfig);
 }
@@ -42,6 +49,7 @@ CToolSettings::~CToolSettings()
 {
     std::error_code ignored;
     for (const char* file : kSettingFiles) std::filesystem::remove(m_settings + "/" + file, ignored);
+    for (const std::string& file : m_userConfigs) std::filesystem::remove_all(file, ignored);
 }
 
 void CToolSettings::SetToolConfig(const std::string& xml) const
@@ -51,6 +59,17 @@ void CToolSettings::SetToolConfig(const std::string& xml) const
         std::filesystem::remove(path);
     else
         std::ofstream(path) << xml;
+}
+
+std::string CToolSettings::SetUserToolConfig(const std::string& user, const std::string& xml)
+{
+    const std::string path = m_settings + "/tessik." + user + ".xml";
+    m_userConfigs.push_back(path);
+    if (xml.empty())
+        std::filesystem::remove(path);
+    else
+        std::ofstream(path) << xml;
+    return path;
 }
 
 void CToolSettings::SetEnv(const std::map<std::string, std::string>& variables) const

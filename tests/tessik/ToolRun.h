@@ -15,8 +15,9 @@ namespace tessik_test {
 extern const std::string kFullToolConfig;
 
 // Writes QOR_SYSCONFDIR/qor/qor.conf (VAR = a fresh directory) and the
-// tool's configuration file kFullToolConfig; removes both, env_vars.xml and
-// the ".logconf" files again when it goes.
+// tool's configuration file kFullToolConfig; removes both, env_vars.xml, the
+// ".logconf" files and the users' own configuration files it wrote again
+// when it goes.
 class CToolSettings
 {
 public:
@@ -27,6 +28,8 @@ public:
 
     // Replaces the tool's configuration file; an empty text removes it.
     void SetToolConfig(const std::string& xml) const;
+    // The same for the configuration file of user ("tessik.<user>.xml"); its path.
+    std::string SetUserToolConfig(const std::string& user, const std::string& xml);
     // env_vars.xml of version 1.4 with these variables (the stand-in core
     // reads StubInitResult, StubUnInitResult, StubEchoResult, StubEchoDelayMs
     // and StubVersion).
@@ -42,6 +45,7 @@ public:
 
 private:
     std::string m_settings;
+    std::vector<std::string> m_userConfigs;
     test_support::CTempDir m_var;
 };
 

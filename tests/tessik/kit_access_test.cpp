@@ -1,12 +1,14 @@
 // The ways to the kit (embedded, through liblinqor.so.1) and the single run,
 // over the stand-in core.
 #include <dlfcn.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +20,8 @@
 #include "globals.h"
 #include "linqor_object.h"
 #include "qor_paths.h"
+#include "common/system_text.h"
+#include "common/user_name.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
 #include "support/DeepXml.h"
@@ -31,6 +35,10 @@ using tessik_test::Lines;
 using test_support::CLogCapture;
 
 namespace {
+
+// What the tool says of a configuration file whose XML breaks off inside
+// an element on its second line.
+const char kNotXml[] = "Error parsing Element. [строка 2, столбец 7]";
 
 // The stand-in core's lines so far.
 int StubLines(const CLogCapture& log, const std::string& text)
@@ -155,11 +163,22 @@ TEST_F(KitAccess, SingleRunLines)
          {"Warning: Init element not found", "QOR Initialization: OK", "Echo: OK"},
          true,
          true},
-        {"no configuration file", "", {}, {"Error on loading configuration file " + configPath}, false, false},
+        {"no configuration file",
+         "",
+         {},
+         {"Error on loading configuration file " + configPath + " (" + ErrnoText(ENOENT) + ")"},
+         false,
+         false},
         {"configuration nested too deep",
          "<QOR>" + test_support::NestedXml(20000) + "</QOR>",
          {},
-         {"Error on loading configuration file " + configPath},
+         {"Error on loading configuration file " + configPath + " (элементы вложены глубже 256 уровней)"},
+         false,
+         false},
+        {"configuration not XML",
+         "<QOR>\n<Init Terminal=\"7\"",
+         {},
+         {"Error on loading configuration file " + configPath + " (" + kNotXml + ")"},
          false,
          false},
     };
@@ -181,6 +200,82 @@ TEST_F(KitAccess, SingleRunLines)
         EXPECT_EQ(row.finalized ? 1 : 0, log.Count("UnInit terminal")) << row.what;
         ExpectAllGone();
     }
+}
+
+// Several register users of one machine each have a settings file of their
+// own beside the shared one, which the tool of that user reads instead; one
+// that is there but does not load is not passed over.
+TEST_F(KitAccess, TheUsersOwnSettingsFileStandsBeforeTheSharedOne)
+{
+    struct CRow
+    {
+        const char* what;
+        std::string own;  // "": none; "/": a directory at its name
+        int result;
+        std::string terminal;  // the Terminal the core got, or "" for none
+        std::string reason;    // of the error line, which names the user's file
+    };
+    const std::vector<CRow> rows = {
+        {"the user's own", "<QOR><Init Terminal=\"9\"/></QOR>", 0, "Terminal=9", ""},
+        {"none of the user's own: the shared one", "", 0, "Terminal=7", ""},
+        {"a directory at the user's name", "/", -1, "", ErrnoText(EISDIR)},
+        {"the user's own not XML", "<QOR>\n<Init Terminal=\"9\"", -1, "", kNotXml},
+    };
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string own = settings.SetUserToolConfig(EffectiveUserName(), row.own == "/" ? "" : row.own);
+        if (row.own == "/") std::filesystem::create_directory(own);
+        log.Clear();
+        testing::internal::CaptureStdout();
+        {
+            CEmbeddedQorObject qor;
+            EXPECT_EQ(row.result, ApplyConfiguration(qor));
+        }
+        const auto printed = Lines(testing::internal::GetCapturedStdout());
+        for (const char* terminal : {"Terminal=7", "Terminal=9"})
+            EXPECT_EQ(row.terminal == terminal ? 1 : 0, StubLines(log, terminal)) << terminal;
+        if (row.result < 0) {
+            EXPECT_EQ(std::vector<std::string>{"Error on loading configuration file " + own + " (" + row.reason + ")"},
+                      printed);
+        }
+        std::filesystem::remove_all(own);
+    }
+}
+
+// A second register user's tool, as that user runs it: the shared file,
+// root's and 0600, is refused with the system's reason (in the tool's
+// KOI8-R locale, shown as UTF-8); with a file of its own it checks its own
+// terminal.
+TEST_F(KitAccess, AnotherUsersToolReadsItsOwnSettingsFile)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
+    const std::string shared = directory + "/tessik.xml";
+    if (test_support::RunAsNobody([&] { return access(directory.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << directory;
+    // The settings nobody reads, and the profile as the kit makes it.
+    settings.SetEnv({});
+    settings.LogStubToFile();
+    ASSERT_EQ(0, chmod(shared.c_str(), 0600));
+    std::filesystem::create_directories(settings.Profile());
+    ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
+    const passwd* nobody = getpwnam("nobody");
+    const std::string asNobody = "--reuid=" + std::to_string(nobody->pw_uid) +
+                                 " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env -u LANGUAGE '" +
+                                 TESSIK_STUB + "'";
+
+    const auto refused = Lines(tessik_test::RunTool("setpriv", asNobody).output);
+    EXPECT_TRUE(HasLine(refused, "Error on loading configuration file " + shared + " (Отказано в доступе)"))
+        << testing::PrintToString(refused);
+    EXPECT_FALSE(HasLine(refused, "QOR Initialization: OK"));
+
+    const std::string own = settings.SetUserToolConfig("nobody", "<QOR><Init Terminal=\"9\"/></QOR>");
+    ASSERT_EQ(0, chown(own.c_str(), nobody->pw_uid, nobody->pw_gid));
+    ASSERT_EQ(0, chmod(own.c_str(), 0600));
+    const auto checked = Lines(tessik_test::RunTool("setpriv", asNobody).output);
+    EXPECT_TRUE(HasLine(checked, "QOR Initialization: OK")) << testing::PrintToString(checked);
+    EXPECT_NE(std::string::npos, settings.StubLog().find("Terminal=9")) << settings.StubLog();
 }
 
 // liblinqor.so.1 as several threads of a host use it at once.

@@ -3,6 +3,14 @@
 // operation (points for a cash purchase, stored to be sent later), UnInit,
 // DeleteQor. Prints each call's result; exits 0 when every call succeeded,
 // else 1.
+//
+//   qor_install_host [TERMINAL]
+//
+// TERMINAL of the partner 1's location "shop" ("1" by default). The
+// centre's address and key come from env_vars.xml; a register that shares
+// the machine with others sets them here instead (SetConnectionString,
+// SetKeyFilePath, SetKeyPassword), so that no password lies in a file every
+// register user reads.
 #include <qor/auth_request_interface.h>
 #include <qor/auth_response_interface.h>
 #include <qor/kestrin_interface.h>
@@ -43,7 +51,7 @@ int Accrue(loyalty::IKestrin* core)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     // NULL: liblinqor said why on standard error.
     ulmarsh::Interface* qor = CreateQorEx(loyalty::IKestrin::IID);
@@ -53,7 +61,7 @@ int main()
 
     core->SetPartnerID(1);
     core->SetLocation("shop");
-    core->SetTerminal("1");
+    core->SetTerminal(argc > 1 ? argv[1] : "1");
     const int init = core->Init();
     std::printf("Init: %d\n", init);
     int accrued = -1, uninit = -1;
