@@ -1045,4 +1045,93 @@ INSTANTIATE_TEST_SUITE_P(
                     return "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
                 }}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+struct TurnEntry
+{
+    const char* name;
+    // What another user left at the name of the directory where the kit's
+    // processes take turns, while the terminal's directory was open to all.
+    std::function<int(const std::string& guard)> plant;
+    // Why it is no directory of the kit's, before its owner and mode; and
+    // whether it is removed (WAR) and the lock taken, or stays and the lock
+    // is refused (ERR).
+    const char* why;
+    bool removed;
+};
+
+void PrintTo(const TurnEntry& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EntryWhereTheKitTakesTurns : public ::testing::TestWithParam<TurnEntry>
+{};
+
+// The kit's turns are kept under a lock only its own user can reach: what
+// another user left at that name is removed where it can be, and never
+// used; afterwards that user can open nothing there.
+TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
+{
+    const TurnEntry& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string guard = dir / "this_profile_locked.d";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return row.plant(guard); }));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(guard.c_str(), &planted));
+    const std::string why = row.why + std::string(" (") + "владелец " + std::to_string(NobodyId()) + ", права 0";
+
+    CLogCapture capture;
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+    struct stat now;
+    ASSERT_EQ(0, lstat(guard.c_str(), &now));
+    if (!row.removed) {
+        EXPECT_FALSE(locked);
+        EXPECT_EQ(planted.st_ino, now.st_ino);
+        const std::vector<std::string> errors = capture.TextsAt(kErr);
+        ASSERT_EQ(1u, errors.size()) << capture.All();
+        EXPECT_EQ(0u, errors[0].find("error on open lock file : " + (dir / "this_profile_locked") +
+                                     "(this_profile_locked.d: " + why))
+            << errors[0];
+        return;
+    }
+    EXPECT_TRUE(locked) << capture.All();
+    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + guard + " удалён: " + why, kWar)) << capture.All();
+    EXPECT_TRUE(S_ISDIR(now.st_mode));
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(0700u, now.st_mode & 07777);
+    const std::string turn = guard + "/turn";
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                  if (fd >= 0) close(fd);
+                  return fd >= 0 ? 1 : 0;
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, EntryWhereTheKitTakesTurns,
+    ::testing::Values(TurnEntry{"File",
+                                [](const std::string& guard) {
+                                    const int fd = open(guard.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                                    return fd >= 0 && close(fd) == 0 ? 0 : 1;
+                                },
+                                "не директория", true},
+                      TurnEntry{"Link",
+                                [](const std::string& guard) { return symlink("/tmp", guard.c_str()) == 0 ? 0 : 1; },
+                                "символическая ссылка", true},
+                      TurnEntry{"EmptyDirectory",
+                                [](const std::string& guard) {
+                                    return mkdir(guard.c_str(), 0777) == 0 && chmod(guard.c_str(), 0777) == 0 ? 0 : 1;
+                                },
+                                "принадлежит другому пользователю", true},
+                      // Its own turn file in it, which it could hold: only removed by hand.
+                      TurnEntry{"DirectoryWithATurnFile",
+                                [](const std::string& guard) {
+                                    if (mkdir(guard.c_str(), 0777) != 0 || chmod(guard.c_str(), 0777) != 0) return 1;
+                                    const int fd = open((guard + "/turn").c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                                    return fd >= 0 && close(fd) == 0 ? 0 : 2;
+                                },
+                                "принадлежит другому пользователю", false}),
+    [](const ::testing::TestParamInfo<TurnEntry>& info) { return std::string(info.param.name); });
 }  // namespace
