@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -16,19 +17,38 @@
 #include "common/file_owner.h"
 #include "common/system_text.h"
 
+#ifdef QOR_KILL_POINTS
+// Defined only by test programs; weak, so that elsewhere it stays null.
+extern "C" void qor_kill_point(const char* name) __attribute__((weak));
+#endif
+
 namespace {
 const char kLockFileName[] = "this_profile_locked";
+// The kit's own processes take turns at the lock file under a lock on the
+// file kGuardFileName in this directory (see TakeTurn).
+const char kGuardDirectoryName[] = "this_profile_locked.d";
+const char kGuardFileName[] = "turn";
 // Each retry means another process removed the file between our open and our
 // lock, or root removed another user's file, or a file whose lock another
-// user's process held was removed; a handful of them is already unlikely.
+// user's process held was removed, or a holder let go while being looked
+// at; a handful of them is already unlikely.
 const int kMaxAttempts = 100;
-// OpenLockFile's answer when it removed an entry and the open is to be tried
-// again.
-const int kRetry = -2;
 // Open to the kit's own user alone: another user who could open it could
 // hold its lock, or link it into a directory of the kit's and have the kit
 // take it there for a file of its own once the lock's name is gone.
 const mode_t kLockFileMode = 0600;
+const mode_t kGuardDirectoryMode = 0700;
+
+// A named point where a test program may stop this process for a while, to
+// put another process's steps there; nothing outside the test builds.
+void Checkpoint(const char* name)
+{
+#ifdef QOR_KILL_POINTS
+    if (qor_kill_point) qor_kill_point(name);
+#else
+    (void)name;
+#endif
+}
 
 // A lockf lock belongs to the process, and closing any descriptor of the
 // file drops it: so the process opens each lock file once, and its objects
@@ -39,7 +59,6 @@ struct HeldLock
 {
     pid_t process;
     int fd;
-    std::string path;
     int holders;
 };
 
@@ -49,6 +68,17 @@ std::vector<HeldLock> g_held;
 void LogError(const std::string& text)
 {
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
+}
+
+void LogRemoved(const std::string& path, const std::string& why)
+{
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + why);
+}
+
+// "error on lock file : <path>(<error>), <who holds it>".
+void LogRefused(const std::string& path, int error, const std::string& holder)
+{
+    LogError("error on lock file : " + path + "(" + ErrnoText(error) + "), " + holder);
 }
 
 // Whether a and b describe one file.
@@ -72,30 +102,18 @@ bool PathNamesFile(int fd, const std::string& path)
     return fstat(fd, &opened) == 0 && PathNames(path, opened);
 }
 
-// The process whose lock refused ours, when the system can name it: 0 for
-// one of another PID namespace.
-pid_t HolderOf(int fd)
+// Whether /proc shows this process's own PID namespace, whose numbers the
+// lock's holders are given in.
+bool ProcIsOurs()
 {
-    struct flock holder = {};
-    holder.l_type = F_WRLCK;
-    holder.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0) return 0;
-    return holder.l_pid;
-}
-
-// ", блокировку держит процесс N", or nothing for an unknown holder.
-std::string HolderText(pid_t holder)
-{
-    return holder > 0 ? ", блокировку держит процесс " + std::to_string(holder) : "";
+    char self[32] = {};
+    return readlink("/proc/self", self, sizeof self - 1) > 0 && std::to_string(getpid()) == self;
 }
 
 // The effective user of process pid: the second id of its status's "Uid:"
-// line. False when that cannot be read (the process has ended) or /proc is
-// another PID namespace's, whose numbers name other processes.
+// line. False when that cannot be read (the process has ended).
 bool EffectiveUserOf(pid_t pid, uid_t* user)
 {
-    char self[32] = {};
-    if (readlink("/proc/self", self, sizeof self - 1) <= 0 || std::to_string(getpid()) != self) return false;
     FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
     if (status == nullptr) return false;
     char line[256];
@@ -109,58 +127,131 @@ bool EffectiveUserOf(pid_t pid, uid_t* user)
     return found;
 }
 
-// Whether holder, which holds the lock file's lock, is a process of a user
-// other than the kit's own; *text then says so for the log: "блокировку
-// держит процесс N другого пользователя (uid U)". Only a kit of the
-// terminal's own user opens its profile (another user's kit refuses the
-// terminal with -593, and root's kit keeps root's terminals: it closes them
-// to others at Init, before it locks), so that process is no kit of this
+// How the lock file's holder is named in the log.
+const char kHolding[] = "блокировку держит процесс ";
+
+// Who holds the lock that lockf just refused on fd's file.
+enum class Holder
+{
+    kGone,       // nobody by now: look again
+    kNoKit,      // a process of another user
+    kMaybeAKit,  // one of the kit's own user, or one the system cannot name
+};
+
+// Asks the system who holds fd's lock; *text names that process for the
+// log (holding, then its number, and "другого пользователя (uid U)" for
+// kNoKit), or says why it cannot be named. Only a kit of the terminal's
+// own user opens its profile (another user's kit refuses the terminal with
+// -593, and root's kit keeps root's terminals: it closes them to others at
+// Init, before it locks), so a process of another user is no kit of this
 // terminal and its lock protects nothing: another user opened a lock file
 // an earlier kit left open to all, before that kit's tree was closed to
-// others. An unknown holder (0: another PID namespace's; or its status
-// unreadable) may be a kit: false.
-bool IsOfAnotherUser(pid_t holder, std::string* text)
+// others.
+Holder HolderOf(int fd, const std::string& holding, std::string* text)
 {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &lock) != 0) {
+        *text = "держатель блокировки не назван: " + ErrnoText(errno);
+        return Holder::kMaybeAKit;
+    }
+    if (lock.l_type == F_UNLCK) return Holder::kGone;
+    if (lock.l_pid == 0) {
+        *text = "держатель блокировки не назван: он в другом пространстве имён процессов (PID namespace)";
+        return Holder::kMaybeAKit;
+    }
+    if (lock.l_pid < 0) {
+        *text = "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
+        return Holder::kMaybeAKit;
+    }
+    *text = holding + std::to_string(lock.l_pid);
+    // Numbers of another PID namespace's /proc name other processes.
+    if (!ProcIsOurs()) return Holder::kMaybeAKit;
     uid_t user = 0;
-    if (holder <= 0 || !EffectiveUserOf(holder, &user) || user == geteuid()) return false;
-    *text = "блокировку держит процесс " + std::to_string(holder) + " другого пользователя (uid " +
-            std::to_string(user) + ")";
-    return true;
-}
-
-void LogRemoved(const std::string& path, const std::string& why)
-{
-    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + why);
+    // Unreadable as well when /proc hides other users' processes.
+    if (!EffectiveUserOf(lock.l_pid, &user))
+        return kill(lock.l_pid, 0) != 0 && errno == ESRCH ? Holder::kGone : Holder::kMaybeAKit;
+    if (user == geteuid()) return Holder::kMaybeAKit;
+    *text += " другого пользователя (uid " + std::to_string(user) + ")";
+    return Holder::kNoKit;
 }
 
 // Whether the entry info describes is removed and the lock file made anew,
 // rather than refused, which would stop the kit for as long as it stays:
 // another user's, which root may remove; or a file of ours or root's that
 // another name links to too, as any user could link the lock file an earlier
-// kit left writable by all into a directory of its own. Only the name here goes; the file is
-// never written through.
+// kit left writable by all into a directory of its own. Only the name here
+// goes; the file is never written through.
 bool IsToBeReplaced(const struct stat& info)
 {
     if (!IsOwnUserOrRoot(info.st_uid)) return geteuid() == 0;
     return S_ISREG(info.st_mode) && info.st_nlink > 1;
 }
 
+// What one look at the lock file's name came to.
+enum class Attempt
+{
+    kLocked,
+    kAgain,    // the name changed, or its entry was removed: look again
+    kRefused,  // logged
+};
+
 enum class Removal
 {
     kRemoved,
-    kChanged,  // path names another entry by now: look again
-    kHeld,     // a process holds its lock; logged with that process
-    kFailed,   // it stays
+    kChanged,  // path names another entry by now
+    kStays,
 };
 
-// Removes the entry at path that lstat or fstat described as entry, only
-// while path still names it. A regular file may be the lock of a live kit
-// (of the terminal's own user, say): it is removed only while this process
-// holds its lock as well, so no process holds it before or takes it after
-// (a later taker finds the path no longer naming its file), or, for a file
-// of the kit's user or root, while another user's process holds it, which
-// is then added to *why.
-Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry, std::string* why)
+// Removes path's name while it still names the file entry describes.
+Removal RemoveName(const std::string& path, const struct stat& entry)
+{
+    if (!PathNames(path, entry)) return Removal::kChanged;
+    if (unlink(path.c_str()) == 0) return Removal::kRemoved;
+    return errno == ENOENT ? Removal::kChanged : Removal::kStays;
+}
+
+// lockf refused (error) the lock of the file open on fd, at path as entry.
+// A holder that let go meanwhile means looking again. One of another user,
+// holding a file of the kit's user or root's, is no kit: the file's name
+// goes, while it still names that file, with a WAR line that gives why
+// (then the holder). This process has its turn (TakeTurn) before it looks,
+// so no kit can lock that file between the look and the removal.
+// Otherwise the ERR line names the holder, or says why it cannot.
+Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, int error, const std::string& why)
+{
+    Checkpoint("profile lock: refused");
+    std::string holder;
+    switch (HolderOf(fd, kHolding, &holder)) {
+        case Holder::kGone:
+            return Attempt::kAgain;
+        case Holder::kNoKit: {
+            // Another user's own file goes only unheld, as ever: that
+            // user's kit made it, in a tree of root's an earlier kit left
+            // open.
+            if (!IsOwnUserOrRoot(entry.st_uid)) break;
+            Checkpoint("profile lock: replacing");
+            const Removal removal = RemoveName(path, entry);
+            if (removal == Removal::kStays) break;
+            if (removal == Removal::kRemoved) LogRemoved(path, why.empty() ? holder : why + ", " + holder);
+            return Attempt::kAgain;
+        }
+        case Holder::kMaybeAKit:
+            break;
+    }
+    LogRefused(path, error, holder);
+    return Attempt::kRefused;
+}
+
+// Removes the entry at path that lstat described as entry, only while path
+// still names it. A regular file may be the lock of a live kit (of the
+// terminal's own user, say): it is removed only while this process holds
+// its lock as well, so no process holds it before or takes it after (a
+// later taker finds the path no longer naming its file), or as
+// AfterRefusal says. why (IsOwnRegularFile's) goes to the WAR line, or to
+// the ERR line when the entry stays.
+Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, const std::string& why)
 {
     int fd = -1;
     if (S_ISREG(entry.st_mode)) {
@@ -169,42 +260,57 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry, std
         struct stat opened;
         if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
             if (fd >= 0) close(fd);
-            return PathNames(path, entry) ? Removal::kFailed : Removal::kChanged;
+            if (!PathNames(path, entry)) return Attempt::kAgain;
+            LogError("error on open lock file : " + path + "(" + why + ")");
+            return Attempt::kRefused;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            const std::string error = ErrnoText(errno);
-            const pid_t holder = HolderOf(fd);
-            // Another user's own file goes only unheld, as ever: that user's
-            // kit made it, in a tree of root's an earlier kit left open.
-            std::string held;
-            if (!IsOwnUserOrRoot(entry.st_uid) || !IsOfAnotherUser(holder, &held)) {
-                LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
-                close(fd);
-                return Removal::kHeld;
-            }
-            *why += ", " + held;
+            const Attempt result = AfterRefusal(path, fd, entry, errno, why);
+            close(fd);
+            return result;
         }
     }
-    Removal result = Removal::kChanged;
-    if (PathNames(path, entry)) {
-        if (unlink(path.c_str()) == 0)
-            result = Removal::kRemoved;
-        else if (errno != ENOENT)
-            result = Removal::kFailed;
-    }
+    const Removal removal = RemoveName(path, entry);
     if (fd >= 0) close(fd);
-    return result;
+    if (removal == Removal::kStays) {
+        LogError("error on open lock file : " + path + "(" + why + ")");
+        return Attempt::kRefused;
+    }
+    if (removal == Removal::kRemoved) LogRemoved(path, why);
+    return Attempt::kAgain;
 }
 
-// Opens the lock file at path, making it when missing: a descriptor only for
-// a regular file with one link of the effective user's or root's, so that
-// no other user can rename it away while it is locked (the directory is
-// sticky) and the fchmod never reaches a file it leads to. Anything else
-// that no process (or only another user's) holds is removed when
-// IsToBeReplaced says so, with a WAR line, and kRetry says to open again,
-// as it does when the entry changed meanwhile; otherwise the ERR line says
-// why and the answer is -1.
-int OpenLockFile(const std::string& path)
+// Locks the file open on fd, the effective user's or root's, with one link,
+// at path as info.
+Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, int* locked)
+{
+    // Exactly the kit's own mode whatever the umask, and an older kit's
+    // file open to all narrowed; set on the file we checked (root's file,
+    // when another user runs, keeps its mode).
+    fchmod(fd, kLockFileMode);
+    if (lockf(fd, F_TLOCK, 0) != 0) {
+        const Attempt result = AfterRefusal(path, fd, info, errno, "");
+        close(fd);
+        return result;
+    }
+    // The holder removed the file after we opened it: a process creating it
+    // anew would lock that new file too, so lock whatever the path names now.
+    if (!PathNamesFile(fd, path)) {
+        lockf(fd, F_ULOCK, 0);
+        close(fd);
+        return Attempt::kAgain;
+    }
+    *locked = fd;
+    return Attempt::kLocked;
+}
+
+// One look at path, making the lock file when missing: only a regular file
+// with one link of the effective user's or root's is locked, so that no
+// other user can rename it away while it is locked (the directory is
+// sticky) and the fchmod never reaches a file it leads to. Anything else is
+// removed when IsToBeReplaced says so, with a WAR line; otherwise the ERR
+// line says why.
+Attempt TryLockFile(const std::string& path, int* locked)
 {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
     const int openError = errno;
@@ -214,24 +320,112 @@ int OpenLockFile(const std::string& path)
     if (!known) {
         problem = ErrnoText(fd >= 0 ? errno : openError);
     } else if (IsOwnRegularFile(info, &problem)) {
-        if (fd >= 0) return fd;
+        if (fd >= 0) return LockOwnFile(path, fd, info, locked);
         problem = ErrnoText(openError);  // ours or root's, yet not writable for us
     }
     if (fd >= 0) close(fd);
-    if (known && IsToBeReplaced(info)) {
-        switch (RemoveUnheldEntry(path, info, &problem)) {
-            case Removal::kRemoved:
-                LogRemoved(path, problem);
-                return kRetry;
-            case Removal::kChanged:
-                return kRetry;
-            case Removal::kHeld:
-                return -1;
-            case Removal::kFailed:
-                break;
-        }
-    }
+    if (known && IsToBeReplaced(info)) return RemoveUnheldEntry(path, info, problem);
     LogError("error on open lock file : " + path + "(" + problem + ")");
+    return Attempt::kRefused;
+}
+
+// Why the entry info describes is no directory of the kit's turn file.
+std::string GuardEntryProblem(const struct stat& info)
+{
+    std::string why = "не директория";
+    if (S_ISLNK(info.st_mode))
+        why = "символическая ссылка";
+    else if (S_ISDIR(info.st_mode))
+        why = info.st_uid == geteuid() ? "открыта другим пользователям" : "принадлежит другому пользователю";
+    return why + " (" + OwnerAndMode(info) + ")";
+}
+
+// The directory of the turn file at path, made when missing: a descriptor,
+// or -1 with *again (its entry changed or was removed: look again) or with
+// *problem saying why it cannot be had. Only a directory of the effective
+// user's that no other user may open is used: no earlier kit made this
+// name, so such a directory is one a kit made, 0700, and nothing in it was
+// ever within another user's reach. Anything else here is an entry another
+// user left while the terminal's directory was open to them: it is removed,
+// with rmdir when a directory (only an empty one goes) and with unlink
+// otherwise (never a directory), so neither can remove a kit's directory
+// made in its place meanwhile, which holds its turn file. What stays is
+// refused.
+int OpenGuardDirectory(const std::string& path, bool* again, std::string* problem)
+{
+    *again = false;
+    if (mkdir(path.c_str(), kGuardDirectoryMode) != 0 && errno != EEXIST) {
+        *problem = ErrnoText(errno);
+        return -1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0) {
+        if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
+            // An umask may have taken some of the owner's own bits.
+            if ((info.st_mode & 07777) != kGuardDirectoryMode) fchmod(fd, kGuardDirectoryMode);
+            return fd;
+        }
+        close(fd);
+    }
+    if (lstat(path.c_str(), &info) != 0) {
+        *again = errno == ENOENT;
+        if (!*again) *problem = ErrnoText(errno);
+        return -1;
+    }
+    const std::string why = GuardEntryProblem(info);
+    if ((S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0 || errno == ENOENT) {
+        LogRemoved(path, why);
+        *again = true;
+        return -1;
+    }
+    *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(errno);
+    return -1;
+}
+
+// Takes this process's turn at the lock file (path) of directory: a
+// descriptor of the turn file, locked, or -1 (logged) when another process
+// of the kit's has it, naming that process, or when it cannot be had.
+//
+// Replacing a lock file that another user's process holds takes two steps,
+// the look at the holder and the removal, and a kit that locks the old
+// file between them (its holder having let go) would hold the terminal
+// together with this process, which then locks a file made anew. So every
+// lock, and every replacement, is taken in turn, under a lock no other user
+// can take or hold: one on a file only the kit's user ever reached (see
+// OpenGuardDirectory), never removed, so that its name always leads to the
+// one file all the kit's processes lock; not the terminal's directory nor
+// the lock file, which another user may hold open from before the tree was
+// closed to them. The turn is taken without waiting, as the lock itself is.
+int TakeTurn(const std::string& directory, const std::string& path)
+{
+    const std::string guardPath = directory + kGuardDirectoryName;
+    std::string problem;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        bool again = false;
+        const int guard = OpenGuardDirectory(guardPath, &again, &problem);
+        if (again) continue;
+        if (guard < 0) break;
+        const int fd = openat(guard, kGuardFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+        const int openError = errno;
+        close(guard);
+        // Made in a directory removed while it was empty (another user's
+        // left there, it seemed): look again.
+        if (fd < 0 && openError == ENOENT) continue;
+        if (fd < 0) {
+            problem = std::string(kGuardDirectoryName) + "/" + kGuardFileName + ": " + ErrnoText(openError);
+            break;
+        }
+        if (lockf(fd, F_TLOCK, 0) == 0) return fd;
+        const int error = errno;
+        std::string holder;
+        const Holder who = HolderOf(fd, "блокировку сейчас берёт процесс ", &holder);
+        close(fd);
+        if (who == Holder::kGone) continue;
+        LogRefused(path, error, holder);
+        return -1;
+    }
+    LogError("error on open lock file : " + path + "(" + (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
     return -1;
 }
 
@@ -247,47 +441,24 @@ HeldLock* FindHeld(const std::string& path)
     return nullptr;
 }
 
-// Takes the lock file at path for this process: its descriptor, or -1.
-int TakeLockFile(const std::string& path)
+// Takes the lock file at path, in directory, for this process: its
+// descriptor, or -1 (logged).
+int TakeLockFile(const std::string& directory, const std::string& path)
 {
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const int fd = OpenLockFile(path);
-        if (fd == kRetry) continue;
-        if (fd < 0) return -1;
-        // Exactly the kit's own mode whatever the umask, and an older kit's
-        // file open to all narrowed; set on the file we checked (root's file,
-        // when another user runs, keeps its mode).
-        fchmod(fd, kLockFileMode);
-
-        if (lockf(fd, F_TLOCK, 0) != 0) {
-            const std::string error = ErrnoText(errno);
-            const pid_t holder = HolderOf(fd);
-            // Held by no kit of this terminal: its name goes, only while it
-            // still names this file, and a file of our own is made. A name
-            // another kit removed meanwhile is looked at again.
-            std::string held;
-            if (IsOfAnotherUser(holder, &held)) {
-                const bool named = PathNamesFile(fd, path);
-                const bool removed = named && unlink(path.c_str()) == 0;
-                if (removed) LogRemoved(path, held);
-                if (removed || !named) {
-                    close(fd);
-                    continue;
-                }
-            }
-            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
-            if (close(fd) != 0) LogError("error on close file (" + ErrnoText(errno) + ")");
-            return -1;
-        }
-
-        if (PathNamesFile(fd, path)) return fd;
-        // The holder removed the file after we opened it: a process creating it
-        // anew would lock that new file too, so lock whatever the path names now.
-        lockf(fd, F_ULOCK, 0);
-        close(fd);
-    }
-    LogError("error on lock file : " + path + "(" + ErrnoText(EAGAIN) + ")");
-    return -1;
+    const int turn = TakeTurn(directory, path);
+    if (turn < 0) return -1;
+    Checkpoint("profile lock: in turn");
+    int locked = -1;
+    Attempt attempt = Attempt::kAgain;
+    for (int tried = 0; tried < kMaxAttempts && attempt == Attempt::kAgain; ++tried)
+        attempt = TryLockFile(path, &locked);
+    if (attempt == Attempt::kAgain)
+        LogRefused(
+            path, EAGAIN,
+            "держатель блокировки не назван: файл менялся при каждой из " + std::to_string(kMaxAttempts) + " попыток");
+    // Closing the turn file's only descriptor ends the turn.
+    close(turn);
+    return attempt == Attempt::kLocked ? locked : -1;
 }
 
 }  // namespace
@@ -309,6 +480,7 @@ bool CProfileLock::Lock(const char* directory)
         return false;
     }
     if (path.back() != '/') path += '/';
+    const std::string lockDirectory = path;
     path += kLockFileName;
 
     std::lock_guard<std::mutex> guard(g_heldMutex);
@@ -318,14 +490,13 @@ bool CProfileLock::Lock(const char* directory)
         m_path = path;
         return true;
     }
-    const int fd = TakeLockFile(path);
+    const int fd = TakeLockFile(lockDirectory, path);
     if (fd < 0) return false;
-    g_held.push_back(HeldLock{getpid(), fd, path, 1});
+    g_held.push_back(HeldLock{getpid(), fd, 1});
     m_fd = fd;
     m_path = path;
     return true;
 }
-
 void CProfileLock::Unlock()
 {
     if (m_fd == -1) return;

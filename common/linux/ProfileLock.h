@@ -22,11 +22,14 @@ public:
     // One that another name links to, or (when root) another user's entry,
     // is removed while no process holds its lock, and made anew (WAR line);
     // so is a file of the effective user's or root's whose lock a process
-    // of another user holds, which can be no kit of this profile. True when
-    // this process now holds it; false when another process holds it (one of
-    // the effective user's, or one the system cannot name; the log names
-    // that process) or the file cannot be opened or is refused (the log
-    // names its owner and mode).
+    // of another user holds, which can be no kit of this profile. The kit's
+    // processes look at and replace the file in turn, under a lock on the
+    // file "turn" in the directory "this_profile_locked.d" beside it, which
+    // stays. True when this process now holds the lock; false when another
+    // process holds it or has its turn (one of the effective user's, or one
+    // the system cannot name; the log names that process or says why it
+    // cannot), or the file cannot be opened or is refused (the log names its
+    // owner and mode).
     bool Lock(const char* directory);
     // Releases this object's share of the lock; nothing when not held. The
     // process's last holder removes the lock file (only while its path still

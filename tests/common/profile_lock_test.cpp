@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -25,6 +26,18 @@
 #include "common/linux/ProfileLock.h"
 
 namespace {
+// What runs when this process reaches one of the profile lock's named
+// points, if anything (CAtPoint).
+std::function<void(const char*)> g_atPoint;
+}  // namespace
+
+// The test builds' profile lock calls this at its named points (weak there).
+extern "C" void qor_kill_point(const char* name)
+{
+    if (g_atPoint) g_atPoint(name);
+}
+
+namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
 
@@ -37,9 +50,38 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
+// Runs action the first time this process reaches the profile lock's point
+// name, between two of its steps; disarmed when it goes, whatever happened.
+class CAtPoint
+{
+public:
+    CAtPoint(std::string name, std::function<void()> action) : m_name(std::move(name)), m_action(std::move(action))
+    {
+        g_atPoint = [this](const char* reached) {
+            if (m_ran || m_name != reached) return;
+            m_ran = true;
+            m_action();
+        };
+    }
+    ~CAtPoint() { g_atPoint = nullptr; }
+    CAtPoint(const CAtPoint&) = delete;
+    CAtPoint& operator=(const CAtPoint&) = delete;
+
+    bool Ran() const { return m_ran; }
+
+private:
+    std::string m_name;
+    std::function<void()> m_action;
+    bool m_ran = false;
+};
+
+// The point where a process has its turn at the lock file and looks at it.
+const char kInTurn[] = "profile lock: in turn";
+
 // A second process that takes the lock, at once or when asked ('l'), says
 // so, and then does what the parent asks: 'u' unlock and report, 'x' exit
-// holding the lock.
+// holding the lock, 'p' stop its next lock where it has its turn, saying
+// 'P' there and going on when told ('g').
 class CHolder
 {
 public:
@@ -52,6 +94,7 @@ public:
             close(m_toParent[0]);
             CProfileLock lock;
             const auto take = [&] { Send(m_toParent[1], lock.Lock(directory.c_str()) ? 'L' : 'F'); };
+            std::unique_ptr<CAtPoint> pause;
             if (lockAtOnce) take();
             char command = 0;
             while (read(m_toChild[0], &command, 1) == 1) {
@@ -62,6 +105,12 @@ public:
                     Send(m_toParent[1], 'U');
                 } else if (command == 'x') {
                     _exit(0);  // the lock ends with the process; the file stays
+                } else if (command == 'p') {
+                    pause = std::make_unique<CAtPoint>(kInTurn, [&] {
+                        Send(m_toParent[1], 'P');
+                        char go = 0;
+                        if (read(m_toChild[0], &go, 1) != 1) _exit(1);
+                    });
                 }
             }
             _exit(1);
@@ -522,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(Common, HeldLockFileOfAnEarlierKit,
 
 // The kit runs in a PID namespace of its own, so the system cannot name the
 // process of another user that holds the lock: that process may be a kit,
-// and the lock is refused as ever.
+// and the lock is refused as ever, saying why no holder is named.
 TEST(ProfileLock, HolderTheSystemCannotNameStopsTheKit)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -535,7 +584,9 @@ TEST(ProfileLock, HolderTheSystemCannotNameStopsTheKit)
     ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
     const test_support::CFileLockHolder holder(lockFile, true);
     ASSERT_TRUE(holder.Holding());
-    const std::string refused = "error on lock file : " + lockFile + "(" + strerror(EAGAIN) + ")";
+    const std::string refused = "error on lock file : " + lockFile + "(" + strerror(EAGAIN) +
+                                "), держатель блокировки не назван: он в другом пространстве имён процессов (PID "
+                                "namespace)";
 
     // 3: no PID namespace of its own here; 0: refused with that line alone.
     const pid_t child = fork();
@@ -775,9 +826,9 @@ private:
 };
 
 // Root opens another user's lock file to remove it; meanwhile that user
-// moves it aside and another process makes the lock file anew and locks it.
-// Root must not remove what the path names by then: it looks again and
-// finds the lock held.
+// moves it aside and another process of root's (no kit, which would wait for
+// its turn) makes the lock file anew and locks it. Root must not remove what
+// the path names by then: it looks again and finds the lock held.
 TEST(ProfileLock, FileMadeAnewWhileAnotherUsersIsRemovedStays)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -789,13 +840,13 @@ TEST(ProfileLock, FileMadeAnewWhileAnotherUsersIsRemovedStays)
                   const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
                   return fd >= 0 && close(fd) == 0 ? 0 : 1;
               }));
-    CHolder holder(dir.Path(), false);
+    std::unique_ptr<test_support::CFileLockHolder> holder;
     int moved = -1;
-    char answer = 0;
     COpenPause pause(lockFile, [&] {
         moved = test_support::RunAsNobody([&] { return rename(lockFile.c_str(), aside.c_str()); });
-        holder.Ask('l');
-        answer = holder.Answer();
+        const int made = open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) close(made);
+        holder = std::make_unique<test_support::CFileLockHolder>(lockFile, false);
     });
     if (!pause.Armed()) GTEST_SKIP() << "needs the kernel's permission events for opening a file";
     test_support::CWatchdog watchdog("the lock with a paused open");
@@ -805,8 +856,8 @@ TEST(ProfileLock, FileMadeAnewWhileAnotherUsersIsRemovedStays)
     EXPECT_FALSE(lock.Lock(dir.Path().c_str())) << capture.All();
     ASSERT_TRUE(pause.Ran());
     ASSERT_EQ(0, moved);
-    ASSERT_EQ('L', answer);
-    EXPECT_EQ(1, capture.Count("блокировку держит процесс " + std::to_string(holder.Pid()), kErr)) << capture.All();
+    ASSERT_TRUE(holder && holder->Holding());
+    EXPECT_EQ(1, capture.Count("блокировку держит процесс " + std::to_string(holder->Pid()), kErr)) << capture.All();
     // The path still names the file the other process holds.
     const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     ASSERT_NE(-1, fd);
@@ -815,7 +866,7 @@ TEST(ProfileLock, FileMadeAnewWhileAnotherUsersIsRemovedStays)
     held.l_whence = SEEK_SET;
     EXPECT_EQ(0, fcntl(fd, F_GETLK, &held));
     close(fd);
-    EXPECT_EQ(holder.Pid(), held.l_pid);
+    EXPECT_EQ(holder->Pid(), held.l_pid);
     struct stat info;
     ASSERT_EQ(0, lstat(aside.c_str(), &info));
     EXPECT_EQ(NobodyId(), info.st_uid);
@@ -853,4 +904,235 @@ TEST(ProfileLock, NeverTwoHolders)
         EXPECT_NE(3, WEXITSTATUS(status)) << "two holders at once";
     }
 }
+// The point where a process has decided that the lock file's holder is no
+// kit, before it removes the file's name.
+const char kReplacing[] = "profile lock: replacing";
+
+struct TakeOver
+{
+    const char* name;
+    // Whether the other user's process lets go of the old file then.
+    bool holderLetsGo;
+};
+
+void PrintTo(const TakeOver& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TakingOverFromAnotherUser : public ::testing::TestWithParam<TakeOver>
+{};
+
+// Root's kit finds an earlier kit's lock file, root's and open to all, held
+// by a process of another user, and stops between that look and the
+// removal of the file's name; there a second kit of root's starts, the
+// holder having let go of the old file or not. The second is refused or
+// keeps its lock: never do two processes hold the terminal, and the file
+// at the name is the one whichever holds it locked.
+TEST_P(TakingOverFromAnotherUser, LetsNoSecondKitHoldTheTerminalToo)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string lockFile = dir / "this_profile_locked";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    CHolder second(dir.Path(), false);
+    auto other = std::make_unique<test_support::CFileLockHolder>(lockFile, true);
+    ASSERT_TRUE(other->Holding());
+    char secondAnswer = 0;
+    CAtPoint pause(kReplacing, [&] {
+        if (GetParam().holderLetsGo) other.reset();
+        second.Ask('l');
+        secondAnswer = second.Answer();
+    });
+    test_support::CWatchdog watchdog("a second kit while the first takes the lock over");
+
+    CLogCapture capture;
+    CProfileLock first;
+    const bool firstLocked = first.Lock(dir.Path().c_str());
+    ASSERT_TRUE(pause.Ran()) << capture.All();
+    EXPECT_FALSE(firstLocked && secondAnswer == 'L') << "two holders";
+    EXPECT_TRUE(firstLocked || secondAnswer == 'L') << capture.All();
+    EXPECT_EQ(firstLocked ? getpid() : second.Pid(), HolderSeenFromAnotherProcess(lockFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, TakingOverFromAnotherUser,
+                         ::testing::Values(TakeOver{"HolderLetsGoMeanwhile", true}, TakeOver{"HolderKeepsIt", false}),
+                         [](const ::testing::TestParamInfo<TakeOver>& info) { return std::string(info.param.name); });
+
+// The holder lets go between the refusal of the lock and the question who
+// holds it: that is no refusal, the file is looked at again and locked.
+TEST(ProfileLock, HolderThatLetsGoMeanwhileIsNoRefusal)
+{
+    CTempDir dir;
+    CHolder holder(dir.Path());
+    ASSERT_EQ('L', holder.Answer());
+    char answer = 0;
+    CAtPoint letGo("profile lock: refused", [&] {
+        holder.Ask('u');
+        answer = holder.Answer();
+    });
+    CLogCapture capture;
+    CProfileLock lock;
+    EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
+    EXPECT_EQ('U', answer);
+    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
+}
+
+struct Refusal
+{
+    const char* name;
+    // Makes something hold the profile lock of directory, whose lock file is
+    // file; what the refusal says of it. *end, when set, lets it go.
+    std::function<std::string(const std::string& directory, const std::string& file, std::function<void()>* end)> hold;
+};
+
+void PrintTo(const Refusal& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ProfileLockRefusal : public ::testing::TestWithParam<Refusal>
+{};
+
+// A refused lock names the process that keeps it, or says why the system
+// cannot name one.
+TEST_P(ProfileLockRefusal, NamesTheHolderOrSaysWhyNot)
+{
+    CTempDir dir;
+    const std::string lockFile = dir / "this_profile_locked";
+    std::function<void()> end;
+    const std::string holder = GetParam().hold(dir.Path(), lockFile, &end);
+    ASSERT_FALSE(holder.empty());
+    // Only now: a process forked beside the watchdog's thread could find a
+    // lock of the allocator held.
+    test_support::CWatchdog watchdog("a refused profile lock");
+    CLogCapture capture;
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+    if (end) end();
+    EXPECT_FALSE(locked);
+    EXPECT_EQ((std::vector<std::string>{"error on lock file : " + lockFile + "(" + strerror(EAGAIN) + "), " + holder}),
+              capture.TextsAt(kErr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, ProfileLockRefusal,
+    ::testing::Values(
+        // Another process of the kit's is stopped while it has its turn at
+        // the lock file.
+        Refusal{"WhileAnotherKitHasItsTurn",
+                [](const std::string& directory, const std::string&, std::function<void()>* end) -> std::string {
+                    auto kit = std::make_shared<CHolder>(directory, false);
+                    kit->Ask('p');
+                    kit->Ask('l');
+                    if (kit->Answer() != 'P') return "";
+                    *end = [kit] {
+                        kit->Ask('g');
+                        kit->Answer();
+                    };
+                    return "блокировку сейчас берёт процесс " + std::to_string(kit->Pid());
+                }},
+        // A lock on the open file, which belongs to no process.
+        Refusal{"HeldThroughAnOpenFile",
+                [](const std::string&, const std::string& file, std::function<void()>* end) -> std::string {
+                    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    struct flock lock = {};
+                    lock.l_type = F_WRLCK;
+                    lock.l_whence = SEEK_SET;
+                    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return "";
+                    *end = [fd] { close(fd); };
+                    return "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
+                }}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+struct TurnEntry
+{
+    const char* name;
+    // What another user left at the name of the directory where the kit's
+    // processes take turns, while the terminal's directory was open to all.
+    std::function<int(const std::string& guard)> plant;
+    // Why it is no directory of the kit's, before its owner and mode; and
+    // whether it is removed (WAR) and the lock taken, or stays and the lock
+    // is refused (ERR).
+    const char* why;
+    bool removed;
+};
+
+void PrintTo(const TurnEntry& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EntryWhereTheKitTakesTurns : public ::testing::TestWithParam<TurnEntry>
+{};
+
+// The kit's turns are kept under a lock only its own user can reach: what
+// another user left at that name is removed where it can be, and never
+// used; afterwards that user can open nothing there.
+TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
+{
+    const TurnEntry& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    const std::string guard = dir / "this_profile_locked.d";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return row.plant(guard); }));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(guard.c_str(), &planted));
+    const std::string why = row.why + std::string(" (") + "владелец " + std::to_string(NobodyId()) + ", права 0";
+
+    CLogCapture capture;
+    CProfileLock lock;
+    const bool locked = lock.Lock(dir.Path().c_str());
+    struct stat now;
+    ASSERT_EQ(0, lstat(guard.c_str(), &now));
+    if (!row.removed) {
+        EXPECT_FALSE(locked);
+        EXPECT_EQ(planted.st_ino, now.st_ino);
+        const std::vector<std::string> errors = capture.TextsAt(kErr);
+        ASSERT_EQ(1u, errors.size()) << capture.All();
+        EXPECT_EQ(0u, errors[0].find("error on open lock file : " + (dir / "this_profile_locked") +
+                                     "(this_profile_locked.d: " + why))
+            << errors[0];
+        return;
+    }
+    EXPECT_TRUE(locked) << capture.All();
+    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + guard + " удалён: " + why, kWar)) << capture.All();
+    EXPECT_TRUE(S_ISDIR(now.st_mode));
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(0700u, now.st_mode & 07777);
+    const std::string turn = guard + "/turn";
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                  if (fd >= 0) close(fd);
+                  return fd >= 0 ? 1 : 0;
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, EntryWhereTheKitTakesTurns,
+    ::testing::Values(TurnEntry{"File",
+                                [](const std::string& guard) {
+                                    const int fd = open(guard.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                                    return fd >= 0 && close(fd) == 0 ? 0 : 1;
+                                },
+                                "не директория", true},
+                      TurnEntry{"Link",
+                                [](const std::string& guard) { return symlink("/tmp", guard.c_str()) == 0 ? 0 : 1; },
+                                "символическая ссылка", true},
+                      TurnEntry{"EmptyDirectory",
+                                [](const std::string& guard) {
+                                    return mkdir(guard.c_str(), 0777) == 0 && chmod(guard.c_str(), 0777) == 0 ? 0 : 1;
+                                },
+                                "принадлежит другому пользователю", true},
+                      // Its own turn file in it, which it could hold: only removed by hand.
+                      TurnEntry{"DirectoryWithATurnFile",
+                                [](const std::string& guard) {
+                                    if (mkdir(guard.c_str(), 0777) != 0 || chmod(guard.c_str(), 0777) != 0) return 1;
+                                    const int fd = open((guard + "/turn").c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                                    return fd >= 0 && close(fd) == 0 ? 0 : 2;
+                                },
+                                "принадлежит другому пользователю", false}),
+    [](const ::testing::TestParamInfo<TurnEntry>& info) { return std::string(info.param.name); });
 }  // namespace
