@@ -55,8 +55,8 @@ void PrintModuleReport(const std::string& directory)
     tool.GetVersionReport(report, false);
     PrintLine("Client Files: ");
     for (const CModuleVersion& module : report)
-        PrintLine(module.name + "\t" + std::to_string(module.major) + "." + std::to_string(module.minor) + "." +
-                  std::to_string(module.build));
+        PrintLine(PrintableName(module.name) + "\t" + std::to_string(module.major) + "." +
+                  std::to_string(module.minor) + "." + std::to_string(module.build));
     PrintLine("");
 }
 
@@ -129,7 +129,7 @@ int ApplyConfiguration(IQorObject& qor)
     const std::string path = ConfigurationPath();
     CXmlDocument document;
     if (!LoadXmlFile(document, path)) {
-        PrintLine("Error on loading configuration file " + path);
+        PrintLine("Error on loading configuration file " + PrintableName(path));
         return -1;
     }
     const TiXmlElement* root = document.FirstChildElement("QOR");

@@ -14,6 +14,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 #include "common/system_text.h"
 
 namespace {
@@ -130,7 +131,7 @@ bool IsOfAnotherUser(pid_t holder, std::string* text)
 
 void LogRemoved(const std::string& path, const std::string& why)
 {
-    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + why);
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + PrintableName(path) + " удалён: " + why);
 }
 
 // Whether the entry info describes is removed and the lock file made anew,
@@ -178,7 +179,7 @@ Removal RemoveUnheldEntry(const std::string& path, const struct stat& entry, std
             // kit made it, in a tree of root's an earlier kit left open.
             std::string held;
             if (!IsOwnUserOrRoot(entry.st_uid) || !IsOfAnotherUser(holder, &held)) {
-                LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
+                LogError("error on lock file : " + PrintableName(path) + "(" + error + ")" + HolderText(holder));
                 close(fd);
                 return Removal::kHeld;
             }
@@ -231,7 +232,7 @@ int OpenLockFile(const std::string& path)
                 break;
         }
     }
-    LogError("error on open lock file : " + path + "(" + problem + ")");
+    LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
     return -1;
 }
 
@@ -275,7 +276,7 @@ int TakeLockFile(const std::string& path)
                     continue;
                 }
             }
-            LogError("error on lock file : " + path + "(" + error + ")" + HolderText(holder));
+            LogError("error on lock file : " + PrintableName(path) + "(" + error + ")" + HolderText(holder));
             if (close(fd) != 0) LogError("error on close file (" + ErrnoText(errno) + ")");
             return -1;
         }
@@ -286,7 +287,7 @@ int TakeLockFile(const std::string& path)
         lockf(fd, F_ULOCK, 0);
         close(fd);
     }
-    LogError("error on lock file : " + path + "(" + ErrnoText(EAGAIN) + ")");
+    LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(EAGAIN) + ")");
     return -1;
 }
 
@@ -349,7 +350,7 @@ void CProfileLock::Unlock()
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;
-        LogError("error on unlock file :" + m_path + " (" + ErrnoText(errno) + ")");
+        LogError("error on unlock file :" + PrintableName(m_path) + " (" + ErrnoText(errno) + ")");
         return;
     }
     const int result = close(m_fd);
@@ -357,5 +358,5 @@ void CProfileLock::Unlock()
     // The descriptor is gone even when close reports an error; keeping its
     // number would later unlock or close whatever reuses it.
     m_fd = -1;
-    if (result != 0) LogError("error on close file :" + m_path + " (" + ErrnoText(errno) + ")");
+    if (result != 0) LogError("error on close file :" + PrintableName(m_path) + " (" + ErrnoText(errno) + ")");
 }
