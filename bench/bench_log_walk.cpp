@@ -1,11 +1,16 @@
 // The log collection's walk and packing of a deep tree against a flat one
 // with as many directories and files: the walk's cost should follow the
-// number of directories, not their depth.
+// number of directories, not their depth. And its walk of a log directory
+// of hard links, each left out, at the end of a path of 3,700 bytes against
+// one at a short path: the cost of an entry should not follow the length of
+// its path.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +73,48 @@ void MakeFlat(const std::string& top, int count)
     close(fd);
 }
 
+// count hard links to one log file, every one left out by the walk, in
+// the log directory of the profile top below directories that make its
+// path about length bytes long.
+void MakeLinks(const std::string& top, size_t length, int count)
+{
+    std::string path = top + "/log";
+    int fd = OpenDirectory(AT_FDCWD, path.c_str());
+    while (path.size() + 2 < length) {
+        const std::string name(std::min<size_t>(250, length - path.size() - 1), 'd');
+        MakeDirectory(fd, name);
+        const int next = OpenDirectory(fd, name.c_str());
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    WriteLog(fd, "f.log");
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "l" + std::to_string(i) + ".log";
+        if (linkat(fd, "f.log", fd, name.c_str(), 0) != 0) Fail("cannot link " + name);
+    }
+    close(fd);
+}
+
+// Milliseconds to find the logs of the profile directory with the default
+// filters: none is taken. The lines naming what is left out go nowhere: the
+// table's rows are this program's standard output.
+double FindNone(const std::string& profile)
+{
+    std::vector<CLogFile> files;
+    std::fflush(stdout);
+    const int output = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (output < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) Fail("cannot silence the lines");
+    close(nowhere);
+    const double ms = Milliseconds([&] { FindLogFilesIn(profile, 30, ".*", ".*", ".*", files); });
+    std::fflush(stdout);
+    if (dup2(output, STDOUT_FILENO) < 0) Fail("cannot restore the output");
+    close(output);
+    if (!files.empty()) Fail("found " + std::to_string(files.size()) + " files");
+    return ms;
+}
+
 // Milliseconds to find and pack the logs of the profile directory. The
 // filters take one path element each: the default ".*" makes the regular
 // expression library give up on paths of a thousand elements.
@@ -83,16 +130,10 @@ double Collect(const std::string& profile, const std::string& archive, size_t ex
     return ms;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Deep against flat.
+void MeasureDepth(const CRunSize& size, const std::string& root)
 {
-    const CRunSize size = CRunSize::FromArgs(argc, argv);
-    if (!size.Wants("logs")) return 0;
     const int levels = size.Pick(1500, 40);
-    char made[] = "/tmp/qor-bench-logs-XXXXXX";
-    if (mkdtemp(made) == nullptr) Fail("mkdtemp");
-    const std::string root = made;
     const std::string deep = root + "/deep";
     const std::string flat = root + "/flat";
     for (const std::string& profile : {deep, flat}) std::filesystem::create_directories(profile + "/log");
@@ -107,8 +148,44 @@ int main(int argc, char** argv)
         deepMs.Add(Collect(deep, root + "/deep.zip", 2 * static_cast<size_t>(levels)));
         flatMs.Add(Collect(flat, root + "/flat.zip", 2 * static_cast<size_t>(levels)));
     }
-    std::filesystem::remove_all(root);
     PrintRow("logs: collect " + std::to_string(2 * levels) + " directories down to depth " + std::to_string(levels),
              "ms", deepMs, "as many side by side", flatMs);
+}
+
+// Links at the end of a long path against as many at a short one.
+void MeasurePathLength(const CRunSize& size, const std::string& root)
+{
+    const int links = size.Pick(2000, 20);
+    const std::string longer = root + "/long";
+    const std::string shorter = root + "/short";
+    for (const std::string& profile : {longer, shorter}) std::filesystem::create_directories(profile + "/log");
+    MakeLinks(longer, 3700, links);
+    MakeLinks(shorter, 0, links);
+
+    FindNone(shorter);
+    CFigure longMs;
+    CFigure shortMs;
+    for (int run = 0; run < size.runs; ++run) {
+        longMs.Add(FindNone(longer));
+        shortMs.Add(FindNone(shorter));
+    }
+    PrintRow("logs: walk " + std::to_string(links) + " links left out at a 3700-byte path", "ms", longMs,
+             "as many at a short path", shortMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const CRunSize size = CRunSize::FromArgs(argc, argv);
+    const bool depth = size.Wants("logs");
+    const bool pathLength = size.Wants("log-paths");
+    if (!depth && !pathLength) return 0;
+    char made[] = "/tmp/qor-bench-logs-XXXXXX";
+    if (mkdtemp(made) == nullptr) Fail("mkdtemp");
+    const std::string root = made;
+    if (depth) MeasureDepth(size, root);
+    if (pathLength) MeasurePathLength(size, root);
+    std::filesystem::remove_all(root);
     return 0;
 }

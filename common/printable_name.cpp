@@ -1,28 +1,91 @@
 #include "common/printable_name.h"
 
+#include <cstddef>
 #include <cstdio>
+
+namespace {
+
+// The well-formed UTF-8 sequences by their first byte: the range of their
+// second byte, narrower where a wider one would give an overlong form, a
+// surrogate or a code point past U+10FFFF; every later byte is 0x80-0xBF.
+struct CLeadByte
+{
+    unsigned char first;
+    unsigned char last;
+    unsigned char secondLow;
+    unsigned char secondHigh;
+    size_t length;
+};
+
+const CLeadByte kLeadBytes[] = {
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3}, {0xED, 0xED, 0x80, 0x9F, 3},
+    {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
+};
+
+unsigned char ByteAt(const std::string& text, size_t at)
+{
+    return static_cast<unsigned char>(text[at]);
+}
+
+// The length of the well-formed UTF-8 sequence of more than one byte at
+// text[at]; 0 when there is none.
+size_t SequenceLength(const std::string& text, size_t at)
+{
+    const unsigned char lead = ByteAt(text, at);
+    for (const CLeadByte& row : kLeadBytes) {
+        if (lead < row.first || lead > row.last) continue;
+        if (text.size() - at < row.length) return 0;
+        const unsigned char second = ByteAt(text, at + 1);
+        if (second < row.secondLow || second > row.secondHigh) return 0;
+        for (size_t i = 2; i < row.length; ++i)
+            if (ByteAt(text, at + i) < 0x80 || ByteAt(text, at + i) > 0xBF) return 0;
+        return row.length;
+    }
+    return 0;
+}
+
+void AppendEscaped(unsigned char byte, std::string* printable)
+{
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    *printable += escaped;
+}
+
+}  // namespace
 
 std::string PrintableName(const std::string& name)
 {
     std::string printable;
     printable.reserve(name.size());
-    for (const char c : name) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            printable += "\\\\";
-        } else if (c == '\n') {
-            printable += "\\n";
-        } else if (c == '\r') {
-            printable += "\\r";
-        } else if (c == '\t') {
-            printable += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            printable += escaped;
-        } else {
-            printable += c;
+    for (size_t at = 0; at < name.size();) {
+        const unsigned char byte = ByteAt(name, at);
+        if (byte >= 0x80) {
+            const size_t length = SequenceLength(name, at);
+            // U+0080 to U+009F: C2 followed by 80 to 9F.
+            const bool c1 = length == 2 && byte == 0xC2 && ByteAt(name, at + 1) <= 0x9F;
+            if (length == 0 || c1) {
+                const size_t escapedBytes = c1 ? 2 : 1;
+                for (size_t i = 0; i < escapedBytes; ++i) AppendEscaped(ByteAt(name, at + i), &printable);
+                at += escapedBytes;
+            } else {
+                printable.append(name, at, length);
+                at += length;
+            }
+            continue;
         }
+        if (byte == '\\')
+            printable += "\\\\";
+        else if (byte == '\n')
+            printable += "\\n";
+        else if (byte == '\r')
+            printable += "\\r";
+        else if (byte == '\t')
+            printable += "\\t";
+        else if (byte < 0x20 || byte == 0x7f)
+            AppendEscaped(byte, &printable);
+        else
+            printable += static_cast<char>(byte);
+        ++at;
     }
     return printable;
 }

@@ -1,13 +1,19 @@
 // File names as they may go into a console or a log line. A local user
-// names entries in their own tree as they like, control bytes included: a
+// names entries in their own tree as they like, any bytes but "/" and NUL: a
 // name holding an escape sequence would otherwise set a terminal's title,
-// clear its screen or forge a line where an administrator reads it.
+// clear its screen or forge a line where an administrator reads it, and a
+// terminal reading UTF-8 takes the two-byte C1 controls (a CSI as
+// "\xc2\x9b") as escapes too, as some take the lone bytes.
 #pragma once
 
 #include <string>
 
-// name with every control byte (below 0x20, and 0x7f) written as an escape
-// ("\n", "\t", "\x1b") and every backslash doubled, so that the text stays
-// one line and says exactly which name it was. Other bytes, UTF-8 letters
-// included, stay as they are.
+// name as one line that says exactly which bytes it holds: every control
+// byte (below 0x20, and 0x7f) written as an escape ("\n", "\t", "\x1b"),
+// every C1 control (U+0080 to U+009F) as the escapes of its two bytes
+// ("\xc2\x9b"), every byte that is not part of a well-formed UTF-8 sequence
+// (a lone continuation byte, a truncated sequence, an overlong form, a
+// surrogate, past U+10FFFF) as "\xNN", and every backslash doubled. Other
+// characters, UTF-8 letters included, stay as they are. The one function
+// through which every name the kit prints or logs goes.
 std::string PrintableName(const std::string& name);

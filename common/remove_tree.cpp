@@ -1,4 +1,5 @@
 #include "common/remove_tree.h"
+#include "common/printable_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,7 +52,7 @@ bool Empty(int fd, int depth, std::string* problem)
             if (S_ISDIR(info.st_mode)) {
                 if (!RemoveBelow(fd, name, info, depth + 1, problem)) return false;
             } else if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-                *problem = ErrorText("не удалось удалить " + name);
+                *problem = ErrorText("не удалось удалить " + PrintableName(name));
                 return false;
             }
         }
@@ -70,7 +71,7 @@ bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, 
     struct stat opened;
     if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) {
         if (fd >= 0) close(fd);
-        *problem = name + " заменена во время удаления";
+        *problem = PrintableName(name) + " заменена во время удаления";
         return false;
     }
     // Only root can take another user's directory over; any other user may
@@ -78,12 +79,12 @@ bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, 
     // open to them, from a directory of their own.
     const bool mayTakeOver = geteuid() == 0 || opened.st_uid == geteuid();
     const bool closed = !mayTakeOver || (fchown(fd, geteuid(), getegid()) == 0 && fchmod(fd, 0700) == 0);
-    if (!closed) *problem = ErrorText("не удалось закрыть директорию " + name);
+    if (!closed) *problem = ErrorText("не удалось закрыть директорию " + PrintableName(name));
     const bool emptied = closed && Empty(fd, depth, problem);
     close(fd);
     if (!emptied) return false;
     if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        *problem = ErrorText("не удалось удалить директорию " + name);
+        *problem = ErrorText("не удалось удалить директорию " + PrintableName(name));
         return false;
     }
     return true;

@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "common/printable_name.h"
+
 // The scan follows TinyXML's document, element and element-content parsers
 // step by step; every other kind of node is read by TinyXML's own parser of
 // that kind, unattached, so its end is exactly where TinyXML's is. A NULL
@@ -71,9 +73,9 @@ std::string CXmlDocument::Source() const
 
 void CXmlDocument::LogTooDeep(const std::string& source, int row, int column)
 {
-    LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "XML " << source << ": элементы вложены глубже " << kMaxXmlDepth
-                                                         << " уровней (строка " << row << ", столбец " << column
-                                                         << "), документ не читается");
+    LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), "XML " << PrintableName(source) << ": элементы вложены глубже "
+                                                         << kMaxXmlDepth << " уровней (строка " << row << ", столбец "
+                                                         << column << "), документ не читается");
 }
 
 int CXmlDocument::Height(const TiXmlElement& element)

@@ -54,14 +54,14 @@ int CDayArchive::Begin(const std::string& replaced)
     DescriptorFile old = {openat(m_directory, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), false};
     struct stat info;
     if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && fstat(old.fd, &info) != 0)) {
-        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", PrintableName(m_path).c_str());
         if (old.fd >= 0) close(old.fd);
         return -1;
     }
     std::string why;
     if (old.fd >= 0 && !IsArchiveToAddTo(info, &why)) {
-        QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s", m_path.c_str(),
-                    why.c_str());
+        QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s",
+                    PrintableName(m_path).c_str(), why.c_str());
         close(old.fd);
         return -1;
     }
@@ -81,7 +81,7 @@ int CDayArchive::Begin(const std::string& replaced)
         m_zip = zipOpen2_64(m_tempName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
     }
     if (m_zip == nullptr) {
-        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", PrintableName(m_path).c_str());
         if (old.fd >= 0) close(old.fd);
         return -1;
     }
@@ -91,7 +91,7 @@ int CDayArchive::Begin(const std::string& replaced)
     unzFile source = unzOpen2_64(m_path.c_str(), &functions);
     int result = -1;
     if (source == nullptr) {
-        QOR_LOG_ERR("Не удалось открыть файл архива %s", m_path.c_str());
+        QOR_LOG_ERR("Не удалось открыть файл архива %s", PrintableName(m_path).c_str());
     } else {
         result = CopyEntries(source, replaced);
         unzClose(source);
@@ -104,7 +104,7 @@ int CDayArchive::CopyEntries(unzFile source, const std::string& replaced)
 {
     unz_global_info64 global;
     if (unzGetGlobalInfo64(source, &global) != UNZ_OK) {
-        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(m_path).c_str());
         return -1;
     }
     std::vector<char> name(kMaxEntryName);
@@ -113,7 +113,7 @@ int CDayArchive::CopyEntries(unzFile source, const std::string& replaced)
         const int moved = i == 0 ? unzGoToFirstFile(source) : unzGoToNextFile(source);
         if (moved != UNZ_OK ||
             unzGetCurrentFileInfo64(source, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
-            QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+            QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(m_path).c_str());
             return -1;
         }
         // A file packed again keeps only its latest content.
@@ -127,7 +127,7 @@ int CDayArchive::CopyEntry(unzFile source, const unz_file_info64& info, const ch
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(source, &method, &level, 1) != UNZ_OK) {
-        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(m_path).c_str());
         return -1;
     }
     zip_fileinfo entry = {};
@@ -146,7 +146,7 @@ int CDayArchive::CopyEntry(unzFile source, const unz_file_info64& info, const ch
     for (;;) {
         const int got = unzReadCurrentFile(source, block, sizeof block);
         if (got < 0) {
-            QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+            QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(m_path).c_str());
             result = -1;
             break;
         }
@@ -158,7 +158,7 @@ int CDayArchive::CopyEntry(unzFile source, const unz_file_info64& info, const ch
         }
     }
     if (unzCloseCurrentFile(source) != UNZ_OK && result == 0) {
-        QOR_LOG_ERR("Ошибка при чтении файла %s", m_path.c_str());
+        QOR_LOG_ERR("Ошибка при чтении файла %s", PrintableName(m_path).c_str());
         result = -1;
     }
     if (zipCloseFileInZipRaw64(m_zip, info.uncompressed_size, info.crc) != ZIP_OK && result == 0) {
@@ -206,12 +206,12 @@ int CDayArchive::Commit()
     const int closed = zipClose(m_zip, nullptr);
     m_zip = nullptr;
     if (closed != ZIP_OK) {
-        QOR_LOG_ERR("Ошибка при закрытии файла архива %s", m_path.c_str());
+        QOR_LOG_ERR("Ошибка при закрытии файла архива %s", PrintableName(m_path).c_str());
         Discard();
         return -1;
     }
     if (renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) != 0) {
-        QOR_LOG_ERR("Не удалось заменить файл архива %s", m_path.c_str());
+        QOR_LOG_ERR("Не удалось заменить файл архива %s", PrintableName(m_path).c_str());
         Discard();
         return -1;
     }
@@ -219,7 +219,7 @@ int CDayArchive::Commit()
     Discard();
     // The rename reaches the disk before the caller removes what it packed.
     if (fsync(m_directory) != 0) {
-        QOR_LOG_ERR("Не удалось сохранить на диск файл архива %s", m_path.c_str());
+        QOR_LOG_ERR("Не удалось сохранить на диск файл архива %s", PrintableName(m_path).c_str());
         return -1;
     }
     return 0;

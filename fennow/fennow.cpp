@@ -202,17 +202,18 @@ int CFennow::ProcessLogFiles(const ulmarsh::CDateTime& now)
 
 int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now)
 {
-    QOR_TRACE(trace, "Обработка файлов %s", directory.c_str());
+    QOR_TRACE(trace, "Обработка файлов %s", PrintableName(directory).c_str());
     std::string problem;
     CDescriptor dir(OpenOwnDirectory(directory, &problem));
     if (dir.Get() < 0) {
-        QOR_LOG_ERR("Ошибка при поиске log-файлов %s: директория %s", directory.c_str(), problem.c_str());
+        QOR_LOG_ERR("Ошибка при поиске log-файлов %s: директория %s", PrintableName(directory).c_str(),
+                    problem.c_str());
         return -1;
     }
     // Another process of the kit may tidy the same directory; archives are
     // replaced whole, so two runs at once would lose each other's entries.
     if (flock(dir.Get(), LOCK_EX | LOCK_NB) != 0) {
-        QOR_LOG_INF("Каталог %s обрабатывается другим процессом", directory.c_str());
+        QOR_LOG_INF("Каталог %s обрабатывается другим процессом", PrintableName(directory).c_str());
         return 0;
     }
     std::vector<std::string> files;
@@ -240,7 +241,7 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
         FileSearch(directory, "*.*.log", static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
     std::string error;
     if (finder.Find(files, &error) < 0) {
-        QOR_LOG_ERR("Ошибка при поиске log-файлов %s", directory.c_str());
+        QOR_LOG_ERR("Ошибка при поиске log-файлов %s", PrintableName(directory).c_str());
         trace.SetStatus(-1, "%s", error.c_str());
         return -1;
     }
@@ -297,7 +298,8 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
 int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info,
                       const std::string& source, const std::string& archive)
 {
-    QOR_TRACE(trace, "Упаковка файла %s -> %s", PrintableName(source).c_str(), JoinPath(directory, archive).c_str());
+    QOR_TRACE(trace, "Упаковка файла %s -> %s", PrintableName(source).c_str(),
+              PrintableName(JoinPath(directory, archive)).c_str());
     const std::string name = GetFileName(source.c_str());
     CDayArchive day(GetLogger(), dirFd, directory, archive);
     const bool zip64 = info.st_size >= static_cast<off_t>(0xFFFFFFFFu);

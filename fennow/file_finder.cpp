@@ -12,6 +12,7 @@
 #include <log4cplus/logger.h>
 
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -65,7 +66,7 @@ public:
             const int code = entry == nullptr ? errno : 0;
             if (root.isEnabledFor(ulmarsh::LOG_DBG))
                 ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, "common/file_finder", __LINE__)
-                    .Write("retCode : %d name: %s", code, entry != nullptr ? entry->d_name : "");
+                    .Write("retCode : %d name: %s", code, PrintableName(entry != nullptr ? entry->d_name : "").c_str());
             if (code != 0) throw std::runtime_error("error on readdir ");
             if (entry == nullptr) {
                 m_end = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/directory_walk.h"
+#include "common/printable_name.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -75,7 +76,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     std::string problem;
     const std::string path = PathWithoutLinks(settings.path, &problem);
     if (path.empty()) {
-        *error = "не удалось открыть базу данных " + settings.path + ": директория " + problem;
+        *error = "не удалось открыть базу данных " + PrintableName(settings.path) + ": директория " + problem;
         return nullptr;
     }
     if (!CheckDatabaseFiles(path, logger, error)) return nullptr;
@@ -99,7 +100,7 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         if (!refusal.empty())
             *error = refusal;
         else
-            *error = "не удалось открыть базу данных " + path + ": " +
+            *error = "не удалось открыть базу данных " + PrintableName(path) + ": " +
                      (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include "common/file_owner.h"
 #include "common/remove_tree.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "common/system_text.h"
 
 namespace sorbel {
@@ -19,7 +20,7 @@ int OpenDirectoryOf(const std::string& path, std::string* error)
 {
     std::string problem;
     const int directory = OpenOwnDirectory(DirectoryOf(path), &problem);
-    if (directory < 0) *error = "файл базы данных " + path + " не открыт: директория " + problem;
+    if (directory < 0) *error = "файл базы данных " + PrintableName(path) + " не открыт: директория " + problem;
     return directory;
 }
 
@@ -31,12 +32,12 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         // The umask may have taken bits away, never added them: 0600 is exact.
         if (fd >= 0 && fchmod(fd, 0600) != 0) {
-            *error = "не удалось задать права файла базы данных " + path + ": " + ErrnoText(errno);
+            *error = "не удалось задать права файла базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
             close(fd);
             return FileState::Refused;
         }
         if (fd < 0 && errno != EEXIST) {
-            *error = "не удалось создать файл базы данных " + path + ": " + ErrnoText(errno);
+            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
             return FileState::Refused;
         }
     }
@@ -48,16 +49,16 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     if (fd >= 0) close(fd);
     if (!known) {
         if (failure == ENOENT) return FileState::Missing;
-        *error = "не удалось открыть файл базы данных " + path + ": " + ErrnoText(failure);
+        *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
         return FileState::Refused;
     }
     std::string problem;
     if (!IsOwnRegularFile(info, &problem, false)) {
-        *error = "файл базы данных " + path + " не открыт: " + problem;
+        *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem;
         return FileState::Refused;
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *error = "файл базы данных " + path + " не открыт: доступен на запись группе или остальным (" +
+        *error = "файл базы данных " + PrintableName(path) + " не открыт: доступен на запись группе или остальным (" +
                  OwnerAndMode(info) + ")";
         return FileState::Refused;
     }
@@ -100,7 +101,8 @@ bool RemoveStrayCompanion(int directory, const std::string& path, std::string* r
         if (geteuid() != 0) return true;
         std::string problem;
         if (!RemoveDirectoryTree(directory, name, entry, &problem)) {
-            *error = "не удалось удалить директорию " + path + whose + " (" + OwnerAndMode(entry) + "): " + problem;
+            *error = "не удалось удалить директорию " + PrintableName(path) + whose + " (" + OwnerAndMode(entry) +
+                     "): " + problem;
             return false;
         }
     } else if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
@@ -108,11 +110,11 @@ bool RemoveStrayCompanion(int directory, const std::string& path, std::string* r
         // file of ours alone: in our sticky or closed directory no other user
         // can rename an entry of ours, and a link made to a file of ours
         // leaves the file its own name.
-        *error = "не удалось удалить файл базы данных " + path + whose + " (" + OwnerAndMode(entry) +
+        *error = "не удалось удалить файл базы данных " + PrintableName(path) + whose + " (" + OwnerAndMode(entry) +
                  "): " + ErrnoText(errno);
         return false;
     }
-    *removed = "Файл базы данных " + path + whose + " удалён без чтения (" +
+    *removed = "Файл базы данных " + PrintableName(path) + whose + " удалён без чтения (" +
                (own ? refusal + ", " : std::string(KindOf(entry))) + OwnerAndMode(entry) + ")";
     return true;
 }

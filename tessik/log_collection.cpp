@@ -23,6 +23,7 @@
 #include "common/date_time_text.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "common/type_conv.h"
@@ -50,10 +51,32 @@ void PrintSkipped(const std::string& path, const std::string& why)
     PrintLine("Skipped file : " + PrintableName(path) + " (" + why + ")");
 }
 
+// Of the entries of one directory left out, the first few are named in a
+// line each and the rest counted in one line: another user's directory of
+// thousands of links prints a few lines, not megabytes.
+const size_t kSkipsNamed = 3;
+
+// The line that counts what directory left out past those named.
+void PrintMoreSkipped(const std::string& directory, size_t skipped)
+{
+    if (skipped > kSkipsNamed)
+        PrintLine("Skipped files : " + std::to_string(skipped - kSkipsNamed) + " more in " + PrintableName(directory));
+}
+
+// The path of the entry name in directory.
+std::string PathIn(const CLogDirectory& directory, const std::string& name)
+{
+    return LogDirectoryPath(directory) + "/" + name;
+}
+
 // No path a program can name is longer than PATH_MAX: a directory whose path
 // leaves no room for a name within it is not walked into, and so the walk's
 // depth, and the length of an entry's name, are bounded.
 const size_t kLongestDirectoryPath = PATH_MAX - NAME_MAX - 2;
+
+// The depth of a terminal's log directory below the profile directory:
+// PartnerID / Location / Terminal / "log".
+const size_t kTerminalLogDepth = 4;
 
 // A descriptor closed when it goes.
 struct CDescriptor
@@ -110,23 +133,25 @@ public:
     {
     }
 
-    // Walks the directory at path (the profile's); false, with *problem,
-    // when the kit's walk does not open it.
+    // Walks the directory at path (the profile's, absolute); false, with
+    // *problem, when the kit's walk does not open it.
     bool Run(const std::string& path, std::string* problem)
     {
         const int fd = OpenOwnDirectory(path, problem);
         const auto top = fd < 0 ? nullptr : m_cursor.HoldAnchor(nullptr, "", path, fd, problem);
         if (!top) return false;
-        Enter(top);
+        std::string why;
+        if (!Enter(top, false, &why)) PrintSkipped(path, why);
         while (!m_frames.empty()) {
             CFrame& frame = m_frames.back();
             if (frame.next == frame.entries.size()) {
+                PrintMoreSkipped(LogDirectoryPath(*frame.directory), frame.skipped);
                 m_frames.pop_back();
                 continue;
             }
-            const std::shared_ptr<const CLogDirectory> parent = frame.directory;
+            // A copy: taking it may enter a directory, and move the frames.
             const CEntry entry = frame.entries[frame.next++];
-            Take(parent, entry);
+            Take(m_frames.size() - 1, entry);
         }
         return true;
     }
@@ -136,61 +161,103 @@ private:
     struct CFrame
     {
         std::shared_ptr<const CLogDirectory> directory;
+        bool inLog;  // in a log directory the filter takes, or below one
         std::vector<CEntry> entries;
         size_t next;
+        size_t skipped;  // entries left out
     };
 
-    void Enter(const std::shared_ptr<const CLogDirectory>& directory)
+    // Lists directory, to be walked next; false, with *problem, when it
+    // cannot be reached or listed.
+    bool Enter(const std::shared_ptr<const CLogDirectory>& directory, bool inLog, std::string* problem)
     {
-        CFrame frame{directory, {}, 0};
-        std::string problem;
-        const int fd = m_cursor.Reach(directory, &problem);
-        if (ListDirectory(fd, &frame.entries, &problem))
-            m_frames.push_back(std::move(frame));
-        else
-            PrintSkipped(directory->path, problem);
+        CFrame frame{directory, inLog, {}, 0, 0};
+        if (!ListDirectory(m_cursor.Reach(directory, problem), &frame.entries, problem)) return false;
+        m_frames.push_back(std::move(frame));
+        return true;
     }
 
-    void Take(const std::shared_ptr<const CLogDirectory>& parent, const CEntry& entry)
+    // Leaves the entry name of the directory of frame out, with a line
+    // while few of that directory's have been named.
+    void Skip(size_t frame, const std::string& name, const std::string& why)
     {
-        const std::string path = parent->path + "/" + entry.name;
-        if (!S_ISDIR(entry.info.st_mode) && !S_ISLNK(entry.info.st_mode)) {
-            TakeFile(CLogFile{parent, entry.name, path}, entry.info, parent->info.st_uid);
+        CFrame& at = m_frames[frame];
+        if (++at.skipped <= kSkipsNamed) PrintSkipped(PathIn(*at.directory, name), why);
+    }
+
+    // The entry of the directory of frame. Outside the log directories the
+    // filter takes only what may lead to one matters: they lie no deeper
+    // than a terminal's, so nothing deeper is walked, and no file there is
+    // taken. Below one, every directory is walked and every file looked at.
+    void Take(size_t frame, const CEntry& entry)
+    {
+        const std::shared_ptr<const CLogDirectory> parent = m_frames[frame].directory;
+        const bool file = !S_ISDIR(entry.info.st_mode) && !S_ISLNK(entry.info.st_mode);
+        bool inLog = m_frames[frame].inLog;
+        if (!inLog) {
+            if (file) return;
+            inLog = IsLogDirectory(frame, entry.name);
+            if (!inLog && parent->depth + 1 >= kTerminalLogDepth) return;
+        }
+        if (file) {
+            TakeFile(frame, entry.name, entry.info, parent->info.st_uid, false);
             return;
         }
-        if (path.size() > kLongestDirectoryPath) {
-            PrintSkipped(path, "путь длиннее " + std::to_string(kLongestDirectoryPath) + " байт");
-            return;
-        }
-        if (S_ISDIR(entry.info.st_mode)) {
-            Enter(MakeLogDirectory(parent, entry.name, path, false, entry.info));
+        if (parent->pathLength + 1 + entry.name.size() > kLongestDirectoryPath) {
+            Skip(frame, entry.name, "путь длиннее " + std::to_string(kLongestDirectoryPath) + " байт");
             return;
         }
         std::string problem;
-        if (!WalkFollowsLink(entry.info, parent->info)) {
-            PrintSkipped(path, "символическая ссылка (" + OwnerAndMode(entry.info) + ")");
+        if (S_ISDIR(entry.info.st_mode)) {
+            if (!Enter(MakeLogDirectory(parent, entry.name, "", entry.info), inLog, &problem))
+                Skip(frame, entry.name, problem);
             return;
         }
+        if (!WalkFollowsLink(entry.info, parent->info)) {
+            Skip(frame, entry.name, "символическая ссылка (" + OwnerAndMode(entry.info) + ")");
+            return;
+        }
+        const std::string path = PathIn(*parent, entry.name);
         std::string fileName;
         const int fd = OpenOwnEntryDirectory(path, &fileName, &problem);
         if (fd < 0) {
-            PrintSkipped(path, problem);
+            Skip(frame, entry.name, problem);
         } else if (fileName.empty()) {
             const auto target = m_cursor.HoldAnchor(parent, entry.name, path, fd, &problem);
             if (!target)
-                PrintSkipped(path, problem);
+                Skip(frame, entry.name, problem);
             else if (const CLogDirectory* above = Above(*target))
-                PrintSkipped(path, "петля: ведёт в " + PrintableName(above->path));
-            else
-                Enter(target);
+                Skip(frame, entry.name, "петля: ведёт в " + PrintableName(LogDirectoryPath(*above)));
+            else if (!Enter(target, inLog, &problem))
+                Skip(frame, entry.name, problem);
         } else {
-            // A file the link leads to, taken under the link's own name.
+            // A file the link leads to, taken under the link's own name when
+            // in a log directory.
             const CDescriptor directory{fd};
             struct stat info, owner;
+            if (!inLog) return;
             if (fstatat(fd, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || fstat(fd, &owner) != 0)
-                PrintSkipped(path, ErrnoText(errno));
+                Skip(frame, entry.name, ErrnoText(errno));
             else
-                TakeFile(CLogFile{nullptr, "", path}, info, owner.st_uid);
+                TakeFile(frame, entry.name, info, owner.st_uid, true);
+        }
+    }
+
+    // Whether the entry name of the directory of frame, a directory or a
+    // link, is a log directory the filter takes: named "log", no deeper than
+    // a terminal's, and its path followed by "/" matching. So the filter
+    // meets a few texts no longer than the profile's path and three names,
+    // whatever lies below.
+    bool IsLogDirectory(size_t frame, const std::string& name)
+    {
+        const CLogDirectory& parent = *m_frames[frame].directory;
+        if (name != "log" || parent.depth + 1 > kTerminalLogDepth) return false;
+        try {
+            return boost::regex_match(PathIn(parent, name) + "/", m_filter);
+        } catch (const std::runtime_error& error) {
+            // Filters the regular expression library gives up on.
+            Skip(frame, name, error.what());
+            return false;
         }
     }
 
@@ -203,31 +270,21 @@ private:
         return nullptr;
     }
 
-    // file, of status info in a directory that owner owns, goes to the list
-    // when it matches the filter and changed after the cut-off, and is one
-    // its directory's owner could have read.
-    void TakeFile(CLogFile file, const struct stat& info, uid_t owner)
+    // The file name in the directory of frame (the name of a link to it
+    // when linked), of status info in a directory that owner owns, goes to
+    // the list when it changed after the cut-off and is one its directory's
+    // owner could have read.
+    void TakeFile(size_t frame, const std::string& name, const struct stat& info, uid_t owner, bool linked)
     {
-        if (info.st_mtime <= m_cutoff || !Matches(file.path)) return;
+        if (info.st_mtime <= m_cutoff) return;
         std::string why;
-        if (IsRegularFileOf(info, owner, &why))
-            m_files.push_back(std::move(file));
-        else
-            PrintSkipped(file.path, why);
-    }
-
-    // Whether path matches the filter. The regular expression library gives
-    // up on a path of a thousand elements and more, which any user can
-    // make below their own directory: that path is named in a line, and
-    // the walk goes on.
-    bool Matches(const std::string& path) const
-    {
-        try {
-            return boost::regex_match(path, m_filter);
-        } catch (const std::runtime_error& error) {
-            PrintSkipped(path, error.what());
-            return false;
+        if (!IsRegularFileOf(info, owner, &why)) {
+            Skip(frame, name, why);
+            return;
         }
+        const std::shared_ptr<const CLogDirectory>& directory = m_frames[frame].directory;
+        const std::string path = PathIn(*directory, name);
+        m_files.push_back(linked ? CLogFile{nullptr, "", path} : CLogFile{directory, name, path});
     }
 
     const std::time_t m_cutoff;
@@ -235,6 +292,33 @@ private:
     std::vector<CLogFile>& m_files;
     CLogDirectoryCursor m_cursor;
     std::vector<CFrame> m_frames;
+};
+
+// The files left out while packing, in a row of one directory: the first
+// few named, the rest counted in one line.
+class CPackSkips
+{
+public:
+    void Skip(const CLogFile& file, const std::string& why)
+    {
+        const std::string directory = DirectoryOf(file.path);
+        if (directory != m_directory) {
+            End();
+            m_directory = directory;
+        }
+        if (++m_skipped <= kSkipsNamed) PrintSkipped(file.path, why);
+    }
+
+    // The line counting the directory's files past those named.
+    void End()
+    {
+        PrintMoreSkipped(m_directory, m_skipped);
+        m_skipped = 0;
+    }
+
+private:
+    std::string m_directory;
+    size_t m_skipped = 0;
 };
 
 // Where the first hole of the regular file open on fd, of status info,
@@ -281,7 +365,8 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
 void FindLogFilesIn(const std::string& directory, int period, const std::string& partner, const std::string& location,
                     const std::string& terminal, std::vector<CLogFile>& files)
 {
-    const std::string literal = EscapeRegex(directory);
+    const std::string top = cslib::CZipArchive::AbsolutePath(directory);
+    const std::string literal = EscapeRegex(top);
     const boost::regex filter(literal + "/" + partner + "/" + location + "/" + terminal + "/log/.*|" + literal +
                               "/log/.*");
     // In 64 bits, then held within time_t, which is 32 bits on i686: a period
@@ -291,8 +376,7 @@ void FindLogFilesIn(const std::string& directory, int period, const std::string&
     const long long latest = std::numeric_limits<std::time_t>::max();
     std::string problem;
     CLogScan scan(static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter, files);
-    if (!scan.Run(fs::absolute(directory).string(), &problem))
-        throw std::runtime_error("Failed on open profile directory : " + problem);
+    if (!scan.Run(top, &problem)) throw std::runtime_error("Failed on open profile directory : " + problem);
 }
 
 std::string CommonDirectory(const std::vector<CLogFile>& files)
@@ -322,6 +406,7 @@ void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
 {
     cslib::CZipArchive archive(name, CommonDirectory(files));
     CLogDirectoryCursor cursor;
+    CPackSkips skips;
     for (const CLogFile& file : files) {
         // The file may have changed since it was listed, or be gone: what is
         // packed is what was opened, and checked as opened.
@@ -330,18 +415,19 @@ void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
         const CDescriptor linked{file.directory ? -1 : OpenOwnEntryDirectory(file.path, &fileName, &why)};
         const int directory = file.directory ? cursor.Reach(file.directory, &why) : linked.fd;
         if (directory < 0 || fileName.empty()) {
-            PrintSkipped(file.path, why.empty() ? "не файл" : why);
+            skips.Skip(file, why.empty() ? "не файл" : why);
             continue;
         }
         struct stat owner;
         const CDescriptor input{openat(directory, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
         struct stat info;
         if (input.fd < 0 || fstat(input.fd, &info) != 0 || fstat(directory, &owner) != 0)
-            PrintSkipped(file.path, ErrnoText(errno));
+            skips.Skip(file, ErrnoText(errno));
         else if (!IsPackable(info, S_ISREG(info.st_mode) ? FirstHole(input.fd, info) : info.st_size, owner.st_uid,
                              &why))
-            PrintSkipped(file.path, why);
+            skips.Skip(file, why);
         else
             archive.AddFile(input.fd, file.path);
     }
+    skips.End();
 }

@@ -16,8 +16,8 @@
 
 // A file the walk found: the directory it lies in, where the file is later
 // opened and not by a path another user could change meanwhile; its name
-// there; its absolute path, which the filter matches and the archive names
-// it by. A file that a link the kit's walk follows leads to has no
+// there; its absolute path, which the archive names it by and the lines
+// name it by. A file that a link the kit's walk follows leads to has no
 // directory and no name: it is reached again by that walk, along its path,
 // which is the link's own.
 struct CLogFile
@@ -35,10 +35,16 @@ void ArchiveLogs();
 // defaultValue.
 std::string AskWithDefault(const std::string& prompt, const std::string& defaultValue);
 
-// The files under the profile's directory whose path matches
-// "<dir>/<partner>/<location>/<terminal>/log/.*" or "<dir>/log/.*" (the
-// directory taken literally, the filters as regular expressions) and that
-// changed within the last `period` days. Throws boost::regex_error for a bad
+// The files in the log directories that the filter takes, and below them,
+// that changed within the last `period` days. The filter is
+// "<dir>/<partner>/<location>/<terminal>/log/.*|<dir>/log/.*" (the
+// directory taken literally, the answers as regular expressions). It is
+// matched against the path, followed by "/", of each directory named "log"
+// no deeper than a terminal's (<dir>/log, <dir>/*/*/*/log and those
+// between), not against each file's: a directory it takes gives every file
+// below it, and what the filter costs does not grow with what lies below,
+// nor with how long the paths there are. Nothing deeper than a terminal's
+// log directory is walked outside one. Throws boost::regex_error for a bad
 // filter before anything is searched.
 // The files come in the order the walk meets them: each directory's entries
 // in the order the file system lists them, a directory walked through where
@@ -49,10 +55,10 @@ std::string AskWithDefault(const std::string& prompt, const std::string& default
 // (WalkFollowsLink), to a directory, not one above it, or to a file, taken
 // under the link's own path; any other is left out with a line. Directories
 // of other users are walked too: only what their owner could read is taken
-// from them. A file that matches but is no regular file with one link of
-// its directory's owner or of the tool's user, or whose path is too deep
-// for the regular expression library to match, is left out with a line
-// saying so.
+// from them. A file that is no regular file with one link of its
+// directory's owner or of the tool's user is left out with a line saying
+// so. Of one directory's entries left out the first three are named, and
+// one line says how many more there were.
 void FindLogFiles(const std::string& profile, int period, const std::string& partner, const std::string& location,
                   const std::string& terminal, std::vector<CLogFile>& files);
 
@@ -79,5 +85,5 @@ bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::stri
 // opened in its directory, reached again as listed, without following a
 // link and checked there again as FindLogFiles and IsPackable check it; one
 // that cannot be reached or opened, or fails, is left out with a line
-// saying so.
+// saying so (three of a directory named, one line for the rest).
 void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name);

@@ -21,11 +21,26 @@ const char kNotTheSame[] = "уже не та директория, что при
 }  // namespace
 
 std::shared_ptr<const CLogDirectory> MakeLogDirectory(const std::shared_ptr<const CLogDirectory>& parent,
-                                                      const std::string& name, const std::string& path, bool anchor,
+                                                      const std::string& name, const std::string& anchorPath,
                                                       const struct stat& info)
 {
+    const size_t length = !anchorPath.empty() || !parent ? anchorPath.size() : parent->pathLength + 1 + name.size();
     return std::make_shared<const CLogDirectory>(
-        CLogDirectory{parent, name, path, anchor, info, parent ? parent->depth + 1 : 0});
+        CLogDirectory{parent, name, anchorPath, length, info, parent ? parent->depth + 1 : 0});
+}
+
+std::string LogDirectoryPath(const CLogDirectory& directory)
+{
+    std::vector<const CLogDirectory*> below;
+    const CLogDirectory* anchor = &directory;
+    for (; !anchor->IsAnchor() && anchor->parent; anchor = anchor->parent.get()) below.push_back(anchor);
+    std::string path = anchor->anchorPath;
+    path.reserve(directory.pathLength);
+    for (auto next = below.rbegin(); next != below.rend(); ++next) {
+        path += '/';
+        path += (*next)->name;
+    }
+    return path;
 }
 
 CLogDirectoryCursor::~CLogDirectoryCursor()
@@ -85,7 +100,7 @@ std::shared_ptr<const CLogDirectory> CLogDirectoryCursor::HoldAnchor(const std::
         close(fd);
         return nullptr;
     }
-    const auto anchor = MakeLogDirectory(parent, name, path, true, info);
+    const auto anchor = MakeLogDirectory(parent, name, path, info);
     if (parent && OnHeldWay(parent.get()))
         KeepDownTo(parent->depth);
     else
@@ -112,7 +127,7 @@ int CLogDirectoryCursor::ClimbTo(const CLogDirectory* directory)
     // and not from where ".." leads.
     int fd = highest;
     for (const CLogDirectory* at = m_way.back(); at != directory; at = at->parent.get()) {
-        const int up = at->anchor ? -1 : openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int up = at->IsAnchor() ? -1 : openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(fd);
         fd = up;
         struct stat info;
@@ -133,17 +148,17 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
     // the anchor, down to this one: the lowest first.
     std::vector<const CLogDirectory*> below;
     const CLogDirectory* start = directory.get();
-    while (!OnHeldWay(start) && !start->anchor) {
+    while (!OnHeldWay(start) && !start->IsAnchor()) {
         below.push_back(start);
         start = start->parent.get();
     }
     if (!OnHeldWay(start) || ClimbTo(start) < 0) {
-        while (!start->anchor) {
+        while (!start->IsAnchor()) {
             below.push_back(start);
             start = start->parent.get();
         }
         Release();
-        const int fd = OpenOwnDirectory(start->path, problem);
+        const int fd = OpenOwnDirectory(start->anchorPath, problem);
         if (fd < 0) return -1;
         struct stat info;
         if (fstat(fd, &info) != 0 || !IsSame(info, start->info)) {

@@ -17,20 +17,31 @@
 // anchor it is reached by names with no link followed, so that nothing
 // renamed or swapped on the way leads outside the anchor or through a
 // link; and it is taken only when it is still the directory listed.
+// Its path is not held but made from the names when a line or a file taken
+// needs it: the walk's work for a directory does not grow with the length of
+// the path it lies at.
 struct CLogDirectory
 {
     std::shared_ptr<const CLogDirectory> parent;  // none for the profile directory
     std::string name;                             // in parent
-    std::string path;                             // absolute, as the filter and the archive name it
-    bool anchor;                                  // opened by path, not by name in parent
+    std::string anchorPath;                       // the path an anchor was opened by; empty below one
+    size_t pathLength;                            // of its absolute path (LogDirectoryPath)
     struct stat info;                             // as listed
     size_t depth;                                 // directories above it
+
+    // Opened by path, not by name in parent.
+    bool IsAnchor() const { return !anchorPath.empty(); }
 };
 
-// The directory name in parent, at path, of status info.
+// The directory name in parent, of status info: an anchor opened by
+// anchorPath, or, with anchorPath empty, reached by name in parent.
 std::shared_ptr<const CLogDirectory> MakeLogDirectory(const std::shared_ptr<const CLogDirectory>& parent,
-                                                      const std::string& name, const std::string& path, bool anchor,
+                                                      const std::string& name, const std::string& anchorPath,
                                                       const struct stat& info);
+
+// directory's absolute path, as the filter and the archive name it: its
+// anchor's path and the names below it.
+std::string LogDirectoryPath(const CLogDirectory& directory);
 
 // Holds the directory last reached open, and the few above it on its way,
 // so that a walk that goes down and back up as a tree's listing does opens

@@ -73,8 +73,8 @@ void PrintModuleReport(const std::string& directory)
     tool.GetVersionReport(report, false);
     PrintLine("Client Files: ");
     for (const CModuleVersion& module : report)
-        PrintLine(module.name + "\t" + std::to_string(module.major) + "." + std::to_string(module.minor) + "." +
-                  std::to_string(module.build));
+        PrintLine(PrintableName(module.name) + "\t" + std::to_string(module.major) + "." +
+                  std::to_string(module.minor) + "." + std::to_string(module.build));
     PrintLine("");
 }
 

@@ -1,6 +1,7 @@
 #include "zip_archive.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -37,7 +38,7 @@ CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
 }
 
 CZipArchive::CZipArchive(const std::string& name, const std::string& base)
-    : m_file{-1, false}, m_zip(nullptr), m_base(fs::absolute(base).string())
+    : m_file{-1, false}, m_zip(nullptr), m_base(AbsolutePath(base))
 {
     // The current directory may be open to others: an archive of that name
     // is added to only when it is the tool user's own, checked as opened,
@@ -87,7 +88,7 @@ void CZipArchive::AddFile(int input, const std::string& path)
     struct stat info;
     if (fstat(input, &info) != 0) throw std::runtime_error("Failed on open input file : " + PrintableName(path));
     const CFileAttrsT<UnixAttrs> attrs(info);
-    const std::string entry = RelativePath(fs::absolute(path).string(), m_base);
+    const std::string entry = RelativePath(AbsolutePath(path), m_base);
     const int zip64 = static_cast<uint64_t>(info.st_size) >= 0xFFFFFFFFu ? 1 : 0;
     if (zipOpenNewFileInZip3_64(m_zip, entry.c_str(), nullptr, nullptr, 0, attrs.GetData(),
                                 static_cast<uInt>(attrs.GetSize()), nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
@@ -134,6 +135,16 @@ std::string CZipArchive::RelativePath(const std::string& path, const std::string
     std::string result;
     for (const std::string& part : parts) result += (result.empty() ? "" : "/") + part;
     return result;
+}
+
+std::string CZipArchive::AbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    std::vector<char> buffer(PATH_MAX);
+    if (getcwd(buffer.data(), buffer.size()) == nullptr)
+        throw std::runtime_error("Failed on get current directory : " + ErrnoText(errno));
+    const std::string directory = buffer.data();
+    return path.empty() ? directory : directory + "/" + path;
 }
 
 }  // namespace cslib

@@ -53,7 +53,7 @@ public:
     // name when it is a regular file with one link of the tool's own user
     // (an earlier run's within the same second; its mode kept). Anything
     // else of that name, a link or another user's file, is left as it is.
-    // base is the directory entry names are relative to. Throws
+    // base is the directory entry names are relative to (AbsolutePath). Throws
     // std::runtime_error "Failed on open archive file : " + name, followed by
     // the reason when the name is refused.
     CZipArchive(const std::string& name, const std::string& base);
@@ -72,6 +72,12 @@ public:
     // their roots differ. Throws std::runtime_error for a relative path
     // against a rooted base.
     static std::string RelativePath(const std::string& path, const std::string& base);
+
+    // path completed against the working directory when it is relative;
+    // an absolute one as it is, without asking for the working directory,
+    // which may be gone. Throws std::runtime_error, with the system's text,
+    // when the working directory cannot be told.
+    static std::string AbsolutePath(const std::string& path);
 
 private:
     void Close();

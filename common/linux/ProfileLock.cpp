@@ -15,6 +15,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/printable_name.h"
 #include "common/system_text.h"
 
 #ifdef QOR_KILL_POINTS
@@ -72,13 +73,13 @@ void LogError(const std::string& text)
 
 void LogRemoved(const std::string& path, const std::string& why)
 {
-    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + path + " удалён: " + why);
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Файл блокировки профиля " + PrintableName(path) + " удалён: " + why);
 }
 
 // "error on lock file : <path>(<error>), <who holds it>".
 void LogRefused(const std::string& path, int error, const std::string& holder)
 {
-    LogError("error on lock file : " + path + "(" + ErrnoText(error) + "), " + holder);
+    LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(error) + "), " + holder);
 }
 
 // Whether a and b describe one file.
@@ -261,7 +262,7 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
         if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
             if (fd >= 0) close(fd);
             if (!PathNames(path, entry)) return Attempt::kAgain;
-            LogError("error on open lock file : " + path + "(" + why + ")");
+            LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
             return Attempt::kRefused;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
@@ -273,7 +274,7 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
     const Removal removal = RemoveName(path, entry);
     if (fd >= 0) close(fd);
     if (removal == Removal::kStays) {
-        LogError("error on open lock file : " + path + "(" + why + ")");
+        LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
         return Attempt::kRefused;
     }
     if (removal == Removal::kRemoved) LogRemoved(path, why);
@@ -325,7 +326,7 @@ Attempt TryLockFile(const std::string& path, int* locked)
     }
     if (fd >= 0) close(fd);
     if (known && IsToBeReplaced(info)) return RemoveUnheldEntry(path, info, problem);
-    LogError("error on open lock file : " + path + "(" + problem + ")");
+    LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
     return Attempt::kRefused;
 }
 
@@ -425,7 +426,7 @@ int TakeTurn(const std::string& directory, const std::string& path)
         LogRefused(path, error, holder);
         return -1;
     }
-    LogError("error on open lock file : " + path + "(" + (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
+    LogError("error on open lock file : " + PrintableName(path) + "(" + (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
     return -1;
 }
 
@@ -520,7 +521,7 @@ void CProfileLock::Unlock()
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;
-        LogError("error on unlock file :" + m_path + " (" + ErrnoText(errno) + ")");
+        LogError("error on unlock file :" + PrintableName(m_path) + " (" + ErrnoText(errno) + ")");
         return;
     }
     const int result = close(m_fd);
@@ -528,5 +529,5 @@ void CProfileLock::Unlock()
     // The descriptor is gone even when close reports an error; keeping its
     // number would later unlock or close whatever reuses it.
     m_fd = -1;
-    if (result != 0) LogError("error on close file :" + m_path + " (" + ErrnoText(errno) + ")");
+    if (result != 0) LogError("error on close file :" + PrintableName(m_path) + " (" + ErrnoText(errno) + ")");
 }

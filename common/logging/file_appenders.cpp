@@ -24,6 +24,7 @@
 #include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ protected:
         properties.getInt(m_reopenDelay, "ReopenDelay");
         std::string problem;
         if (!m_directory.Open(DirectoryOf(m_setting), madeMode, &problem)) {
-            SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(m_setting, problem));
+            SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(m_setting), problem));
             return;
         }
         bool lock = false;
@@ -286,7 +287,7 @@ private:
         std::string problem;
         if (m_lockDirectory.Open(DirectoryOf(path), kSharedDirectoryMode, &problem))
             m_lockFd = m_lockDirectory.OpenFile(GetFileName(path.c_str()), false, &problem);
-        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(path, problem));
+        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(path), problem));
     }
 
     void CloseFiles()

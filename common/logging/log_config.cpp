@@ -14,6 +14,7 @@
 #include "common/logging/file_appenders.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "common/user_name.h"
 
 namespace {
@@ -93,7 +94,7 @@ void RewriteAppenderSettings(Properties* properties, const std::string& name)
 void Refuse(Properties* properties, const std::string& name, const std::string& file, const std::string& problem)
 {
     properties->setProperty("appender." + name, "log4cplus::NullAppender");
-    const std::string line = LogFileRefusal(file, problem);
+    const std::string line = LogFileRefusal(PrintableName(file), problem);
     // Log4cplus's own log (standard error) says it too, for a host left with
     // no log at all.
     log4cplus::helpers::getLogLog().error(line);

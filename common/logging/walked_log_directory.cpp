@@ -16,6 +16,7 @@
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/logging/log_config.h"
+#include "common/printable_name.h"
 #include "common/remove_tree.h"
 #include "common/system_text.h"
 
@@ -41,14 +42,15 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        *problem = "директория " + path + " недоступна (" + ErrnoText(errno) + ")";
+        *problem = "директория " + PrintableName(path) + " недоступна (" + ErrnoText(errno) + ")";
         close(fd);
         return false;
     }
     // Elsewhere another user could swap a file of the kit's for their own.
     if ((info.st_mode & S_ISVTX) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *problem = "директория " + path + " открыта для записи другим пользователям без бита sticky, а файлы " +
-                   "журнала создаются в ней (" + OwnerAndMode(info) + ")";
+        *problem = "директория " + PrintableName(path) +
+                   " открыта для записи другим пользователям без бита sticky, а файлы " + "журнала создаются в ней (" +
+                   OwnerAndMode(info) + ")";
         close(fd);
         return false;
     }
@@ -60,7 +62,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
 
 std::string CWalkedLogDirectory::PathOf(const std::string& name) const
 {
-    return m_path + name;
+    return PrintableName(m_path + name);
 }
 
 int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::string* problem) const

@@ -1,5 +1,6 @@
-// File names on their way into console and log lines: control bytes come out
-// as escapes, so that a name cannot break a line or drive a terminal.
+// File names on their way into console and log lines: control bytes and
+// characters, and bytes that are no UTF-8, come out as escapes, so that a
+// name cannot break a line or drive a terminal.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "common/directory_walk.h"
+#include "common/logging/walked_log_directory.h"
 #include "common/printable_name.h"
 #include "support/TempDir.h"
 
 namespace {
 
-TEST(PrintableName, ControlBytesComeOutAsEscapes)
+TEST(PrintableName, ControlsAndBytesNotUtf8ComeOutAsEscapes)
 {
     struct CRow
     {
@@ -30,6 +32,35 @@ TEST(PrintableName, ControlBytesComeOutAsEscapes)
         {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
         {"back\\slash\\x1b", "back\\\\slash\\\\x1b"},
         {"\x1f ~", "\\x1f ~"},
+        // C1 controls, as UTF-8 and as lone bytes: a CSI, an OSC with its
+        // string terminator, the first and last of the range.
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
+        {"\xc2\x9d"
+         "0;title\xc2\x9c",
+         "\\xc2\\x9d0;title\\xc2\\x9c"},
+        {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},
+        {"a\x9b"
+         "2Jb\x9d",
+         "a\\x9b2Jb\\x9d"},
+        // U+00A0 and on are characters.
+        {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},
+        {"журнал\x9b.log", "журнал\\x9b.log"},
+        // Not UTF-8: truncated sequences, overlong forms, surrogates, past
+        // U+10FFFF, a Windows-1251 name.
+        {"\xd0", "\\xd0"},
+        {"\xe2\x82x", "\\xe2\\x82x"},
+        {"\xf0\x9f\x98", "\\xf0\\x9f\\x98"},
+        {"\xc0\xaf\xc1\xbf", "\\xc0\\xaf\\xc1\\xbf"},
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+        {"\xf0\x80\x80\xaf", "\\xf0\\x80\\x80\\xaf"},
+        {"\xed\xa0\x80\xed\xbf\xbf", "\\xed\\xa0\\x80\\xed\\xbf\\xbf"},
+        {"\xf4\x90\x80\x80\xf5\xff", "\\xf4\\x90\\x80\\x80\\xf5\\xff"},
+        {"\xe6\xf3\xf0\xed\xe0\xeb", "\\xe6\\xf3\\xf0\\xed\\xe0\\xeb"},
+        // The edges of what is well formed stay.
+        {"\xe2\x82\xac\xed\x9f\xbf\xee\x80\x80", "\xe2\x82\xac\xed\x9f\xbf\xee\x80\x80"},
+        {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
     };
     for (const CRow& row : rows) EXPECT_EQ(row.printed, PrintableName(row.name)) << row.printed;
 }
@@ -49,6 +80,29 @@ TEST(PrintableName, AWalkRefusingANameSaysItEscaped)
     EXPECT_EQ(-1, OpenOwnDirectory(path, &problem));
     EXPECT_NE(std::string::npos, problem.find("x\\x1b[2J\\ny принадлежит другому пользователю")) << problem;
     EXPECT_EQ(std::string::npos, problem.find_first_of("\x1b\n")) << problem;
+}
+
+// The log directory's lines name a refused directory, and the files in it,
+// escaped as the walk's do: the kit's log or console shows the C1 control
+// and the byte that is no UTF-8 as escapes.
+TEST(PrintableName, ALogDirectorysLinesSayNamesEscaped)
+{
+    test_support::CTempDir root;
+    const std::string path = root /
+                             "open\xc2\x9b"
+                             "2J\x9d";
+    ASSERT_EQ(0, mkdir(path.c_str(), 0755));
+    // Open to every user without the sticky bit: refused, and named.
+    ASSERT_EQ(0, chmod(path.c_str(), 0777));
+    CWalkedLogDirectory refused;
+    std::string problem;
+    EXPECT_FALSE(refused.Open(path, 01777, &problem));
+    EXPECT_NE(std::string::npos, problem.find("директория " + root.Path() + "/open\\xc2\\x9b2J\\x9d открыта"))
+        << problem;
+    ASSERT_EQ(0, chmod(path.c_str(), 01777));
+    CWalkedLogDirectory held;
+    ASSERT_TRUE(held.Open(path, 01777, &problem)) << problem;
+    EXPECT_EQ(root.Path() + "/open\\xc2\\x9b2J\\x9d/day\\x1b[2J.log", held.PathOf("day\x1b[2J.log"));
 }
 
 }  // namespace

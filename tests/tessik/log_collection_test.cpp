@@ -1,6 +1,7 @@
 // "-logs": the archive of a small profile tree, answers on standard input,
 // read back with Python's zipfile.
 #include <fcntl.h>
+#include <iconv.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -762,18 +763,23 @@ TEST(LogFileRule, AnotherUsersFileIsLeftOutForAHoleNotForItsBlockCount)
 }
 
 // Another user names entries in their tree as they like: a name holding an
-// escape sequence, a bell and a newline reaches the console as one line,
-// those bytes written as escapes, and forges no line of its own.
+// escape sequence, a bell, a newline and C1 controls (as UTF-8 and as lone
+// bytes) reaches the console as one line, those bytes written as escapes,
+// and forges no line of its own.
 TEST_F(LogCollection, ANameWithControlBytesPrintsAsOneEscapedLine)
 {
     const std::string log = settings.Profile() + "log";
     fs::create_directories(log);
     // No regular file: named as left out.
-    const std::string name = "\x1b]0;title\x07\x1b[2J\nQOR Initialization: OK\x1b[31m.log";
+    const std::string name =
+        "\x1b]0;title\x07\x1b[2J\nQOR Initialization: OK\x1b[31m\xc2\x9b"
+        "2J\x9d"
+        "0;t\xc2\x9c.log";
     ASSERT_EQ(0, mkfifo((log + "/" + name).c_str(), 0644));
     const auto run = RunTool(TESSIK_STUB, "-logs", "\n\n\n\n", work.Path());
-    EXPECT_EQ(std::string::npos, run.output.find_first_of("\x1b\x07")) << run.output;
-    const std::string escaped = "\\x1b]0;title\\x07\\x1b[2J\\nQOR Initialization: OK\\x1b[31m.log";
+    EXPECT_EQ(std::string::npos, run.output.find_first_of("\x1b\x07\x9b\x9c\x9d")) << run.output;
+    const std::string escaped =
+        "\\x1b]0;title\\x07\\x1b[2J\\nQOR Initialization: OK\\x1b[31m\\xc2\\x9b2J\\x9d0;t\\xc2\\x9c.log";
     const auto lines = tessik_test::Lines(run.output);
     const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find("Skipped file : " + log + "/" + escaped + " (") != std::string::npos;
@@ -818,6 +824,137 @@ TEST_F(LogCollection, APathTooDeepForTheFilterStopsNothing)
     const bool packed = entries.count(Entry(deep + "/deep.log", "deep", deep.substr(4) + "/deep.log")) == 1;
     const bool named = output.find("Skipped file : " + settings.Profile() + deep + "/deep.log (") != std::string::npos;
     EXPECT_NE(packed, named) << output.substr(0, 1000);
+}
+
+// Of the entries one directory leaves out, at the walk or at the packing,
+// three are named and one line counts the rest: another user's directory
+// of hundreds of hard links prints a few lines. Each directory counts its
+// own, one inside another included.
+TEST_F(LogCollection, ADirectorysEntriesLeftOutAreNamedThreeThenCounted)
+{
+    struct CRow
+    {
+        const char* directory;  // in the profile
+        int count;
+        bool atPacking;  // regular files at the walk, made pipes before the packing
+    };
+    const std::vector<CRow> rows = {
+        {"log/three", 3, false},      {"log/four", 4, false},    {"log/many", 40, false},
+        {"log/many/below", 5, false}, {"log/changed", 12, true},
+    };
+    const std::string profile = settings.Profile();
+    for (const CRow& row : rows) {
+        fs::create_directories(profile + row.directory);
+        for (int i = 0; i < row.count; ++i) {
+            const std::string path = profile + row.directory + "/p" + std::to_string(i) + ".log";
+            if (row.atPacking)
+                std::ofstream(path) << "changed";
+            else
+                ASSERT_EQ(0, mkfifo(path.c_str(), 0644)) << path;
+        }
+    }
+    testing::internal::CaptureStdout();
+    const std::vector<CLogFile> files = Find(".*", ".*", ".*");
+    const auto walked = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    for (const CRow& row : rows)
+        if (row.atPacking)
+            for (int i = 0; i < row.count; ++i) {
+                const std::string path = profile + row.directory + "/p" + std::to_string(i) + ".log";
+                ASSERT_TRUE(fs::remove(path) && mkfifo(path.c_str(), 0644) == 0) << path;
+            }
+    testing::internal::CaptureStdout();
+    PackLogFiles(files, work / "changed.zip");
+    const auto packed = tessik_test::Lines(testing::internal::GetCapturedStdout());
+
+    size_t expectedLines = 0;
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.directory);
+        expectedLines += static_cast<size_t>(std::min(row.count, 4));
+        const auto& lines = row.atPacking ? packed : walked;
+        const std::string directory = profile + row.directory;
+        const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("Skipped file : " + directory + "/p", 0) == 0;
+        });
+        EXPECT_EQ(std::min(row.count, 3), named);
+        const auto counted = std::count(lines.begin(), lines.end(),
+                                        "Skipped files : " + std::to_string(row.count - 3) + " more in " + directory);
+        EXPECT_EQ(row.count > 3 ? 1 : 0, counted);
+    }
+    // No other line.
+    EXPECT_EQ(expectedLines, walked.size() + packed.size());
+}
+
+// The filter is met at the log directories, no deeper than a terminal's:
+// a directory named "log" deeper than that, outside a terminal's log
+// directory, is not walked into, and what lies below a log directory the
+// filter takes is, at any depth.
+TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
+{
+    struct CRow
+    {
+        const char* name;
+        bool packed;
+    };
+    const std::vector<CRow> rows = {
+        {"log/host.log", true},
+        {"log/old/log/kept.log", true},
+        {"10/shop/2/log/a.log", true},
+        {"10/shop/2/log/sub/log/b.log", true},
+        {"10/log/c.log", false},
+        {"10/shop/log/d.log", false},
+        {"10/shop/2/base/log/e.log", false},
+        {"10/shop/2/x/y/log/f.log", false},
+    };
+    std::set<std::string> expected;
+    for (const CRow& row : rows) {
+        const std::string path = settings.Profile() + row.name;
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << row.name;
+        if (row.packed) expected.insert(Entry(row.name, row.name));
+    }
+    // Outside a log directory nothing deeper than a terminal's log directory
+    // is looked at: not even a link the walk would not follow.
+    const std::string link = settings.Profile() + "10/shop/2/x/y/link";
+    fs::create_symlink(outside.Path(), link);
+    ASSERT_EQ(0, lchown(link.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+    EXPECT_EQ(expected, Collect("\n\n\n\n"));
+    EXPECT_EQ(std::string::npos, output.find("Skipped")) << output;
+}
+
+// Whether text is well-formed UTF-8, as the C library's converter reads it.
+bool IsUtf8(const std::string& text)
+{
+    const iconv_t converter = iconv_open("UTF-8", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    std::vector<char> in(text.begin(), text.end());
+    std::vector<char> out(text.size() * 4 + 4);
+    char* inPointer = in.data();
+    char* outPointer = out.data();
+    size_t inLeft = in.size();
+    size_t outLeft = out.size();
+    const bool converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(converter);
+    return converted && inLeft == 0;
+}
+
+// A working directory removed under the tool: it asks for none for an
+// absolute path, and the system's reason why the archive cannot be made
+// there comes out readable from the tool's KOI8-R locale. The child shell
+// enters the directory and removes it: this process's own stays.
+TEST_F(LogCollection, ARemovedWorkingDirectoryGivesReadableLines)
+{
+    fs::create_directories(settings.Profile() + "log");
+    std::ofstream(settings.Profile() + "log/host.log") << "host";
+    const std::string gone = work / "gone";
+    fs::create_directory(gone);
+    const auto run = RunTool(
+        "/bin/sh", "-c 'rmdir \"$PWD\" && exec env -u LANGUAGE \"$0\" -logs' '" + std::string(TESSIK_STUB) + "'",
+        "\n\n\n\n", gone);
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(IsUtf8(run.output)) << run.output;
+    const std::regex refused(
+        ": Failed on open archive file : logs-[0-9]{14}\\.zip \\(Нет такого файла или каталога\\)\n");
+    EXPECT_TRUE(std::regex_search(run.output, refused)) << run.output;
 }
 
 }  // namespace
