@@ -8,6 +8,7 @@
 #include <log4cplus/spi/factory.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <log4cplus/thread/syncprims.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,32 @@ Properties WithoutLockFile(const Properties& properties)
     base.removeProperty("UseLockFile");
     base.removeProperty("LockFile");
     return base;
+}
+
+// Writes size bytes of data to fd: 0, or the error number that stopped it.
+int WriteAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : ENOSPC;
+        done += static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// Appends what from holds, from where it stands to its end, to to: 0, or
+// the error number that stopped it.
+int AppendAll(int from, int to)
+{
+    char buffer[16384];
+    while (true) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : 0;
+        if (const int error = WriteAll(to, buffer, static_cast<size_t>(got))) return error;
+    }
 }
 
 // Holds a lock file's lock (as log4cplus's LockFile does: a record lock on
@@ -219,24 +246,51 @@ protected:
         return !m_directory.Exists(base) || m_directory.Rename(base, dot + "1", problem);
     }
 
+    // Moves the current file to the name to: renamed when nothing of the
+    // kit's is there; when the kit's own file is (an earlier run's of the
+    // same period), the current file's lines are appended to it and the
+    // current file removed, so that no run's lines are lost. Lines then go
+    // on into to. False, with *problem saying why, when neither can be done:
+    // the current file stays as it was.
+    bool MoveCurrentTo(const std::string& to, std::string* problem)
+    {
+        Flush();
+        if (!m_directory.IsOwnFile(to)) {
+            if (!m_directory.Rename(m_current, to, problem)) return false;
+            m_current = to;
+            return true;
+        }
+        const int from = m_directory.OpenToRead(m_current, problem);
+        if (from < 0) return false;
+        const int onto = m_directory.OpenFile(to, false, problem);
+        const int error = onto >= 0 ? AppendAll(from, onto) : 0;
+        ::close(from);
+        if (onto < 0) return false;
+        if (error != 0) {
+            *problem = "строки " + m_directory.PathOf(m_current) + " не удалось дописать в " + m_directory.PathOf(to) +
+                       " (" + ErrnoText(error) + ")";
+            ::close(onto);
+            return false;
+        }
+        // Should it stay, its lines come again at its next move: doubled, not lost.
+        std::string kept;
+        m_directory.Remove(m_current, &kept);
+        ::close(m_fd);
+        m_fd = onto;
+        m_current = to;
+        return true;
+    }
+
     // Writes what the buffer holds.
     void Flush()
     {
         if (m_fd < 0 || m_buffer.empty()) return;
-        size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                const int error = written < 0 ? errno : ENOSPC;
-                SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
-                                                        ": строки не записаны (" + ErrnoText(error) + ")");
-                ::close(m_fd);
-                m_fd = -1;
-                m_retryAt = std::time(nullptr) + m_reopenDelay;
-                break;
-            }
-            done += static_cast<size_t>(written);
+        if (const int error = WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+            SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
+                                                    ": строки не записаны (" + ErrnoText(error) + ")");
+            ::close(m_fd);
+            m_fd = -1;
+            m_retryAt = std::time(nullptr) + m_reopenDelay;
         }
         m_buffer.clear();
     }
@@ -364,10 +418,11 @@ public:
     explicit CDailyRollingFileAppender(const Properties& properties)
         : CFileAppender(properties, "File", kOwnDirectoryMode, true)
     {
+        // Read without regard to case, as log4cplus reads it.
         const std::string schedule = properties.getProperty("Schedule");
         for (const PeriodName& period : kPeriods)
-            if (schedule == period.schedule) m_period = static_cast<Period>(&period - kPeriods);
-        if (!schedule.empty() && schedule != PeriodNameOf(m_period).schedule)
+            if (strcasecmp(schedule.c_str(), period.schedule) == 0) m_period = static_cast<Period>(&period - kPeriods);
+        if (!schedule.empty() && strcasecmp(schedule.c_str(), PeriodNameOf(m_period).schedule) != 0)
             log4cplus::helpers::getLogLog().warn("Schedule " + schedule + " неизвестен, принят DAILY");
         m_datePattern = properties.getProperty("DatePattern");
         if (m_datePattern.empty()) m_datePattern = PeriodNameOf(m_period).datePattern;
@@ -401,11 +456,9 @@ private:
         Flush();
         if (m_fd >= 0 && m_current == m_wanted) {
             std::string problem;
-            if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) &&
-                m_directory.Rename(m_wanted, m_scheduled, &problem)) {
-                m_current = m_scheduled;
+            if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) && MoveCurrentTo(m_scheduled, &problem))
                 m_clearsTheWay = true;
-            } else
+            else
                 KeepWriting(problem, when);
         }
         StartPeriod(when);
@@ -471,10 +524,7 @@ private:
         Flush();
         if (!m_file.empty() && m_fd >= 0 && m_current == m_wanted) {
             std::string problem;
-            if (m_directory.Rename(m_wanted, m_scheduled, &problem))
-                m_current = m_scheduled;
-            else
-                KeepWriting(problem, when);
+            if (!MoveCurrentTo(m_scheduled, &problem)) KeepWriting(problem, when);
         }
         Clean(when);
         StartPeriod(when);

@@ -37,6 +37,10 @@ public:
     // *problem saying why, otherwise.
     int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
 
+    // Opens name for reading when it is the kit's own file (IsOwnFile); -1,
+    // with *problem saying why, otherwise.
+    int OpenToRead(const std::string& name, std::string* problem) const;
+
     // Whether name is the kit's own file: a regular one with one link of the
     // effective user or root.
     bool IsOwnFile(const std::string& name) const;
@@ -52,8 +56,8 @@ public:
     bool Remove(const std::string& name, std::string* problem) const;
 
     // Renames from to to. An entry at to that is not the kit's own file is
-    // removed first (Remove). False, with *problem saying why, when the
-    // rename fails.
+    // removed first (Remove); the kit's own file there stays, and the rename
+    // fails. False, with *problem saying why, when the rename fails.
     bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
 
 private:

@@ -240,6 +240,13 @@ std::vector<Meaning> Meanings()
                 1,
                 true,
                 {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+        Meaning{"ScheduleIsReadWithoutRegardToCase",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"Schedule", "monthly"}},
+                {},
+                1,
+                true,
+                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
         Meaning{"ScheduleWeeklyNamesTheWeekItBegan",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "WEEKLY"}},
@@ -332,6 +339,66 @@ TEST(FileAppenders, SizeRollingKeepsMaxBackupIndexFilesOfAboutMaxFileSize)
     const std::string current = ReadFile(dir / "log/r.log");
     EXPECT_EQ("last\n", current.substr(current.size() - 5));
 }
+
+// --- Two runs of one day ------------------------------------------------
+
+// A rolling appender's settings and the files, in order, that hold a day's
+// lines once its runs have ended.
+struct DayRuns
+{
+    const char* name;
+    const char* appenderClass;
+    Settings settings;
+    std::vector<std::string> files;  // in log/
+};
+
+void PrintTo(const DayRuns& runs, std::ostream* out)
+{
+    *out << runs.name;
+}
+
+class TwoRunsOfOneDay : public ::testing::TestWithParam<DayRuns>
+{};
+
+// Each run closes its appender as a process's end does, and the one that
+// rolls over at its close comes to the period's name the other took first:
+// no rollover loses a line, so the day's files hold both runs' lines.
+TEST_P(TwoRunsOfOneDay, KeepBothRunsLines)
+{
+    const DayRuns& row = GetParam();
+    CTempDir dir;
+    const std::string logger = std::string("TwoRunsProbe") + row.name;
+    for (int run = 0; run < 2; ++run) {
+        Configure(dir, logger, row.appenderClass, row.settings);
+        Log(logger, "run " + std::to_string(run));
+        CloseAppenders(logger);
+    }
+    std::string kept;
+    for (const std::string& file : row.files) kept += ReadFile(dir / ("log/" + file));
+    EXPECT_EQ("run 0\nrun 1\n", kept);
+}
+
+std::vector<DayRuns> DaysRuns()
+{
+    const std::string day = DaysAgo(0);
+    return {
+        DayRuns{"TimeBasedFromAFile",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"File", "${Dir}log/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
+                {day + ".t.log"}},
+        DayRuns{"TimeBased",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
+                {day + ".t.log"}},
+        DayRuns{"Daily",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}},
+                {"d.log." + day + ".1", "d.log." + day}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, TwoRunsOfOneDay, ::testing::ValuesIn(DaysRuns()),
+                         [](const ::testing::TestParamInfo<DayRuns>& info) { return std::string(info.param.name); });
 
 // --- A file open to others is narrowed first ------------------------------
 
