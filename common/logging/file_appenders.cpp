@@ -14,14 +14,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
 #include "common/system_text.h"
-#include "common/logging/log_config.h"
+#include "common/logging/log_file_lines.h"
 #include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
@@ -30,13 +32,17 @@ namespace {
 
 using log4cplus::helpers::Properties;
 
+// A log directory the kit makes: shared and sticky, as the kit's log
+// directories are; or writable by its owner alone, readable by all.
 const mode_t kSharedDirectoryMode = 01777;
-const mode_t kOwnDirectoryMode = 0755;
+const mode_t kOwnerWritableDirectoryMode = 0755;
 // Log4cplus's defaults and limits.
 const long kMinimumRollingSize = 200 * 1024;
 const long kDefaultRollingSize = 10 * 1024 * 1024;
 // Lines kept before one write when ImmediateFlush is false.
 const size_t kBufferSize = 8192;
+// How long a line waits for the lock file's lock that another process holds.
+const std::chrono::milliseconds kLockWait(1000);
 
 // The settings for log4cplus's Appender base: everything but the lock file,
 // which the kit opens itself.
@@ -74,27 +80,47 @@ int AppendAll(int from, int to)
     }
 }
 
-// Holds a lock file's lock (as log4cplus's LockFile does: a record lock on
-// the whole file) while it lives.
+// Takes a lock file's lock (as log4cplus's LockFile does: a record lock on
+// the whole file) and holds it while it lives. Another process that holds
+// it (the same user's, stopped, say) is waited for until the deadline, or
+// not at all, and then the lock is not held.
 class CHeldLock
 {
 public:
-    explicit CHeldLock(int fd) : m_fd(fd) { Set(F_WRLCK); }
-    ~CHeldLock() { Set(F_UNLCK); }
+    CHeldLock(int fd, std::chrono::milliseconds wait) : m_fd(fd)
+    {
+        if (m_fd < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::chrono::milliseconds pause(1);
+        while (!(m_held = Set(F_WRLCK)) && (errno == EACCES || errno == EAGAIN) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+    ~CHeldLock()
+    {
+        if (m_held) Set(F_UNLCK);
+    }
     CHeldLock(const CHeldLock&) = delete;
     CHeldLock& operator=(const CHeldLock&) = delete;
 
+    bool Held() const { return m_held; }
+
 private:
-    void Set(short type)
+    bool Set(short type) const
     {
-        if (m_fd < 0) return;
         struct flock lock = {};
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
-        while (fcntl(m_fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        int result;
+        while ((result = fcntl(m_fd, F_SETLK, &lock)) != 0 && errno == EINTR) {
         }
+        return result == 0;
     }
+
     int m_fd;
+    bool m_held = false;
 };
 
 // FileAppender: File, Append, ImmediateFlush, ReopenDelay, UseLockFile,
@@ -103,16 +129,13 @@ private:
 class CFileAppender : public log4cplus::Appender
 {
 public:
-    explicit CFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kSharedDirectoryMode, false)
+    CFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CFileAppender() override
-    {
-        destructorImpl();
-        CloseFiles();
-    }
+    // Closed already (CClosedWhole): only the files are left.
+    ~CFileAppender() override { CloseFiles(); }
 
     void close() override
     {
@@ -124,23 +147,25 @@ public:
     }
 
 protected:
-    // Takes the settings; the directory of the file named by the setting
-    // naming is walked to (made with madeMode when missing) and held.
-    // Append's default is log4cplus's: false for a plain file, true for the
-    // rolling ones, whose sites' settings rarely name it.
-    CFileAppender(const Properties& properties, const char* naming, mode_t madeMode, bool appendByDefault)
-        : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming)), m_append(appendByDefault)
+    // Takes the settings of an appender of the class row; the directory of
+    // the file named by the setting naming is walked to (made with the
+    // class's mode when missing) and held, and so is the lock file's.
+    CFileAppender(const Properties& properties, const FileAppenderClass& row, const char* naming)
+        : Appender(WithoutLockFile(properties)),
+          m_setting(properties.getProperty(naming)),
+          m_append(row.appendByDefault)
     {
         properties.getBool(m_append, "Append");
         properties.getBool(m_immediateFlush, "ImmediateFlush");
         properties.getInt(m_reopenDelay, "ReopenDelay");
         std::string problem;
-        if (!m_directory.Open(DirectoryOf(m_setting), madeMode, &problem)) {
+        if (!m_directory.Open(DirectoryOf(m_setting), row.directoryMode, &problem)) {
             SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(m_setting, problem));
             return;
         }
-        bool lock = false;
-        if (properties.getBool(lock, "UseLockFile") && lock) OpenLockFile(properties.getProperty("LockFile"));
+        if (!LockFileOf(properties, &m_lockFile)) return;
+        m_lockFd = OpenLockFile(m_lockFile, &m_lockDirectory, &problem);
+        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(m_lockFile, problem));
     }
 
     // The first file, name in the directory: emptied unless Append.
@@ -210,11 +235,7 @@ protected:
     {
         if (line == m_said) return;
         m_said = line;
-        if (level >= log4cplus::ERROR_LOG_LEVEL)
-            log4cplus::helpers::getLogLog().error(line);
-        else
-            log4cplus::helpers::getLogLog().warn(line);
-        KeepForRootLogger(level, line);
+        SayAboutLogFile(level, line);
     }
 
     // Says why a rollover did not happen: the current file grows on.
@@ -320,7 +341,8 @@ private:
     {
         {
             const std::time_t when = log4cplus::helpers::to_time_t(event.getTimestamp());
-            const CHeldLock held(m_lockFd);
+            const CHeldLock held(m_lockFd, m_lockStalled ? std::chrono::milliseconds(0) : kLockWait);
+            NoteLock(held);
             if (m_directory.IsOpen()) {
                 BeforeLine(when);
                 if ((m_fd < 0 || m_current != m_wanted) && !Retrying(when)) SwitchTo(m_wanted, false, when);
@@ -335,12 +357,18 @@ private:
         SayKeptOnRootLogger();
     }
 
-    void OpenLockFile(const std::string& path)
+    // A lock another process holds past the wait costs one wait: the line
+    // goes in without it rather than stall every thread that logs or be
+    // lost, and so do the next ones, each trying it once, until it is had
+    // again.
+    void NoteLock(const CHeldLock& held)
     {
-        std::string problem;
-        if (m_lockDirectory.Open(DirectoryOf(path), kSharedDirectoryMode, &problem))
-            m_lockFd = m_lockDirectory.OpenFile(GetFileName(path.c_str()), false, &problem);
-        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(path, problem));
+        if (m_lockFd < 0 || held.Held() == !m_lockStalled) return;
+        m_lockStalled = !held.Held();
+        if (m_lockStalled)
+            SayOnce(log4cplus::WARN_LOG_LEVEL, "Блокировка файла " + m_lockFile + " не получена за " +
+                                                   std::to_string(kLockWait.count()) +
+                                                   " мс: строки пишутся без неё, пока её держит другой процесс");
     }
 
     void CloseFiles()
@@ -356,18 +384,20 @@ private:
     std::time_t m_retryAt = 0;
     std::string m_buffer;
     std::string m_said;  // the line said last
+    std::string m_lockFile;
     CWalkedLogDirectory m_lockDirectory;
     int m_lockFd = -1;
+    bool m_lockStalled = false;
 };
 
 // RollingFileAppender: MaxFileSize ("10MB", "200KB", at least 200KB),
 // MaxBackupIndex (at least 1): past the size the file becomes File.1, the
 // older ones File.2 and on.
-class CRollingFileAppender final : public CFileAppender
+class CRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
+    CRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
         const std::string size = properties.getProperty("MaxFileSize");
         if (!size.empty()) {
@@ -382,7 +412,6 @@ public:
         m_maxBackupIndex = std::max(m_maxBackupIndex, 1);
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override { RollIfFull(when); }
@@ -412,11 +441,11 @@ private:
 // HOURLY, MINUTELY), DatePattern, MaxBackupIndex (10), RollOnClose (true):
 // at a new period File becomes File.<the period's date>, an earlier one of
 // that name File.<date>.1 and on.
-class CDailyRollingFileAppender final : public CFileAppender
+class CDailyRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CDailyRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
+    CDailyRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
         // Read without regard to case, as log4cplus reads it.
         const std::string schedule = properties.getProperty("Schedule");
@@ -431,7 +460,6 @@ public:
         StartPeriod(std::time(nullptr));
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CDailyRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override
@@ -479,12 +507,11 @@ private:
 // (10: files of periods further back are removed, at the start and at each
 // rollover), CleanHistoryOnStart (false: at the start, every earlier
 // period's file), RollOnClose (true).
-class CTimeBasedRollingFileAppender final : public CFileAppender
+class CTimeBasedRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CTimeBasedRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, properties.getProperty("File").empty() ? "FilenamePattern" : "File",
-                        kOwnDirectoryMode, true),
+    CTimeBasedRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, properties.getProperty("File").empty() ? row.naming : "File"),
           m_file(properties.getProperty("File"))
     {
         m_format = GetFileName(TimeFormatOf(properties.getProperty("FilenamePattern"), &m_period).c_str());
@@ -500,7 +527,6 @@ public:
         StartPeriod(now);
         OpenFirst(m_file.empty() ? m_scheduled : GetFileName(m_file.c_str()));
     }
-    ~CTimeBasedRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override
@@ -558,31 +584,59 @@ private:
     std::time_t m_next = 0;
 };
 
-const FileAppenderClass kClasses[] = {
-    {"log4cplus::FileAppender", "qor::FileAppender", "File", kSharedDirectoryMode},
-    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", kOwnDirectoryMode},
-    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", kOwnDirectoryMode},
-    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern",
-     kOwnDirectoryMode},
+// The appender log4cplus makes of a class: closed, and so rolled over as
+// its settings say, while the whole of it still stands. Log4cplus's
+// appenders close in each class's own destructor, where the parts of a
+// derived class are gone already; made here, no class has to remember it.
+template <class Appender>
+class CClosedWhole final : public Appender
+{
+public:
+    using Appender::Appender;
+    ~CClosedWhole() override { this->destructorImpl(); }
 };
 
 template <class Appender>
-void Register(const FileAppenderClass& appenderClass)
+log4cplus::Appender* Make(const Properties& settings, const FileAppenderClass& row)
 {
-    log4cplus::spi::getAppenderFactoryRegistry().put(
-        std::make_unique<log4cplus::spi::FactoryTempl<Appender, log4cplus::spi::AppenderFactory>>(
-            appenderClass.ownName));
+    return new CClosedWhole<Appender>(settings, row);
 }
+
+const FileAppenderClass kClasses[] = {
+    {"log4cplus::FileAppender", "qor::FileAppender", "File", false, kSharedDirectoryMode, false, &Make<CFileAppender>},
+    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", false, kOwnerWritableDirectoryMode, true,
+     &Make<CRollingFileAppender>},
+    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", false, kOwnerWritableDirectoryMode,
+     true, &Make<CDailyRollingFileAppender>},
+    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern", true,
+     kOwnerWritableDirectoryMode, true, &Make<CTimeBasedRollingFileAppender>},
+};
+
+// Log4cplus's factory of one of the kit's classes, under its own name.
+class CAppenderFactory final : public log4cplus::spi::AppenderFactory
+{
+public:
+    explicit CAppenderFactory(const FileAppenderClass& row) : m_row(row), m_name(row.ownName) {}
+
+    log4cplus::SharedAppenderPtr createObject(const Properties& settings) override
+    {
+        return log4cplus::SharedAppenderPtr(m_row.make(settings, m_row));
+    }
+    const log4cplus::tstring& getTypeName() const override { return m_name; }
+
+private:
+    const FileAppenderClass& m_row;
+    const log4cplus::tstring m_name;
+};
 
 bool RegisterOnce()
 {
     // Another of the kit's modules did, and stays loaded for them.
     if (log4cplus::spi::getAppenderFactoryRegistry().exists(kClasses[0].ownName)) return true;
-    if (!KeepModuleLoaded(reinterpret_cast<const void*>(&RegisterOnce))) return false;
-    Register<CFileAppender>(kClasses[0]);
-    Register<CRollingFileAppender>(kClasses[1]);
-    Register<CDailyRollingFileAppender>(kClasses[2]);
-    Register<CTimeBasedRollingFileAppender>(kClasses[3]);
+    // The table the factories make their appenders from lies in this module.
+    if (!KeepModuleLoaded(kClasses)) return false;
+    for (const FileAppenderClass& row : kClasses)
+        log4cplus::spi::getAppenderFactoryRegistry().put(std::make_unique<CAppenderFactory>(row));
     return true;
 }
 
@@ -595,9 +649,20 @@ const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
     return nullptr;
 }
 
-bool IsTimeBasedClass(const FileAppenderClass& appenderClass)
+bool LockFileOf(const Properties& settings, std::string* path)
 {
-    return &appenderClass == &kClasses[3];
+    bool lock = false;
+    if (!settings.getBool(lock, "UseLockFile") || !lock) return false;
+    *path = settings.getProperty("LockFile");
+    if (path->empty() && !settings.getProperty("File").empty()) *path = settings.getProperty("File") + ".lock";
+    return true;
+}
+
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
+{
+    return directory->Open(DirectoryOf(path), kSharedDirectoryMode, problem)
+               ? directory->OpenFile(GetFileName(path.c_str()), false, problem)
+               : -1;
 }
 
 bool RegisterOwnFileAppenders(std::string* problem)

@@ -2,30 +2,18 @@
 
 #include <fcntl.h>
 #include <log4cplus/helpers/loglog.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
-#include "common/logging/log_config.h"
+#include "common/logging/log_file_lines.h"
 #include "common/remove_tree.h"
 #include "common/system_text.h"
-
-namespace {
-
-std::mutex g_keptMutex;
-std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
-
-}  // namespace
 
 CWalkedLogDirectory::~CWalkedLogDirectory()
 {
@@ -181,21 +169,4 @@ bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to,
     }
     *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrnoText(errno) + ")";
     return false;
-}
-
-void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    g_kept.emplace_back(level, line);
-}
-
-void SayKeptOnRootLogger()
-{
-    std::vector<std::pair<log4cplus::LogLevel, std::string>> kept;
-    {
-        std::lock_guard<std::mutex> lock(g_keptMutex);
-        if (g_kept.empty()) return;
-        kept.swap(g_kept);
-    }
-    for (const auto& line : kept) LogOnRoot(line.first, line.second);
 }

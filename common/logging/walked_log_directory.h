@@ -5,7 +5,6 @@
 // relative to that descriptor, never again from "/": a directory above it
 // that another user exchanges after the walk changes nothing.
 
-#include <log4cplus/loglevel.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -64,10 +63,3 @@ private:
     int m_fd = -1;
     std::string m_path;  // ending in '/'
 };
-
-// Lines about the kit's log files, kept from where they arise (an appender
-// opening or rolling its file, the configurator) until the root logger may
-// have them: they may come back to the very appender that said them.
-void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line);
-// Logs the kept lines on the root logger, when anybody hears.
-void SayKeptOnRootLogger();

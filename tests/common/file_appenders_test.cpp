@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
@@ -668,6 +669,35 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
     EXPECT_EQ(number - 1, kept.back());
     for (size_t i = 1; i < kept.size(); ++i) ASSERT_EQ(kept[i - 1] + 1, kept[i]) << "a line lost or out of order";
     EXPECT_EQ("", ReadFile(theirs));
+}
+
+// --- A lock file another process holds ---------------------------------
+
+// Another process holds the lock file's lock and keeps it (one of the kit
+// user's own, stopped, say): each line waits for it no longer than the
+// lock's deadline, the first only; the lines go in without the lock rather
+// than stall every thread that logs or be lost, and one WAR line says so.
+TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
+{
+    CTempDir dir;
+    const std::string logger = "LockHeldProbe";
+    const std::string lockFile = dir / "log/a.log.lock";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}});
+    {
+        const test_support::CFileLockHolder holder(lockFile, false);
+        ASSERT_TRUE(holder.Holding());
+        const test_support::CWatchdog watchdog("logging while another process holds the lock",
+                                               std::chrono::seconds(60));
+        for (int i = 0; i < 3; ++i) Log(logger, "line " + std::to_string(i));
+    }
+    Log(logger, "line 3");
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\n", ReadFile(dir / "log/a.log"));
+    EXPECT_EQ(1, log.Count("Блокировка файла " + lockFile + " не получена", kWar)) << log.All();
 }
 
 // --- ReopenDelay ------------------------------------------------------

@@ -22,6 +22,7 @@
 
 #include "common/date_time_text.h"
 #include "common/logging/log_config.h"
+#include "prepared_log_file.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -385,6 +386,31 @@ TEST(LogFiles, ImpliedLockFileIsChecked)
     EXPECT_EQ(
         1, log.Count("Файл журнала " + (dir / "log/probe.log.lock") + " не используется: символическая ссылка", kErr))
         << log.All();
+}
+
+// An appender that writes no file and asks for a lock file is left out, and
+// what its settings name as the lock file is never opened by name: a
+// dangling link there makes nothing where it points.
+TEST(LogFiles, LockFileOfAnAppenderWithoutAFileIsNeverOpened)
+{
+    CTempDir dir;
+    MakeLogDirectory(dir);
+    ASSERT_EQ(0, symlink((dir / "absent").c_str(), (dir / "log/console.lock").c_str()));
+    const std::string logger = "LogFilesConsoleLockProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty("log4cplus.appender." + logger, "log4cplus::ConsoleAppender");
+    properties.setProperty("log4cplus.appender." + logger + ".UseLockFile", "true");
+    properties.setProperty("log4cplus.appender." + logger + ".LockFile", dir / "log/console.lock");
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ApplyLogSettings(properties);
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(0, access((dir / "absent").c_str(), F_OK));
+    EXPECT_EQ(1, log.Count("UseLockFile задан у appender'а, который не пишет в файл", kErr)) << log.All();
 }
 
 // A log directory the settings name but nobody made yet is made as the kit
