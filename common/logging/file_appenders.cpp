@@ -22,6 +22,7 @@
 
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
+#include "common/linux/Random.h"
 #include "common/system_text.h"
 #include "common/logging/log_file_lines.h"
 #include "common/logging/log_periods.h"
@@ -78,6 +79,20 @@ int AppendAll(int from, int to)
         if (got <= 0) return got < 0 ? errno : 0;
         if (const int error = WriteAll(to, buffer, static_cast<size_t>(got))) return error;
     }
+}
+
+// name with a random part before its extension ("261215.kit.log" gives
+// "261215.kit.qhzmwxcd.log", "kit" gives "kit.qhzmwxcd"): a name beside
+// it that no one can take in advance, which the archiver's "*.*.log"
+// still packs.
+std::string NameBeside(const std::string& name)
+{
+    unsigned char letters[8];
+    CRandom().GetLowercase(letters, sizeof letters);
+    const std::string part(reinterpret_cast<const char*>(letters), sizeof letters);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + "." + part;
+    return name.substr(0, dot) + "." + part + name.substr(dot);
 }
 
 // Takes a lock file's lock (as log4cplus's LockFile does: a record lock on
@@ -182,14 +197,18 @@ protected:
     virtual void AtClose(std::time_t when) { static_cast<void>(when); }
 
     // Makes name the file lines go to, opened for appending (emptied when
-    // truncate). When it cannot be had, the current file, if any, stays,
-    // one line says why, and it is tried again after ReopenDelay.
+    // truncate). Another user's entry that stays at name gets a fresh file
+    // of the kit's beside it in its place, and one line says which and why.
+    // When no file can be had, the current file, if any, stays, one line
+    // says why, and it is tried again after ReopenDelay.
     bool SwitchTo(const std::string& name, bool truncate, std::time_t now)
     {
         m_wanted = name;
         ClearTheWay(name);
         std::string problem;
-        const int fd = m_directory.OpenFile(name, truncate, &problem);
+        std::string opened = name;
+        int fd = m_directory.OpenFile(name, truncate, &problem);
+        if (fd < 0 && IsAnotherUsers(name)) fd = OpenBeside(name, &opened, &problem);
         if (fd < 0) {
             std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
             if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);
@@ -200,9 +219,46 @@ protected:
         Flush();
         if (m_fd >= 0) ::close(m_fd);
         m_fd = fd;
-        m_current = name;
+        m_current = opened;
+        m_insteadOf = opened != name ? name : "";
         m_said.clear();
+        if (opened != name)
+            SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(name), problem) +
+                                                   "; строки пишутся в " + m_directory.PathOf(opened));
         return true;
+    }
+
+    // Whether the entry at name is another user's: one the kit may not
+    // write into, and may not always remove.
+    bool IsAnotherUsers(const std::string& name) const
+    {
+        struct stat info;
+        return m_directory.Describe(name, &info) && !IsOwnUserOrRoot(info.st_uid);
+    }
+
+    // Makes a fresh file of the kit's beside name (NameBeside), *made its
+    // name: its descriptor, or -1 with *problem saying why.
+    int OpenBeside(const std::string& name, std::string* made, std::string* problem)
+    {
+        std::string why;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            *made = NameBeside(name);
+            const int fd = m_directory.OpenFile(*made, false, &why);
+            if (fd >= 0) return fd;
+        }
+        *problem += "; файл рядом с ним не создан (" + why + ")";
+        return -1;
+    }
+
+    // Whether lines go to the file they should: the one at m_wanted or one
+    // made beside it in its place.
+    bool AtWanted() const { return m_fd >= 0 && (m_current == m_wanted || m_insteadOf == m_wanted); }
+
+    // The current file now has the name name.
+    void Renamed(const std::string& name)
+    {
+        m_current = name;
+        m_insteadOf.clear();
     }
 
     // Removes another user's entry at name, where the kit may (as root, or
@@ -246,11 +302,12 @@ protected:
         m_retryAt = now + m_reopenDelay;
     }
 
-    // Moves base (when there) to base.1, and its older copies one number on,
-    // the one at maxIndex gone. Another user's entry among them is removed,
-    // not moved on. False, with *problem saying why, when anything of the
-    // kit's would be lost or cannot move.
-    bool MoveToBackup(const std::string& base, int maxIndex, std::string* problem)
+    // Moves the file at name (when there: base, or the file made in its
+    // place) to base.1, and base's older copies one number on, the one at
+    // maxIndex gone. Another user's entry among them is removed, not moved
+    // on. False, with *problem saying why, when anything of the kit's would
+    // be lost or cannot move.
+    bool MoveToBackup(const std::string& base, const std::string& name, int maxIndex, std::string* problem)
     {
         const std::string dot = base + ".";
         maxIndex = std::max(maxIndex, 1);
@@ -264,22 +321,37 @@ protected:
             }
             if (!m_directory.Rename(from, dot + std::to_string(i + 1), problem)) return false;
         }
-        return !m_directory.Exists(base) || m_directory.Rename(base, dot + "1", problem);
+        return !m_directory.Exists(name) || m_directory.Rename(name, dot + "1", problem);
     }
 
     // Moves the current file to the name to: renamed when nothing of the
     // kit's is there; when the kit's own file is (an earlier run's of the
     // same period), the current file's lines are appended to it and the
-    // current file removed, so that no run's lines are lost. Lines then go
-    // on into to. False, with *problem saying why, when neither can be done:
-    // the current file stays as it was.
+    // current file removed, so that no run's lines are lost; when another
+    // user's entry stays there, renamed to a fresh name beside it, with a
+    // line saying so. Lines then go on into the file moved. False, with
+    // *problem saying why, when none of these can be done: the current file
+    // stays as it was.
     bool MoveCurrentTo(const std::string& to, std::string* problem)
     {
         Flush();
         if (!m_directory.IsOwnFile(to)) {
-            if (!m_directory.Rename(m_current, to, problem)) return false;
-            m_current = to;
-            return true;
+            if (m_directory.Rename(m_current, to, problem)) {
+                Renamed(to);
+                return true;
+            }
+            if (!IsAnotherUsers(to)) return false;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const std::string beside = NameBeside(to);
+                std::string why;
+                if (m_directory.Exists(beside) || !m_directory.Rename(m_current, beside, &why)) continue;
+                SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(to), *problem) + "; строки " +
+                                                       m_directory.PathOf(m_current) + " перенесены в " +
+                                                       m_directory.PathOf(beside));
+                Renamed(beside);
+                return true;
+            }
+            return false;
         }
         const int from = m_directory.OpenToRead(m_current, problem);
         if (from < 0) return false;
@@ -298,7 +370,7 @@ protected:
         m_directory.Remove(m_current, &kept);
         ::close(m_fd);
         m_fd = onto;
-        m_current = to;
+        Renamed(to);
         return true;
     }
 
@@ -331,9 +403,10 @@ protected:
     bool m_clearsTheWay = false;
 
     CWalkedLogDirectory m_directory;
-    std::string m_setting;  // the naming setting, as configured
-    std::string m_current;  // the name in the directory lines go to
-    std::string m_wanted;   // the name they should go to
+    std::string m_setting;    // the naming setting, as configured
+    std::string m_current;    // the name in the directory lines go to
+    std::string m_wanted;     // the name they should go to
+    std::string m_insteadOf;  // the name another user's entry holds, m_current made in its place
     int m_fd = -1;
 
 private:
@@ -345,7 +418,7 @@ private:
             NoteLock(held);
             if (m_directory.IsOpen()) {
                 BeforeLine(when);
-                if ((m_fd < 0 || m_current != m_wanted) && !Retrying(when)) SwitchTo(m_wanted, false, when);
+                if (!AtWanted() && !Retrying(when)) SwitchTo(m_wanted, false, when);
                 if (m_fd >= 0) {
                     m_buffer += formatEvent(event);
                     if (m_immediateFlush || m_buffer.size() >= kBufferSize) Flush();
@@ -417,18 +490,18 @@ private:
     void BeforeLine(std::time_t when) override { RollIfFull(when); }
     void AfterLine(std::time_t when) override { RollIfFull(when); }
 
-    // Only File itself rolls: lines that go on in File.1, its name taken,
-    // wait for File again.
+    // Only File itself (or the file made in its place) rolls: lines that go
+    // on in File.1, its name taken, wait for File again.
     void RollIfFull(std::time_t when)
     {
-        if (m_current != m_wanted || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
+        if (!AtWanted() || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
         Flush();
         std::string problem;
-        if (!MoveToBackup(m_wanted, m_maxBackupIndex, &problem)) {
+        if (!MoveToBackup(m_wanted, m_current, m_maxBackupIndex, &problem)) {
             KeepWriting(problem, when);
             return;
         }
-        m_current = m_wanted + ".1";
+        Renamed(m_wanted + ".1");
         m_clearsTheWay = true;
         SwitchTo(m_wanted, false, when);
     }
@@ -482,15 +555,16 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
-        if (m_fd >= 0 && m_current == m_wanted) {
+        if (AtWanted()) {
             std::string problem;
-            if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) && MoveCurrentTo(m_scheduled, &problem))
+            if (MoveToBackup(m_scheduled, m_scheduled, m_maxBackupIndex, &problem) &&
+                MoveCurrentTo(m_scheduled, &problem))
                 m_clearsTheWay = true;
             else
                 KeepWriting(problem, when);
         }
         StartPeriod(when);
-        if (reopen && m_current != m_wanted) SwitchTo(m_wanted, false, when);
+        if (reopen && !AtWanted()) SwitchTo(m_wanted, false, when);
     }
 
     Period m_period = Period::Daily;
@@ -548,7 +622,7 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
-        if (!m_file.empty() && m_fd >= 0 && m_current == m_wanted) {
+        if (!m_file.empty() && AtWanted()) {
             std::string problem;
             if (!MoveCurrentTo(m_scheduled, &problem)) KeepWriting(problem, when);
         }

@@ -700,8 +700,6 @@ TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
     EXPECT_EQ(1, log.Count("Блокировка файла " + lockFile + " не получена", kWar)) << log.All();
 }
 
-// --- ReopenDelay ------------------------------------------------------
-
 // Sends line to logger's appender as if logged at when.
 void LogAt(const std::string& logger, const std::string& line, std::time_t when)
 {
@@ -710,6 +708,62 @@ void LogAt(const std::string& logger, const std::string& line, std::time_t when)
     for (const log4cplus::SharedAppenderPtr& appender : log4cplus::Logger::getInstance(logger).getAllAppenders())
         appender->doAppend(event);
 }
+
+// --- Another user's file at the next period's name ------------------------
+
+// Another user makes root's day log for tomorrow first, in the shared,
+// sticky log directory. It stays theirs and gets no line; the next day
+// root's lines go to a fresh file of root's beside it, its user's alone,
+// named so that the archiver still packs it.
+TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+    const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
+    const std::string planted = dir / ("log/" + name + ".log");
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
+              }));
+
+    const std::string logger = "TomorrowProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
+              {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
+    Log(logger, "today's line");
+    LogAt(logger, "tomorrow's line", tomorrow);
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    struct stat info;
+    ASSERT_EQ(0, lstat(planted.c_str(), &info));
+    EXPECT_EQ(NobodyId(), info.st_uid);
+    EXPECT_EQ(0, info.st_size);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "log")) {
+        const std::string found = entry.path().filename().string();
+        if (found != name + ".log" && found.compare(0, name.size() + 1, name + ".") == 0) beside.push_back(found);
+    }
+    ASSERT_EQ(1u, beside.size());
+    const std::string file = dir / ("log/" + beside[0]);
+    EXPECT_EQ(name.size() + 1 + 8 + 4, beside[0].size()) << beside[0];
+    EXPECT_EQ(".log", beside[0].substr(beside[0].size() - 4));
+    ASSERT_EQ(0, lstat(file.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    EXPECT_EQ("tomorrow's line\n", ReadFile(file));
+    EXPECT_EQ(1, log.Count("Файл журнала " + planted + " не используется: принадлежит другому пользователю", kWar))
+        << log.All();
+    EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
+}
+
+// --- ReopenDelay ------------------------------------------------------
 
 struct Reopen
 {
@@ -727,19 +781,18 @@ void PrintTo(const Reopen& reopen, std::ostream* out)
 class ReopenDelay : public ::testing::TestWithParam<Reopen>
 {};
 
-// A file the appender could not have (another user's, at its name) is
-// tried again only once ReopenDelay seconds have passed since: a line
-// before that finds no file; the first line after it opens the file.
+// A file the appender could not have (a directory of the kit user's own at
+// its name, which the kit leaves as the site made it) is tried again only
+// once ReopenDelay seconds have passed since: a line before that finds no
+// file; the first line after it opens the file.
 TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
 {
     const Reopen& row = GetParam();
-    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
     ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
     const std::string file = dir / "log/a.log";
-    ASSERT_EQ(0, close(creat(file.c_str(), 0600)));
-    ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, mkdir(file.c_str(), 0700));
 
     const std::string logger = std::string("ReopenProbe") + row.name;
     Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
@@ -748,7 +801,7 @@ TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
     testing::internal::CaptureStderr();
     const std::time_t refused = std::time(nullptr);
     Configure(dir, logger, "log4cplus::FileAppender", settings);
-    ASSERT_EQ(0, unlink(file.c_str()));
+    ASSERT_EQ(0, rmdir(file.c_str()));
 
     LogAt(logger, "too early", refused + row.notYet);
     EXPECT_NE(0, access(file.c_str(), F_OK)) << "tried again before the delay";
