@@ -763,6 +763,43 @@ TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
     EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
 }
 
+// The file made beside another user's file at File rolls over as File
+// would: past MaxFileSize it becomes File.1, and no line is lost.
+TEST(FileAppenders, FileMadeBesideAnotherUsersFileRollsOverToTheFirstBackup)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string planted = dir / "log/r.log";
+    ASSERT_EQ(0, close(creat(planted.c_str(), 0644)));
+    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    const std::string logger = "BesideRollsProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
+    Log(logger, "first line");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 250; ++i) Log(logger, line);
+    Log(logger, "last line");
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    const std::string first = ReadFile(dir / "log/r.log.1");
+    EXPECT_EQ(0u, first.find("first line\n")) << first.substr(0, 80);
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir / "log/r.log.1").c_str(), &info));
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    std::string last;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "log"))
+        if (entry.path().filename() != "r.log.1") last += ReadFile(entry.path().string());
+    EXPECT_NE(std::string::npos, last.find("last line\n"));
+    EXPECT_EQ(252u, LineNumbers(first + last).size());
+}
+
 // --- ReopenDelay ------------------------------------------------------
 
 struct Reopen
