@@ -87,9 +87,12 @@ int AppendAll(int from, int to)
 // still packs.
 std::string NameBeside(const std::string& name)
 {
-    unsigned char letters[8];
-    CRandom().GetLowercase(letters, sizeof letters);
-    const std::string part(reinterpret_cast<const char*>(letters), sizeof letters);
+    // Letters whatever the generator left: a name that stays in the
+    // directory, never a path elsewhere.
+    unsigned char bytes[8] = {};
+    CRandom().GetBytes(bytes, sizeof bytes);
+    std::string part;
+    for (const unsigned char byte : bytes) part += static_cast<char>('a' + byte % 26);
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return name + "." + part;
     return name.substr(0, dot) + "." + part + name.substr(dot);
