@@ -426,7 +426,8 @@ int TakeTurn(const std::string& directory, const std::string& path)
         LogRefused(path, error, holder);
         return -1;
     }
-    LogError("error on open lock file : " + PrintableName(path) + "(" + (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
+    LogError("error on open lock file : " + PrintableName(path) + "(" +
+             (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
     return -1;
 }
 

@@ -8,19 +8,23 @@
 #include <log4cplus/spi/factory.h>
 #include <log4cplus/spi/loggingevent.h>
 #include <log4cplus/thread/syncprims.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
+#include "common/linux/Random.h"
 #include "common/system_text.h"
-#include "common/logging/log_config.h"
+#include "common/logging/log_file_lines.h"
 #include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
@@ -30,13 +34,17 @@ namespace {
 
 using log4cplus::helpers::Properties;
 
+// A log directory the kit makes: shared and sticky, as the kit's log
+// directories are; or writable by its owner alone, readable by all.
 const mode_t kSharedDirectoryMode = 01777;
-const mode_t kOwnDirectoryMode = 0755;
+const mode_t kOwnerWritableDirectoryMode = 0755;
 // Log4cplus's defaults and limits.
 const long kMinimumRollingSize = 200 * 1024;
 const long kDefaultRollingSize = 10 * 1024 * 1024;
 // Lines kept before one write when ImmediateFlush is false.
 const size_t kBufferSize = 8192;
+// How long a line waits for the lock file's lock that another process holds.
+const std::chrono::milliseconds kLockWait(1000);
 
 // The settings for log4cplus's Appender base: everything but the lock file,
 // which the kit opens itself.
@@ -48,27 +56,90 @@ Properties WithoutLockFile(const Properties& properties)
     return base;
 }
 
-// Holds a lock file's lock (as log4cplus's LockFile does: a record lock on
-// the whole file) while it lives.
+// Writes size bytes of data to fd: 0, or the error number that stopped it.
+int WriteAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : ENOSPC;
+        done += static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// Appends what from holds, from where it stands to its end, to to: 0, or
+// the error number that stopped it.
+int AppendAll(int from, int to)
+{
+    char buffer[16384];
+    while (true) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : 0;
+        if (const int error = WriteAll(to, buffer, static_cast<size_t>(got))) return error;
+    }
+}
+
+// name with a random part before its extension ("261215.kit.log" gives
+// "261215.kit.qhzmwxcd.log", "kit" gives "kit.qhzmwxcd"): a name beside
+// it that no one can take in advance, which the archiver's "*.*.log"
+// still packs.
+std::string NameBeside(const std::string& name)
+{
+    // Letters whatever the generator left: a name that stays in the
+    // directory, never a path elsewhere.
+    unsigned char bytes[8] = {};
+    CRandom().GetBytes(bytes, sizeof bytes);
+    std::string part;
+    for (const unsigned char byte : bytes) part += static_cast<char>('a' + byte % 26);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return name + "." + part;
+    return name.substr(0, dot) + "." + part + name.substr(dot);
+}
+
+// Takes a lock file's lock (as log4cplus's LockFile does: a record lock on
+// the whole file) and holds it while it lives. Another process that holds
+// it (the same user's, stopped, say) is waited for until the deadline, or
+// not at all, and then the lock is not held.
 class CHeldLock
 {
 public:
-    explicit CHeldLock(int fd) : m_fd(fd) { Set(F_WRLCK); }
-    ~CHeldLock() { Set(F_UNLCK); }
+    CHeldLock(int fd, std::chrono::milliseconds wait) : m_fd(fd)
+    {
+        if (m_fd < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::chrono::milliseconds pause(1);
+        while (!(m_held = Set(F_WRLCK)) && (errno == EACCES || errno == EAGAIN) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+    ~CHeldLock()
+    {
+        if (m_held) Set(F_UNLCK);
+    }
     CHeldLock(const CHeldLock&) = delete;
     CHeldLock& operator=(const CHeldLock&) = delete;
 
+    bool Held() const { return m_held; }
+
 private:
-    void Set(short type)
+    bool Set(short type) const
     {
-        if (m_fd < 0) return;
         struct flock lock = {};
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
-        while (fcntl(m_fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        int result;
+        while ((result = fcntl(m_fd, F_SETLK, &lock)) != 0 && errno == EINTR) {
         }
+        return result == 0;
     }
+
     int m_fd;
+    bool m_held = false;
 };
 
 // FileAppender: File, Append, ImmediateFlush, ReopenDelay, UseLockFile,
@@ -77,16 +148,13 @@ private:
 class CFileAppender : public log4cplus::Appender
 {
 public:
-    explicit CFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kSharedDirectoryMode, false)
+    CFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CFileAppender() override
-    {
-        destructorImpl();
-        CloseFiles();
-    }
+    // Closed already (CClosedWhole): only the files are left.
+    ~CFileAppender() override { CloseFiles(); }
 
     void close() override
     {
@@ -98,23 +166,25 @@ public:
     }
 
 protected:
-    // Takes the settings; the directory of the file named by the setting
-    // naming is walked to (made with madeMode when missing) and held.
-    // Append's default is log4cplus's: false for a plain file, true for the
-    // rolling ones, whose sites' settings rarely name it.
-    CFileAppender(const Properties& properties, const char* naming, mode_t madeMode, bool appendByDefault)
-        : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming)), m_append(appendByDefault)
+    // Takes the settings of an appender of the class row; the directory of
+    // the file named by the setting naming is walked to (made with the
+    // class's mode when missing) and held, and so is the lock file's.
+    CFileAppender(const Properties& properties, const FileAppenderClass& row, const char* naming)
+        : Appender(WithoutLockFile(properties)),
+          m_setting(properties.getProperty(naming)),
+          m_append(row.appendByDefault)
     {
         properties.getBool(m_append, "Append");
         properties.getBool(m_immediateFlush, "ImmediateFlush");
         properties.getInt(m_reopenDelay, "ReopenDelay");
         std::string problem;
-        if (!m_directory.Open(DirectoryOf(m_setting), madeMode, &problem)) {
+        if (!m_directory.Open(DirectoryOf(m_setting), row.directoryMode, &problem)) {
             SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(m_setting), problem));
             return;
         }
-        bool lock = false;
-        if (properties.getBool(lock, "UseLockFile") && lock) OpenLockFile(properties.getProperty("LockFile"));
+        if (!LockFileOf(properties, &m_lockFile)) return;
+        m_lockFd = OpenLockFile(m_lockFile, &m_lockDirectory, &problem);
+        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(m_lockFile), problem));
     }
 
     // The first file, name in the directory: emptied unless Append.
@@ -131,14 +201,18 @@ protected:
     virtual void AtClose(std::time_t when) { static_cast<void>(when); }
 
     // Makes name the file lines go to, opened for appending (emptied when
-    // truncate). When it cannot be had, the current file, if any, stays,
-    // one line says why, and it is tried again after ReopenDelay.
+    // truncate). Another user's entry that stays at name gets a fresh file
+    // of the kit's beside it in its place, and one line says which and why.
+    // When no file can be had, the current file, if any, stays, one line
+    // says why, and it is tried again after ReopenDelay.
     bool SwitchTo(const std::string& name, bool truncate, std::time_t now)
     {
         m_wanted = name;
         ClearTheWay(name);
         std::string problem;
-        const int fd = m_directory.OpenFile(name, truncate, &problem);
+        std::string opened = name;
+        int fd = m_directory.OpenFile(name, truncate, &problem);
+        if (fd < 0 && IsAnotherUsers(name)) fd = OpenBeside(name, &opened, &problem);
         if (fd < 0) {
             std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
             if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);
@@ -149,9 +223,46 @@ protected:
         Flush();
         if (m_fd >= 0) ::close(m_fd);
         m_fd = fd;
-        m_current = name;
+        m_current = opened;
+        m_insteadOf = opened != name ? name : "";
         m_said.clear();
+        if (opened != name)
+            SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(name), problem) +
+                                                   "; строки пишутся в " + m_directory.PathOf(opened));
         return true;
+    }
+
+    // Whether the entry at name is another user's: one the kit may not
+    // write into, and may not always remove.
+    bool IsAnotherUsers(const std::string& name) const
+    {
+        struct stat info;
+        return m_directory.Describe(name, &info) && !IsOwnUserOrRoot(info.st_uid);
+    }
+
+    // Makes a fresh file of the kit's beside name (NameBeside), *made its
+    // name: its descriptor, or -1 with *problem saying why.
+    int OpenBeside(const std::string& name, std::string* made, std::string* problem)
+    {
+        std::string why;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            *made = NameBeside(name);
+            const int fd = m_directory.OpenFile(*made, false, &why);
+            if (fd >= 0) return fd;
+        }
+        *problem += "; файл рядом с ним не создан (" + why + ")";
+        return -1;
+    }
+
+    // Whether lines go to the file they should: the one at m_wanted or one
+    // made beside it in its place.
+    bool AtWanted() const { return m_fd >= 0 && (m_current == m_wanted || m_insteadOf == m_wanted); }
+
+    // The current file now has the name name.
+    void Renamed(const std::string& name)
+    {
+        m_current = name;
+        m_insteadOf.clear();
     }
 
     // Removes another user's entry at name, where the kit may (as root, or
@@ -184,11 +295,7 @@ protected:
     {
         if (line == m_said) return;
         m_said = line;
-        if (level >= log4cplus::ERROR_LOG_LEVEL)
-            log4cplus::helpers::getLogLog().error(line);
-        else
-            log4cplus::helpers::getLogLog().warn(line);
-        KeepForRootLogger(level, line);
+        SayAboutLogFile(level, line);
     }
 
     // Says why a rollover did not happen: the current file grows on.
@@ -199,11 +306,12 @@ protected:
         m_retryAt = now + m_reopenDelay;
     }
 
-    // Moves base (when there) to base.1, and its older copies one number on,
-    // the one at maxIndex gone. Another user's entry among them is removed,
-    // not moved on. False, with *problem saying why, when anything of the
-    // kit's would be lost or cannot move.
-    bool MoveToBackup(const std::string& base, int maxIndex, std::string* problem)
+    // Moves the file at name (when there: base, or the file made in its
+    // place) to base.1, and base's older copies one number on, the one at
+    // maxIndex gone. Another user's entry among them is removed, not moved
+    // on. False, with *problem saying why, when anything of the kit's would
+    // be lost or cannot move.
+    bool MoveToBackup(const std::string& base, const std::string& name, int maxIndex, std::string* problem)
     {
         const std::string dot = base + ".";
         maxIndex = std::max(maxIndex, 1);
@@ -217,27 +325,69 @@ protected:
             }
             if (!m_directory.Rename(from, dot + std::to_string(i + 1), problem)) return false;
         }
-        return !m_directory.Exists(base) || m_directory.Rename(base, dot + "1", problem);
+        return !m_directory.Exists(name) || m_directory.Rename(name, dot + "1", problem);
+    }
+
+    // Moves the current file to the name to: renamed when nothing of the
+    // kit's is there; when the kit's own file is (an earlier run's of the
+    // same period), the current file's lines are appended to it and the
+    // current file removed, so that no run's lines are lost; when another
+    // user's entry stays there, renamed to a fresh name beside it, with a
+    // line saying so. Lines then go on into the file moved. False, with
+    // *problem saying why, when none of these can be done: the current file
+    // stays as it was.
+    bool MoveCurrentTo(const std::string& to, std::string* problem)
+    {
+        Flush();
+        if (!m_directory.IsOwnFile(to)) {
+            if (m_directory.Rename(m_current, to, problem)) {
+                Renamed(to);
+                return true;
+            }
+            if (!IsAnotherUsers(to)) return false;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                const std::string beside = NameBeside(to);
+                std::string why;
+                if (m_directory.Exists(beside) || !m_directory.Rename(m_current, beside, &why)) continue;
+                SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(to), *problem) + "; строки " +
+                                                       m_directory.PathOf(m_current) + " перенесены в " +
+                                                       m_directory.PathOf(beside));
+                Renamed(beside);
+                return true;
+            }
+            return false;
+        }
+        const int from = m_directory.OpenToRead(m_current, problem);
+        if (from < 0) return false;
+        const int onto = m_directory.OpenFile(to, false, problem);
+        const int error = onto >= 0 ? AppendAll(from, onto) : 0;
+        ::close(from);
+        if (onto < 0) return false;
+        if (error != 0) {
+            *problem = "строки " + m_directory.PathOf(m_current) + " не удалось дописать в " + m_directory.PathOf(to) +
+                       " (" + ErrnoText(error) + ")";
+            ::close(onto);
+            return false;
+        }
+        // Should it stay, its lines come again at its next move: doubled, not lost.
+        std::string kept;
+        m_directory.Remove(m_current, &kept);
+        ::close(m_fd);
+        m_fd = onto;
+        Renamed(to);
+        return true;
     }
 
     // Writes what the buffer holds.
     void Flush()
     {
         if (m_fd < 0 || m_buffer.empty()) return;
-        size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                const int error = written < 0 ? errno : ENOSPC;
-                SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
-                                                        ": строки не записаны (" + ErrnoText(error) + ")");
-                ::close(m_fd);
-                m_fd = -1;
-                m_retryAt = std::time(nullptr) + m_reopenDelay;
-                break;
-            }
-            done += static_cast<size_t>(written);
+        if (const int error = WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+            SayOnce(log4cplus::ERROR_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(m_current) +
+                                                    ": строки не записаны (" + ErrnoText(error) + ")");
+            ::close(m_fd);
+            m_fd = -1;
+            m_retryAt = std::time(nullptr) + m_reopenDelay;
         }
         m_buffer.clear();
     }
@@ -257,9 +407,10 @@ protected:
     bool m_clearsTheWay = false;
 
     CWalkedLogDirectory m_directory;
-    std::string m_setting;  // the naming setting, as configured
-    std::string m_current;  // the name in the directory lines go to
-    std::string m_wanted;   // the name they should go to
+    std::string m_setting;    // the naming setting, as configured
+    std::string m_current;    // the name in the directory lines go to
+    std::string m_wanted;     // the name they should go to
+    std::string m_insteadOf;  // the name another user's entry holds, m_current made in its place
     int m_fd = -1;
 
 private:
@@ -267,10 +418,11 @@ private:
     {
         {
             const std::time_t when = log4cplus::helpers::to_time_t(event.getTimestamp());
-            const CHeldLock held(m_lockFd);
+            const CHeldLock held(m_lockFd, m_lockStalled ? std::chrono::milliseconds(0) : kLockWait);
+            NoteLock(held);
             if (m_directory.IsOpen()) {
                 BeforeLine(when);
-                if ((m_fd < 0 || m_current != m_wanted) && !Retrying(when)) SwitchTo(m_wanted, false, when);
+                if (!AtWanted() && !Retrying(when)) SwitchTo(m_wanted, false, when);
                 if (m_fd >= 0) {
                     m_buffer += formatEvent(event);
                     if (m_immediateFlush || m_buffer.size() >= kBufferSize) Flush();
@@ -282,12 +434,18 @@ private:
         SayKeptOnRootLogger();
     }
 
-    void OpenLockFile(const std::string& path)
+    // A lock another process holds past the wait costs one wait: the line
+    // goes in without it rather than stall every thread that logs or be
+    // lost, and so do the next ones, each trying it once, until it is had
+    // again.
+    void NoteLock(const CHeldLock& held)
     {
-        std::string problem;
-        if (m_lockDirectory.Open(DirectoryOf(path), kSharedDirectoryMode, &problem))
-            m_lockFd = m_lockDirectory.OpenFile(GetFileName(path.c_str()), false, &problem);
-        if (m_lockFd < 0) SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(path), problem));
+        if (m_lockFd < 0 || held.Held() == !m_lockStalled) return;
+        m_lockStalled = !held.Held();
+        if (m_lockStalled)
+            SayOnce(log4cplus::WARN_LOG_LEVEL, "Блокировка файла " + PrintableName(m_lockFile) + " не получена за " +
+                                                   std::to_string(kLockWait.count()) +
+                                                   " мс: строки пишутся без неё, пока её держит другой процесс");
     }
 
     void CloseFiles()
@@ -303,18 +461,20 @@ private:
     std::time_t m_retryAt = 0;
     std::string m_buffer;
     std::string m_said;  // the line said last
+    std::string m_lockFile;
     CWalkedLogDirectory m_lockDirectory;
     int m_lockFd = -1;
+    bool m_lockStalled = false;
 };
 
 // RollingFileAppender: MaxFileSize ("10MB", "200KB", at least 200KB),
 // MaxBackupIndex (at least 1): past the size the file becomes File.1, the
 // older ones File.2 and on.
-class CRollingFileAppender final : public CFileAppender
+class CRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
+    CRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
         const std::string size = properties.getProperty("MaxFileSize");
         if (!size.empty()) {
@@ -329,24 +489,23 @@ public:
         m_maxBackupIndex = std::max(m_maxBackupIndex, 1);
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override { RollIfFull(when); }
     void AfterLine(std::time_t when) override { RollIfFull(when); }
 
-    // Only File itself rolls: lines that go on in File.1, its name taken,
-    // wait for File again.
+    // Only File itself (or the file made in its place) rolls: lines that go
+    // on in File.1, its name taken, wait for File again.
     void RollIfFull(std::time_t when)
     {
-        if (m_current != m_wanted || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
+        if (!AtWanted() || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
         Flush();
         std::string problem;
-        if (!MoveToBackup(m_wanted, m_maxBackupIndex, &problem)) {
+        if (!MoveToBackup(m_wanted, m_current, m_maxBackupIndex, &problem)) {
             KeepWriting(problem, when);
             return;
         }
-        m_current = m_wanted + ".1";
+        Renamed(m_wanted + ".1");
         m_clearsTheWay = true;
         SwitchTo(m_wanted, false, when);
     }
@@ -359,16 +518,17 @@ private:
 // HOURLY, MINUTELY), DatePattern, MaxBackupIndex (10), RollOnClose (true):
 // at a new period File becomes File.<the period's date>, an earlier one of
 // that name File.<date>.1 and on.
-class CDailyRollingFileAppender final : public CFileAppender
+class CDailyRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CDailyRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, "File", kOwnDirectoryMode, true)
+    CDailyRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, row.naming)
     {
+        // Read without regard to case, as log4cplus reads it.
         const std::string schedule = properties.getProperty("Schedule");
         for (const PeriodName& period : kPeriods)
-            if (schedule == period.schedule) m_period = static_cast<Period>(&period - kPeriods);
-        if (!schedule.empty() && schedule != PeriodNameOf(m_period).schedule)
+            if (strcasecmp(schedule.c_str(), period.schedule) == 0) m_period = static_cast<Period>(&period - kPeriods);
+        if (!schedule.empty() && strcasecmp(schedule.c_str(), PeriodNameOf(m_period).schedule) != 0)
             log4cplus::helpers::getLogLog().warn("Schedule " + schedule + " неизвестен, принят DAILY");
         m_datePattern = properties.getProperty("DatePattern");
         if (m_datePattern.empty()) m_datePattern = PeriodNameOf(m_period).datePattern;
@@ -377,7 +537,6 @@ public:
         StartPeriod(std::time(nullptr));
         OpenFirst(GetFileName(m_setting.c_str()));
     }
-    ~CDailyRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override
@@ -400,17 +559,16 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
-        if (m_fd >= 0 && m_current == m_wanted) {
+        if (AtWanted()) {
             std::string problem;
-            if (MoveToBackup(m_scheduled, m_maxBackupIndex, &problem) &&
-                m_directory.Rename(m_wanted, m_scheduled, &problem)) {
-                m_current = m_scheduled;
+            if (MoveToBackup(m_scheduled, m_scheduled, m_maxBackupIndex, &problem) &&
+                MoveCurrentTo(m_scheduled, &problem))
                 m_clearsTheWay = true;
-            } else
+            else
                 KeepWriting(problem, when);
         }
         StartPeriod(when);
-        if (reopen && m_current != m_wanted) SwitchTo(m_wanted, false, when);
+        if (reopen && !AtWanted()) SwitchTo(m_wanted, false, when);
     }
 
     Period m_period = Period::Daily;
@@ -427,12 +585,11 @@ private:
 // (10: files of periods further back are removed, at the start and at each
 // rollover), CleanHistoryOnStart (false: at the start, every earlier
 // period's file), RollOnClose (true).
-class CTimeBasedRollingFileAppender final : public CFileAppender
+class CTimeBasedRollingFileAppender : public CFileAppender
 {
 public:
-    explicit CTimeBasedRollingFileAppender(const Properties& properties)
-        : CFileAppender(properties, properties.getProperty("File").empty() ? "FilenamePattern" : "File",
-                        kOwnDirectoryMode, true),
+    CTimeBasedRollingFileAppender(const Properties& properties, const FileAppenderClass& row)
+        : CFileAppender(properties, row, properties.getProperty("File").empty() ? row.naming : "File"),
           m_file(properties.getProperty("File"))
     {
         m_format = GetFileName(TimeFormatOf(properties.getProperty("FilenamePattern"), &m_period).c_str());
@@ -448,7 +605,6 @@ public:
         StartPeriod(now);
         OpenFirst(m_file.empty() ? m_scheduled : GetFileName(m_file.c_str()));
     }
-    ~CTimeBasedRollingFileAppender() override { destructorImpl(); }
 
 private:
     void BeforeLine(std::time_t when) override
@@ -470,12 +626,9 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
-        if (!m_file.empty() && m_fd >= 0 && m_current == m_wanted) {
+        if (!m_file.empty() && AtWanted()) {
             std::string problem;
-            if (m_directory.Rename(m_wanted, m_scheduled, &problem))
-                m_current = m_scheduled;
-            else
-                KeepWriting(problem, when);
+            if (!MoveCurrentTo(m_scheduled, &problem)) KeepWriting(problem, when);
         }
         Clean(when);
         StartPeriod(when);
@@ -509,31 +662,59 @@ private:
     std::time_t m_next = 0;
 };
 
-const FileAppenderClass kClasses[] = {
-    {"log4cplus::FileAppender", "qor::FileAppender", "File", kSharedDirectoryMode},
-    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", kOwnDirectoryMode},
-    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", kOwnDirectoryMode},
-    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern",
-     kOwnDirectoryMode},
+// The appender log4cplus makes of a class: closed, and so rolled over as
+// its settings say, while the whole of it still stands. Log4cplus's
+// appenders close in each class's own destructor, where the parts of a
+// derived class are gone already; made here, no class has to remember it.
+template <class Appender>
+class CClosedWhole final : public Appender
+{
+public:
+    using Appender::Appender;
+    ~CClosedWhole() override { this->destructorImpl(); }
 };
 
 template <class Appender>
-void Register(const FileAppenderClass& appenderClass)
+log4cplus::Appender* Make(const Properties& settings, const FileAppenderClass& row)
 {
-    log4cplus::spi::getAppenderFactoryRegistry().put(
-        std::make_unique<log4cplus::spi::FactoryTempl<Appender, log4cplus::spi::AppenderFactory>>(
-            appenderClass.ownName));
+    return new CClosedWhole<Appender>(settings, row);
 }
+
+const FileAppenderClass kClasses[] = {
+    {"log4cplus::FileAppender", "qor::FileAppender", "File", false, kSharedDirectoryMode, false, &Make<CFileAppender>},
+    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", false, kOwnerWritableDirectoryMode, true,
+     &Make<CRollingFileAppender>},
+    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", false, kOwnerWritableDirectoryMode,
+     true, &Make<CDailyRollingFileAppender>},
+    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern", true,
+     kOwnerWritableDirectoryMode, true, &Make<CTimeBasedRollingFileAppender>},
+};
+
+// Log4cplus's factory of one of the kit's classes, under its own name.
+class CAppenderFactory final : public log4cplus::spi::AppenderFactory
+{
+public:
+    explicit CAppenderFactory(const FileAppenderClass& row) : m_row(row), m_name(row.ownName) {}
+
+    log4cplus::SharedAppenderPtr createObject(const Properties& settings) override
+    {
+        return log4cplus::SharedAppenderPtr(m_row.make(settings, m_row));
+    }
+    const log4cplus::tstring& getTypeName() const override { return m_name; }
+
+private:
+    const FileAppenderClass& m_row;
+    const log4cplus::tstring m_name;
+};
 
 bool RegisterOnce()
 {
     // Another of the kit's modules did, and stays loaded for them.
     if (log4cplus::spi::getAppenderFactoryRegistry().exists(kClasses[0].ownName)) return true;
-    if (!KeepModuleLoaded(reinterpret_cast<const void*>(&RegisterOnce))) return false;
-    Register<CFileAppender>(kClasses[0]);
-    Register<CRollingFileAppender>(kClasses[1]);
-    Register<CDailyRollingFileAppender>(kClasses[2]);
-    Register<CTimeBasedRollingFileAppender>(kClasses[3]);
+    // The table the factories make their appenders from lies in this module.
+    if (!KeepModuleLoaded(kClasses)) return false;
+    for (const FileAppenderClass& row : kClasses)
+        log4cplus::spi::getAppenderFactoryRegistry().put(std::make_unique<CAppenderFactory>(row));
     return true;
 }
 
@@ -546,9 +727,20 @@ const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
     return nullptr;
 }
 
-bool IsTimeBasedClass(const FileAppenderClass& appenderClass)
+bool LockFileOf(const Properties& settings, std::string* path)
 {
-    return &appenderClass == &kClasses[3];
+    bool lock = false;
+    if (!settings.getBool(lock, "UseLockFile") || !lock) return false;
+    *path = settings.getProperty("LockFile");
+    if (path->empty() && !settings.getProperty("File").empty()) *path = settings.getProperty("File") + ".lock";
+    return true;
+}
+
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
+{
+    return directory->Open(DirectoryOf(path), kSharedDirectoryMode, problem)
+               ? directory->OpenFile(GetFileName(path.c_str()), false, problem)
+               : -1;
 }
 
 bool RegisterOwnFileAppenders(std::string* problem)

@@ -17,9 +17,15 @@
 // subclassed: those open by name in their constructors and rollovers, and
 // their protected members are not a promise of log4cplus's.
 
+#include <log4cplus/helpers/property.h>
 #include <sys/types.h>
 
 #include <string>
+
+namespace log4cplus {
+class Appender;
+}
+class CWalkedLogDirectory;
 
 // One of log4cplus's file appender classes and the kit's in its place.
 struct FileAppenderClass
@@ -27,19 +33,36 @@ struct FileAppenderClass
     const char* log4cplusName;
     const char* ownName;
     // The setting that names the files: "File", or "FilenamePattern" for
-    // the time-based one.
+    // the time-based one, whose names hold a date (its directory must hold
+    // none, and a File it is given lies beside them).
     const char* naming;
+    bool namesByDate;
     // The mode of a log directory made for it: a plain file's is shared,
-    // as the kit's log directories are; a rolling one's is its user's.
+    // as the kit's log directories are; a rolling one's only its owner may
+    // write, since the appender makes files there later by itself.
     mode_t directoryMode;
+    // Append's default, as log4cplus's: false for a plain file, true for
+    // the rolling ones, whose sites' settings rarely name it.
+    bool appendByDefault;
+    // Makes the kit's appender of this class from its settings.
+    log4cplus::Appender* (*make)(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row);
 };
 
 // The class appenderClass names (log4cplus's name or the kit's), or nullptr
 // when it is no file appender.
 const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass);
 
-// Whether appenderClass is the time-based one.
-bool IsTimeBasedClass(const FileAppenderClass& appenderClass);
+// Whether an appender's settings (below "appender.<name>.") ask for a lock
+// file; *path is then the one they name: LockFile, or File's name with
+// ".lock" when LockFile is not set, as log4cplus names it (empty when
+// neither is).
+bool LockFileOf(const log4cplus::helpers::Properties& settings, std::string* path);
+
+// Opens the lock file at path as an appender holds it: its directory walked
+// to (made shared and sticky when missing) and held in *directory, the file
+// made (0600) when missing and otherwise the kit's own. -1, with *problem
+// saying why, when it cannot be had.
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem);
 
 // Registers the kit's classes with log4cplus, once for the process. The
 // factories and the appenders made from them run the code of the module

@@ -1,17 +1,16 @@
 #include "common/logging/log_config.h"
 
 #include <log4cplus/configurator.h>
-#include <log4cplus/helpers/loglog.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "common/date_time_text.h"
 #include "common/dynamic_library.h"
-#include "common/system_text.h"
 #include "common/logging/file_appenders.h"
+#include "common/logging/log_file_lines.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
@@ -21,27 +20,32 @@ namespace {
 
 using log4cplus::helpers::Properties;
 
-// Why the appender called name cannot be made as configured, "" when it
-// can; *file is then the name it would have written to.
-std::string CheckAppenderSettings(const Properties& appenders, const std::string& name, std::string* file)
+// As the kit has always configured log4cplus: the properties' own values
+// before the environment's.
+const unsigned kFlags = log4cplus::PropertyConfigurator::fShadowEnvironment;
+
+// Why the settings of the appender called name (those below
+// "appender.<name>.", fileClass its class or nullptr when it is no file
+// appender) cannot work as configured, "" when they can; *file is then the
+// name the line about it names. Looks at the settings alone.
+std::string SettingsProblem(const FileAppenderClass* fileClass, const std::string& name, const Properties& settings,
+                            std::string* file)
 {
-    const FileAppenderClass* const fileClass = FindFileAppenderClass(appenders.getProperty(name));
-    const std::string setting = name + ".";
-    *file = appenders.getProperty(setting + "File");
-    bool lock = false;
-    const bool locked = appenders.getBool(lock, setting + "UseLockFile") && lock;
+    std::string lockFile;
+    const bool locked = LockFileOf(settings, &lockFile);
+    *file = settings.getProperty("File");
     if (fileClass == nullptr) {
         // Log4cplus would open the lock file by name.
         if (!locked) return "";
-        *file = appenders.getProperty(setting + "LockFile", name);
+        *file = lockFile.empty() ? name : lockFile;
         return "UseLockFile задан у appender'а, который не пишет в файл";
     }
-    const std::string naming = appenders.getProperty(setting + fileClass->naming);
+    const std::string naming = settings.getProperty(fileClass->naming);
     if (naming.empty()) {
         *file = name;
         return std::string("не задан ") + fileClass->naming;
     }
-    if (IsTimeBasedClass(*fileClass)) {
+    if (fileClass->namesByDate) {
         // A date there would make a directory of its own each period: not
         // one that can be walked now.
         if (DirectoryOf(naming).find('%') != std::string::npos) {
@@ -52,86 +56,32 @@ std::string CheckAppenderSettings(const Properties& appenders, const std::string
             return "File и FilenamePattern в разных директориях";
         if (file->empty()) *file = naming;
     }
-    std::string lockFile = appenders.getProperty(setting + "LockFile");
-    if (locked && lockFile.empty()) {
-        if (appenders.getProperty(setting + "File").empty()) return "UseLockFile задан без LockFile и File";
-        lockFile = appenders.getProperty(setting + "File") + ".lock";
-    }
-    // The appender walks there again and holds what it reaches; refused
-    // here, it is left out before log4cplus makes anything of it.
-    std::string problem;
-    CWalkedLogDirectory directory;
-    if (!directory.Open(DirectoryOf(naming), fileClass->directoryMode, &problem)) return problem;
-    if (locked) {
-        CWalkedLogDirectory lockDirectory;
-        const int fd = lockDirectory.Open(DirectoryOf(lockFile), 01777, &problem)
-                           ? lockDirectory.OpenFile(GetFileName(lockFile.c_str()), false, &problem)
-                           : -1;
-        if (fd < 0) {
-            *file = lockFile;
-            return problem;
-        }
-        close(fd);
-    }
+    if (locked && lockFile.empty()) return "UseLockFile задан без LockFile и File";
     return "";
 }
 
-// Makes the appender called name, checked already, the kit's own, with the
-// lock file log4cplus would name after File.
-void RewriteAppenderSettings(Properties* properties, const std::string& name)
+// Walks to the directory of an appender of fileClass and to its lock file,
+// making what is missing, as the appender will (it walks there again and
+// holds what it reaches): why they cannot be had, "" when they can; *file
+// then names the lock file when that is what was refused. Refused here, the
+// appender is left out before log4cplus makes anything of it.
+std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings, std::string* file)
 {
-    const std::string key = "appender." + name;
-    const FileAppenderClass* const fileClass = FindFileAppenderClass(properties->getProperty(key));
-    if (fileClass == nullptr) return;
-    properties->setProperty(key, fileClass->ownName);
-    bool lock = false;
-    if (properties->getBool(lock, key + ".UseLockFile") && lock && properties->getProperty(key + ".LockFile").empty())
-        properties->setProperty(key + ".LockFile", properties->getProperty(key + ".File") + ".lock");
-}
-
-// Refuses the appender called name: a null appender takes its place, and
-// why is said once the root logger has its appenders.
-void Refuse(Properties* properties, const std::string& name, const std::string& file, const std::string& problem)
-{
-    properties->setProperty("appender." + name, "log4cplus::NullAppender");
-    const std::string line = LogFileRefusal(PrintableName(file), problem);
-    // Log4cplus's own log (standard error) says it too, for a host left with
-    // no log at all.
-    log4cplus::helpers::getLogLog().error(line);
-    KeepForRootLogger(log4cplus::ERROR_LOG_LEVEL, line);
-}
-
-// The configurator sees the properties with their values filled: each
-// appender is checked, and refused or rewritten, before the appenders are
-// made.
-class CKitConfigurator : public log4cplus::PropertyConfigurator
-{
-public:
-    explicit CKitConfigurator(const Properties& properties)
-        : PropertyConfigurator(properties, log4cplus::Logger::getDefaultHierarchy(), fShadowEnvironment)
-    {
+    std::string problem;
+    CWalkedLogDirectory directory;
+    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), fileClass.directoryMode, &problem))
+        return problem;
+    std::string lockFile;
+    if (!LockFileOf(settings, &lockFile)) return "";
+    CWalkedLogDirectory lockDirectory;
+    const int fd = OpenLockFile(lockFile, &lockDirectory, &problem);
+    if (fd < 0) {
+        *file = lockFile;
+        return problem;
     }
-
-    void configure() override
-    {
-        std::string registering;
-        const bool registered = RegisterOwnFileAppenders(&registering);
-        const Properties appenders = properties.getPropertySubset("appender.");
-        for (const log4cplus::tstring& name : appenders.propertyNames()) {
-            if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
-            std::string file;
-            std::string problem = CheckAppenderSettings(appenders, name, &file);
-            if (problem.empty() && !registered && FindFileAppenderClass(appenders.getProperty(name)) != nullptr)
-                problem = registering;
-            if (problem.empty())
-                RewriteAppenderSettings(&properties, name);
-            else
-                Refuse(&properties, name, file, problem);
-        }
-        PropertyConfigurator::configure();
-        SayKeptOnRootLogger();
-    }
-};
+    close(fd);
+    return "";
+}
 
 // Log4cplus closes what is still configured from its own static
 // destructors, after its per-thread data is gone, and a file appender that
@@ -151,44 +101,50 @@ extern "C" void CloseLogAppendersAtExit()
 // as it does anyway for the kit's appenders (RegisterOwnFileAppenders).
 bool CloseAppendersAtExit()
 {
+    // Where it lies names the module that holds the handler.
+    static const int inThisModule = 0;
     log4cplus::initialize();
-    return KeepModuleLoaded(reinterpret_cast<const void*>(&CloseLogAppendersAtExit)) &&
-           std::atexit(&CloseLogAppendersAtExit) == 0;
+    return KeepModuleLoaded(&inThisModule) && std::atexit(&CloseLogAppendersAtExit) == 0;
 }
 
 }  // namespace
-
-bool PrepareLogFile(const std::string& path, std::string* problem)
-{
-    CWalkedLogDirectory directory;
-    if (!directory.Open(DirectoryOf(path), 01777, problem)) return false;
-    const int fd = directory.OpenFile(GetFileName(path.c_str()), false, problem);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
-
-std::string LogFileRefusal(const std::string& file, const std::string& problem)
-{
-    // The system's text in the problem comes in the locale's character set.
-    return "Файл журнала " + file + " не используется: " + problem;
-}
-
-void LogOnRoot(log4cplus::LogLevel level, const std::string& line)
-{
-    log4cplus::Logger root = log4cplus::Logger::getRoot();
-    if (line.empty() || !root.isEnabledFor(level) || root.getAllAppenders().empty()) return;
-    // An event of its own: Logger::log fills the thread's one event, which
-    // the appender that logs this may still be handing to others.
-    root.forcedLog(log4cplus::spi::InternalLoggingEvent(root.getName(), level, line, __FILE__, __LINE__));
-}
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
 {
     static const bool closedAtExit = CloseAppendersAtExit();
     static_cast<void>(closedAtExit);
-    log4cplus::helpers::Properties withDay(properties);
-    withDay.setProperty("Day", LocalDateTime14Now().substr(2, 6));
-    withDay.setProperty("User", EffectiveUserName());
-    CKitConfigurator(withDay).configure();
+    Properties settings(properties);
+    settings.setProperty("Day", LocalDateTime14Now().substr(2, 6));
+    settings.setProperty("User", EffectiveUserName());
+    std::string registering;
+    const bool registered = RegisterOwnFileAppenders(&registering);
+    // The appenders as log4cplus reads them: values filled, below
+    // "log4cplus.". Each is checked there and then refused, or made the
+    // kit's own, in the settings log4cplus is given.
+    const Properties appenders =
+        log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags)
+            .getProperties()
+            .getPropertySubset("appender.");
+    for (const log4cplus::tstring& name : appenders.propertyNames()) {
+        if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
+        const FileAppenderClass* const fileClass = FindFileAppenderClass(appenders.getProperty(name));
+        const Properties own = appenders.getPropertySubset(name + ".");
+        std::string file;
+        std::string problem = SettingsProblem(fileClass, name, own, &file);
+        if (problem.empty() && fileClass != nullptr)
+            problem = registered ? ReachAppenderFiles(*fileClass, own, &file) : registering;
+        const std::string key = "log4cplus.appender." + name;
+        if (!problem.empty()) {
+            // A null appender takes its place, with no lock file for
+            // log4cplus's base to open by name, and why is said once the
+            // root logger has its appenders.
+            settings.setProperty(key, "log4cplus::NullAppender");
+            settings.removeProperty(key + ".UseLockFile");
+            SayAboutLogFile(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(file), problem));
+        } else if (fileClass != nullptr) {
+            settings.setProperty(key, fileClass->ownName);
+        }
+    }
+    log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags).configure();
+    SayKeptOnRootLogger();
 }

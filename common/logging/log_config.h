@@ -4,9 +4,6 @@
 // it adds) to log4cplus.
 
 #include <log4cplus/helpers/property.h>
-#include <log4cplus/loglevel.h>
-
-#include <string>
 
 // Configures the default log4cplus hierarchy from properties, their values
 // filled from the properties before the process environment. The property
@@ -28,18 +25,3 @@
 // initialises log4cplus for the rest of the process and has every appender
 // closed as the process ends, while log4cplus still works.
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties);
-
-// Makes the log file at path ready as the kit's file appenders take it:
-// its directory is reached (and made, sticky, when missing) by the walk; the
-// file is made there (0600) when missing, and otherwise must be a regular
-// file with a single link that the effective user or root owns (one open to
-// group or others is narrowed to 0600). False, with *problem saying why,
-// when it is not.
-bool PrepareLogFile(const std::string& path, std::string* problem);
-
-// "Файл журнала <file> не используется: <problem>": the ERR line that says
-// a log file is left out and why; problem is in the locale's character set.
-std::string LogFileRefusal(const std::string& file, const std::string& problem);
-
-// Logs line (when not empty) at level on the root logger, when anybody hears.
-void LogOnRoot(log4cplus::LogLevel level, const std::string& line);

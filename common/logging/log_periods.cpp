@@ -92,16 +92,20 @@ std::string TimeFormatOf(const std::string& pattern, Period* period)
                     format += run <= 2 ? "%m" : run == 3 ? "%b" : "%B";
                     break;
                 case 'w':
-                    format += "%W", week = true;
+                    format += "%W";
+                    week = true;
                     break;
                 case 'd':
-                    format += "%d", day = true;
+                    format += "%d";
+                    day = true;
                     break;
                 case 'H':
-                    format += "%H", hour = true;
+                    format += "%H";
+                    hour = true;
                     break;
                 case 'm':
-                    format += "%M", minute = true;
+                    format += "%M";
+                    minute = true;
                     break;
                 case 's':
                     format += "%S";

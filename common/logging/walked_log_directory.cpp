@@ -2,30 +2,19 @@
 
 #include <fcntl.h>
 #include <log4cplus/helpers/loglog.h>
-#include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
-#include "common/logging/log_config.h"
+#include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
 #include "common/system_text.h"
-
-namespace {
-
-std::mutex g_keptMutex;
-std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
-
-}  // namespace
 
 CWalkedLogDirectory::~CWalkedLogDirectory()
 {
@@ -117,6 +106,25 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
     return fd;
 }
 
+int CWalkedLogDirectory::OpenToRead(const std::string& name, std::string* problem) const
+{
+    // Checked before it is opened, as OpenFile does, and again once open.
+    struct stat info;
+    int fd = -1;
+    if (!Describe(name, &info)) {
+        *problem = ErrnoText(errno);
+    } else if (IsOwnRegularFile(info, problem)) {
+        fd = openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || fstat(fd, &info) != 0)
+            *problem = ErrnoText(errno);
+        else if (IsOwnRegularFile(info, problem))
+            return fd;
+    }
+    if (fd >= 0) close(fd);
+    *problem = PathOf(name) + " не удалось открыть для чтения (" + *problem + ")";
+    return -1;
+}
+
 bool CWalkedLogDirectory::IsOwnFile(const std::string& name) const
 {
     struct stat info;
@@ -154,24 +162,13 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
 bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* problem) const
 {
     if (Exists(to) && !IsOwnFile(to) && !Remove(to, problem)) return false;
-    if (renameat(m_fd, from.c_str(), m_fd, to.c_str()) == 0) return true;
+    // Never over a file of the kit's: its lines would be lost.
+    if (renameat2(m_fd, from.c_str(), m_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without it: a second link fails as well where to is.
+    if (errno == EINVAL && linkat(m_fd, from.c_str(), m_fd, to.c_str(), 0) == 0) {
+        unlinkat(m_fd, from.c_str(), 0);
+        return true;
+    }
     *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrnoText(errno) + ")";
     return false;
-}
-
-void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_keptMutex);
-    g_kept.emplace_back(level, line);
-}
-
-void SayKeptOnRootLogger()
-{
-    std::vector<std::pair<log4cplus::LogLevel, std::string>> kept;
-    {
-        std::lock_guard<std::mutex> lock(g_keptMutex);
-        if (g_kept.empty()) return;
-        kept.swap(g_kept);
-    }
-    for (const auto& line : kept) LogOnRoot(line.first, line.second);
 }

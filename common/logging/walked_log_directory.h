@@ -5,7 +5,6 @@
 // relative to that descriptor, never again from "/": a directory above it
 // that another user exchanges after the walk changes nothing.
 
-#include <log4cplus/loglevel.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -37,6 +36,10 @@ public:
     // *problem saying why, otherwise.
     int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
 
+    // Opens name for reading when it is the kit's own file (IsOwnFile); -1,
+    // with *problem saying why, otherwise.
+    int OpenToRead(const std::string& name, std::string* problem) const;
+
     // Whether name is the kit's own file: a regular one with one link of the
     // effective user or root.
     bool IsOwnFile(const std::string& name) const;
@@ -52,18 +55,11 @@ public:
     bool Remove(const std::string& name, std::string* problem) const;
 
     // Renames from to to. An entry at to that is not the kit's own file is
-    // removed first (Remove). False, with *problem saying why, when the
-    // rename fails.
+    // removed first (Remove); the kit's own file there stays, and the rename
+    // fails. False, with *problem saying why, when the rename fails.
     bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
 
 private:
     int m_fd = -1;
     std::string m_path;  // ending in '/'
 };
-
-// Lines about the kit's log files, kept from where they arise (an appender
-// opening or rolling its file, the configurator) until the root logger may
-// have them: they may come back to the very appender that said them.
-void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line);
-// Logs the kept lines on the root logger, when anybody hears.
-void SayKeptOnRootLogger();

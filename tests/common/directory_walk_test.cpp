@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "common/directory_walk.h"
-#include "common/logging/log_config.h"
+#include "prepared_log_file.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/TempDir.h"

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
@@ -240,6 +241,13 @@ std::vector<Meaning> Meanings()
                 1,
                 true,
                 {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+        Meaning{"ScheduleIsReadWithoutRegardToCase",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}, {"Schedule", "monthly"}},
+                {},
+                1,
+                true,
+                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
         Meaning{"ScheduleWeeklyNamesTheWeekItBegan",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "WEEKLY"}},
@@ -332,6 +340,66 @@ TEST(FileAppenders, SizeRollingKeepsMaxBackupIndexFilesOfAboutMaxFileSize)
     const std::string current = ReadFile(dir / "log/r.log");
     EXPECT_EQ("last\n", current.substr(current.size() - 5));
 }
+
+// --- Two runs of one day ------------------------------------------------
+
+// A rolling appender's settings and the files, in order, that hold a day's
+// lines once its runs have ended.
+struct DayRuns
+{
+    const char* name;
+    const char* appenderClass;
+    Settings settings;
+    std::vector<std::string> files;  // in log/
+};
+
+void PrintTo(const DayRuns& runs, std::ostream* out)
+{
+    *out << runs.name;
+}
+
+class TwoRunsOfOneDay : public ::testing::TestWithParam<DayRuns>
+{};
+
+// Each run closes its appender as a process's end does, and the one that
+// rolls over at its close comes to the period's name the other took first:
+// no rollover loses a line, so the day's files hold both runs' lines.
+TEST_P(TwoRunsOfOneDay, KeepBothRunsLines)
+{
+    const DayRuns& row = GetParam();
+    CTempDir dir;
+    const std::string logger = std::string("TwoRunsProbe") + row.name;
+    for (int run = 0; run < 2; ++run) {
+        Configure(dir, logger, row.appenderClass, row.settings);
+        Log(logger, "run " + std::to_string(run));
+        CloseAppenders(logger);
+    }
+    std::string kept;
+    for (const std::string& file : row.files) kept += ReadFile(dir / ("log/" + file));
+    EXPECT_EQ("run 0\nrun 1\n", kept);
+}
+
+std::vector<DayRuns> DaysRuns()
+{
+    const std::string day = DaysAgo(0);
+    return {
+        DayRuns{"TimeBasedFromAFile",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"File", "${Dir}log/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
+                {day + ".t.log"}},
+        DayRuns{"TimeBased",
+                "log4cplus::TimeBasedRollingFileAppender",
+                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
+                {day + ".t.log"}},
+        DayRuns{"Daily",
+                "log4cplus::DailyRollingFileAppender",
+                {{"File", "${Dir}log/d.log"}},
+                {"d.log." + day + ".1", "d.log." + day}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, TwoRunsOfOneDay, ::testing::ValuesIn(DaysRuns()),
+                         [](const ::testing::TestParamInfo<DayRuns>& info) { return std::string(info.param.name); });
 
 // --- A file open to others is narrowed first ------------------------------
 
@@ -603,7 +671,34 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
     EXPECT_EQ("", ReadFile(theirs));
 }
 
-// --- ReopenDelay ------------------------------------------------------
+// --- A lock file another process holds ---------------------------------
+
+// Another process holds the lock file's lock and keeps it (one of the kit
+// user's own, stopped, say): each line waits for it no longer than the
+// lock's deadline, the first only; the lines go in without the lock rather
+// than stall every thread that logs or be lost, and one WAR line says so.
+TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
+{
+    CTempDir dir;
+    const std::string logger = "LockHeldProbe";
+    const std::string lockFile = dir / "log/a.log.lock";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}});
+    {
+        const test_support::CFileLockHolder holder(lockFile, false);
+        ASSERT_TRUE(holder.Holding());
+        const test_support::CWatchdog watchdog("logging while another process holds the lock",
+                                               std::chrono::seconds(60));
+        for (int i = 0; i < 3; ++i) Log(logger, "line " + std::to_string(i));
+    }
+    Log(logger, "line 3");
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\n", ReadFile(dir / "log/a.log"));
+    EXPECT_EQ(1, log.Count("Блокировка файла " + lockFile + " не получена", kWar)) << log.All();
+}
 
 // Sends line to logger's appender as if logged at when.
 void LogAt(const std::string& logger, const std::string& line, std::time_t when)
@@ -613,6 +708,99 @@ void LogAt(const std::string& logger, const std::string& line, std::time_t when)
     for (const log4cplus::SharedAppenderPtr& appender : log4cplus::Logger::getInstance(logger).getAllAppenders())
         appender->doAppend(event);
 }
+
+// --- Another user's file at the next period's name ------------------------
+
+// Another user makes root's day log for tomorrow first, in the shared,
+// sticky log directory. It stays theirs and gets no line; the next day
+// root's lines go to a fresh file of root's beside it, its user's alone,
+// named so that the archiver still packs it.
+TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+    const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
+    const std::string planted = dir / ("log/" + name + ".log");
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
+              }));
+
+    const std::string logger = "TomorrowProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
+              {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
+    Log(logger, "today's line");
+    LogAt(logger, "tomorrow's line", tomorrow);
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    struct stat info;
+    ASSERT_EQ(0, lstat(planted.c_str(), &info));
+    EXPECT_EQ(NobodyId(), info.st_uid);
+    EXPECT_EQ(0, info.st_size);
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "log")) {
+        const std::string found = entry.path().filename().string();
+        if (found != name + ".log" && found.compare(0, name.size() + 1, name + ".") == 0) beside.push_back(found);
+    }
+    ASSERT_EQ(1u, beside.size());
+    const std::string file = dir / ("log/" + beside[0]);
+    EXPECT_EQ(name.size() + 1 + 8 + 4, beside[0].size()) << beside[0];
+    EXPECT_EQ(".log", beside[0].substr(beside[0].size() - 4));
+    ASSERT_EQ(0, lstat(file.c_str(), &info));
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    EXPECT_EQ("tomorrow's line\n", ReadFile(file));
+    EXPECT_EQ(1, log.Count("Файл журнала " + planted + " не используется: принадлежит другому пользователю", kWar))
+        << log.All();
+    EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
+}
+
+// The file made beside another user's file at File rolls over as File
+// would: past MaxFileSize it becomes File.1, and no line is lost.
+TEST(FileAppenders, FileMadeBesideAnotherUsersFileRollsOverToTheFirstBackup)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string planted = dir / "log/r.log";
+    ASSERT_EQ(0, close(creat(planted.c_str(), 0644)));
+    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    const std::string logger = "BesideRollsProbe";
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    Configure(dir, logger, "log4cplus::RollingFileAppender",
+              {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
+    Log(logger, "first line");
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 250; ++i) Log(logger, line);
+    Log(logger, "last line");
+    CloseAppenders(logger);
+    testing::internal::GetCapturedStderr();
+
+    const std::string first = ReadFile(dir / "log/r.log.1");
+    EXPECT_EQ(0u, first.find("first line\n")) << first.substr(0, 80);
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir / "log/r.log.1").c_str(), &info));
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    std::string last;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "log"))
+        if (entry.path().filename() != "r.log.1") last += ReadFile(entry.path().string());
+    EXPECT_NE(std::string::npos, last.find("last line\n"));
+    EXPECT_EQ(252u, LineNumbers(first + last).size());
+}
+
+// --- ReopenDelay ------------------------------------------------------
 
 struct Reopen
 {
@@ -630,19 +818,18 @@ void PrintTo(const Reopen& reopen, std::ostream* out)
 class ReopenDelay : public ::testing::TestWithParam<Reopen>
 {};
 
-// A file the appender could not have (another user's, at its name) is
-// tried again only once ReopenDelay seconds have passed since: a line
-// before that finds no file; the first line after it opens the file.
+// A file the appender could not have (a directory of the kit user's own at
+// its name, which the kit leaves as the site made it) is tried again only
+// once ReopenDelay seconds have passed since: a line before that finds no
+// file; the first line after it opens the file.
 TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
 {
     const Reopen& row = GetParam();
-    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
     ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
     const std::string file = dir / "log/a.log";
-    ASSERT_EQ(0, close(creat(file.c_str(), 0600)));
-    ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, mkdir(file.c_str(), 0700));
 
     const std::string logger = std::string("ReopenProbe") + row.name;
     Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
@@ -651,7 +838,7 @@ TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
     testing::internal::CaptureStderr();
     const std::time_t refused = std::time(nullptr);
     Configure(dir, logger, "log4cplus::FileAppender", settings);
-    ASSERT_EQ(0, unlink(file.c_str()));
+    ASSERT_EQ(0, rmdir(file.c_str()));
 
     LogAt(logger, "too early", refused + row.notYet);
     EXPECT_NE(0, access(file.c_str(), F_OK)) << "tried again before the delay";

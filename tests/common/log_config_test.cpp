@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 
 #include "common/date_time_text.h"
 #include "common/logging/log_config.h"
+#include "prepared_log_file.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -31,6 +33,7 @@ using test_support::CLogCapture;
 using test_support::CTempDir;
 using test_support::ReadFile;
 
+const int kWar = 30000;
 const int kErr = 40000;
 const char kVictimText[] = "root's own file\n";
 
@@ -124,12 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
               "у файла несколько жёстких ссылок", false},
         Plant{"Fifo", [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, mkfifo(file.c_str(), 0666)); },
               "не обычный файл", false},
-        Plant{"AnotherUsersFile",
-              [](const CTempDir&, const std::string& file) {
-                  ASSERT_EQ(0, close(creat(file.c_str(), 0644)));
-                  ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
-              },
-              "принадлежит другому пользователю (владелец", true},
         Plant{"AnotherUsersDirectory",
               [](const CTempDir& dir, const std::string&) {
                   ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
@@ -219,22 +216,46 @@ class RollingLogs : public ::testing::TestWithParam<Rolling>
 class StickyRollingLogs : public ::testing::TestWithParam<Rolling>
 {};
 
+// The file the kit writes in place of name, another user's entry, in
+// directory: the same name with eight letters before its extension, the
+// kit user's alone. "" when there is none.
+std::string FileBeside(const std::string& directory, const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot) + ".";
+    const std::string extension = name.substr(dot);
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string found = entry.path().filename().string();
+        if (found.size() != stem.size() + 8 + extension.size() || found.compare(0, stem.size(), stem) != 0 ||
+            found.compare(found.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string part = found.substr(stem.size(), 8);
+        if (part.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            (info.st_mode & 07777) == 0600)
+            return entry.path().string();
+    }
+    return "";
+}
+
 // The terminal's log directory is shared and sticky: another user may make
-// the name a rolling appender opens before the kit does, but cannot replace
-// a file of the kit's. The appender is kept; that one file of theirs is
-// left alone, said once, and the appender's neighbours go on.
-TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheOthersGoOn)
+// the name an appender opens before the kit does, but cannot replace a file
+// of the kit's. That file of theirs is left alone, the appender's lines go
+// to a fresh file of the kit's beside it (named so that the archiver still
+// packs it), one WAR line says which and why, and the neighbours go on.
+TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideIt)
 {
     const Rolling& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    MakeLogDirectory(dir);
+    const std::string log = MakeLogDirectory(dir);
     const std::string planted = dir / Opened(row.file);
     ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
     ASSERT_EQ(0, chmod(planted.c_str(), 0666));
     ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
 
-    CLogCapture log;
+    CLogCapture captured;
     testing::internal::CaptureStderr();
     ConfigureRolling(dir, row, dir / "log/beside.log");
     const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
@@ -242,11 +263,20 @@ TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheOthersGoOn)
     const std::string printed = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ("", ReadFile(planted));
-    EXPECT_EQ("root's line\nroot's line\nroot's line\n", ReadFile(dir / "log/beside.log"));
-    const std::string refused =
-        "Файл журнала " + planted + " не используется: принадлежит другому пользователю (владелец";
-    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
-    EXPECT_EQ(1, Occurrences(printed, "log4cplus:ERROR " + refused)) << printed;
+    struct stat info;
+    ASSERT_EQ(0, lstat(planted.c_str(), &info));
+    EXPECT_EQ(NobodyId(), info.st_uid);
+    const std::string lines = "root's line\nroot's line\nroot's line\n";
+    EXPECT_EQ(lines, ReadFile(dir / "log/beside.log"));
+    const std::string instead = FileBeside(log, Opened(row.file).substr(4));
+    EXPECT_NE("", instead) << "no file of the kit's beside " << planted;
+    EXPECT_EQ(lines, ReadFile(instead));
+    const std::string said = "Файл журнала " + planted +
+                             " не используется: принадлежит другому пользователю (владелец " +
+                             std::to_string(NobodyId()) + ", права 0666); строки пишутся в " + instead;
+    EXPECT_EQ(1, captured.Count(said, kWar)) << captured.All();
+    EXPECT_EQ(1, Occurrences(printed, "log4cplus:WARN " + said)) << printed;
+    log4cplus::Logger(logger).removeAllAppenders();
 }
 
 // Where others may write and nothing is sticky, another user can swap a
@@ -297,7 +327,15 @@ std::string RollingName(const ::testing::TestParamInfo<Rolling>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, StickyRollingLogs, ::testing::ValuesIn(RollingAppenders()), RollingName);
+// The plain file appender too.
+std::vector<Rolling> FileAppenders()
+{
+    std::vector<Rolling> rows = RollingAppenders();
+    rows.push_back(Rolling{"Plain", "log4cplus::FileAppender", {{"File", "${Dir}log/kit.log"}}, "log/kit.log", ""});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, StickyRollingLogs, ::testing::ValuesIn(FileAppenders()), RollingName);
 
 // A date in the directory would make a directory of its own each period:
 // not one the kit can walk now.
@@ -385,6 +423,31 @@ TEST(LogFiles, ImpliedLockFileIsChecked)
     EXPECT_EQ(
         1, log.Count("Файл журнала " + (dir / "log/probe.log.lock") + " не используется: символическая ссылка", kErr))
         << log.All();
+}
+
+// An appender that writes no file and asks for a lock file is left out, and
+// what its settings name as the lock file is never opened by name: a
+// dangling link there makes nothing where it points.
+TEST(LogFiles, LockFileOfAnAppenderWithoutAFileIsNeverOpened)
+{
+    CTempDir dir;
+    MakeLogDirectory(dir);
+    ASSERT_EQ(0, symlink((dir / "absent").c_str(), (dir / "log/console.lock").c_str()));
+    const std::string logger = "LogFilesConsoleLockProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty("log4cplus.appender." + logger, "log4cplus::ConsoleAppender");
+    properties.setProperty("log4cplus.appender." + logger + ".UseLockFile", "true");
+    properties.setProperty("log4cplus.appender." + logger + ".LockFile", dir / "log/console.lock");
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    ApplyLogSettings(properties);
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(0, access((dir / "absent").c_str(), F_OK));
+    EXPECT_EQ(1, log.Count("UseLockFile задан у appender'а, который не пишет в файл", kErr)) << log.All();
 }
 
 // A log directory the settings name but nobody made yet is made as the kit

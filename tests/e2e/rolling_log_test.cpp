@@ -3,8 +3,9 @@
 // after log4cplus's own data is gone crashed the host at exit. In the
 // terminal's shared log directory each file such an appender opens is the
 // kit user's alone, a day after another, and another user's file at a name
-// it comes to is left alone. The host's clock starts a day back and is
-// moved to the real time halfway, so that one run crosses a day.
+// it comes to is left alone, the lines going to a file of the kit's beside
+// it. The host's clock starts a day back and is moved to the real time
+// halfway, so that one run crosses a day.
 //
 // The core reads its log settings from the build's "qor" settings, which
 // other tests write too (ctest runs these one at a time with them): each
@@ -187,9 +188,10 @@ TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
 
 // Another user makes the name one appender comes to the next day before the
 // kit does, in the terminal's tree an earlier kit left open to all: that
-// file stays theirs and empty, one ERR line says why, and the other
-// appender writes on.
-TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppenderGoesOn)
+// file stays theirs and empty; the next day that appender's lines go to a
+// fresh file of the kit user's alone beside it, which the archiver still
+// packs, one WAR line says which and why, and the other appender writes on.
+TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGetsAFileOfTheKitsBesideIt)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     // The other user reaches the kit's data directory, as on a real machine.
@@ -216,12 +218,24 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysEmptyWhileTheOtherAppen
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(0, after.st_size) << ReadFile(planted);
     EXPECT_NE(std::string::npos, ReadFile(log + yesterday + ".b.log").find(kInitLine));
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, today.size() + 3, today + ".b.") == 0 && name != today + ".b.log") beside.push_back(name);
+    }
+    ASSERT_EQ(1u, beside.size());
+    const std::string instead = log + beside[0];
+    EXPECT_EQ(".log", instead.substr(instead.size() - 4));
+    EXPECT_TRUE(IsKitUsersAlone(instead));
+    const std::string theirs = ReadFile(instead);
+    EXPECT_NE(std::string::npos, theirs.find(kLastLine)) << theirs;
     const std::string other = ReadFile(log + today + ".a.log");
     EXPECT_NE(std::string::npos, other.find(kLastLine)) << other;
-    const std::string refused = "Файл журнала " + planted + " не используется: принадлежит другому пользователю";
-    const size_t said = other.find(refused);
-    EXPECT_NE(std::string::npos, said) << other;
-    EXPECT_EQ(std::string::npos, other.find(refused, said + 1)) << "said once\n" << other;
+    const std::string said = "Файл журнала " + planted + " не используется: принадлежит другому пользователю";
+    const size_t at = other.find(said);
+    ASSERT_NE(std::string::npos, at) << other;
+    EXPECT_NE(std::string::npos, other.find("строки пишутся в " + instead, at)) << other;
+    EXPECT_EQ(std::string::npos, other.find(said, at + 1)) << "said once\n" << other;
 }
 
 // Two runs of one program cross the same day: the second's rollover comes

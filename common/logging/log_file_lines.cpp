@@ -1,0 +1,57 @@
+#include "common/logging/log_file_lines.h"
+
+#include <log4cplus/helpers/loglog.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::mutex g_keptMutex;
+std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
+
+// Logs line at level on the root logger, when anybody hears.
+void LogOnRoot(log4cplus::LogLevel level, const std::string& line)
+{
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    if (line.empty() || !root.isEnabledFor(level) || root.getAllAppenders().empty()) return;
+    // An event of its own: Logger::log fills the thread's one event, which
+    // the appender that logs this may still be handing to others.
+    root.forcedLog(log4cplus::spi::InternalLoggingEvent(root.getName(), level, line, __FILE__, __LINE__));
+}
+
+}  // namespace
+
+std::string LogFileRefusal(const std::string& file, const std::string& problem)
+{
+    return "Файл журнала " + file + " не используется: " + problem;
+}
+
+void SayAboutLogFile(log4cplus::LogLevel level, const std::string& line)
+{
+    if (level >= log4cplus::ERROR_LOG_LEVEL)
+        log4cplus::helpers::getLogLog().error(line);
+    else
+        log4cplus::helpers::getLogLog().warn(line);
+    KeepForRootLogger(level, line);
+}
+
+void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    g_kept.emplace_back(level, line);
+}
+
+void SayKeptOnRootLogger()
+{
+    std::vector<std::pair<log4cplus::LogLevel, std::string>> kept;
+    {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        if (g_kept.empty()) return;
+        kept.swap(g_kept);
+    }
+    for (const auto& line : kept) LogOnRoot(line.first, line.second);
+}
