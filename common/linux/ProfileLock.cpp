@@ -14,6 +14,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
@@ -49,12 +50,6 @@ std::vector<HeldLock> g_held;
 void LogError(const std::string& text)
 {
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
-}
-
-// Whether a and b describe one file.
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether path itself (not a link's target) still names the file entry

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "common/remove_tree.h"
+
 class CWalkedLogDirectory
 {
 public:
@@ -48,7 +50,11 @@ public:
     // Removes the entry at name, another user's too, and a directory with
     // all it holds (by descriptor, following no link), as far as the kit may:
     // as root, or in the kit user's own directory. True when nothing is
-    // there any more; otherwise false, with *problem saying why.
+    // there any more; otherwise false, with *problem saying why. What is
+    // left of a directory once its removal has taken its time (the
+    // removals between two openings of a file share about a second) is
+    // renamed aside, with a WAR line, and removed as the next file is
+    // opened (OpenFile).
     bool Remove(const std::string& name, std::string* problem) const;
 
     // Renames from to to. An entry at to that is not the kit's own file is
@@ -57,8 +63,16 @@ public:
     bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
 
 private:
+    RemovalDeadline RemovalsUntil() const;
+    // Goes on removing what removals set aside here, in a start's or a
+    // rollover's time.
+    void FinishRemovals() const;
+
     int m_fd = -1;
     std::string m_path;  // ending in '/'
+    // Set aside here and not yet removed (by an earlier run, too).
+    mutable bool m_asidesLeft = false;
+    mutable RemovalDeadline m_removalsUntil{};  // unset until the first removal since a file was opened
 };
 
 // Lines about the kit's log files, kept from where they arise (an appender
