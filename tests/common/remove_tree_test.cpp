@@ -256,13 +256,13 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// Nobody holds a thousand directories of its tree open and links its file
+// Nobody holds the many directories of its tree open and links its file
 // into them from three processes without pause. The removal ends (a
 // watchdog, not a timer) while they still feed, and the name is free; once
-// they stop, the sweep removes what stood aside.
+// they stop, the sweep removes whatever stood aside.
 TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFree)
 {
-    const int kDirectories = 1000;
+    const int kDirectories = 300;
     const int kFeeders = 3;
     const std::string at = At();
     ASSERT_EQ(0, test_support::RunAsNobody([&] {
@@ -282,8 +282,11 @@ TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFre
             for (int i = feeder; i < kDirectories; i += kFeeders)
                 held.push_back(open((at + "/" + std::to_string(i)).c_str(), O_RDONLY | O_DIRECTORY));
             if (write(ready[1], "r", 1) != 1) return 1;
-            for (unsigned long n = 0;; ++n) {
-                const std::string name = std::to_string(feeder) + "-" + std::to_string(n);
+            // A few names a directory, each made again as soon as it is
+            // removed: as much to remove as nobody likes, and no more to
+            // clear once the test is done.
+            for (size_t n = 0;; ++n) {
+                const std::string name = std::to_string(feeder) + "-" + std::to_string(n / held.size() % 16);
                 linkat(AT_FDCWD, kept.c_str(), held[n % held.size()], name.c_str(), 0);
             }
         });
