@@ -36,7 +36,9 @@ public:
     // with one link of the effective user or root, and one that group or
     // others may read or write is narrowed to 0600 first (a WAR line names
     // it and its old mode). truncate empties it once it is taken. -1, with
-    // *problem saying why, otherwise.
+    // *problem saying why, otherwise. What removals set aside here (Remove;
+    // after Open, what an earlier run left) is removed first, in the time
+    // left of their bound.
     int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
 
     // Whether name is the kit's own file: a regular one with one link of the
