@@ -1,98 +1,357 @@
 #include "common/remove_tree.h"
-#include "common/printable_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <utility>
 #include <vector>
 
+#include "common/linux/Random.h"
+#include "common/printable_name.h"
+#include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
 
-// Deeper than any tree the kit could have a reason to remove: a deeper one
-// is left as it is, rather than hold a descriptor per level without end.
-const int kDepthLimit = 64;
-// Passes over one directory: its former owner could still add entries
-// through a descriptor opened before it was closed to them, never after.
-const int kPasses = 4;
+const char kAsidePrefix[] = ".qor-removed-";
+const int kAsideLetters = 12;
+// Directories one walk holds open, from where it starts down: one deeper is
+// moved up beside where it started, under an aside name of its own, and
+// walked in its turn. So the descriptors stay few, and a later turn never
+// goes down again through more than these to reach what is left.
+const size_t kLevelsHeld = 16;
+const int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+const char kOutOfTime[] = "не удалена за отведённое время, удаление продолжится позже";
 
 std::string ErrorText(const std::string& what)
 {
     return what + ": " + ErrnoText(errno);
 }
 
-bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, int depth, std::string* problem);
-
-// Removes every entry of the directory open on fd; true when it is empty.
-bool Empty(int fd, int depth, std::string* problem)
+bool Expired(RemovalDeadline until)
 {
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int listed = dup(fd);
-        DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-        if (listing == nullptr) {
-            if (listed >= 0) close(listed);
-            *problem = ErrorText("не удалось прочитать директорию");
-            return false;
-        }
-        rewinddir(listing);
-        std::vector<std::string> names;
-        while (const struct dirent* item = readdir(listing)) {
-            const std::string name = item->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(listing);
-        if (names.empty()) return true;
-        for (const std::string& name : names) {
-            struct stat info;
-            if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISDIR(info.st_mode)) {
-                if (!RemoveBelow(fd, name, info, depth + 1, problem)) return false;
-            } else if (unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
-                *problem = ErrorText("не удалось удалить " + PrintableName(name));
-                return false;
-            }
-        }
-    }
-    *problem = "в директорию всё ещё добавляются файлы";
-    return false;
+    return std::chrono::steady_clock::now() >= until;
 }
 
-bool RemoveBelow(int parent, const std::string& name, const struct stat& entry, int depth, std::string* problem)
+// Makes the directory open on fd (info: its fstat) the effective user's and
+// closes it to everyone else, where the kit may (as root, or its own):
+// whoever still holds it open can add nothing more to it, nor move what it
+// holds. True when that is done or not the kit's to do; false, with
+// *problem, when it failed.
+bool TakeOver(int fd, const struct stat& info, std::string* problem)
 {
-    if (depth > kDepthLimit) {
-        *problem = "вложенность директорий больше " + std::to_string(kDepthLimit);
+    if (geteuid() != 0 && info.st_uid != geteuid()) return true;
+    // The owner first: the former owner could open up a mode set before.
+    if (info.st_uid != geteuid() && fchown(fd, geteuid(), getegid()) != 0) {
+        *problem = ErrorText("не удалось сменить владельца");
         return false;
     }
-    const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat opened;
-    if (fd < 0 || fstat(fd, &opened) != 0 || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) {
-        if (fd >= 0) close(fd);
-        *problem = PrintableName(name) + " заменена во время удаления";
-        return false;
-    }
-    // Only root can take another user's directory over; any other user may
-    // still remove it when it is empty, or holds only what its owner left
-    // open to them, from a directory of their own.
-    const bool mayTakeOver = geteuid() == 0 || opened.st_uid == geteuid();
-    const bool closed = !mayTakeOver || (fchown(fd, geteuid(), getegid()) == 0 && fchmod(fd, 0700) == 0);
-    if (!closed) *problem = ErrorText("не удалось закрыть директорию " + PrintableName(name));
-    const bool emptied = closed && Empty(fd, depth, problem);
-    close(fd);
-    if (!emptied) return false;
-    if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        *problem = ErrorText("не удалось удалить директорию " + PrintableName(name));
+    if ((info.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
+        *problem = ErrorText("не удалось закрыть");
         return false;
     }
     return true;
 }
 
+// Renames name in from to a new aside name in to; the aside name, or empty
+// (errno saying why).
+std::string MoveAside(int from, const std::string& name, int to)
+{
+    CRandom random;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        unsigned char letters[kAsideLetters];
+        if (random.GetLowercase(letters, kAsideLetters) != 0) {
+            errno = EAGAIN;
+            return "";
+        }
+        const std::string aside = kAsidePrefix + std::string(letters, letters + kAsideLetters);
+        int moved = renameat2(from, name.c_str(), to, aside.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace: the name is random.
+        if (moved != 0 && errno == EINVAL) moved = renameat(from, name.c_str(), to, aside.c_str());
+        if (moved == 0) return aside;
+        if (errno != EEXIST && errno != ENOTEMPTY) return "";
+    }
+    return "";
+}
+
+struct Listed
+{
+    std::string name;
+    bool directory;  // as the listing says; false when it does not say
+};
+
+// The entries of the directory open on fd but "." and "..", read until
+// until; false, with *problem, when it cannot be read or the time is up.
+bool List(int fd, RemovalDeadline until, std::vector<Listed>* entries, std::string* problem)
+{
+    const int listed = dup(fd);
+    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        *problem = ErrorText("не удалось прочитать директорию");
+        if (listed >= 0) close(listed);
+        return false;
+    }
+    rewinddir(listing);
+    while (const struct dirent* item = readdir(listing)) {
+        if (Expired(until)) {
+            closedir(listing);
+            *problem = kOutOfTime;
+            return false;
+        }
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") entries->push_back(Listed{name, item->d_type == DT_DIR});
+    }
+    closedir(listing);
+    return true;
+}
+
+// Removes directories set aside in parent, each with all it holds, until
+// until.
+class CTreeRemoval
+{
+public:
+    CTreeRemoval(int parent, dev_t device, RemovalDeadline until) : m_parent(parent), m_device(device), m_until(until)
+    {
+    }
+    ~CTreeRemoval()
+    {
+        for (const Level& level : m_way) close(level.fd);
+    }
+    CTreeRemoval(const CTreeRemoval&) = delete;
+    CTreeRemoval& operator=(const CTreeRemoval&) = delete;
+
+    // Removes the directory at aside in parent, and whatever the walk set
+    // aside from below it. True when all is gone; otherwise false, with
+    // *problem saying why the first thing stays, and *left naming a
+    // directory in parent that holds it.
+    bool Remove(const std::string& aside, std::string* left, std::string* problem)
+    {
+        std::vector<std::string> trees{aside};
+        while (!trees.empty()) {
+            if (Expired(m_until)) {
+                *left = trees.back();
+                *problem = kOutOfTime;
+                return false;
+            }
+            const std::string tree = trees.back();
+            trees.pop_back();
+            Walk(tree, &trees);
+            if (!m_problem.empty()) {
+                *left = tree;
+                *problem = m_problem;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // One directory on the way down, open, with the directories below it
+    // still to walk into.
+    struct Level
+    {
+        int fd;
+        std::string name;  // in the directory above
+        std::vector<std::string> below;
+    };
+
+    // Removes the tree at name in parent as far as it may until the time is
+    // up; a directory below the levels held goes aside, its name added to
+    // trees.
+    void Walk(const std::string& name, std::vector<std::string>* trees)
+    {
+        Enter(m_parent, name);
+        while (!m_way.empty() && m_problem.empty()) {
+            if (Expired(m_until)) {
+                m_problem = kOutOfTime;
+                break;
+            }
+            Level& level = m_way.back();
+            if (level.below.empty()) {
+                Leave();
+                continue;
+            }
+            const std::string next = std::move(level.below.back());
+            level.below.pop_back();
+            if (m_way.size() < kLevelsHeld) {
+                Enter(level.fd, next);
+                continue;
+            }
+            const std::string aside = MoveAside(level.fd, next, m_parent);
+            if (aside.empty())
+                m_problem = ErrorText("не удалось переименовать " + PrintableName(next));
+            else
+                trees->push_back(aside);
+        }
+        for (const Level& level : m_way) close(level.fd);
+        m_way.clear();
+    }
+
+    // Opens the directory at name in above, takes it over and clears it.
+    void Enter(int above, const std::string& name)
+    {
+        const int fd = openat(above, name.c_str(), kOpenDirectory);
+        struct stat info;
+        if (fd < 0 || fstat(fd, &info) != 0) {
+            if (errno != ENOENT) m_problem = ErrorText("не удалось открыть " + PrintableName(name));
+            if (fd >= 0) close(fd);
+            return;
+        }
+        m_way.push_back(Level{fd, name, {}});
+        if (info.st_dev != m_device)
+            m_problem = PrintableName(name) + ": другая файловая система";
+        else if (TakeOver(fd, info, &m_problem))
+            Clear(&m_way.back());
+    }
+
+    // Removes all the directory of level holds but the directories that are
+    // not empty: those are taken over at once, whatever holds them open, and
+    // kept to walk into.
+    void Clear(Level* level)
+    {
+        std::vector<Listed> entries;
+        if (!List(level->fd, m_until, &entries, &m_problem)) return;
+        for (const Listed& entry : entries) {
+            if (Expired(m_until)) return;
+            const char* name = entry.name.c_str();
+            if (!entry.directory && (unlinkat(level->fd, name, 0) == 0 || errno == ENOENT)) continue;
+            if (!entry.directory && errno != EISDIR) {
+                m_problem = ErrorText("не удалось удалить " + PrintableName(entry.name));
+                return;
+            }
+            if (unlinkat(level->fd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) continue;
+            if (errno != ENOTEMPTY && errno != EEXIST) {
+                m_problem = ErrorText("не удалось удалить директорию " + PrintableName(entry.name));
+                return;
+            }
+            const int below = openat(level->fd, name, kOpenDirectory);
+            struct stat info;
+            if (below < 0 || fstat(below, &info) != 0) {
+                m_problem = ErrorText("не удалось открыть " + PrintableName(entry.name));
+            } else if (info.st_dev != m_device) {
+                m_problem = PrintableName(entry.name) + ": другая файловая система";
+            } else if (TakeOver(below, info, &m_problem)) {
+                level->below.push_back(entry.name);
+            }
+            if (below >= 0) close(below);
+            if (!m_problem.empty()) return;
+        }
+    }
+
+    // Closes the deepest level, all it held removed, and removes it.
+    void Leave()
+    {
+        const Level level = std::move(m_way.back());
+        m_way.pop_back();
+        close(level.fd);
+        const int above = m_way.empty() ? m_parent : m_way.back().fd;
+        if (unlinkat(above, level.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            m_problem = ErrorText("не удалось удалить директорию " + PrintableName(level.name));
+    }
+
+    const int m_parent;
+    const dev_t m_device;
+    const RemovalDeadline m_until;
+    std::vector<Level> m_way;
+    std::string m_problem;
+};
+
+// The directory open on fd, taken over after its owner moved it away from
+// the name it was found at: renamed aside where it stands now, so that it
+// stays at no name its owner gave it meanwhile.
+void SetAsideWhereItIs(int fd, const struct stat& info)
+{
+    const int above = openat(fd, "..", kOpenDirectory);
+    if (above < 0) return;
+    std::vector<Listed> entries;
+    std::string problem;
+    List(above, RemovalBound(), &entries, &problem);
+    for (const Listed& entry : entries) {
+        struct stat named;
+        if (fstatat(above, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, info)) {
+            MoveAside(above, entry.name, above);
+            break;
+        }
+    }
+    close(above);
+}
+
 }  // namespace
 
-bool RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, std::string* problem)
+RemovalDeadline RemovalBound()
 {
-    return RemoveBelow(parent, name, entry, 0, problem);
+    return std::chrono::steady_clock::now() + std::chrono::seconds(1);
+}
+
+TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, RemovalDeadline until,
+                                std::string* said)
+{
+    struct stat folder;
+    if (fstat(parent, &folder) != 0 || folder.st_dev != entry.st_dev) {
+        *said = "другая файловая система";
+        return TreeRemoval::Stays;
+    }
+    const int fd = openat(parent, name.c_str(), kOpenDirectory);
+    struct stat opened;
+    if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
+        if (fd >= 0) close(fd);
+        *said = "заменена во время удаления";
+        return TreeRemoval::Stays;
+    }
+    if (!TakeOver(fd, opened, said)) {
+        close(fd);
+        return TreeRemoval::Stays;
+    }
+    struct stat named;
+    if (fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened)) {
+        // Moved by its owner before it was taken over.
+        if (opened.st_uid != geteuid() && geteuid() == 0) SetAsideWhereItIs(fd, opened);
+        close(fd);
+        *said = "заменена во время удаления";
+        return TreeRemoval::Stays;
+    }
+    close(fd);
+    const std::string aside = MoveAside(parent, name, parent);
+    if (aside.empty()) {
+        *said = ErrorText("не удалось переименовать");
+        // Another user's, which the kit may not move: gone only when empty.
+        if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return TreeRemoval::Removed;
+        return TreeRemoval::Stays;
+    }
+    CTreeRemoval removal(parent, entry.st_dev, until);
+    std::string left;
+    std::string problem;
+    if (removal.Remove(aside, &left, &problem)) return TreeRemoval::Removed;
+    *said = "переименована в " + left + " (" + problem + ")";
+    return TreeRemoval::SetAside;
+}
+
+bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
+{
+    struct stat folder;
+    std::vector<Listed> entries;
+    std::string problem;
+    // Read whole, whatever the time: only what is set aside costs more than
+    // its name, and a directory of names alone is read in a moment.
+    if (fstat(parent, &folder) != 0 || !List(parent, RemovalDeadline::max(), &entries, &problem)) {
+        *left = problem;
+        return false;
+    }
+    int count = 0;
+    for (const Listed& entry : entries) {
+        struct stat info;
+        if (entry.name.compare(0, sizeof kAsidePrefix - 1, kAsidePrefix) != 0 ||
+            fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != geteuid())
+            continue;
+        std::string stays;
+        CTreeRemoval removal(parent, folder.st_dev, until);
+        if (removal.Remove(entry.name, &stays, &problem)) continue;
+        if (count++ == 0) *left = PrintableName(stays) + " (" + problem + ")";
+    }
+    if (count > 1) *left += " и ещё " + std::to_string(count - 1);
+    return count == 0;
 }

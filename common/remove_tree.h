@@ -1,15 +1,48 @@
 #pragma once
 
+// Removing a directory another user left at a name the kit needs. That user
+// decides how deep and how wide it is, and may keep adding to what the kit
+// has not reached yet; so the kit's name is freed at once, by renaming the
+// directory aside, and the removal itself stops at a bound and goes on at a
+// later start or file change.
+
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 
+// When a removal stops: what it has not done by then is left aside.
+using RemovalDeadline = std::chrono::steady_clock::time_point;
+
+// About a second from now: what another user's entries can make one start,
+// or one change of a log file, spend removing.
+RemovalDeadline RemovalBound();
+
+enum class TreeRemoval
+{
+    Removed,   // gone with all it held
+    SetAside,  // renamed aside; the rest is removed later (RemoveSetAside)
+    Stays      // still at its name
+};
+
 // Removes the directory called name in the directory open on parent, with
-// all it holds, never following a link: each directory below is opened on
-// its parent's descriptor, made the effective user's and closed to everyone
-// else first where the kit may (as root, or its own), so that its former
-// owner can put nothing more in it, and emptied by descriptor. Only the
-// directory entry describes (lstat's) is removed; a tree deeper than 64
-// levels stays. True when it is gone; false, with *problem saying why, when
-// it or something in it stays.
-bool RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, std::string* problem);
+// all it holds, never following a link; entry is what lstat said of it.
+// Where the kit may (as root, or its own) the directory is first made the
+// effective user's and closed to everyone else (0700), so that its former
+// owner can neither add to it nor move it, and then renamed in parent to a
+// name the kit never gives a file of its own (".qor-removed-" and random
+// letters): a directory taken over from another user never stands at a
+// name of the kit's. Each directory below is taken over before it is
+// listed, and emptied by descriptor; a few descriptors are held whatever
+// the depth. The removal stops at until.
+// Removed: nothing is at name any more. SetAside: name is free, and *said
+// gives the aside name and why something stays there. Stays: *said says
+// why (another user's directory the kit may not move, one replaced meanwhile).
+TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, RemovalDeadline until,
+                                std::string* said);
+
+// Goes on removing the directories removals set aside in the directory open
+// on parent (the effective user's, under the aside names), until until.
+// True when none is left; false, with *left saying how many and why the
+// first stays, otherwise.
+bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);

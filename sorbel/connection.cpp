@@ -29,9 +29,16 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
     bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
+    // What earlier starts set aside goes first; all shares one bound.
+    const RemovalDeadline until = RemovalBound();
+    std::string left;
+    if (ok && !RemoveSetAside(directory, until, &left))
+        ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
+            .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
+                   left.c_str());
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::string removed;
-        if (ok) ok = RemoveStrayCompanion(directory, path + suffix, &removed, error);
+        if (ok) ok = RemoveStrayCompanion(directory, path + suffix, until, &removed, error);
         if (!removed.empty())
             ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
         if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;

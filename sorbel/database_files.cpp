@@ -86,7 +86,8 @@ const char* KindOf(const struct stat& entry)
 
 }  // namespace
 
-bool RemoveStrayCompanion(int directory, const std::string& path, std::string* removed, std::string* error)
+bool RemoveStrayCompanion(int directory, const std::string& path, RemovalDeadline until, std::string* removed,
+                          std::string* error)
 {
     struct stat folder;
     if (fstat(directory, &folder) != 0 || folder.st_uid != geteuid()) return true;
@@ -97,14 +98,17 @@ bool RemoveStrayCompanion(int directory, const std::string& path, std::string* r
     const std::string refusal = own && S_ISREG(entry.st_mode) ? OwnFileRefusal(entry) : "";
     if (own && refusal.empty()) return true;
     const std::string whose = own ? "" : " другого пользователя";
+    std::string aside;
     if (S_ISDIR(entry.st_mode)) {
         if (geteuid() != 0) return true;
-        std::string problem;
-        if (!RemoveDirectoryTree(directory, name, entry, &problem)) {
+        std::string said;
+        const TreeRemoval removal = RemoveDirectoryTree(directory, name, entry, until, &said);
+        if (removal == TreeRemoval::Stays) {
             *error = "не удалось удалить директорию " + PrintableName(path) + whose + " (" + OwnerAndMode(entry) +
-                     "): " + problem;
+                     "): " + said;
             return false;
         }
+        if (removal == TreeRemoval::SetAside) aside = "; директория " + said;
     } else if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
         // Only this name goes. Should it name another file by now, that is no
         // file of ours alone: in our sticky or closed directory no other user
@@ -115,7 +119,7 @@ bool RemoveStrayCompanion(int directory, const std::string& path, std::string* r
         return false;
     }
     *removed = "Файл базы данных " + PrintableName(path) + whose + " удалён без чтения (" +
-               (own ? refusal + ", " : std::string(KindOf(entry))) + OwnerAndMode(entry) + ")";
+               (own ? refusal + ", " : std::string(KindOf(entry))) + OwnerAndMode(entry) + ")" + aside;
     return true;
 }
 

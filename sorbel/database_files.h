@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/remove_tree.h"
+
 namespace sorbel {
 
 enum class FileState
@@ -38,8 +40,11 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
 // Anything else stays, and TakeDatabaseFile refuses it as before (another
 // user's directory when the kit runs as that user's neighbour, a link or a
 // FIFO of the effective user's); so does everything in a directory that is
-// not the effective user's (root's, when another user runs). False, with
+// not the effective user's (root's, when another user runs). A directory is
+// removed until until; what is left of it then is renamed aside (named in
+// *removed) and removed at a later start (RemoveSetAside). False, with
 // *error, when an entry to remove could not be removed.
-bool RemoveStrayCompanion(int directory, const std::string& path, std::string* removed, std::string* error);
+bool RemoveStrayCompanion(int directory, const std::string& path, RemovalDeadline until, std::string* removed,
+                          std::string* error);
 
 }  // namespace sorbel

@@ -7,14 +7,10 @@
 #include <cstring>
 
 #include "common/directory_walk.h"
+#include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
-
-bool IsSame(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 const char kNotTheSame[] = "уже не та директория, что при обходе";
 
@@ -131,7 +127,7 @@ int CLogDirectoryCursor::ClimbTo(const CLogDirectory* directory)
         close(fd);
         fd = up;
         struct stat info;
-        if (fd < 0 || fstat(fd, &info) != 0 || !IsSame(info, at->parent->info)) {
+        if (fd < 0 || fstat(fd, &info) != 0 || !SameFile(info, at->parent->info)) {
             if (fd >= 0) close(fd);
             return -1;
         }
@@ -161,7 +157,7 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
         const int fd = OpenOwnDirectory(start->anchorPath, problem);
         if (fd < 0) return -1;
         struct stat info;
-        if (fstat(fd, &info) != 0 || !IsSame(info, start->info)) {
+        if (fstat(fd, &info) != 0 || !SameFile(info, start->info)) {
             *problem = kNotTheSame;
             close(fd);
             return -1;
@@ -173,7 +169,7 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
     for (auto next = below.rbegin(); next != below.rend(); ++next) {
         const int fd = openat(m_open.back(), (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info;
-        if (fd < 0 || fstat(fd, &info) != 0 || !IsSame(info, (*next)->info)) {
+        if (fd < 0 || fstat(fd, &info) != 0 || !SameFile(info, (*next)->info)) {
             *problem = fd < 0 ? ErrnoText(errno) : kNotTheSame;
             if (fd >= 0) close(fd);
             Release();

@@ -16,6 +16,7 @@
 
 #include "common/file_owner.h"
 #include "common/printable_name.h"
+#include "common/same_file.h"
 #include "common/system_text.h"
 
 #ifdef QOR_KILL_POINTS
@@ -80,12 +81,6 @@ void LogRemoved(const std::string& path, const std::string& why)
 void LogRefused(const std::string& path, int error, const std::string& holder)
 {
     LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(error) + "), " + holder);
-}
-
-// Whether a and b describe one file.
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether path itself (not a link's target) still names the file entry

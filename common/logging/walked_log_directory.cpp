@@ -16,6 +16,16 @@
 #include "common/remove_tree.h"
 #include "common/system_text.h"
 
+namespace {
+
+void Warn(const std::string& line)
+{
+    log4cplus::helpers::getLogLog().warn(line);
+    KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
+}
+
+}  // namespace
+
 CWalkedLogDirectory::~CWalkedLogDirectory()
 {
     if (m_fd >= 0) close(m_fd);
@@ -46,6 +56,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     if (m_fd >= 0) close(m_fd);
     m_fd = fd;
     m_path = path.empty() || path.back() == '/' ? path : path + "/";
+    m_asidesLeft = true;
     return true;
 }
 
@@ -56,6 +67,7 @@ std::string CWalkedLogDirectory::PathOf(const std::string& name) const
 
 int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::string* problem) const
 {
+    FinishRemovals();
     int fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         // The umask may have taken bits away, never added them: 0600 is exact.
@@ -149,7 +161,12 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
     if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     std::string why;
     if (S_ISDIR(info.st_mode)) {
-        if (RemoveDirectoryTree(m_fd, name, info, &why)) return true;
+        const TreeRemoval removal = RemoveDirectoryTree(m_fd, name, info, RemovalsUntil(), &why);
+        if (removal == TreeRemoval::SetAside) {
+            m_asidesLeft = true;
+            Warn("Директория " + PathOf(name) + " (" + OwnerAndMode(info) + ") убрана с имени файла журнала: " + why);
+        }
+        if (removal != TreeRemoval::Stays) return true;
     } else if (unlinkat(m_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
         return true;
     } else {
@@ -157,6 +174,22 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
     }
     *problem = PathOf(name) + " не удалось удалить (" + OwnerAndMode(info) + ", " + why + ")";
     return false;
+}
+
+RemovalDeadline CWalkedLogDirectory::RemovalsUntil() const
+{
+    if (m_removalsUntil == RemovalDeadline()) m_removalsUntil = RemovalBound();
+    return m_removalsUntil;
+}
+
+void CWalkedLogDirectory::FinishRemovals() const
+{
+    std::string left;
+    if (m_asidesLeft && !RemoveSetAside(m_fd, RemovalsUntil(), &left))
+        Warn("В директории журналов " + m_path + " не удалено то, что убрано с имён файлов журнала: " + left);
+    else
+        m_asidesLeft = false;
+    m_removalsUntil = RemovalDeadline();
 }
 
 bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* problem) const

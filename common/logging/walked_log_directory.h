@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "common/remove_tree.h"
+
 class CWalkedLogDirectory
 {
 public:
@@ -33,7 +35,9 @@ public:
     // with one link of the effective user or root, and one that group or
     // others may read or write is narrowed to 0600 first (a WAR line names
     // it and its old mode). truncate empties it once it is taken. -1, with
-    // *problem saying why, otherwise.
+    // *problem saying why, otherwise. What removals set aside here (Remove;
+    // after Open, what an earlier run left) is removed first, in the time
+    // left of their bound.
     int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
 
     // Opens name for reading when it is the kit's own file (IsOwnFile); -1,
@@ -51,7 +55,11 @@ public:
     // Removes the entry at name, another user's too, and a directory with
     // all it holds (by descriptor, following no link), as far as the kit may:
     // as root, or in the kit user's own directory. True when nothing is
-    // there any more; otherwise false, with *problem saying why.
+    // there any more; otherwise false, with *problem saying why. What is
+    // left of a directory once its removal has taken its time (the
+    // removals between two openings of a file share about a second) is
+    // renamed aside, with a WAR line, and removed as the next file is
+    // opened (OpenFile).
     bool Remove(const std::string& name, std::string* problem) const;
 
     // Renames from to to. An entry at to that is not the kit's own file is
@@ -60,6 +68,14 @@ public:
     bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
 
 private:
+    RemovalDeadline RemovalsUntil() const;
+    // Goes on removing what removals set aside here, in a start's or a
+    // rollover's time.
+    void FinishRemovals() const;
+
     int m_fd = -1;
     std::string m_path;  // ending in '/'
+    // Set aside here and not yet removed (by an earlier run, too).
+    mutable bool m_asidesLeft = false;
+    mutable RemovalDeadline m_removalsUntil{};  // unset until the first removal since a file was opened
 };

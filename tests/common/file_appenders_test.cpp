@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -30,8 +31,10 @@
 #include <gtest/gtest.h>
 
 #include "common/logging/log_config.h"
+#include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
+#include "support/NestedDirectories.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -93,6 +96,16 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The names in directory but "." and "..".
+std::vector<std::string> Names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // --- What each setting means --------------------------------------------
@@ -459,6 +472,7 @@ struct Backups
     const char* name;
     int maxBackupIndex;
     int kilobytes;  // written in all, MaxFileSize being 200
+    int levels;     // of the directory planted, one inside the other
 };
 
 void PrintTo(const Backups& backups, std::ostream* out)
@@ -470,8 +484,9 @@ class ForeignBackup : public ::testing::TestWithParam<Backups>
 {};
 
 // Another user's directory, not empty, at File.1 in the shared log before a
-// run that rolls over: the run's first lines are still in one of the
-// files, and File.1 is a file of the kit's.
+// run that rolls over, however deep: the run's first lines are still in one
+// of the files, File.1 is a file of the kit's, File stays near MaxFileSize,
+// and nothing is left aside.
 TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
 {
     const Backups& row = GetParam();
@@ -480,10 +495,7 @@ TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
     ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
     const std::string planted = dir / "log/r.log.1";
-    ASSERT_EQ(0, mkdir(planted.c_str(), 0755));
-    dir.Write("log/r.log.1/theirs", "x");
-    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, chown((planted + "/theirs").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_TRUE(test_support::PlantNestedDirectories(planted, row.levels, NobodyId()));
 
     const std::string logger = std::string("ForeignBackupProbe") + row.name;
     Configure(dir, logger, "log4cplus::RollingFileAppender",
@@ -503,11 +515,43 @@ TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
     ASSERT_EQ(0, lstat(planted.c_str(), &info));
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(geteuid(), info.st_uid);
+    ASSERT_EQ(0, lstat((dir / "log/r.log").c_str(), &info));
+    EXPECT_GE(200 * 1024 + 1024, info.st_size);
+    const std::vector<std::string> names = Names(dir / "log");
+    EXPECT_EQ(static_cast<size_t>(row.maxBackupIndex + 1), names.size()) << ::testing::PrintToString(names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
-                         ::testing::Values(Backups{"OneBackup", 1, 300}, Backups{"ThreeBackups", 3, 700}),
+                         ::testing::Values(Backups{"OneBackup", 1, 300, 1}, Backups{"ThreeBackups", 3, 700, 1},
+                                           Backups{"SeventyLevels", 3, 700, 70}),
                          [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
+
+// What a run set aside and could not remove in its time (here its bound
+// passed at once) is removed at the next start.
+TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string planted = dir / "log/r.log.1";
+    ASSERT_TRUE(test_support::PlantNestedDirectories(planted, 70, NobodyId()));
+    const int log = open((dir / "log").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat entry;
+    std::string said;
+    const bool setAside =
+        log >= 0 && lstat(planted.c_str(), &entry) == 0 &&
+        RemoveDirectoryTree(log, "r.log.1", entry, std::chrono::steady_clock::now(), &said) == TreeRemoval::SetAside;
+    if (log >= 0) close(log);
+    ASSERT_TRUE(setAside) << said;
+    ASSERT_EQ(1u, Names(dir / "log").size());
+
+    const std::string logger = "LeftAsideProbe";
+    Configure(dir, logger, "log4cplus::RollingFileAppender", {{"File", "${Dir}log/r.log"}});
+    Log(logger, "line");
+    CloseAppenders(logger);
+    EXPECT_EQ(std::vector<std::string>{"r.log"}, Names(dir / "log"));
+}
 
 // --- An entry left at a file appender's own name ----------------------
 
@@ -538,6 +582,10 @@ const Planted kPlanted[] = {
          ASSERT_EQ(0, mkdir(at.c_str(), 0755));
          ASSERT_EQ(0, link(theirs.c_str(), (at + "/held").c_str()));
          ASSERT_EQ(0, chown(at.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     }},
+    {"AnotherUsersSeventyLevels",
+     [](const std::string& at, const std::string&) {
+         ASSERT_TRUE(test_support::PlantNestedDirectories(at, 70, NobodyId()));
      }},
 };
 
@@ -580,6 +628,7 @@ TEST_P(EntryAtTheLogsName, IsRemovedAtTheNextStartAndTheLinesGoToAFileOfTheKits)
     EXPECT_EQ("root's line\n", ReadFile(at));
     EXPECT_EQ("their text\n", ReadFile(theirs));
     EXPECT_EQ(1, log.Count("На месте файла журнала " + at + " удалено: ", kWar)) << log.All();
+    EXPECT_EQ((std::vector<std::string>{"r.log", "theirs"}), Names(dir / "log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,

@@ -12,10 +12,12 @@
 #include <set>
 
 #include "SorbelTest.h"
+#include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/FaultVfs.h"
 #include "support/TempDir.h"
 #include "support/LogCapture.h"
+#include "support/NestedDirectories.h"
 #include "support/TestSecrets.h"
 
 namespace sorbel_test {
@@ -302,12 +304,13 @@ TEST_P(AnotherUsersCompanions, AreRemovedAndTheStoreOpens)
     EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
     EXPECT_EQ(1, log.Count("Файл базы данных " + path + " другого пользователя удалён без чтения " + what, 30000))
         << log.All();
-    // Gone, or SQLite's own file of root's in its place.
+    // Gone, or SQLite's own file of root's in its place; nothing set aside.
     struct stat now;
     if (lstat(path.c_str(), &now) == 0) {
         EXPECT_EQ(geteuid(), now.st_uid);
         EXPECT_TRUE(S_ISREG(now.st_mode));
     }
+    EXPECT_EQ(std::string::npos, Entries(Base()).find(".qor-removed-")) << Entries(Base());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -338,8 +341,35 @@ INSTANTIATE_TEST_SUITE_P(
                       return made ? 0 : 1;
                   }},
         Companion{"EmptyDirectoryAsShm", "-shm",
-                  [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0 ? 0 : 1; }}),
+                  [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0 ? 0 : 1; }},
+        // Deeper than any tree the kit makes.
+        Companion{"SeventyLevelsAsJournal", "-journal",
+                  [](const std::string& path, const std::string&) {
+                      return test_support::PlantNestedDirectories(path, 70, geteuid()) ? 0 : 1;
+                  }}),
     [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
+
+// What a start set aside at a companion's name and could not remove in its
+// time (here its bound passed at once) is removed at the next start.
+TEST_F(ClosedDatabase, WhatAStartLeftAsideIsRemovedAtTheNext)
+{
+    const std::string journal = DbPath() + "-journal";
+    ASSERT_TRUE(test_support::PlantNestedDirectories(journal, 70, getpwnam("nobody")->pw_uid));
+    const int base = open(Base().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat entry;
+    std::string said;
+    const bool setAside = base >= 0 && lstat(journal.c_str(), &entry) == 0 &&
+                          RemoveDirectoryTree(base, "qor.db3-journal", entry, std::chrono::steady_clock::now(),
+                                              &said) == TreeRemoval::SetAside;
+    if (base >= 0) close(base);
+    ASSERT_TRUE(setAside) << said;
+    ASSERT_NE(std::string::npos, Entries(Base()).find(".qor-removed-"));
+
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get());
+    EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
+    EXPECT_EQ(std::string::npos, Entries(Base()).find(".qor-removed-")) << Entries(Base());
+}
 
 // A file of the kit's own user at a companion's name that the store would
 // refuse can never be one SQLite made (it makes them with the database's

@@ -1,0 +1,316 @@
+// Removing a directory another user left at a name the kit needs, as root:
+// whatever its depth or width, with few descriptors, without following a
+// link out of it, and within its bound while that user still feeds it.
+// What is left past the bound stands aside, root's, never at the name, and
+// a later sweep removes it.
+#include "common/remove_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/AsNobody.h"
+#include "support/NestedDirectories.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+namespace {
+
+using test_support::CTempDir;
+
+const char kAside[] = ".qor-removed-";
+
+uid_t NobodyId()
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 0;
+}
+
+// The names in directory but "." and "..", sorted.
+std::vector<std::string> Names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return {"<unreadable>"};
+    while (const struct dirent* item = readdir(listing)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While it lives, the process may open only a few descriptors more than it
+// has open: a walk that held one per level would run out.
+class CFewDescriptors
+{
+public:
+    explicit CFewDescriptors(rlim_t more)
+    {
+        m_saved = getrlimit(RLIMIT_NOFILE, &m_limit) == 0;
+        struct rlimit lowered = m_limit;
+        lowered.rlim_cur = std::min(m_limit.rlim_cur, HighestOpen() + 1 + more);
+        m_saved = m_saved && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~CFewDescriptors()
+    {
+        if (m_saved) setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    CFewDescriptors(const CFewDescriptors&) = delete;
+    CFewDescriptors& operator=(const CFewDescriptors&) = delete;
+
+    bool Lowered() const { return m_saved; }
+
+private:
+    static rlim_t HighestOpen()
+    {
+        rlim_t highest = 0;
+        for (const std::string& name : Names("/proc/self/fd"))
+            highest = std::max(highest, static_cast<rlim_t>(std::strtoul(name.c_str(), nullptr, 10)));
+        return highest;
+    }
+
+    struct rlimit m_limit = {};
+    bool m_saved = false;
+};
+
+// A shared, sticky directory ("shared", 01777) as the programs' log is, and
+// beside it a directory of nobody's with a file ("outside/kept") that what
+// nobody plants may link to.
+class RemoveTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+        ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0755));
+        ASSERT_EQ(0, mkdir(Shared().c_str(), 01777));
+        ASSERT_EQ(0, chmod(Shared().c_str(), 01777));
+        ASSERT_EQ(0, mkdir(Outside().c_str(), 0755));
+        m_dir.Write("outside/kept", "kept\n");
+        for (const std::string& path : {Outside(), Outside() + "/kept"})
+            ASSERT_EQ(0, chown(path.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+        m_parent = open(Shared().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(m_parent, 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_parent >= 0) close(m_parent);
+    }
+
+    std::string Shared() const { return m_dir / "shared"; }
+    std::string Outside() const { return m_dir / "outside"; }
+    std::string At() const { return Shared() + "/t"; }
+
+    TreeRemoval Remove(RemovalDeadline until, std::string* said) const
+    {
+        struct stat entry;
+        if (lstat(At().c_str(), &entry) != 0) return TreeRemoval::Stays;
+        return RemoveDirectoryTree(m_parent, "t", entry, until, said);
+    }
+
+    // Sweeps until nothing set aside is left, however many turns it takes.
+    void SweepAll() const
+    {
+        const test_support::CWatchdog watchdog("sweeping what was set aside");
+        std::string left;
+        while (!RemoveSetAside(m_parent, RemovalBound(), &left)) {
+        }
+    }
+
+    CTempDir m_dir;
+    int m_parent = -1;
+};
+
+// --- Whatever its shape -----------------------------------------------------
+
+struct Shape
+{
+    const char* name;
+    // Plants nobody's tree at at; outside is nobody's directory beside.
+    std::function<bool(const std::string& at, const std::string& outside)> plant;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+const Shape kShapes[] = {
+    {"SeventyLevels", [](const std::string& at,
+                         const std::string&) { return test_support::PlantNestedDirectories(at, 70, NobodyId()); }},
+    {"ThreeHundredLevels",
+     [](const std::string& at, const std::string&) {
+         return test_support::PlantNestedDirectories(at, 300, NobodyId());
+     }},
+    // Links out of the tree, to a directory and a file that stay.
+    {"WideWithLinksOut",
+     [](const std::string& at, const std::string& outside) {
+         if (mkdir(at.c_str(), 0755) != 0) return false;
+         for (int i = 0; i < 100; ++i)
+             if (!test_support::PlantNestedDirectories(at + "/" + std::to_string(i), 2, NobodyId())) return false;
+         return symlink(outside.c_str(), (at + "/out").c_str()) == 0 &&
+                lchown((at + "/out").c_str(), NobodyId(), static_cast<gid_t>(-1)) == 0 &&
+                link((outside + "/kept").c_str(), (at + "/0/held").c_str()) == 0 &&
+                chown(at.c_str(), NobodyId(), static_cast<gid_t>(-1)) == 0;
+     }},
+};
+
+class RemoveTreeShapes : public RemoveTree, public ::testing::WithParamInterface<Shape>
+{};
+
+// Removed whole, holding a few descriptors whatever the depth; what its
+// links led to stays. (Given the time it takes: the bound is for below.)
+TEST_P(RemoveTreeShapes, AnotherUsersTreeIsRemovedWithFewDescriptors)
+{
+    ASSERT_TRUE(GetParam().plant(At(), Outside()));
+    std::string said;
+    TreeRemoval removal = TreeRemoval::Stays;
+    {
+        const CFewDescriptors few(24);
+        ASSERT_TRUE(few.Lowered());
+        removal = Remove(RemovalDeadline::max(), &said);
+    }
+    EXPECT_EQ(TreeRemoval::Removed, removal) << said;
+    EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
+    EXPECT_EQ(std::vector<std::string>{"kept"}, Names(Outside()));
+    EXPECT_EQ("kept\n", test_support::ReadFile(Outside() + "/kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, RemoveTreeShapes, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+// --- Past its bound ---------------------------------------------------------
+
+// The bound already passed: the tree goes aside at once, root's and closed,
+// under a name the kit gives no file, so that the name is free and nothing
+// taken over from nobody stands there. The next sweep removes it and leaves
+// nobody's own entry under such a name alone.
+TEST_F(RemoveTree, PastItsBoundTheTreeStandsAsideUntilTheNextSweep)
+{
+    ASSERT_TRUE(test_support::PlantNestedDirectories(At(), 70, NobodyId()));
+    const std::string theirs = Shared() + "/" + kAside + "theirs";
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return mkdir(theirs.c_str(), 0755); }));
+
+    std::string said;
+    EXPECT_EQ(TreeRemoval::SetAside, Remove(std::chrono::steady_clock::now(), &said));
+    const std::vector<std::string> names = Names(Shared());
+    ASSERT_EQ(2u, names.size());
+    const std::string& aside = names[0] == kAside + std::string("theirs") ? names[1] : names[0];
+    EXPECT_EQ(0u, aside.find(kAside)) << aside;
+    EXPECT_NE(std::string::npos, said.find(aside)) << said;
+    struct stat info;
+    ASSERT_EQ(0, lstat((Shared() + "/" + aside).c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0700u, info.st_mode & 07777);
+
+    SweepAll();
+    EXPECT_EQ(std::vector<std::string>{kAside + std::string("theirs")}, Names(Shared()));
+}
+
+// --- While nobody feeds it --------------------------------------------------
+
+// Processes of nobody's, ended and reaped whatever happens.
+class CFeeders
+{
+public:
+    CFeeders() = default;
+    ~CFeeders() { Stop(); }
+    CFeeders(const CFeeders&) = delete;
+    CFeeders& operator=(const CFeeders&) = delete;
+
+    void Start(const std::function<int()>& action) { m_pids.push_back(test_support::StartAsNobody(action)); }
+    bool AllRunning() const
+    {
+        int status = 0;
+        for (const pid_t pid : m_pids)
+            if (pid <= 0 || waitpid(pid, &status, WNOHANG) != 0) return false;
+        return true;
+    }
+    void Stop()
+    {
+        for (const pid_t pid : m_pids)
+            if (pid > 0) kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            if (pid > 0) waitpid(pid, nullptr, 0);
+        m_pids.clear();
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// Nobody holds the many directories of its tree open and links its file
+// into them from three processes without pause. The removal ends (a
+// watchdog, not a timer) while they still feed, and the name is free; once
+// they stop, the sweep removes whatever stood aside.
+TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFree)
+{
+    const int kDirectories = 300;
+    const int kFeeders = 3;
+    const std::string at = At();
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  if (mkdir(at.c_str(), 0755) != 0) return 1;
+                  for (int i = 0; i < kDirectories; ++i)
+                      if (mkdir((at + "/" + std::to_string(i)).c_str(), 0755) != 0) return 1;
+                  return 0;
+              }));
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const std::string kept = Outside() + "/kept";
+    CFeeders feeders;
+    for (int feeder = 0; feeder < kFeeders; ++feeder) {
+        feeders.Start([&, feeder] {
+            close(ready[0]);
+            std::vector<int> held;
+            for (int i = feeder; i < kDirectories; i += kFeeders)
+                held.push_back(open((at + "/" + std::to_string(i)).c_str(), O_RDONLY | O_DIRECTORY));
+            if (write(ready[1], "r", 1) != 1) return 1;
+            // A few names a directory, each made again as soon as it is
+            // removed: as much to remove as nobody likes, and no more to
+            // clear once the test is done.
+            for (size_t n = 0;; ++n) {
+                const std::string name = std::to_string(feeder) + "-" + std::to_string(n / held.size() % 16);
+                linkat(AT_FDCWD, kept.c_str(), held[n % held.size()], name.c_str(), 0);
+            }
+        });
+    }
+    close(ready[1]);
+    char byte = 0;
+    for (int feeder = 0; feeder < kFeeders; ++feeder) ASSERT_EQ(1, read(ready[0], &byte, 1));
+    close(ready[0]);
+
+    std::string said;
+    TreeRemoval removal = TreeRemoval::Stays;
+    {
+        const test_support::CWatchdog watchdog("a removal while links are fed into it");
+        removal = Remove(RemovalBound(), &said);
+    }
+    EXPECT_NE(TreeRemoval::Stays, removal) << said;
+    EXPECT_TRUE(feeders.AllRunning());
+    struct stat info;
+    EXPECT_NE(0, lstat(at.c_str(), &info));
+
+    feeders.Stop();
+    SweepAll();
+    EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
+    EXPECT_EQ("kept\n", test_support::ReadFile(kept));
+}
+
+}  // namespace
