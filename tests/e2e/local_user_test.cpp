@@ -156,7 +156,7 @@ public:
         for (size_t i = 0; i < m_count; ++i) {
             uint64_t length = 0;
             if (!ReadExactly(reinterpret_cast<char*>(&length), sizeof length)) return {};
-            std::string text(length, '\0');
+            std::string text(static_cast<size_t>(length), '\0');
             if (!ReadExactly(&text[0], text.size())) return {};
             texts.push_back(text);
         }
