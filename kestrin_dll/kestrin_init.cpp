@@ -57,11 +57,6 @@ constexpr size_t kProfilePathLimit = 4096;
 // users meet: open to every local user, and sticky, so that no user can
 // rename or remove what another owns.
 constexpr mode_t kSharedDirectoryMode = 01777;
-// A terminal's own directory and those below it are its user's alone: only
-// that user's kit (or root's, for root's terminal) writes there, and another
-// user who could make an entry inside could plant a link or a file where
-// the kit's lock, store or logs go (terminal_tree.h).
-constexpr mode_t kTerminalDirectoryMode = 0700;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
 

@@ -23,7 +23,6 @@ using ulmarsh::CLogMessage;
 using ulmarsh::LOG_INF;
 using ulmarsh::LOG_WAR;
 
-constexpr mode_t kTerminalDirectoryMode = 0700;
 // The kit makes its tree two levels deep; what lies deeper than this is
 // looked at no further, rather than hold a descriptor per level.
 constexpr int kDepthLimit = 16;

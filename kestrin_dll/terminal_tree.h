@@ -6,10 +6,17 @@
 #pragma once
 
 #include <log4cplus/logger.h>
+#include <sys/types.h>
 
 #include <string>
 
 namespace loyalty {
+
+// A terminal's own directory and those below it: only that user's kit (or
+// root's, for root's terminal) writes there, and another user who could
+// make an entry inside could plant a link or a file where the kit's lock,
+// store or logs go.
+constexpr mode_t kTerminalDirectoryMode = 0700;
 
 // The directory open on fd, at path, when it is the effective user's and
 // open to anyone else, is closed to them (0700) on that descriptor, with an
