@@ -22,6 +22,7 @@
 #include "log_message.h"
 #include "qor_paths.h"
 #include "setting_log.h"
+#include "terminal_tree.h"
 
 namespace loyalty {
 
@@ -56,11 +57,6 @@ constexpr size_t kProfilePathLimit = 4096;
 // users meet: open to every local user, and sticky, so that no user can
 // rename or remove what another owns.
 constexpr mode_t kSharedDirectoryMode = 01777;
-// A terminal's own directory and those below it are its user's alone: only
-// that user's kit (or root's, for root's terminal) writes there, and another
-// user who could make an entry inside could plant a link or a file where
-// the kit's lock, store or logs go.
-constexpr mode_t kTerminalDirectoryMode = 0700;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
 
@@ -139,22 +135,6 @@ std::vector<ProfileDirectory> ProfileChain(const std::string& profile, const std
     return chain;
 }
 
-// A terminal's directory of the kit user's own that an earlier kit left
-// open to others (0777, 01777) is closed to them, on the descriptor walked
-// to, with an INF line. Root's directory when another user runs stays as it
-// is: that user cannot change it.
-void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger)
-{
-    struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return;
-    const mode_t mode = info.st_mode & 07777;
-    if ((mode & ~kTerminalDirectoryMode) == 0) return;
-    if (fchmod(fd, kTerminalDirectoryMode) != 0) return;
-    CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
-        .Write("Директория профиля %s закрыта для других пользователей: права 0%o заменены на 0%o", path.c_str(),
-               static_cast<unsigned>(mode), static_cast<unsigned>(kTerminalDirectoryMode));
-}
-
 }  // namespace
 
 int CKestrin::Init()
@@ -199,6 +179,8 @@ void CKestrin::InitProfile()
                                         directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
         if (fd >= 0) {
             if (directory.terminals) NarrowTerminalDirectory(fd, directory.path, GetLogger());
+            // Before anything is made or opened inside it.
+            if (directory.path + "/" == path) ClearTerminalTree(fd, directory.path, GetLogger());
             close(fd);
             continue;
         }

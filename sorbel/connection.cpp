@@ -1,15 +1,21 @@
 #include "connection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "common/directory_walk.h"
+#include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
+#include "private_copy.h"
 #include "sql_functions.h"
 
 namespace sorbel {
@@ -17,6 +23,56 @@ namespace sorbel {
 namespace {
 
 const int kMisuse = -SQLITE_MISUSE;
+
+// One opening at a time in the process: a database one opening replaces by
+// a copy is not being opened by another meanwhile.
+std::mutex g_opening;
+
+// The database files this process's connections have open (device and
+// inode, with how many connections): one of them is never replaced.
+class COpenFiles
+{
+public:
+    using Key = std::pair<dev_t, ino_t>;
+
+    void Add(const Key& file)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count[file];
+    }
+    void Remove(const Key& file)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_count[file] <= 0) m_count.erase(file);
+    }
+    bool Has(const Key& file) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count.count(file) != 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<Key, int> m_count;
+};
+
+COpenFiles& OpenFiles()
+{
+    static COpenFiles files;
+    return files;
+}
+
+// The database file at path as it is now; false when it cannot be looked at.
+bool FileAt(const std::string& path, COpenFiles::Key* file)
+{
+    std::string ignored;
+    const int directory = OpenDirectoryOf(path, &ignored);
+    struct stat info;
+    const bool found = directory >= 0 && fstatat(directory, GetFileName(path.c_str()), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (directory >= 0) close(directory);
+    if (found) *file = {info.st_dev, info.st_ino};
+    return found;
+}
 
 // Refuses, before SQLite makes or opens anything, a file beside the database
 // that the store would not take, so that a refusal leaves the directory as
@@ -86,7 +142,10 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         *error = "не удалось открыть базу данных " + PrintableName(settings.path) + ": директория " + problem;
         return nullptr;
     }
+    std::lock_guard<std::mutex> opening(g_opening);
     if (!CheckDatabaseFiles(path, logger, error)) return nullptr;
+    const auto inUse = [](const struct stat& info) { return OpenFiles().Has({info.st_dev, info.st_ino}); };
+    if (!ReplaceOpenDatabase(path, settings.timeoutMs, inUse, logger, error)) return nullptr;
 
     std::unique_ptr<COwnFilesVfs> vfs(new COwnFilesVfs);
     sqlite3* db = nullptr;
@@ -111,6 +170,10 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
                      (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         return nullptr;
     }
+    if (FileAt(path, &connection->m_file)) {
+        OpenFiles().Add(connection->m_file);
+        connection->m_counted = true;
+    }
     return connection;
 }
 
@@ -122,6 +185,7 @@ CConnection::~CConnection()
     }
     // Closes once the last statement is finalised.
     sqlite3_close_v2(m_db);
+    if (m_counted) OpenFiles().Remove(m_file);
 }
 
 // Statement texts only, as prepared ("?001"), never with their bound values:

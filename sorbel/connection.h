@@ -3,11 +3,13 @@
 
 #include <log4cplus/logger.h>
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "own_files_vfs.h"
 #include "sql_error.h"
@@ -34,7 +36,10 @@ public:
     // it is the effective user's own (COwnFilesVfs); a missing one is made
     // with mode 0600. Another user's file at the name of the database's
     // journal, -wal or -shm in the effective user's own directory is removed
-    // first, with a WAR line on logger. The journal is WAL with
+    // first, with a WAR line on logger. A database that group or others may
+    // read (or one of its companions) is first replaced by a copy of the
+    // effective user's alone (ReplaceOpenDatabase), unless a connection of
+    // this process has it open. The journal is WAL with
     // synchronous=FULL and recursive triggers off, and the SQL functions are
     // registered. NULL, with the reason in *error (naming a file refused, its
     // owner and mode), when that fails.
@@ -73,6 +78,9 @@ private:
     // Destroyed after the cache: SQLite uses it until the cache's last
     // statement goes and the database closes.
     std::unique_ptr<COwnFilesVfs> m_vfs;
+    // The database file (device, inode) counted as open by this connection.
+    std::pair<dev_t, ino_t> m_file{};
+    bool m_counted = false;
     log4cplus::Logger m_logger;
     std::recursive_mutex m_mutex;
     bool m_inTransaction = false;

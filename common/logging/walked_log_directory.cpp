@@ -11,9 +11,11 @@
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/linux/Random.h"
 #include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
+#include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
@@ -22,6 +24,63 @@ void Warn(const std::string& line)
 {
     log4cplus::helpers::getLogLog().warn(line);
     KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
+}
+
+// Appends what the file open on from holds to the file open on to.
+bool CopyAll(int from, int to)
+{
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t written = write(to, buffer.data() + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            done += written;
+        }
+    }
+}
+
+// Copies the file at name in directory, which info describes, into a new
+// file made beside it with O_EXCL, the kit user's alone, renamed over name:
+// its content stays, and a descriptor another user opened before reads
+// nothing written from now on. The new file's descriptor (write-only,
+// appending), or -1 with *problem saying why (name then unchanged).
+int CopyToPrivateFile(int directory, const std::string& name, const struct stat& info, std::string* problem)
+{
+    const int from = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    if (from < 0 || fstat(from, &opened) != 0 || !SameFile(opened, info)) {
+        *problem = from < 0 ? ErrnoText(errno) : "файл заменён, пока его открывали";
+        if (from >= 0) close(from);
+        return -1;
+    }
+    // A name no one can take in advance: in a shared directory another user
+    // could otherwise make it first.
+    std::string copy;
+    int fd = -1;
+    CRandom random;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        unsigned char letters[8];
+        if (random.GetLowercase(letters, sizeof letters) != 0) break;
+        copy = name + ".copy-" + std::string(reinterpret_cast<char*>(letters), sizeof letters);
+        fd = openat(directory, copy.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    const bool copied = fd >= 0 && fchmod(fd, 0600) == 0 && CopyAll(from, fd) &&
+                        renameat(directory, copy.c_str(), directory, name.c_str()) == 0;
+    const int failure = errno;
+    close(from);
+    if (copied) return fd;
+    *problem = "доступен группе или остальным (" + OwnerAndMode(info) + "), а копию сделать не удалось (" +
+               ErrnoText(failure) + ")";
+    if (fd >= 0) {
+        close(fd);
+        unlinkat(directory, copy.c_str(), 0);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -97,16 +156,15 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
         return -1;
     }
     fcntl(fd, F_SETFL, O_APPEND);
-    // Not made as the kit makes its files: it is narrowed before any line
-    // of the kit's goes in. What it holds is a site's log, and stays.
+    // Not made as the kit makes its files: another user may hold a
+    // descriptor opened before, which no mode change revokes, so no line of
+    // the kit's goes in; a copy of the kit user's alone takes its name.
     if ((info.st_mode & 077) != 0) {
-        if (fchmod(fd, 0600) != 0) {
-            *problem = "права (" + OwnerAndMode(info) + ") не удалось сузить до 0600 (" + ErrnoText(errno) + ")";
-            close(fd);
-            return -1;
-        }
+        close(fd);
+        fd = CopyToPrivateFile(m_fd, name, info, problem);
+        if (fd < 0) return -1;
         const std::string line = "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
-                                 OwnerAndMode(info) + "), права сужены до 0600";
+                                 OwnerAndMode(info) + "): он заменён копией, доступной только владельцу (0600)";
         log4cplus::helpers::getLogLog().warn(line);
         KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
     }

@@ -33,8 +33,10 @@ public:
     // Opens name for appending, write-only: a missing file is made empty,
     // the kit user's alone (0600); an existing one must be a regular file
     // with one link of the effective user or root, and one that group or
-    // others may read or write is narrowed to 0600 first (a WAR line names
-    // it and its old mode). truncate empties it once it is taken. -1, with
+    // others may read or write is first copied into a new file of the kit
+    // user's alone that takes its name, so that a descriptor another user
+    // opened before reads nothing the kit writes (a WAR line names it and
+    // its old mode). truncate empties it once it is taken. -1, with
     // *problem saying why, otherwise. What removals set aside here (Remove;
     // after Open, what an earlier run left) is removed first, in the time
     // left of their bound.

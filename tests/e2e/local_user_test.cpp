@@ -8,14 +8,20 @@
 // keeps its data on another partition, is followed.
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "KitWorld.h"
+#include "common/atomic_file.h"
 #include "common/path_utils.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -47,6 +53,155 @@ bool Exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
 }
+
+const std::time_t kDay = 24 * 60 * 60;
+const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+// The date of when in local time, yymmdd as the core's day logs are named.
+std::string DayOf(std::time_t when)
+{
+    struct tm local;
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%y%m%d", &local);
+    return text;
+}
+
+// The core's log settings as installed (the terminal's day log) while it
+// lives; what the build's settings held before is put back.
+class CInstalledCoreLogSettings
+{
+public:
+    CInstalledCoreLogSettings() : m_had(std::filesystem::exists(kCoreLogSettings))
+    {
+        if (m_had) m_before = ReadFile(kCoreLogSettings);
+        std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+        m_written = ReplaceFileAtomically(
+            kCoreLogSettings, ReadFile(std::string(QOR_SOURCE_DIR) + "/kestrin_dll/libkestrin.so.1.logconf"));
+    }
+    ~CInstalledCoreLogSettings()
+    {
+        if (m_had)
+            ReplaceFileAtomically(kCoreLogSettings, m_before);
+        else
+            std::filesystem::remove(kCoreLogSettings);
+    }
+    CInstalledCoreLogSettings(const CInstalledCoreLogSettings&) = delete;
+    CInstalledCoreLogSettings& operator=(const CInstalledCoreLogSettings&) = delete;
+
+    bool Written() const { return m_written; }
+
+private:
+    bool m_had;
+    std::string m_before;
+    bool m_written = false;
+};
+
+// A process of nobody's that opens files read-only, as another user could
+// while an earlier kit left them open to all, and reads them through those
+// very descriptors whenever asked.
+class CHeldFiles
+{
+public:
+    explicit CHeldFiles(const std::vector<std::string>& files) : m_count(files.size())
+    {
+        int ask[2];
+        int answer[2];
+        if (pipe(ask) != 0) return;
+        if (pipe(answer) != 0) {
+            close(ask[0]);
+            close(ask[1]);
+            return;
+        }
+        m_pid = test_support::StartAsNobody([&] {
+            close(ask[1]);
+            close(answer[0]);
+            std::vector<int> held;
+            for (const std::string& file : files) held.push_back(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            for (int fd : held)
+                if (fd < 0) return 1;
+            if (write(answer[1], "R", 1) != 1) return 2;
+            for (char command = 0; read(ask[0], &command, 1) == 1;)
+                for (int fd : held)
+                    if (!Send(answer[1], ReadAll(fd))) return 3;
+            return 0;
+        });
+        close(ask[0]);
+        close(answer[1]);
+        m_ask = ask[1];
+        m_answer = answer[0];
+        char ready = 0;
+        m_holding = m_pid > 0 && read(m_answer, &ready, 1) == 1 && ready == 'R';
+    }
+    ~CHeldFiles()
+    {
+        if (m_ask >= 0) close(m_ask);
+        if (m_answer >= 0) close(m_answer);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CHeldFiles(const CHeldFiles&) = delete;
+    CHeldFiles& operator=(const CHeldFiles&) = delete;
+
+    bool Holding() const { return m_holding; }
+
+    // What each file's descriptor reads now, in the order given; empty when
+    // the process cannot say.
+    std::vector<std::string> Read() const
+    {
+        std::vector<std::string> texts;
+        if (!m_holding || write(m_ask, "r", 1) != 1) return texts;
+        for (size_t i = 0; i < m_count; ++i) {
+            uint64_t length = 0;
+            if (!ReadExactly(reinterpret_cast<char*>(&length), sizeof length)) return {};
+            std::string text(static_cast<size_t>(length), '\0');
+            if (!ReadExactly(&text[0], text.size())) return {};
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+private:
+    static std::string ReadAll(int fd)
+    {
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+    static bool Send(int fd, const std::string& text)
+    {
+        const uint64_t length = text.size();
+        return write(fd, &length, sizeof length) == static_cast<ssize_t>(sizeof length) && WriteAll(fd, text);
+    }
+    static bool WriteAll(int fd, const std::string& text)
+    {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    bool ReadExactly(char* buffer, size_t length) const
+    {
+        for (size_t done = 0; done < length;) {
+            const ssize_t n = read(m_answer, buffer + done, length - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    size_t m_count;
+    pid_t m_pid = -1;
+    int m_ask = -1;
+    int m_answer = -1;
+    bool m_holding = false;
+};
 
 class LocalUser : public KitWorld
 {
@@ -238,9 +393,10 @@ TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
 // left writable by all by a run that ended uncleanly. Another user linked
 // that lock file at the store's journal name, holds its lock, and made a
 // directory (with a file in it) at its -wal name. The next start closes the
-// tree to others, makes its lock file anew whatever that user holds (which
-// leaves the journal's name the one link to the old one, still writable by
-// all), removes both unread, each with a line, and finds its row.
+// tree to others and removes that user's directory with it, makes its lock
+// file anew whatever that user holds (which leaves the journal's name the
+// one link to the old one, still writable by all), removes that unread,
+// each with a line, and finds its row.
 TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
 {
     const HostRun stored = Host({"accrue"});
@@ -283,10 +439,136 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
                  std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
         << log;
     EXPECT_NE(std::string::npos, log.find("Файл базы данных " + journal + " удалён без чтения (")) << log;
-    EXPECT_NE(std::string::npos,
-              log.find("Файл базы данных " + wal + " другого пользователя удалён без чтения (директория, владелец " +
-                       std::to_string(nobody) + ", права 0755)"))
+    EXPECT_NE(std::string::npos, log.find("Запись " + wal + " другого пользователя (директория, владелец " +
+                                          std::to_string(nobody) + ", права 0755) удалена из директории профиля"))
         << log;
+}
+
+// An earlier kit left its tree open to all, and its store and the day's
+// log readable by all, and another user opened both then and holds them.
+// The next start keeps every row and every line, but writes nothing more
+// that those descriptors read: the store and the day log it writes are
+// copies of root's alone.
+TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
+{
+    const CInstalledCoreLogSettings coreLog;
+    ASSERT_TRUE(coreLog.Written());
+    const char kEarlierCard[] = "4000001111111117";
+    const char kLaterCard[] = "4000002222222224";
+    const HostRun first = Host({std::string("card:") + kEarlierCard, "accrue"});
+    ASSERT_EQ(0, first.status) << first.output;
+    const std::string id = IdOf(first.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << first.output;
+
+    const std::string terminal = TerminalDirectory();
+    const std::string dayLog = terminal + "/log/" + DayOf(std::time(nullptr)) + ".kit.log";
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
+    for (const std::string& file : {StorePath(), dayLog}) ASSERT_EQ(0, chmod(file.c_str(), 0644)) << file;
+    ASSERT_FALSE(Exists(StorePath() + "-wal"));
+    const CHeldFiles held({StorePath(), dayLog});
+    ASSERT_TRUE(held.Holding());
+    const std::vector<std::string> before = held.Read();
+    ASSERT_EQ(2u, before.size());
+    ASSERT_NE(std::string::npos, before[0].find(kEarlierCard));
+
+    const HostRun next = Host({std::string("card:") + kLaterCard, "accrue", "rows"});
+    ASSERT_EQ(0, next.status) << next.output;
+    EXPECT_EQ("init: result 0", next.Line("init:"));
+    const std::string later = IdOf(next.Line("accrue "));
+    ASSERT_FALSE(later.empty()) << next.output;
+    EXPECT_FALSE(next.Line("row " + id + ":").empty()) << next.output;
+
+    // Through the descriptors opened before, nothing has changed.
+    const std::vector<std::string> after = held.Read();
+    ASSERT_EQ(2u, after.size());
+    EXPECT_EQ(before[0].size(), after[0].size());
+    EXPECT_TRUE(before[0] == after[0]);
+    EXPECT_EQ(std::string::npos, after[0].find(kLaterCard));
+    EXPECT_EQ(before[1].size(), after[1].size());
+    EXPECT_TRUE(before[1] == after[1]);
+    // Under their names, root's alone, with all they held and the new.
+    for (const std::string& file : {StorePath(), dayLog}) EXPECT_EQ(0600u, ModeOf(file)) << file;
+    EXPECT_NE(std::string::npos, ReadFile(StorePath()).find(kLaterCard));
+    const std::string log = ReadFile(dayLog);
+    EXPECT_EQ(0u, log.find(before[1])) << "the earlier lines first";
+    EXPECT_NE(std::string::npos, log.find(later, before[1].size())) << log;
+    EXPECT_NE(std::string::npos, log.find("Файл базы данных " + StorePath() +
+                                          " был доступен группе или остальным (владелец 0, права 0644)"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Файл журнала " + dayLog + " был доступен группе или остальным (владелец 0, права 0644)"))
+        << log;
+}
+
+// In an earlier kit's tree, open to all, another user made a file at the
+// next day's log name, and a directory of its own that it holds open. The
+// next start removes both, each with a line; the directory gives that user
+// no way back in, and the next day root's day log is made.
+TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoots)
+{
+    const CInstalledCoreLogSettings coreLog;
+    ASSERT_TRUE(coreLog.Written());
+    // The host runs from yesterday into today.
+    clockShift = -kDay;
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));
+    const std::string terminal = TerminalDirectory();
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
+    const std::string nextDaysLog = terminal + "/log/" + DayOf(std::time(nullptr)) + ".kit.log";
+    const std::string keep = terminal + "/log/keep";
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  const int fd = open(nextDaysLog.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  const bool planted =
+                      fd >= 0 && fchmod(fd, 0644) == 0 && write(fd, kPlantedText, sizeof kPlantedText - 1) > 0;
+                  if (fd >= 0) close(fd);
+                  return planted && mkdir(keep.c_str(), 0777) == 0 && chmod(keep.c_str(), 0777) == 0 ? 0 : 1;
+              }));
+    int ready[2];
+    int ask[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(ask));
+    const pid_t holder = test_support::StartAsNobody([&] {
+        close(ready[0]);
+        close(ask[1]);
+        const int fd = open(keep.c_str(), O_RDONLY | O_DIRECTORY);
+        char command = 0;
+        if (fd < 0 || write(ready[1], "R", 1) != 1 || read(ask[0], &command, 1) != 1) return 64;
+        const int file = openat(fd, "made", O_WRONLY | O_CREAT | O_EXCL, 0666);
+        return (mkdirat(fd, "made.d", 0777) == 0 ? 1 : 0) | (file >= 0 ? 2 : 0);
+    });
+    ASSERT_NE(-1, holder);
+    close(ready[1]);
+    close(ask[0]);
+    char answer = 0;
+    const bool holding = read(ready[0], &answer, 1) == 1 && answer == 'R';
+    close(ready[0]);
+
+    const HostRun run = Host({"rows", "clock:" + std::to_string(kDay), "rows"});
+    const bool asked = write(ask[1], "t", 1) == 1;
+    close(ask[1]);
+    int status = 0;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_TRUE(holding && asked);
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ("init: result 0", run.Line("init:"));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: made a directory in its own, 2: made a file there";
+    EXPECT_FALSE(Exists(keep));
+
+    const struct stat roots = StatOf(nextDaysLog);
+    EXPECT_TRUE(S_ISREG(roots.st_mode));
+    EXPECT_EQ(0u, roots.st_uid);
+    EXPECT_EQ(0600u, roots.st_mode & 07777);
+    const std::string day = ReadFile(nextDaysLog);
+    EXPECT_EQ(std::string::npos, day.find(kPlantedText)) << day;
+    EXPECT_NE(std::string::npos, day.find("UnInitDbClient - ok")) << day;
+    const std::string hostLog = ReadFile(Data() + "/log/kit_host.log");
+    const std::string nobody = std::to_string(getpwnam("nobody")->pw_uid);
+    EXPECT_NE(std::string::npos, hostLog.find("Запись " + nextDaysLog + " другого пользователя (владелец " + nobody +
+                                              ", права 0644) удалена из директории профиля"))
+        << hostLog;
+    EXPECT_NE(std::string::npos, hostLog.find("Запись " + keep + " другого пользователя (директория, владелец " +
+                                              nobody + ", права 0777) удалена из директории профиля"))
+        << hostLog;
 }
 
 // The settings' VAR goes through root's link, in a directory no one else

@@ -187,11 +187,11 @@ TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
 }
 
 // Another user makes the name one appender comes to the next day before the
-// kit does, in the terminal's tree an earlier kit left open to all: that
-// file stays theirs and empty; the next day that appender's lines go to a
-// fresh file of the kit user's alone beside it, which the archiver still
-// packs, one WAR line says which and why, and the other appender writes on.
-TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGetsAFileOfTheKitsBesideIt)
+// kit does, in the terminal's tree an earlier kit left open to all: the
+// start removes it with whatever else that user left in the tree, one line
+// says so, and the next day both appenders write their files, the kit
+// user's alone.
+TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGoesAndBothAppendersGoOn)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     // The other user reaches the kit's data directory, as on a real machine.
@@ -205,37 +205,25 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGetsAFileOfTheKitsBesideIt)
                   const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
                   return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 ? 0 : 1;
               }));
-    struct stat before;
-    ASSERT_EQ(0, lstat(planted.c_str(), &before));
 
     const HostRun run = AcrossADay();
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
-    struct stat after;
-    ASSERT_EQ(0, lstat(planted.c_str(), &after));
-    EXPECT_EQ(before.st_uid, after.st_uid);
-    EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_EQ(0, after.st_size) << ReadFile(planted);
-    EXPECT_NE(std::string::npos, ReadFile(log + yesterday + ".b.log").find(kInitLine));
-    std::vector<std::string> beside;
-    for (const auto& entry : std::filesystem::directory_iterator(log)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, today.size() + 3, today + ".b.") == 0 && name != today + ".b.log") beside.push_back(name);
+    for (const char* name : {".a.log", ".b.log"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(IsKitUsersAlone(log + today + name));
+        const std::string second = ReadFile(log + today + name);
+        EXPECT_NE(std::string::npos, second.find(kLastLine)) << second;
+        EXPECT_EQ(std::string::npos, second.find("не используется")) << second;
     }
-    ASSERT_EQ(1u, beside.size());
-    const std::string instead = log + beside[0];
-    EXPECT_EQ(".log", instead.substr(instead.size() - 4));
-    EXPECT_TRUE(IsKitUsersAlone(instead));
-    const std::string theirs = ReadFile(instead);
-    EXPECT_NE(std::string::npos, theirs.find(kLastLine)) << theirs;
-    const std::string other = ReadFile(log + today + ".a.log");
-    EXPECT_NE(std::string::npos, other.find(kLastLine)) << other;
-    const std::string said = "Файл журнала " + planted + " не используется: принадлежит другому пользователю";
-    const size_t at = other.find(said);
-    ASSERT_NE(std::string::npos, at) << other;
-    EXPECT_NE(std::string::npos, other.find("строки пишутся в " + instead, at)) << other;
-    EXPECT_EQ(std::string::npos, other.find(said, at + 1)) << "said once\n" << other;
+    const std::string removed = "Запись " + planted + " другого пользователя (владелец " +
+                                std::to_string(getpwnam("nobody")->pw_uid) +
+                                ", права 0666) удалена из директории профиля";
+    const std::string first = ReadFile(log + yesterday + ".a.log");
+    const size_t said = first.find(removed);
+    EXPECT_NE(std::string::npos, said) << first;
+    EXPECT_EQ(std::string::npos, first.find(removed, said + 1)) << "said once\n" << first;
 }
 
 // Two runs of one program cross the same day: the second's rollover comes

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -420,7 +422,8 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
 // After a run (whose close removed the store's -wal and -shm) another user
 // puts empty files of its own at those names in the "base" an earlier kit
 // left open to all: they can never be the store's, so the next start
-// removes them, each with a line naming it, its owner and mode, and starts.
+// removes them with the rest of what that user left in the tree, each with
+// a line naming it, its owner and mode, and starts.
 TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -442,10 +445,9 @@ TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
     ASSERT_EQ(0, core->Init()) << log.All();
     for (const char* suffix : {"-wal", "-shm"}) {
         SCOPED_TRACE(suffix);
-        EXPECT_EQ(1,
-                  log.Count("Файл базы данных " + db + suffix + " другого пользователя удалён без чтения (владелец " +
-                                std::to_string(planted.st_uid) + ", права 0600)",
-                            ulmarsh::LOG_WAR))
+        EXPECT_EQ(1, log.Count("Запись " + db + suffix + " другого пользователя (владелец " +
+                                   std::to_string(planted.st_uid) + ", права 0600) удалена из директории профиля",
+                               ulmarsh::LOG_WAR))
             << log.All();
     }
     EXPECT_EQ(0, core->UnInit());
@@ -484,6 +486,138 @@ TEST_F(CoreInit, EarlierKitsTreeIsNarrowedAtInit)
     log.Clear();
     ASSERT_EQ(0, core->Init()) << log.All();
     EXPECT_EQ(0, log.Count("закрыта для других пользователей")) << log.All();
+}
+
+// What another user made in an earlier kit's tree while it was open to all,
+// at each place: the terminal's directory, its "base" and "log", and a
+// directory of root's below them that the earlier kit left open too.
+struct Planted
+{
+    const char* name;
+    const char* path;                                    // below the terminal's directory
+    std::function<bool(const std::string& path)> plant;  // as nobody
+};
+
+bool PlantFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && write(fd, "planted\n", 8) == 8 && close(fd) == 0;
+}
+
+// "(директория, владелец 65534, права 0777)" as the kit names another
+// user's entry it removes.
+std::string KindOwnerAndMode(const struct stat& info)
+{
+    return std::string("(") + (S_ISDIR(info.st_mode) ? "директория, " : "") + "владелец " +
+           std::to_string(info.st_uid) + ", права 0" +
+           [&] {
+               char mode[16];
+               std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
+               return std::string(mode);
+           }() +
+           ")";
+}
+
+// Every kind at once: one start removes them all, each with its line.
+TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreRemovedAtInit)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::vector<Planted> kinds = {
+        {"file at tomorrow's day log", "log/261215.kit.log", PlantFile},
+        {"directory with a file", "log/keep",
+         [](const std::string& path) {
+             return mkdir(path.c_str(), 0777) == 0 && chmod(path.c_str(), 0777) == 0 && PlantFile(path + "/inside");
+         }},
+        {"link in base", "base/link",
+         [](const std::string& path) { return symlink("/etc/passwd", path.c_str()) == 0; }},
+        {"FIFO in the terminal's directory", "planted.fifo",
+         [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; }},
+        {"file in root's directory below log", "log/archive/planted", PlantFile},
+    };
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string roots = TerminalDir() + "log/archive";
+    ASSERT_EQ(0, mkdir(roots.c_str(), 0777));
+    ASSERT_EQ(0, chmod(roots.c_str(), 0777));
+    const std::string kept = roots + "/roots.log";
+    ASSERT_TRUE(PlantFile(kept));
+    std::vector<struct stat> planted;
+    for (const Planted& kind : kinds) {
+        const std::string path = TerminalDir() + kind.path;
+        ASSERT_EQ(0, test_support::RunAsNobody([&] { return kind.plant(path) ? 0 : 1; })) << kind.name;
+        planted.emplace_back();
+        ASSERT_EQ(0, lstat(path.c_str(), &planted.back())) << kind.name;
+    }
+
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        const std::string path = TerminalDir() + kinds[i].path;
+        struct stat after;
+        EXPECT_NE(0, lstat(path.c_str(), &after));
+        EXPECT_EQ(1, log.Count("Запись " + path + " другого пользователя " + KindOwnerAndMode(planted[i]) +
+                                   " удалена из директории профиля",
+                               ulmarsh::LOG_WAR))
+            << log.All();
+    }
+    // Root's own stay, and root's directory below is closed to others too.
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(IsPrivateDirectory(roots));
+    EXPECT_EQ(
+        1, log.Count("Директория профиля " + roots + " закрыта для других пользователей: права 0777", ulmarsh::LOG_INF))
+        << log.All();
+    EXPECT_EQ(0, core->UnInit());
+}
+
+// Another user holds descriptors opened while the earlier tree was open to
+// all: of a directory of its own in it, and of root's "base". After Init
+// neither lets it make anything in the tree.
+TEST_F(CoreInit, DirectoriesAnotherUserHoldsOpenGiveNoWayInAfterInit)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string keep = TerminalDir() + "log/keep";
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(go));
+    const pid_t holder = test_support::StartAsNobody([&] {
+        close(ready[0]);
+        close(go[1]);
+        if (mkdir(keep.c_str(), 0777) != 0) return 64;
+        const int held[] = {open(keep.c_str(), O_RDONLY | O_DIRECTORY),
+                            open((TerminalDir() + "base").c_str(), O_RDONLY | O_DIRECTORY)};
+        char command = 0;
+        if (held[0] < 0 || held[1] < 0 || write(ready[1], "R", 1) != 1 || read(go[0], &command, 1) != 1) return 65;
+        // Bit 2i: a directory made through the i-th; bit 2i+1: a file.
+        int madeIn = 0;
+        for (int i = 0; i < 2; ++i) {
+            madeIn |= (mkdirat(held[i], "made", 0777) == 0 ? 1 : 0) << (2 * i);
+            const int fd = openat(held[i], "made.file", O_WRONLY | O_CREAT | O_EXCL, 0666);
+            madeIn |= (fd >= 0 ? 1 : 0) << (2 * i + 1);
+        }
+        return madeIn;
+    });
+    ASSERT_NE(-1, holder);
+    close(ready[1]);
+    close(go[0]);
+    char answer = 0;
+    const bool holding = read(ready[0], &answer, 1) == 1 && answer == 'R';
+    close(ready[0]);
+
+    const int result = holding ? core->Init() : -1;
+    (void)!write(go[1], "g", 1);
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(0, result) << log.All();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1, 2: made in its own directory; 4, 8: made in base";
+    EXPECT_FALSE(std::filesystem::exists(keep));
+    EXPECT_EQ(0, core->UnInit());
 }
 
 // Two cores of one process on one terminal, as a host that makes two: the
@@ -544,10 +678,11 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
     EXPECT_EQ("-591", report.substr(0, report.find('|'))) << report;
 }
 
-// The terminal's own user runs the kit and holds the lock on its own file in
-// root's terminal directory an earlier kit left open to all: root's kit must
-// not remove that file and run beside it on one profile.
-TEST_F(CoreInit, LockHeldByAnotherUsersProcessRefusesRoot)
+// Another user's process holds the lock on a lock file of its own in root's
+// terminal directory an earlier kit left open to all. It can be no kit of
+// this terminal, which is root's: the file goes with the rest of what that
+// user left in the tree, and root's kit starts on a lock file of its own.
+TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     Core core = Create();
@@ -567,20 +702,23 @@ TEST_F(CoreInit, LockHeldByAnotherUsersProcessRefusesRoot)
     char answer = 0;
     const bool holding = read(locked[0], &answer, 1) == 1 && answer == 'L';
     close(locked[0]);
+    struct stat planted
+    {};
+    lstat(lockFile.c_str(), &planted);
 
-    const int result = holding ? core->Init() : 0;
+    const int result = holding ? core->Init() : -1;
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(holding);
-    EXPECT_EQ(-591, result) << log.All();
-    EXPECT_EQ(1, log.Count("error on lock file : " + lockFile)) << log.All();
-    EXPECT_EQ(1, log.Count("блокировку держит процесс " + std::to_string(holder))) << log.All();
+    EXPECT_EQ(0, result) << log.All();
+    EXPECT_EQ(1, log.Count("Запись " + lockFile + " другого пользователя " + KindOwnerAndMode(planted) +
+                               " удалена из директории профиля",
+                           ulmarsh::LOG_WAR))
+        << log.All();
     struct stat info;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &info));
-    EXPECT_NE(geteuid(), info.st_uid);
-
-    // Once the holder is gone, root makes the file its own and starts.
-    EXPECT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_EQ(0, core->UnInit());
 }
 
 }  // namespace

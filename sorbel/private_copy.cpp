@@ -1,0 +1,189 @@
+#include "private_copy.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/file_owner.h"
+#include "common/path_utils.h"
+#include "common/system_text.h"
+#include "database_files.h"
+#include "log_levels.h"
+#include "log_message.h"
+#include "own_files_vfs.h"
+
+namespace sorbel {
+
+namespace {
+
+// The files SQLite keeps beside a database, the -shm (an index it rebuilds
+// from the -wal) last.
+const char* const kCompanions[] = {"-wal", "-journal", "-shm"};
+// The copy's name beside the database: one SQLite never gives a file.
+const char kCopySuffix[] = "-copy";
+
+bool IsOpenToOthers(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) != 0;
+}
+
+// The suffix of the first of the database's files in directory that group
+// or others may read ("" for the database itself), its status in *info;
+// null when there is none.
+const char* FirstOpenFile(int directory, const std::string& name, struct stat* info)
+{
+    for (const char* suffix : {"", kCompanions[0], kCompanions[1], kCompanions[2]})
+        if (fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers(*info))
+            return suffix;
+    return nullptr;
+}
+
+bool RemoveEntry(int directory, const std::string& name, std::string* error)
+{
+    if (unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    *error = "не удалось удалить " + name + ": " + ErrnoText(errno);
+    return false;
+}
+
+// Makes the copy's file anew, empty, the effective user's alone. What is at
+// its name goes first: a copy an earlier start left when it was cut short,
+// or (as RemoveStrayCompanion has it) another user's entry.
+bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::Logger& logger, std::string* error)
+{
+    const std::string name = GetFileName(copyPath.c_str());
+    struct stat entry;
+    if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::string removed;
+        const bool gone = S_ISREG(entry.st_mode) && entry.st_uid == geteuid()
+                              ? RemoveEntry(directory, name, error)
+                              : RemoveStrayCompanion(directory, copyPath, &removed, error);
+        if (!removed.empty())
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
+        if (!gone) return false;
+    }
+    const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The umask may have taken bits away, never added them: 0600 is exact.
+    const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
+    if (!made) *error = "не удалось создать " + copyPath + ": " + ErrnoText(errno);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 && !made) unlinkat(directory, name.c_str(), 0);
+    return made;
+}
+
+// Copies every page of the database at from (made empty when missing, so
+// that a -wal left without it is read too) into the empty file at to.
+bool CopyPages(const std::string& from, const std::string& to, int timeoutMs, std::string* error)
+{
+    COwnFilesVfs vfs;
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    sqlite3* failed = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;
+    int rc = sqlite3_open_v2(from.c_str(), &source, flags | SQLITE_OPEN_CREATE, vfs.Name());
+    // Nothing goes into the old file: its -wal stays unplayed beside it and
+    // goes with it.
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(source, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(source, timeoutMs);
+    if (rc != SQLITE_OK) failed = source;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_open_v2(to.c_str(), &target, flags, vfs.Name());
+        // A copy cut short is made again from the start: it needs no journal.
+        if (rc == SQLITE_OK) rc = sqlite3_exec(target, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) failed = target;
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        const int step = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+        rc = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
+        if (rc != SQLITE_OK) failed = target;
+    }
+    if (rc != SQLITE_OK) {
+        const std::string& refusal = vfs.Refusal();
+        *error = !refusal.empty() ? refusal : failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(rc);
+    }
+    // Nothing is prepared on either: both close now, before the VFS goes.
+    sqlite3_close(target);
+    sqlite3_close(source);
+    return rc == SQLITE_OK;
+}
+
+bool SyncFile(int directory, const std::string& name)
+{
+    const int fd = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    return synced;
+}
+
+bool Replace(int directory, const std::string& path, int timeoutMs,
+             const std::function<bool(const struct stat&)>& inUse, const log4cplus::Logger& logger, std::string* error)
+{
+    const std::string name = GetFileName(path.c_str());
+    struct stat openInfo;
+    const char* openSuffix = FirstOpenFile(directory, name, &openInfo);
+    if (openSuffix == nullptr) return true;
+    const std::string openPath = path + openSuffix;
+    const std::string openFile =
+        "файл базы данных " + openPath + " доступен группе или остальным (" + OwnerAndMode(openInfo) + ")";
+    struct stat database;
+    if (fstatat(directory, name.c_str(), &database, AT_SYMLINK_NOFOLLOW) == 0 && inUse(database)) {
+        *error = openFile + ", а база данных открыта этим процессом: замена копией отложена";
+        return false;
+    }
+    // An index of the -wal's, which SQLite rebuilds: one that another user
+    // may hold must not be written, nor its locks waited for.
+    struct stat index;
+    const std::string indexName = name + "-shm";
+    if (fstatat(directory, indexName.c_str(), &index, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers(index) &&
+        !RemoveEntry(directory, indexName, error))
+        return false;
+
+    const std::string copyPath = path + kCopySuffix;
+    const std::string copyName = name + kCopySuffix;
+    std::string why;
+    bool copied = MakeCopyFile(directory, copyPath, logger, &why) && CopyPages(path, copyPath, timeoutMs, &why);
+    if (copied && !SyncFile(directory, copyName)) {
+        why = "не удалось записать на диск " + copyPath + ": " + ErrnoText(errno);
+        copied = false;
+    }
+    if (copied && renameat(directory, copyName.c_str(), directory, name.c_str()) != 0) {
+        why = "не удалось переименовать " + copyPath + ": " + ErrnoText(errno);
+        copied = false;
+    }
+    if (!copied) {
+        unlinkat(directory, copyName.c_str(), 0);
+        *error = openFile + ", а заменить базу данных копией не удалось: " + why;
+        return false;
+    }
+    fsync(directory);
+    // The old file's: every row they held is in the copy (a -wal left by
+    // a crash here is played into it unchanged at the next start).
+    for (const char* suffix : kCompanions)
+        if (!RemoveEntry(directory, name + suffix, &why)) {
+            *error = openFile + ": " + why;
+            return false;
+        }
+    ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
+        .Write(
+            "Файл базы данных %s был доступен группе или остальным (%s): база данных заменена копией, "
+            "доступной только владельцу (0600)",
+            openPath.c_str(), OwnerAndMode(openInfo).c_str());
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceOpenDatabase(const std::string& path, int timeoutMs, const std::function<bool(const struct stat&)>& inUse,
+                         const log4cplus::Logger& logger, std::string* error)
+{
+    const int directory = OpenDirectoryOf(path, error);
+    if (directory < 0) return false;
+    const bool done = Replace(directory, path, timeoutMs, inUse, logger, error);
+    close(directory);
+    return done;
+}
+
+}  // namespace sorbel

@@ -1,0 +1,271 @@
+// A database an earlier kit left readable by group or others (its files
+// made under a umask of 022), with descriptors opened on it then still held:
+// the store opens a copy of its own alone under the database's name, keeps
+// every row, and writes nothing more that those descriptors could read.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SorbelTest.h"
+#include "support/FaultVfs.h"
+#include "support/LogCapture.h"
+
+namespace sorbel_test {
+namespace {
+
+using test_support::CFaultVfs;
+using test_support::CLogCapture;
+
+const char kEarlierRows[] = "CREATE TABLE t(a); INSERT INTO t VALUES ('first'), ('second');";
+// Written after the start: no descriptor opened before may read it.
+const char kLaterCard[] = "4000001234567899";
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info
+    {};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+// Everything the file open on fd holds now.
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n <= 0) return text;
+        text.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
+// Writes sql into the database at path with SQLite alone, in WAL mode, in
+// a child process; with crashed, the child ends without closing, so its
+// rows stay in the -wal (and its -shm stays) as after a crash.
+void LeaveRows(const std::string& path, const std::string& sql, bool crashed)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool written =
+            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, ("PRAGMA journal_mode=WAL;" + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!crashed) sqlite3_close(db);
+        _exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// An earlier kit's database: its files' modes (0 where it has none), and
+// whether its last rows wait in the -wal, as a crash left them.
+struct EarlierStore
+{
+    const char* name;
+    mode_t database;
+    mode_t wal;
+    mode_t shm;
+    const char* open;  // the file the WAR line names: the first of them open to others
+};
+
+void PrintTo(const EarlierStore& store, std::ostream* out)
+{
+    *out << store.name;
+}
+
+class OpenToOthers : public SorbelTest, public ::testing::WithParamInterface<EarlierStore>
+{
+protected:
+    void SetUp() override
+    {
+        SorbelTest::SetUp();
+        const EarlierStore& store = GetParam();
+        ASSERT_NO_FATAL_FAILURE(LeaveRows(DbPath(), kEarlierRows, store.wal != 0));
+        for (const auto& file :
+             std::map<std::string, mode_t>{{"", store.database}, {"-wal", store.wal}, {"-shm", store.shm}}) {
+            if (file.second == 0) continue;
+            ASSERT_EQ(0, chmod((DbPath() + file.first).c_str(), file.second)) << file.first;
+        }
+    }
+
+    void TearDown() override
+    {
+        for (int fd : held) close(fd);
+        SorbelTest::TearDown();
+    }
+
+    // Opens each of the database's files that group or others may read
+    // read-only, as another user could.
+    void HoldDescriptors()
+    {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if ((StatOf(DbPath() + suffix).st_mode & 077) == 0) continue;
+            const int fd = open((DbPath() + suffix).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) held.push_back(fd);
+        }
+    }
+
+    std::vector<int> held;
+};
+
+TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
+{
+    const EarlierStore& store = GetParam();
+    HoldDescriptors();
+    std::vector<std::string> before;
+    for (int fd : held) before.push_back(ReadAll(fd));
+    const ino_t old = StatOf(DbPath()).st_ino;
+
+    {
+        CLogCapture log;
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get()) << log.All();
+        EXPECT_EQ(1, log.Count("Файл базы данных " + DbPath() + store.open +
+                                   " был доступен группе или остальным (владелец 0, права 0" +
+                                   (store.open[0] == '\0' ? "644" : "640") +
+                                   "): база данных заменена копией, доступной только владельцу (0600)",
+                               30000))
+            << log.All();
+        EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t WHERE a IN ('first', 'second')"));
+        Exec(provider, std::string("INSERT INTO t VALUES ('") + kLaterCard + "')");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            EXPECT_EQ(0600u, StatOf(DbPath() + suffix).st_mode & 07777);
+        }
+    }
+    EXPECT_NE(old, StatOf(DbPath()).st_ino);
+    EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+    EXPECT_EQ("first\nsecond\n" + std::string(kLaterCard), Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+    EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+    // Through what was opened before, nothing has changed since.
+    ASSERT_FALSE(held.empty());
+    for (size_t i = 0; i < held.size(); ++i) {
+        const std::string now = ReadAll(held[i]);
+        EXPECT_EQ(before[i].size(), now.size()) << i;
+        EXPECT_TRUE(before[i] == now) << i;
+        EXPECT_EQ(std::string::npos, now.find(kLaterCard)) << i;
+    }
+
+    // Once its own, it is opened as it is.
+    CLogCapture log;
+    Provider again = Open();
+    ASSERT_TRUE(again.Get()) << log.All();
+    EXPECT_EQ(0, log.Count("заменена копией")) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorbel, OpenToOthers,
+                         ::testing::Values(EarlierStore{"ClosedDatabaseOpenToAll", 0644, 0, 0, ""},
+                                           EarlierStore{"RowsInTheWalAllOpen", 0644, 0644, 0644, ""},
+                                           EarlierStore{"OnlyTheWalOpenToItsGroup", 0600, 0640, 0600, "-wal"},
+                                           EarlierStore{"OnlyTheShmOpenToItsGroup", 0600, 0600, 0640, "-shm"}),
+                         [](const ::testing::TestParamInfo<EarlierStore>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class OpenDatabase : public SorbelTest
+{
+protected:
+    void SetUp() override
+    {
+        SorbelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LeaveRows(DbPath(), kEarlierRows, false));
+        ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
+    }
+};
+
+// A connection of this process has the file open (its mode changed under
+// it): another opening may not replace it, which would leave the first
+// writing into a file no longer at the name.
+TEST_F(OpenDatabase, InUseByThisProcessIsNotReplaced)
+{
+    ASSERT_EQ(0, chmod(DbPath().c_str(), 0600));
+    Provider first = Open();
+    ASSERT_TRUE(first.Get());
+    ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
+    const ino_t old = StatOf(DbPath()).st_ino;
+    {
+        CLogCapture log;
+        EXPECT_FALSE(Open("QuietDb").Get());
+        EXPECT_EQ(2, log.Count("а база данных открыта этим процессом", 40000)) << log.All();
+    }
+    EXPECT_EQ(old, StatOf(DbPath()).st_ino);
+    Exec(first, "INSERT INTO t VALUES ('third')");
+    first.Release();
+
+    Provider next = Open("QuietDb");
+    ASSERT_TRUE(next.Get());
+    EXPECT_EQ(3, QueryInt(next, "SELECT count(*) FROM t"));
+    EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+}
+
+// A copy that fails leaves the database as it was, at its name, and no copy
+// beside it; the store is not opened, and the next start copies.
+TEST_F(OpenDatabase, FailedCopyLeavesTheDatabaseAsItWas)
+{
+    CFaultVfs vfs;
+    const struct stat before = StatOf(DbPath());
+    vfs.Arm(CFaultVfs::Op::Write, 1, CFaultVfs::Action::Full);
+    {
+        CLogCapture log;
+        EXPECT_FALSE(Open().Get());
+        EXPECT_EQ(2, log.Count("а заменить базу данных копией не удалось", 40000)) << log.All();
+    }
+    ASSERT_TRUE(vfs.Fired());
+    vfs.Disarm();
+    const struct stat after = StatOf(DbPath());
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(0644u, after.st_mode & 07777);
+    EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+    EXPECT_EQ("first\nsecond", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get());
+    EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t"));
+}
+
+// The process ends at each write and each sync of the copy and of the first
+// opening after it in turn: every time the database's name holds every row,
+// in the old file or in the copy, and the next start goes on from there.
+TEST_F(OpenDatabase, CrashAtAnyStepOfTheCopyKeepsEveryRow)
+{
+    CFaultVfs vfs;
+    for (const CFaultVfs::Op op : {CFaultVfs::Op::Write, CFaultVfs::Op::Sync}) {
+        int crashes = 0;
+        for (int nth = 1; nth <= 20; ++nth) {
+            SCOPED_TRACE(std::string(op == CFaultVfs::Op::Write ? "write " : "sync ") + std::to_string(nth));
+            ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
+            const pid_t child = fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                vfs.Arm(op, nth, CFaultVfs::Action::Exit);
+                _exit(Open().Get() != nullptr ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(child, waitpid(child, &status, 0));
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == CFaultVfs::kExitCode) << WEXITSTATUS(status);
+            EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
+            EXPECT_EQ("first\nsecond", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+            if (WEXITSTATUS(status) == 0) break;
+            ++crashes;
+        }
+        EXPECT_GT(crashes, 0);
+    }
+    Provider provider = Open();
+    ASSERT_TRUE(provider.Get());
+    EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t"));
+    EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+}
+
+}  // namespace
+}  // namespace sorbel_test
