@@ -8,6 +8,7 @@
 
 #include "common/file_owner.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "common/system_text.h"
 #include "database_files.h"
 #include "log_levels.h"
@@ -43,7 +44,7 @@ const char* FirstOpenFile(int directory, const std::string& name, struct stat* i
 bool RemoveEntry(int directory, const std::string& name, std::string* error)
 {
     if (unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-    *error = "не удалось удалить " + name + ": " + ErrnoText(errno);
+    *error = "не удалось удалить " + PrintableName(name) + ": " + ErrnoText(errno);
     return false;
 }
 
@@ -58,7 +59,7 @@ bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::L
         std::string removed;
         const bool gone = S_ISREG(entry.st_mode) && entry.st_uid == geteuid()
                               ? RemoveEntry(directory, name, error)
-                              : RemoveStrayCompanion(directory, copyPath, &removed, error);
+                              : RemoveStrayCompanion(directory, copyPath, RemovalBound(), &removed, error);
         if (!removed.empty())
             ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
         if (!gone) return false;
@@ -66,7 +67,7 @@ bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::L
     const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     // The umask may have taken bits away, never added them: 0600 is exact.
     const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
-    if (!made) *error = "не удалось создать " + copyPath + ": " + ErrnoText(errno);
+    if (!made) *error = "не удалось создать " + PrintableName(copyPath) + ": " + ErrnoText(errno);
     if (fd >= 0) close(fd);
     if (fd >= 0 && !made) unlinkat(directory, name.c_str(), 0);
     return made;
@@ -126,8 +127,8 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     const char* openSuffix = FirstOpenFile(directory, name, &openInfo);
     if (openSuffix == nullptr) return true;
     const std::string openPath = path + openSuffix;
-    const std::string openFile =
-        "файл базы данных " + openPath + " доступен группе или остальным (" + OwnerAndMode(openInfo) + ")";
+    const std::string openFile = "файл базы данных " + PrintableName(openPath) + " доступен группе или остальным (" +
+                                 OwnerAndMode(openInfo) + ")";
     struct stat database;
     if (fstatat(directory, name.c_str(), &database, AT_SYMLINK_NOFOLLOW) == 0 && inUse(database)) {
         *error = openFile + ", а база данных открыта этим процессом: замена копией отложена";
@@ -146,11 +147,11 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     std::string why;
     bool copied = MakeCopyFile(directory, copyPath, logger, &why) && CopyPages(path, copyPath, timeoutMs, &why);
     if (copied && !SyncFile(directory, copyName)) {
-        why = "не удалось записать на диск " + copyPath + ": " + ErrnoText(errno);
+        why = "не удалось записать на диск " + PrintableName(copyPath) + ": " + ErrnoText(errno);
         copied = false;
     }
     if (copied && renameat(directory, copyName.c_str(), directory, name.c_str()) != 0) {
-        why = "не удалось переименовать " + copyPath + ": " + ErrnoText(errno);
+        why = "не удалось переименовать " + PrintableName(copyPath) + ": " + ErrnoText(errno);
         copied = false;
     }
     if (!copied) {
@@ -170,7 +171,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
         .Write(
             "Файл базы данных %s был доступен группе или остальным (%s): база данных заменена копией, "
             "доступной только владельцу (0600)",
-            openPath.c_str(), OwnerAndMode(openInfo).c_str());
+            PrintableName(openPath).c_str(), OwnerAndMode(openInfo).c_str());
     return true;
 }
 
