@@ -146,13 +146,15 @@ TEST_F(NameLookup, TheNameStillNamesTheCentre)
     EXPECT_EQ(failed, "");
 }
 
-// The connect limit (negative: microseconds) that leaves a whole TLS
-// handshake well inside the exchange's bound on this machine as it is now:
-// four times a whole echo with a centre, at least a second. A busy machine
+// A limit (negative: microseconds) that a whole TLS handshake, or a single
+// wait of a trickle, stays well within on this machine as it is now: four
+// times a whole echo with a centre, from one to five seconds. A busy machine
 // (sanitizers, an emulator, other tests) can take longer than the usual
-// half-second bound for the handshake alone, and the bound would then cut
-// the handshake rather than the step after it that a case means to cut.
-int ConnectLimitPastAHandshake()
+// half-second bound for the handshake alone, or starve the trickling peer
+// for longer than a transfer's single wait: the bound would then cut the
+// handshake, or the runtime's own time-out end the step, rather than the
+// bound cutting the step that a case means it to cut.
+int LimitPastAHandshake()
 {
     TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
     CTestClientHolder client;
@@ -160,7 +162,19 @@ int ConnectLimitPastAHandshake()
     const auto start = std::chrono::steady_clock::now();
     client->Echo();
     const auto echo = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    return -static_cast<int>(std::max<std::chrono::microseconds::rep>(1000000, 4 * echo.count()));
+    // At most five seconds: the exchange's bound, a connect and a transfer
+    // limit, stays within the watchdog.
+    return -static_cast<int>(std::clamp<std::chrono::microseconds::rep>(4 * echo.count(), 1000000, 5000000));
+}
+
+// A request the send step cannot finish within the exchange's bound (limit
+// for the connect and for each transfer, so twice it): more than the buffers
+// between the two hold (a few MiB on loopback) and twice what the trickling
+// peer reads meanwhile (16 KiB every 10 ms).
+size_t OutlastingRequest(int limit)
+{
+    const size_t boundInTensOfMs = 2 * static_cast<size_t>(-limit) / 10000 + 1;
+    return 8 * 1024 * 1024 + 2 * 16 * 1024 * boundInTensOfMs;
 }
 
 // The bound cuts a TLS handshake that trickles, a request the peer reads a
@@ -168,23 +182,23 @@ int ConnectLimitPastAHandshake()
 // and the fault that the runtime gives its own time-out of that step (a
 // silent peer's handshake ends in "Timeout" of SSL_connect, a late answer in
 // the end of input), never as a TLS error. Where the bound is meant to cut a
-// step after the handshake, it leaves the handshake time to finish.
+// step after the handshake, it leaves the handshake time to finish, and each
+// of the step's waits time to end.
 TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
 {
     const struct
     {
         TricklingPeer::Step step;
         const char* name;
-        size_t greeting;  // bytes
+        size_t greeting;  // bytes; 0: more than the send can finish (OutlastingRequest)
         int result;
         const char* text;
     } rows[] = {
         {TricklingPeer::Step::Handshake, "handshake", 100, -481, kHandshakeTimeOut},
-        // Far more than the buffers between the two hold: the send lasts.
-        {TricklingPeer::Step::Send, "send", 4 * 1024 * 1024, -509, kEndOfInput},
+        {TricklingPeer::Step::Send, "send", 0, -509, kEndOfInput},
         {TricklingPeer::Step::Receive, "receive", 100, -509, kEndOfInput},
     };
-    const int pastAHandshake = ConnectLimitPastAHandshake();
+    const int patient = LimitPastAHandshake();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TricklingPeer trickling(row.step, CertFile("server.pem"));
@@ -192,8 +206,9 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
         CLogCapture log;
         CTestClientHolder client;
         ASSERT_TRUE(Aim(*client, trickling.Endpoint()));
-        if (row.step != TricklingPeer::Step::Handshake) client->connect_timeout = pastAHandshake;
-        std::string greeting(row.greeting, 'x');
+        if (row.step != TricklingPeer::Step::Handshake)
+            client->connect_timeout = client->send_timeout = client->recv_timeout = patient;
+        std::string greeting(row.greeting ? row.greeting : OutlastingRequest(patient), 'x');
         const int result = Bounded(row.name, kWatchdog, [&] {
             ns1__echoResponse answer;
             return client->Call(&loyalty::SoapProxy::echo, &greeting[0], answer);
