@@ -23,8 +23,10 @@ using test_support::CFaultVfs;
 using test_support::CLogCapture;
 
 const char kEarlierRows[] = "CREATE TABLE t(a); INSERT INTO t VALUES ('first'), ('second');";
-// Written after the start: no descriptor opened before may read it.
-const char kLaterCard[] = "4000001234567899";
+// Written after the start: no descriptor opened before may read it. Not a
+// card number: the statement's text goes to the test's log, which holds
+// none (the kit binds card numbers as parameters).
+const char kLaterRow[] = "row-written-after-the-start";
 
 struct stat StatOf(const std::string& path)
 {
@@ -137,7 +139,7 @@ TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
                                30000))
             << log.All();
         EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t WHERE a IN ('first', 'second')"));
-        Exec(provider, std::string("INSERT INTO t VALUES ('") + kLaterCard + "')");
+        Exec(provider, std::string("INSERT INTO t VALUES ('") + kLaterRow + "')");
         for (const char* suffix : {"", "-wal", "-shm"}) {
             SCOPED_TRACE(suffix);
             EXPECT_EQ(0600u, StatOf(DbPath() + suffix).st_mode & 07777);
@@ -145,7 +147,7 @@ TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
     }
     EXPECT_NE(old, StatOf(DbPath()).st_ino);
     EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
-    EXPECT_EQ("first\nsecond\n" + std::string(kLaterCard), Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
+    EXPECT_EQ("first\nsecond\n" + std::string(kLaterRow), Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
     EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
     // Through what was opened before, nothing has changed since.
     ASSERT_FALSE(held.empty());
@@ -153,7 +155,7 @@ TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
         const std::string now = ReadAll(held[i]);
         EXPECT_EQ(before[i].size(), now.size()) << i;
         EXPECT_TRUE(before[i] == now) << i;
-        EXPECT_EQ(std::string::npos, now.find(kLaterCard)) << i;
+        EXPECT_EQ(std::string::npos, now.find(kLaterRow)) << i;
     }
 
     // Once its own, it is opened as it is.
