@@ -20,12 +20,6 @@
 
 namespace {
 
-void Warn(const std::string& line)
-{
-    log4cplus::helpers::getLogLog().warn(line);
-    KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
-}
-
 // Appends what the file open on from holds to the file open on to.
 bool CopyAll(int from, int to)
 {
@@ -165,8 +159,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
         if (fd < 0) return -1;
         const std::string line = "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
                                  OwnerAndMode(info) + "): он заменён копией, доступной только владельцу (0600)";
-        log4cplus::helpers::getLogLog().warn(line);
-        KeepForRootLogger(log4cplus::WARN_LOG_LEVEL, line);
+        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, line);
     }
     if (truncate && ftruncate(fd, 0) != 0) {
         *problem = ErrnoText(errno);
@@ -222,7 +215,8 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
         const TreeRemoval removal = RemoveDirectoryTree(m_fd, name, info, RemovalsUntil(), &why);
         if (removal == TreeRemoval::SetAside) {
             m_asidesLeft = true;
-            Warn("Директория " + PathOf(name) + " (" + OwnerAndMode(info) + ") убрана с имени файла журнала: " + why);
+            SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория " + PathOf(name) + " (" + OwnerAndMode(info) +
+                                                           ") убрана с имени файла журнала: " + why);
         }
         if (removal != TreeRemoval::Stays) return true;
     } else if (unlinkat(m_fd, name.c_str(), 0) == 0 || errno == ENOENT) {
@@ -244,7 +238,8 @@ void CWalkedLogDirectory::FinishRemovals() const
 {
     std::string left;
     if (m_asidesLeft && !RemoveSetAside(m_fd, RemovalsUntil(), &left))
-        Warn("В директории журналов " + m_path + " не удалено то, что убрано с имён файлов журнала: " + left);
+        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "В директории журналов " + PrintableName(m_path) +
+                                                       " не удалено то, что убрано с имён файлов журнала: " + left);
     else
         m_asidesLeft = false;
     m_removalsUntil = RemovalDeadline();

@@ -25,6 +25,7 @@
 #include "common/path_utils.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 
 namespace e2e_test {
 namespace {
@@ -56,16 +57,6 @@ bool Exists(const std::string& path)
 
 const std::time_t kDay = 24 * 60 * 60;
 const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
-
-// The date of when in local time, yymmdd as the core's day logs are named.
-std::string DayOf(std::time_t when)
-{
-    struct tm local;
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%y%m%d", &local);
-    return text;
-}
 
 // The core's log settings as installed (the terminal's day log) while it
 // lives; what the build's settings held before is put back.
@@ -461,7 +452,7 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     ASSERT_FALSE(id.empty()) << first.output;
 
     const std::string terminal = TerminalDirectory();
-    const std::string dayLog = terminal + "/log/" + DayOf(std::time(nullptr)) + ".kit.log";
+    const std::string dayLog = terminal + "/log/" + test_support::DayText(std::time(nullptr)) + ".kit.log";
     for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
     for (const std::string& file : {StorePath(), dayLog}) ASSERT_EQ(0, chmod(file.c_str(), 0644)) << file;
     ASSERT_FALSE(Exists(StorePath() + "-wal"));
@@ -513,7 +504,7 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoo
     ASSERT_EQ("init: result 0", Host({}).Line("init:"));
     const std::string terminal = TerminalDirectory();
     for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
-    const std::string nextDaysLog = terminal + "/log/" + DayOf(std::time(nullptr)) + ".kit.log";
+    const std::string nextDaysLog = terminal + "/log/" + test_support::DayText(std::time(nullptr)) + ".kit.log";
     const std::string keep = terminal + "/log/keep";
     ASSERT_EQ(0, RunAsNobody([&] {
                   const int fd = open(nextDaysLog.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);

@@ -26,6 +26,7 @@
 #include "common/atomic_file.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 
 namespace e2e_test {
 namespace {
@@ -37,16 +38,6 @@ const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
 // A line of the core's Init, and the host's last line as it ends.
 const char kInitLine[] = "InitProfile - ok";
 const char kLastLine[] = "Завершение работы приложения выполнено";
-
-// The date of when in local time, yymmdd as the kit's day files are named.
-std::string DayOf(std::time_t when)
-{
-    struct tm local;
-    localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%y%m%d", &local);
-    return text;
-}
 
 class RollingLog : public KitWorld
 {
@@ -117,8 +108,8 @@ protected:
     }
 
     // The names of yesterday's and today's day files, as the host names them.
-    const std::string yesterday = DayOf(std::time(nullptr) - kDay);
-    const std::string today = DayOf(std::time(nullptr));
+    const std::string yesterday = test_support::DayText(std::time(nullptr) - kDay);
+    const std::string today = test_support::DayText(std::time(nullptr));
 
 private:
     bool m_hadCoreSettings = false;

@@ -11,4 +11,9 @@ std::string DateTimeText(time_t when)
     return text;
 }
 
+std::string DayText(time_t when)
+{
+    return DateTimeText(when).substr(2, 6);
+}
+
 }  // namespace test_support
