@@ -231,7 +231,7 @@ TEST_F(Pkcs12Test, CertificateDescriptionGivesDatesAndNames)
     const auto lines = log_.TextsAt(ulmarsh::LOG_INF);
     ASSERT_EQ(lines.size(), 1u) << log_.All();
     EXPECT_EQ(lines[0].rfind("BeginDate=", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(" SubjectName: CN=Test cash register  IssuerName: CN=Test processing centre CA "),
+    EXPECT_NE(lines[0].find(" SubjectName: CN=Test cash register client  IssuerName: CN=Test processing centre CA "),
               std::string::npos)
         << lines[0];
 
