@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <stdsoap2.h>
+#include <sys/stat.h>
 
 #include <exception>
 #include <sstream>
@@ -40,12 +41,26 @@ int NoPassPhrase(char*, int, int, void*)
     return 0;
 }
 
+// The key file gives the terminal's key to whoever reads it and learns the
+// password: one that group or others may read is said at every start, with
+// the owner and mode it should have. It is still used: the site decides.
+void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12Path)
+{
+    struct stat info;
+    if (p12Path.empty() || ::stat(p12Path.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    CERT_LOG(ulmarsh::LOG_WAR,
+             "Файл ключа %s доступен для чтения группе или другим пользователям (права 0%o): он должен "
+             "принадлежать пользователю кассы, права 0600 или 0400",
+             PrintableName(p12Path).c_str(), static_cast<unsigned>(info.st_mode & 07777));
+}
+
 }  // namespace
 
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
                         const std::string& password, std::string& keyFile, std::string& caFile)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
+    WarnIfOthersMayRead(log, p12Path);
     try {
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");

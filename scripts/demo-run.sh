@@ -30,7 +30,9 @@ log=$log_dir/$(date +%y%m%d).kit.log
 mkdir -p "$work" "$settings"
 find "$work" -mindepth 1 -maxdepth 1 ! -name var -exec rm -rf {} +
 mkdir -p "$log_dir"
-bash "$src/tests/soap/make_test_certs.sh" "$work/certs" >/dev/null
+# The test set-up's certificates, as the README makes them: the centre's
+# and the demo terminal's, its password in a file of its own.
+bash "$src/scripts/make-test-certs.sh" "$work/certs" demo >/dev/null
 
 remove_settings=${2:-}
 written="qor.conf tessik.xml kit_host.xml env_vars.xml tessik.logconf kit_host.logconf libkestrin.so.1.logconf"
@@ -76,13 +78,13 @@ url=https://127.0.0.1:$port/
 umask 077
 rm -f "$settings/qor.conf" "$settings/env_vars.xml"
 echo "VAR=$var" >"$settings/qor.conf"
-password=$(cat "$work/certs/client.p12.pass")
+password=$(cat "$work/certs/demo.p12.pass")
 for file in tessik.xml kit_host.xml; do
   rm -f "$settings/$file"
   cat >"$settings/$file" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <QOR>
-  <Init Terminal="1" Location="demo" PartnerID="1" KeyFilePath="$work/certs/client.p12" CertFilePath=""
+  <Init Terminal="1" Location="demo" PartnerID="1" KeyFilePath="$work/certs/demo.p12" CertFilePath=""
         KeyPassword="$password" ConnectionString="$url"/>
 </QOR>
 XML
@@ -173,7 +175,7 @@ echo "Archive $archive:"
 sed 's/^/  /' <<<"$entries"
 # No password, full card number or track data in the logs, SOAP logs and
 # archives the demo wrote.
-bash "$src/scripts/scan-secrets.sh" "$work" || {
+bash "$src/scripts/scan-secrets.sh" --secret-file "$work/certs/demo.p12.pass" "$work" || {
   echo "demo: FAILED: the demo's logs hold a secret or card data"
   exit 1
 }

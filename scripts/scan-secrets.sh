@@ -6,10 +6,21 @@
 # named "log" or "logs". A zip file is read as it is and member by member,
 # finished or cut short (scripts/zip-members.py). Prints each find and fails
 # when there is one.
+#
+#   bash scripts/scan-secrets.sh [--secret-file FILE]... DIRECTORY...
+#
+# --secret-file FILE: the text of FILE is a secret too (a password file that
+# scripts/make-test-certs.sh wrote).
 set -euo pipefail
+values=()
+while [ "${1:-}" = --secret-file ]; do
+  values+=("$(cat "${2:?--secret-file needs a file}")")
+  shift 2
+done
+dirs=()
+for dir in "$@"; do dirs+=("$(cd "$dir" 2>/dev/null && pwd || echo "$dir")"); done
 cd "$(dirname "$0")/.."
 
-values=()
 while IFS= read -r value; do values+=("$value"); done < <(
   sed -n 's/^QOR_TEST_\(SECRET\|CARD\)([A-Za-z0-9]*, "\(.*\)")$/\2/p' tests/support/TestSecrets.def)
 [ ${#values[@]} -gt 0 ] || { echo "scan-secrets: no values in TestSecrets.def" >&2; exit 2; }
@@ -29,7 +40,7 @@ report() {  # report <where> <text stream on stdin>
   fi
 }
 is_zip() { [ "$(head -c 4 "$1" | od -An -tx1 | tr -d ' \n')" = "504b0304" ]; }
-for dir in "$@"; do
+for dir in "${dirs[@]}"; do
   [ -d "$dir" ] || continue
   while IFS= read -r -d '' file; do
     scanned=$((scanned + 1))

@@ -125,7 +125,7 @@ if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
 run_ctest "$i686" -E "$i686_left_out"
-bash scripts/scan-secrets.sh "$i686/root"
+bash scripts/scan-secrets.sh --secret-file "$i686/tests/soap/certs/client.p12.pass" "$i686/root"
 
 # Repeated, so that a race in a test shows before it lands.
 finish_build tsan-and-fuzz
@@ -133,7 +133,7 @@ run_ctest "$tsan" -L threads -- --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
-bash scripts/scan-secrets.sh "$build/root"
+bash scripts/scan-secrets.sh --secret-file "$build/tests/soap/certs/client.p12.pass" "$build/root"
 
 # Every fuzz target for its share of a minute.
 bash scripts/fuzz.sh 60

@@ -12,8 +12,11 @@
 // the example host, built from the sources the install puts under the
 // prefix with find_package(qor), and one linked by hand start the core
 // through liblinqor.so.1, and two register users each start their own
-// terminal after the README's handover; modules export query_interface and
-// their own list alone.
+// terminal after the README's handover; the README's trial (the test
+// centre's certificates, the centre from the site's build, each user's key
+// and password files, the example host's runs) passes every call for two
+// users; modules export query_interface and their own list alone.
+#include "application.h"
 #include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -25,17 +28,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -169,6 +178,205 @@ CRun RunReadmeInstall(const std::string& root)
     return RunCommand(command + " 2>&1");
 }
 
+// The README's two register users and the users the tests give them.
+const std::vector<std::pair<std::string, std::string>> kReadmeUsers = {{"register1", "nobody"},
+                                                                       {"register2", "daemon"}};
+
+// lines with every occurrence of each pair's first text in a word replaced
+// by its second, pair after pair.
+std::vector<Words> Substituted(std::vector<Words> lines, const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    for (Words& words : lines)
+        for (std::string& word : words)
+            for (const auto& pair : pairs)
+                for (std::size_t at = 0; (at = word.find(pair.first, at)) != std::string::npos;
+                     at += pair.second.size())
+                    word.replace(at, pair.first.size(), pair.second);
+    return lines;
+}
+
+// The first README block with a line wanted takes, its words substituted.
+std::vector<Words> ReadmeLines(const std::function<bool(const Words&)>& wanted,
+                               const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    return Substituted(ReadmeBlock(wanted), pairs);
+}
+
+bool HasWordEndingWith(const Words& words, const std::string& end)
+{
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        return word.size() >= end.size() && word.compare(word.size() - end.size(), end.size(), end) == 0;
+    });
+}
+
+std::string CommandLine(const Words& words)
+{
+    std::string command;
+    for (const std::string& word : words) command += Quoted(word) + " ";
+    return command;
+}
+
+// A program started from its command line, its standard output a pipe to
+// this process; sent SIGTERM and reaped when this ends.
+class CChildProcess
+{
+public:
+    explicit CChildProcess(const Words& command)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        m_out = out[0];
+    }
+    ~CChildProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) ::close(m_out);
+    }
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // The first line of its standard output, waited for at most seconds;
+    // "" when it ends first or the time runs out.
+    std::string FirstLine(int seconds)
+    {
+        std::string line;
+        pollfd ready = {m_out, POLLIN, 0};
+        char c;
+        while (m_out >= 0 && ::poll(&ready, 1, seconds * 1000) == 1 && ::read(m_out, &c, 1) == 1) {
+            if (c == '\n') return line;
+            line += c;
+        }
+        return "";
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+// The README's trial of the test centre, run as written for the tests' users
+// (kReadmeUsers): its block that makes the certificates and starts
+// qor_test_centre (the certificates in a scratch directory for
+// /tmp/qor-certs, the centre of this build's tree for build-install, on a
+// port the system chooses), and its block that puts each user's key and
+// password files in place (in this build's settings directory for
+// /etc/qor/; removed when this ends, and the centre stopped).
+class CTrial
+{
+public:
+    CTrial()
+    {
+        const std::vector<Words> centreLines =
+            ReadmeLines([](const Words& words) { return HasWordEndingWith(words, "make-test-certs.sh"); }, Pairs());
+        if (centreLines.empty()) m_error = "README.md: no block with make-test-certs.sh";
+        std::string built;
+        for (const Words& words : centreLines) {
+            if (!m_error.empty()) return;
+            if (words[0] == "bash") {
+                const CRun made = RunCommand("cd " + Quoted(SOURCE_DIR) + " && " + CommandLine(words) + "2>&1");
+                if (made.status != 0) m_error = CommandLine(words) + "\n" + made.output;
+            } else if (words[0] == "cmake") {
+                // The build of this tree stands for the site's: the line
+                // names its target, which the centre's line then starts.
+                built = ValueOf(words, "--build") + "/tests/soap/" + ValueOf(words, "--target");
+            } else if (HasWordEndingWith({words[0]}, "/qor_test_centre")) {
+                Start(words, built);
+            } else {
+                m_error = "README.md: unexpected line in the test centre's block: " + CommandLine(words);
+            }
+        }
+        if (m_error.empty() && m_port == 0) m_error = "README.md: the test centre's block starts no qor_test_centre";
+        const std::vector<Words> keyLines = ReadmeLines(
+            [](const Words& words) { return words[0] == "install" && HasWordEndingWith(words, ".pass"); }, Pairs());
+        if (m_error.empty() && keyLines.empty()) m_error = "README.md: no block installing the keys' password files";
+        for (const Words& words : keyLines) {
+            if (!m_error.empty()) return;
+            m_installed.push_back(words.back());
+            const CRun done = RunCommand(CommandLine(words) + "2>&1");
+            if (words[0] != "install" || done.status != 0) m_error = CommandLine(words) + "\n" + done.output;
+        }
+    }
+    ~CTrial()
+    {
+        boost::system::error_code ignored;
+        for (const std::string& path : m_installed) fs::remove(path, ignored);
+    }
+    CTrial(const CTrial&) = delete;
+    CTrial& operator=(const CTrial&) = delete;
+
+    // What went wrong, or "".
+    const std::string& Error() const { return m_error; }
+    // Writes env_vars.xml as the kit's first start does, with the centre's
+    // settings the README adds to it.
+    void WriteEnvVars() const
+    {
+        const std::string url = "https://127.0.0.1:" + std::to_string(m_port) + "/";
+        std::string text = szDefaultEnvVars;
+        const std::string empty = "ConnectionString=\"\"";
+        text.replace(text.find(empty), empty.size(), "ConnectionString=\"" + url + "\"");
+        text.insert(text.rfind("/>"), " EchoURL=\"" + url + "ping.html\"");
+        std::ofstream(std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml") << text;
+    }
+    // The README's words with the tests' directories and users.
+    std::vector<std::pair<std::string, std::string>> Pairs(const std::string& host = "") const
+    {
+        std::vector<std::pair<std::string, std::string>> pairs = {
+            {"/tmp/qor-certs", m_scratch / "certs"},
+            {"/etc/qor/", std::string(QOR_SYSCONFDIR) + "/qor/"},
+            {"build-install", BUILD_DIR},
+        };
+        if (!host.empty()) pairs.emplace_back("build/qor_install_host", host);
+        pairs.insert(pairs.end(), kReadmeUsers.begin(), kReadmeUsers.end());
+        return pairs;
+    }
+    // The password make-test-certs.sh gave the key of the terminal named user.
+    std::string Password(const std::string& user) const
+    {
+        return test_support::ReadFile(m_scratch / ("certs/" + user + ".p12.pass"));
+    }
+    // The example host's arguments for terminal with user's key and password
+    // files as the README's lines put them in place.
+    std::string HostArguments(const std::string& user, const std::string& terminal) const
+    {
+        const std::string settings = std::string(QOR_SYSCONFDIR) + "/qor/";
+        return " " + Quoted(settings + user + ".p12") + " " + Quoted(settings + user + ".pass") + " " + terminal;
+    }
+
+private:
+    void Start(Words words, const std::string& built)
+    {
+        if (words[0] != built) {
+            m_error = "README.md: the centre's line starts " + words[0] + ", the build line makes " + built;
+            return;
+        }
+        if (words.back() == "&") words.pop_back();
+        const auto port = std::find(words.begin(), words.end(), "--port");
+        if (port != words.end() && port + 1 != words.end()) *(port + 1) = "0";
+        m_centre.reset(new CChildProcess(words));
+        const std::string first = m_centre->FirstLine(120);
+        m_port = std::atoi(first.c_str());
+        if (m_port <= 0) m_error = CommandLine(words) + ": no port printed (\"" + first + "\")";
+    }
+
+    CTempDir m_scratch;
+    std::unique_ptr<CChildProcess> m_centre;
+    int m_port = 0;
+    std::vector<std::string> m_installed;
+    std::string m_error;
+};
+
 class Installed : public ::testing::Test
 {
 protected:
@@ -180,6 +388,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        delete trial;
+        trial = nullptr;
         delete hostWork;
         hostWork = nullptr;
         delete root;
@@ -221,11 +431,15 @@ protected:
         return hostBuild.status == 0 ? *hostWork / "build/qor_install_host" : "";
     }
 
+    // The README's trial against the test centre, set up once for the suite.
+    static const CTrial& Trial();
+
     static CTempDir* root;
     static std::string prefix;
     static CRun install;
     static CTempDir* hostWork;
     static CRun hostBuild;
+    static CTrial* trial;
 };
 
 CTempDir* Installed::root = nullptr;
@@ -233,6 +447,13 @@ std::string Installed::prefix;
 CRun Installed::install;
 CTempDir* Installed::hostWork = nullptr;
 CRun Installed::hostBuild;
+CTrial* Installed::trial = nullptr;
+
+const CTrial& Installed::Trial()
+{
+    if (trial == nullptr) trial = new CTrial;
+    return *trial;
+}
 
 // The installed example log settings of liblinqor.so.1's programs and the
 // core, put in place of the build's own (where the kit built for the tests
@@ -534,12 +755,13 @@ std::string PackageVersion(const std::string& prefix, CTempDir& work)
     return run.status == 0 ? run.output : "cmake -P failed: " + run.output;
 }
 
-// The example host's output when Init and UnInit succeed and the accrual is
-// kept to be sent later (1); its version is the kit's modules', not the
-// "0.0.0.0" of a failure.
+// The example host's output when every call succeeds against the test
+// centre, each result with its text: the accrual answered online (0), the
+// upload done (0); its version is the kit's modules', not the "0.0.0.0" of
+// a failure.
 const std::regex kHostWorked(
     "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
-    "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
+    "Init: 0 \\(OK\\)\\nEcho: 0 \\(OK\\)\\nAuthPoints: 0 \\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
 
 // The day logs named name in the profile's directory (its "log" or a
 // terminal's), of the day a run began and of the day it ended.
@@ -559,23 +781,26 @@ std::string Today()
 // The example host, as the install put its sources under the prefix, built
 // by CMake against the prefix alone (find_package(qor), which finds
 // log4cplus for the kit's headers; for a 32-bit build, with the toolchain
-// file the package holds), starts the core through liblinqor.so.1, stores
-// one accrual and stops it; the package's version is the one the kit
-// reports.
+// file the package holds), starts the core through liblinqor.so.1 with a
+// terminal's key, runs every call against the README's test centre and
+// stops it; the package's version is the one the kit reports.
 TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
 {
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "the README's key lines need root and the user nobody";
     const std::string host = Host();
     ASSERT_FALSE(host.empty()) << hostBuild.output;
+    ASSERT_EQ("", Trial().Error());
     const CRun cache = RunCommand("grep '^log4cplus_DIR:' " + Quoted(*hostWork / "build/CMakeCache.txt"));
     EXPECT_EQ(0, cache.status) << "find_package(qor) finds log4cplus";
 
     // The core's settings: qor.conf naming a fresh VAR directory, and the
     // log settings as installed.
     const tessik_test::CToolSettings settings;
+    Trial().WriteEnvVars();
     const CInstalledLogSettings logSettings(root->Path());
     const std::string day = Today();
     CTempDir work;
-    const CRun run = RunCommand(Quoted(host) + " 2>" + Quoted(work / "stderr"));
+    const CRun run = RunCommand(Quoted(host) + Trial().HostArguments("nobody", "1") + " 2>" + Quoted(work / "stderr"));
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
     EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << run.output << work.Read("stderr");
     const std::string reported = run.output.substr(0, run.output.find('\n'));
@@ -662,8 +887,11 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         GTEST_SKIP() << "nobody cannot reach " << settingsDir;
     for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
         ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
+    ASSERT_EQ("", Trial().Error());
+    Trial().WriteEnvVars();
     const auto runHost = [&](const std::string& terminal) {
-        return RunCommand(Quoted(host) + " " + terminal + " 2>&1");
+        return RunCommand(Quoted(host) + Trial().HostArguments(terminal == "1" ? "nobody" : second, terminal) +
+                          " 2>&1");
     };
     const auto worksAs = [&](const char* user, const std::string& terminal) {
         return test_support::RunAsUser(user, [&] {
@@ -701,13 +929,94 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
 
     const std::string day = Today();
     const CRun refused = runHost("1");
-    EXPECT_NE(std::string::npos, refused.output.find("Init: -593\n")) << refused.output;
+    EXPECT_NE(std::string::npos, refused.output.find("Init: -593 (")) << refused.output;
     const std::string rootsLog = DayLog(settings.Profile() + "log/", day, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
                                                "(владелец " +
                                                std::to_string(getpwnam("nobody")->pw_uid) + ", права 0700)"))
         << rootsLog;
+}
+
+// The README's trial as a site runs it: the test centre's certificates, the
+// centre started from the site's build, each register user's key and
+// password files put in place, and the example host's lines, run by each
+// user on a terminal of its own in the layout the README's handover gives
+// (the partner's and the location's directories root's, each terminal's
+// directory its user's): every call of both hosts succeeds, and neither the
+// key's password nor a word on the key file's mode reaches either
+// terminal's log.
+TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
+{
+    if (!test_support::CanBecomeNobody() || getpwnam(kReadmeUsers[1].second.c_str()) == nullptr)
+        GTEST_SKIP() << "needs root and the users nobody and " << kReadmeUsers[1].second;
+    const std::string host = Host();
+    ASSERT_FALSE(host.empty()) << hostBuild.output;
+    ASSERT_EQ("", Trial().Error());
+    const tessik_test::CToolSettings settings;
+    Trial().WriteEnvVars();
+    const CInstalledLogSettings logSettings(root->Path());
+    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+    if (test_support::RunAsNobody([&] { return ::access(settingsDir.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << settingsDir;
+    for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
+        ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
+
+    const std::vector<Words> runs = ReadmeLines(
+        [](const Words& words) { return words[0] == "runuser" && HasWordEndingWith(words, "/qor_install_host"); },
+        Trial().Pairs(host));
+    ASSERT_EQ(kReadmeUsers.size(), runs.size()) << "the README runs the example host once for each register user";
+    const std::string profile = settings.Profile();
+    const std::vector<std::pair<std::string, mode_t>> shared = {{settings.Var() / "lib", 0755},
+                                                                {profile, 01777},
+                                                                {profile + "log", 01777},
+                                                                {profile + "1", 0755},
+                                                                {profile + "1/shop", 0755}};
+    for (const auto& directory : shared) {
+        fs::create_directories(directory.first);
+        ASSERT_EQ(0, ::chmod(directory.first.c_str(), directory.second)) << directory.first;
+    }
+    const std::string day = Today();
+    for (const Words& words : runs) {
+        const std::string user = ValueOf(words, "-u");
+        const std::string terminal = profile + "1/shop/" + words.back();
+        ASSERT_TRUE(getpwnam(user.c_str()) != nullptr) << CommandLine(words);
+        fs::create_directories(terminal);
+        ASSERT_EQ(0, ::chown(terminal.c_str(), getpwnam(user.c_str())->pw_uid, 0)) << terminal;
+        ASSERT_EQ(0, ::chmod(terminal.c_str(), 0700)) << terminal;
+    }
+
+    for (const Words& words : runs) {
+        const CRun run = RunCommand("PATH=\"$PATH:/usr/sbin:/sbin\" " + CommandLine(words) + "2>&1");
+        EXPECT_EQ(0, run.status) << CommandLine(words) << "\n" << run.output;
+        EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << CommandLine(words) << "\n" << run.output;
+        const std::string user = ValueOf(words, "-u");
+        const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", day, ".kit.log");
+        EXPECT_NE(std::string::npos, log.find("InitDbClient - ok")) << log;
+        EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";
+        EXPECT_EQ(std::string::npos, log.find("доступен для чтения группе")) << log;
+    }
+}
+
+// The example host refuses a password file that group or others may read,
+// saying why, before it loads the kit.
+TEST_F(Installed, ExampleHostRefusesAPasswordFileOthersMayRead)
+{
+    const std::string host = Host();
+    ASSERT_FALSE(host.empty()) << hostBuild.output;
+    const CTempDir work;
+    const std::string password = work.Write("register1.pass", "not-a-real-password\n");
+    for (const mode_t mode : {0640, 0604, 0644}) {
+        ASSERT_EQ(0, ::chmod(password.c_str(), mode));
+        const CRun run =
+            RunCommand(Quoted(host) + " " + Quoted(work / "register1.p12") + " " + Quoted(password) + " 1 2>&1");
+        EXPECT_EQ(2, run.status) << run.output;
+        char said[32];
+        std::snprintf(said, sizeof said, "(mode 0%o)", static_cast<unsigned>(mode));
+        EXPECT_EQ("qor_install_host: " + password + ": refused: group or others may read it " + said +
+                      "; it must be a file of the register user's, mode 0600 or 0400\n",
+                  run.output);
+    }
 }
 
 // A host linked by hand (-llinqor) against the prefix, after ldconfig has

@@ -153,6 +153,32 @@ TEST_F(Pkcs12Test, FailuresLeaveEarlierFilesAsTheyWere)
     EXPECT_EQ(ReadFile(CertFile("client.p12")).empty(), false);
 }
 
+// A key file that group or others may read is still converted, with a WAR
+// line naming it and its mode; the register user's own 0600 or 0400 file
+// gets none.
+TEST_F(Pkcs12Test, KeyFileOthersMayReadIsSaid)
+{
+    const std::string key = profile_.Write("terminal.p12", ReadFile(CertFile("client.p12")));
+    const struct
+    {
+        mode_t mode;
+        const char* said;
+    } rows[] = {{0600, nullptr}, {0400, nullptr}, {0640, "права 0640"}, {0604, "права 0604"}, {0644, "права 0644"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        ASSERT_EQ(chmod(key.c_str(), row.mode), 0);
+        log_.Clear();
+        EXPECT_EQ(Convert(key, CertPassword()), 0) << log_.All();
+        const std::string line = "Файл ключа " + key + " доступен для чтения группе или другим пользователям (" +
+                                 (row.said ? row.said : "") +
+                                 "): он должен принадлежать пользователю кассы, права "
+                                 "0600 или 0400";
+        EXPECT_EQ(log_.Count(line, ulmarsh::LOG_WAR), row.said ? 1 : 0) << log_.All();
+        EXPECT_EQ(log_.Count("доступен для чтения группе"), row.said ? 1 : 0) << log_.All();
+        EXPECT_EQ(log_.Count(CertPassword()), 0);
+    }
+}
+
 TEST_F(Pkcs12Test, PlantedLinkIsReplacedAndItsTargetUntouched)
 {
     const std::string target = profile_.Write("elsewhere", "not to be touched");
@@ -205,7 +231,7 @@ TEST_F(Pkcs12Test, CertificateDescriptionGivesDatesAndNames)
     const auto lines = log_.TextsAt(ulmarsh::LOG_INF);
     ASSERT_EQ(lines.size(), 1u) << log_.All();
     EXPECT_EQ(lines[0].rfind("BeginDate=", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(" SubjectName: CN=Test cash register  IssuerName: CN=Test processing centre CA "),
+    EXPECT_NE(lines[0].find(" SubjectName: CN=Test cash register client  IssuerName: CN=Test processing centre CA "),
               std::string::npos)
         << lines[0];
 

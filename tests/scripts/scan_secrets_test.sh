@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/scan-secrets.sh finds a test card number wherever the kit may leave
-# one beside its logs, and passes a tree without one.
+# one beside its logs, and the text of a password file it is given; it passes
+# a tree without either.
 set -euo pipefail
 src=$1
 work=$(mktemp -d)
@@ -53,4 +54,14 @@ for case in rolled other-file archive half-written half-written-stored; do
     echo "$case: card not found: $out"; failures=1
   fi
 done
+printf 'p12-pass-%s' "$RANDOM" >"$work/client.p12.pass"
+mkdir -p "$work/password/log"
+{ echo "KeyPassword = $(cat "$work/client.p12.pass")"; } >"$work/password/log/host.log"
+if ! out=$(bash "$src/scripts/scan-secrets.sh" "$work/password" 2>&1); then
+  echo "password tree refused without its file: $out"; failures=1
+fi
+if out=$(bash "$src/scripts/scan-secrets.sh" --secret-file "$work/client.p12.pass" "$work/password" 2>&1) ||
+  ! grep -q "SECRET FOUND.*$(cat "$work/client.p12.pass")" <<<"$out"; then
+  echo "password from --secret-file not found: $out"; failures=1
+fi
 exit $failures
