@@ -77,7 +77,7 @@ TEST(Interrupted, WaitsWithASleeper)
 }
 
 // Lines that hold a start marker but are not GoogleTest's: the case keeps
-// its own limit of a second, not the three of the case they name.
+// its own limit of a second, not the longer one of the case they name.
 TEST(Marker, PrintsARunLine)
 {
     std::printf("a case may print [ RUN      ] Marker.Other\n");
@@ -88,22 +88,25 @@ TEST(Marker, PrintsARunLine)
 
 TEST(Marker, Other) {}
 
-// Its end line names its parameter; the stall after it, outside any case,
-// is the suite's.
+// The failing case's end line names its parameter; the stall after it,
+// outside any case, is held to the batch's largest limit, not to the
+// case's own second.
 class ParameterLine : public testing::TestWithParam<int>
 {
 public:
-    static void TearDownTestSuite() { SleepLong(); }
+    static void TearDownTestSuite() { std::this_thread::sleep_for(std::chrono::seconds(2)); }
 };
 
-TEST_P(ParameterLine, Fails)
+TEST_P(ParameterLine, FailsOnTwo)
 {
-    FAIL() << "ends with its parameter on the line";
+    EXPECT_NE(2, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, ParameterLine, testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Stalls, ParameterLine, testing::Values(1, 2));
 
 // The program's output closes while the case goes on.
+TEST(Closed, Passes) {}
+
 TEST(Closed, ClosesItsOutputAndHangs)
 {
     close(STDOUT_FILENO);

@@ -33,14 +33,17 @@ CASES = [
     ("Counted.NeverRuns", "Counted.DISABLED_NeverRuns", None),
     ("Orphan.ForksASleeperAndAborts", "Orphan.ForksASleeperAndAborts", None),
     ("Marker.PrintsARunLine", "Marker.PrintsARunLine", 1),
-    ("Marker.Other", "Marker.Other", 3),
-    ("Stalls/ParameterLine.Fails/0  # GetParam() = 1", "Stalls/ParameterLine.Fails/0", 1),
+    ("Marker.Other", "Marker.Other", 30),
+    ("Stalls/ParameterLine.FailsOnTwo/0  # GetParam() = 1", "Stalls/ParameterLine.FailsOnTwo/0", None),
+    ("Stalls/ParameterLine.FailsOnTwo/1  # GetParam() = 2", "Stalls/ParameterLine.FailsOnTwo/1", 1),
+    ("Closed.Passes", "Closed.Passes", None),
     ("Closed.ClosesItsOutputAndHangs", "Closed.ClosesItsOutputAndHangs", 1),
     ("Alone", "Alone.*", None),
 ]
 
 # Each ctest selection (one batch): whether it passes, and the lines its
-# output must hold.
+# output must hold; a batch that passes or has none of these lines ends
+# with no case past its limit.
 EXPECTED = {
     "^EarlyExit\\[": (False, ["run-batch: EarlyExit.EndsTheProcess never reported its end",
                               "run-batch: EarlyExit.FailsAfterIt never reported its end"]),
@@ -48,8 +51,7 @@ EXPECTED = {
     "^Counted\\[": (True, ["run-batch: 1 passed, 1 skipped"]),
     "^Orphan\\[": (False, ["run-batch: the program was ended by signal 6"]),
     "^Marker\\[": (False, ["run-batch: Marker.PrintsARunLine ran past its time limit (1 s) and the program was ended"]),
-    "^Stalls/ParameterLine\\[": (False, ["run-batch: (outside any case) ran past its time limit (1 s) and the program was ended",
-                                         "run-batch: Stalls/ParameterLine.Fails/0 never reported its end"]),
+    "^Stalls/ParameterLine\\[": (False, ["run-batch: Stalls/ParameterLine.FailsOnTwo/1 failed"]),
     "^Closed\\[": (False, ["run-batch: Closed.ClosesItsOutputAndHangs ran past its time limit (1 s) and the program was ended"]),
     "^Alone$": (True, ["run-batch: 2 passed, 0 skipped"]),
 }
@@ -139,6 +141,8 @@ with tempfile.TemporaryDirectory() as work:
         for line in lines:
             check(re.search("^(.*: )?" + re.escape(line) + "$", run.stdout, re.M),
                   "%s: no line %r in:\n%s" % (selection, line, run.stdout))
+        if not any("ran past" in line for line in lines):
+            check("ran past" not in run.stdout, "%s: a limit ran out in:\n%s" % (selection, run.stdout))
         sleeper = re.search(r"^(?:.*: )?sleeper (\d+)$", run.stdout, re.M)
         if sleeper:
             left_running([int(sleeper.group(1))], selection)
