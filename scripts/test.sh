@@ -107,11 +107,12 @@ bash scripts/build-tree.sh native
 # conversion crashed at each of its writes (CrashAtAnyWrite) or killed at
 # each of its steps (ConversionKilled), the kit killed at each of its kill
 # points and started again (KillNine), every store call under each disk
-# fault (StoreIoFaults), and each installed header compiled alone (the
-# headers compiled together for 32 bits stay in). Under qemu a program
-# started by a relative name cannot find /proc/self/exe once it has left its
-# directory (qemu resolves the name it was given), so that one test is left
-# out there too. The SOAP sources come from the machine's soapcpp2.
+# fault (StoreIoFaults), each installed header compiled alone (the
+# headers compiled together for 32 bits stay in) and the configure that
+# refuses the system's directories (site_directories: the host's cmake).
+# Under qemu a program started by a relative name cannot find
+# /proc/self/exe once it has left its directory (qemu resolves the name it
+# was given), so that one test is left out there too. The SOAP sources come from the machine's soapcpp2.
 i686=build-test-i686
 start_build i686 bash scripts/build-tree.sh i686
 
@@ -131,7 +132,7 @@ start_build tsan-and-fuzz bash -c 'bash scripts/build-tree.sh tsan && bash scrip
 
 rm -rf "$i686/root/logs"
 i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/(ConversionKilled|KillNine)\.|^Store/StoreIoFaults\.'
-i686_left_out+='|^Quarters/InstalledHeaders\.'
+i686_left_out+='|^Quarters/InstalledHeaders\.|^site_directories$'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
