@@ -7,15 +7,22 @@ Under an emulator a test program takes most of a second to start, against
 a few milliseconds for a case: one start per case cost the 32-bit run more
 than its cases. Each batch runs through scripts/run-batch.py, which holds
 each case to its own time limit and passes the batch only when every case
-is seen passing (or skipped) in GoogleTest's own report.
+is seen passing (or skipped) in GoogleTest's own report, and ends every
+process the program left.
 
 usage: grouped-tests.py BUILD_DIR OUT_DIR [ctest selection arguments...]
            writes OUT_DIR/CTestTestfile.cmake; each batch leaves its count
            in OUT_DIR/results when it runs
-       grouped-tests.py --total OUT_DIR
+       grouped-tests.py --total OUT_DIR ALLOWED_SKIPS
            after a passing run of OUT_DIR's tests with ctest's
-           --output-junit OUT_DIR/junit.xml: prints "PASSED SKIPPED", the
-           cases seen passing and those skipped"""
+           --output-junit OUT_DIR/junit.xml: prints "PASSED SKIPPED
+           DISABLED", the cases seen passing, those skipped and the
+           disabled ones, then a line "TREE/CASE: REASON" for each skipped
+           case, TREE being BUILD_DIR's name. Fails, naming it, when a case
+           skipped that no line of ALLOWED_SKIPS allows: each line there
+           is a shell-style pattern of TREE/CASE and the reason it may
+           skip ("#" starts a comment)."""
+import fnmatch
 import json
 import os
 import shutil
@@ -46,9 +53,11 @@ def write_tests(build, out, selection):
     batches = {}  # key -> list of (case, time limit)
     alone = []    # (test, case): a case whose name GoogleTest would read as a pattern
     whole = []    # tests that are not one GoogleTest case
+    disabled = 0  # tests ctest disables: DISABLED_ cases and whole tests alike
     for test in tests:
         properties = {p["name"]: p["value"] for p in test.get("properties", [])}
         if properties.get("DISABLED"):
+            disabled += 1
             continue
         command = test.get("command", [])
         filters = [a for a in command if a.startswith("--gtest_filter=")]
@@ -86,15 +95,13 @@ def write_tests(build, out, selection):
         if settings:
             lines.append("set_tests_properties(%s PROPERTIES %s)" % (cmake_quote(name), " ".join(settings)))
 
-    def add_batch(name, program, rest, properties, members, case_filter=None):
+    def add_batch(name, program, rest, properties, members, option="--case"):
         nonlocal cases, batch_count
         cases += len(members)
         batch_count += 1
         wrapper = [sys.executable, RUN_BATCH, os.path.join(results, "%d.json" % batch_count)]
-        if case_filter is not None:
-            wrapper += ["--filter", case_filter]
         for case, limit in members:
-            wrapper += ["--case", "%s=%g" % (case, limit)]
+            wrapper += [option, "%s=%g" % (case, limit)]
         batch = dict(properties)
         batch.pop("SKIP_REGULAR_EXPRESSION", None)
         batch["TIMEOUT"] = sum(limit for _, limit in members) + START_ALLOWANCE
@@ -109,7 +116,7 @@ def write_tests(build, out, selection):
         command = test["command"]
         rest = [a for a in command[1:] if not a.startswith("--gtest_filter=")]
         limit = float(properties.get("TIMEOUT", DEFAULT_TIMEOUT))
-        add_batch(test["name"], command[0], rest, properties, [(case, limit)], case_filter=case)
+        add_batch(test["name"], command[0], rest, properties, [(case, limit)], option="--filter")
     for (program, suite, rest, kept), members in sorted(batches.items()):
         for first in range(0, len(members), BATCH):
             # A suite whose cases differ in properties, or too many for one
@@ -122,37 +129,70 @@ def write_tests(build, out, selection):
 
     with open(os.path.join(out, "CTestTestfile.cmake"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    with open(os.path.join(out, "whole.json"), "w") as f:
-        json.dump([test["name"] for test in whole], f)
+    with open(os.path.join(out, "tests.json"), "w") as f:
+        json.dump({"tree": os.path.basename(os.path.abspath(build)), "whole": [test["name"] for test in whole],
+                   "disabled": disabled}, f)
     print("grouped-tests: %d cases in %d tests" % (cases, batch_count + len(whole)))
 
 
-def print_total(out):
-    """The cases the batches saw passing and skipping, with the tests kept
-    whole that ctest's report shows passed or skipped."""
-    passed = skipped = 0
+def allowed_skips(path):
+    """ALLOWED_SKIPS's lines: (pattern, reason)."""
+    allowed = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                pattern, _, reason = line.partition(" ")
+                allowed.append((pattern, reason.strip()))
+    return allowed
+
+
+def print_total(out, allowed_file):
+    """The cases the batches saw passing, skipping and disabled, with the
+    tests kept whole that ctest's report shows passed, skipped or disabled;
+    then each skipped case with the reason it may skip."""
+    with open(os.path.join(out, "tests.json")) as f:
+        tests = json.load(f)
+    passed = 0
+    disabled = tests["disabled"]
+    skipped = []
     results = os.path.join(out, "results")
-    for entry in os.listdir(results):
+    for entry in sorted(os.listdir(results)):
         with open(os.path.join(results, entry)) as f:
             counts = json.load(f)
         passed += counts["passed"]
         skipped += counts["skipped"]
-    with open(os.path.join(out, "whole.json")) as f:
-        whole = set(json.load(f))
+        disabled += counts["disabled"]
+    whole = set(tests["whole"])
     for case in ElementTree.parse(os.path.join(out, "junit.xml")).getroot().iter("testcase"):
         if case.get("name") not in whole:
             continue
         status = case.get("status")
         if status == "run" and case.find("failure") is None:
             passed += 1
-        elif status in ("notrun", "disabled"):
-            skipped += 1
-    print("%d %d" % (passed, skipped))
+        elif status == "notrun":
+            skipped.append(case.get("name"))
+        elif status == "disabled":
+            disabled += 1
+    allowed = allowed_skips(allowed_file)
+    print("%d %d %d" % (passed, len(skipped), disabled))
+    unexpected = []
+    for case in sorted(skipped):
+        name = "%s/%s" % (tests["tree"], case)
+        reasons = [reason for pattern, reason in allowed if fnmatch.fnmatchcase(name, pattern)]
+        if reasons:
+            print("%s: %s" % (name, reasons[0]))
+        else:
+            unexpected.append(name)
+    for name in unexpected:
+        print("grouped-tests: %s skipped, and %s does not allow it to" % (name, allowed_file), file=sys.stderr)
+    if unexpected:
+        sys.exit(1)
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--total":
-        print_total(sys.argv[2])
+    if len(sys.argv) == 4 and sys.argv[1] == "--total":
+        print_total(sys.argv[2], sys.argv[3])
     elif len(sys.argv) >= 3:
         write_tests(sys.argv[1], sys.argv[2], sys.argv[3:])
     else:

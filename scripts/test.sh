@@ -3,8 +3,11 @@
 # builds the kit with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # every test, builds the 32-bit x86 kit the cash registers load and runs the
 # tests again there, runs the thread tests again under ThreadSanitizer and a
-# bounded fuzz run; fails on any failure. Its last line counts the test cases
-# seen passing and those skipped: "test.sh: N passed, 0 failed (M skipped)".
+# bounded fuzz run; fails on any failure. Its last lines name each case that
+# skipped, with the reason scripts/allowed-skips.txt gives (a skip it does
+# not allow fails the run), then count the test cases seen passing, those
+# skipped and those disabled: "test.sh: N passed, 0 failed (M skipped, D
+# disabled)".
 set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
@@ -51,11 +54,15 @@ trap stop_builds EXIT
 # (ctest's -R, -E, -L), a suite's cases at a time in one start of their test
 # program (scripts/grouped-tests.py: a start under the sanitizers or the
 # emulator costs more than most cases), its output shown as it comes; adds
-# the cases seen passing in GoogleTest's own reports to $passed and those
-# skipped to $skipped. The options after "--" go to the run itself. A
-# failure stops the script.
+# the cases seen passing in GoogleTest's own reports to $passed, those
+# skipped to $skipped and the disabled ones to $disabled, and names the
+# skipped ones in $skipped_cases. The options after "--" go to the run
+# itself. A failure, or a skip scripts/allowed-skips.txt does not allow,
+# stops the script.
 passed=0
 skipped=0
+disabled=0
+skipped_cases=()
 run_ctest() {
   local dir=$1
   shift
@@ -73,10 +80,14 @@ run_ctest() {
     echo "test.sh: no passing ctest summary in $grouped/ctest.out"
     exit 1
   fi
-  local counts
-  read -r -a counts < <(python3 scripts/grouped-tests.py --total "$grouped")
+  python3 scripts/grouped-tests.py --total "$grouped" scripts/allowed-skips.txt >"$grouped/total.txt"
+  local counts cases
+  read -r -a counts <"$grouped/total.txt"
   passed=$((passed + counts[0]))
   skipped=$((skipped + counts[1]))
+  disabled=$((disabled + counts[2]))
+  mapfile -t cases < <(tail -n +2 "$grouped/total.txt")
+  skipped_cases+=("${cases[@]}")
 }
 
 # The lines the last commit changed keep the kit's format.
@@ -96,11 +107,12 @@ bash scripts/build-tree.sh native
 # conversion crashed at each of its writes (CrashAtAnyWrite) or killed at
 # each of its steps (ConversionKilled), the kit killed at each of its kill
 # points and started again (KillNine), every store call under each disk
-# fault (StoreIoFaults), and each installed header compiled alone (the
-# headers compiled together for 32 bits stay in). Under qemu a program
-# started by a relative name cannot find /proc/self/exe once it has left its
-# directory (qemu resolves the name it was given), so that one test is left
-# out there too. The SOAP sources come from the machine's soapcpp2.
+# fault (StoreIoFaults), each installed header compiled alone (the
+# headers compiled together for 32 bits stay in) and the configure that
+# refuses the system's directories (site_directories: the host's cmake).
+# Under qemu a program started by a relative name cannot find
+# /proc/self/exe once it has left its directory (qemu resolves the name it
+# was given), so that one test is left out there too. The SOAP sources come from the machine's soapcpp2.
 i686=build-test-i686
 start_build i686 bash scripts/build-tree.sh i686
 
@@ -120,7 +132,7 @@ start_build tsan-and-fuzz bash -c 'bash scripts/build-tree.sh tsan && bash scrip
 
 rm -rf "$i686/root/logs"
 i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/(ConversionKilled|KillNine)\.|^Store/StoreIoFaults\.'
-i686_left_out+='|^Quarters/InstalledHeaders\.'
+i686_left_out+='|^Quarters/InstalledHeaders\.|^site_directories$'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
@@ -138,4 +150,5 @@ bash scripts/scan-secrets.sh --secret-file "$build/tests/soap/certs/client.p12.p
 # Every fuzz target for its share of a minute.
 bash scripts/fuzz.sh 60
 
-echo "test.sh: $passed passed, 0 failed ($skipped skipped)"
+for case in "${skipped_cases[@]}"; do echo "test.sh: skipped $case"; done
+echo "test.sh: $passed passed, 0 failed ($skipped skipped, $disabled disabled)"

@@ -1,36 +1,59 @@
 #!/usr/bin/env python3
 """scripts/grouped-tests.py and scripts/run-batch.py on a small test
-program: a batch passes only on what each of its cases reported.
+program: a batch passes only on what each of its cases reported, holds
+each case to its own limit, leaves no process of the program running, even
+when the runner is interrupted, and the run's total names each skipped case.
 
 usage: batch_runner_test.py SOURCE_DIR FIXTURE_PROGRAM"""
 import json
 import os
 import re
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 source, fixture = sys.argv[1], sys.argv[2]
 grouped = os.path.join(source, "scripts", "grouped-tests.py")
+run_batch = os.path.join(source, "scripts", "run-batch.py")
 
-# What gtest_discover_tests would write for the fixture's cases, with the
-# limit the overrunning case's test gives it.
-CASES = {
-    "EarlyExit.Passes": None,
-    "EarlyExit.EndsTheProcess": None,
-    "EarlyExit.FailsAfterIt": None,
-    "Overrun.Passes": None,
-    "Overrun.RunsPastItsLimit": 1,
-    "Counted.Passes": None,
-    "Counted.Skips": None,
-}
+# What gtest_discover_tests would write for the fixture's cases: the test's
+# name, its filter and its limit (None: the default); a disabled case's
+# test has no DISABLED_ in its name.
+CASES = [
+    ("EarlyExit.Passes", "EarlyExit.Passes", None),
+    ("EarlyExit.EndsTheProcess", "EarlyExit.EndsTheProcess", None),
+    ("EarlyExit.FailsAfterIt", "EarlyExit.FailsAfterIt", None),
+    ("Overrun.Passes", "Overrun.Passes", None),
+    ("Overrun.RunsPastItsLimit", "Overrun.RunsPastItsLimit", 1),
+    ("Counted.Passes", "Counted.Passes", None),
+    ("Counted.Skips", "Counted.Skips", None),
+    ("Counted.NeverRuns", "Counted.DISABLED_NeverRuns", None),
+    ("Orphan.ForksASleeperAndAborts", "Orphan.ForksASleeperAndAborts", None),
+    ("Marker.PrintsARunLine", "Marker.PrintsARunLine", 1),
+    ("Marker.Other", "Marker.Other", 30),
+    ("Stalls/ParameterLine.FailsOnTwo/0  # GetParam() = 1", "Stalls/ParameterLine.FailsOnTwo/0", None),
+    ("Stalls/ParameterLine.FailsOnTwo/1  # GetParam() = 2", "Stalls/ParameterLine.FailsOnTwo/1", 1),
+    ("Closed.Passes", "Closed.Passes", None),
+    ("Closed.ClosesItsOutputAndHangs", "Closed.ClosesItsOutputAndHangs", 1),
+    ("Alone", "Alone.*", None),
+]
 
-# Each batch: whether it passes, and the lines its output must hold.
+# Each ctest selection (one batch): whether it passes, and the lines its
+# output must hold; a batch that passes or has none of these lines ends
+# with no case past its limit.
 EXPECTED = {
-    "EarlyExit": (False, ["run-batch: EarlyExit.EndsTheProcess never reported its end",
-                          "run-batch: EarlyExit.FailsAfterIt never reported its end"]),
-    "Overrun": (False, ["run-batch: Overrun.RunsPastItsLimit ran past its time limit (1 s)"]),
-    "Counted": (True, ["run-batch: 1 passed, 1 skipped"]),
+    "^EarlyExit\\[": (False, ["run-batch: EarlyExit.EndsTheProcess never reported its end",
+                              "run-batch: EarlyExit.FailsAfterIt never reported its end"]),
+    "^Overrun\\[": (False, ["run-batch: Overrun.RunsPastItsLimit ran past its time limit (1 s) and the program was ended"]),
+    "^Counted\\[": (True, ["run-batch: 1 passed, 1 skipped"]),
+    "^Orphan\\[": (False, ["run-batch: the program was ended by signal 6"]),
+    "^Marker\\[": (False, ["run-batch: Marker.PrintsARunLine ran past its time limit (1 s) and the program was ended"]),
+    "^Stalls/ParameterLine\\[": (False, ["run-batch: Stalls/ParameterLine.FailsOnTwo/1 failed"]),
+    "^Closed\\[": (False, ["run-batch: Closed.ClosesItsOutputAndHangs ran past its time limit (1 s) and the program was ended"]),
+    "^Alone$": (True, ["run-batch: 2 passed, 0 skipped"]),
 }
 
 failures = []
@@ -41,34 +64,108 @@ def check(condition, text):
         failures.append(text)
 
 
+def running(pid):
+    """Whether pid is a process that has not ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(b")") + 2:].split()[0] != b"Z"
+
+
+def left_running(pids, what):
+    """Checks that none of pids runs on; ends those that do."""
+    for pid in pids:
+        if running(pid):
+            failures.append("%s: process %d runs on" % (what, pid))
+            os.kill(pid, signal.SIGKILL)
+
+
+def read_until(stream, pattern, seconds):
+    """The first line of stream that matches pattern, read within seconds."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([stream], [], [], deadline - time.monotonic())
+        if ready:
+            line = stream.readline()
+            if not line:
+                return None
+            found = re.search(pattern, line)
+            if found:
+                return found
+    return None
+
+
+def interrupted_run(work):
+    """The runner sent SIGTERM while a case waits with a child: it ends the
+    program and the child, then itself by that signal."""
+    runner = subprocess.Popen([sys.executable, run_batch, os.path.join(work, "interrupted.json"),
+                               "--case", "Interrupted.WaitsWithASleeper=600", "--", fixture],
+                              stdout=subprocess.PIPE, text=True)
+    started = read_until(runner.stdout, r"^program (\d+) sleeper (\d+)$", 60)
+    check(started is not None, "interrupted: the case never started")
+    runner.send_signal(signal.SIGTERM)
+    try:
+        runner.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        runner.kill()
+        runner.communicate()
+        failures.append("interrupted: the runner did not end")
+    check(runner.returncode == -signal.SIGTERM, "interrupted: the runner ended with %r" % runner.returncode)
+    if started:
+        left_running([int(started.group(1)), int(started.group(2))], "interrupted")
+
+
 with tempfile.TemporaryDirectory() as work:
     build = os.path.join(work, "build")
     out = os.path.join(work, "grouped")
     os.makedirs(build)
     with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
-        for case, limit in CASES.items():
-            f.write('add_test("%s" "%s" "--gtest_filter=%s")\n'
-                    % (case, fixture, case))
+        for name, case, limit in CASES:
+            f.write('add_test("%s" "%s" "--gtest_filter=%s")\n' % (name, fixture, case))
             properties = 'SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]"'
             if limit is not None:
                 properties += ' TIMEOUT "%d"' % limit
-            f.write('set_tests_properties("%s" PROPERTIES %s)\n' % (case, properties))
+            if "DISABLED_" in case:
+                properties += ' DISABLED "ON"'
+            f.write('set_tests_properties("%s" PROPERTIES %s)\n' % (name, properties))
     subprocess.run([sys.executable, grouped, build, out], check=True)
 
-    for suite, (passes, lines) in EXPECTED.items():
-        run = subprocess.run(["ctest", "--test-dir", out, "-R", "^%s\\[" % suite, "--output-on-failure",
+    for selection, (passes, lines) in EXPECTED.items():
+        run = subprocess.run(["ctest", "--test-dir", out, "-R", selection, "--output-on-failure",
                               "--output-junit", os.path.join(out, "junit.xml"), "-V"],
                              capture_output=True, text=True)
         passed_line = re.search(r"^100% tests passed, 0 tests failed out of 1$", run.stdout, re.M)
-        check(bool(passed_line) == passes, "%s: the batch %s" % (suite, "failed" if passes else "passed"))
+        check(bool(passed_line) == passes, "%s: the batch %s" % (selection, "failed" if passes else "passed"))
         for line in lines:
-            check(line in run.stdout, "%s: no line %r in:\n%s" % (suite, line, run.stdout))
+            check(re.search("^(.*: )?" + re.escape(line) + "$", run.stdout, re.M),
+                  "%s: no line %r in:\n%s" % (selection, line, run.stdout))
+        if not any("ran past" in line for line in lines):
+            check("ran past" not in run.stdout, "%s: a limit ran out in:\n%s" % (selection, run.stdout))
+        sleeper = re.search(r"^(?:.*: )?sleeper (\d+)$", run.stdout, re.M)
+        if sleeper:
+            left_running([int(sleeper.group(1))], selection)
 
-    # The run's total: the cases seen passing, and the skipped one apart,
-    # from the batch that passed; a failed batch counts none of its cases.
-    total = subprocess.run([sys.executable, grouped, "--total", out], check=True, capture_output=True,
-                           text=True).stdout.split()
-    check(total == ["1", "1"], "total %r, expected 1 passed and 1 skipped" % total)
+    interrupted_run(work)
+
+    # The run's total: the cases seen passing from the batches that passed,
+    # the skipped one named with its tree and its reason, the disabled one;
+    # a skip no line allows fails the total.
+    allowed = os.path.join(work, "allowed-skips.txt")
+    for lines, expected, succeeds in [
+        ("# why each may skip\n*/Counted.Skips   the fixture's skip\n", "3 1 1\nbuild/Counted.Skips: the fixture's skip\n",
+         True),
+        ("*/Counted.Passes  another case\nother/Counted.Skips  another tree\n", "3 1 1\n", False),
+    ]:
+        with open(allowed, "w") as f:
+            f.write(lines)
+        total = subprocess.run([sys.executable, grouped, "--total", out, allowed], capture_output=True, text=True)
+        check(total.stdout == expected, "total %r, expected %r" % (total.stdout, expected))
+        check((total.returncode == 0) == succeeds, "total with %r exited %d" % (lines, total.returncode))
+        if not succeeds:
+            check("grouped-tests: build/Counted.Skips skipped, and %s does not allow it to\n" % allowed
+                  == total.stderr, "total's error: %r" % total.stderr)
 
 for failure in failures:
     print("FAILED: " + failure)

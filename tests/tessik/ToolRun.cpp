@@ -30,6 +30,8 @@ const char* const kSettingFiles[] = {"qor.conf",       "tessik.xml",     "env_va
 
 }  // namespace
 
+// QOR_SYSCONFDIR is the build's own: a build with the tests is refused at
+// configure while it is the system's /etc, whose files these would remove.
 CToolSettings::CToolSettings() : m_settings(std::string(QOR_SYSCONFDIR) + "/qor")
 {
     std::filesystem::create_directories(m_settings);

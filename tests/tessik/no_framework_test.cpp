@@ -1,12 +1,16 @@
 // A program whose run path does not lead to the framework: the boot fails
 // with -529 and the embedded kit is made empty, its operations failing -401.
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "create_qor_object.h"
 #include "exception.h"
 #include "globals.h"
 #include "single_run.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "support/ThreadLocale.h"
 #include "ToolRun.h"
 
@@ -51,9 +55,43 @@ TEST_P(NoFrameworkLocale, SingleRunPrintsTheFailureAndEnds)
 INSTANTIATE_TEST_SUITE_P(Locales, NoFrameworkLocale,
                          testing::Values(test_support::kToolLocale, test_support::kHostLocale));
 
+// The loader this program was started by: its program header PT_INTERP.
+std::string Loader()
+{
+    std::string loader;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP)
+                    *static_cast<std::string*>(found) =
+                        reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            return 1;  // the program comes first
+        },
+        &loader);
+    return loader;
+}
+
+// Whatever the machine has installed: the probe runs through the loader
+// with the loader's cache left out (which names /usr/local/lib, where a
+// site installs the kit) and a library path of its own, empty; a kit's
+// library on LD_LIBRARY_PATH, as a site might set it, is not found either.
 TEST(NoFramework, NoLinqorLibraryIsTheLoadersText)
 {
-    EXPECT_THROW(CreateQorObject(IQorObject::Linqor), std::runtime_error);
+    const test_support::CTempDir scratch;
+    const std::string installed = scratch / "installed";
+    const std::string empty = scratch / "empty";
+    ASSERT_EQ(0, mkdir(installed.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(empty.c_str(), 0700));
+    ASSERT_EQ(0, symlink(LINQOR_LIBRARY, (installed + "/liblinqor.so.1").c_str()));
+    const std::string loader = Loader();
+    ASSERT_FALSE(loader.empty());
+    const tessik_test::CToolRun run =
+        tessik_test::RunTool("env",
+                             "LD_LIBRARY_PATH='" + installed + "' '" + loader + "' --inhibit-cache --library-path '" +
+                                 empty + "' '" LINQOR_PROBE "'",
+                             "");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("liblinqor.so.1: cannot open shared object file: No such file or directory\n", run.output);
 }
 
 }  // namespace
