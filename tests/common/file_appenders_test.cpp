@@ -30,11 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/NestedDirectories.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -723,17 +725,20 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
 // --- A lock file another process holds ---------------------------------
 
 // Another process holds the lock file's lock and keeps it (one of the kit
-// user's own, stopped, say): each line waits for it no longer than the
-// lock's deadline, the first only; the lines go in without the lock rather
-// than stall every thread that logs or be lost, and one WAR line says so.
+// user's own, stopped, say): only the first line waits for it, no longer
+// than the lock's deadline; the next lines go in without the lock rather
+// than stall every thread that logs or be lost, each trying it once, and a
+// WAR line says so. A line that has the lock again ends that: the next
+// holder is waited for again. Waits counted, not timed.
 TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
 {
     CTempDir dir;
     const std::string logger = "LockHeldProbe";
     const std::string lockFile = dir / "log/a.log.lock";
     CLogCapture log;
-    testing::internal::CaptureStderr();
+    const test_support::CCapturedStderr quiet;
     Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}});
+    const unsigned long before = LockFileWaits();
     {
         const test_support::CFileLockHolder holder(lockFile, false);
         ASSERT_TRUE(holder.Holding());
@@ -741,11 +746,18 @@ TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
                                                std::chrono::seconds(60));
         for (int i = 0; i < 3; ++i) Log(logger, "line " + std::to_string(i));
     }
+    EXPECT_EQ(1u, LockFileWaits() - before);
     Log(logger, "line 3");
+    {
+        const test_support::CFileLockHolder holder(lockFile, false);
+        ASSERT_TRUE(holder.Holding());
+        const test_support::CWatchdog watchdog("logging while the lock is held again", std::chrono::seconds(60));
+        Log(logger, "line 4");
+    }
+    EXPECT_EQ(2u, LockFileWaits() - before);
     CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\n", ReadFile(dir / "log/a.log"));
+    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\nline 4\n", ReadFile(dir / "log/a.log"));
     EXPECT_EQ(1, log.Count("Блокировка файла " + lockFile + " не получена", kWar)) << log.All();
 }
 
