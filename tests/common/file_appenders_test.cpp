@@ -112,21 +112,23 @@ std::vector<std::string> Names(const std::string& directory)
 
 // --- What each setting means --------------------------------------------
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 // A case: settings, a site's file that is there before (name and text, both
 // may be empty), what the test does after configuring, and what is in the
-// files then.
+// files then. The files' names may hold their period as Dated writes it.
 struct Meaning
 {
     const char* name;
     const char* appenderClass;
     Settings settings;
-    std::vector<std::pair<std::string, std::string>> before;  // files in log/ before the run
+    Files before;  // files in log/ before the run
     // Lines logged, then whether the appender is closed before looking.
     int lines;
     bool closed;
     // Files in log/ afterwards and what they hold ("<missing>" when gone);
     // "*" holds any text but none of the lines.
-    std::vector<std::pair<std::string, std::string>> after;
+    Files after;
 };
 
 void PrintTo(const Meaning& meaning, std::ostream* out)
@@ -137,44 +139,79 @@ void PrintTo(const Meaning& meaning, std::ostream* out)
 class SettingsMeaning : public ::testing::TestWithParam<Meaning>
 {};
 
-TEST_P(SettingsMeaning, AsLog4cplusHasThem)
+// The first day of when's week (Sunday), as log4cplus starts a WEEKLY period.
+std::string WeekOfSunday(std::time_t when)
 {
-    const Meaning& row = GetParam();
-    CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
-    for (const auto& file : row.before) dir.Write("log/" + file.first, file.second);
-    const std::string logger = std::string("Meaning") + row.name;
-    CLogCapture log;
-    Configure(dir, logger, row.appenderClass, row.settings);
-    for (int i = 0; i < row.lines; ++i) Log(logger, "line " + std::to_string(i));
-    if (row.closed) CloseAppenders(logger);
-
-    for (const auto& file : row.after) {
-        const std::string text = ReadFile(dir / ("log/" + file.first));
-        if (file.second == "*")
-            EXPECT_EQ(std::string::npos, text.find("line ")) << file.first << ": " << text;
-        else
-            EXPECT_EQ(file.second, text) << file.first;
-    }
-    EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
-    CloseAppenders(logger);
-}
-
-std::string Month(std::time_t when)
-{
-    return LocalTime("%Y-%m", when);
-}
-
-// The first day of this week (Sunday), as log4cplus starts a WEEKLY period.
-std::string WeekOfSunday()
-{
-    const std::time_t now = std::time(nullptr);
     struct tm local;
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     local.tm_mday -= local.tm_wday;
     local.tm_hour = 12;
     local.tm_isdst = -1;
     return LocalTime("%Y-%W", std::mktime(&local));
+}
+
+// name with the period in braces written as log4cplus writes it at when:
+// "{day}" (yyyy-MM-dd), "{day-N}" (N days before), "{month}" (yyyy-MM),
+// "{week}" (of its Sunday, yyyy-WW), "{yyyyMMdd}".
+std::string Dated(const std::string& name, std::time_t when)
+{
+    const size_t open = name.find('{');
+    if (open == std::string::npos) return name;
+    const size_t close = name.find('}', open);
+    const std::string period = name.substr(open + 1, close - open - 1);
+    std::string text;
+    if (period == "month")
+        text = LocalTime("%Y-%m", when);
+    else if (period == "week")
+        text = WeekOfSunday(when);
+    else if (period == "yyyyMMdd")
+        text = LocalTime("%Y%m%d", when);
+    else if (period.compare(0, 3, "day") == 0)
+        text = LocalTime("%Y-%m-%d", when - (period.size() > 4 ? std::atoi(period.c_str() + 4) : 0) * 24 * 3600);
+    return name.substr(0, open) + text + Dated(name.substr(close + 1), when);
+}
+
+Files Dated(const Files& files, std::time_t when)
+{
+    Files dated;
+    for (const auto& file : files) dated.emplace_back(Dated(file.first, when), file.second);
+    return dated;
+}
+
+TEST_P(SettingsMeaning, AsLog4cplusHasThem)
+{
+    const Meaning& row = GetParam();
+    // The files' names are those of the period the run began in: a run that
+    // the period's end cut (at midnight, say) is made again, in the next.
+    for (int run = 0;; ++run) {
+        const std::time_t began = std::time(nullptr);
+        const Files before = Dated(row.before, began);
+        const Files after = Dated(row.after, began);
+        CTempDir dir;
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+        for (const auto& file : before) dir.Write("log/" + file.first, file.second);
+        const std::string logger = std::string("Meaning") + row.name;
+        CLogCapture log;
+        Configure(dir, logger, row.appenderClass, row.settings);
+        for (int i = 0; i < row.lines; ++i) Log(logger, "line " + std::to_string(i));
+        if (row.closed) CloseAppenders(logger);
+        const std::time_t ended = std::time(nullptr);
+        if (run == 0 && (Dated(row.before, ended) != before || Dated(row.after, ended) != after)) {
+            CloseAppenders(logger);
+            continue;
+        }
+
+        for (const auto& file : after) {
+            const std::string text = ReadFile(dir / ("log/" + file.first));
+            if (file.second == "*")
+                EXPECT_EQ(std::string::npos, text.find("line ")) << file.first << ": " << text;
+            else
+                EXPECT_EQ(file.second, text) << file.first;
+        }
+        EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
+        CloseAppenders(logger);
+        return;
+    }
 }
 
 std::string DaysAgo(int days)
@@ -184,7 +221,6 @@ std::string DaysAgo(int days)
 
 std::vector<Meaning> Meanings()
 {
-    const std::string day = DaysAgo(0);
     return {
         Meaning{"AppendFalseEmptiesTheFileFirst",
                 "log4cplus::FileAppender",
@@ -234,84 +270,80 @@ std::vector<Meaning> Meanings()
                 {},
                 1,
                 true,
-                {{"d.log." + day, "line 0\n"}}},
+                {{"d.log.{day}", "line 0\n"}}},
         Meaning{"DailyKeepsAnEarlierFileOfTheDayAsItsFirstBackup",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}},
-                {{"d.log." + day, "earlier\n"}},
+                {{"d.log.{day}", "earlier\n"}},
                 1,
                 true,
-                {{"d.log." + day, "line 0\n"}, {"d.log." + day + ".1", "earlier\n"}}},
+                {{"d.log.{day}", "line 0\n"}, {"d.log.{day}.1", "earlier\n"}}},
         Meaning{"DailyWithoutRollOnCloseKeepsItsFile",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"RollOnClose", "false"}},
                 {},
                 1,
                 true,
-                {{"d.log", "line 0\n"}, {"d.log." + day, "<missing>"}}},
+                {{"d.log", "line 0\n"}, {"d.log.{day}", "<missing>"}}},
         Meaning{"ScheduleMonthlyNamesTheMonth",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "MONTHLY"}},
                 {},
                 1,
                 true,
-                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{month}", "line 0\n"}}},
         Meaning{"ScheduleIsReadWithoutRegardToCase",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "monthly"}},
                 {},
                 1,
                 true,
-                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{month}", "line 0\n"}}},
         Meaning{"ScheduleWeeklyNamesTheWeekItBegan",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "WEEKLY"}},
                 {},
                 1,
                 true,
-                {{"d.log." + WeekOfSunday(), "line 0\n"}}},
+                {{"d.log.{week}", "line 0\n"}}},
         Meaning{"DatePatternNamesTheFile",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"DatePattern", "%Y%m%d"}},
                 {},
                 1,
                 true,
-                {{"d.log." + LocalTime("%Y%m%d", std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{yyyyMMdd}", "line 0\n"}}},
         Meaning{"FilenamePatternNamesTheDaysFile",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"Append", "true"}},
-                {{day + ".t.log", "earlier\n"}},
+                {{"{day}.t.log", "earlier\n"}},
                 1,
                 true,
-                {{day + ".t.log", "earlier\nline 0\n"}}},
+                {{"{day}.t.log", "earlier\nline 0\n"}}},
         Meaning{"TimeBasedFileTakesThePeriodsNameOnClose",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"File", "${Dir}log/t.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
                 {},
                 1,
                 true,
-                {{day + ".t.log", "line 0\n"}, {"t.log", "<missing>"}}},
+                {{"{day}.t.log", "line 0\n"}, {"t.log", "<missing>"}}},
         Meaning{"MaxHistoryKeepsThatManyPeriodsBack",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"MaxHistory", "3"}},
-                {{DaysAgo(3) + ".t.log", "3\n"}, {DaysAgo(4) + ".t.log", "4\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                {{"{day-3}.t.log", "3\n"}, {"{day-4}.t.log", "4\n"}, {"{day-9}.t.log", "9\n"}},
                 0,
                 false,
-                {{DaysAgo(3) + ".t.log", "3\n"},
-                 {DaysAgo(4) + ".t.log", "<missing>"},
-                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+                {{"{day-3}.t.log", "3\n"}, {"{day-4}.t.log", "<missing>"}, {"{day-9}.t.log", "<missing>"}}},
         Meaning{"CleanHistoryOnStartKeepsOnlyThePeriodsFile",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"},
                  {"MaxHistory", "3"},
                  {"CleanHistoryOnStart", "true"},
                  {"Append", "true"}},
-                {{DaysAgo(0) + ".t.log", "0\n"}, {DaysAgo(1) + ".t.log", "1\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                {{"{day}.t.log", "0\n"}, {"{day-1}.t.log", "1\n"}, {"{day-9}.t.log", "9\n"}},
                 0,
                 false,
-                {{DaysAgo(0) + ".t.log", "0\n"},
-                 {DaysAgo(1) + ".t.log", "<missing>"},
-                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+                {{"{day}.t.log", "0\n"}, {"{day-1}.t.log", "<missing>"}, {"{day-9}.t.log", "<missing>"}}},
         Meaning{"UseLockFileMakesTheNamedLockFile",
                 "log4cplus::FileAppender",
                 {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}, {"LockFile", "${Dir}log/named.lock"}},
