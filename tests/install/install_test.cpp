@@ -14,9 +14,9 @@
 // through liblinqor.so.1, and two register users each start their own
 // terminal after the README's handover; modules export query_interface and
 // their own list alone.
-#include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 #include "ToolRun.h"
@@ -542,18 +542,11 @@ const std::regex kHostWorked(
     "Init: 0\\nAuthPoints: 1\\nUnInit: 0\\n");
 
 // The day logs named name in the profile's directory (its "log" or a
-// terminal's), of the day a run began and of the day it ended.
-std::string DayLog(const std::string& directory, const std::string& dayBefore, const std::string& name)
+// terminal's) of a run that began at began.
+std::string DayLog(const std::string& directory, time_t began, const std::string& name)
 {
-    std::string text = test_support::ReadFile(directory + dayBefore + name);
-    const std::string dayAfter = LocalDateTime14Now().substr(2, 6);
-    if (dayAfter != dayBefore) text += test_support::ReadFile(directory + dayAfter + name);
-    return text;
-}
-
-std::string Today()
-{
-    return LocalDateTime14Now().substr(2, 6);
+    return test_support::DayFilesText(began,
+                                      [&](time_t when) { return directory + test_support::DayText(when) + name; });
 }
 
 // The example host, as the install put its sources under the prefix, built
@@ -573,7 +566,7 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     // log settings as installed.
     const tessik_test::CToolSettings settings;
     const CInstalledLogSettings logSettings(root->Path());
-    const std::string day = Today();
+    const time_t began = time(nullptr);
     CTempDir work;
     const CRun run = RunCommand(Quoted(host) + " 2>" + Quoted(work / "stderr"));
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
@@ -586,9 +579,9 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     // program's day log is named after its user too.
     EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
     const std::string user = getpwuid(geteuid())->pw_name;
-    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", day, ".linqor." + user + ".log")
+    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", began, ".linqor." + user + ".log")
                                      .find("Инициализация приложения успешна !"));
-    const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", day, ".kit.log");
+    const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", began, ".kit.log");
     for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
         EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
 }
@@ -699,10 +692,10 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         EXPECT_EQ(01777u, st.st_mode & 07777) << shared;
     }
 
-    const std::string day = Today();
+    const time_t began = time(nullptr);
     const CRun refused = runHost("1");
     EXPECT_NE(std::string::npos, refused.output.find("Init: -593\n")) << refused.output;
-    const std::string rootsLog = DayLog(settings.Profile() + "log/", day, ".linqor.root.log");
+    const std::string rootsLog = DayLog(settings.Profile() + "log/", began, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
                                                "(владелец " +
