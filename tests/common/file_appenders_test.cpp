@@ -804,35 +804,11 @@ void LogAt(const std::string& logger, const std::string& line, std::time_t when)
 
 // --- Another user's file at the next period's name ------------------------
 
-// Another user makes root's day log for tomorrow first, in the shared,
-// sticky log directory. It stays theirs and gets no line; the next day
-// root's lines go to a fresh file of root's beside it, its user's alone,
-// named so that the archiver still packs it.
-TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+// The planted file at name ("<day>.t") as it was, tomorrow's line alone in
+// a file of the kit's beside it, and the lines saying so.
+void ExpectTomorrowsLineBeside(const CTempDir& dir, const std::string& name, const std::string& planted,
+                               const CLogCapture& log)
 {
-    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
-    const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
-    const std::string planted = dir / ("log/" + name + ".log");
-    ASSERT_EQ(0, test_support::RunAsNobody([&] {
-                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
-              }));
-
-    const std::string logger = "TomorrowProbe";
-    CLogCapture log;
-    testing::internal::CaptureStderr();
-    Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
-              {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
-    Log(logger, "today's line");
-    LogAt(logger, "tomorrow's line", tomorrow);
-    CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
-
     struct stat info;
     ASSERT_EQ(0, lstat(planted.c_str(), &info));
     EXPECT_EQ(NobodyId(), info.st_uid);
@@ -854,6 +830,45 @@ TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
     EXPECT_EQ(1, log.Count("Файл журнала " + planted + " не используется: принадлежит другому пользователю", kWar))
         << log.All();
     EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
+}
+
+// Another user makes root's day log for tomorrow first, in the shared,
+// sticky log directory. It stays theirs and gets no line; the next day
+// root's lines go to a fresh file of root's beside it, its user's alone,
+// named so that the archiver still packs it.
+TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    // Tomorrow as of the run's start: a run that midnight cut is made again,
+    // in the next day.
+    for (int run = 0;; ++run) {
+        const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+        ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+        const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
+        const std::string planted = dir / ("log/" + name + ".log");
+        ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                      const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      return fd >= 0 && close(fd) == 0 ? 0 : 1;
+                  }));
+
+        const std::string logger = "TomorrowProbe";
+        CLogCapture log;
+        {
+            const test_support::CCapturedStderr quiet;
+            Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
+                      {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
+            Log(logger, "today's line");
+            LogAt(logger, "tomorrow's line", tomorrow);
+            CloseAppenders(logger);
+        }
+        if (run == 0 && LocalTime("%Y-%m-%d", std::time(nullptr) + 24 * 3600) != LocalTime("%Y-%m-%d", tomorrow))
+            continue;
+        ExpectTomorrowsLineBeside(dir, name, planted, log);
+        return;
+    }
 }
 
 // The file made beside another user's file at File rolls over as File
