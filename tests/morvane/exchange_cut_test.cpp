@@ -159,7 +159,8 @@ constexpr auto kBound = std::chrono::seconds(5);
 // trickling peer reads meanwhile (16 KiB every 10 ms at most).
 size_t OutlastingRequest()
 {
-    const size_t boundInTensOfMs = std::chrono::duration_cast<std::chrono::milliseconds>(kBound).count() / 10 + 1;
+    const size_t boundInTensOfMs =
+        static_cast<size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(kBound).count() / 10 + 1);
     return 8 * 1024 * 1024 + 16 * 1024 * boundInTensOfMs;
 }
 
