@@ -14,7 +14,7 @@
 #include "db_statement.h"
 #include "exception.h"
 #include "factory_interface.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "lock_holder.h"
 #include "oper_lock_interface.h"
 #include "operation_status.h"

@@ -11,6 +11,7 @@
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "database_files.h"
+#include "common/kill_point.h"
 #include "log_levels.h"
 #include "log_message.h"
 #include "own_files_vfs.h"
@@ -145,11 +146,15 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     const std::string copyPath = path + kCopySuffix;
     const std::string copyName = name + kCopySuffix;
     std::string why;
-    bool copied = MakeCopyFile(directory, copyPath, logger, &why) && CopyPages(path, copyPath, timeoutMs, &why);
+    bool copied = MakeCopyFile(directory, copyPath, logger, &why);
+    if (copied) QOR_KILL_POINT("database.copy.made");
+    copied = copied && CopyPages(path, copyPath, timeoutMs, &why);
+    if (copied) QOR_KILL_POINT("database.copy.written");
     if (copied && !SyncFile(directory, copyName)) {
         why = "не удалось записать на диск " + PrintableName(copyPath) + ": " + ErrnoText(errno);
         copied = false;
     }
+    if (copied) QOR_KILL_POINT("database.copy.synced");
     if (copied && renameat(directory, copyName.c_str(), directory, name.c_str()) != 0) {
         why = "не удалось переименовать " + PrintableName(copyPath) + ": " + ErrnoText(errno);
         copied = false;
@@ -159,14 +164,17 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
         *error = openFile + ", а заменить базу данных копией не удалось: " + why;
         return false;
     }
+    QOR_KILL_POINT("database.copy.renamed");
     fsync(directory);
     // The old file's: every row they held is in the copy (a -wal left by
     // a crash here is played into it unchanged at the next start).
-    for (const char* suffix : kCompanions)
+    for (const char* suffix : kCompanions) {
         if (!RemoveEntry(directory, name + suffix, &why)) {
             *error = openFile + ": " + why;
             return false;
         }
+        QOR_KILL_POINT("database.copy.companion-removed");
+    }
     ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
         .Write(
             "Файл базы данных %s был доступен группе или остальным (%s): база данных заменена копией, "

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -45,6 +46,9 @@ const long kDefaultRollingSize = 10 * 1024 * 1024;
 const size_t kBufferSize = 8192;
 // How long a line waits for the lock file's lock that another process holds.
 const std::chrono::milliseconds kLockWait(1000);
+// The lines of this process that have waited for a lock file's lock
+// (LockFileWaits).
+std::atomic<unsigned long> g_lockWaits{0};
 
 // The settings for log4cplus's Appender base: everything but the lock file,
 // which the kit opens itself.
@@ -111,8 +115,11 @@ public:
         if (m_fd < 0) return;
         const auto deadline = std::chrono::steady_clock::now() + wait;
         std::chrono::milliseconds pause(1);
+        bool waited = false;
         while (!(m_held = Set(F_WRLCK)) && (errno == EACCES || errno == EAGAIN) &&
                std::chrono::steady_clock::now() < deadline) {
+            if (!waited) ++g_lockWaits;
+            waited = true;
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
@@ -725,6 +732,11 @@ const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
     for (const FileAppenderClass& known : kClasses)
         if (appenderClass == known.log4cplusName || appenderClass == known.ownName) return &known;
     return nullptr;
+}
+
+unsigned long LockFileWaits()
+{
+    return g_lockWaits;
 }
 
 bool LockFileOf(const Properties& settings, std::string* path)

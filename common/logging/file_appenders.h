@@ -58,6 +58,11 @@ const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
 // neither is).
 bool LockFileOf(const log4cplus::helpers::Properties& settings, std::string* path);
 
+// How many lines of this process have waited for a lock file's lock that
+// another process held: a line that finds it free, or tries it once while
+// the lock is known to be held, waits none.
+unsigned long LockFileWaits();
+
 // Opens the lock file at path as an appender holds it: its directory walked
 // to (made shared and sticky when missing) and held in *directory, the file
 // made (0600) when missing and otherwise the kit's own. -1, with *problem

@@ -17,7 +17,7 @@
 #include "exception.h"
 #include "extension_interface.h"
 #include "factory_interface.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "morvane_batch_load_interface.h"
 #include "object_collection_interface.h"
 #include "operation_status.h"

@@ -9,7 +9,7 @@
 #include "auth_response_interface.h"
 #include "date_time.h"
 #include "engine_common.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "query_info_interface.h"
 #include "reverse_response_interface.h"
 #include "stored_reversal.h"

@@ -9,7 +9,7 @@
 #include "engine_common.h"
 #include "info_deals_response_interface.h"
 #include "info_request_interface.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "object_collection_interface.h"
 #include "token_response_interface.h"
 

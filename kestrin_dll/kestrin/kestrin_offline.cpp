@@ -5,7 +5,7 @@
 #include "_log_client.h"
 #include "clonable_interface.h"
 #include "engine_common.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "query_info_interface.h"
 
 namespace loyalty {

@@ -16,7 +16,7 @@
 #include "link_request_interface.h"
 #include "replace_request_interface.h"
 #include "engine_common.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "points_payment.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"

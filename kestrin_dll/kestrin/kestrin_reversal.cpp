@@ -9,7 +9,7 @@
 #include "_log_client.h"
 #include "auth_response_interface.h"
 #include "engine_common.h"
-#include "kill_point.h"
+#include "common/kill_point.h"
 #include "object_collection_interface.h"
 #include "reverse_response_interface.h"
 

@@ -30,11 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/NestedDirectories.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -110,21 +112,23 @@ std::vector<std::string> Names(const std::string& directory)
 
 // --- What each setting means --------------------------------------------
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 // A case: settings, a site's file that is there before (name and text, both
 // may be empty), what the test does after configuring, and what is in the
-// files then.
+// files then. The files' names may hold their period as Dated writes it.
 struct Meaning
 {
     const char* name;
     const char* appenderClass;
     Settings settings;
-    std::vector<std::pair<std::string, std::string>> before;  // files in log/ before the run
+    Files before;  // files in log/ before the run
     // Lines logged, then whether the appender is closed before looking.
     int lines;
     bool closed;
     // Files in log/ afterwards and what they hold ("<missing>" when gone);
     // "*" holds any text but none of the lines.
-    std::vector<std::pair<std::string, std::string>> after;
+    Files after;
 };
 
 void PrintTo(const Meaning& meaning, std::ostream* out)
@@ -135,44 +139,79 @@ void PrintTo(const Meaning& meaning, std::ostream* out)
 class SettingsMeaning : public ::testing::TestWithParam<Meaning>
 {};
 
-TEST_P(SettingsMeaning, AsLog4cplusHasThem)
+// The first day of when's week (Sunday), as log4cplus starts a WEEKLY period.
+std::string WeekOfSunday(std::time_t when)
 {
-    const Meaning& row = GetParam();
-    CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
-    for (const auto& file : row.before) dir.Write("log/" + file.first, file.second);
-    const std::string logger = std::string("Meaning") + row.name;
-    CLogCapture log;
-    Configure(dir, logger, row.appenderClass, row.settings);
-    for (int i = 0; i < row.lines; ++i) Log(logger, "line " + std::to_string(i));
-    if (row.closed) CloseAppenders(logger);
-
-    for (const auto& file : row.after) {
-        const std::string text = ReadFile(dir / ("log/" + file.first));
-        if (file.second == "*")
-            EXPECT_EQ(std::string::npos, text.find("line ")) << file.first << ": " << text;
-        else
-            EXPECT_EQ(file.second, text) << file.first;
-    }
-    EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
-    CloseAppenders(logger);
-}
-
-std::string Month(std::time_t when)
-{
-    return LocalTime("%Y-%m", when);
-}
-
-// The first day of this week (Sunday), as log4cplus starts a WEEKLY period.
-std::string WeekOfSunday()
-{
-    const std::time_t now = std::time(nullptr);
     struct tm local;
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     local.tm_mday -= local.tm_wday;
     local.tm_hour = 12;
     local.tm_isdst = -1;
     return LocalTime("%Y-%W", std::mktime(&local));
+}
+
+// name with the period in braces written as log4cplus writes it at when:
+// "{day}" (yyyy-MM-dd), "{day-N}" (N days before), "{month}" (yyyy-MM),
+// "{week}" (of its Sunday, yyyy-WW), "{yyyyMMdd}".
+std::string Dated(const std::string& name, std::time_t when)
+{
+    const size_t open = name.find('{');
+    if (open == std::string::npos) return name;
+    const size_t close = name.find('}', open);
+    const std::string period = name.substr(open + 1, close - open - 1);
+    std::string text;
+    if (period == "month")
+        text = LocalTime("%Y-%m", when);
+    else if (period == "week")
+        text = WeekOfSunday(when);
+    else if (period == "yyyyMMdd")
+        text = LocalTime("%Y%m%d", when);
+    else if (period.compare(0, 3, "day") == 0)
+        text = LocalTime("%Y-%m-%d", when - (period.size() > 4 ? std::atoi(period.c_str() + 4) : 0) * 24 * 3600);
+    return name.substr(0, open) + text + Dated(name.substr(close + 1), when);
+}
+
+Files Dated(const Files& files, std::time_t when)
+{
+    Files dated;
+    for (const auto& file : files) dated.emplace_back(Dated(file.first, when), file.second);
+    return dated;
+}
+
+TEST_P(SettingsMeaning, AsLog4cplusHasThem)
+{
+    const Meaning& row = GetParam();
+    // The files' names are those of the period the run began in: a run that
+    // the period's end cut (at midnight, say) is made again, in the next.
+    for (int run = 0;; ++run) {
+        const std::time_t began = std::time(nullptr);
+        const Files before = Dated(row.before, began);
+        const Files after = Dated(row.after, began);
+        CTempDir dir;
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+        for (const auto& file : before) dir.Write("log/" + file.first, file.second);
+        const std::string logger = std::string("Meaning") + row.name;
+        CLogCapture log;
+        Configure(dir, logger, row.appenderClass, row.settings);
+        for (int i = 0; i < row.lines; ++i) Log(logger, "line " + std::to_string(i));
+        if (row.closed) CloseAppenders(logger);
+        const std::time_t ended = std::time(nullptr);
+        if (run == 0 && (Dated(row.before, ended) != before || Dated(row.after, ended) != after)) {
+            CloseAppenders(logger);
+            continue;
+        }
+
+        for (const auto& file : after) {
+            const std::string text = ReadFile(dir / ("log/" + file.first));
+            if (file.second == "*")
+                EXPECT_EQ(std::string::npos, text.find("line ")) << file.first << ": " << text;
+            else
+                EXPECT_EQ(file.second, text) << file.first;
+        }
+        EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
+        CloseAppenders(logger);
+        return;
+    }
 }
 
 std::string DaysAgo(int days)
@@ -182,7 +221,6 @@ std::string DaysAgo(int days)
 
 std::vector<Meaning> Meanings()
 {
-    const std::string day = DaysAgo(0);
     return {
         Meaning{"AppendFalseEmptiesTheFileFirst",
                 "log4cplus::FileAppender",
@@ -232,84 +270,80 @@ std::vector<Meaning> Meanings()
                 {},
                 1,
                 true,
-                {{"d.log." + day, "line 0\n"}}},
+                {{"d.log.{day}", "line 0\n"}}},
         Meaning{"DailyKeepsAnEarlierFileOfTheDayAsItsFirstBackup",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}},
-                {{"d.log." + day, "earlier\n"}},
+                {{"d.log.{day}", "earlier\n"}},
                 1,
                 true,
-                {{"d.log." + day, "line 0\n"}, {"d.log." + day + ".1", "earlier\n"}}},
+                {{"d.log.{day}", "line 0\n"}, {"d.log.{day}.1", "earlier\n"}}},
         Meaning{"DailyWithoutRollOnCloseKeepsItsFile",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"RollOnClose", "false"}},
                 {},
                 1,
                 true,
-                {{"d.log", "line 0\n"}, {"d.log." + day, "<missing>"}}},
+                {{"d.log", "line 0\n"}, {"d.log.{day}", "<missing>"}}},
         Meaning{"ScheduleMonthlyNamesTheMonth",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "MONTHLY"}},
                 {},
                 1,
                 true,
-                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{month}", "line 0\n"}}},
         Meaning{"ScheduleIsReadWithoutRegardToCase",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "monthly"}},
                 {},
                 1,
                 true,
-                {{"d.log." + Month(std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{month}", "line 0\n"}}},
         Meaning{"ScheduleWeeklyNamesTheWeekItBegan",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"Schedule", "WEEKLY"}},
                 {},
                 1,
                 true,
-                {{"d.log." + WeekOfSunday(), "line 0\n"}}},
+                {{"d.log.{week}", "line 0\n"}}},
         Meaning{"DatePatternNamesTheFile",
                 "log4cplus::DailyRollingFileAppender",
                 {{"File", "${Dir}log/d.log"}, {"DatePattern", "%Y%m%d"}},
                 {},
                 1,
                 true,
-                {{"d.log." + LocalTime("%Y%m%d", std::time(nullptr)), "line 0\n"}}},
+                {{"d.log.{yyyyMMdd}", "line 0\n"}}},
         Meaning{"FilenamePatternNamesTheDaysFile",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"Append", "true"}},
-                {{day + ".t.log", "earlier\n"}},
+                {{"{day}.t.log", "earlier\n"}},
                 1,
                 true,
-                {{day + ".t.log", "earlier\nline 0\n"}}},
+                {{"{day}.t.log", "earlier\nline 0\n"}}},
         Meaning{"TimeBasedFileTakesThePeriodsNameOnClose",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"File", "${Dir}log/t.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
                 {},
                 1,
                 true,
-                {{day + ".t.log", "line 0\n"}, {"t.log", "<missing>"}}},
+                {{"{day}.t.log", "line 0\n"}, {"t.log", "<missing>"}}},
         Meaning{"MaxHistoryKeepsThatManyPeriodsBack",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"MaxHistory", "3"}},
-                {{DaysAgo(3) + ".t.log", "3\n"}, {DaysAgo(4) + ".t.log", "4\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                {{"{day-3}.t.log", "3\n"}, {"{day-4}.t.log", "4\n"}, {"{day-9}.t.log", "9\n"}},
                 0,
                 false,
-                {{DaysAgo(3) + ".t.log", "3\n"},
-                 {DaysAgo(4) + ".t.log", "<missing>"},
-                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+                {{"{day-3}.t.log", "3\n"}, {"{day-4}.t.log", "<missing>"}, {"{day-9}.t.log", "<missing>"}}},
         Meaning{"CleanHistoryOnStartKeepsOnlyThePeriodsFile",
                 "log4cplus::TimeBasedRollingFileAppender",
                 {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"},
                  {"MaxHistory", "3"},
                  {"CleanHistoryOnStart", "true"},
                  {"Append", "true"}},
-                {{DaysAgo(0) + ".t.log", "0\n"}, {DaysAgo(1) + ".t.log", "1\n"}, {DaysAgo(9) + ".t.log", "9\n"}},
+                {{"{day}.t.log", "0\n"}, {"{day-1}.t.log", "1\n"}, {"{day-9}.t.log", "9\n"}},
                 0,
                 false,
-                {{DaysAgo(0) + ".t.log", "0\n"},
-                 {DaysAgo(1) + ".t.log", "<missing>"},
-                 {DaysAgo(9) + ".t.log", "<missing>"}}},
+                {{"{day}.t.log", "0\n"}, {"{day-1}.t.log", "<missing>"}, {"{day-9}.t.log", "<missing>"}}},
         Meaning{"UseLockFileMakesTheNamedLockFile",
                 "log4cplus::FileAppender",
                 {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}, {"LockFile", "${Dir}log/named.lock"}},
@@ -723,17 +757,20 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
 // --- A lock file another process holds ---------------------------------
 
 // Another process holds the lock file's lock and keeps it (one of the kit
-// user's own, stopped, say): each line waits for it no longer than the
-// lock's deadline, the first only; the lines go in without the lock rather
-// than stall every thread that logs or be lost, and one WAR line says so.
+// user's own, stopped, say): only the first line waits for it, no longer
+// than the lock's deadline; the next lines go in without the lock rather
+// than stall every thread that logs or be lost, each trying it once, and a
+// WAR line says so. A line that has the lock again ends that: the next
+// holder is waited for again. Waits counted, not timed.
 TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
 {
     CTempDir dir;
     const std::string logger = "LockHeldProbe";
     const std::string lockFile = dir / "log/a.log.lock";
     CLogCapture log;
-    testing::internal::CaptureStderr();
+    const test_support::CCapturedStderr quiet;
     Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/a.log"}, {"UseLockFile", "true"}});
+    const unsigned long before = LockFileWaits();
     {
         const test_support::CFileLockHolder holder(lockFile, false);
         ASSERT_TRUE(holder.Holding());
@@ -741,11 +778,18 @@ TEST(FileAppenders, LockHeldByAnotherProcessHoldsNoLineBack)
                                                std::chrono::seconds(60));
         for (int i = 0; i < 3; ++i) Log(logger, "line " + std::to_string(i));
     }
+    EXPECT_EQ(1u, LockFileWaits() - before);
     Log(logger, "line 3");
+    {
+        const test_support::CFileLockHolder holder(lockFile, false);
+        ASSERT_TRUE(holder.Holding());
+        const test_support::CWatchdog watchdog("logging while the lock is held again", std::chrono::seconds(60));
+        Log(logger, "line 4");
+    }
+    EXPECT_EQ(2u, LockFileWaits() - before);
     CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\n", ReadFile(dir / "log/a.log"));
+    EXPECT_EQ("line 0\nline 1\nline 2\nline 3\nline 4\n", ReadFile(dir / "log/a.log"));
     EXPECT_EQ(1, log.Count("Блокировка файла " + lockFile + " не получена", kWar)) << log.All();
 }
 
@@ -760,35 +804,11 @@ void LogAt(const std::string& logger, const std::string& line, std::time_t when)
 
 // --- Another user's file at the next period's name ------------------------
 
-// Another user makes root's day log for tomorrow first, in the shared,
-// sticky log directory. It stays theirs and gets no line; the next day
-// root's lines go to a fresh file of root's beside it, its user's alone,
-// named so that the archiver still packs it.
-TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+// The planted file at name ("<day>.t") as it was, tomorrow's line alone in
+// a file of the kit's beside it, and the lines saying so.
+void ExpectTomorrowsLineBeside(const CTempDir& dir, const std::string& name, const std::string& planted,
+                               const CLogCapture& log)
 {
-    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
-    const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
-    const std::string planted = dir / ("log/" + name + ".log");
-    ASSERT_EQ(0, test_support::RunAsNobody([&] {
-                  const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                  return fd >= 0 && close(fd) == 0 ? 0 : 1;
-              }));
-
-    const std::string logger = "TomorrowProbe";
-    CLogCapture log;
-    testing::internal::CaptureStderr();
-    Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
-              {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
-    Log(logger, "today's line");
-    LogAt(logger, "tomorrow's line", tomorrow);
-    CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
-
     struct stat info;
     ASSERT_EQ(0, lstat(planted.c_str(), &info));
     EXPECT_EQ(NobodyId(), info.st_uid);
@@ -810,6 +830,45 @@ TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
     EXPECT_EQ(1, log.Count("Файл журнала " + planted + " не используется: принадлежит другому пользователю", kWar))
         << log.All();
     EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
+}
+
+// Another user makes root's day log for tomorrow first, in the shared,
+// sticky log directory. It stays theirs and gets no line; the next day
+// root's lines go to a fresh file of root's beside it, its user's alone,
+// named so that the archiver still packs it.
+TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    // Tomorrow as of the run's start: a run that midnight cut is made again,
+    // in the next day.
+    for (int run = 0;; ++run) {
+        const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+        ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+        const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
+        const std::string planted = dir / ("log/" + name + ".log");
+        ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                      const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                      return fd >= 0 && close(fd) == 0 ? 0 : 1;
+                  }));
+
+        const std::string logger = "TomorrowProbe";
+        CLogCapture log;
+        {
+            const test_support::CCapturedStderr quiet;
+            Configure(dir, logger, "log4cplus::TimeBasedRollingFileAppender",
+                      {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}});
+            Log(logger, "today's line");
+            LogAt(logger, "tomorrow's line", tomorrow);
+            CloseAppenders(logger);
+        }
+        if (run == 0 && LocalTime("%Y-%m-%d", std::time(nullptr) + 24 * 3600) != LocalTime("%Y-%m-%d", tomorrow))
+            continue;
+        ExpectTomorrowsLineBeside(dir, name, planted, log);
+        return;
+    }
 }
 
 // The file made beside another user's file at File rolls over as File

@@ -21,11 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/date_time_text.h"
 #include "common/logging/log_config.h"
 #include "prepared_log_file.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 #include "support/LogCapture.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -134,17 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
               "принадлежит другому пользователю (владелец", true}),
     [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
 
-// Today's name of a date-named log, as log4cplus fills "%d{yyyy-MM-dd}".
-std::string Today()
-{
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-}
-
 // A rolling appender, its settings below "log4cplus.appender.<name>." with
 // "${Dir}" the test's directory, and the file it opens first (relative to
 // the directory; "%d{yyyy-MM-dd}" is today's date once opened).
@@ -162,12 +152,14 @@ void PrintTo(const Rolling& rolling, std::ostream* out)
     *out << rolling.name;
 }
 
-// The file as log4cplus names it today.
-std::string Opened(const std::string& file)
+// The file as log4cplus names it at when.
+std::string Opened(const std::string& file, std::time_t when)
 {
     const std::string date = "%d{yyyy-MM-dd}";
     const size_t at = file.find(date);
-    return at == std::string::npos ? file : file.substr(0, at) + Today() + file.substr(at + date.size());
+    return at == std::string::npos
+               ? file
+               : file.substr(0, at) + test_support::DashedDayText(when) + file.substr(at + date.size());
 }
 
 // A log directory as the kit makes the terminal's: open to all, sticky;
@@ -248,35 +240,45 @@ TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideI
 {
     const Rolling& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    const std::string log = MakeLogDirectory(dir);
-    const std::string planted = dir / Opened(row.file);
-    ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
-    ASSERT_EQ(0, chmod(planted.c_str(), 0666));
-    ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    // The name of the day the run began: a run that midnight cut is made
+    // again, in the next day.
+    for (int run = 0;; ++run) {
+        const std::string opened = Opened(row.file, std::time(nullptr));
+        CTempDir dir;
+        const std::string log = MakeLogDirectory(dir);
+        const std::string planted = dir / opened;
+        ASSERT_EQ(0, close(creat(planted.c_str(), 0666)));
+        ASSERT_EQ(0, chmod(planted.c_str(), 0666));
+        ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
 
-    CLogCapture captured;
-    testing::internal::CaptureStderr();
-    ConfigureRolling(dir, row, dir / "log/beside.log");
-    const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
-    for (int i = 0; i < 3; ++i) LOG4CPLUS_INFO(logger, "root's line");
-    const std::string printed = testing::internal::GetCapturedStderr();
+        CLogCapture captured;
+        test_support::CCapturedStderr stderrText;
+        ConfigureRolling(dir, row, dir / "log/beside.log");
+        const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
+        for (int i = 0; i < 3; ++i) LOG4CPLUS_INFO(logger, "root's line");
+        const std::string printed = stderrText.Take();
+        if (run == 0 && Opened(row.file, std::time(nullptr)) != opened) {
+            log4cplus::Logger(logger).removeAllAppenders();
+            continue;
+        }
 
-    EXPECT_EQ("", ReadFile(planted));
-    struct stat info;
-    ASSERT_EQ(0, lstat(planted.c_str(), &info));
-    EXPECT_EQ(NobodyId(), info.st_uid);
-    const std::string lines = "root's line\nroot's line\nroot's line\n";
-    EXPECT_EQ(lines, ReadFile(dir / "log/beside.log"));
-    const std::string instead = FileBeside(log, Opened(row.file).substr(4));
-    EXPECT_NE("", instead) << "no file of the kit's beside " << planted;
-    EXPECT_EQ(lines, ReadFile(instead));
-    const std::string said = "Файл журнала " + planted +
-                             " не используется: принадлежит другому пользователю (владелец " +
-                             std::to_string(NobodyId()) + ", права 0666); строки пишутся в " + instead;
-    EXPECT_EQ(1, captured.Count(said, kWar)) << captured.All();
-    EXPECT_EQ(1, Occurrences(printed, "log4cplus:WARN " + said)) << printed;
-    log4cplus::Logger(logger).removeAllAppenders();
+        EXPECT_EQ("", ReadFile(planted));
+        struct stat info;
+        ASSERT_EQ(0, lstat(planted.c_str(), &info));
+        EXPECT_EQ(NobodyId(), info.st_uid);
+        const std::string lines = "root's line\nroot's line\nroot's line\n";
+        EXPECT_EQ(lines, ReadFile(dir / "log/beside.log"));
+        const std::string instead = FileBeside(log, opened.substr(4));
+        EXPECT_NE("", instead) << "no file of the kit's beside " << planted;
+        EXPECT_EQ(lines, ReadFile(instead));
+        const std::string said = "Файл журнала " + planted +
+                                 " не используется: принадлежит другому пользователю (владелец " +
+                                 std::to_string(NobodyId()) + ", права 0666); строки пишутся в " + instead;
+        EXPECT_EQ(1, captured.Count(said, kWar)) << captured.All();
+        EXPECT_EQ(1, Occurrences(printed, "log4cplus:WARN " + said)) << printed;
+        log4cplus::Logger(logger).removeAllAppenders();
+        return;
+    }
 }
 
 // Where others may write and nothing is sticky, another user can swap a
@@ -289,13 +291,15 @@ TEST_P(RollingLogs, InADirectoryOthersCanWriteWithoutStickyAreLeftOut)
     const std::string directory = MakeLogDirectory(dir, 0777);
 
     CLogCapture log;
+    const std::time_t began = std::time(nullptr);
     testing::internal::CaptureStderr();
     ConfigureRolling(dir, row);
     const std::string printed = testing::internal::GetCapturedStderr();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name), "root's line");
 
     struct stat info;
-    EXPECT_NE(0, lstat(Opened(dir / row.file).c_str(), &info)) << "nothing is made there";
+    for (const std::time_t when : {began, std::time(nullptr)})
+        EXPECT_NE(0, lstat(Opened(dir / row.file, when).c_str(), &info)) << "nothing is made there";
     const std::string problem =
         *row.problem != '\0' ? row.problem : "директория " + directory + " открыта для записи другим пользователям";
     const std::string refused = "Файл журнала " + (dir / row.file) + " не используется: " + problem;
@@ -500,14 +504,12 @@ TEST(LogFiles, DayNamesTodaysFile)
     properties.setProperty("log4cplus.appender." + logger + ".File", dir / "${Day}.kit.log");
     properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
     properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
-    // The day before and after, in case the run crosses midnight.
-    const std::string before = LocalDateTime14Now().substr(2, 6);
+    const std::time_t began = std::time(nullptr);
     ApplyLogSettings(properties);
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
-    const std::string after = LocalDateTime14Now().substr(2, 6);
-    std::string text = ReadFile(dir / (before + ".kit.log"));
-    if (after != before) text += ReadFile(dir / (after + ".kit.log"));
-    EXPECT_EQ("probe line\n", text);
+    EXPECT_EQ("probe line\n", test_support::DayFilesText(began, [&](std::time_t when) {
+                  return dir / (test_support::DayText(when) + ".kit.log");
+              }));
 }
 
 // The property User is the name of the user the process runs as: each

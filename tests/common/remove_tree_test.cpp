@@ -9,15 +9,22 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,61 +263,79 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// Nobody holds the many directories of its tree open and links its file
-// into them from three processes without pause. The removal ends (a
-// watchdog, not a timer) while they still feed, and the name is free; once
-// they stop, the sweep removes whatever stood aside.
+// What nobody's feeders and the test share across their processes.
+struct FedTree
+{
+    std::atomic<bool> removing{false};
+    // Links the feeders made into the deepest level, which the removal
+    // reaches last, while removing was set.
+    std::atomic<long> fedDeepest{0};
+};
+
+// Nobody holds every level of its tree open, from three processes, each
+// linking its file into its share of the levels under ever new names, a
+// link a level every millisecond, the deepest first: fed throughout the
+// removal, at every level it has not reached yet, however fast the machine
+// removes. The removal takes each level over before it reads it, so the
+// feeding stops wherever it has been: the tree is removed within the bound
+// the kit gives a removal, and the name is free. Rounds until one was fed
+// at its deepest level while the removal ran: mostly the first, but a busy
+// machine may give the feeders no turn during one.
 TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFree)
 {
-    const int kDirectories = 300;
+    // More than the levels one walk holds: the deepest are moved aside and
+    // walked in a later turn.
+    const int kLevels = 20;
     const int kFeeders = 3;
     const std::string at = At();
-    ASSERT_EQ(0, test_support::RunAsNobody([&] {
-                  if (mkdir(at.c_str(), 0755) != 0) return 1;
-                  for (int i = 0; i < kDirectories; ++i)
-                      if (mkdir((at + "/" + std::to_string(i)).c_str(), 0755) != 0) return 1;
-                  return 0;
-              }));
-    int ready[2];
-    ASSERT_EQ(0, pipe(ready));
     const std::string kept = Outside() + "/kept";
-    CFeeders feeders;
-    for (int feeder = 0; feeder < kFeeders; ++feeder) {
-        feeders.Start([&, feeder] {
-            close(ready[0]);
-            std::vector<int> held;
-            for (int i = feeder; i < kDirectories; i += kFeeders)
-                held.push_back(open((at + "/" + std::to_string(i)).c_str(), O_RDONLY | O_DIRECTORY));
-            if (write(ready[1], "r", 1) != 1) return 1;
-            // A few names a directory, each made again as soon as it is
-            // removed: as much to remove as nobody likes, and no more to
-            // clear once the test is done.
-            for (size_t n = 0;; ++n) {
-                const std::string name = std::to_string(feeder) + "-" + std::to_string(n / held.size() % 16);
-                linkat(AT_FDCWD, kept.c_str(), held[n % held.size()], name.c_str(), 0);
-            }
-        });
-    }
-    close(ready[1]);
-    char byte = 0;
-    for (int feeder = 0; feeder < kFeeders; ++feeder) ASSERT_EQ(1, read(ready[0], &byte, 1));
-    close(ready[0]);
+    void* shared = mmap(nullptr, sizeof(FedTree), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, shared);
+    const std::unique_ptr<void, std::function<void(void*)>> unmap(shared, [](void* p) { munmap(p, sizeof(FedTree)); });
+    FedTree& tree = *new (shared) FedTree;
 
-    std::string said;
-    TreeRemoval removal = TreeRemoval::Stays;
-    {
-        const test_support::CWatchdog watchdog("a removal while links are fed into it");
-        removal = Remove(RemovalBound(), &said);
-    }
-    EXPECT_NE(TreeRemoval::Stays, removal) << said;
-    EXPECT_TRUE(feeders.AllRunning());
-    struct stat info;
-    EXPECT_NE(0, lstat(at.c_str(), &info));
+    const test_support::CWatchdog watchdog("removals while links are fed into them");
+    for (int round = 1; tree.fedDeepest == 0; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(test_support::PlantNestedDirectories(at, kLevels, NobodyId()));
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        CFeeders feeders;
+        for (int feeder = 0; feeder < kFeeders; ++feeder) {
+            feeders.Start([&, feeder] {
+                // Ends with the test, should it end first.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                close(ready[0]);
+                std::vector<int> levels{open(at.c_str(), O_RDONLY | O_DIRECTORY)};
+                while (levels.size() < kLevels) levels.push_back(openat(levels.back(), "d", O_RDONLY | O_DIRECTORY));
+                if (levels.back() < 0) return 1;
+                for (long pass = 0;; ++pass) {
+                    for (int level = kLevels - 1 - feeder; level >= 0; level -= kFeeders) {
+                        const bool removing = tree.removing;
+                        const std::string name = std::to_string(feeder) + "-" + std::to_string(pass);
+                        if (linkat(AT_FDCWD, kept.c_str(), levels[level], name.c_str(), 0) != 0) continue;
+                        if (level == kLevels - 1 && removing) ++tree.fedDeepest;
+                    }
+                    if (pass == 0 && write(ready[1], "r", 1) != 1) return 1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
+        close(ready[1]);
+        char byte = 0;
+        for (int feeder = 0; feeder < kFeeders; ++feeder) ASSERT_EQ(1, read(ready[0], &byte, 1));
+        close(ready[0]);
 
-    feeders.Stop();
-    SweepAll();
-    EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
-    EXPECT_EQ("kept\n", test_support::ReadFile(kept));
+        std::string said;
+        tree.removing = true;
+        const TreeRemoval removal = Remove(RemovalBound(), &said);
+        tree.removing = false;
+        ASSERT_EQ(TreeRemoval::Removed, removal) << said;
+        EXPECT_TRUE(feeders.AllRunning());
+        EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
+        feeders.Stop();
+        EXPECT_EQ("kept\n", test_support::ReadFile(kept));
+    }
 }
 
 }  // namespace

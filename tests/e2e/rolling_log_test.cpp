@@ -141,16 +141,13 @@ TEST_F(RollingLog, HostEndsCleanlyWhenTheFileRollsOverAtTheEnd)
 TEST_F(RollingLog, HostEndsCleanlyAndItsDayFileKeepsTheRunsLines)
 {
     const std::string own = WriteOwnDirectorySettings("");
+    const std::time_t began = std::time(nullptr);
     const HostRun run = Host({"rows"});
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-    const std::string log = ReadFile(own + "/" + day + ".kit.log");
+    const std::string log = test_support::DayFilesText(
+        began, [&](std::time_t when) { return own + "/" + test_support::DashedDayText(when) + ".kit.log"; });
     EXPECT_NE(std::string::npos, log.find(kInitLine)) << log;
     // The last line of the run, written just before the process ends.
     EXPECT_NE(std::string::npos, log.find(kLastLine)) << log;

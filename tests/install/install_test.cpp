@@ -17,9 +17,9 @@
 // and password files, the example host's runs) passes every call for two
 // users; modules export query_interface and their own list alone.
 #include "application.h"
-#include "common/date_time_text.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 #include "ToolRun.h"
@@ -764,18 +764,11 @@ const std::regex kHostWorked(
     "Init: 0 \\(OK\\)\\nEcho: 0 \\(OK\\)\\nAuthPoints: 0 \\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
 
 // The day logs named name in the profile's directory (its "log" or a
-// terminal's), of the day a run began and of the day it ended.
-std::string DayLog(const std::string& directory, const std::string& dayBefore, const std::string& name)
+// terminal's) of a run that began at began.
+std::string DayLog(const std::string& directory, time_t began, const std::string& name)
 {
-    std::string text = test_support::ReadFile(directory + dayBefore + name);
-    const std::string dayAfter = LocalDateTime14Now().substr(2, 6);
-    if (dayAfter != dayBefore) text += test_support::ReadFile(directory + dayAfter + name);
-    return text;
-}
-
-std::string Today()
-{
-    return LocalDateTime14Now().substr(2, 6);
+    return test_support::DayFilesText(began,
+                                      [&](time_t when) { return directory + test_support::DayText(when) + name; });
 }
 
 // The example host, as the install put its sources under the prefix, built
@@ -798,7 +791,7 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     const tessik_test::CToolSettings settings;
     Trial().WriteEnvVars();
     const CInstalledLogSettings logSettings(root->Path());
-    const std::string day = Today();
+    const time_t began = time(nullptr);
     CTempDir work;
     const CRun run = RunCommand(Quoted(host) + Trial().HostArguments("nobody", "1") + " 2>" + Quoted(work / "stderr"));
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
@@ -811,9 +804,9 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     // program's day log is named after its user too.
     EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
     const std::string user = getpwuid(geteuid())->pw_name;
-    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", day, ".linqor." + user + ".log")
+    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", began, ".linqor." + user + ".log")
                                      .find("Инициализация приложения успешна !"));
-    const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", day, ".kit.log");
+    const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", began, ".kit.log");
     for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
         EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
 }
@@ -927,10 +920,10 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         EXPECT_EQ(01777u, st.st_mode & 07777) << shared;
     }
 
-    const std::string day = Today();
+    const time_t began = time(nullptr);
     const CRun refused = runHost("1");
     EXPECT_NE(std::string::npos, refused.output.find("Init: -593 (")) << refused.output;
-    const std::string rootsLog = DayLog(settings.Profile() + "log/", day, ".linqor.root.log");
+    const std::string rootsLog = DayLog(settings.Profile() + "log/", began, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
                                                "(владелец " +
@@ -976,7 +969,7 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         fs::create_directories(directory.first);
         ASSERT_EQ(0, ::chmod(directory.first.c_str(), directory.second)) << directory.first;
     }
-    const std::string day = Today();
+    const time_t began = time(nullptr);
     for (const Words& words : runs) {
         const std::string user = ValueOf(words, "-u");
         const std::string terminal = profile + "1/shop/" + words.back();
@@ -991,7 +984,7 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         EXPECT_EQ(0, run.status) << CommandLine(words) << "\n" << run.output;
         EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << CommandLine(words) << "\n" << run.output;
         const std::string user = ValueOf(words, "-u");
-        const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", day, ".kit.log");
+        const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", began, ".kit.log");
         EXPECT_NE(std::string::npos, log.find("InitDbClient - ok")) << log;
         EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";
         EXPECT_EQ(std::string::npos, log.find("доступен для чтения группе")) << log;

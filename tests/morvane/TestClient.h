@@ -12,6 +12,7 @@
 
 #include <openssl/err.h>
 
+#include <chrono>
 #include <string>
 
 namespace qor_test {
@@ -29,10 +30,14 @@ public:
         soap_endpoint = m_endpoint.c_str();
     }
 
+    // The bound of each exchange from now on: bound, rather than the one the
+    // context's limits give (ExchangeLimit), unless it is zero.
+    void SetExchangeBound(std::chrono::microseconds bound) { m_bound = bound; }
+
     int BeforeCall() override
     {
         if (m_endpoint.empty()) return -583;
-        m_hooks.BeginExchange(loyalty::CConnectionHooks::ExchangeLimit(*this));
+        m_hooks.BeginExchange(m_bound.count() > 0 ? m_bound : loyalty::CConnectionHooks::ExchangeLimit(*this));
         return 0;
     }
     void AfterCall(int) override
@@ -51,6 +56,7 @@ public:
 private:
     loyalty::CConnectionHooks m_hooks;
     std::string m_endpoint;
+    std::chrono::microseconds m_bound{0};
 };
 
 // A fake factory with "TestClient" and "SoapLogger"; the client is created

@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qor_test {
 namespace {
@@ -146,44 +146,32 @@ TEST_F(NameLookup, TheNameStillNamesTheCentre)
     EXPECT_EQ(failed, "");
 }
 
-// A limit (negative: microseconds) that a whole TLS handshake, or a single
-// wait of a trickle, stays well within on this machine as it is now: four
-// times a whole echo with a centre, from one to five seconds. A busy machine
-// (sanitizers, an emulator, other tests) can take longer than the usual
-// half-second bound for the handshake alone, or starve the trickling peer
-// for longer than a transfer's single wait: the bound would then cut the
-// handshake, or the runtime's own time-out end the step, rather than the
-// bound cutting the step that a case means it to cut.
-int LimitPastAHandshake()
-{
-    TestCentre centre({CertFile("server.pem"), "", CertFile("ca.pem")});
-    CTestClientHolder client;
-    if (!centre.Start() || !Aim(*client, centre.Endpoint(), 10)) return -1000000;
-    const auto start = std::chrono::steady_clock::now();
-    client->Echo();
-    const auto echo = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    // At most five seconds: the exchange's bound, a connect and a transfer
-    // limit, stays within the watchdog.
-    return -static_cast<int>(std::clamp<std::chrono::microseconds::rep>(4 * echo.count(), 1000000, 5000000));
-}
+// The runtime's own limits, in seconds, where the bound is to cut a step:
+// past the watchdog, so that no single wait of the step ends it first,
+// however long the machine keeps the trickling peer from its turn.
+constexpr int kStepLimit = 60;
+// The bound that cuts a step: far above any TLS handshake, which must be
+// done before the bound cuts the step after it.
+constexpr auto kBound = std::chrono::seconds(5);
 
-// A request the send step cannot finish within the exchange's bound (limit
-// for the connect and for each transfer, so twice it): more than the buffers
-// between the two hold (a few MiB on loopback) and twice what the trickling
-// peer reads meanwhile (16 KiB every 10 ms).
-size_t OutlastingRequest(int limit)
+// A request the send step cannot finish within kBound: more than the
+// buffers between the two hold (a few MiB on loopback) and than what the
+// trickling peer reads meanwhile (16 KiB every 10 ms at most).
+size_t OutlastingRequest()
 {
-    const size_t boundInTensOfMs = 2 * static_cast<size_t>(-limit) / 10000 + 1;
-    return 8 * 1024 * 1024 + 2 * 16 * 1024 * boundInTensOfMs;
+    const size_t boundInTensOfMs =
+        static_cast<size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(kBound).count() / 10 + 1);
+    return 8 * 1024 * 1024 + 16 * 1024 * boundInTensOfMs;
 }
 
 // The bound cuts a TLS handshake that trickles, a request the peer reads a
-// little at a time, an answer that trickles: each call fails with the code
+// little at a time, an answer that trickles: steps that never end, with
+// limits of their own that never pass first. Each call fails with the code
 // and the fault that the runtime gives its own time-out of that step (a
 // silent peer's handshake ends in "Timeout" of SSL_connect, a late answer in
 // the end of input), never as a TLS error. Where the bound is meant to cut a
-// step after the handshake, it leaves the handshake time to finish, and each
-// of the step's waits time to end.
+// step after the handshake, the handshake has long been done: no speed of
+// the machine changes which step is cut. The three run at once.
 TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
 {
     const struct
@@ -198,26 +186,41 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
         {TricklingPeer::Step::Send, "send", 0, -509, kEndOfInput},
         {TricklingPeer::Step::Receive, "receive", 100, -509, kEndOfInput},
     };
-    const int patient = LimitPastAHandshake();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TricklingPeer trickling(row.step, CertFile("server.pem"));
-        ASSERT_NE(trickling.Port(), 0);
-        CLogCapture log;
-        CTestClientHolder client;
-        ASSERT_TRUE(Aim(*client, trickling.Endpoint()));
-        if (row.step != TricklingPeer::Step::Handshake)
-            client->connect_timeout = client->send_timeout = client->recv_timeout = patient;
-        std::string greeting(row.greeting ? row.greeting : OutlastingRequest(patient), 'x');
-        const int result = Bounded(row.name, kWatchdog, [&] {
-            ns1__echoResponse answer;
-            return client->Call(&loyalty::SoapProxy::echo, &greeting[0], answer);
+    constexpr size_t kRows = sizeof rows / sizeof rows[0];
+    struct Outcome
+    {
+        int result = 0;
+        std::string text = "not run";
+    };
+    Outcome outcomes[kRows];
+    CLogCapture log;
+    std::vector<std::thread> calls;
+    for (size_t i = 0; i < kRows; ++i) {
+        calls.emplace_back([&, i] {
+            const auto& row = rows[i];
+            TricklingPeer trickling(row.step, CertFile("server.pem"));
+            CTestClientHolder client;
+            if (trickling.Port() == 0 || !Aim(*client, trickling.Endpoint(), kStepLimit)) {
+                outcomes[i].text = "no peer or no TLS context";
+                return;
+            }
+            client->SetExchangeBound(kBound);
+            std::string greeting(row.greeting ? row.greeting : OutlastingRequest(), 'x');
+            outcomes[i].result = Bounded(row.name, kWatchdog, [&] {
+                ns1__echoResponse answer;
+                return client->Call(&loyalty::SoapProxy::echo, &greeting[0], answer);
+            });
+            outcomes[i].text = Text(client->GetLastErrorText(outcomes[i].result));
         });
-        EXPECT_EQ(result, row.result);
-        EXPECT_STREQ(client->GetLastErrorText(result), row.text);
-        EXPECT_EQ(log.Count(kBoundPassed, ulmarsh::LOG_WAR), 1) << log.All();
-        EXPECT_EQ(log.Count("SSL_ERROR"), 0) << log.All();
     }
+    for (std::thread& call : calls) call.join();
+    for (size_t i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(outcomes[i].result, rows[i].result);
+        EXPECT_EQ(outcomes[i].text, rows[i].text);
+    }
+    EXPECT_EQ(log.Count(kBoundPassed, ulmarsh::LOG_WAR), static_cast<int>(kRows)) << log.All();
+    EXPECT_EQ(log.Count("SSL_ERROR"), 0) << log.All();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,20 @@
 #include "SorbelTest.h"
 #include "support/FaultVfs.h"
 #include "support/LogCapture.h"
+
+namespace {
+// The kill point a child of the test ends at (CrashAtAnyStep...), and how
+// many times it passes it first.
+std::string g_killPoint;
+int g_killAt = 0;
+}  // namespace
+
+// The module's kill points call this (weak there; the test program exports
+// it): a crash, as the fault VFS's, at the chosen one.
+extern "C" __attribute__((visibility("default"))) void qor_kill_point(const char* name)
+{
+    if (g_killAt > 0 && g_killPoint == name && --g_killAt == 0) _exit(test_support::CFaultVfs::kExitCode);
+}
 
 namespace sorbel_test {
 namespace {
@@ -183,6 +199,59 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LeaveRows(DbPath(), kEarlierRows, false));
         ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
     }
+
+    // Rows an earlier kit left in the file and, as its crash left it, in the
+    // -wal beside it, with the -shm last of the companions to go; the
+    // database open to others, so that the next start copies it. Made once,
+    // then copied from what was made.
+    void LeaveCrashedStore()
+    {
+        const char* const suffixes[] = {"", "-wal", "-shm"};
+        for (const char* suffix : {"", "-wal", "-shm", "-journal", "-copy"}) unlink((DbPath() + suffix).c_str());
+        if (m_crashed.empty()) {
+            ASSERT_NO_FATAL_FAILURE(LeaveRows(DbPath(), kEarlierRows, false));
+            ASSERT_NO_FATAL_FAILURE(LeaveRows(DbPath(), "INSERT INTO t VALUES ('third')", true));
+            m_crashed = m_configDir / "crashed.db3";
+            for (const char* suffix : suffixes) std::filesystem::copy_file(DbPath() + suffix, m_crashed + suffix);
+        } else {
+            for (const char* suffix : suffixes) std::filesystem::copy_file(m_crashed + suffix, DbPath() + suffix);
+        }
+        for (const auto& file : std::map<std::string, mode_t>{{"", 0644}, {"-wal", 0640}, {"-shm", 0600}})
+            ASSERT_EQ(0, chmod((DbPath() + file.first).c_str(), file.second)) << file.first;
+    }
+
+    // A start cut short where arm says, in a child: *crashed tells whether
+    // it ended there rather than opening the store. Then, before anything
+    // else opens it, the database's name holds every row; and the next start
+    // opens the database, its own alone, with every row.
+    void CrashThenStart(const std::function<void()>& arm, bool* crashed)
+    {
+        ASSERT_NO_FATAL_FAILURE(LeaveCrashedStore());
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            arm();
+            _exit(Open().Get() != nullptr ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == CFaultVfs::kExitCode) << WEXITSTATUS(status);
+        *crashed = WEXITSTATUS(status) == CFaultVfs::kExitCode;
+        // Read-only: no checkpoint, the files stay as the crash left them.
+        EXPECT_EQ(kAllRows, Cli("file:" + DbPath() + "?mode=ro", "SELECT a FROM t ORDER BY ROWID"));
+        {
+            Provider provider = Open();
+            ASSERT_TRUE(provider.Get());
+            EXPECT_EQ(3, QueryInt(provider, "SELECT count(*) FROM t WHERE a IN ('first', 'second', 'third')"));
+        }
+        EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
+        EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+        EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+    }
+
+    static constexpr const char* kAllRows = "first\nsecond\nthird";
+    std::string m_crashed;  // the store LeaveCrashedStore made first
 };
 
 // A connection of this process has the file open (its mode changed under
@@ -236,37 +305,46 @@ TEST_F(OpenDatabase, FailedCopyLeavesTheDatabaseAsItWas)
 }
 
 // The process ends at each write and each sync of the copy and of the first
-// opening after it in turn: every time the database's name holds every row,
-// in the old file or in the copy, and the next start goes on from there.
+// opening after it, and at each step past them: the copy synced, renamed
+// over the database, each of the old file's companions removed (the -wal
+// first, its rows then in the copy and still in the -wal). Every time the
+// database's name holds every row, in the old file or in the copy with the
+// old -wal beside it, and the next start goes on from there.
 TEST_F(OpenDatabase, CrashAtAnyStepOfTheCopyKeepsEveryRow)
 {
     CFaultVfs vfs;
     for (const CFaultVfs::Op op : {CFaultVfs::Op::Write, CFaultVfs::Op::Sync}) {
-        int crashes = 0;
-        for (int nth = 1; nth <= 20; ++nth) {
+        int nth = 0;
+        for (bool crashed = true; crashed;) {
+            ++nth;
             SCOPED_TRACE(std::string(op == CFaultVfs::Op::Write ? "write " : "sync ") + std::to_string(nth));
-            ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
-            const pid_t child = fork();
-            ASSERT_NE(-1, child);
-            if (child == 0) {
-                vfs.Arm(op, nth, CFaultVfs::Action::Exit);
-                _exit(Open().Get() != nullptr ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(child, waitpid(child, &status, 0));
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == CFaultVfs::kExitCode) << WEXITSTATUS(status);
-            EXPECT_EQ("ok", Cli(DbPath(), "PRAGMA integrity_check"));
-            EXPECT_EQ("first\nsecond", Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
-            if (WEXITSTATUS(status) == 0) break;
-            ++crashes;
+            ASSERT_LE(nth, 40) << "no opening ends";
+            ASSERT_NO_FATAL_FAILURE(CrashThenStart([&] { vfs.Arm(op, nth, CFaultVfs::Action::Exit); }, &crashed));
         }
-        EXPECT_GT(crashes, 0);
+        EXPECT_GT(nth, 1) << "no crash";
     }
-    Provider provider = Open();
-    ASSERT_TRUE(provider.Get());
-    EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t"));
-    EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+    const struct
+    {
+        const char* point;
+        int nth;
+    } steps[] = {{"database.copy.made", 1},
+                 {"database.copy.written", 1},
+                 {"database.copy.synced", 1},
+                 {"database.copy.renamed", 1},
+                 {"database.copy.companion-removed", 1},
+                 {"database.copy.companion-removed", 2},
+                 {"database.copy.companion-removed", 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.point) + " " + std::to_string(step.nth));
+        bool crashed = false;
+        ASSERT_NO_FATAL_FAILURE(CrashThenStart(
+            [&] {
+                g_killPoint = step.point;
+                g_killAt = step.nth;
+            },
+            &crashed));
+        EXPECT_TRUE(crashed) << "never reached";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <functional>
 #include <string>
 
 namespace test_support {
@@ -12,5 +13,13 @@ std::string DateTimeText(time_t when);
 
 // "yymmdd" for when's local day, as the kit's day logs are named.
 std::string DayText(time_t when);
+
+// "yyyy-MM-dd" for when's local day, as log4cplus fills "%d{yyyy-MM-dd}".
+std::string DashedDayText(time_t when);
+
+// What a run that began at began wrote to its day files, path(when) naming
+// the file of when's day: the file of the day it began and, when that day
+// has ended since, today's after it; "<missing>" when neither is there.
+std::string DayFilesText(time_t began, const std::function<std::string(time_t when)>& path);
 
 }  // namespace test_support

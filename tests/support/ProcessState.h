@@ -1,5 +1,5 @@
 // State of the whole process that a test changes (the working directory, the
-// umask, the locale, a signal's disposition), put back when the guard ends,
+// umask, the locale, a signal's disposition, standard error), put back when the guard ends,
 // whether the test passed, failed an assertion or threw: the cases after it
 // in the same process must not inherit it.
 #pragma once
@@ -12,6 +12,8 @@
 
 #include <mutex>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace test_support {
 
@@ -68,6 +70,31 @@ public:
 
 private:
     std::string m_previous;
+};
+
+// Standard error goes to GoogleTest's capture while this lives, and comes
+// back when it ends, whatever the test did: a capture left running makes the
+// next case that captures abort the whole program.
+class CCapturedStderr
+{
+public:
+    CCapturedStderr() { testing::internal::CaptureStderr(); }
+    ~CCapturedStderr()
+    {
+        if (!m_taken) testing::internal::GetCapturedStderr();
+    }
+    CCapturedStderr(const CCapturedStderr&) = delete;
+    CCapturedStderr& operator=(const CCapturedStderr&) = delete;
+
+    // What was written to standard error, which is restored.
+    std::string Take()
+    {
+        m_taken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+
+private:
+    bool m_taken = false;
 };
 
 // SIGPIPE is ignored while at least one of these lives, in any thread; the

@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "qor_paths.h"
+#include "support/DateTimeText.h"
 #include "support/ProcessState.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
@@ -74,16 +75,14 @@ TEST(Program, RollingLogThroughLiblinqorEndsCleanlyWithItsLines)
            "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
            "log4cplus.appender.DAY.layout.ConversionPattern=%m%n\n";
     test_support::CTempDir work;
+    const std::time_t began = std::time(nullptr);
     const auto run = RunTool(TESSIK_STUB, "-linqor", "", work.Path());
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_TRUE(HasLine(Lines(run.output), "Creating QOR: OK")) << run.output;
 
-    const std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-    const std::string log = test_support::ReadFile(settings.Profile() + "own/" + day + ".linqor.log");
+    const std::string log = test_support::DayFilesText(began, [&](std::time_t when) {
+        return settings.Profile() + "own/" + test_support::DashedDayText(when) + ".linqor.log";
+    });
     EXPECT_NE(std::string::npos, log.find("Инициализация приложения успешна")) << log;
     EXPECT_NE(std::string::npos, log.find("Завершение работы приложения выполнено")) << log;
 }

@@ -4,8 +4,9 @@
 #pragma once
 
 #ifdef QOR_KILL_POINTS
-// Defined only by the crash-test host; weak, so every other host leaves it
-// null and the checkpoint does nothing.
+// Defined only by the test programs that crash the kit (the crash-test host,
+// the SQL module's tests); weak, so every other host leaves it null and the
+// checkpoint does nothing.
 extern "C" void qor_kill_point(const char* name) __attribute__((weak));
 #define QOR_KILL_POINT(name)                      \
     do {                                          \
