@@ -220,7 +220,10 @@ void CKestrin::ConfigureLogging()
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
     properties.setProperty("Location", m_kept.Location);
     properties.setProperty("Terminal", m_kept.Terminal);
-    ApplyLogSettings(properties);
+    // The terminal's day log, as the example settings name it, stands in
+    // for an appender the file leaves unmade.
+    ApplyLogSettings(properties,
+                     {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log"});
     CLogClient::Init(this);
 }
 

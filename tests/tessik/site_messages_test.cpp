@@ -30,8 +30,9 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
     const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
     const std::string envVars = directory + "/env_vars.xml";
     const std::string shared = ConfigurationPath();
-    const bool nobodyRuns = test_support::CanBecomeNobody() &&
-                            test_support::RunAsNobody([&] { return access(directory.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
+    const bool nobodyRuns = test_support::CanBecomeNobody() && test_support::RunAsNobody([&] {
+                                                                   return access(directory.c_str(), X_OK) == 0 ? 0 : 1;
+                                                               }) == 0;
     // The profile as the kit makes it, reached through directories all may
     // search.
     std::filesystem::create_directories(settings.Profile());
@@ -48,20 +49,24 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
         std::vector<std::string> lines;  // one after the other in the output
     };
     const std::vector<CRow> rows = {
-        {"env_vars.xml another user cannot read", true,
+        {"env_vars.xml another user cannot read",
+         true,
          [&] {
              settings.SetEnv({});
              ASSERT_EQ(0, chmod(envVars.c_str(), 0600));
          },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars + " Отказано в доступе)"}},
-        {"no env_vars.xml, and a directory another user cannot write", true,
+        {"no env_vars.xml, and a directory another user cannot write",
+         true,
          [&] { std::filesystem::remove(envVars); },
          {creationFailed + "Ошибка при сохранении файла " + envVars + ": Отказано в доступе)"}},
-        {"env_vars.xml with a quote missing", false,
+        {"env_vars.xml with a quote missing",
+         false,
          [&] { std::ofstream(envVars) << "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>"; },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
           " Error reading Attributes. [строка 2, столбец 33])"}},
-        {"no settings file of the user's own, and a shared one it cannot read", true,
+        {"no settings file of the user's own, and a shared one it cannot read",
+         true,
          [&] {
              settings.SetEnv({});
              ASSERT_EQ(0, chmod(envVars.c_str(), 0644));
@@ -69,8 +74,11 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
          },
          {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Нет такого файла или каталога); " +
           shared + " (Отказано в доступе)"}},
-        {"a terminal of another user's", false,
-         [&] { settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", detail}}); },
+        {"a terminal of another user's",
+         false,
+         [&] {
+             settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", detail}});
+         },
          {"QOR Initialization: FAILED (stub error -593 [" + detail + "])",
           "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u USER "
           "-- tessik), or name a terminal of this user's own in " +
@@ -84,9 +92,10 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
         row.prepare();
         // The C library's texts in Russian whatever the caller's language list.
         const std::string tool = "-u LANGUAGE '" + std::string(TESSIK_STUB) + "'";
-        const std::string user = row.asNobody ? "--reuid=" + std::to_string(nobody->pw_uid) +
-                                                    " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env "
-                                              : "";
+        const std::string user = row.asNobody
+                                     ? "--reuid=" + std::to_string(nobody->pw_uid) +
+                                           " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env "
+                                     : "";
         const auto run = tessik_test::RunTool(row.asNobody ? "setpriv" : "env", user + tool);
         const auto lines = Lines(run.output);
         const auto first = std::find(lines.begin(), lines.end(), row.lines.front());

@@ -228,7 +228,9 @@ public:
 
 private:
     // Configures log4cplus from "<sysconf>/<profile>/<program>.logconf" once
-    // per application, with ProfilePath set to the profile directory.
+    // per application, with ProfilePath set to the profile directory; the
+    // program's day log in the profile's log directory stands in for an
+    // appender the file leaves unmade.
     void ConfigureLogging()
     {
         if (!m_configureLogging) return;
@@ -237,7 +239,8 @@ private:
         log4cplus::helpers::Properties properties(file);
         properties.setProperty("ProfilePath", m_profilePath);
         MakeDirectories(m_profilePath + "log");
-        ApplyLogSettings(properties);
+        // The program's day log, as its example settings name it.
+        ApplyLogSettings(properties, {file, "${ProfilePath}log/%d{yyMMdd}." + m_programName + ".${User}.log"});
         m_configureLogging = 0;
     }
 
