@@ -99,9 +99,8 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
         const auto run = tessik_test::RunTool(row.asNobody ? "setpriv" : "env", user + tool);
         const auto lines = Lines(run.output);
         const auto first = std::find(lines.begin(), lines.end(), row.lines.front());
-        ASSERT_NE(lines.end(), first) << run.output;
-        ASSERT_GE(size_t(lines.end() - first), row.lines.size()) << run.output;
-        EXPECT_EQ(row.lines, std::vector<std::string>(first, first + row.lines.size())) << run.output;
+        const auto last = first + std::min(row.lines.size(), size_t(lines.end() - first));
+        EXPECT_EQ(row.lines, std::vector<std::string>(first, last)) << run.output;
         // A kit not created is not said to be.
         if (row.lines.front().compare(0, 12, "Creating QOR") == 0)
             EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
