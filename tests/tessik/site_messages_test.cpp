@@ -33,8 +33,9 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
     const bool nobodyRuns = test_support::CanBecomeNobody() && test_support::RunAsNobody([&] {
                                                                    return access(directory.c_str(), X_OK) == 0 ? 0 : 1;
                                                                }) == 0;
-    // The profile as the kit makes it, reached through directories all may
-    // search.
+    // The settings directory and the profile as the install and the kit make
+    // them, reached through directories all may search.
+    ASSERT_EQ(0, chmod(directory.c_str(), 0755));
     std::filesystem::create_directories(settings.Profile());
     ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
