@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "system_text.h"
 #include "xml_document.h"
 
 namespace {
@@ -37,4 +38,16 @@ bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error)
         loaded = LoadRegularFile(document, path, failure);
     if (error != nullptr) *error = failure;
     return loaded;
+}
+
+std::string XmlLoadFailure(const CXmlDocument& document, int error)
+{
+    if (error != 0) return ErrnoText(error);
+    if (document.ErrorId() == TiXmlBase::TIXML_ERROR)
+        return "элементы вложены глубже " + std::to_string(kMaxXmlDepth) + " уровней";
+    std::string text = document.ErrorDesc();
+    if (document.ErrorRow() > 0)
+        text += " [строка " + std::to_string(document.ErrorRow()) + ", столбец " + std::to_string(document.ErrorCol()) +
+                "]";
+    return text;
 }

@@ -17,3 +17,9 @@ class CXmlDocument;
 // another file that is not regular, the open's error otherwise), or 0 when
 // the file was read but does not parse.
 bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error = nullptr);
+
+// Why a document LoadXmlFile gave false for did not load, error being its
+// *error: the system's text of error, else the parser's own with its line
+// and column where it has them. The kit's document refuses too deep a
+// nesting in TinyXML's general error state, whose text says nothing.
+std::string XmlLoadFailure(const CXmlDocument& document, int error);

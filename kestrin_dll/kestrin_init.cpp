@@ -74,19 +74,21 @@ std::string WithName(const std::string& path, const std::string& name)
 }
 
 // What Init and UnInit give for what their steps throw: a failure's code
-// (its step logged it), anything else logged and -1.
+// (its step logged it), anything else logged and -1. Each becomes the
+// core's last error with the step's detail, so that the host's
+// GetLastErrorMessage says what the log says.
 template <class Body>
-int AtInitBoundary(const ulmarsh::CLogClient& log, Body&& body)
+int AtInitBoundary(CKestrin& core, Body&& body)
 {
     const auto handlers = BoundaryHandlers{
-        [](const ulmarsh::CException& e) { return e.GetCode(); },
+        [&](const ulmarsh::CException& e) { return core.SetError(e); },
         [&](const std::exception& e) {
-            CLogMessage(log.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
-            return -1;
+            CLogMessage(core.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("exception is occured %s", e.what());
+            return core.SetError(-1, "%s", e.what());
         },
         [&]() {
-            CLogMessage(log.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("unknown exception is occured");
-            return -1;
+            CLogMessage(core.GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("unknown exception is occured");
+            return core.SetError(-1, nullptr);
         },
     };
     return AtExceptionBoundary<ulmarsh::CException>(body, handlers);
@@ -185,7 +187,7 @@ void CKestrin::InitProfile()
             continue;
         }
         CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Директория профиля %s", problem.c_str());
-        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.path.c_str());
+        Fail(kErrProfileDirectory, "Директория профиля %s", problem.c_str());
     }
     SetEnvVar("profile", path.c_str());
     LogOk(GetLogger(), "InitProfile");
@@ -218,7 +220,10 @@ void CKestrin::ConfigureLogging()
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
     properties.setProperty("Location", m_kept.Location);
     properties.setProperty("Terminal", m_kept.Terminal);
-    ApplyLogSettings(properties);
+    // The terminal's day log, as the example settings name it, stands in
+    // for an appender the file leaves unmade.
+    ApplyLogSettings(properties,
+                     {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log"});
     CLogClient::Init(this);
 }
 
@@ -245,7 +250,7 @@ void CKestrin::InitInner()
         m_inner.Do(&CKestrin::InitChequeBuilder, &CKestrin::UnInitChequeBuilder);
         SetTraceStatus(trace, SetError(0, nullptr));
     } catch (const ulmarsh::CException& e) {
-        SetTraceStatus(trace, SetError(e.GetCode(), nullptr));
+        SetTraceStatus(trace, SetError(e));
         throw;
     }
 }
@@ -273,7 +278,8 @@ void CKestrin::Finalize()
 
 void CKestrin::LockProfile()
 {
-    if (!m_profileLock.Lock(GetEnvVar("profile", "", kOwnFirst))) Fail(kErrProfileLocked, nullptr);
+    std::string why;
+    if (!m_profileLock.Lock(GetEnvVar("profile", "", kOwnFirst), &why)) Fail(kErrProfileLocked, "%s", why.c_str());
     LogOk(GetLogger(), "LockProfile");
 }
 

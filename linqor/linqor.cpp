@@ -9,9 +9,7 @@
 #include <string>
 
 #include "application.h"
-#include "common/system_text.h"
 #include "linqor.h"
-#include "qor_paths.h"
 
 #define LINQOR_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -63,9 +61,10 @@ std::nullptr_t Refuse(const std::string& step, const std::string& path)
     return nullptr;
 }
 
-// The failed boot's step and the path it stopped at; for the settings file,
-// with the system's reason.
-std::nullptr_t RefuseBoot(int code, int systemError)
+// The failed boot's step and the path it stopped at; for the settings
+// file, the framework's own reason (what could not be done to the file, and
+// the system's or the parser's reason), which names it.
+std::nullptr_t RefuseBoot(int code, const std::string& failure)
 {
     const std::string step = " (" + std::to_string(code) + ")";
     const std::string framework = LibraryDirectory() + "/" + ulmarsh::CWYRApplication::kFrameworkLibrary;
@@ -74,12 +73,8 @@ std::nullptr_t RefuseBoot(int code, int systemError)
             return Refuse("loading the framework" + step, framework);
         case ulmarsh::CWYRApplication::kErrNoFrameworkEntry:
             return Refuse("entering the framework" + step, framework);
-        case ulmarsh::CWYRApplication::kErrNoFactory: {
-            // The framework's own settings file, made on the first start.
-            std::string settings = std::string(QOR_SYSCONFDIR) + "/" + kProfile + "/env_vars.xml";
-            if (systemError != 0) settings += std::string(": ") + ErrnoText(systemError);
-            return Refuse("preparing the framework's settings" + step, settings);
-        }
+        case ulmarsh::CWYRApplication::kErrNoFactory:
+            return Refuse("preparing the framework's settings" + step, failure);
         default:
             return Refuse("initialising the modules" + step, LibraryDirectory());
     }
@@ -99,9 +94,9 @@ LINQOR_EXPORT ulmarsh::Interface* CreateQorEx(const char* iid)
     application.AddRef();
     if (!application.IsInitialized()) {
         const int code = application.BootResult();
-        const int systemError = application.BootSystemError();
+        const std::string failure = application.BootFailure();
         application.Release();
-        return RefuseBoot(code, systemError);
+        return RefuseBoot(code, failure);
     }
     ulmarsh::Interface* qor = application.CreateObject("QOR", iid);
     if (qor == nullptr) {

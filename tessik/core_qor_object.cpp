@@ -11,6 +11,14 @@ std::string CCoreQorObject::GetErrorText(int code)
 {
     return TextOrEmpty(m_core->GetErrorMessage(code));
 }
+std::string CCoreQorObject::GetLastErrorText(int code)
+{
+    return TextOrEmpty(m_core->GetLastErrorMessage(code));
+}
+std::string CCoreQorObject::CreationFailure()
+{
+    return m_core.Get() == nullptr ? m_creationFailure : std::string();
+}
 void CCoreQorObject::SetTerminal(const char* terminal)
 {
     m_core->SetTerminal(terminal);

@@ -10,6 +10,8 @@ class CCoreQorObject : public IQorObject
 public:
     std::string GetVersion() override;
     std::string GetErrorText(int code) override;
+    std::string GetLastErrorText(int code) override;
+    std::string CreationFailure() override;
     void SetTerminal(const char* terminal) override;
     void SetLocation(const char* location) override;
     void SetPartnerID(const char* partnerId) override;
@@ -33,4 +35,6 @@ protected:
     // Empty until the derived class fills it; the operations throw -401
     // through the empty pointer.
     ulmarsh::SI<loyalty::IKestrin> m_core;
+    // Why m_core stayed empty, for CreationFailure.
+    std::string m_creationFailure;
 };

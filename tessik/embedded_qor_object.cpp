@@ -5,7 +5,7 @@
 
 CEmbeddedQorObject::CEmbeddedQorObject()
 {
-    m_core.Attach(static_cast<loyalty::IKestrin*>(CreateEmbeddedCore(app)));
+    m_core.Attach(static_cast<loyalty::IKestrin*>(CreateEmbeddedCore(app, &m_creationFailure)));
 }
 
 CEmbeddedQorObject::~CEmbeddedQorObject()

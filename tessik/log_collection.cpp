@@ -336,13 +336,21 @@ off_t FirstHole(int fd, const struct stat& info)
 void ArchiveLogs()
 {
     PrintLine("Archiving logs:");
+    // Before the questions and the walk: a directory the archive cannot be
+    // made in ends the collection at once.
+    if (faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        throw std::runtime_error("Cannot write the archive in " + PrintableName(cslib::CZipArchive::AbsolutePath("")) +
+                                 " (" + ErrnoText(errno) + ")");
     const int period = StringToInt(AskWithDefault("Enter period (by default 30 days) : ", "30"));
     const std::string partner = AskWithDefault("Enter PartnerID filter (by default .*) : ", ".*");
     const std::string location = AskWithDefault("Enter Location filter (by default .*) : ", ".*");
     const std::string terminal = AskWithDefault("Enter Terminal filter (by default .*) : ", ".*");
     std::vector<CLogFile> files;
     FindLogFiles("qor", period, partner, location, terminal, files);
-    PackLogFiles(files, "logs-" + LocalDateTime14Now() + ".zip");
+    const std::string name = "logs-" + LocalDateTime14Now() + ".zip";
+    const int packed = PackLogFiles(files, name);
+    PrintLine("Logs archived: " + PrintableName(cslib::CZipArchive::AbsolutePath(name)) + " (" +
+              std::to_string(packed) + " files)");
 }
 
 std::string AskWithDefault(const std::string& prompt, const std::string& defaultValue)
@@ -402,9 +410,10 @@ bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::stri
     return false;
 }
 
-void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
+int PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
 {
     cslib::CZipArchive archive(name, CommonDirectory(files));
+    int packed = 0;
     CLogDirectoryCursor cursor;
     CPackSkips skips;
     for (const CLogFile& file : files) {
@@ -426,8 +435,11 @@ void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
         else if (!IsPackable(info, S_ISREG(info.st_mode) ? FirstHole(input.fd, info) : info.st_size, owner.st_uid,
                              &why))
             skips.Skip(file, why);
-        else
+        else {
             archive.AddFile(input.fd, file.path);
+            ++packed;
+        }
     }
     skips.End();
+    return packed;
 }

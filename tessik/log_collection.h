@@ -28,7 +28,9 @@ struct CLogFile
 };
 
 // Asks the period and the three filters on the console, finds the files and
-// writes "logs-<time stamp>.zip". Failures leave as exceptions.
+// writes "logs-<time stamp>.zip", then names it with the number of files
+// packed. A current directory the tool may not write in fails at once,
+// before the questions. Failures leave as exceptions.
 void ArchiveLogs();
 
 // Prints prompt (no newline) and reads one line; an empty line gives
@@ -85,5 +87,6 @@ bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::stri
 // opened in its directory, reached again as listed, without following a
 // link and checked there again as FindLogFiles and IsPackable check it; one
 // that cannot be reached or opened, or fails, is left out with a line
-// saying so (three of a directory named, one line for the rest).
-void PackLogFiles(const std::vector<CLogFile>& files, const std::string& name);
+// saying so (three of a directory named, one line for the rest). The number
+// of files packed.
+int PackLogFiles(const std::vector<CLogFile>& files, const std::string& name);

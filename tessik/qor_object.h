@@ -18,6 +18,12 @@ public:
 
     virtual std::string GetVersion() = 0;
     virtual std::string GetErrorText(int code) = 0;
+    // The detail of the last failure when it failed with code (the core's
+    // GetLastErrorMessage), "" otherwise.
+    virtual std::string GetLastErrorText(int code) = 0;
+    // Why the kit holds no core, "" when it holds one: its operations then
+    // throw -401.
+    virtual std::string CreationFailure() = 0;
     virtual void SetTerminal(const char* terminal) = 0;
     virtual void SetLocation(const char* location) = 0;
     // A decimal text; one that is no number gives 0.

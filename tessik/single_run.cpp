@@ -11,6 +11,7 @@
 
 #include "common/dynamic_library.h"
 #include "common/printable_name.h"
+#include "common/result_codes.h"
 #include "common/system_text.h"
 #include "common/type_conv.h"
 #include "common/user_name.h"
@@ -50,21 +51,6 @@ const CSetting kSettings[] = {
     {"ProxyUserPass", &IQorObject::SetProxyUserPassword, nullptr},
 };
 
-// Why document did not load: the system's text of error, else the parser's
-// own, with its place where it has one. The kit's document refuses too deep
-// a nesting in TinyXML's general error state, whose text says nothing.
-std::string LoadFailure(const CXmlDocument& document, int error)
-{
-    if (error != 0) return ErrnoText(error);
-    if (document.ErrorId() == TiXmlBase::TIXML_ERROR)
-        return "элементы вложены глубже " + std::to_string(kMaxXmlDepth) + " уровней";
-    std::string text = document.ErrorDesc();
-    if (document.ErrorRow() > 0)
-        text += " [строка " + std::to_string(document.ErrorRow()) + ", столбец " + std::to_string(document.ErrorCol()) +
-                "]";
-    return text;
-}
-
 // The module report of the installation directory.
 void PrintModuleReport(const std::string& directory)
 {
@@ -78,9 +64,38 @@ void PrintModuleReport(const std::string& directory)
     PrintLine("");
 }
 
+// The text of code and, when the kit has one, the detail of that failure.
+std::string FailureText(IQorObject& qor, int code)
+{
+    const std::string detail = qor.GetLastErrorText(code);
+    return qor.GetErrorText(code) + (detail.empty() ? "" : " [" + detail + "]");
+}
+
+// What to do when the terminal's directory is refused: it is another
+// user's (root's tool after the terminal was handed over, say) or cannot
+// be made.
+void PrintProfileDirectoryHint(const std::string& configuration)
+{
+    PrintLine(
+        "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u USER "
+        "-- tessik), or name a terminal of this user's own in " +
+        PrintableName(configuration) + "; tessik -logs needs no terminal");
+}
+
 void RunKit(IQorObject::InterfaceType type)
 {
-    std::shared_ptr<IQorObject> qor = CreateQorObject(type);
+    std::shared_ptr<IQorObject> qor;
+    try {
+        qor = CreateQorObject(type);
+    } catch (const std::exception& error) {
+        PrintLine(std::string("Creating QOR: FAILED (") + error.what() + ")");
+        return;
+    }
+    const std::string failure = qor->CreationFailure();
+    if (!failure.empty()) {
+        PrintLine("Creating QOR: FAILED (" + failure + ")");
+        return;
+    }
     PrintLine("Creating QOR: OK");
     PrintLine("QOR version: " + FormatVersion(qor->GetVersion()));
     // Where liblinqor.so.1 lies, else where the tool itself lies.
@@ -88,16 +103,18 @@ void RunKit(IQorObject::InterfaceType type)
     PrintLine("qor installed in:" + PrintableName(directory));
     if (bVerbose) PrintModuleReport(directory);
 
-    if (ApplyConfiguration(*qor) < 0) return;
+    std::string configuration;
+    if (ApplyConfiguration(*qor, &configuration) < 0) return;
     int result = qor->Init();
     if (result < 0) {
-        PrintLine("QOR Initialization: FAILED (" + qor->GetErrorText(result) + ")");
+        PrintLine("QOR Initialization: FAILED (" + FailureText(*qor, result) + ")");
+        if (result == loyalty::kErrProfileDirectory) PrintProfileDirectoryHint(configuration);
         return;
     }
     PrintLine("QOR Initialization: OK");
     result = qor->Echo();
     if (result < 0) {
-        PrintLine("Echo: FAILED (" + qor->GetErrorText(result) + ")");
+        PrintLine("Echo: FAILED (" + FailureText(*qor, result) + ")");
         return;
     }
     PrintLine("Echo: OK");
@@ -143,19 +160,23 @@ std::string ConfigurationPath(const std::string& user)
     return std::string(QOR_SYSCONFDIR) + "/qor/" + name + ".xml";
 }
 
-int ApplyConfiguration(IQorObject& qor)
+int ApplyConfiguration(IQorObject& qor, std::string* read)
 {
     std::string path = ConfigurationPath(EffectiveUserName());
     CXmlDocument document;
     int error = 0;
     bool loaded = LoadXmlFile(document, path, &error);
-    if (!loaded && error == ENOENT) {
+    // Each file looked at, with why it did not load.
+    std::string failures;
+    const auto failed = [&] { return PrintableName(path) + " (" + XmlLoadFailure(document, error) + ")"; };
+    if (!loaded && error == ENOENT && path != ConfigurationPath()) {
+        failures = failed() + "; ";
         path = ConfigurationPath();
         loaded = LoadXmlFile(document, path, &error);
     }
+    if (read != nullptr) *read = path;
     if (!loaded) {
-        PrintLine("Error on loading configuration file " + PrintableName(path) + " (" + LoadFailure(document, error) +
-                  ")");
+        PrintLine("Error on loading configuration file " + failures + failed());
         return -1;
     }
     const TiXmlElement* root = document.FirstChildElement("QOR");

@@ -24,6 +24,7 @@ std::string ConfigurationPath(const std::string& user = "");
 // tool runs as (EffectiveUserName) when there is one, else the shared one:
 // several register users of one machine each check their own terminal, with
 // the key's password in a file only they may read. -1 when the file does not
-// load as XML, with a line naming it and why (the system's text, or the
-// parser's), else 0.
-int ApplyConfiguration(IQorObject& qor);
+// load as XML, with a line naming each file looked at (the user's own first)
+// and why it did not load (the system's text, or the parser's), else 0.
+// *read (when given) is the file read, or the last one looked at.
+int ApplyConfiguration(IQorObject& qor, std::string* read = nullptr);

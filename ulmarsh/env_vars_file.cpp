@@ -26,19 +26,6 @@ namespace {
 // The host's default text, as the refusal of a too deep one names it.
 const char kDefaultText[] = "env_vars.xml (умолчательный текст)";
 
-// A failure to prepare the file: the text logged at ERR, and the system
-// error of the call that failed (0 when none did: a text that does not
-// parse), which the bootstrap hands the host.
-class CPrepareError : public std::runtime_error
-{
-public:
-    CPrepareError(const std::string& text, int error) : std::runtime_error(text), m_error(error) {}
-    int Error() const { return m_error; }
-
-private:
-    int m_error;
-};
-
 std::string PrintDocument(const TiXmlDocument& document)
 {
     TiXmlPrinter printer;
@@ -152,9 +139,9 @@ CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
 {
 }
 
-bool CEnvVarsFile::Prepare(const char* defaultText, int* systemError) const
+bool CEnvVarsFile::Prepare(const char* defaultText, std::string* failure) const
 {
-    int error = 0;
+    std::string text;
     const auto prepare = [&] {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
@@ -163,13 +150,14 @@ bool CEnvVarsFile::Prepare(const char* defaultText, int* systemError) const
             Update(defaultText);
         return 0;
     };
-    const auto failed = [&error](const CPrepareError& e) {
-        QOR_LOG_ROOT(LOG_ERR, e.what());
-        error = e.Error();
+    const auto failed = [&text](const std::runtime_error& e) {
+        text = e.what();
+        QOR_LOG_ROOT(LOG_ERR, text);
         return -1;
     };
-    const bool prepared = AtExceptionBoundary<CPrepareError>(prepare, BoundaryHandlers{failed, UfoLogged()}) == 0;
-    if (systemError != nullptr) *systemError = error;
+    const bool prepared = AtExceptionBoundary<std::runtime_error>(prepare, BoundaryHandlers{failed, UfoLogged()}) == 0;
+    if (!prepared && text.empty()) text = "UFO detected !";
+    if (failure != nullptr) *failure = text;
     return prepared;
 }
 
@@ -190,7 +178,8 @@ void CEnvVarsFile::Update(const char* defaultText) const
     CXmlDocument existing;
     int error = 0;
     if (!LoadXmlFile(existing, path, &error) || existing.RootElement() == nullptr)
-        throw CPrepareError("Ошибка при загрузке файла конфигурации " + path + " " + existing.ErrorDesc(), error);
+        throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " +
+                                 XmlLoadFailure(existing, error));
     const std::string version = RootVersion(defaults);
     if (RootVersion(existing) == version) {
         QOR_LOG_ROOT(LOG_INF, "Файл не нуждается в обновлении");
@@ -209,22 +198,24 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     // The file as it is (a link at the path is not followed but replaced).
     struct stat old;
     const bool hasOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const std::string failure = "Ошибка при сохранении файла " + path;
+    const auto failure = [this](int error) {
+        return std::runtime_error("Ошибка при сохранении файла " + path + ": " + ErrnoText(error));
+    };
     std::string temp = path + ".XXXXXX";
     // mkstemp creates the file exclusively, so a planted link is never followed.
     int fd = ::mkstemp(&temp[0]);
     if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
         const int error = RewriteInPlace(path, text);
-        if (error != 0) throw CPrepareError(failure, error);
+        if (error != 0) throw failure(error);
         QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
         return;
     }
-    if (fd < 0) throw CPrepareError(failure, errno);
+    if (fd < 0) throw failure(errno);
     int error = Finish(fd, TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0);
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
-        throw CPrepareError(failure, error);
+        throw failure(error);
     }
     // The rename itself must reach the disk too.
     int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
@@ -239,8 +230,9 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
     vars.clear();
     QOR_LOG_ROOT(LOG_INF, PrintableName(path));
     CXmlDocument document;
-    if (!LoadXmlFile(document, path) || document.RootElement() == nullptr) {
-        QOR_LOG_ROOT(LOG_ERR, std::string("Ошибка при загрузке env_vars.xml ") + document.ErrorDesc());
+    int error = 0;
+    if (!LoadXmlFile(document, path, &error) || document.RootElement() == nullptr) {
+        QOR_LOG_ROOT(LOG_ERR, "Ошибка при загрузке env_vars.xml " + XmlLoadFailure(document, error));
         return false;
     }
     QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");

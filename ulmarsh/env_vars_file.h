@@ -25,11 +25,10 @@ public:
     // values win). Every failure is logged at ERR through the root logger and
     // gives false: an unparsable default or file, a file that cannot be
     // written. The file is replaced atomically, so a failed write leaves the
-    // previous content in place. *systemError (when given) is the system
-    // error of the call that failed (errno: a missing directory, a file that
-    // cannot be read, a directory that cannot be written...), 0 on success or
-    // when none did.
-    bool Prepare(const char* defaultText, int* systemError = nullptr) const;
+    // previous content in place. *failure (when given) is the text logged,
+    // which says what could not be done to the file and why (the system's
+    // reason, or the parser's with its line and column); empty on success.
+    bool Prepare(const char* defaultText, std::string* failure = nullptr) const;
 
     // Loads the file and returns the root element's attributes in document
     // order. Logs the content with password values masked. false (logged at
@@ -42,7 +41,8 @@ public:
     // a new file gets the writer's owner and mode 0640. When the directory
     // refuses the temporary file but the file itself is writable, the file
     // is rewritten in place, synced and read back (logged at WAR). Throws
-    // std::runtime_error "Ошибка при сохранении файла <path>" on failure.
+    // std::runtime_error "Ошибка при сохранении файла <path>: <reason>" on
+    // failure.
     void Write(const TiXmlDocument& document) const;
 
     // The document as printed, with the values of secret attributes

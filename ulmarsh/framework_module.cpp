@@ -6,7 +6,6 @@
 #include "factory.h"
 #include "root_log.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace ulmarsh {
@@ -40,30 +39,38 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
         return nullptr;
     // Nothing may leave the library as an exception: the host sees NULL.
     IFactory* factory = nullptr;
-    int systemError = 0;
+    std::string failure;
     AtExceptionBoundary<>(
         [&] {
-            factory = Bootstrap(configText, defaultEnvText, profileName, profileDir, systemError);
+            factory = Bootstrap(configText, defaultEnvText, profileName, profileDir, failure);
             return 0;
         },
         UfoLogged());
-    // Set last: the logging on the way out may change errno.
-    if (factory == nullptr) errno = systemError;
+    if (factory == nullptr && failure.empty()) failure = "UFO detected !";
+    std::lock_guard<std::mutex> lock(m_failureMutex);
+    m_failure = failure;
     return factory;
 }
 
+const char* CFrameworkModule::GetLastErrorText(int code)
+{
+    if (code != kErrNoFactory) return nullptr;
+    std::lock_guard<std::mutex> lock(m_failureMutex);
+    return m_failure.c_str();
+}
+
 IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
-                                      const char* profileDir, int& systemError)
+                                      const char* profileDir, std::string& failure)
 {
     const CEnvVarsFile envFile(profileName);
-    if (!envFile.Prepare(defaultEnvText, &systemError)) return nullptr;
+    if (!envFile.Prepare(defaultEnvText, &failure)) return nullptr;
 
     CCompaundXml config(profileDir);
     config.Parse(configText);
     if (config.Error() || config.RootElement() == nullptr) {
-        QOR_LOG_ROOT(LOG_ERR,
-                     FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
-                                config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow()));
+        failure = FormatText("Ошибка загрузки конфигурации приложения: ErrorID: %d [ %s ]  at col: %d row: %d",
+                             config.ErrorId(), config.ErrorDesc(), config.ErrorCol(), config.ErrorRow());
+        QOR_LOG_ROOT(LOG_ERR, failure);
         return nullptr;
     }
 

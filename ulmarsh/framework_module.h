@@ -1,5 +1,8 @@
 #pragma once
 // The framework library's module object: its version and the bootstrap.
+#include <mutex>
+#include <string>
+
 #include "framework_init_interface.h"
 #include "module.h"
 
@@ -16,12 +19,17 @@ public:
 
     IFactory* InitFramework(const char* configText, const char* defaultEnvText, const char* profileName,
                             const char* profileDir) override;
+    // For kErrNoFactory, why the last InitFramework gave NULL ("" when it
+    // did not); NULL for any other code.
+    const char* GetLastErrorText(int code) override;
 
 private:
-    // systemError: the environment file's system error when it cannot be
-    // prepared (CEnvVarsFile::Prepare).
+    // failure: the text logged at ERR when it gives NULL.
     IFactory* Bootstrap(const char* configText, const char* defaultEnvText, const char* profileName,
-                        const char* profileDir, int& systemError);
+                        const char* profileDir, std::string& failure);
+
+    std::mutex m_failureMutex;
+    std::string m_failure;
 };
 
 }  // namespace ulmarsh

@@ -67,9 +67,13 @@ struct HeldLock
 std::mutex g_heldMutex;
 std::vector<HeldLock> g_held;
 
+// The last ERR line of this thread's Lock, for its caller.
+thread_local std::string t_lastError;
+
 void LogError(const std::string& text)
 {
     LOG4CPLUS_ERROR(log4cplus::Logger::getRoot(), text);
+    t_lastError = text;
 }
 
 void LogRemoved(const std::string& path, const std::string& why)
@@ -467,7 +471,15 @@ CProfileLock::~CProfileLock()
     Unlock();
 }
 
-bool CProfileLock::Lock(const char* directory)
+bool CProfileLock::Lock(const char* directory, std::string* why)
+{
+    t_lastError.clear();
+    const bool locked = TryLock(directory);
+    if (why != nullptr) *why = locked ? std::string() : t_lastError;
+    return locked;
+}
+
+bool CProfileLock::TryLock(const char* directory)
 {
     if (m_fd != -1) Unlock();
 

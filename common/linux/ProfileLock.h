@@ -29,14 +29,16 @@ public:
     // process holds it or has its turn (one of the effective user's, or one
     // the system cannot name; the log names that process or says why it
     // cannot), or the file cannot be opened or is refused (the log names its
-    // owner and mode).
-    bool Lock(const char* directory);
+    // owner and mode). *why (when given) is then the last ERR line's text.
+    bool Lock(const char* directory, std::string* why = nullptr);
     // Releases this object's share of the lock; nothing when not held. The
     // process's last holder removes the lock file (only while its path still
     // names the file locked) and releases the lock.
     void Unlock();
 
 private:
+    bool TryLock(const char* directory);
+
     std::string m_path;
     int m_fd;
 };

@@ -2,6 +2,7 @@
 
 #include <log4cplus/configurator.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/spi/factory.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +24,38 @@ using log4cplus::helpers::Properties;
 // As the kit has always configured log4cplus: the properties' own values
 // before the environment's.
 const unsigned kFlags = log4cplus::PropertyConfigurator::fShadowEnvironment;
+
+// The layout of the kit's default day log, as its example settings have it.
+const char kDayLogLayout[] = "%D{%Y-%m-%d %H:%M:%S.%q} %-5p %c %m%n";
+
+// Puts source's default day log in place of each appender whose class
+// log4cplus cannot make (settings below "log4cplus.", filled in appenders),
+// saying so; without a day log the appender is only said to be left out.
+void ReplaceUnmadeAppenders(Properties& settings, const Properties& appenders, const LogSettingsSource& source)
+{
+    for (const log4cplus::tstring& name : appenders.propertyNames()) {
+        if (name.find('.') != log4cplus::tstring::npos) continue;
+        const std::string appenderClass = appenders.getProperty(name);
+        if (log4cplus::spi::getAppenderFactoryRegistry().exists(appenderClass)) continue;
+        const std::string key = "log4cplus.appender." + name;
+        for (const log4cplus::tstring& setting : settings.getPropertySubset(key + ".").propertyNames())
+            settings.removeProperty(key + "." + setting);
+        std::string instead = "appender пропущен";
+        if (source.dayLog.empty()) {
+            settings.setProperty(key, "log4cplus::NullAppender");
+        } else {
+            settings.setProperty(key, "log4cplus::TimeBasedRollingFileAppender");
+            settings.setProperty(key + ".FilenamePattern", source.dayLog);
+            settings.setProperty(key + ".MaxHistory", "3650");
+            settings.setProperty(key + ".layout", "log4cplus::PatternLayout");
+            settings.setProperty(key + ".layout.ConversionPattern", kDayLogLayout);
+            instead = "вместо него пишется журнал по умолчанию";
+        }
+        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Настройки журнала " + PrintableName(source.file) + ": appender " +
+                                                       PrintableName(name) + " не создан (неизвестный класс " +
+                                                       PrintableName(appenderClass) + "), " + instead);
+    }
+}
 
 // Why the settings of the appender called name (those below
 // "appender.<name>.", fileClass its class or nullptr when it is no file
@@ -109,7 +142,7 @@ bool CloseAppendersAtExit()
 
 }  // namespace
 
-void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
+void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const LogSettingsSource& source)
 {
     static const bool closedAtExit = CloseAppendersAtExit();
     static_cast<void>(closedAtExit);
@@ -121,10 +154,13 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties)
     // The appenders as log4cplus reads them: values filled, below
     // "log4cplus.". Each is checked there and then refused, or made the
     // kit's own, in the settings log4cplus is given.
-    const Properties appenders =
-        log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags)
+    const auto appendersOf = [&settings] {
+        return log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags)
             .getProperties()
             .getPropertySubset("appender.");
+    };
+    ReplaceUnmadeAppenders(settings, appendersOf(), source);
+    const Properties appenders = appendersOf();
     for (const log4cplus::tstring& name : appenders.propertyNames()) {
         if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
         const FileAppenderClass* const fileClass = FindFileAppenderClass(appenders.getProperty(name));

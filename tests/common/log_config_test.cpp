@@ -541,3 +541,37 @@ TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
     EXPECT_EQ(NobodyId(), info.st_uid);
 }
 }  // namespace
+
+// An appender of a class log4cplus does not know (a typo in the settings)
+// would leave its lines nowhere: the program's default day log takes its
+// place, and a WAR line on the root logger and on standard error names the
+// settings file, the appender and why.
+TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
+{
+    CTempDir dir;
+    MakeLogDirectory(dir);
+    const std::string logger = "LogFilesUnknownClassProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty("log4cplus.appender." + logger, "log4cplus::TimeBasedRolingFileAppender");
+    properties.setProperty("log4cplus.appender." + logger + ".FilenamePattern", dir / "elsewhere/%d{yyMMdd}.log");
+    properties.setProperty("Dir", dir.PathWithSlash());
+    CLogCapture log;
+    testing::internal::CaptureStderr();
+    const std::string before = LocalDateTime14Now().substr(2, 6);
+    ApplyLogSettings(properties, {"/etc/qor/probe.logconf", "${Dir}log/%d{yyMMdd}.probe.log"});
+    const std::string printed = testing::internal::GetCapturedStderr();
+    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+    const std::string after = LocalDateTime14Now().substr(2, 6);
+
+    std::string text = ReadFile(dir / ("log/" + before + ".probe.log"));
+    if (after != before) text += ReadFile(dir / ("log/" + after + ".probe.log"));
+    EXPECT_NE(std::string::npos, text.find(" INFO  " + logger + " probe line\n")) << text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+    const std::string said = "Настройки журнала /etc/qor/probe.logconf: appender " + logger +
+                             " не создан (неизвестный класс log4cplus::TimeBasedRolingFileAppender), вместо него "
+                             "пишется журнал по умолчанию";
+    EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
+    EXPECT_NE(std::string::npos, printed.find(said)) << printed;
+}

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -216,22 +217,30 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
 
 // After the handover root's start is refused (-593): the directory that
 // refused it, the terminal's with its owner and mode, is in root's own day
-// log.
-TEST_F(SiteHandover, RootsRefusedStartAfterwardsIsInRootsOwnDayLog)
+// log and on the tool's line, and the next line says what root's tool is
+// for now.
+TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
 {
     FirstStart();
     HandOver();
     const std::string terminal = settings.Profile() + "1/shop/1";
+    const std::string refusal = "Директория профиля " + terminal + " принадлежит другому пользователю (владелец " +
+                                std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(terminal) + ")";
     const auto lines = Lines(RunTool("").output);
-    EXPECT_TRUE(HasLine(lines, "QOR Initialization: FAILED (Ошибка при создании директории профиля)"))
-        << ::testing::PrintToString(lines);
+    const auto failed =
+        std::find(lines.begin(), lines.end(),
+                  "QOR Initialization: FAILED (Ошибка при создании директории профиля [" + refusal + "])");
+    ASSERT_NE(lines.end(), failed) << ::testing::PrintToString(lines);
+    ASSERT_NE(lines.end(), failed + 1);
+    EXPECT_EQ(
+        "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u "
+        "USER -- tessik), or name a terminal of this user's own in " +
+            std::string(QOR_SYSCONFDIR) + "/qor/tessik.xml; tessik -logs needs no terminal",
+        *(failed + 1));
 
     const std::string log = DayLog("root");
     EXPECT_EQ(2u, Count(log, kBootLine)) << log;
-    EXPECT_NE(std::string::npos,
-              log.find("Директория профиля " + terminal + " принадлежит другому пользователю (владелец " +
-                       std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(terminal) + ")"))
-        << log;
+    EXPECT_NE(std::string::npos, log.find(refusal)) << log;
 }
 
 }  // namespace

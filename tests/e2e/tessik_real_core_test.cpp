@@ -3,6 +3,7 @@
 // and the echo test.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -75,6 +76,30 @@ TEST_F(TessikRealCore, SingleRunReportsTheRealModulesAndEchoes)
     EXPECT_TRUE(HasLine(lines, "QOR Initialization: OK"));
     EXPECT_TRUE(HasLine(lines, "Echo: OK"));
     EXPECT_GE(centre.PingCount(), 1);
+}
+
+// A typo in the class of the core's log appender never silences the
+// terminal: its day log is written all the same, and says why.
+TEST_F(TessikRealCore, AnAppenderOfAnUnknownClassLeavesTheTerminalsDayLog)
+{
+    const std::string settingsFile = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
+    std::string text = test_support::ReadFile(KESTRIN_LOGCONF);
+    const std::string right = "log4cplus::TimeBasedRollingFileAppender";
+    ASSERT_NE(std::string::npos, text.find(right));
+    text.replace(text.find(right), right.size(), "log4cplus::TimeBasedRolingFileAppender");
+    std::ofstream(settingsFile) << text;
+    const auto lines = Run("");
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+
+    std::string log;
+    for (const auto& file : std::filesystem::directory_iterator(settings.Profile() + "1/testbox/1/log"))
+        if (file.path().extension() == ".log") log += test_support::ReadFile(file.path());
+    EXPECT_NE(std::string::npos, log.find("LockProfile - ok")) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Настройки журнала " + settingsFile +
+                       ": appender FILE не создан (неизвестный класс log4cplus::TimeBasedRolingFileAppender), "
+                       "вместо него пишется журнал по умолчанию"))
+        << log;
 }
 
 // Tester k runs on terminal k + 1: the core makes that terminal's profile.

@@ -1,5 +1,6 @@
 // The profile's env_vars.xml: created, merged on a version change, left alone
 // at the same version, never lost by a failed write.
+#include "common/system_text.h"
 #include "common/xml_document.h"
 #include "env_vars_file.h"
 #include "qor_paths.h"
@@ -288,26 +289,32 @@ TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
     }
 }
 
-// Why the file could not be prepared, for the host to say: the system error
-// of the call that failed, 0 when a text failed or nothing did. Each case
-// runs in a child without the capabilities that let root ignore permissions.
-TEST_F(EnvVarsFile, FailureGivesTheSystemErrorOfTheCallThatFailed)
+// Why the file could not be prepared, for the host to say: what could not
+// be done to the file, and the system's reason or the parser's with its
+// line and column; a missing file that cannot be made reads otherwise than
+// one that cannot be read. Each case runs in a child without the
+// capabilities that let root ignore permissions.
+TEST_F(EnvVarsFile, FailureSaysWhatFailedAndWhy)
 {
+    const std::string loading = "Ошибка при загрузке файла конфигурации " + Path() + " ";
+    const std::string saving = "Ошибка при сохранении файла " + Path() + ": ";
     struct Case
     {
         const char* what;
         const char* file;  // NULL: none; "": a directory at the path
         mode_t fileMode;
         mode_t dirMode;
-        int error;  // -1: prepared
+        std::string failure;  // "": prepared
     };
     const Case cases[] = {
-        {"file it cannot read", "<EnvVars Version=\"1.3\"/>", 0200, 0755, EACCES},
-        {"directory it cannot write, no file", nullptr, 0, 0555, EACCES},
-        {"directory it cannot write, read-only file", "<EnvVars Version=\"1.3\"/>", 0444, 0555, EACCES},
-        {"directory at the path", "", 0, 0755, EISDIR},
-        {"file that does not parse", "<EnvVars", 0644, 0755, 0},
-        {"file it can update", "<EnvVars Version=\"1.3\"/>", 0644, 0755, -1},
+        {"file it cannot read", "<EnvVars Version=\"1.3\"/>", 0200, 0755, loading + ErrnoText(EACCES)},
+        {"directory it cannot write, no file", nullptr, 0, 0555, saving + ErrnoText(EACCES)},
+        {"directory it cannot write, read-only file", "<EnvVars Version=\"1.3\"/>", 0444, 0555,
+         saving + ErrnoText(EACCES)},
+        {"directory at the path", "", 0, 0755, loading + ErrnoText(EISDIR)},
+        {"a quote missing", "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>", 0644, 0755,
+         loading + "Error reading Attributes. [строка 2, столбец 33]"},
+        {"file it can update", "<EnvVars Version=\"1.3\"/>", 0644, 0755, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,23 +325,35 @@ TEST_F(EnvVarsFile, FailureGivesTheSystemErrorOfTheCallThatFailed)
             ASSERT_EQ(0, chmod(Path().c_str(), c.fileMode));
         }
         ASSERT_EQ(0, chmod(dir.c_str(), c.dirMode));
+        int pipeFds[2];
+        ASSERT_EQ(0, pipe(pipeFds));
         pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {
-            int error = -2;
-            if (!DropPermissionOverrides()) _exit(255);
-            const bool prepared = CEnvVarsFile(profile).Prepare(kDefault, &error);
-            _exit(prepared ? (error == 0 ? 254 : 253) : error);
+            close(pipeFds[0]);
+            if (!DropPermissionOverrides()) _exit(2);
+            std::string failure = "not told";
+            const bool prepared = CEnvVarsFile(profile).Prepare(kDefault, &failure);
+            const bool written = write(pipeFds[1], failure.data(), failure.size()) == ssize_t(failure.size());
+            _exit(written && prepared == failure.empty() ? 0 : 3);
         }
+        close(pipeFds[1]);
+        std::string failure;
+        char buffer[512];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, size_t(n));
+        close(pipeFds[0]);
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         ASSERT_EQ(0, chmod(dir.c_str(), 0755));
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(c.error == -1 ? 254 : c.error, WEXITSTATUS(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        EXPECT_EQ(c.failure, failure);
     }
-    int error = -2;
-    EXPECT_FALSE(CEnvVarsFile(profile + "-absent").Prepare(kDefault, &error));
-    EXPECT_EQ(ENOENT, error) << "missing directory";
+    std::string failure;
+    EXPECT_FALSE(CEnvVarsFile(profile + "-absent").Prepare(kDefault, &failure));
+    EXPECT_EQ("Ошибка при сохранении файла " + CEnvVarsFile(profile + "-absent").GetPath() + ": " + ErrnoText(ENOENT),
+              failure)
+        << "missing directory";
 }
 
 TEST_F(EnvVarsFile, LinkAtThePathIsReplacedNotFollowed)

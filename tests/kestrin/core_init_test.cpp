@@ -121,9 +121,11 @@ protected:
             if (read(m_go[0], &go, 1) != 1) _exit(0);
             Core second = test.Create();
             test.log.Clear();
-            std::string report = second.Get() != nullptr ? std::to_string(second->Init()) : "not created";
+            const int result = second.Get() != nullptr ? second->Init() : 1;
+            std::string report = second.Get() != nullptr ? std::to_string(result) : "not created";
             for (const std::string& step : test.Steps()) report += "|" + step;
             report += "|" + Name(second.Get());
+            if (result < 0) report += "|" + std::string(second->GetLastErrorMessage(result));
             (void)!write(m_report[1], report.data(), report.size());
             _exit(0);
         }
@@ -135,7 +137,8 @@ protected:
         CSecondInit(const CSecondInit&) = delete;
         CSecondInit& operator=(const CSecondInit&) = delete;
 
-        // Runs its Init: the result, its steps and its name, joined with '|'.
+        // Runs its Init: the result, its steps, its name and, when it failed,
+        // the detail the host reads, joined with '|'.
         std::string Report()
         {
             if (m_child <= 0) return "no process";
@@ -651,9 +654,80 @@ TEST_F(CoreInit, ProfileLockedByAnotherProcessGives591)
     CSecondInit second(*this);
     ASSERT_EQ(0, core->Init()) << log.All();
     const std::string report = second.Report();
-    EXPECT_EQ("-591|InitProfile - ok|SetUniqueQorID - ok|UnSetUniqueQorID - ok|UnInitProfile - ok|QOR", report);
+    const std::string steps = "-591|InitProfile - ok|SetUniqueQorID - ok|UnSetUniqueQorID - ok|UnInitProfile - ok|QOR|";
+    EXPECT_EQ(steps, report.substr(0, steps.size()));
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
     EXPECT_TRUE(std::filesystem::exists(TerminalDir() + "this_profile_locked"));
+}
+
+// A failed Init's detail, as its ERR line gives it, is what the host's
+// GetLastErrorMessage says: the process that holds the terminal, the
+// directory refused, the TLS library's reason.
+TEST_F(CoreInit, FailedInitsDetailIsItsLogLinesForTheHost)
+{
+    // Forked before this process's first Init starts threads.
+    CSecondInit second(*this);
+    Core core = Create();
+    ASSERT_TRUE(core.Get());
+    struct CRow
+    {
+        const char* what;
+        int code;
+        // Makes Init fail: "<result>|<GetLastErrorMessage>" and the ERR
+        // line's text that must hold the detail.
+        std::function<std::pair<std::string, std::string>()> fail;
+    };
+    // Init in this process: the ERR line that begins with logged and holds
+    // the detail, or "<none>".
+    const auto failedHere = [&](const std::string& logged) {
+        const int result = core->Init();
+        const std::string detail = core->GetLastErrorMessage(result);
+        std::string line = "<none>";
+        for (const std::string& text : log.TextsAt(ulmarsh::LOG_ERR))
+            if (text.compare(0, logged.size(), logged) == 0 && !detail.empty() &&
+                text.find(detail) != std::string::npos)
+                line = text;
+        return std::make_pair(std::to_string(result) + "|" + detail, line);
+    };
+    // The partner's directory is in the way of the first row only.
+    const std::vector<CRow> rows = {
+        {"a file where the partner's directory goes", -593,
+         [&] {
+             m_host->Profile().Write("1001", "a file in the way");
+             const auto failed = failedHere("Директория профиля ");
+             std::filesystem::remove(m_host->Profile() / "1001");
+             return failed;
+         }},
+        {"terminal held by another process", -591,
+         [&] {
+             EXPECT_EQ(0, core->Init()) << log.All();
+             const std::string report = second.Report();
+             EXPECT_EQ(0, core->UnInit());
+             return std::make_pair(report.substr(0, report.find('|')) + "|" + report.substr(report.rfind('|') + 1),
+                                   "блокировку держит процесс " + std::to_string(getpid()));
+         }},
+        {"no key file", -585,
+         [&] {
+             const std::string key = core->GetKeyFilePath();
+             core->SetKeyFilePath((m_host->Profile() / "missing.p12").c_str());
+             const auto failed = failedHere("");
+             core->SetKeyFilePath(key.c_str());
+             return failed;
+         }},
+    };
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        log.Clear();
+        const auto failed = row.fail();
+        const std::string code = failed.first.substr(0, failed.first.find('|'));
+        const std::string detail = failed.first.substr(failed.first.find('|') + 1);
+        EXPECT_EQ(std::to_string(row.code), code) << log.All();
+        EXPECT_FALSE(detail.empty());
+        EXPECT_NE(std::string::npos,
+                  (row.code == -591 ? detail : failed.second).find(row.code == -591 ? failed.second : detail))
+            << detail << "\n"
+            << log.All();
+    }
 }
 
 // Another user made the lock file before the first start and renames it

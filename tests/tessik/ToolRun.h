@@ -31,8 +31,9 @@ public:
     // The same for the configuration file of user ("tessik.<user>.xml"); its path.
     std::string SetUserToolConfig(const std::string& user, const std::string& xml);
     // env_vars.xml of version 1.4 with these variables (the stand-in core
-    // reads StubInitResult, StubUnInitResult, StubEchoResult, StubEchoDelayMs
-    // and StubVersion).
+    // reads StubInitResult, StubInitDetail (GetLastErrorMessage of a failed
+    // Init), StubUnInitResult, StubEchoResult, StubEchoDelayMs and
+    // StubVersion).
     void SetEnv(const std::map<std::string, std::string>& variables) const;
     // The stand-in core's lines ("Init terminal 3", "Terminal=3") go to the
     // file StubLog reads, in runs of the tool as a program.

@@ -137,6 +137,7 @@ TEST_F(KitAccess, SingleRunLines)
         bool finalized;
     };
     const std::string configPath = std::string(QOR_SYSCONFDIR) + "/qor/tessik.xml";
+    const std::string ownPath = ConfigurationPath(EffectiveUserName());
     const std::vector<CRow> rows = {
         {"all well", tessik_test::kFullToolConfig, {}, {"QOR Initialization: OK", "Echo: OK"}, true, true},
         {"Init fails",
@@ -166,19 +167,22 @@ TEST_F(KitAccess, SingleRunLines)
         {"no configuration file",
          "",
          {},
-         {"Error on loading configuration file " + configPath + " (" + ErrnoText(ENOENT) + ")"},
+         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath + " (" +
+          ErrnoText(ENOENT) + ")"},
          false,
          false},
         {"configuration nested too deep",
          "<QOR>" + test_support::NestedXml(20000) + "</QOR>",
          {},
-         {"Error on loading configuration file " + configPath + " (элементы вложены глубже 256 уровней)"},
+         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath +
+          " (элементы вложены глубже 256 уровней)"},
          false,
          false},
         {"configuration not XML",
          "<QOR>\n<Init Terminal=\"7\"",
          {},
-         {"Error on loading configuration file " + configPath + " (" + kNotXml + ")"},
+         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath + " (" +
+          kNotXml + ")"},
          false,
          false},
     };
@@ -266,7 +270,10 @@ TEST_F(KitAccess, AnotherUsersToolReadsItsOwnSettingsFile)
                                  TESSIK_STUB + "'";
 
     const auto refused = Lines(tessik_test::RunTool("setpriv", asNobody).output);
-    EXPECT_TRUE(HasLine(refused, "Error on loading configuration file " + shared + " (Отказано в доступе)"))
+    // Both files looked at, the user's own first: the shared one is not the
+    // one to open up.
+    EXPECT_TRUE(HasLine(refused, "Error on loading configuration file " + ConfigurationPath("nobody") +
+                                     " (Нет такого файла или каталога); " + shared + " (Отказано в доступе)"))
         << testing::PrintToString(refused);
     EXPECT_FALSE(HasLine(refused, "QOR Initialization: OK"));
 
@@ -359,7 +366,10 @@ TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
     };
     const CRow rows[] = {
         {nullptr, false, "no interface identifier: " + directory + "/liblinqor.so.1"},
-        {"loyalty::IKestrin(1.11)", true, "preparing the framework's settings (-522): " + envVars + ": Is a directory"},
+        {"loyalty::IKestrin(1.11)", true,
+         "preparing the framework's settings (-522): Ошибка при создании фабрики: Ошибка при загрузке файла "
+         "конфигурации " +
+             envVars + " " + ErrnoText(EISDIR)},
         {"no::ISuchInterface", false, "creating \"QOR\" as no::ISuchInterface: " + directory},
     };
     for (const CRow& row : rows) {
@@ -376,7 +386,7 @@ TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
 
 // After a first start as root, the register's own user is told why the
 // framework cannot use root's settings: a file it cannot read, or, with no
-// file yet, a directory it cannot write.
+// file yet, a directory it cannot write; the two lines differ.
 TEST_F(KitAccess, LinqorTellsAnotherUserWhyRootsSettingsAreClosedToIt)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -393,10 +403,15 @@ TEST_F(KitAccess, LinqorTellsAnotherUserWhyRootsSettingsAreClosedToIt)
     ASSERT_NE(nullptr, library) << dlerror();
     auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
     ASSERT_NE(nullptr, create);
-    const std::string refusal = "preparing the framework's settings (-522): " + envVars + ": Permission denied";
-    const std::vector<std::string> expected = {"liblinqor: CreateQorEx gives NULL: " + refusal};
+    const std::string refusal =
+        "liblinqor: CreateQorEx gives NULL: preparing the framework's settings (-522): "
+        "Ошибка при создании фабрики: Ошибка при ";
     for (const bool rootsFile : {true, false}) {
         SCOPED_TRACE(rootsFile ? "root's env_vars.xml, 0640" : "no env_vars.xml in root's directory, 0755");
+        const std::vector<std::string> expected = {
+            refusal +
+            (rootsFile ? "загрузке файла конфигурации " + envVars + " " : "сохранении файла " + envVars + ": ") +
+            ErrnoText(EACCES)};
         std::filesystem::remove(envVars);
         ASSERT_EQ(0, chmod(directory.c_str(), 0755));
         if (rootsFile) {

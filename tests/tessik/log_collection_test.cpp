@@ -212,8 +212,15 @@ TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink)
         << output;
     EXPECT_NE(std::string::npos, output.find("Enter period (by default 30 days) : Enter PartnerID filter"));
     // The logs hold card holders' data: the archive is its user's alone.
-    for (const auto& archive : fs::directory_iterator(work.Path()))
+    std::vector<std::string> archives;
+    for (const auto& archive : fs::directory_iterator(work.Path())) {
         EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, archive.status().permissions()) << archive.path();
+        archives.push_back(archive.path().string());
+    }
+    // The last line names the archive written.
+    ASSERT_EQ(1u, archives.size());
+    const std::string named = "Logs archived: " + archives[0] + " (3 files)\n";
+    EXPECT_EQ(output.size() - named.size(), output.rfind(named)) << output;
 }
 
 TEST_F(LogCollection, FiltersAndPeriodChooseFiles)
@@ -387,9 +394,10 @@ TEST_F(LogCollection, ALogDirectorySwappedForALinkGivesNothingBehindIt)
     EXPECT_TRUE(NamesSkipped(lines, log + "/victim.log"));
 }
 
-// The tool's locale is KOI8-R; the console it reports to reads UTF-8: the
-// system's reason why the archive cannot be made comes out readable.
-TEST_F(LogCollection, AnArchiveThatCannotBeWrittenIsToldWhyInRussian)
+// A directory the archive cannot be made in ends the collection at once,
+// before the questions and the walk. The tool's locale is KOI8-R; the
+// console it reports to reads UTF-8: the system's reason comes out readable.
+TEST_F(LogCollection, AnArchiveThatCannotBeWrittenIsToldWhyAtOnceInRussian)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const std::string conf = std::string(QOR_SYSCONFDIR) + "/qor/qor.conf";
@@ -404,9 +412,11 @@ TEST_F(LogCollection, AnArchiveThatCannotBeWrittenIsToldWhyInRussian)
         "--reuid=" + std::to_string(nobody->pw_uid) + " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
     // The C library's texts in Russian whatever the caller's language list.
     const auto run = RunTool("setpriv", asNobody + " env -u LANGUAGE '" + TESSIK_STUB + "' -logs", "", work.Path());
-    // The line follows the questions' prompts.
-    const std::regex refused(" : Failed on open archive file : logs-[0-9]{14}\\.zip \\(Отказано в доступе\\)\n");
-    EXPECT_TRUE(std::regex_search(run.output, refused)) << run.output;
+    const auto lines = tessik_test::Lines(run.output);
+    ASSERT_GE(lines.size(), 2u) << run.output;
+    EXPECT_EQ((std::vector<std::string>{"Archiving logs:",
+                                        "Cannot write the archive in " + work.Path() + " (Отказано в доступе)"}),
+              std::vector<std::string>(lines.end() - 2, lines.end()));
 }
 
 // Two runs within one second share the archive's name: the second adds to

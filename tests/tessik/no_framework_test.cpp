@@ -34,8 +34,22 @@ TEST(NoFramework, BootFailsAndKitOperationsThrow401)
     EXPECT_THROW(qor->Init(), ulmarsh::CException);
 }
 
-// The console is UTF-8 in the tool's own KOI8-R locale and in a host's
-// Windows-1251 one: the -401 message reads as the Russian it is.
+// A kit that was not created is said so, with the boot's code and why,
+// not as a created one whose every operation fails -401; the loader's reason
+// reads as UTF-8 in the tool's own KOI8-R locale and in a host's
+// Windows-1251 one.
+// Whether text is ASCII and two-byte UTF-8 sequences (Cyrillic) alone.
+bool IsTwoByteUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) continue;
+        if (c < 0xc2 || c > 0xdf || i + 1 == text.size()) return false;
+        if ((static_cast<unsigned char>(text[++i]) & 0xc0) != 0x80) return false;
+    }
+    return true;
+}
+
 class NoFrameworkLocale : public testing::TestWithParam<const char*>
 {};
 
@@ -47,9 +61,12 @@ TEST_P(NoFrameworkLocale, SingleRunPrintsTheFailureAndEnds)
     testing::internal::CaptureStdout();
     SingleRun(IQorObject::Embedded);
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(2u, lines.size());
-    EXPECT_EQ("Creating QOR: OK", lines[0]);
-    EXPECT_EQ(0u, lines[1].find(test_support::kNullInterfaceRussian)) << lines[1];
+    ASSERT_EQ(1u, lines.size());
+    const std::string failed = "Creating QOR: FAILED (-529 Ошибка при загрузке: ";
+    EXPECT_EQ(0u, lines[0].find(failed)) << lines[0];
+    EXPECT_NE(std::string::npos, lines[0].find("libulmarsh.so.1", failed.size())) << lines[0];
+    EXPECT_EQ(')', lines[0].back()) << lines[0];
+    EXPECT_TRUE(IsTwoByteUtf8(lines[0])) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, NoFrameworkLocale,

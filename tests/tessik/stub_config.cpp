@@ -10,7 +10,8 @@ const char* const szDefaultAppConfig = R"xml(<?xml version="1.0" encoding="windo
   <object name="Factory">
     <object name="QOR" typeid=")xml" STUB_KESTRIN_TYPE_ID R"xml(">
       <config Version="{StubVersion:1.17.2230.12345678}" InitResult="{StubInitResult:0}"
-              UnInitResult="{StubUnInitResult:0}" EchoResult="{StubEchoResult:0}" EchoDelayMs="{StubEchoDelayMs:0}"/>
+              UnInitResult="{StubUnInitResult:0}" EchoResult="{StubEchoResult:0}" EchoDelayMs="{StubEchoDelayMs:0}"
+              InitDetail="{StubInitDetail:}"/>
     </object>
   </object>
 </WYR_Config>

@@ -96,6 +96,11 @@ public:
         m_message = "stub error " + std::to_string(code);
         return m_message.c_str();
     }
+    // The configured detail of a failed Init.
+    const char* GetLastErrorMessage(int code) override
+    {
+        return code < 0 && code == GetIntAttribute("InitResult", 0) ? GetAttribute("InitDetail", "") : "";
+    }
     const char* GetVersion() override { return GetAttribute("Version", ""); }
 
 private:

@@ -40,7 +40,7 @@ public:
     // Host error codes of Init.
     static constexpr int kErrNoFramework = -529;
     static constexpr int kErrNoFrameworkEntry = -528;
-    static constexpr int kErrNoFactory = -522;
+    static constexpr int kErrNoFactory = IFrameworkInit::kErrNoFactory;
     static constexpr const char* kFrameworkLibrary = "libulmarsh.so.1";
 
     // profileName names the profile ("/etc/<profile>/..." settings and its
@@ -92,9 +92,10 @@ public:
 
     // Init's result at the last boot by AddRef: 0, or the failure's code.
     int BootResult() const { return m_bootResult; }
-    // The system error (errno) behind the last Init's -522: why the
-    // framework could not prepare its settings file; 0 when there was none.
-    int BootSystemError() const { return m_bootSystemError; }
+    // Why the last Init failed, as its ERR line says it (for -522 with the
+    // framework's own reason: the settings file and the system's or the
+    // parser's reason); empty after a success.
+    const std::string& BootFailure() const { return m_bootFailure; }
 
     // The last reference shuts the framework down.
     void Release()
@@ -124,36 +125,33 @@ public:
         Log(LOG_DBG, (std::string("Application config :") + configText).c_str());
 
         if (m_library != nullptr) Shutdown();
-        m_library = LoadFramework();
-        if (m_library == nullptr) return Fail(kErrNoFramework);
+        m_bootFailure.clear();
+        std::string loadFailure;
+        m_library = LoadFramework(&loadFailure);
+        if (m_library == nullptr) return Fail(kErrNoFramework, loadFailure, true);
 
         typedef Interface* (*QueryInterface)(const char* id);
         auto query = reinterpret_cast<QueryInterface>(dlsym(m_library, "query_interface"));
-        if (query == nullptr) {
-            Log(LOG_ERR, "В библиотеке ulmarsh отсутвтует функция query_interface");
-            return Fail(kErrNoFrameworkEntry);
-        }
+        if (query == nullptr)
+            return Fail(kErrNoFrameworkEntry, "В библиотеке ulmarsh отсутвтует функция query_interface");
         Log(LOG_DBG, "query_interface получен");
         m_framework = static_cast<IFrameworkInit*>(query(IFrameworkInit::IID));
-        if (m_framework == nullptr) {
-            Log(LOG_ERR, (std::string("Библиотеке ulmarsh неподдерживает интерфейс ") + IFrameworkInit::IID).c_str());
-            return Fail(kErrNoFrameworkEntry);
-        }
+        if (m_framework == nullptr)
+            return Fail(kErrNoFrameworkEntry,
+                        std::string("Библиотеке ulmarsh неподдерживает интерфейс ") + IFrameworkInit::IID);
         Log(LOG_DBG, (std::string("интерфейс: ") + IFrameworkInit::IID + " получен").c_str());
 
-        m_bootSystemError = 0;
         m_factory = m_framework->InitFramework(configText, envText, m_profileName.c_str(), m_profilePath.c_str());
         if (m_factory == nullptr) {
-            m_bootSystemError = errno;
-            Log(LOG_ERR, "Ошибка при создании фабрики");
-            return Fail(kErrNoFactory);
+            // The framework's reason, which its own ERR line gave on the root logger.
+            const char* reason = m_framework->GetLastErrorText(kErrNoFactory);
+            std::string failure = "Ошибка при создании фабрики";
+            if (reason != nullptr && *reason != '\0') failure += std::string(": ") + reason;
+            return Fail(kErrNoFactory, failure);
         }
         Log(LOG_DBG, "фабрика создана");
         const int result = m_factory->Init();
-        if (result < 0) {
-            Log(LOG_ERR, ("Ошибка инициализации приложения: " + std::to_string(result)).c_str());
-            return Fail(result);
-        }
+        if (result < 0) return Fail(result, "Ошибка инициализации приложения: " + std::to_string(result));
         Log(LOG_INF, "Инициализация приложения успешна !");
         return 0;
     }
@@ -206,8 +204,9 @@ public:
     }
 
     // Opens the framework library from the framework directory, or through
-    // the loader's search path (the host's run path); its handle, or NULL.
-    void* LoadFramework()
+    // the loader's search path (the host's run path); its handle, or NULL
+    // with *failure (when given) the ERR line saying why.
+    void* LoadFramework(std::string* failure = nullptr)
     {
         const std::string path =
             m_frameworkDirectory.empty() ? kFrameworkLibrary : m_frameworkDirectory + "/" + kFrameworkLibrary;
@@ -216,7 +215,9 @@ public:
         if (library != nullptr) {
             Log(LOG_INF, "Загрузка успешна!");
         } else {
-            Log(LOG_ERR, ("Ошибка при загрузке: " + GetDlErrorText()).c_str());
+            const std::string text = "Ошибка при загрузке: " + GetDlErrorText();
+            Log(LOG_ERR, text.c_str());
+            if (failure != nullptr) *failure = text;
         }
         return library;
     }
@@ -227,7 +228,9 @@ public:
 
 private:
     // Configures log4cplus from "<sysconf>/<profile>/<program>.logconf" once
-    // per application, with ProfilePath set to the profile directory.
+    // per application, with ProfilePath set to the profile directory; the
+    // program's day log in the profile's log directory stands in for an
+    // appender the file leaves unmade.
     void ConfigureLogging()
     {
         if (!m_configureLogging) return;
@@ -236,12 +239,17 @@ private:
         log4cplus::helpers::Properties properties(file);
         properties.setProperty("ProfilePath", m_profilePath);
         MakeDirectories(m_profilePath + "log");
-        ApplyLogSettings(properties);
+        // The program's day log, as its example settings name it.
+        ApplyLogSettings(properties, {file, "${ProfilePath}log/%d{yyMMdd}." + m_programName + ".${User}.log"});
         m_configureLogging = 0;
     }
 
-    int Fail(int code)
+    // Logs failure at ERR unless it is logged already, keeps it for
+    // BootFailure and lets go of what Init took.
+    int Fail(int code, const std::string& failure, bool logged = false)
     {
+        if (!logged) Log(LOG_ERR, failure.c_str());
+        m_bootFailure = failure;
         Shutdown();
         return code;
     }
@@ -265,7 +273,7 @@ private:
     int m_configureLogging;
     int m_refCount;
     int m_bootResult = 0;
-    int m_bootSystemError = 0;
+    std::string m_bootFailure;
     CMutex m_mutex;
 };
 

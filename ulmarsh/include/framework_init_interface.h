@@ -11,6 +11,8 @@ class IFrameworkInit : public Interface
 {
 public:
     static constexpr const char* IID = "ulmarsh::IFrameworkInit_V4";
+    // The host's code for a bootstrap that gave no factory.
+    static constexpr int kErrNoFactory = -522;
 
     // Creates or updates the profile's env_vars.xml (QOR_SYSCONFDIR "/"
     // profileName "/env_vars.xml") from defaultEnvText, parses configText
@@ -19,10 +21,11 @@ public:
     // env_vars.xml. Returns the factory's IFactory with the only reference
     // (the caller then runs Init, later Shutdown, and releases it), or NULL
     // when the file cannot be prepared or the configuration does not parse
-    // (logged at ERR through the root logger). With NULL, errno is the system
-    // error that kept the file from being prepared (a missing directory, a
-    // file that cannot be read, a directory that cannot be written), or 0
-    // when the failure was no system call's. All four texts must be non-NULL.
+    // (logged at ERR through the root logger). With NULL,
+    // GetLastErrorText(kErrNoFactory) is the text of that ERR line, which
+    // says what failed and why (the file and the system's reason, or the
+    // parser's with its line and column), until the next InitFramework.
+    // All four texts must be non-NULL.
     virtual IFactory* InitFramework(const char* configText, const char* defaultEnvText, const char* profileName,
                                     const char* profileDir) = 0;
     ~IFrameworkInit() override {}
