@@ -558,15 +558,14 @@ TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
     properties.setProperty("log4cplus.appender." + logger + ".FilenamePattern", dir / "elsewhere/%d{yyMMdd}.log");
     properties.setProperty("Dir", dir.PathWithSlash());
     CLogCapture log;
-    testing::internal::CaptureStderr();
-    const std::string before = LocalDateTime14Now().substr(2, 6);
+    test_support::CCapturedStderr stderrText;
+    const time_t began = time(nullptr);
     ApplyLogSettings(properties, {"/etc/qor/probe.logconf", "${Dir}log/%d{yyMMdd}.probe.log"});
-    const std::string printed = testing::internal::GetCapturedStderr();
+    const std::string printed = stderrText.Take();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
-    const std::string after = LocalDateTime14Now().substr(2, 6);
 
-    std::string text = ReadFile(dir / ("log/" + before + ".probe.log"));
-    if (after != before) text += ReadFile(dir / ("log/" + after + ".probe.log"));
+    const std::string text = test_support::DayFilesText(
+        began, [&](time_t when) { return dir / ("log/" + test_support::DayText(when) + ".probe.log"); });
     EXPECT_NE(std::string::npos, text.find(" INFO  " + logger + " probe line\n")) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
     const std::string said = "Настройки журнала /etc/qor/probe.logconf: appender " + logger +
