@@ -113,15 +113,20 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
     if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     const std::string entry =
         std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
-    const std::string command = CommandFor(found, path, st);
     switch (action) {
         case EntryAction::Refuse:
-            return entry + ": не используется и оставлено как есть; чтобы исправить, выполните: " + command;
+            return entry + ": не используется и оставлено как есть; " + RepairAdvice(path, st);
         case EntryAction::WriteBeside:
-            return entry + ": оставлено как есть, запись идёт рядом; чтобы исправить, выполните: " + command;
+            return entry + ": оставлено как есть, запись идёт рядом; " + RepairAdvice(path, st);
         default:
             return entry + ": закрыто для других пользователей, содержимое сохранено";
     }
+}
+
+std::string RepairAdvice(const std::string& path, const struct stat& st)
+{
+    const std::string command = CommandFor(ClassifyEntry(st), path, st);
+    return command.empty() ? command : "чтобы исправить, выполните: " + command;
 }
 
 std::string ShellWord(const std::string& path)

@@ -64,6 +64,11 @@ EntryAction ActionFor(EntryName name, EntryFound found);
 // entry the table uses as it stands.
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
 
+// "чтобы исправить, выполните: chown -h register1 /var/…/qor.db3": the
+// administrator's command that makes the entry at path, as st describes it,
+// one the kit takes as its own; empty for one it takes already.
+std::string RepairAdvice(const std::string& path, const struct stat& st);
+
 // path as one word of a shell command, quoted when it needs it, and
 // printable (PrintableName).
 std::string ShellWord(const std::string& path);
