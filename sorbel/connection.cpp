@@ -91,8 +91,14 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
         ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
             .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
                    left.c_str());
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-        if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;
+    // Each named, so that one look tells the administrator all that is in
+    // the way.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::string refused;
+        if (TakeDatabaseFile(directory, path + suffix, false, &refused) != FileState::Refused) continue;
+        *error = ok ? refused : *error + "; " + refused;
+        ok = false;
+    }
     close(directory);
     return ok;
 }
