@@ -663,7 +663,8 @@ std::string DirectoryOthersMayWrite(const std::string& profile, const std::vecto
 // Two register users on two terminals of one partner, as the README's site
 // sequence has them: root's first start makes the first terminal, the
 // README's lines hand it over, with nothing above it, make the second
-// user's terminal directory and keep the shared settings readable. Both
+// user's terminal directory (whose start before that is refused, with the
+// command that makes it) and keep the shared settings readable. Both
 // users' starts work; no directory on the kit's paths is then open to
 // anyone but root and the terminal's own user, so another user can make
 // none of the directories the handover names (nor one beside them, nor
@@ -701,8 +702,7 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     ASSERT_FALSE(handOver.empty()) << "the README hands a terminal over in a block of its own";
     CNamedSettingFiles named;
     std::vector<std::string> handedDirectories;
-    for (const Words& words : handOver) {
-        ASSERT_TRUE(words[0] == "chown" || words[0] == "chmod" || words[0] == "install") << words[0];
+    const auto run = [&](const Words& words) {
         std::string command;
         for (const std::string& word : words) {
             if (word.compare(0, settingsDir.size() + 1, settingsDir + "/") == 0) named.Make(word);
@@ -710,8 +710,27 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
             command += Quoted(word) + " ";
         }
         const CRun done = RunCommand(command + "2>&1");
-        ASSERT_EQ(0, done.status) << command << "\n" << done.output;
+        EXPECT_EQ(0, done.status) << command << "\n" << done.output;
+    };
+    for (const Words& words : handOver) {
+        ASSERT_TRUE(words[0] == "chown" || words[0] == "chmod" || words[0] == "install") << words[0];
+        if (words[0] != "install") run(words);
     }
+    // Until root makes it, the second user's start cannot make its
+    // terminal's directory, and its log gives the command that does.
+    const std::string day = Today();
+    EXPECT_EQ(0, test_support::RunAsUser(second, [&] {
+                  const CRun early = runHost("2");
+                  if (early.output.find("Init: -593\n") != std::string::npos) return 0;
+                  std::printf("%s", early.output.c_str());
+                  return 1;
+              }));
+    const std::string secondsLog = DayLog(settings.Profile() + "log/", day, ".linqor." + std::string(second) + ".log");
+    EXPECT_NE(std::string::npos, secondsLog.find("выполните: install -d -o " + std::string(second) + " -m 0700 " +
+                                                 settings.Profile() + "1/shop/2"))
+        << secondsLog;
+    for (const Words& words : handOver)
+        if (words[0] == "install") run(words);
     ASSERT_EQ(2u, handedDirectories.size()) << "each user's terminal";
 
     EXPECT_EQ(0, worksAs("nobody", "1"));
@@ -725,8 +744,8 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     const uid_t nobody = getpwnam("nobody")->pw_uid;
     EXPECT_EQ("", DirectoryOthersMayWrite(settings.Profile(), {0, nobody, getpwnam(second)->pw_uid}));
 
-    // As a third user would (here nobody, once its terminal is aside): no
-    // directory the handover names, nor one above it, can be taken.
+    // Another local user (here nobody) can neither move aside a directory
+    // the handover names, or one above it, nor make one beside it.
     for (const std::string& directory : handedDirectories) {
         std::vector<std::string> tries;
         for (std::string above = directory; above.size() + 1 > settings.Profile().size();
@@ -745,7 +764,6 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         }
     }
 
-    const std::string day = Today();
     const CRun refused = runHost("1");
     EXPECT_NE(std::string::npos, refused.output.find("Init: -593\n")) << refused.output;
     const std::string rootsLog = DayLog(settings.Profile() + "log/", day, ".linqor.root.log");
