@@ -181,18 +181,17 @@ void CKestrin::InitProfile()
         std::string problem;
         const int fd = MakeOwnDirectory(directory.path,
                                         directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
-        struct stat info;
-        if (fd >= 0 && directory.terminals && fstat(fd, &info) == 0)
-            problem = TerminalDirectoryRefusal(directory.path, info);
-        // Logging, configured before the lock, writes only into a directory
-        // no other user may write.
-        if (fd >= 0 && problem.empty() && directory.path == path + "log")
-            NarrowTerminalDirectory(fd, directory.path, GetLogger());
-        else if (fd < 0 && directory.terminals)
-            problem = "Директория профиля " + MissingTerminalLine(directory.path, problem);
-        else if (fd < 0)
-            problem = "Директория профиля " + problem;
-        if (fd >= 0) close(fd);
+        if (fd < 0) {
+            problem = "Директория профиля " + MissingTerminalLine(path.substr(0, path.size() - 1), problem);
+        } else {
+            struct stat info;
+            if (directory.terminals && fstat(fd, &info) == 0) problem = TerminalDirectoryRefusal(directory.path, info);
+            // Logging, configured before the lock, writes only into a
+            // directory no other user may write.
+            if (problem.empty() && directory.path == path + "log")
+                NarrowTerminalDirectory(fd, directory.path, GetLogger());
+            close(fd);
+        }
         if (problem.empty()) continue;
         CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("%s", problem.c_str());
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", directory.path.c_str());

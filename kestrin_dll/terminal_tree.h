@@ -25,10 +25,10 @@ constexpr mode_t kTerminalDirectoryMode = 0700;
 // only: a refusal changes nothing.
 std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st);
 
-// The line for a terminal's directory the kit could not make at path, as
-// problem says: with the command that makes it its user's
-// ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2"), when path is
-// the terminal's own and missing.
+// problem, the line for a directory on the way to the terminal's the kit
+// could not make, with the command that makes the terminal's directory at
+// path its user's ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2")
+// when that is missing: only root makes directories there.
 std::string MissingTerminalLine(const std::string& path, const std::string& problem);
 
 // The directory open on fd, at path, when it is the effective user's and
