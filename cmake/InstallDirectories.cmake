@@ -21,7 +21,9 @@ endfunction()
 
 # The profile's settings, where the kit writes env_vars.xml on its first start.
 qor_make_directory("${QOR_SETTINGS_DIRECTORY}" 0755)
-# The profile root, open to every local user and sticky, as the kit makes it
-# (common/path_utils.h): the programs of a terminal may run under different
-# users.
-qor_make_directory("${QOR_PROFILE_ROOT}" 1777)
+# The profile root, root's as the kit makes it (common/path_utils.h): only
+# root makes the partners' directories in it. Its "log" is where every
+# user's programs write, each to files of its own, so it is open to every
+# local user and sticky.
+qor_make_directory("${QOR_PROFILE_ROOT}" 0755)
+qor_make_directory("${QOR_PROFILE_ROOT}/log" 1777)

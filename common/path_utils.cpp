@@ -67,7 +67,7 @@ int MakeProfileRoot(const std::string& path)
     const size_t end = path.find_last_not_of('/');
     const std::string above = DirectoryOf(end == std::string::npos ? path : path.substr(0, end + 1));
     if (MakeDirectories(above, 0755) != 0) return -1;
-    return MakeDirectories(path);
+    return MakeDirectories(path, 0755);
 }
 
 std::string DirectoryOf(const std::string& path)

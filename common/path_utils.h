@@ -32,8 +32,9 @@ std::string DirectoryOf(const std::string& path);
 // must exist. Returns 0, or -1 when a directory cannot be made or is refused;
 // directories made before stay.
 int MakeDirectories(const std::string& path, mode_t mode = 01777);
-// Makes the profile root at path (GetVarLibDirectory's) by MakeDirectories:
-// the root itself open to every user and sticky (01777), the directories
-// missing above it (VAR and VAR/lib of the profile's settings) 0755, as the
-// site's own they are open to no other user. Returns as MakeDirectories.
+// Makes the profile root at path (GetVarLibDirectory's) by MakeDirectories,
+// with the directories missing above it (VAR and VAR/lib of the profile's
+// settings), all 0755: the partners' directories in it are root's to make,
+// and no user may take another's name there first. Returns as
+// MakeDirectories.
 int MakeProfileRoot(const std::string& path);

@@ -329,6 +329,16 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
     return TreeRemoval::SetAside;
 }
 
+bool IsSetAsideName(const std::string& name)
+{
+    return name.compare(0, sizeof kAsidePrefix - 1, kAsidePrefix) == 0;
+}
+
+std::string SetAside(int parent, const std::string& name)
+{
+    return MoveAside(parent, name, parent);
+}
+
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
 {
     struct stat folder;

@@ -46,3 +46,11 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
 // True when none is left; false, with *left saying how many and why the
 // first stays, otherwise.
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
+
+// Whether name is one the kit gives what it sets aside.
+bool IsSetAsideName(const std::string& name);
+
+// Renames the entry name in the directory open on parent to a new aside
+// name there, never replacing anything: that name, or empty (errno saying
+// why).
+std::string SetAside(int parent, const std::string& name);

@@ -53,10 +53,11 @@ constexpr int kOwnFirst = 3;
 
 // The longest per-terminal directory, with its terminating zero.
 constexpr size_t kProfilePathLimit = 4096;
-// The directories above a terminal's are where the terminals of several
-// users meet: open to every local user, and sticky, so that no user can
-// rename or remove what another owns.
-constexpr mode_t kSharedDirectoryMode = 01777;
+// The directories above a terminal's hold the terminals of several users,
+// but only root makes a directory in them: one any user could write would
+// let one user take another's terminal's name first. The administrator
+// makes a register user's terminal directory (MissingTerminalLine).
+constexpr mode_t kSharedDirectoryMode = 0755;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
 
@@ -174,20 +175,28 @@ void CKestrin::InitProfile()
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() >= kProfilePathLimit)
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
-    // Top down, each checked before anything is made inside it.
+    // Top down, each checked before anything is made inside it. Nothing in
+    // the terminal's tree but its log directory is changed before the
+    // profile lock is held (LockProfile): another process may be working in
+    // it.
     for (const ProfileDirectory& directory : ProfileChain(profile, path)) {
         std::string problem;
         const int fd = MakeOwnDirectory(directory.path,
                                         directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
-        if (fd >= 0) {
-            if (directory.terminals) NarrowTerminalDirectory(fd, directory.path, GetLogger());
-            // Before anything is made or opened inside it.
-            if (directory.path + "/" == path) ClearTerminalTree(fd, directory.path, GetLogger());
+        if (fd < 0) {
+            problem = "Директория профиля " + MissingTerminalLine(path.substr(0, path.size() - 1), problem);
+        } else {
+            struct stat info;
+            if (directory.terminals && fstat(fd, &info) == 0) problem = TerminalDirectoryRefusal(directory.path, info);
+            // Logging, configured before the lock, writes only into a
+            // directory no other user may write.
+            if (problem.empty() && directory.path == path + "log")
+                NarrowTerminalDirectory(fd, directory.path, GetLogger());
             close(fd);
-            continue;
         }
-        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("Директория профиля %s", problem.c_str());
-        Fail(kErrProfileDirectory, "Директория профиля %s", problem.c_str());
+        if (problem.empty()) continue;
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("%s", problem.c_str());
+        Fail(kErrProfileDirectory, "%s", problem.c_str());
     }
     SetEnvVar("profile", path.c_str());
     LogOk(GetLogger(), "InitProfile");
@@ -278,8 +287,17 @@ void CKestrin::Finalize()
 
 void CKestrin::LockProfile()
 {
+    const std::string profile = GetEnvVar("profile", "", kOwnFirst);
     std::string why;
-    if (!m_profileLock.Lock(GetEnvVar("profile", "", kOwnFirst), &why)) Fail(kErrProfileLocked, "%s", why.c_str());
+    if (!m_profileLock.Lock(profile.c_str(), &why)) Fail(kErrProfileLocked, "%s", why.c_str());
+    // The tree is this process's alone from here: what an earlier kit left
+    // open is closed now, never while another process may work in it.
+    std::string problem;
+    const int fd = OpenOwnDirectory(profile, &problem);
+    if (fd >= 0) {
+        RepairTerminalTree(fd, profile.substr(0, profile.size() - 1), GetLogger());
+        close(fd);
+    }
     LogOk(GetLogger(), "LockProfile");
 }
 

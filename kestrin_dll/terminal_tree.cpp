@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
-#include "common/file_owner.h"
+#include "common/foreign_entry.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
 #include "common/same_file.h"
-#include "common/system_text.h"
+#include "common/user_name.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -46,37 +47,7 @@ std::vector<std::string> NamesIn(int fd)
     return names;
 }
 
-// Removes another user's entry name, which info describes, from the
-// directory open on fd, with a WAR line either way.
-void RemoveOthersEntry(int fd, const std::string& name, const std::string& path, const struct stat& info,
-                       RemovalDeadline until, const log4cplus::Logger& logger)
-{
-    std::string problem;
-    bool removed = false;
-    if (S_ISDIR(info.st_mode)) {
-        // Set aside, the name is free and what is left the kit's own: the
-        // next start goes on removing it.
-        const TreeRemoval removal = RemoveDirectoryTree(fd, name, info, until, &problem);
-        removed = removal != TreeRemoval::Stays;
-        if (removal == TreeRemoval::SetAside)
-            problem = "; директория " + problem;
-        else if (removed)
-            problem.clear();
-    } else {
-        removed = unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT;
-        if (!removed) problem = ErrnoText(errno);
-    }
-    const std::string entry = "Запись " + PrintableName(path) + " другого пользователя (" +
-                              (S_ISDIR(info.st_mode) ? "директория, " : "") + OwnerAndMode(info) + ")";
-    if (removed)
-        CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("%s удалена из директории профиля%s", entry.c_str(), problem.c_str());
-    else
-        CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("%s не удалось удалить из директории профиля: %s", entry.c_str(), problem.c_str());
-}
-
-void Clear(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger)
+void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger)
 {
     NarrowTerminalDirectory(fd, path, logger);
     std::string left;
@@ -86,12 +57,14 @@ void Clear(int fd, const std::string& path, int depth, RemovalDeadline until, co
     for (const std::string& name : NamesIn(fd)) {
         const std::string entry = path + "/" + name;
         struct stat info;
-        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!IsOwnUserOrRoot(info.st_uid)) {
-            RemoveOthersEntry(fd, name, entry, info, until, logger);
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
+        // Leftovers are the set-aside sweep's, whoever's they are.
+        if (IsSetAsideName(name)) continue;
+        if (ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse) {
+            CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+                .Write("%s", EntryLine(EntryName::TreeDirectory, entry, info).c_str());
             continue;
         }
-        if (!S_ISDIR(info.st_mode)) continue;
         if (depth >= kDepthLimit) {
             CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
                 .Write("Директория %s не просмотрена: вложенность больше %d", PrintableName(entry).c_str(),
@@ -101,7 +74,7 @@ void Clear(int fd, const std::string& path, int depth, RemovalDeadline until, co
         const int below = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat opened;
         if (below >= 0 && fstat(below, &opened) == 0 && SameFile(opened, info))
-            Clear(below, entry, depth + 1, until, logger);
+            Repair(below, entry, depth + 1, until, logger);
         if (below >= 0) close(below);
     }
 }
@@ -110,21 +83,40 @@ void Clear(int fd, const std::string& path, int depth, RemovalDeadline until, co
 
 void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return;
-    const mode_t mode = info.st_mode & 07777;
-    if ((mode & ~kTerminalDirectoryMode) == 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 ||
+        ActionFor(EntryName::TreeDirectory, ClassifyEntry(st)) != EntryAction::ReplaceWithPrivateCopy)
+        return;
+    const mode_t mode = st.st_mode & 07777;
     if (fchmod(fd, kTerminalDirectoryMode) != 0) return;
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
         .Write("Директория профиля %s закрыта для других пользователей: права 0%o заменены на 0%o",
                PrintableName(path).c_str(), static_cast<unsigned>(mode), static_cast<unsigned>(kTerminalDirectoryMode));
 }
 
-void ClearTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)
+std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st)
+{
+    if (ActionFor(EntryName::TreeDirectory, ClassifyEntry(st)) != EntryAction::Refuse) return "";
+    return EntryLine(EntryName::TreeDirectory, path, st);
+}
+
+std::string MissingTerminalLine(const std::string& path, const std::string& problem)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) return problem;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(kTerminalDirectoryMode));
+    return problem + "; чтобы создать её для пользователя " + EffectiveUserName() + ", выполните: install -d -o " +
+           EffectiveUserName() + " -m " + mode + " " + ShellWord(path);
+}
+
+void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)
 {
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return;
-    Clear(fd, path, 0, RemovalBound(), logger);
+    if (fstat(fd, &info) != 0) return;
+    const EntryFound found = ClassifyEntry(info);
+    if (found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot) return;
+    Repair(fd, path, 0, RemovalBound(), logger);
 }
 
 }  // namespace loyalty

@@ -1,11 +1,11 @@
 // A terminal's tree (its directory, "base", "log" and whatever lies below)
 // is its user's alone. Earlier kits made it open to every user (0777), so
-// another user may have put entries of their own in it, and may still hold
-// descriptors of directories of theirs there, through which they could go
-// on making entries after the tree is closed to them.
+// another user may have put entries of their own in it: those may hold that
+// user's lines, and stay whole; the kit only never uses them.
 #pragma once
 
 #include <log4cplus/logger.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -18,19 +18,34 @@ namespace loyalty {
 // store or logs go.
 constexpr mode_t kTerminalDirectoryMode = 0700;
 
+// Empty when the kit takes the directory st describes, at path, for one of
+// its terminal's own (the terminal's, its "base" or "log"): its user's, or
+// root's when root runs. Otherwise the line that refuses it (EntryLine): the
+// directory, its owner and mode, and the command that hands it over. Read
+// only: a refusal changes nothing.
+std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st);
+
+// problem, the line for a directory on the way to the terminal's the kit
+// could not make, with the command that makes the terminal's directory at
+// path its user's ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2")
+// when that is missing: only root makes directories there.
+std::string MissingTerminalLine(const std::string& path, const std::string& problem);
+
 // The directory open on fd, at path, when it is the effective user's and
-// open to anyone else, is closed to them (0700) on that descriptor, with an
-// INF line naming it and its old mode. Root's directory when another user
-// runs stays as it is: that user cannot change it.
+// others may enter it, is closed to them (0700, its content kept), with an
+// INF line naming it and its old mode. For the terminal's "log" before
+// logging is configured, which takes no directory others may write.
 void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger);
 
-// Clears the terminal's tree open on fd, at path, when it is the effective
-// user's: every entry below it that is neither that user's nor root's is
-// removed, a directory with what it holds (RemoveDirectoryTree), each with a
-// WAR line; as root everything of another user's goes, another user's kit
-// removes what it may and names what it could not. Every directory of the
-// effective user's in it is narrowed as NarrowTerminalDirectory does. The
-// tree is looked at down to a bounded depth, deeper than the kit makes it.
-void ClearTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger);
+// The repairs of the terminal's tree open on fd, at path, made once the
+// profile lock is held, so that a kit refused the terminal changes nothing
+// in it (but its "log", NarrowTerminalDirectory): every directory of the effective user's in it that others may
+// enter is closed to them (0700, its content kept), with an INF line naming
+// it and its old mode; what earlier kits set aside there is removed, within
+// its bound. Another user's directory (or root's, when root does not run
+// the kit) stays whole, with a WAR line naming it, its owner and mode and
+// the command that hands it over; nothing in it is looked at. The tree is
+// looked at down to a bounded depth, deeper than the kit makes it.
+void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger);
 
 }  // namespace loyalty

@@ -12,6 +12,7 @@
 #include "common/directory_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/remove_tree.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -74,30 +75,29 @@ bool FileAt(const std::string& path, COpenFiles::Key* file)
     return found;
 }
 
-// Refuses, before SQLite makes or opens anything, a file beside the database
-// that the store would not take, so that a refusal leaves the directory as
-// it was; but an entry at a companion's name that can never be the store's
-// (RemoveStrayCompanion) is removed first (a WAR line), once the database
-// itself is taken. SQLite's own opens are checked again as they happen (COwnFilesVfs):
-// what appears meanwhile is refused then.
+// Refuses, before SQLite makes or opens anything, the database or a file
+// beside it that the store would not take, so that a refusal leaves the
+// directory as it was and every row in it where it is. SQLite's own opens
+// are checked again as they happen (COwnFilesVfs): what appears meanwhile
+// is refused then.
 bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger, std::string* error)
 {
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
     bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
-    // What earlier starts set aside goes first; all shares one bound.
-    const RemovalDeadline until = RemovalBound();
+    // What earlier kits set aside goes, within its bound.
     std::string left;
-    if (ok && !RemoveSetAside(directory, until, &left))
+    if (ok && !RemoveSetAside(directory, RemovalBound(), &left))
         ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
             .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
                    left.c_str());
+    // Each named, so that one look tells the administrator all that is in
+    // the way.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        std::string removed;
-        if (ok) ok = RemoveStrayCompanion(directory, path + suffix, until, &removed, error);
-        if (!removed.empty())
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
-        if (ok) ok = TakeDatabaseFile(directory, path + suffix, false, error) != FileState::Refused;
+        std::string refused;
+        if (TakeDatabaseFile(directory, path + suffix, false, &refused) != FileState::Refused) continue;
+        *error = ok ? refused : *error + "; " + refused;
+        ok = false;
     }
     close(directory);
     return ok;

@@ -9,12 +9,25 @@
 
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
-#include "common/remove_tree.h"
+#include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 
 namespace sorbel {
+
+namespace {
+
+// A file SQLite keeps beside the database holds rows as the database does.
+EntryName NameOf(const std::string& path)
+{
+    for (const std::string suffix : {"-wal", "-shm", "-journal"})
+        if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return EntryName::StoreCompanion;
+    return EntryName::Store;
+}
+
+}  // namespace
 
 int OpenDirectoryOf(const std::string& path, std::string* error)
 {
@@ -52,75 +65,18 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
         return FileState::Refused;
     }
-    std::string problem;
-    if (!IsOwnRegularFile(info, &problem, false)) {
-        *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem;
-        return FileState::Refused;
-    }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *error = "файл базы данных " + PrintableName(path) + " не открыт: доступен на запись группе или остальным (" +
-                 OwnerAndMode(info) + ")";
+    // Rows stand in it whoever it is, so what the kit does not take is left
+    // whole, and the line says how to hand it over.
+    if (!S_ISREG(info.st_mode) || ActionFor(NameOf(path), ClassifyEntry(info)) != EntryAction::Use) {
+        std::string problem;
+        if (IsOwnRegularFile(info, &problem, false))
+            problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
+        const std::string advice = RepairAdvice(path, info);
+        *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem + (advice.empty() ? "" : "; ") +
+                 advice;
         return FileState::Refused;
     }
     return FileState::Own;
-}
-
-namespace {
-
-// What the store refuses in a file of the effective user's; empty when it
-// takes it.
-std::string OwnFileRefusal(const struct stat& info)
-{
-    if (info.st_nlink != 1) return "у файла несколько жёстких ссылок";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "доступен на запись группе или остальным";
-    return "";
-}
-
-const char* KindOf(const struct stat& entry)
-{
-    return S_ISLNK(entry.st_mode)   ? "символическая ссылка, "
-           : S_ISDIR(entry.st_mode) ? "директория, "
-           : S_ISREG(entry.st_mode) ? ""
-                                    : "не обычный файл, ";
-}
-
-}  // namespace
-
-bool RemoveStrayCompanion(int directory, const std::string& path, RemovalDeadline until, std::string* removed,
-                          std::string* error)
-{
-    struct stat folder;
-    if (fstat(directory, &folder) != 0 || folder.st_uid != geteuid()) return true;
-    const std::string name = GetFileName(path.c_str());
-    struct stat entry;
-    if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    const bool own = entry.st_uid == geteuid();
-    const std::string refusal = own && S_ISREG(entry.st_mode) ? OwnFileRefusal(entry) : "";
-    if (own && refusal.empty()) return true;
-    const std::string whose = own ? "" : " другого пользователя";
-    std::string aside;
-    if (S_ISDIR(entry.st_mode)) {
-        if (geteuid() != 0) return true;
-        std::string said;
-        const TreeRemoval removal = RemoveDirectoryTree(directory, name, entry, until, &said);
-        if (removal == TreeRemoval::Stays) {
-            *error = "не удалось удалить директорию " + PrintableName(path) + whose + " (" + OwnerAndMode(entry) +
-                     "): " + said;
-            return false;
-        }
-        if (removal == TreeRemoval::SetAside) aside = "; директория " + said;
-    } else if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
-        // Only this name goes. Should it name another file by now, that is no
-        // file of ours alone: in our sticky or closed directory no other user
-        // can rename an entry of ours, and a link made to a file of ours
-        // leaves the file its own name.
-        *error = "не удалось удалить файл базы данных " + PrintableName(path) + whose + " (" + OwnerAndMode(entry) +
-                 "): " + ErrnoText(errno);
-        return false;
-    }
-    *removed = "Файл базы данных " + PrintableName(path) + whose + " удалён без чтения (" +
-               (own ? refusal + ", " : std::string(KindOf(entry))) + OwnerAndMode(entry) + ")" + aside;
-    return true;
 }
 
 }  // namespace sorbel

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "common/remove_tree.h"
-
 namespace sorbel {
 
 enum class FileState
@@ -23,28 +21,11 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 
 // Looks at the entry of path in the directory open on directory, never
 // following a link; a missing one is made with mode 0600 (whatever the
-// umask) when make is set. Root takes only its own files too: any user may
-// put a file in a shared directory.
+// umask) when make is set. Only what the one rule for entries the kit did
+// not make uses as the store's (ActionFor, Store or StoreCompanion) is
+// taken: root takes only its own files too, as any user may put a file in a
+// shared directory. Anything else, another user's above all, is left whole
+// and refused, *error giving the command that hands it over.
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error);
-
-// An entry beside the database (its journal, -wal or -shm) that can never
-// be the store's: SQLite makes its companions with the database's mode and
-// one link, and another user's kit cannot open a database it does not own.
-// Left there, such an entry would stop every later start. So in the
-// effective user's own directory it is removed, never opened, and *removed
-// names it, what it is, its owner and mode:
-// - another user's entry other than a directory;
-// - another user's directory, with what it holds, when root runs the kit;
-// - a regular file of the effective user's that TakeDatabaseFile refuses
-//   (more than one link, or writable by group or others).
-// Anything else stays, and TakeDatabaseFile refuses it as before (another
-// user's directory when the kit runs as that user's neighbour, a link or a
-// FIFO of the effective user's); so does everything in a directory that is
-// not the effective user's (root's, when another user runs). A directory is
-// removed until until; what is left of it then is renamed aside (named in
-// *removed) and removed at a later start (RemoveSetAside). False, with
-// *error, when an entry to remove could not be removed.
-bool RemoveStrayCompanion(int directory, const std::string& path, RemovalDeadline until, std::string* removed,
-                          std::string* error);
 
 }  // namespace sorbel

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/file_owner.h"
+#include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
@@ -49,21 +50,20 @@ bool RemoveEntry(int directory, const std::string& name, std::string* error)
     return false;
 }
 
-// Makes the copy's file anew, empty, the effective user's alone. What is at
-// its name goes first: a copy an earlier start left when it was cut short,
-// or (as RemoveStrayCompanion has it) another user's entry.
-bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::Logger& logger, std::string* error)
+// Makes the copy's file anew, empty, the effective user's alone. A copy an
+// earlier start left when it was cut short goes first (every row it holds
+// is in the database still); anything else at its name is left whole and
+// refused, as a file beside the database is.
+bool MakeCopyFile(int directory, const std::string& copyPath, std::string* error)
 {
     const std::string name = GetFileName(copyPath.c_str());
     struct stat entry;
     if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-        std::string removed;
-        const bool gone = S_ISREG(entry.st_mode) && entry.st_uid == geteuid()
-                              ? RemoveEntry(directory, name, error)
-                              : RemoveStrayCompanion(directory, copyPath, RemovalBound(), &removed, error);
-        if (!removed.empty())
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", removed.c_str());
-        if (!gone) return false;
+        if (ClassifyEntry(entry) != EntryFound::Own) {
+            *error = EntryLine(EntryName::StoreCompanion, copyPath, entry);
+            return false;
+        }
+        if (!RemoveEntry(directory, name, error)) return false;
     }
     const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     // The umask may have taken bits away, never added them: 0600 is exact.
@@ -146,7 +146,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     const std::string copyPath = path + kCopySuffix;
     const std::string copyName = name + kCopySuffix;
     std::string why;
-    bool copied = MakeCopyFile(directory, copyPath, logger, &why);
+    bool copied = MakeCopyFile(directory, copyPath, &why);
     if (copied) QOR_KILL_POINT("database.copy.made");
     copied = copied && CopyPages(path, copyPath, timeoutMs, &why);
     if (copied) QOR_KILL_POINT("database.copy.written");

@@ -15,6 +15,8 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
+#include "common/foreign_entry.h"
+#include "common/remove_tree.h"
 #include "common/printable_name.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
@@ -141,9 +143,8 @@ enum class Holder
 // Asks the system who holds fd's lock; *text names that process for the
 // log (holding, then its number, and "другого пользователя (uid U)" for
 // kNoKit), or says why it cannot be named. Only a kit of the terminal's
-// own user opens its profile (another user's kit refuses the terminal with
-// -593, and root's kit keeps root's terminals: it closes them to others at
-// Init, before it locks), so a process of another user is no kit of this
+// own user opens its profile (every other user's kit refuses the terminal's
+// directory with -593, root's among them), so a process of another user is no kit of this
 // terminal and its lock protects nothing: another user opened a lock file
 // an earlier kit left open to all, before that kit's tree was closed to
 // others.
@@ -178,15 +179,24 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
 }
 
 // Whether the entry info describes is removed and the lock file made anew,
-// rather than refused, which would stop the kit for as long as it stays:
-// another user's, which root may remove; or a file of ours or root's that
-// another name links to too, as any user could link the lock file an earlier
-// kit left writable by all into a directory of its own. Only the name here
-// goes; the file is never written through.
+// rather than refused, which would stop the kit for as long as it stays
+// (ActionFor, Lock): another user's, or root's when another user runs,
+// left from before the tree was its user's alone; or a file of ours that
+// another name links to too, as any user could link the lock file an
+// earlier kit left writable by all into a directory of its own. Only the
+// name here goes; the file is never written through.
 bool IsToBeReplaced(const struct stat& info)
 {
-    if (!IsOwnUserOrRoot(info.st_uid)) return geteuid() == 0;
-    return S_ISREG(info.st_mode) && info.st_nlink > 1;
+    return ActionFor(EntryName::Lock, ClassifyEntry(info)) == EntryAction::Remove;
+}
+
+// Whether the entry info describes is another user's, or root's when
+// another user runs: no kit of this terminal takes turns or locks there,
+// since every other user's kit refuses the terminal's tree (-593).
+bool IsOthers(const struct stat& info)
+{
+    const EntryFound found = ClassifyEntry(info);
+    return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
 }
 
 // What one look at the lock file's name came to.
@@ -213,10 +223,9 @@ Removal RemoveName(const std::string& path, const struct stat& entry)
 }
 
 // lockf refused (error) the lock of the file open on fd, at path as entry.
-// A holder that let go meanwhile means looking again. One of another user,
-// holding a file of the kit's user or root's, is no kit: the file's name
-// goes, while it still names that file, with a WAR line that gives why
-// (then the holder). This process has its turn (TakeTurn) before it looks,
+// A holder that let go meanwhile means looking again. One of another user
+// is no kit (HolderOf): the file's name goes, while it still names that
+// file, with a WAR line that gives why (then the holder). This process has its turn (TakeTurn) before it looks,
 // so no kit can lock that file between the look and the removal.
 // Otherwise the ERR line names the holder, or says why it cannot.
 Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, int error, const std::string& why)
@@ -227,10 +236,6 @@ Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, 
         case Holder::kGone:
             return Attempt::kAgain;
         case Holder::kNoKit: {
-            // Another user's own file goes only unheld, as ever: that
-            // user's kit made it, in a tree of root's an earlier kit left
-            // open.
-            if (!IsOwnUserOrRoot(entry.st_uid)) break;
             Checkpoint("profile lock: replacing");
             const Removal removal = RemoveName(path, entry);
             if (removal == Removal::kStays) break;
@@ -258,6 +263,13 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
         // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
         fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat opened;
+        // Another user's file this user cannot open holds no lock of a kit
+        // of this terminal: its name goes unlocked.
+        if (fd < 0 && errno == EACCES && IsOthers(entry)) {
+            const Removal removal = RemoveName(path, entry);
+            if (removal == Removal::kRemoved) LogRemoved(path, why);
+            if (removal != Removal::kStays) return Attempt::kAgain;
+        }
         if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
             if (fd >= 0) close(fd);
             if (!PathNames(path, entry)) return Attempt::kAgain;
@@ -284,10 +296,6 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
 // at path as info.
 Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, int* locked)
 {
-    // Exactly the kit's own mode whatever the umask, and an older kit's
-    // file open to all narrowed; set on the file we checked (root's file,
-    // when another user runs, keeps its mode).
-    fchmod(fd, kLockFileMode);
     if (lockf(fd, F_TLOCK, 0) != 0) {
         const Attempt result = AfterRefusal(path, fd, info, errno, "");
         close(fd);
@@ -300,6 +308,10 @@ Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, in
         close(fd);
         return Attempt::kAgain;
     }
+    // Exactly the kit's own mode whatever the umask, and an older kit's
+    // file open to all narrowed, once it is ours: a kit refused the lock
+    // changes nothing. Set on the file we checked.
+    fchmod(fd, kLockFileMode);
     *locked = fd;
     return Attempt::kLocked;
 }
@@ -351,7 +363,7 @@ std::string GuardEntryProblem(const struct stat& info)
 // otherwise (never a directory), so neither can remove a kit's directory
 // made in its place meanwhile, which holds its turn file. What stays is
 // refused.
-int OpenGuardDirectory(const std::string& path, bool* again, std::string* problem)
+int OpenGuardDirectory(const std::string& directory, const std::string& path, bool* again, std::string* problem)
 {
     *again = false;
     if (mkdir(path.c_str(), kGuardDirectoryMode) != 0 && errno != EEXIST) {
@@ -374,6 +386,26 @@ int OpenGuardDirectory(const std::string& path, bool* again, std::string* proble
         return -1;
     }
     const std::string why = GuardEntryProblem(info);
+    // Another user's or root's directory, left by an earlier kit (root's
+    // first start before the tree was handed over), may hold files this
+    // user can remove neither one by one nor with it: it is renamed aside
+    // whole, which the tree's own user may do, and a turn made anew.
+    if (S_ISDIR(info.st_mode) && IsOthers(info)) {
+        const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const std::string aside = parent >= 0 ? SetAside(parent, kGuardDirectoryName) : "";
+        const int error = errno;
+        if (parent >= 0) close(parent);
+        if (!aside.empty()) {
+            LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Очередь блокировки профиля " + PrintableName(path) + " (" +
+                                                             why + ") перенесена в " + PrintableName(aside) +
+                                                             "; чтобы удалить её, выполните: rm -r " +
+                                                             ShellWord(directory + aside));
+            *again = true;
+            return -1;
+        }
+        *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(error);
+        return -1;
+    }
     if ((S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0 || errno == ENOENT) {
         LogRemoved(path, why);
         *again = true;
@@ -403,11 +435,20 @@ int TakeTurn(const std::string& directory, const std::string& path)
     std::string problem;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         bool again = false;
-        const int guard = OpenGuardDirectory(guardPath, &again, &problem);
+        const int guard = OpenGuardDirectory(directory, guardPath, &again, &problem);
         if (again) continue;
         if (guard < 0) break;
         const int fd = openat(guard, kGuardFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
         const int openError = errno;
+        // The turn of another user's or root's, in a directory of the
+        // kit's: no kit of this terminal holds it (IsOthers), so it goes.
+        struct stat turn;
+        if (fd < 0 && openError == EACCES && fstatat(guard, kGuardFileName, &turn, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsOthers(turn) && unlinkat(guard, kGuardFileName, 0) == 0) {
+            close(guard);
+            LogRemoved(guardPath + "/" + kGuardFileName, OwnerAndMode(turn));
+            continue;
+        }
         close(guard);
         // Made in a directory removed while it was empty (another user's
         // left there, it seemed): look again.

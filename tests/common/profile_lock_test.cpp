@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -256,19 +257,25 @@ TEST_P(ProfileLockLocale, FailureLinesReadInUtf8)
 INSTANTIATE_TEST_SUITE_P(Locales, ProfileLockLocale,
                          testing::Values(test_support::kToolLocale, test_support::kHostLocale));
 
+// A link at the lock file's name holds nothing: it is removed, never
+// followed, and the lock taken on a file of the kit's own.
 TEST(ProfileLock, PlantedLinkIsNotFollowed)
 {
     CTempDir dir;
     const std::string target = dir / "target";
-    ASSERT_EQ(0, symlink(target.c_str(), (dir / "this_profile_locked").c_str()));
+    const std::string lockFile = dir / "this_profile_locked";
+    ASSERT_EQ(0, symlink(target.c_str(), lockFile.c_str()));
     CLogCapture capture;
     CProfileLock lock;
-    EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
+    EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
     EXPECT_FALSE(Exists(target));
-    const std::vector<std::string> errors = capture.TextsAt(kErr);
-    ASSERT_EQ(1u, errors.size());
-    EXPECT_EQ(0u, errors[0].find("error on open lock file : "));
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile + " удалён: символическая ссылка", kWar))
+        << capture.All();
 }
+
 uid_t NobodyId()
 {
     const struct passwd* nobody = getpwnam("nobody");
@@ -1053,10 +1060,10 @@ struct TurnEntry
     // processes take turns, while the terminal's directory was open to all.
     std::function<int(const std::string& guard)> plant;
     // Why it is no directory of the kit's, before its owner and mode; and
-    // whether it is removed (WAR) and the lock taken, or stays and the lock
-    // is refused (ERR).
+    // whether it is removed, or a directory set aside whole (WAR either
+    // way, and the lock taken).
     const char* why;
-    bool removed;
+    bool setAside;
 };
 
 void PrintTo(const TurnEntry& row, std::ostream* out)
@@ -1068,8 +1075,9 @@ class EntryWhereTheKitTakesTurns : public ::testing::TestWithParam<TurnEntry>
 {};
 
 // The kit's turns are kept under a lock only its own user can reach: what
-// another user left at that name is removed where it can be, and never
-// used; afterwards that user can open nothing there.
+// another user left at that name is never used, nor does it block the kit:
+// a directory, with whatever that user keeps in it, is set aside whole,
+// anything else removed. Afterwards that user can open nothing there.
 TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
 {
     const TurnEntry& row = GetParam();
@@ -1087,18 +1095,20 @@ TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
     const bool locked = lock.Lock(dir.Path().c_str());
     struct stat now;
     ASSERT_EQ(0, lstat(guard.c_str(), &now));
-    if (!row.removed) {
-        EXPECT_FALSE(locked);
-        EXPECT_EQ(planted.st_ino, now.st_ino);
-        const std::vector<std::string> errors = capture.TextsAt(kErr);
-        ASSERT_EQ(1u, errors.size()) << capture.All();
-        EXPECT_EQ(0u, errors[0].find("error on open lock file : " + (dir / "this_profile_locked") +
-                                     "(this_profile_locked.d: " + why))
-            << errors[0];
-        return;
-    }
     EXPECT_TRUE(locked) << capture.All();
-    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + guard + " удалён: " + why, kWar)) << capture.All();
+    if (row.setAside) {
+        EXPECT_EQ(1, capture.Count("Очередь блокировки профиля " + guard + " (" + why, kWar)) << capture.All();
+        const std::string said = capture.All();
+        const size_t at = said.find("перенесена в .qor-removed-");
+        ASSERT_NE(std::string::npos, at) << said;
+        const size_t from = at + std::strlen("перенесена в ");
+        const std::string aside = dir / said.substr(from, said.find(';', from) - from);
+        struct stat kept;
+        ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+        EXPECT_EQ(planted.st_ino, kept.st_ino);
+    } else {
+        EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + guard + " удалён: " + why, kWar)) << capture.All();
+    }
     EXPECT_TRUE(S_ISDIR(now.st_mode));
     EXPECT_EQ(geteuid(), now.st_uid);
     EXPECT_EQ(0700u, now.st_mode & 07777);
@@ -1117,22 +1127,69 @@ INSTANTIATE_TEST_SUITE_P(
                                     const int fd = open(guard.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
                                     return fd >= 0 && close(fd) == 0 ? 0 : 1;
                                 },
-                                "не директория", true},
+                                "не директория", false},
                       TurnEntry{"Link",
                                 [](const std::string& guard) { return symlink("/tmp", guard.c_str()) == 0 ? 0 : 1; },
-                                "символическая ссылка", true},
+                                "символическая ссылка", false},
                       TurnEntry{"EmptyDirectory",
                                 [](const std::string& guard) {
                                     return mkdir(guard.c_str(), 0777) == 0 && chmod(guard.c_str(), 0777) == 0 ? 0 : 1;
                                 },
                                 "принадлежит другому пользователю", true},
-                      // Its own turn file in it, which it could hold: only removed by hand.
+                      // Its own turn file in it, which it could hold: set aside with it.
                       TurnEntry{"DirectoryWithATurnFile",
                                 [](const std::string& guard) {
                                     if (mkdir(guard.c_str(), 0777) != 0 || chmod(guard.c_str(), 0777) != 0) return 1;
                                     const int fd = open((guard + "/turn").c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
                                     return fd >= 0 && close(fd) == 0 ? 0 : 2;
                                 },
-                                "принадлежит другому пользователю", false}),
+                                "принадлежит другому пользователю", true}),
     [](const ::testing::TestParamInfo<TurnEntry>& info) { return std::string(info.param.name); });
+
+// Root's first start made the terminal's tree, then an administrator handed
+// the terminal's directory to its user without what root's kit left inside:
+// the directory where the kit's processes take turns, with root's turn file
+// in it, and a lock file of a run that ended uncleanly. That user's kit
+// can neither open nor remove them one by one; no kit of root's works in
+// a tree of another user's, so they block nothing: the turns' directory is
+// set aside whole, the lock file's name removed, and the lock taken.
+TEST(ProfileLock, RootsTurnInAUsersOwnTreeIsReplaced)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    const std::string guard = dir / "this_profile_locked.d";
+    const std::string lockFile = dir / "this_profile_locked";
+    ASSERT_EQ(0, mkdir(guard.c_str(), 0700));
+    ASSERT_EQ(0, close(open((guard + "/turn").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)));
+    ASSERT_EQ(0, close(open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600)));
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0700));
+    ASSERT_EQ(0, chown(dir.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  CLogCapture capture;
+                  CProfileLock lock;
+                  if (!lock.Lock(dir.Path().c_str())) return 1;
+                  if (capture.Count("Очередь блокировки профиля " + guard +
+                                        " (принадлежит другому пользователю (владелец 0, права 0700)) перенесена в "
+                                        ".qor-removed-",
+                                    kWar) != 1)
+                      return 2;
+                  if (capture.Count("Файл блокировки профиля " + lockFile + " удалён: ", kWar) != 1) return 3;
+                  return capture.TextsAt(kErr).empty() ? 0 : 4;
+              }));
+    struct stat now;
+    ASSERT_EQ(0, lstat(guard.c_str(), &now));
+    EXPECT_EQ(NobodyId(), now.st_uid);
+    EXPECT_EQ(0700u, now.st_mode & 07777);
+    // Root's, whole, beside it under the aside name.
+    int roots = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        struct stat info;
+        if (entry.path().filename().string().rfind(".qor-removed-", 0) == 0 &&
+            lstat((entry.path().string() + "/turn").c_str(), &info) == 0 && info.st_uid == 0)
+            ++roots;
+    }
+    EXPECT_EQ(1, roots);
+}
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +57,6 @@ bool Exists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-const std::time_t kDay = 24 * 60 * 60;
 const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
 
 // The core's log settings as installed (the terminal's day log) while it
@@ -280,9 +281,9 @@ TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)
             return written ? 0 : 3;
         });
     };
-    // The application's directory is sticky: root's terminal tree cannot be
-    // moved aside by another user.
-    EXPECT_EQ(01777u, ModeOf(Data()));
+    // The application's directory is root's alone: root's terminal tree
+    // cannot be moved aside by another user.
+    EXPECT_EQ(0755u, ModeOf(Data()));
     EXPECT_EQ(1, moveAndPlant());
 
     // As an older kit left it, it can; the kit then refuses the tree.
@@ -384,11 +385,13 @@ TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
 // left writable by all by a run that ended uncleanly. Another user linked
 // that lock file at the store's journal name, holds its lock, and made a
 // directory (with a file in it) at its -wal name. The next start closes the
-// tree to others and removes that user's directory with it, makes its lock
-// file anew whatever that user holds (which leaves the journal's name the
-// one link to the old one, still writable by all), removes that unread,
-// each with a line, and finds its row.
-TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
+// tree to others and makes its lock file anew whatever that user holds
+// (which leaves the journal's name the one link to the old file, still
+// writable by all); what stands at the journal's and the -wal's names may
+// hold rows, so the store is refused (-598) and both stay whole, each named
+// with the command that puts it right. Once an administrator has moved
+// them aside, the next start finds its row.
+TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
 {
     const HostRun stored = Host({"accrue"});
     ASSERT_EQ(0, stored.status) << stored.output;
@@ -408,31 +411,84 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItRemoved)
                   const int fd = open((wal + "/planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
                   return fd >= 0 && close(fd) == 0 ? 0 : 3;
               }));
-    const test_support::CFileLockHolder held(lockFile, true);
-    ASSERT_TRUE(held.Holding());
+    const struct stat plantedWal = StatOf(wal);
     const uid_t nobody = getpwnam("nobody")->pw_uid;
+    {
+        const test_support::CFileLockHolder held(lockFile, true);
+        ASSERT_TRUE(held.Holding());
+        const HostRun next = Host({"rows"});
+        EXPECT_EQ("init: result -598", next.Line("init:")) << next.output;
+        for (const char* directory : {"", "/base", "/log"}) EXPECT_EQ(0700u, ModeOf(terminal + directory)) << directory;
+        const std::string log = ReadFile(Data() + "/log/kit_host.log");
+        EXPECT_NE(std::string::npos, log.find("Директория профиля " + terminal +
+                                              " закрыта для других пользователей: права 01777 заменены на 0700"))
+            << log;
+        EXPECT_NE(
+            std::string::npos,
+            log.find("Файл блокировки профиля " + lockFile +
+                     " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666), блокировку держит процесс " +
+                     std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
+            << log;
+        EXPECT_NE(std::string::npos,
+                  log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец 0, права "
+                           "0666); чтобы исправить, выполните: chmod go-w " +
+                           journal))
+            << log;
+    }
+    EXPECT_TRUE(Exists(journal));
+    const struct stat keptWal = StatOf(wal);
+    EXPECT_EQ(plantedWal.st_ino, keptWal.st_ino);
+    EXPECT_EQ(nobody, keptWal.st_uid);
+    EXPECT_TRUE(Exists(wal + "/planted"));
 
-    const HostRun next = Host({"rows"});
-    ASSERT_EQ(0, next.status) << next.output;
-    EXPECT_EQ("init: result 0", next.Line("init:"));
-    EXPECT_FALSE(next.Line("row " + id + ":").empty()) << next.output;
-    for (const char* directory : {"", "/base", "/log"}) EXPECT_EQ(0700u, ModeOf(terminal + directory)) << directory;
-    EXPECT_FALSE(Exists(journal));
-    EXPECT_FALSE(S_ISDIR(StatOf(wal).st_mode));
+    ASSERT_EQ(0, rename(journal.c_str(), (terminal + "/journal.moved").c_str()));
+    ASSERT_EQ(0, rename(wal.c_str(), (terminal + "/wal.moved").c_str()));
+    const HostRun after = Host({"rows"});
+    ASSERT_EQ(0, after.status) << after.output;
+    EXPECT_EQ("init: result 0", after.Line("init:"));
+    EXPECT_FALSE(after.Line("row " + id + ":").empty()) << after.output;
+}
+
+// Another user's store in a terminal an earlier kit left open to all (here
+// root's store given to that user, with an accrual kept for upload): the
+// start refuses it (-598), leaves it whole and names it, its owner and mode
+// and the command that hands it over. Once an administrator has run that
+// command every row is there.
+TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
+{
+    const HostRun stored = Host({"accrue-offline", "commit", "rows"});
+    ASSERT_EQ(0, stored.status) << stored.output;
+    const std::string id = IdOf(stored.Line("accrue-offline "));
+    ASSERT_FALSE(id.empty()) << stored.output;
+    const std::string row = stored.Line("row " + id + ":");
+    ASSERT_FALSE(row.empty()) << stored.output;
+    const std::string terminal = TerminalDirectory();
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    ASSERT_EQ(0, chown(StorePath().c_str(), nobody, static_cast<gid_t>(-1)));
+    const struct stat before = StatOf(StorePath());
+    const std::string content = ReadFile(StorePath());
+
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -598", refused.Line("init:")) << refused.output;
+    const struct stat kept = StatOf(StorePath());
+    EXPECT_EQ(before.st_ino, kept.st_ino);
+    EXPECT_EQ(nobody, kept.st_uid);
+    EXPECT_TRUE(content == ReadFile(StorePath()));
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
-    EXPECT_NE(std::string::npos, log.find("Директория профиля " + terminal +
-                                          " закрыта для других пользователей: права 01777 заменены на 0700"))
+    const std::string command = "chown -h root " + StorePath();
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode & 07777));
+    EXPECT_NE(std::string::npos,
+              log.find("qor.db3 не открыт: принадлежит другому пользователю (владелец " + std::to_string(nobody) +
+                       ", права 0" + mode + "); чтобы исправить, выполните: " + command))
         << log;
-    EXPECT_NE(
-        std::string::npos,
-        log.find("Файл блокировки профиля " + lockFile +
-                 " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666), блокировку держит процесс " +
-                 std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
-        << log;
-    EXPECT_NE(std::string::npos, log.find("Файл базы данных " + journal + " удалён без чтения (")) << log;
-    EXPECT_NE(std::string::npos, log.find("Запись " + wal + " другого пользователя (директория, владелец " +
-                                          std::to_string(nobody) + ", права 0755) удалена из директории профиля"))
-        << log;
+
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const HostRun back = Host({"rows"});
+    ASSERT_EQ(0, back.status) << back.output;
+    EXPECT_EQ("init: result 0", back.Line("init:"));
+    EXPECT_EQ(row, back.Line("row " + id + ":")) << back.output;
 }
 
 // An earlier kit left its tree open to all, and its store and the day's
@@ -491,28 +547,17 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
         << log;
 }
 
-// In an earlier kit's tree, open to all, another user made a file at the
-// next day's log name, and a directory of its own that it holds open. The
-// next start removes both, each with a line; the directory gives that user
-// no way back in, and the next day root's day log is made.
-TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoots)
+// In an earlier kit's tree, open to all, another user made a directory of
+// its own that it holds open. The start leaves it whole (it may hold that
+// user's lines), with a line that names it and hands it over; the tree
+// closed around it, that user makes nothing but inside it.
+TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeStaysWholeAndNamed)
 {
-    const CInstalledCoreLogSettings coreLog;
-    ASSERT_TRUE(coreLog.Written());
-    // The host runs from yesterday into today.
-    clockShift = -kDay;
     ASSERT_EQ("init: result 0", Host({}).Line("init:"));
     const std::string terminal = TerminalDirectory();
     for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
-    const std::string nextDaysLog = terminal + "/log/" + test_support::DayText(std::time(nullptr)) + ".kit.log";
     const std::string keep = terminal + "/log/keep";
-    ASSERT_EQ(0, RunAsNobody([&] {
-                  const int fd = open(nextDaysLog.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                  const bool planted =
-                      fd >= 0 && fchmod(fd, 0644) == 0 && write(fd, kPlantedText, sizeof kPlantedText - 1) > 0;
-                  if (fd >= 0) close(fd);
-                  return planted && mkdir(keep.c_str(), 0777) == 0 && chmod(keep.c_str(), 0777) == 0 ? 0 : 1;
-              }));
+    ASSERT_EQ(0, RunAsNobody([&] { return mkdir(keep.c_str(), 0777) == 0 && chmod(keep.c_str(), 0777) == 0 ? 0 : 1; }));
     int ready[2];
     int ask[2];
     ASSERT_EQ(0, pipe(ready));
@@ -521,10 +566,11 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoo
         close(ready[0]);
         close(ask[1]);
         const int fd = open(keep.c_str(), O_RDONLY | O_DIRECTORY);
+        const int base = open((terminal + "/base").c_str(), O_RDONLY | O_DIRECTORY);
         char command = 0;
-        if (fd < 0 || write(ready[1], "R", 1) != 1 || read(ask[0], &command, 1) != 1) return 64;
-        const int file = openat(fd, "made", O_WRONLY | O_CREAT | O_EXCL, 0666);
-        return (mkdirat(fd, "made.d", 0777) == 0 ? 1 : 0) | (file >= 0 ? 2 : 0);
+        if (fd < 0 || base < 0 || write(ready[1], "R", 1) != 1 || read(ask[0], &command, 1) != 1) return 64;
+        const int inBase = openat(base, "made", O_WRONLY | O_CREAT | O_EXCL, 0666);
+        return (mkdirat(fd, "made.d", 0777) == 0 ? 0 : 1) | (inBase >= 0 ? 2 : 0);
     });
     ASSERT_NE(-1, holder);
     close(ready[1]);
@@ -533,7 +579,7 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoo
     const bool holding = read(ready[0], &answer, 1) == 1 && answer == 'R';
     close(ready[0]);
 
-    const HostRun run = Host({"rows", "clock:" + std::to_string(kDay), "rows"});
+    const HostRun run = Host({"rows"});
     const bool asked = write(ask[1], "t", 1) == 1;
     close(ask[1]);
     int status = 0;
@@ -542,23 +588,15 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeIsGoneAndTheNextDaysLogIsRoo
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: made a directory in its own, 2: made a file there";
-    EXPECT_FALSE(Exists(keep));
-
-    const struct stat roots = StatOf(nextDaysLog);
-    EXPECT_TRUE(S_ISREG(roots.st_mode));
-    EXPECT_EQ(0u, roots.st_uid);
-    EXPECT_EQ(0600u, roots.st_mode & 07777);
-    const std::string day = ReadFile(nextDaysLog);
-    EXPECT_EQ(std::string::npos, day.find(kPlantedText)) << day;
-    EXPECT_NE(std::string::npos, day.find("UnInitDbClient - ok")) << day;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: made nothing in its own, 2: made a file in root's base";
+    EXPECT_TRUE(Exists(keep + "/made.d"));
     const std::string hostLog = ReadFile(Data() + "/log/kit_host.log");
     const std::string nobody = std::to_string(getpwnam("nobody")->pw_uid);
-    EXPECT_NE(std::string::npos, hostLog.find("Запись " + nextDaysLog + " другого пользователя (владелец " + nobody +
-                                              ", права 0644) удалена из директории профиля"))
-        << hostLog;
-    EXPECT_NE(std::string::npos, hostLog.find("Запись " + keep + " другого пользователя (директория, владелец " +
-                                              nobody + ", права 0777) удалена из директории профиля"))
+    EXPECT_NE(std::string::npos,
+              hostLog.find("Директория профиля " + keep + " (владелец " + nobody +
+                           ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
+                           "chown -R root " +
+                           keep))
         << hostLog;
 }
 

@@ -175,11 +175,10 @@ TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
 }
 
 // Another user makes the name one appender comes to the next day before the
-// kit does, in the terminal's tree an earlier kit left open to all: the
-// start removes it with whatever else that user left in the tree, one line
-// says so, and the next day both appenders write their files, the kit
-// user's alone.
-TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGoesAndBothAppendersGoOn)
+// kit does, in the terminal's tree an earlier kit left open to all: that
+// file may hold that user's lines and stays whole, and the next day the
+// other appender writes its file, the kit user's alone.
+TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysWholeAndTheOtherAppenderGoesOn)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     // The other user reaches the kit's data directory, as on a real machine.
@@ -198,20 +197,12 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameGoesAndBothAppendersGoOn)
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
-    for (const char* name : {".a.log", ".b.log"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(IsKitUsersAlone(log + today + name));
-        const std::string second = ReadFile(log + today + name);
-        EXPECT_NE(std::string::npos, second.find(kLastLine)) << second;
-        EXPECT_EQ(std::string::npos, second.find("не используется")) << second;
-    }
-    const std::string removed = "Запись " + planted + " другого пользователя (владелец " +
-                                std::to_string(getpwnam("nobody")->pw_uid) +
-                                ", права 0666) удалена из директории профиля";
-    const std::string first = ReadFile(log + yesterday + ".a.log");
-    const size_t said = first.find(removed);
-    EXPECT_NE(std::string::npos, said) << first;
-    EXPECT_EQ(std::string::npos, first.find(removed, said + 1)) << "said once\n" << first;
+    EXPECT_TRUE(IsKitUsersAlone(log + today + ".a.log"));
+    const std::string second = ReadFile(log + today + ".a.log");
+    EXPECT_NE(std::string::npos, second.find(kLastLine)) << second;
+    struct stat kept;
+    ASSERT_EQ(0, lstat(planted.c_str(), &kept));
+    EXPECT_EQ(getpwnam("nobody")->pw_uid, kept.st_uid);
 }
 
 // Two runs of one program cross the same day: the second's rollover comes

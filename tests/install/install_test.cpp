@@ -539,8 +539,8 @@ TEST(ReadmeHostLine, ExampleToolchainFromThePackageAndRunPathOfItsPrefix)
 }
 
 // The profile's settings directory, where the kit writes env_vars.xml on its
-// first start, and the profile root, sticky and open to all as the kit makes
-// it.
+// first start, the profile root, root's as the kit makes it, and its "log",
+// where every user's programs write, sticky and open to all.
 TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
 {
     struct Case
@@ -550,7 +550,8 @@ TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
     };
     const Case cases[] = {
         {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
-        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 01777},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 01777},
     };
     for (const Case& c : cases) {
         struct stat st;
@@ -571,7 +572,8 @@ TEST(InstallDirectories, AboveTheKitsOwnOpenToNoOtherUser)
     ASSERT_EQ(0, install.status) << install.output;
     std::map<std::string, mode_t> expected = {
         {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
-        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 01777},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 01777},
     };
     for (const auto& made : std::map<std::string, mode_t>(expected))
         for (fs::path above = fs::path(made.first).parent_path(); above != above.root_path();
@@ -836,7 +838,7 @@ private:
 // The README's lines that hand a machine's terminals to its register users
 // (the block that changes an owner recursively), with this build's settings
 // directory and profile for the site's and the users given for the README's
-// two; each line only changes owners and modes.
+// two; each line only changes owners and modes, or makes a directory.
 std::vector<Words> ReadmeHandOverLines(const std::string& profile, const std::string& first, const std::string& second)
 {
     std::vector<Words> lines =
@@ -858,14 +860,34 @@ std::vector<Words> ReadmeHandOverLines(const std::string& profile, const std::st
     return lines;
 }
 
+// Whether a directory below profile, or profile itself, that another user
+// could write stands on the kit's paths (the programs' shared "log" aside):
+// the first one found, or empty.
+std::string DirectoryOthersMayWrite(const std::string& profile, const std::vector<uid_t>& users)
+{
+    std::vector<std::string> directories{profile};
+    for (const auto& entry : fs::recursive_directory_iterator(profile))
+        if (fs::is_directory(entry.symlink_status())) directories.push_back(entry.path().string());
+    for (const std::string& directory : directories) {
+        if (directory == profile + "log" || directory.compare(0, profile.size() + 4, profile + "log/") == 0) continue;
+        struct stat st;
+        if (::lstat(directory.c_str(), &st) != 0) return directory + " (gone)";
+        const bool ownersOwn = std::find(users.begin(), users.end(), st.st_uid) != users.end();
+        if (!ownersOwn || (st.st_mode & 022) != 0) return directory;
+    }
+    return "";
+}
+
 // Two register users on two terminals of one partner, as the README's site
 // sequence has them: root's first start makes the first terminal, the
-// README's lines hand it over, with nothing above it, and keep the shared
-// settings readable; the second user's first start makes its own terminal
-// below root's partner and location directories. Both users' starts work,
-// the directories they share stay root's and open to all, and root's own
-// start on the first user's terminal is refused with its reason in root's
-// program log.
+// README's lines hand it over, with nothing above it, make the second
+// user's terminal directory (whose start before that is refused, with the
+// command that makes it) and keep the shared settings readable. Both
+// users' starts work; no directory on the kit's paths is then open to
+// anyone but root and the terminal's own user, so another user can make
+// none of the directories the handover names (nor one beside them, nor
+// move them aside); and root's own start on the first user's terminal is
+// refused with its reason in root's program log.
 TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
 {
     const char* const second = "daemon";
@@ -900,16 +922,37 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     const std::vector<Words> handOver = ReadmeHandOverLines(settings.Profile(), "nobody", second);
     ASSERT_FALSE(handOver.empty()) << "the README hands a terminal over in a block of its own";
     CNamedSettingFiles named;
-    for (const Words& words : handOver) {
-        ASSERT_TRUE(words[0] == "chown" || words[0] == "chmod") << words[0];
+    std::vector<std::string> handedDirectories;
+    const auto run = [&](const Words& words) {
         std::string command;
         for (const std::string& word : words) {
             if (word.compare(0, settingsDir.size() + 1, settingsDir + "/") == 0) named.Make(word);
+            if (word.compare(0, settings.Profile().size(), settings.Profile()) == 0) handedDirectories.push_back(word);
             command += Quoted(word) + " ";
         }
         const CRun done = RunCommand(command + "2>&1");
-        ASSERT_EQ(0, done.status) << command << "\n" << done.output;
+        EXPECT_EQ(0, done.status) << command << "\n" << done.output;
+    };
+    for (const Words& words : handOver) {
+        ASSERT_TRUE(words[0] == "chown" || words[0] == "chmod" || words[0] == "install") << words[0];
+        if (words[0] != "install") run(words);
     }
+    // Until root makes it, the second user's start cannot make its
+    // terminal's directory, and its log gives the command that does.
+    const time_t beforeHandover = time(nullptr);
+    EXPECT_EQ(0, test_support::RunAsUser(second, [&] {
+                  const CRun early = runHost("2");
+                  if (early.output.find("Init: -593 (") != std::string::npos) return 0;
+                  std::printf("%s", early.output.c_str());
+                  return 1;
+              }));
+    const std::string secondsLog = DayLog(settings.Profile() + "log/", beforeHandover, ".linqor." + std::string(second) + ".log");
+    EXPECT_NE(std::string::npos, secondsLog.find("выполните: install -d -o " + std::string(second) + " -m 0700 " +
+                                                 settings.Profile() + "1/shop/2"))
+        << secondsLog;
+    for (const Words& words : handOver)
+        if (words[0] == "install") run(words);
+    ASSERT_EQ(2u, handedDirectories.size()) << "each user's terminal";
 
     EXPECT_EQ(0, worksAs("nobody", "1"));
     EXPECT_EQ(0, worksAs(second, "2"));
@@ -917,7 +960,29 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         struct stat st;
         ASSERT_EQ(0, ::lstat(shared.c_str(), &st)) << shared;
         EXPECT_EQ(0u, st.st_uid) << shared;
-        EXPECT_EQ(01777u, st.st_mode & 07777) << shared;
+        EXPECT_EQ(0755u, st.st_mode & 07777) << shared;
+    }
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    EXPECT_EQ("", DirectoryOthersMayWrite(settings.Profile(), {0, nobody, getpwnam(second)->pw_uid}));
+
+    // Another local user (here nobody) can neither move aside a directory
+    // the handover names, or one above it, nor make one beside it.
+    for (const std::string& directory : handedDirectories) {
+        std::vector<std::string> tries;
+        for (std::string above = directory; above.size() + 1 > settings.Profile().size();
+             above = above.substr(0, above.rfind('/')))
+            tries.push_back(above);
+        for (const std::string& taken : tries) {
+            SCOPED_TRACE(taken);
+            const int made = test_support::RunAsNobody([&] {
+                const std::string parent = taken.substr(0, taken.rfind('/'));
+                int done = 0;
+                if (::rename(taken.c_str(), (taken + ".aside").c_str()) == 0) done |= 1;
+                if (::mkdir((parent + "/taken").c_str(), 0777) == 0) done |= 2;
+                return done;
+            });
+            EXPECT_EQ(0, made) << "1: moved aside, 2: made one beside it";
+        }
     }
 
     const time_t began = time(nullptr);
@@ -927,7 +992,7 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
                                                "(владелец " +
-                                               std::to_string(getpwnam("nobody")->pw_uid) + ", права 0700)"))
+                                               std::to_string(nobody) + ", права 0700)"))
         << rootsLog;
 }
 

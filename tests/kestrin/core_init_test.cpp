@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -47,9 +48,11 @@ bool IsDirectoryOfMode(const std::string& path, mode_t mode)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 07777) == mode;
 }
 
+// The directories above a terminal's: the kit's user's (root's at a site),
+// and no other user may make anything in them.
 bool IsSharedDirectory(const std::string& path)
 {
-    return IsDirectoryOfMode(path, 01777);
+    return IsDirectoryOfMode(path, 0755);
 }
 
 // A terminal's directory and those below it are its user's alone.
@@ -62,6 +65,14 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// "644": the permission bits as the kit's lines give them, after a "0".
+std::string OctalMode(const struct stat& info)
+{
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
+    return mode;
 }
 
 // The terminal's directories an earlier kit made open to all.
@@ -424,10 +435,10 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
 
 // After a run (whose close removed the store's -wal and -shm) another user
 // puts empty files of its own at those names in the "base" an earlier kit
-// left open to all: they can never be the store's, so the next start
-// removes them with the rest of what that user left in the tree, each with
-// a line naming it, its owner and mode, and starts.
-TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
+// left open to all. Whatever they hold may be rows (that user's), so the
+// next start leaves them whole and refuses the store (-598), with a line
+// naming each, its owner and mode, and the command that hands it over.
+TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreKeptAndRefused)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     Core core = Create();
@@ -445,15 +456,17 @@ TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreRemovedAtTheNextStart)
     ASSERT_EQ(0, lstat((db + "-wal").c_str(), &planted));
 
     log.Clear();
-    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(-598, core->Init()) << log.All();
+    EXPECT_LE(1, log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " +
+                               std::to_string(planted.st_uid) +
+                               ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
+                           ulmarsh::LOG_ERR))
+        << log.All();
     for (const char* suffix : {"-wal", "-shm"}) {
-        SCOPED_TRACE(suffix);
-        EXPECT_EQ(1, log.Count("Запись " + db + suffix + " другого пользователя (владелец " +
-                                   std::to_string(planted.st_uid) + ", права 0600) удалена из директории профиля",
-                               ulmarsh::LOG_WAR))
-            << log.All();
+        struct stat after;
+        ASSERT_EQ(0, lstat((db + suffix).c_str(), &after)) << suffix;
+        EXPECT_EQ(planted.st_uid, after.st_uid) << suffix;
     }
-    EXPECT_EQ(0, core->UnInit());
 }
 
 // An earlier kit's terminal: its directories open to all (the log without
@@ -507,26 +520,13 @@ bool PlantFile(const std::string& path)
     return fd >= 0 && write(fd, "planted\n", 8) == 8 && close(fd) == 0;
 }
 
-// "(директория, владелец 65534, права 0777)" as the kit names another
-// user's entry it removes.
-std::string KindOwnerAndMode(const struct stat& info)
-{
-    return std::string("(") + (S_ISDIR(info.st_mode) ? "директория, " : "") + "владелец " +
-           std::to_string(info.st_uid) + ", права 0" +
-           [&] {
-               char mode[16];
-               std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 07777));
-               return std::string(mode);
-           }() +
-           ")";
-}
-
-// Every kind at once: one start removes them all, each with its line.
-TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreRemovedAtInit)
+// Every kind at once: one start leaves each whole (they may hold that
+// user's lines), a directory with a line that names it and hands it over;
+// root's own directory below is closed to others.
+TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const std::vector<Planted> kinds = {
-        {"file at tomorrow's day log", "log/261215.kit.log", PlantFile},
         {"directory with a file", "log/keep",
          [](const std::string& path) {
              return mkdir(path.c_str(), 0777) == 0 && chmod(path.c_str(), 0777) == 0 && PlantFile(path + "/inside");
@@ -556,14 +556,19 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreRemovedAtInit)
     ASSERT_EQ(0, core->Init()) << log.All();
     for (size_t i = 0; i < kinds.size(); ++i) {
         SCOPED_TRACE(kinds[i].name);
-        const std::string path = TerminalDir() + kinds[i].path;
         struct stat after;
-        EXPECT_NE(0, lstat(path.c_str(), &after));
-        EXPECT_EQ(1, log.Count("Запись " + path + " другого пользователя " + KindOwnerAndMode(planted[i]) +
-                                   " удалена из директории профиля",
-                               ulmarsh::LOG_WAR))
-            << log.All();
+        ASSERT_EQ(0, lstat((TerminalDir() + kinds[i].path).c_str(), &after));
+        EXPECT_EQ(planted[i].st_ino, after.st_ino);
+        EXPECT_EQ(planted[i].st_mode, after.st_mode);
     }
+    EXPECT_EQ(
+        1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + std::to_string(planted[0].st_uid) +
+                         ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
+                         "chown -R root " +
+                         TerminalDir() + "log/keep",
+                     ulmarsh::LOG_WAR))
+        << log.All();
+    EXPECT_EQ("planted\n", test_support::ReadFile(TerminalDir() + "log/keep/inside"));
     // Root's own stay, and root's directory below is closed to others too.
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(IsPrivateDirectory(roots));
@@ -575,7 +580,8 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreRemovedAtInit)
 
 // Another user holds descriptors opened while the earlier tree was open to
 // all: of a directory of its own in it, and of root's "base". After Init
-// neither lets it make anything in the tree.
+// root's gives it no way in; its own stays whole, and what it makes there
+// stays in it, at no name of the kit's.
 TEST_F(CoreInit, DirectoriesAnotherUserHoldsOpenGiveNoWayInAfterInit)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -618,8 +624,8 @@ TEST_F(CoreInit, DirectoriesAnotherUserHoldsOpenGiveNoWayInAfterInit)
     ASSERT_TRUE(holding);
     EXPECT_EQ(0, result) << log.All();
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "1, 2: made in its own directory; 4, 8: made in base";
-    EXPECT_FALSE(std::filesystem::exists(keep));
+    EXPECT_EQ(0, WEXITSTATUS(status) & 12) << "4, 8: made in base";
+    EXPECT_TRUE(std::filesystem::is_directory(keep));
     EXPECT_EQ(0, core->UnInit());
 }
 
@@ -730,6 +736,47 @@ TEST_F(CoreInit, FailedInitsDetailIsItsLogLinesForTheHost)
     }
 }
 
+// Everything in the terminal's tree but its log directory: each entry's
+// path, kind and mode, owner, inode and size, in order.
+std::string TreeAsItIs(const std::string& terminal)
+{
+    std::string tree;
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(terminal)) {
+        const std::string path = entry.path().string();
+        if (path.compare(0, terminal.size() + 3, terminal + "log") != 0) paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        tree += path + " " + std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+                std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + "\n";
+    }
+    return tree;
+}
+
+// An earlier kit's tree (open to all, its lock file too, with what a
+// removal set aside) whose lock a process of the terminal's user holds: a
+// kit refused the terminal (-591) leaves it as it found it, its log
+// directory aside; the holder may be working in it.
+TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
+{
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string lockFile = TerminalDir() + "this_profile_locked";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    ASSERT_EQ(0, mkdir((TerminalDir() + ".qor-removed-abcdefgh").c_str(), 0700));
+    const test_support::CFileLockHolder holder(lockFile, false);
+    ASSERT_TRUE(holder.Holding());
+    const std::string before = TreeAsItIs(TerminalDir());
+
+    log.Clear();
+    EXPECT_EQ(-591, core->Init()) << log.All();
+    EXPECT_EQ(before, TreeAsItIs(TerminalDir()));
+}
+
 // Another user made the lock file before the first start and renames it
 // away once it is locked, hoping a second process of the terminal then
 // locks a new one: the kit run by root made a lock file of its own in its
@@ -754,8 +801,8 @@ TEST_F(CoreInit, LockFileOfAnotherUserLetsOneProcessIn)
 
 // Another user's process holds the lock on a lock file of its own in root's
 // terminal directory an earlier kit left open to all. It can be no kit of
-// this terminal, which is root's: the file goes with the rest of what that
-// user left in the tree, and root's kit starts on a lock file of its own.
+// this terminal, which is root's: the lock takes its name for a file of its
+// own (the lock file holds nobody's rows), and root's kit starts.
 TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -785,8 +832,9 @@ TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(holding);
     EXPECT_EQ(0, result) << log.All();
-    EXPECT_EQ(1, log.Count("Запись " + lockFile + " другого пользователя " + KindOwnerAndMode(planted) +
-                               " удалена из директории профиля",
+    EXPECT_EQ(1, log.Count("Файл блокировки профиля " + lockFile +
+                               " удалён: принадлежит другому пользователю (владелец " + std::to_string(planted.st_uid) +
+                               ", права 0" + OctalMode(planted) + "), блокировку держит процесс",
                            ulmarsh::LOG_WAR))
         << log.All();
     struct stat info;

@@ -272,9 +272,10 @@ TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
 }
 
 // What another user puts at the name of the database's -wal, -shm or
-// journal after a start (whose close removed the -wal and -shm) can never
-// be the store's: root removes it unread at the next start, with a line
-// naming it, and the database opens with its rows.
+// journal after a start (whose close removed the -wal and -shm) may hold
+// that user's rows: the store leaves it whole, unread and unfollowed, and
+// refuses to open, with a line that names it and gives the command that
+// hands it over.
 struct Companion
 {
     const char* name;
@@ -290,27 +291,26 @@ void PrintTo(const Companion& companion, std::ostream* out)
 class AnotherUsersCompanions : public ClosedDatabase, public ::testing::WithParamInterface<Companion>
 {};
 
-TEST_P(AnotherUsersCompanions, AreRemovedAndTheStoreOpens)
+TEST_P(AnotherUsersCompanions, AreRefusedAndKeptWhole)
 {
     const Companion& companion = GetParam();
     const std::string path = DbPath() + companion.suffix;
     const std::string database = DbPath();
     ASSERT_EQ(0, test_support::RunAsNobody([&] { return companion.plant(path, database); }));
-    const std::string what = KindOwnerAndMode(path);
+    struct stat planted;
+    ASSERT_EQ(0, lstat(path.c_str(), &planted));
+    const std::string before = Entries(Base());
 
     CLogCapture log;
-    Provider provider = Open();
-    ASSERT_TRUE(provider.Get()) << log.All();
-    EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
-    EXPECT_EQ(1, log.Count("Файл базы данных " + path + " другого пользователя удалён без чтения " + what, 30000))
-        << log.All();
-    // Gone, or SQLite's own file of root's in its place; nothing set aside.
-    struct stat now;
-    if (lstat(path.c_str(), &now) == 0) {
-        EXPECT_EQ(geteuid(), now.st_uid);
-        EXPECT_TRUE(S_ISREG(now.st_mode));
-    }
-    EXPECT_EQ(std::string::npos, Entries(Base()).find(".qor-removed-")) << Entries(Base());
+    EXPECT_FALSE(Open().Get());
+    const std::string command = std::string(S_ISDIR(planted.st_mode) ? "chown -R " : "chown -h ") + "root " + path;
+    EXPECT_LE(1, log.Count("qor.db3" + std::string(companion.suffix) + " не открыт: ", 40000)) << log.All();
+    EXPECT_LE(1, log.Count("; чтобы исправить, выполните: " + command, 40000)) << log.All();
+    struct stat after;
+    ASSERT_EQ(0, lstat(path.c_str(), &after));
+    EXPECT_EQ(planted.st_ino, after.st_ino);
+    EXPECT_EQ(planted.st_uid, after.st_uid);
+    EXPECT_EQ(before, Entries(Base()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,15 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }},
         Companion{"JournalOpenToAll", "-journal",
                   [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }},
-        // Removed, never followed: the database it leads to keeps its rows.
+        // Never followed: the database it leads to keeps its rows.
         Companion{"LinkToTheDatabaseAsJournal", "-journal",
                   [](const std::string& path, const std::string& database) {
                       return symlink(database.c_str(), path.c_str()) == 0 ? 0 : 1;
                   }},
         Companion{"FifoAsWal", "-wal",
                   [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1; }},
-        // Removed with what it holds; the link inside, to the
-        // database's own directory, is removed, never followed.
+        // Kept with what it holds; the link inside, to the database's own
+        // directory, never followed.
         Companion{"DirectoryAsWal", "-wal",
                   [](const std::string& path, const std::string& database) {
                       const std::string inner = path + "/inner";
@@ -372,9 +372,10 @@ TEST_F(ClosedDatabase, WhatAStartLeftAsideIsRemovedAtTheNext)
 }
 
 // A file of the kit's own user at a companion's name that the store would
-// refuse can never be one SQLite made (it makes them with the database's
-// mode and one link): removed unread, with a line saying why, and the store
-// opens with its rows. A file it is linked to keeps its name and content.
+// not take (open to others' writing, or linked elsewhere too) may hold its
+// own rows: it is left whole and the store refused, with a line saying why
+// and how to put it right. A file it is linked to keeps its name and
+// content.
 struct OwnStray
 {
     const char* name;
@@ -382,6 +383,7 @@ struct OwnStray
     mode_t mode;
     bool linked;          // a link to the file "other" beside the database
     const char* problem;  // in the line, before the owner and mode
+    const char* command;  // that puts it right, before its path
 };
 
 void PrintTo(const OwnStray& stray, std::ostream* out)
@@ -392,7 +394,7 @@ void PrintTo(const OwnStray& stray, std::ostream* out)
 class OwnStrayCompanions : public SorbelTest, public ::testing::WithParamInterface<OwnStray>
 {};
 
-TEST_P(OwnStrayCompanions, AreRemovedAndTheStoreOpens)
+TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
 {
     const OwnStray& stray = GetParam();
     {
@@ -410,31 +412,32 @@ TEST_P(OwnStrayCompanions, AreRemovedAndTheStoreOpens)
     } else {
         PlantFile(path, stray.mode);
     }
-    const std::string line = "Файл базы данных " + path + " удалён без чтения (" + stray.problem + ", владелец " +
-                             std::to_string(geteuid()) + ", права 0" + ModeText(stray.mode) + ")";
+    struct stat planted;
+    ASSERT_EQ(0, lstat(path.c_str(), &planted));
+    const std::string line = "файл базы данных " + path + " не открыт: " + stray.problem + " (владелец " +
+                             std::to_string(geteuid()) + ", права 0" + ModeText(stray.mode) +
+                             "); чтобы исправить, выполните: " + stray.command + " " + path;
 
     CLogCapture log;
-    Provider provider = Open();
-    ASSERT_TRUE(provider.Get()) << log.All();
-    EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
-    EXPECT_EQ(1, log.Count(line, 30000)) << log.All();
-    if (stray.linked) {
-        struct stat info;
-        ASSERT_EQ(0, lstat(other.c_str(), &info));
-        EXPECT_EQ(1u, info.st_nlink);
-        EXPECT_EQ("other text", test_support::ReadFile(other));
-    }
+    EXPECT_FALSE(Open().Get());
+    EXPECT_LE(1, log.Count(line, 40000)) << log.All();
+    struct stat after;
+    ASSERT_EQ(0, lstat(path.c_str(), &after));
+    EXPECT_EQ(planted.st_ino, after.st_ino);
+    EXPECT_EQ(planted.st_nlink, after.st_nlink);
+    if (stray.linked) EXPECT_EQ("other text", test_support::ReadFile(other));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sorbel, OwnStrayCompanions,
-    ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false, "доступен на запись группе или остальным"},
-                      OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true, "у файла несколько жёстких ссылок"},
-                      // The kit's lock file of an earlier kit, open to all, linked
-                      // at the journal's name by another user.
-                      OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
-                               "у файла несколько жёстких ссылок"}),
-    [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sorbel, OwnStrayCompanions,
+                         ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false,
+                                                    "доступен на запись группе или остальным", "chmod go-w"},
+                                           OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true,
+                                                    "у файла несколько жёстких ссылок", "cp -p"},
+                                           // The kit's lock file of an earlier kit, open to all, linked
+                                           // at the journal's name by another user.
+                                           OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
+                                                    "у файла несколько жёстких ссылок", "cp -p"}),
+                         [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
 
 // The kit run by another user, in its own directory, removes no directory
 // of root's at a companion's name: it refuses the store, naming it.
@@ -518,9 +521,9 @@ class PlantedDuringAStart : public ClosedDatabase, public ::testing::WithParamIn
 
 // The file is refused when SQLite comes to open it, and never read: a hot
 // journal, played back, would have made the database the other user's (in
-// WAL mode SQLite leaves a journal alone). At the next start it is removed
-// before SQLite opens anything, and the database opens with its rows.
-TEST_P(PlantedDuringAStart, IsRefusedThenRemovedAtTheNextStart)
+// WAL mode SQLite leaves a journal alone). The next start refuses it before
+// SQLite opens anything, and leaves it whole: the database keeps its rows.
+TEST_P(PlantedDuringAStart, IsRefusedAndKeptWhole)
 {
     const Planting& planting = GetParam();
     const std::string planted = Base() + "/planted.db3";
@@ -552,16 +555,14 @@ TEST_P(PlantedDuringAStart, IsRefusedThenRemovedAtTheNextStart)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_size, after.st_size);
 
-    {
-        Provider provider = Open();
-        ASSERT_TRUE(provider.Get()) << log.All();
-        EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
-    }
-    EXPECT_EQ(1, log.Count("Файл базы данных " + to + " другого пользователя удалён без чтения " + ownerAndMode, 30000))
+    log.Clear();
+    EXPECT_FALSE(Open().Get());
+    EXPECT_LE(1, log.Count("qor.db3" + std::string(planting.suffix) + " не открыт: принадлежит другому пользователю " +
+                               ownerAndMode + "; чтобы исправить, выполните: chown -h root " + to,
+                           40000))
         << log.All();
-    EXPECT_FALSE(Exists(to));
-    EXPECT_EQ("t", Cli(DbPath(), ".tables"));
-    EXPECT_EQ("5", Cli(DbPath(), "SELECT a FROM t"));
+    ASSERT_EQ(0, lstat(to.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorbel, PlantedDuringAStart,

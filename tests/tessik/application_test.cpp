@@ -60,7 +60,7 @@ TEST(Application, MakesAMissingVarForItsOwnerAndTheProfileRootForAll)
         {settings.Var() / "site", 0755},
         {var, 0755},
         {var + "/lib", 0755},
-        {profile, 01777},
+        {profile, 0755},
     };
     for (const CCase& c : cases) {
         struct stat info;

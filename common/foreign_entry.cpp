@@ -1,0 +1,140 @@
+#include "common/foreign_entry.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "common/file_owner.h"
+#include "common/printable_name.h"
+#include "common/user_name.h"
+
+namespace {
+
+constexpr size_t kNames = static_cast<size_t>(EntryName::SetAside) + 1;
+constexpr size_t kFounds = static_cast<size_t>(EntryFound::NotARegularFile) + 1;
+
+constexpr EntryAction U = EntryAction::Use;
+constexpr EntryAction P = EntryAction::ReplaceWithPrivateCopy;
+constexpr EntryAction B = EntryAction::WriteBeside;
+constexpr EntryAction R = EntryAction::Remove;
+constexpr EntryAction X = EntryAction::Refuse;
+
+// Columns as EntryFound has them: own, own open to others, own with other
+// links, another user's, root's while not root, not a regular file.
+constexpr EntryAction kTable[kNames][kFounds] = {
+    // Rows: the kit cannot work without taking it, and no copy of a file
+    // another may be writing is whole; so it stays as it is and the start is
+    // refused until an administrator hands it over.
+    /* Store          */ {U, X, X, X, X, X},
+    /* StoreCompanion */ {U, X, X, X, X, X},
+    // Only read; root's are the system's own (CA files in /etc), and a link
+    // is walked as every path the kit reads.
+    /* KeyFile        */ {U, U, U, X, U, U},
+    // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
+    // whatever else stands there would block every start.
+    /* Lock           */ {U, U, R, R, R, R},
+    /* Turn           */ {U, R, R, R, R, R},
+    // Lines: another's stay whole and the kit's go beside them; an own
+    // current file open to others is copied (bounded) to a private one.
+    /* LogFile        */ {U, P, B, B, B, B},
+    // Backups are only renamed over, by the rollover that drops the kit
+    // user's own oldest lines.
+    /* LogBackup      */ {U, U, U, B, B, B},
+    /* DayArchive     */ {U, B, B, B, B, B},
+    // What another user owns inside the tree may hold their lines and is
+    // theirs to take away: the start is refused until it is handed over.
+    /* TreeDirectory  */ {U, P, X, X, X, X},
+    // A removal's leftovers: the kit removes its own and leaves others'.
+    /* SetAside       */ {R, R, R, U, U, U},
+};
+
+// The name of the kind in a line.
+constexpr const char* kNameText[kNames] = {
+    "Файл базы данных",
+    "Файл рядом с базой данных",
+    "Файл ключа или сертификата",
+    "Файл блокировки профиля",
+    "Очередь блокировки профиля",
+    "Файл журнала",
+    "Копия журнала",
+    "Архив журналов",
+    "Директория профиля",
+    "Отложенное к удалению",
+};
+
+bool IsShellSafe(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string("/._-+,:@%=").find(c) != std::string::npos;
+}
+
+// What the administrator runs for an entry the kit leaves whole.
+std::string CommandFor(EntryFound found, const std::string& path, const struct stat& st)
+{
+    const std::string word = ShellWord(path);
+    switch (found) {
+        case EntryFound::AnotherUsers:
+        case EntryFound::RootsWhileNotRoot:
+            return (S_ISDIR(st.st_mode) ? "chown -R " : "chown -h ") + EffectiveUserName() + " " + word;
+        case EntryFound::OwnOpenToOthers:
+            return S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word;
+        case EntryFound::OwnWithOtherLinks:
+            return "cp -p " + word + " " + ShellWord(path + ".copy") + " && mv " + ShellWord(path + ".copy") + " " +
+                   word;
+        case EntryFound::NotARegularFile:
+            return "mv " + word + " " + ShellWord(path + ".moved");
+        case EntryFound::Own:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+EntryFound ClassifyEntry(const struct stat& st)
+{
+    const uid_t me = geteuid();
+    if (st.st_uid != me) return st.st_uid == 0 ? EntryFound::RootsWhileNotRoot : EntryFound::AnotherUsers;
+    if (S_ISDIR(st.st_mode)) return (st.st_mode & 077) != 0 ? EntryFound::OwnOpenToOthers : EntryFound::Own;
+    if (!S_ISREG(st.st_mode)) return EntryFound::NotARegularFile;
+    if (st.st_nlink != 1) return EntryFound::OwnWithOtherLinks;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? EntryFound::OwnOpenToOthers : EntryFound::Own;
+}
+
+EntryAction ActionFor(EntryName name, EntryFound found)
+{
+    return kTable[static_cast<size_t>(name)][static_cast<size_t>(found)];
+}
+
+std::string EntryLine(EntryName name, const std::string& path, const struct stat& st)
+{
+    const EntryFound found = ClassifyEntry(st);
+    const EntryAction action = ActionFor(name, found);
+    if (action == EntryAction::Use || action == EntryAction::Remove) return "";
+    const std::string entry =
+        std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
+    switch (action) {
+        case EntryAction::Refuse:
+            return entry + ": не используется и оставлено как есть; " + RepairAdvice(path, st);
+        case EntryAction::WriteBeside:
+            return entry + ": оставлено как есть, запись идёт рядом; " + RepairAdvice(path, st);
+        default:
+            return entry + ": закрыто для других пользователей, содержимое сохранено";
+    }
+}
+
+std::string RepairAdvice(const std::string& path, const struct stat& st)
+{
+    const std::string command = CommandFor(ClassifyEntry(st), path, st);
+    return command.empty() ? command : "чтобы исправить, выполните: " + command;
+}
+
+std::string ShellWord(const std::string& path)
+{
+    bool safe = !path.empty();
+    for (char c : path) safe = safe && IsShellSafe(c);
+    if (safe) return PrintableName(path);
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return PrintableName(quoted + "'");
+}

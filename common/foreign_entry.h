@@ -1,0 +1,74 @@
+// What the kit does with an entry it finds at a name it uses but did not
+// make. Earlier kits left their trees and log directories open to every
+// local user, so at any such name there may stand another user's file, a
+// file of the kit's own user that another user can write or has linked
+// elsewhere, or root's. Whatever it is may hold someone's rows or lines:
+// nothing of the kind is deleted, truncated or overwritten unless it is the
+// kit user's own and its content is kept; another user's entry never blocks
+// a start for good unless the kit cannot go on without taking it (a store),
+// and then the start is refused with a line that says how to hand it over.
+// Every place that meets such an entry asks this one table.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+// What kind of name the kit found an entry at.
+enum class EntryName
+{
+    Store,           // the operation store's database
+    StoreCompanion,  // its journal, -wal or -shm: played back into the store, so rows too
+    KeyFile,         // a client key, certificate or CA file: only read
+    Lock,            // the profile's lock file
+    Turn,            // the profile lock's turn directory and file
+    LogFile,         // a log file at its configured name
+    LogBackup,       // a rolling log's numbered backup
+    DayArchive,      // the log manager's zip of a day
+    TreeDirectory,   // a directory in a terminal's tree ("base", "log", or one below)
+    SetAside         // what a removal renamed aside (".qor-removed-…")
+};
+
+// What stands there, from one fstatat (no link followed) and the effective
+// user. Root's entries count as the kit's own when root runs it.
+enum class EntryFound
+{
+    Own,                // the effective user's regular file with one link, or directory, closed to others
+    OwnOpenToOthers,    // the same, but a file group or others may write, or a directory they may enter
+    OwnWithOtherLinks,  // the effective user's regular file that another name links to as well
+    AnotherUsers,       // another user's entry, of any kind
+    RootsWhileNotRoot,  // root's entry, of any kind, while the kit runs as another user
+    NotARegularFile     // the effective user's link, FIFO, socket or device
+};
+
+// The one thing the kit does with it.
+enum class EntryAction
+{
+    Use,                     // take it as it stands (a name only passed by: leave it)
+    ReplaceWithPrivateCopy,  // made the user's alone, content kept: a file copied, bounded, to a fresh
+                             // private file that takes its name; a directory closed to others in place
+    WriteBeside,             // leave it whole and write to a free name beside it
+    Remove,                  // it holds nobody's rows or lines: remove it
+    Refuse                   // leave it whole and refuse, with EntryLine's line
+};
+
+EntryFound ClassifyEntry(const struct stat& st);
+
+// The table's row for name and found.
+EntryAction ActionFor(EntryName name, EntryFound found);
+
+// The line for an entry left whole (refused, or written beside): the kind of
+// name, the entry's printable path, its owner and mode, and the command an
+// administrator runs to put it right ("chown register1 /var/lib/qor/1/shop/2/
+// base/qor.db3" hands another user's store to the kit's user). Empty for an
+// entry the table uses as it stands.
+std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
+
+// "чтобы исправить, выполните: chown -h register1 /var/…/qor.db3": the
+// administrator's command that makes the entry at path, as st describes it,
+// one the kit takes as its own; empty for one it takes already.
+std::string RepairAdvice(const std::string& path, const struct stat& st);
+
+// path as one word of a shell command, quoted when it needs it, and
+// printable (PrintableName).
+std::string ShellWord(const std::string& path);
