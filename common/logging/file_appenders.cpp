@@ -22,13 +22,14 @@
 
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
-#include "common/linux/Random.h"
+#include "common/foreign_entry.h"
 #include "common/system_text.h"
 #include "common/logging/log_file_lines.h"
 #include "common/logging/log_periods.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/same_file.h"
 
 namespace {
 
@@ -67,36 +68,6 @@ int WriteAll(int fd, const char* data, size_t size)
         done += static_cast<size_t>(written);
     }
     return 0;
-}
-
-// Appends what from holds, from where it stands to its end, to to: 0, or
-// the error number that stopped it.
-int AppendAll(int from, int to)
-{
-    char buffer[16384];
-    while (true) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return got < 0 ? errno : 0;
-        if (const int error = WriteAll(to, buffer, static_cast<size_t>(got))) return error;
-    }
-}
-
-// name with a random part before its extension ("261215.kit.log" gives
-// "261215.kit.qhzmwxcd.log", "kit" gives "kit.qhzmwxcd"): a name beside
-// it that no one can take in advance, which the archiver's "*.*.log"
-// still packs.
-std::string NameBeside(const std::string& name)
-{
-    // Letters whatever the generator left: a name that stays in the
-    // directory, never a path elsewhere.
-    unsigned char bytes[8] = {};
-    CRandom().GetBytes(bytes, sizeof bytes);
-    std::string part;
-    for (const unsigned char byte : bytes) part += static_cast<char>('a' + byte % 26);
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return name + "." + part;
-    return name.substr(0, dot) + "." + part + name.substr(dot);
 }
 
 // Takes a lock file's lock (as log4cplus's LockFile does: a record lock on
@@ -201,18 +172,19 @@ protected:
     virtual void AtClose(std::time_t when) { static_cast<void>(when); }
 
     // Makes name the file lines go to, opened for appending (emptied when
-    // truncate). Another user's entry that stays at name gets a fresh file
-    // of the kit's beside it in its place, and one line says which and why.
-    // When no file can be had, the current file, if any, stays, one line
-    // says why, and it is tried again after ReopenDelay.
+    // truncate). An entry at name the kit may not use (another user's, the
+    // kit user's own linked elsewhere or not to be had) stays whole, and the
+    // lines go to a file of the kit's beside it, with one line saying which
+    // and why: no configured log goes silent. When no file can be had, the
+    // current file, if any, stays, one line says why, and it is tried again
+    // after ReopenDelay.
     bool SwitchTo(const std::string& name, bool truncate, std::time_t now)
     {
         m_wanted = name;
-        ClearTheWay(name);
         std::string problem;
         std::string opened = name;
-        int fd = m_directory.OpenFile(name, truncate, &problem);
-        if (fd < 0 && IsAnotherUsers(name)) fd = OpenBeside(name, &opened, &problem);
+        int fd = m_directory.OpenFile(name, EntryName::LogFile, truncate, &problem);
+        if (fd < 0 && m_directory.Exists(name)) fd = m_directory.OpenBeside(name, &opened, &problem);
         if (fd < 0) {
             std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
             if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);
@@ -232,61 +204,25 @@ protected:
         return true;
     }
 
-    // Whether the entry at name is another user's: one the kit may not
-    // write into, and may not always remove.
-    bool IsAnotherUsers(const std::string& name) const
-    {
-        struct stat info;
-        return m_directory.Describe(name, &info) && !IsOwnUserOrRoot(info.st_uid);
-    }
-
-    // Makes a fresh file of the kit's beside name (NameBeside), *made its
-    // name: its descriptor, or -1 with *problem saying why.
-    int OpenBeside(const std::string& name, std::string* made, std::string* problem)
-    {
-        std::string why;
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            *made = NameBeside(name);
-            const int fd = m_directory.OpenFile(*made, false, &why);
-            if (fd >= 0) return fd;
-        }
-        *problem += "; файл рядом с ним не создан (" + why + ")";
-        return -1;
-    }
-
     // Whether lines go to the file they should: the one at m_wanted or one
     // made beside it in its place.
     bool AtWanted() const { return m_fd >= 0 && (m_current == m_wanted || m_insteadOf == m_wanted); }
+
+    // Whether the file at m_current is still the one lines go to: another
+    // appender or process that shares it may have moved it at its own
+    // rollover, and the lines went with it.
+    bool HoldsCurrent() const
+    {
+        struct stat named;
+        struct stat held;
+        return m_fd >= 0 && m_directory.Describe(m_current, &named) && fstat(m_fd, &held) == 0 && SameFile(named, held);
+    }
 
     // The current file now has the name name.
     void Renamed(const std::string& name)
     {
         m_current = name;
         m_insteadOf.clear();
-    }
-
-    // Removes another user's entry at name, where the kit may (as root, or
-    // in its user's own directory), with a WAR line: from the first rollover
-    // on whatever it is, since one put there as the kit renamed its file
-    // away would silence the appender for good (the next file has the same
-    // name); before it, one that can hold no one's lines (a link, a
-    // directory, anything but a regular file with one link), so that one
-    // left at File cannot silence every later start. Another user's regular
-    // file stays: it may be that user's own log, under a name their settings
-    // share. An entry of the kit user's or root's is the site's own doing
-    // and is refused as it is, never removed.
-    void ClearTheWay(const std::string& name)
-    {
-        struct stat info;
-        if (!m_directory.Describe(name, &info) || IsOwnUserOrRoot(info.st_uid)) return;
-        const bool someonesLog = S_ISREG(info.st_mode) && info.st_nlink == 1;
-        if (someonesLog && !m_clearsTheWay) return;
-        std::string what;
-        IsOwnRegularFile(info, &what);  // what it is, for the line
-        std::string problem;
-        if (m_directory.Remove(name, &problem))
-            SayOnce(log4cplus::WARN_LOG_LEVEL,
-                    "На месте файла журнала " + m_directory.PathOf(name) + " удалено: " + what);
     }
 
     // Says line on the root logger and log4cplus's own log, unless it was
@@ -307,74 +243,62 @@ protected:
     }
 
     // Moves the file at name (when there: base, or the file made in its
-    // place) to base.1, and base's older copies one number on, the one at
-    // maxIndex gone. Another user's entry among them is removed, not moved
-    // on. False, with *problem saying why, when anything of the kit's would
-    // be lost or cannot move.
+    // place) to base.1, and base's older copies of the kit's one number on,
+    // the oldest gone. Another user's entry at a backup's name stays where
+    // it is and ends the row there: what comes to its name goes beside it,
+    // and the kit's own file beside it is the oldest then. Every move is a
+    // rename: a process that still writes a file writes on into it. False,
+    // with *problem saying why, when anything cannot move.
     bool MoveToBackup(const std::string& base, const std::string& name, int maxIndex, std::string* problem)
     {
         const std::string dot = base + ".";
-        maxIndex = std::max(maxIndex, 1);
-        if (!m_directory.Remove(dot + std::to_string(maxIndex), problem)) return false;
-        for (int i = maxIndex - 1; i >= 1; --i) {
+        int last = 1;
+        while (last < std::max(maxIndex, 1) && TakesBackup(dot + std::to_string(last))) ++last;
+        const std::string oldest = dot + std::to_string(last);
+        if (TakesBackup(oldest) ? !m_directory.Remove(oldest, problem) : !m_directory.RemoveOwnBeside(oldest, problem))
+            return false;
+        std::string went;
+        for (int i = last - 1; i >= 1; --i) {
             const std::string from = dot + std::to_string(i);
-            if (!m_directory.Exists(from)) continue;
-            if (!m_directory.IsOwnFile(from)) {
-                if (!m_directory.Remove(from, problem)) return false;
-                continue;
-            }
-            if (!m_directory.Rename(from, dot + std::to_string(i + 1), problem)) return false;
+            if (m_directory.Exists(from) && !m_directory.Rename(from, dot + std::to_string(i + 1), &went, problem))
+                return false;
         }
-        return !m_directory.Exists(name) || m_directory.Rename(name, dot + "1", problem);
+        return !m_directory.Exists(name) || m_directory.Rename(name, dot + "1", &went, problem);
     }
 
-    // Moves the current file to the name to: renamed when nothing of the
-    // kit's is there; when the kit's own file is (an earlier run's of the
-    // same period), the current file's lines are appended to it and the
-    // current file removed, so that no run's lines are lost; when another
-    // user's entry stays there, renamed to a fresh name beside it, with a
-    // line saying so. Lines then go on into the file moved. False, with
-    // *problem saying why, when none of these can be done: the current file
-    // stays as it was.
+    // Whether the backup's name is free or the kit's own file's.
+    bool TakesBackup(const std::string& name) const
+    {
+        struct stat info;
+        return !m_directory.Describe(name, &info) ||
+               ActionFor(EntryName::LogBackup, ClassifyEntry(info)) == EntryAction::Use;
+    }
+
+    // Moves the current file to the name to, renamed with its inode, so
+    // that every appender and process still writing it writes on into it:
+    // when something stands at to (the kit's own file of an earlier run of
+    // the period, another user's entry), to a free name beside it, with a
+    // line when it is another user's. Nothing to move when the file was
+    // moved already by another that shares it. False, with *problem saying
+    // why, when it cannot move: the current file stays as it was.
     bool MoveCurrentTo(const std::string& to, std::string* problem)
     {
         Flush();
-        if (!m_directory.IsOwnFile(to)) {
-            if (m_directory.Rename(m_current, to, problem)) {
-                Renamed(to);
-                return true;
-            }
-            if (!IsAnotherUsers(to)) return false;
-            for (int attempt = 0; attempt < 8; ++attempt) {
-                const std::string beside = NameBeside(to);
-                std::string why;
-                if (m_directory.Exists(beside) || !m_directory.Rename(m_current, beside, &why)) continue;
-                SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(to), *problem) + "; строки " +
-                                                       m_directory.PathOf(m_current) + " перенесены в " +
-                                                       m_directory.PathOf(beside));
-                Renamed(beside);
-                return true;
-            }
-            return false;
+        if (!HoldsCurrent()) {
+            m_current.clear();
+            m_insteadOf.clear();
+            return true;
         }
-        const int from = m_directory.OpenToRead(m_current, problem);
-        if (from < 0) return false;
-        const int onto = m_directory.OpenFile(to, false, problem);
-        const int error = onto >= 0 ? AppendAll(from, onto) : 0;
-        ::close(from);
-        if (onto < 0) return false;
-        if (error != 0) {
-            *problem = "строки " + m_directory.PathOf(m_current) + " не удалось дописать в " + m_directory.PathOf(to) +
-                       " (" + ErrnoText(error) + ")";
-            ::close(onto);
-            return false;
-        }
-        // Should it stay, its lines come again at its next move: doubled, not lost.
-        std::string kept;
-        m_directory.Remove(m_current, &kept);
-        ::close(m_fd);
-        m_fd = onto;
-        Renamed(to);
+        struct stat there;
+        const bool anotherUsers = m_directory.Describe(to, &there) && !m_directory.IsOwnFile(to);
+        std::string went;
+        if (!m_directory.Rename(m_current, to, &went, problem)) return false;
+        if (anotherUsers)
+            SayOnce(log4cplus::WARN_LOG_LEVEL,
+                    "Файл журнала " + m_directory.PathOf(to) +
+                        " не используется: " + EntryLine(EntryName::LogFile, m_directory.PathOf(to), there) +
+                        "; строки " + m_directory.PathOf(m_current) + " перенесены в " + m_directory.PathOf(went));
+        Renamed(went);
         return true;
     }
 
@@ -402,10 +326,6 @@ protected:
 
     bool Retrying(std::time_t now) const { return now < m_retryAt; }
 
-    // From the first rollover on, any entry of another user's at the name
-    // lines go to is removed (ClearTheWay).
-    bool m_clearsTheWay = false;
-
     CWalkedLogDirectory m_directory;
     std::string m_setting;    // the naming setting, as configured
     std::string m_current;    // the name in the directory lines go to
@@ -430,8 +350,9 @@ private:
                 }
             }
         }
-        // Outside the lock: the line may come back to this appender.
-        SayKeptOnRootLogger();
+        // Outside the lock, and only while this appender has a file: the
+        // lines about its files may come back to it.
+        if (m_fd >= 0) SayKeptOnRootLogger();
     }
 
     // A lock another process holds past the wait costs one wait: the line
@@ -500,13 +421,18 @@ private:
     {
         if (!AtWanted() || CurrentSize() <= m_maxFileSize || Retrying(when)) return;
         Flush();
+        m_directory.BeginRepairs();
         std::string problem;
+        // Another appender or process that shares the file rolled it first.
+        if (!HoldsCurrent()) {
+            SwitchTo(m_wanted, false, when);
+            return;
+        }
         if (!MoveToBackup(m_wanted, m_current, m_maxBackupIndex, &problem)) {
             KeepWriting(problem, when);
             return;
         }
         Renamed(m_wanted + ".1");
-        m_clearsTheWay = true;
         SwitchTo(m_wanted, false, when);
     }
 
@@ -559,13 +485,12 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
+        m_directory.BeginRepairs();
         if (AtWanted()) {
+            // Moved already, when another that shares the file rolled first.
             std::string problem;
-            if (MoveToBackup(m_scheduled, m_scheduled, m_maxBackupIndex, &problem) &&
-                MoveCurrentTo(m_scheduled, &problem))
-                m_clearsTheWay = true;
-            else
-                KeepWriting(problem, when);
+            const bool ready = !HoldsCurrent() || MoveToBackup(m_scheduled, m_scheduled, m_maxBackupIndex, &problem);
+            if (!ready || !MoveCurrentTo(m_scheduled, &problem)) KeepWriting(problem, when);
         }
         StartPeriod(when);
         if (reopen && !AtWanted()) SwitchTo(m_wanted, false, when);
@@ -626,6 +551,7 @@ private:
     void RollOver(std::time_t when, bool reopen)
     {
         Flush();
+        m_directory.BeginRepairs();
         if (!m_file.empty() && AtWanted()) {
             std::string problem;
             if (!MoveCurrentTo(m_scheduled, &problem)) KeepWriting(problem, when);
@@ -739,7 +665,7 @@ bool LockFileOf(const Properties& settings, std::string* path)
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
 {
     return directory->Open(DirectoryOf(path), kSharedDirectoryMode, problem)
-               ? directory->OpenFile(GetFileName(path.c_str()), false, problem)
+               ? directory->OpenFile(GetFileName(path.c_str()), EntryName::LogFile, false, problem)
                : -1;
 }
 
