@@ -13,7 +13,7 @@ Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry
     const int listed = dup(fd);
     DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
     if (listing == nullptr) {
-        *problem = "не удалось прочитать директорию: " + ErrnoText(errno);
+        *problem = ErrnoText(errno);
         if (listed >= 0) close(listed);
         return Listing::Failed;
     }
@@ -31,7 +31,7 @@ Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry
         errno = 0;
     }
     if (result == Listing::Whole && errno != 0) {
-        *problem = "не удалось прочитать директорию: " + ErrnoText(errno);
+        *problem = ErrnoText(errno);
         result = Listing::Failed;
     }
     closedir(listing);

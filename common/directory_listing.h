@@ -29,5 +29,6 @@ enum class Listing
 };
 
 // Reads the names of the directory open on fd ("." and ".." left out) into
-// *entries, from its start, within bound. Failed sets *problem.
+// *entries, from its start, within bound. Failed sets *problem to the
+// system's text of why.
 Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem);

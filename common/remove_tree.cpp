@@ -88,6 +88,7 @@ bool List(int fd, RemovalDeadline until, std::vector<ListedEntry>* entries, std:
             *problem = kOutOfTime;
             return false;
         case Listing::Failed:
+            *problem = "не удалось прочитать директорию: " + *problem;
             return false;
     }
     return false;
@@ -327,7 +328,7 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     // holds, and only so many are looked at.
     const Listing listing = ListDirectory(parent, ListingBound{until, kNamesLookedAt}, &entries, &problem);
     if (listing == Listing::Failed) {
-        *left = problem;
+        *left = "не удалось прочитать директорию: " + problem;
         return false;
     }
     int count = 0;

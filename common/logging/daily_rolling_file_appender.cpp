@@ -80,7 +80,8 @@ private:
 
 }  // namespace
 
-log4cplus::Appender* MakeDailyRollingFileAppender(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row)
+log4cplus::Appender* MakeDailyRollingFileAppender(const log4cplus::helpers::Properties& settings,
+                                                  const FileAppenderClass& row)
 {
     return MakeClosedWhole<CDailyRollingFileAppender>(settings, row);
 }

@@ -164,8 +164,8 @@ bool CFileAppender::SwitchTo(const std::string& name, bool truncate, std::time_t
     m_insteadOf = opened != name ? name : "";
     m_said.clear();
     if (opened != name)
-        SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(name), problem) + "; строки пишутся в " +
-                                               m_directory.PathOf(opened));
+        SayOnce(log4cplus::WARN_LOG_LEVEL,
+                LogFileRefusal(m_directory.PathOf(name), problem) + "; строки пишутся в " + m_directory.PathOf(opened));
     return true;
 }
 
@@ -195,10 +195,10 @@ bool CFileAppender::MoveCurrentTo(const std::string& to, std::string* problem)
     std::string went;
     if (!m_directory.Rename(m_current, to, &went, problem)) return false;
     if (anotherUsers)
-        SayOnce(log4cplus::WARN_LOG_LEVEL, "Файл журнала " + m_directory.PathOf(to) + " не используется: " +
-                                               EntryLine(EntryName::LogFile, m_directory.PathOf(to), there) +
-                                               "; строки " + m_directory.PathOf(m_current) + " перенесены в " +
-                                               m_directory.PathOf(went));
+        SayOnce(log4cplus::WARN_LOG_LEVEL,
+                "Файл журнала " + m_directory.PathOf(to) +
+                    " не используется: " + EntryLine(EntryName::LogFile, m_directory.PathOf(to), there) + "; строки " +
+                    m_directory.PathOf(m_current) + " перенесены в " + m_directory.PathOf(went));
     Renamed(went);
     return true;
 }

@@ -13,8 +13,7 @@ namespace {
 bool TakesBackup(const CWalkedLogDirectory& directory, const std::string& name)
 {
     struct stat info;
-    return !directory.Describe(name, &info) ||
-           ActionFor(EntryName::LogBackup, ClassifyEntry(info)) == EntryAction::Use;
+    return !directory.Describe(name, &info) || ActionFor(EntryName::LogBackup, ClassifyEntry(info)) == EntryAction::Use;
 }
 
 }  // namespace

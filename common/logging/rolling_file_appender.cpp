@@ -69,7 +69,8 @@ private:
 
 }  // namespace
 
-log4cplus::Appender* MakeRollingFileAppender(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row)
+log4cplus::Appender* MakeRollingFileAppender(const log4cplus::helpers::Properties& settings,
+                                             const FileAppenderClass& row)
 {
     return MakeClosedWhole<CRollingFileAppender>(settings, row);
 }

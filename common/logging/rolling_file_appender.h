@@ -9,4 +9,5 @@ class Appender;
 }
 struct FileAppenderClass;
 
-log4cplus::Appender* MakeRollingFileAppender(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row);
+log4cplus::Appender* MakeRollingFileAppender(const log4cplus::helpers::Properties& settings,
+                                             const FileAppenderClass& row);

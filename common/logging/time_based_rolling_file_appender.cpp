@@ -94,7 +94,8 @@ private:
 
 }  // namespace
 
-log4cplus::Appender* MakeTimeBasedRollingFileAppender(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row)
+log4cplus::Appender* MakeTimeBasedRollingFileAppender(const log4cplus::helpers::Properties& settings,
+                                                      const FileAppenderClass& row)
 {
     return MakeClosedWhole<CTimeBasedRollingFileAppender>(settings, row);
 }

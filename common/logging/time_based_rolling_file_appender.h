@@ -10,4 +10,5 @@ class Appender;
 }
 struct FileAppenderClass;
 
-log4cplus::Appender* MakeTimeBasedRollingFileAppender(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row);
+log4cplus::Appender* MakeTimeBasedRollingFileAppender(const log4cplus::helpers::Properties& settings,
+                                                      const FileAppenderClass& row);
