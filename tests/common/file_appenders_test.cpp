@@ -709,11 +709,12 @@ TEST(FileAppenders, TenStartsOfOneDayShareOneFileBeside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, OpenLogFiles,
-                         ::testing::Values(OpenFile{"WritableByTheGroup", "log4cplus::FileAppender", 0660},
+                         ::testing::Values(OpenFile{"ReadableByAll", "log4cplus::FileAppender", 0644},
+                                           OpenFile{"WritableByTheGroup", "log4cplus::FileAppender", 0660},
                                            OpenFile{"WritableByAll", "log4cplus::FileAppender", 0666},
-                                           OpenFile{"RollingWritableByOthers", "log4cplus::RollingFileAppender", 0602},
-                                           OpenFile{"DailyWritableByTheGroup", "log4cplus::DailyRollingFileAppender",
-                                                    0620}),
+                                           OpenFile{"RollingReadableByOthers", "log4cplus::RollingFileAppender", 0604},
+                                           OpenFile{"DailyReadableByTheGroup", "log4cplus::DailyRollingFileAppender",
+                                                    0640}),
                          [](const ::testing::TestParamInfo<OpenFile>& info) { return std::string(info.param.name); });
 
 // --- An own log the kit refuses ---------------------------------------------
