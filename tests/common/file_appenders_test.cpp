@@ -111,19 +111,26 @@ std::vector<std::string> Names(const std::string& directory)
 }
 
 // Runs check in this process, or in a child process as nobody: what failed,
-// empty when it held.
-std::string CheckedAs(bool asNobody, const std::function<std::string()>& check)
+// empty when it held. The child is started before any thread the check's
+// watchdog adds (a fork as a thread starts may inherit its locks held), and
+// ends with this process.
+std::string CheckedAs(bool asNobody, const char* what, const std::function<std::string()>& check)
 {
-    if (!asNobody) return check();
+    if (!asNobody) {
+        const test_support::CWatchdog watchdog(what, std::chrono::seconds(120));
+        return check();
+    }
     int said[2];
     if (pipe(said) != 0) return "no pipe";
     const pid_t child = test_support::StartAsNobody([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(said[0]);
         const std::string failed = check();
         const bool told = write(said[1], failed.data(), failed.size()) == static_cast<ssize_t>(failed.size());
         return failed.empty() && told ? 0 : 1;
     });
     close(said[1]);
+    const test_support::CWatchdog watchdog(what, std::chrono::seconds(120));
     std::string failed;
     char buffer[512];
     for (ssize_t got; (got = read(said[0], buffer, sizeof buffer)) > 0;) failed.append(buffer, got);
@@ -417,7 +424,7 @@ void PrintTo(const SharedFile& shared, std::ostream* out)
     *out << shared.name;
 }
 
-class SharedFileOfOneDay : public ::testing::TestWithParam<SharedFile>
+class SharedFileOfOneDay : public ::testing::TestWithParam<std::tuple<SharedFile, bool>>
 {};
 
 // A writer of the test: a logger of this process, or of a child process
@@ -496,54 +503,78 @@ private:
 // Two appenders of this process and one of another share File. Each closes
 // twice (rolling File into the period's name) while the others have it open
 // and write on: every line of every writer is in the log directory once.
-TEST_P(SharedFileOfOneDay, KeepsEveryLineOfEveryWriterOnce)
+// What the writers' lines came to in dir's log directory: empty when each
+// is there once.
+std::string SharedWritersLines(const CTempDir& dir, const SharedFile& row)
 {
-    const SharedFile& row = GetParam();
-    CTempDir dir;
     CWriter a(dir, row, std::string("SharedA") + row.name, false);
     CWriter b(dir, row, std::string("SharedB") + row.name, false);
     CWriter c(dir, row, std::string("SharedC") + row.name, true);
     CWriter* const writers[] = {&a, &b, &c};
-    const auto all = [&](char step) {
-        for (CWriter* writer : writers) ASSERT_TRUE(writer->Step(step));
+    bool stepped = true;
+    const auto steps = [&](const CWriter* except, char step) {
+        for (CWriter* writer : writers)
+            if (writer != except) stepped = writer->Step(step) && stepped;
     };
-    const auto others = [&](const CWriter* except, char step) {
-        for (CWriter* writer : writers) {
-            if (writer == except) continue;
-            ASSERT_TRUE(writer->Step(step));
-        }
-    };
-    all('o');
+    steps(nullptr, 'o');
     for (int round = 0; round < 2; ++round) {
         for (CWriter* closing : writers) {
-            all('l');
-            ASSERT_TRUE(closing->Step('c'));
-            others(closing, 'l');
-            ASSERT_TRUE(closing->Step('o'));
-            all('l');
+            steps(nullptr, 'l');
+            stepped = closing->Step('c') && stepped;
+            steps(closing, 'l');
+            stepped = closing->Step('o') && stepped;
+            steps(nullptr, 'l');
         }
     }
-    all('c');
+    steps(nullptr, 'c');
+    if (!stepped) return "a writer did not take its step";
 
     std::string kept;
     for (const std::string& name : Names(dir / "log")) kept += ReadFile(dir / ("log/" + name));
+    std::string failed;
     for (const CWriter* writer : writers)
         for (const std::string& line : writer->Lines()) {
             size_t count = 0;
             for (size_t at = kept.find(line + "\n"); at != std::string::npos; at = kept.find(line + "\n", at + 1))
                 if (at == 0 || kept[at - 1] == '\n') ++count;
-            EXPECT_EQ(1u, count) << line << " in " << ::testing::PrintToString(Names(dir / "log"));
+            if (count != 1) failed += line + " kept " + std::to_string(count) + " times; ";
         }
+    return failed.empty() ? "" : failed + "in " + ::testing::PrintToString(Names(dir / "log"));
+}
+
+// Two appenders of this process and one of another share File. Each closes
+// twice (rolling File into the period's name) while the others have it open
+// and write on: every line of every writer is in the log directory once. As
+// root, and as a register's user (nobody, in a log directory of its own).
+TEST_P(SharedFileOfOneDay, KeepsEveryLineOfEveryWriterOnce)
+{
+    const SharedFile& row = std::get<0>(GetParam());
+    const bool asNobody = std::get<1>(GetParam());
+    if (asNobody && !test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    if (asNobody) {
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+        ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+    // Here without a watchdog: the writers' forks come before any thread,
+    // and every step waits on a pipe that a writer's end closes.
+    EXPECT_EQ("", asNobody ? CheckedAs(true, "writers that share a file", [&] { return SharedWritersLines(dir, row); })
+                           : SharedWritersLines(dir, row));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Common, SharedFileOfOneDay,
-    ::testing::Values(SharedFile{"TimeBased",
-                                 "log4cplus::TimeBasedRollingFileAppender",
-                                 {{"File", "${Dir}log/kit.log"},
-                                  {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}}},
-                      SharedFile{"Daily", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}log/d.log"}}}),
-    [](const ::testing::TestParamInfo<SharedFile>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(SharedFile{"TimeBased",
+                                     "log4cplus::TimeBasedRollingFileAppender",
+                                     {{"File", "${Dir}log/kit.log"},
+                                      {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}}},
+                          SharedFile{"Daily", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}log/d.log"}}}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SharedFile, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "AsNobody" : "AsRoot");
+    });
 
 // --- A file open to others is narrowed first ------------------------------
 
@@ -621,9 +652,8 @@ TEST_P(SparseOpenLog, CostsTheStartNothing)
     };
     const blkcnt_t before = blocks();
 
-    const test_support::CWatchdog watchdog("a start beside a sparse log", std::chrono::seconds(120));
     EXPECT_EQ(
-        "", CheckedAs(asNobody, [&] {
+        "", CheckedAs(asNobody, "a start beside a sparse log", [&] {
             const std::string logger = "SparseOpenLogProbe";
             testing::internal::CaptureStderr();
             Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
@@ -768,9 +798,8 @@ TEST_P(LinkedOwnLog, NeverSilencesTheAppender)
     CTempDir dir;
     PlantLinkedOwnLog(dir, asNobody ? NobodyId() : 0);
     if (HasFatalFailure()) return;
-    const test_support::CWatchdog watchdog("logging into a linked log", std::chrono::seconds(60));
     EXPECT_EQ(
-        "", CheckedAs(asNobody, [&] {
+        "", CheckedAs(asNobody, "logging into a linked log", [&] {
             const std::string logger = "LinkedOwnLogProbe";
             testing::internal::CaptureStderr();
             Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
@@ -798,8 +827,7 @@ TEST(LinkedOwnLog, OfTheRootLoggerBesideWhatCannotBeRemovedEndsTheStart)
     dir.Write("log/.qor-removed-aaaaaaaaaaaa/roots/file", "root's\n");
     ASSERT_EQ(0, chown(aside.c_str(), NobodyId(), static_cast<gid_t>(-1)));
 
-    const test_support::CWatchdog watchdog("a start beside what cannot be removed", std::chrono::seconds(60));
-    EXPECT_EQ("", CheckedAs(true, [&] {
+    EXPECT_EQ("", CheckedAs(true, "a start beside what cannot be removed", [&] {
                   log4cplus::helpers::Properties properties;
                   properties.setProperty("log4cplus.rootLogger", "INFO, Root");
                   properties.setProperty("log4cplus.appender.Root", "log4cplus::FileAppender");
@@ -1239,7 +1267,7 @@ TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
     ASSERT_EQ(0, chown(log.c_str(), NobodyId(), static_cast<gid_t>(-1)));
     ASSERT_EQ(0, chmod(log.c_str(), 0555));
 
-    EXPECT_EQ("", CheckedAs(true, [&]() -> std::string {
+    EXPECT_EQ("", CheckedAs(true, "a refused file tried again", [&]() -> std::string {
                   const std::string logger = std::string("ReopenProbe") + row.name;
                   Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
                   if (*row.delay != '\0') settings.emplace_back("ReopenDelay", row.delay);
