@@ -193,7 +193,8 @@ TEST_P(SettingsMeaning, AsLog4cplusHasThem)
     const Meaning& row = GetParam();
     CTempDir dir;
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
-    for (const auto& file : row.before) dir.Write("log/" + file.first, file.second);
+    // As the kit makes its files: its user's alone.
+    for (const auto& file : row.before) ASSERT_EQ(0, chmod(dir.Write("log/" + file.first, file.second).c_str(), 0600));
     const std::string logger = std::string("Meaning") + row.name;
     CLogCapture log;
     Configure(dir, logger, row.appenderClass, row.settings);
