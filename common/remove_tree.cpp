@@ -1,6 +1,5 @@
 #include "common/remove_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -9,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/linux/Random.h"
+#include "common/directory_listing.h"
+#include "common/random_name.h"
 #include "common/printable_name.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
@@ -60,14 +60,12 @@ bool TakeOver(int fd, const struct stat& info, std::string* problem)
 // (errno saying why).
 std::string MoveAside(int from, const std::string& name, int to)
 {
-    CRandom random;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        unsigned char letters[kAsideLetters];
-        if (random.GetLowercase(letters, kAsideLetters) != 0) {
+        const std::string aside = RandomName(kAsidePrefix, kAsideLetters, "");
+        if (aside.empty()) {
             errno = EAGAIN;
             return "";
         }
-        const std::string aside = kAsidePrefix + std::string(letters, letters + kAsideLetters);
         int moved = renameat2(from, name.c_str(), to, aside.c_str(), RENAME_NOREPLACE);
         // A file system that cannot refuse to replace: the name is random.
         if (moved != 0 && errno == EINVAL) moved = renameat(from, name.c_str(), to, aside.c_str());
@@ -77,35 +75,23 @@ std::string MoveAside(int from, const std::string& name, int to)
     return "";
 }
 
-struct Listed
+// The entries of the directory open on fd, read until until; false, with
+// *problem, when it cannot be read or the time is up. Only for directories
+// taken over (no one else adds to them): their names are few or were there
+// before, and removing them costs more than reading them.
+bool List(int fd, RemovalDeadline until, std::vector<ListedEntry>* entries, std::string* problem)
 {
-    std::string name;
-    bool directory;  // as the listing says; false when it does not say
-};
-
-// The entries of the directory open on fd but "." and "..", read until
-// until; false, with *problem, when it cannot be read or the time is up.
-bool List(int fd, RemovalDeadline until, std::vector<Listed>* entries, std::string* problem)
-{
-    const int listed = dup(fd);
-    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (listing == nullptr) {
-        *problem = ErrorText("не удалось прочитать директорию");
-        if (listed >= 0) close(listed);
-        return false;
-    }
-    rewinddir(listing);
-    while (const struct dirent* item = readdir(listing)) {
-        if (Expired(until)) {
-            closedir(listing);
+    switch (ListDirectory(fd, ListingBound{until, static_cast<size_t>(-1)}, entries, problem)) {
+        case Listing::Whole:
+            return true;
+        case Listing::Cut:
             *problem = kOutOfTime;
             return false;
-        }
-        const std::string name = item->d_name;
-        if (name != "." && name != "..") entries->push_back(Listed{name, item->d_type == DT_DIR});
+        case Listing::Failed:
+            *problem = "не удалось прочитать директорию: " + *problem;
+            return false;
     }
-    closedir(listing);
-    return true;
+    return false;
 }
 
 // Removes directories set aside in parent, each with all it holds, until
@@ -212,9 +198,9 @@ private:
     // kept to walk into.
     void Clear(Level* level)
     {
-        std::vector<Listed> entries;
+        std::vector<ListedEntry> entries;
         if (!List(level->fd, m_until, &entries, &m_problem)) return;
-        for (const Listed& entry : entries) {
+        for (const ListedEntry& entry : entries) {
             if (Expired(m_until)) return;
             const char* name = entry.name.c_str();
             if (!entry.directory && (unlinkat(level->fd, name, 0) == 0 || errno == ENOENT)) continue;
@@ -266,10 +252,10 @@ void SetAsideWhereItIs(int fd, const struct stat& info)
 {
     const int above = openat(fd, "..", kOpenDirectory);
     if (above < 0) return;
-    std::vector<Listed> entries;
+    std::vector<ListedEntry> entries;
     std::string problem;
-    List(above, RemovalBound(), &entries, &problem);
-    for (const Listed& entry : entries) {
+    ListDirectory(above, ListingBound{RemovalBound(), kNamesLookedAt}, &entries, &problem);
+    for (const ListedEntry& entry : entries) {
         struct stat named;
         if (fstatat(above, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, info)) {
             MoveAside(above, entry.name, above);
@@ -342,16 +328,21 @@ std::string SetAside(int parent, const std::string& name)
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
 {
     struct stat folder;
-    std::vector<Listed> entries;
+    std::vector<ListedEntry> entries;
     std::string problem;
-    // Read whole, whatever the time: only what is set aside costs more than
-    // its name, and a directory of names alone is read in a moment.
-    if (fstat(parent, &folder) != 0 || !List(parent, RemovalDeadline::max(), &entries, &problem)) {
-        *left = problem;
+    if (fstat(parent, &folder) != 0) {
+        *left = ErrorText("не удалось прочитать директорию");
+        return false;
+    }
+    // The directory may be shared: another user decides how many names it
+    // holds, and only so many are looked at.
+    const Listing listing = ListDirectory(parent, ListingBound{until, kNamesLookedAt}, &entries, &problem);
+    if (listing == Listing::Failed) {
+        *left = "не удалось прочитать директорию: " + problem;
         return false;
     }
     int count = 0;
-    for (const Listed& entry : entries) {
+    for (const ListedEntry& entry : entries) {
         struct stat info;
         if (entry.name.compare(0, sizeof kAsidePrefix - 1, kAsidePrefix) != 0 ||
             fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
@@ -363,5 +354,11 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
         if (count++ == 0) *left = PrintableName(stays) + " (" + problem + ")";
     }
     if (count > 1) *left += " и ещё " + std::to_string(count - 1);
+    if (listing == Listing::Cut) {
+        if (count > 0) *left += "; ";
+        *left += "директория просмотрена не вся (не более " + std::to_string(kNamesLookedAt) +
+                 " имён за раз и в отведённое время), остальное — позже";
+        return false;
+    }
     return count == 0;
 }

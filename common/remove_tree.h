@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 // When a removal stops: what it has not done by then is left aside.
@@ -41,10 +42,15 @@ enum class TreeRemoval
 TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, RemovalDeadline until,
                                 std::string* said);
 
+// The most names one look for what was set aside reads in a directory:
+// another user may fill a shared one.
+const size_t kNamesLookedAt = 4096;
+
 // Goes on removing the directories removals set aside in the directory open
-// on parent (the effective user's, under the aside names), until until.
-// True when none is left; false, with *left saying how many and why the
-// first stays, otherwise.
+// on parent (the effective user's, under the aside names), until until,
+// among the first kNamesLookedAt names it holds. True when none is left;
+// false, with *left saying how many and why the first stays, or that the
+// directory was not looked at whole, otherwise.
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
 
 // Whether name is one the kit gives what it sets aside.

@@ -1,16 +1,19 @@
 #include "file_finder.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include <log4cplus/logger.h>
 
+#include "common/directory_listing.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "log_levels.h"
@@ -21,20 +24,25 @@ namespace {
 const char* const kDefaultMask = "*.*";
 const size_t kMaxPath = 4095;
 
-// One readdir stream per cursor: readdir is safe when streams are not shared.
+// The directory's names read whole when the cursor is made (its own
+// listing: nothing is shared between cursors), then gone through.
 class CFindStatus final : public IFindStatus
 {
 public:
     CFindStatus(const std::string& directory, const std::string& mask)
-        : m_modifyTime(0, 0, 0, 0, 0, 0, 0),
-          m_directory(directory),
-          m_mask(mask),
-          m_handle(opendir(directory.c_str())),
-          m_end(false)
+        : m_modifyTime(0, 0, 0, 0, 0, 0, 0), m_directory(directory), m_mask(mask)
     {
-        if (m_handle == nullptr) throw std::runtime_error("Error on open directory");
+        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("Error on open directory");
+        std::string problem;
+        const ListingBound whole{std::chrono::steady_clock::time_point::max(), static_cast<size_t>(-1)};
+        const Listing listing = ListDirectory(fd, whole, &m_names, &problem);
+        close(fd);
+        if (listing == Listing::Failed) throw std::runtime_error("error on readdir ");
+        // The listing leaves the dots out; a search that asks for them
+        // still meets them, first, as a directory stream gives them.
+        m_names.insert(m_names.begin(), {ListedEntry{".", true}, ListedEntry{"..", true}});
     }
-    ~CFindStatus() { closedir(m_handle); }
     CFindStatus(const CFindStatus&) = delete;
     CFindStatus& operator=(const CFindStatus&) = delete;
 
@@ -60,24 +68,18 @@ public:
     void Next()
     {
         const log4cplus::Logger root = log4cplus::Logger::getRoot();
-        for (;;) {
-            errno = 0;
-            const dirent* entry = readdir(m_handle);
-            const int code = entry == nullptr ? errno : 0;
+        for (; m_next < m_names.size(); ++m_next) {
+            const std::string& name = m_names[m_next].name;
             if (root.isEnabledFor(ulmarsh::LOG_DBG))
                 ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, "common/file_finder", __LINE__)
-                    .Write("retCode : %d name: %s", code, PrintableName(entry != nullptr ? entry->d_name : "").c_str());
-            if (code != 0) throw std::runtime_error("error on readdir ");
-            if (entry == nullptr) {
-                m_end = true;
-                m_name.clear();
-                return;
-            }
-            if (fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
-                m_name = entry->d_name;
+                    .Write("retCode : %d name: %s", 0, PrintableName(name).c_str());
+            if (fnmatch(m_mask.c_str(), name.c_str(), 0) == 0) {
+                m_name = m_names[m_next++].name;
                 return;
             }
         }
+        m_end = true;
+        m_name.clear();
     }
 
 private:
@@ -90,9 +92,10 @@ private:
     ulmarsh::CDateTime m_modifyTime;
     std::string m_directory;
     std::string m_mask;
-    DIR* m_handle;
+    std::vector<ListedEntry> m_names;
+    size_t m_next = 0;
     std::string m_name;
-    bool m_end;
+    bool m_end = false;
 };
 
 // The direct subdirectories of directory whose names contain a dot.

@@ -39,8 +39,8 @@ protected:
 // "error on readdir " when reading it fails. The caller ends the cursor with
 // FindClose.
 IFindStatus* FindFirst(const char* path);
-// Moves to the next matching entry, or sets the end. Throws
-// std::runtime_error "error on readdir " when reading fails.
+// Moves to the next matching entry, or sets the end. (The directory is read
+// whole by FindFirst.)
 void FindNext(IFindStatus* status);
 // Closes the directory and frees the cursor; nothing for NULL.
 void FindClose(IFindStatus* status);

@@ -1,6 +1,5 @@
 #include "log_collection.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 
 #include "common/config_file.h"
 #include "common/date_time_text.h"
+#include "common/directory_listing.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/path_utils.h"
@@ -97,29 +97,21 @@ struct CEntry
 
 // The entries of directory, in the order the file system lists them. False,
 // with *problem, when it cannot be reached again or read.
-bool ListDirectory(int fd, std::vector<CEntry>* entries, std::string* problem)
+bool ListEntries(int fd, std::vector<CEntry>* entries, std::string* problem)
 {
-    const int listed = fd < 0 ? -1 : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const names = listed < 0 ? nullptr : fdopendir(listed);
-    if (names == nullptr) {
-        if (fd >= 0) *problem = ErrnoText(errno);
-        if (listed >= 0) close(listed);
-        return false;
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(names, closedir);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(names);
-        if (entry == nullptr) break;
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    if (fd < 0) return false;
+    // The tool's own, run by an administrator over the trees it names: read
+    // whole, however long it takes.
+    std::vector<ListedEntry> listed;
+    const ListingBound whole{std::chrono::steady_clock::time_point::max(), static_cast<size_t>(-1)};
+    if (ListDirectory(fd, whole, &listed, problem) == Listing::Failed) return false;
+    for (const ListedEntry& entry : listed) {
         struct stat info;
         // Gone since it was listed: nothing to take.
-        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) entries->push_back(CEntry{name, info});
+        if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            entries->push_back(CEntry{entry.name, info});
     }
-    if (errno == 0) return true;
-    *problem = ErrnoText(errno);
-    return false;
+    return true;
 }
 
 // Walks the tree below top as FindLogFiles says: each directory listed and
@@ -172,7 +164,7 @@ private:
     bool Enter(const std::shared_ptr<const CLogDirectory>& directory, bool inLog, std::string* problem)
     {
         CFrame frame{directory, inLog, {}, 0, 0};
-        if (!ListDirectory(m_cursor.Reach(directory, problem), &frame.entries, problem)) return false;
+        if (!ListEntries(m_cursor.Reach(directory, problem), &frame.entries, problem)) return false;
         m_frames.push_back(std::move(frame));
         return true;
     }

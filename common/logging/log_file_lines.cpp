@@ -47,10 +47,19 @@ void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
 
 void SayKeptOnRootLogger()
 {
+    // A line said here reaches the appenders, and one of them may be the
+    // very appender that failed and says more: those are kept for its next
+    // line, never said from within this.
+    static thread_local bool saying = false;
+    if (saying) return;
+    struct Saying
+    {
+        Saying() { saying = true; }
+        ~Saying() { saying = false; }
+    } const now;
     std::vector<std::pair<log4cplus::LogLevel, std::string>> kept;
     {
         std::lock_guard<std::mutex> lock(g_keptMutex);
-        if (g_kept.empty()) return;
         kept.swap(g_kept);
     }
     for (const auto& line : kept) LogOnRoot(line.first, line.second);

@@ -22,5 +22,7 @@ void SayAboutLogFile(log4cplus::LogLevel level, const std::string& line);
 // Keeps line for the root logger only.
 void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line);
 
-// Logs the kept lines on the root logger, when anybody hears.
+// Logs the kept lines on the root logger, when anybody hears. The lines
+// that arise meanwhile (an appender of the root logger failing again) are
+// kept for the next call: none re-enters the appender that said it.
 void SayKeptOnRootLogger();

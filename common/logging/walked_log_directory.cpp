@@ -8,76 +8,118 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
+#include "common/directory_listing.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
-#include "common/linux/Random.h"
 #include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
+#include "common/random_name.h"
 #include "common/remove_tree.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
 
-// Appends what the file open on from holds to the file open on to.
-bool CopyAll(int from, int to)
+const int kBesideLetters = 8;
+const char kBesideMark = '~';
+
+// Where name's extension begins (its last dot, not a leading one), or its end.
+size_t ExtensionAt(const std::string& name)
 {
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t n = read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t written = write(to, buffer.data() + done, static_cast<size_t>(n - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            done += written;
-        }
-    }
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name.size() : dot;
 }
 
-// Copies the file at name in directory, which info describes, into a new
-// file made beside it with O_EXCL, the kit user's alone, renamed over name:
-// its content stays, and a descriptor another user opened before reads
-// nothing written from now on. The new file's descriptor (write-only,
-// appending), or -1 with *problem saying why (name then unchanged).
-int CopyToPrivateFile(int directory, const std::string& name, const struct stat& info, std::string* problem)
+// The local day when lies in, as a number that differs from one day to the next.
+long DayOf(std::time_t when)
 {
-    const int from = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct tm local;
+    localtime_r(&when, &local);
+    return (local.tm_year + 1900L) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// Opens the entry at name in directory, which info describes, for appending
+// without following a link or acting on a FIFO or device: -1 with *problem
+// when it cannot be opened or is no longer what info says.
+int OpenDescribed(int directory, const std::string& name, const struct stat& info, std::string* problem)
+{
+    const int fd =
+        openat(directory, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat opened;
-    if (from < 0 || fstat(from, &opened) != 0 || !SameFile(opened, info)) {
-        *problem = from < 0 ? ErrnoText(errno) : "файл заменён, пока его открывали";
-        if (from >= 0) close(from);
+    if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, info)) {
+        *problem = fd < 0 ? ErrnoText(errno) : "файл заменён, пока его открывали";
+        if (fd >= 0) close(fd);
         return -1;
     }
-    // A name no one can take in advance: in a shared directory another user
-    // could otherwise make it first.
-    std::string copy;
-    int fd = -1;
-    CRandom random;
-    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-        unsigned char letters[8];
-        if (random.GetLowercase(letters, sizeof letters) != 0) break;
-        copy = name + ".copy-" + std::string(reinterpret_cast<char*>(letters), sizeof letters);
-        fd = openat(directory, copy.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    const bool copied = fd >= 0 && fchmod(fd, 0600) == 0 && CopyAll(from, fd) &&
-                        renameat(directory, copy.c_str(), directory, name.c_str()) == 0;
-    const int failure = errno;
-    close(from);
-    if (copied) return fd;
-    *problem = "доступен группе или остальным (" + OwnerAndMode(info) + "), а копию сделать не удалось (" +
-               ErrnoText(failure) + ")";
-    if (fd >= 0) {
-        close(fd);
-        unlinkat(directory, copy.c_str(), 0);
-    }
-    return -1;
+    fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
+
+// Makes name a new empty file of the kit user's alone: its descriptor, or -1
+// (errno saying why).
+int MakeFile(int directory, const std::string& name)
+{
+    const int fd =
+        openat(directory, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The umask may have taken bits away, never added them: 0600 is exact.
+    if (fd >= 0) fchmod(fd, 0600);
+    return fd;
+}
+
+// What stands at a log's name: as the table classifies it, but a log
+// others may only read counts as open to them too, since its lines are
+// what a descriptor opened before would read.
+EntryFound FoundAtLogName(const struct stat& info)
+{
+    const EntryFound found = ClassifyEntry(info);
+    return found == EntryFound::Own && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0 ? EntryFound::OwnOpenToOthers
+                                                                                          : found;
+}
+
+// Renames from to to in directory unless something is at to: 0, or -1 with
+// errno (EEXIST when to is taken).
+int RenameNoReplace(int directory, const std::string& from, const std::string& to)
+{
+    if (renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    // A file system without it: a second link fails as well where to is,
+    // and from's inode stays linked at to.
+    if (linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return -1;
+    unlinkat(directory, from.c_str(), 0);
+    return 0;
+}
+
+// Why the entry info describes is not taken as a log file of the kit's.
+std::string WhyNotUsed(const struct stat& info)
+{
+    std::string problem;
+    if (IsOwnRegularFile(info, &problem)) problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    return problem;
 }
 
 }  // namespace
+
+std::string BesideName(const std::string& name)
+{
+    const size_t extension = ExtensionAt(name);
+    return RandomName(name.substr(0, extension) + kBesideMark, kBesideLetters, name.substr(extension));
+}
+
+bool IsBesideName(const std::string& found, const std::string& name)
+{
+    const size_t extension = ExtensionAt(name);
+    const std::string stem = name.substr(0, extension) + kBesideMark;
+    const std::string tail = name.substr(extension);
+    if (found.size() != stem.size() + kBesideLetters + tail.size() || found.compare(0, stem.size(), stem) != 0 ||
+        found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = stem.size(); i < stem.size() + kBesideLetters; ++i)
+        if (found[i] < 'a' || found[i] > 'z') return false;
+    return true;
+}
 
 CWalkedLogDirectory::~CWalkedLogDirectory()
 {
@@ -110,6 +152,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     m_fd = fd;
     m_path = path.empty() || path.back() == '/' ? path : path + "/";
     m_asidesLeft = true;
+    BeginRepairs();
     return true;
 }
 
@@ -118,50 +161,61 @@ std::string CWalkedLogDirectory::PathOf(const std::string& name) const
     return PrintableName(m_path + name);
 }
 
-int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::string* problem) const
+void CWalkedLogDirectory::BeginRepairs()
+{
+    m_repairsUntil = RemovalBound();
+}
+
+int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const
 {
     FinishRemovals();
-    int fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        // The umask may have taken bits away, never added them: 0600 is exact.
-        fchmod(fd, 0600);
-        return fd;
-    }
+    int fd = MakeFile(m_fd, name);
+    if (fd >= 0) return fd;
     if (errno != EEXIST) {
         *problem = ErrnoText(errno);
         return -1;
     }
-    // The entry is checked before it is opened (a FIFO or a device would
-    // act on the opening itself) and, opened, again.
+    // The entry is looked at before it is opened (a FIFO or a device would
+    // act on the opening itself) and, opened, checked to be the same.
     struct stat info;
-    if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!Describe(name, &info)) {
         *problem = ErrnoText(errno);
         return -1;
     }
-    if (!IsOwnRegularFile(info, problem)) return -1;
-    fd = openat(m_fd, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &info) != 0) {
-        *problem = ErrnoText(errno);
-        if (fd >= 0) close(fd);
-        return -1;
+    switch (ActionFor(kind, FoundAtLogName(info))) {
+        case EntryAction::Use:
+            fd = OpenDescribed(m_fd, name, info, problem);
+            break;
+        case EntryAction::ReplaceWithPrivateCopy: {
+            // Not made as the kit makes its files: another user may hold a
+            // descriptor opened before, which no mode change revokes. Renamed
+            // whole, never copied: whoever still writes it keeps writing
+            // into it, and a file of any size costs nothing.
+            std::string aside;
+            const int old = OpenDescribed(m_fd, name, info, problem);
+            if (old < 0) return -1;
+            const bool setAside = RenameBeside(name, name, &aside);
+            const int failure = errno;
+            if (setAside) fchmod(old, 0600);
+            close(old);
+            if (!setAside) {
+                *problem = "доступен группе или остальным (" + OwnerAndMode(info) + "), а отложить его не удалось (" +
+                           ErrnoText(failure) + ")";
+                return -1;
+            }
+            SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
+                            "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
+                                OwnerAndMode(info) + "): его строки остались в " + PathOf(aside) +
+                                " (теперь 0600), а строки пишутся в новый файл, доступный только владельцу");
+            fd = MakeFile(m_fd, name);
+            if (fd < 0) *problem = ErrnoText(errno);
+            break;
+        }
+        default:
+            *problem = WhyNotUsed(info);
+            return -1;
     }
-    if (!IsOwnRegularFile(info, problem)) {
-        close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, O_APPEND);
-    // Not made as the kit makes its files: another user may hold a
-    // descriptor opened before, which no mode change revokes, so no line of
-    // the kit's goes in; a copy of the kit user's alone takes its name.
-    if ((info.st_mode & 077) != 0) {
-        close(fd);
-        fd = CopyToPrivateFile(m_fd, name, info, problem);
-        if (fd < 0) return -1;
-        const std::string line = "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
-                                 OwnerAndMode(info) + "): он заменён копией, доступной только владельцу (0600)";
-        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, line);
-    }
-    if (truncate && ftruncate(fd, 0) != 0) {
+    if (fd >= 0 && truncate && ftruncate(fd, 0) != 0) {
         *problem = ErrnoText(errno);
         close(fd);
         return -1;
@@ -169,23 +223,45 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, bool truncate, std::s
     return fd;
 }
 
-int CWalkedLogDirectory::OpenToRead(const std::string& name, std::string* problem) const
+int CWalkedLogDirectory::OpenBeside(const std::string& name, std::string* made, std::string* problem) const
 {
-    // Checked before it is opened, as OpenFile does, and again once open.
-    struct stat info;
-    int fd = -1;
-    if (!Describe(name, &info)) {
-        *problem = ErrnoText(errno);
-    } else if (IsOwnRegularFile(info, problem)) {
-        fd = openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0 || fstat(fd, &info) != 0)
-            *problem = ErrnoText(errno);
-        else if (IsOwnRegularFile(info, problem))
-            return fd;
+    // The user's own file beside name, written today: reused.
+    std::vector<ListedEntry> entries;
+    std::string why;
+    ListDirectory(m_fd, ListingBound{m_repairsUntil, kNamesLookedAt}, &entries, &why);
+    const long today = DayOf(std::time(nullptr));
+    for (const ListedEntry& entry : entries) {
+        struct stat info;
+        if (!IsBesideName(entry.name, name) || !Describe(entry.name, &info) || info.st_uid != geteuid() ||
+            ActionFor(EntryName::LogFile, FoundAtLogName(info)) != EntryAction::Use || DayOf(info.st_mtime) != today)
+            continue;
+        const int fd = OpenDescribed(m_fd, entry.name, info, &why);
+        if (fd < 0) continue;
+        *made = entry.name;
+        return fd;
     }
-    if (fd >= 0) close(fd);
-    *problem = PathOf(name) + " не удалось открыть для чтения (" + *problem + ")";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        *made = BesideName(name);
+        const int fd = made->empty() ? -1 : MakeFile(m_fd, *made);
+        if (fd >= 0) return fd;
+        why = made->empty() ? "нет случайных чисел" : ErrnoText(errno);
+    }
+    *problem += "; файл рядом с ним не создан (" + why + ")";
     return -1;
+}
+
+bool CWalkedLogDirectory::RemoveOwnBeside(const std::string& name, std::string* problem) const
+{
+    std::vector<ListedEntry> entries;
+    if (ListDirectory(m_fd, ListingBound{m_repairsUntil, kNamesLookedAt}, &entries, problem) == Listing::Failed)
+        return false;
+    for (const ListedEntry& entry : entries) {
+        struct stat info;
+        if (IsBesideName(entry.name, name) && Describe(entry.name, &info) && info.st_uid == geteuid() &&
+            ClassifyEntry(info) == EntryFound::Own && !Remove(entry.name, problem))
+            return false;
+    }
+    return true;
 }
 
 bool CWalkedLogDirectory::IsOwnFile(const std::string& name) const
@@ -212,7 +288,7 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
     if (fstatat(m_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     std::string why;
     if (S_ISDIR(info.st_mode)) {
-        const TreeRemoval removal = RemoveDirectoryTree(m_fd, name, info, RemovalsUntil(), &why);
+        const TreeRemoval removal = RemoveDirectoryTree(m_fd, name, info, m_repairsUntil, &why);
         if (removal == TreeRemoval::SetAside) {
             m_asidesLeft = true;
             SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория " + PathOf(name) + " (" + OwnerAndMode(info) +
@@ -228,33 +304,50 @@ bool CWalkedLogDirectory::Remove(const std::string& name, std::string* problem) 
     return false;
 }
 
-RemovalDeadline CWalkedLogDirectory::RemovalsUntil() const
-{
-    if (m_removalsUntil == RemovalDeadline()) m_removalsUntil = RemovalBound();
-    return m_removalsUntil;
-}
-
 void CWalkedLogDirectory::FinishRemovals() const
 {
+    // Past the repairs' time nothing is looked at: the next start or
+    // rollover goes on.
+    if (!m_asidesLeft || std::chrono::steady_clock::now() >= m_repairsUntil) return;
     std::string left;
-    if (m_asidesLeft && !RemoveSetAside(m_fd, RemovalsUntil(), &left))
-        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "В директории журналов " + PrintableName(m_path) +
-                                                       " не удалено то, что убрано с имён файлов журнала: " + left);
-    else
+    if (RemoveSetAside(m_fd, m_repairsUntil, &left)) {
         m_asidesLeft = false;
-    m_removalsUntil = RemovalDeadline();
+        m_saidLeft.clear();
+        return;
+    }
+    const std::string line =
+        "В директории журналов " + PrintableName(m_path) + " не удалено то, что убрано с имён файлов журнала: " + left;
+    if (line == m_saidLeft) return;
+    m_saidLeft = line;
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, line);
 }
 
-bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* problem) const
+bool CWalkedLogDirectory::RenameBeside(const std::string& from, const std::string& to, std::string* renamedTo) const
 {
-    if (Exists(to) && !IsOwnFile(to) && !Remove(to, problem)) return false;
-    // Never over a file of the kit's: its lines would be lost.
-    if (renameat2(m_fd, from.c_str(), m_fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    // A file system without it: a second link fails as well where to is.
-    if (errno == EINVAL && linkat(m_fd, from.c_str(), m_fd, to.c_str(), 0) == 0) {
-        unlinkat(m_fd, from.c_str(), 0);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string beside = BesideName(to);
+        if (beside.empty()) return false;
+        // Never over anything: the name is random, but another user may
+        // still have made it.
+        if (RenameNoReplace(m_fd, from, beside) == 0) {
+            *renamedTo = beside;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* renamedTo,
+                                 std::string* problem) const
+{
+    // Never over anything at to: a file of the kit's there holds lines, and
+    // so may another user's.
+    if (RenameNoReplace(m_fd, from, to) == 0) {
+        *renamedTo = to;
         return true;
     }
+    if (errno == EEXIST && RenameBeside(from, to, renamedTo)) return true;
     *problem = PathOf(from) + " не удалось переименовать в " + PathOf(to) + " (" + ErrnoText(errno) + ")";
     return false;
 }

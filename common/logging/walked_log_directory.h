@@ -3,13 +3,18 @@
 // A log directory reached by the kit's walk and held by its descriptor.
 // Every file the kit's appenders open, rename or remove there is named
 // relative to that descriptor, never again from "/": a directory above it
-// that another user exchanges after the walk changes nothing.
+// that another user exchanges after the walk changes nothing. What stands
+// at a name the kit did not make is dealt with as the one table for such
+// entries says (foreign_entry.h): no file that may hold anyone's lines is
+// removed, emptied or renamed over, and a file another process may be
+// writing keeps its inode wherever it goes, so that process's lines follow.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
+#include "common/foreign_entry.h"
 #include "common/remove_tree.h"
 
 class CWalkedLogDirectory
@@ -24,27 +29,41 @@ public:
     // inside a directory that only its owner may enter) and holds it
     // when it is sticky, so that no other user can replace a file of the
     // kit's there, or writable by no one but its owner (the effective user
-    // or root). False, with *problem saying why, otherwise.
+    // or root). False, with *problem saying why, otherwise. Begins the
+    // start's repairs (BeginRepairs).
     bool Open(const std::string& path, mode_t madeMode, std::string* problem);
     bool IsOpen() const { return m_fd >= 0; }
     // name's path, for the lines that name it.
     std::string PathOf(const std::string& name) const;
 
-    // Opens name for appending, write-only: a missing file is made empty,
-    // the kit user's alone (0600); an existing one must be a regular file
-    // with one link of the effective user or root, and one that group or
-    // others may read or write is first copied into a new file of the kit
-    // user's alone that takes its name, so that a descriptor another user
-    // opened before reads nothing the kit writes (a WAR line names it and
-    // its old mode). truncate empties it once it is taken. -1, with
-    // *problem saying why, otherwise. What removals set aside here (Remove;
-    // after Open, what an earlier run left) is removed first, in the time
-    // left of their bound.
-    int OpenFile(const std::string& name, bool truncate, std::string* problem) const;
+    // Begins a start's or a rollover's repairs: the removals and the look
+    // for what earlier removals set aside share about a second from now,
+    // however many files are opened meanwhile.
+    void BeginRepairs();
 
-    // Opens name for reading when it is the kit's own file (IsOwnFile); -1,
-    // with *problem saying why, otherwise.
-    int OpenToRead(const std::string& name, std::string* problem) const;
+    // Opens name, a name of kind, for appending, write-only: a missing file
+    // is made empty, the kit user's alone (0600); what stands there is used
+    // when the table says so. The kit user's own file that group or others
+    // may read or write (an earlier kit's) is set aside whole, its inode
+    // and lines kept, at a name beside it (BesideName), made the user's
+    // alone, and a fresh file takes name, so that a descriptor another user
+    // opened before reads nothing the kit writes; a WAR line names both.
+    // truncate empties the file once it is taken. -1, with *problem saying
+    // why, otherwise.
+    // What removals set aside here is removed first, in the repairs' time.
+    int OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const;
+
+    // Opens a file of the kit user's beside name for appending, *made its
+    // name: the user's own beside file for name last written today, when
+    // one is among the names looked at, so that the starts of one day share
+    // one; otherwise a fresh one. -1, with *problem saying why, when none
+    // can be had.
+    int OpenBeside(const std::string& name, std::string* made, std::string* problem) const;
+
+    // Removes the kit user's own files beside name (a rolling log's oldest
+    // backup, when another user's entry holds its name), among the names
+    // looked at. False, with *problem saying why, when one stays.
+    bool RemoveOwnBeside(const std::string& name, std::string* problem) const;
 
     // Whether name is the kit's own file: a regular one with one link of the
     // effective user or root.
@@ -58,26 +77,37 @@ public:
     // all it holds (by descriptor, following no link), as far as the kit may:
     // as root, or in the kit user's own directory. True when nothing is
     // there any more; otherwise false, with *problem saying why. What is
-    // left of a directory once its removal has taken its time (the
-    // removals between two openings of a file share about a second) is
-    // renamed aside, with a WAR line, and removed as the next file is
-    // opened (OpenFile).
+    // left of a directory once the repairs' time is up is renamed aside,
+    // with a WAR line, and removed as a later file is opened (OpenFile).
     bool Remove(const std::string& name, std::string* problem) const;
 
-    // Renames from to to. An entry at to that is not the kit's own file is
-    // removed first (Remove); the kit's own file there stays, and the rename
-    // fails. False, with *problem saying why, when the rename fails.
-    bool Rename(const std::string& from, const std::string& to, std::string* problem) const;
+    // Renames from to to, a name of kind, never over anything: when an
+    // entry stands at to (the kit's own file of an earlier run, another
+    // user's), from goes to a free name beside to instead, its inode kept.
+    // *renamedTo is where it went. False, with *problem saying why, when no
+    // rename could be made.
+    bool Rename(const std::string& from, const std::string& to, std::string* renamedTo, std::string* problem) const;
 
 private:
-    RemovalDeadline RemovalsUntil() const;
-    // Goes on removing what removals set aside here, in a start's or a
-    // rollover's time.
+    // Goes on removing what removals set aside here, in the repairs' time.
     void FinishRemovals() const;
+    // Renames from to a free name beside to; true with *renamedTo set.
+    bool RenameBeside(const std::string& from, const std::string& to, std::string* renamedTo) const;
 
     int m_fd = -1;
     std::string m_path;  // ending in '/'
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;
-    mutable RemovalDeadline m_removalsUntil{};  // unset until the first removal since a file was opened
+    RemovalDeadline m_repairsUntil{};
+    mutable std::string m_saidLeft;  // the last line about what stays aside
 };
+
+// name with "~" and eight random letters before its extension
+// ("261215.kit.log" gives "261215.kit~qhzmwxcd.log", "kit" gives
+// "kit~qhzmwxcd"): a name beside it that no one can take in advance, with
+// as many dots as name, so that the archiver packs it (after its day) when
+// and only when it would pack name. Empty when the generator fails.
+std::string BesideName(const std::string& name);
+
+// Whether found is a name BesideName makes of name.
+bool IsBesideName(const std::string& found, const std::string& name);

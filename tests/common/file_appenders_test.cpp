@@ -21,6 +21,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -32,6 +33,7 @@
 
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
+#include "common/logging/walked_log_directory.h"
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
@@ -108,6 +110,57 @@ std::vector<std::string> Names(const std::string& directory)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Runs check in this process, or in a child process as nobody: what failed,
+// empty when it held. The child is started before any thread the check's
+// watchdog adds (a fork as a thread starts may inherit its locks held), and
+// ends with this process.
+std::string CheckedAs(bool asNobody, const char* what, const std::function<std::string()>& check)
+{
+    if (!asNobody) {
+        const test_support::CWatchdog watchdog(what, std::chrono::seconds(120));
+        return check();
+    }
+    int said[2];
+    if (pipe(said) != 0) return "no pipe";
+    const pid_t child = test_support::StartAsNobody([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(said[0]);
+        const std::string failed = check();
+        const bool told = write(said[1], failed.data(), failed.size()) == static_cast<ssize_t>(failed.size());
+        return failed.empty() && told ? 0 : 1;
+    });
+    close(said[1]);
+    const test_support::CWatchdog watchdog(what, std::chrono::seconds(120));
+    std::string failed;
+    char buffer[512];
+    for (ssize_t got; (got = read(said[0], buffer, sizeof buffer)) > 0;) failed.append(buffer, got);
+    close(said[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return failed + " (the child ended with status " + std::to_string(status) + ")";
+    return failed;
+}
+
+// The names in directory that begin with start, but name itself.
+std::vector<std::string> NamesBeside(const std::string& directory, const std::string& start, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : Names(directory))
+        if (entry != name && entry.compare(0, start.size(), start) == 0) found.push_back(entry);
+    return found;
+}
+
+// The numbers of the lines "<number> x..." that text holds.
+std::vector<long> LineNumbers(const std::string& text)
+{
+    std::vector<long> numbers;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) numbers.push_back(std::atol(line.c_str()));
+    return numbers;
 }
 
 // --- What each setting means --------------------------------------------
@@ -189,7 +242,9 @@ TEST_P(SettingsMeaning, AsLog4cplusHasThem)
         const Files after = Dated(row.after, began);
         CTempDir dir;
         ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
-        for (const auto& file : before) dir.Write("log/" + file.first, file.second);
+        // As the kit makes its files: its user's alone.
+        for (const auto& file : before)
+            ASSERT_EQ(0, chmod(dir.Write("log/" + file.first, file.second).c_str(), 0600));
         const std::string logger = std::string("Meaning") + row.name;
         CLogCapture log;
         Configure(dir, logger, row.appenderClass, row.settings);
@@ -212,11 +267,6 @@ TEST_P(SettingsMeaning, AsLog4cplusHasThem)
         CloseAppenders(logger);
         return;
     }
-}
-
-std::string DaysAgo(int days)
-{
-    return LocalTime("%Y-%m-%d", std::time(nullptr) - days * 24 * 3600);
 }
 
 std::vector<Meaning> Meanings()
@@ -388,65 +438,174 @@ TEST(FileAppenders, SizeRollingKeepsMaxBackupIndexFilesOfAboutMaxFileSize)
     EXPECT_EQ("last\n", current.substr(current.size() - 5));
 }
 
-// --- Two runs of one day ------------------------------------------------
+// --- Writers that share File through one day ------------------------------
 
-// A rolling appender's settings and the files, in order, that hold a day's
-// lines once its runs have ended.
-struct DayRuns
+// A rolling appender whose File is closed into the period's name at its
+// close (RollOnClose), as two processes of the programs and two appenders
+// of one process configure it.
+struct SharedFile
 {
     const char* name;
     const char* appenderClass;
     Settings settings;
-    std::vector<std::string> files;  // in log/
 };
 
-void PrintTo(const DayRuns& runs, std::ostream* out)
+void PrintTo(const SharedFile& shared, std::ostream* out)
 {
-    *out << runs.name;
+    *out << shared.name;
 }
 
-class TwoRunsOfOneDay : public ::testing::TestWithParam<DayRuns>
+class SharedFileOfOneDay : public ::testing::TestWithParam<std::tuple<SharedFile, bool>>
 {};
 
-// Each run closes its appender as a process's end does, and the one that
-// rolls over at its close comes to the period's name the other took first:
-// no rollover loses a line, so the day's files hold both runs' lines.
-TEST_P(TwoRunsOfOneDay, KeepBothRunsLines)
+// A writer of the test: a logger of this process, or of a child process
+// the test drives a step at a time.
+class CWriter
 {
-    const DayRuns& row = GetParam();
-    CTempDir dir;
-    const std::string logger = std::string("TwoRunsProbe") + row.name;
-    for (int run = 0; run < 2; ++run) {
-        Configure(dir, logger, row.appenderClass, row.settings);
-        Log(logger, "run " + std::to_string(run));
-        CloseAppenders(logger);
+public:
+    CWriter(const CTempDir& dir, const SharedFile& row, std::string logger, bool ownProcess)
+        : m_dir(dir), m_row(row), m_logger(std::move(logger))
+    {
+        if (!ownProcess) return;
+        int steps[2];
+        int done[2];
+        if (pipe(steps) != 0 || pipe(done) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(steps[1]);
+            close(done[0]);
+            char step;
+            while (read(steps[0], &step, 1) == 1 && step != 'q') {
+                Do(step);
+                if (write(done[1], &step, 1) != 1) break;
+            }
+            // Not exit(): the appenders this process inherited are the
+            // parent's to close.
+            _exit(0);
+        }
+        close(steps[0]);
+        close(done[1]);
+        m_steps = steps[1];
+        m_done = done[0];
     }
-    std::string kept;
-    for (const std::string& file : row.files) kept += ReadFile(dir / ("log/" + file));
-    EXPECT_EQ("run 0\nrun 1\n", kept);
-}
+    ~CWriter()
+    {
+        if (m_pid <= 0) return;
+        const char quit = 'q';
+        static_cast<void>(write(m_steps, &quit, 1));
+        close(m_steps);
+        close(m_done);
+        waitpid(m_pid, nullptr, 0);
+    }
+    CWriter(const CWriter&) = delete;
+    CWriter& operator=(const CWriter&) = delete;
 
-std::vector<DayRuns> DaysRuns()
+    // 'o' configures the appender, 'l' logs the next line, 'c' closes it.
+    bool Step(char step)
+    {
+        if (step == 'l') m_lines.push_back(m_logger + " " + std::to_string(m_lines.size()));
+        if (m_pid < 0) {
+            Do(step);
+            return true;
+        }
+        char done = 0;
+        return write(m_steps, &step, 1) == 1 && read(m_done, &done, 1) == 1 && done == step;
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    void Do(char step)
+    {
+        if (step == 'o') Configure(m_dir, m_logger, m_row.appenderClass, m_row.settings);
+        if (step == 'l') Log(m_logger, m_logger + " " + std::to_string(m_next++));
+        if (step == 'c') CloseAppenders(m_logger);
+    }
+
+    const CTempDir& m_dir;
+    const SharedFile& m_row;
+    const std::string m_logger;
+    pid_t m_pid = -1;
+    int m_steps = -1;
+    int m_done = -1;
+    int m_next = 0;
+    std::vector<std::string> m_lines;
+};
+
+// Two appenders of this process and one of another share File. Each closes
+// twice (rolling File into the period's name) while the others have it open
+// and write on: every line of every writer is in the log directory once.
+// What the writers' lines came to in dir's log directory: empty when each
+// is there once.
+std::string SharedWritersLines(const CTempDir& dir, const SharedFile& row)
 {
-    const std::string day = DaysAgo(0);
-    return {
-        DayRuns{"TimeBasedFromAFile",
-                "log4cplus::TimeBasedRollingFileAppender",
-                {{"File", "${Dir}log/kit.log"}, {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
-                {day + ".t.log"}},
-        DayRuns{"TimeBased",
-                "log4cplus::TimeBasedRollingFileAppender",
-                {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}},
-                {day + ".t.log"}},
-        DayRuns{"Daily",
-                "log4cplus::DailyRollingFileAppender",
-                {{"File", "${Dir}log/d.log"}},
-                {"d.log." + day + ".1", "d.log." + day}},
+    CWriter a(dir, row, std::string("SharedA") + row.name, false);
+    CWriter b(dir, row, std::string("SharedB") + row.name, false);
+    CWriter c(dir, row, std::string("SharedC") + row.name, true);
+    CWriter* const writers[] = {&a, &b, &c};
+    bool stepped = true;
+    const auto steps = [&](const CWriter* except, char step) {
+        for (CWriter* writer : writers)
+            if (writer != except) stepped = writer->Step(step) && stepped;
     };
+    steps(nullptr, 'o');
+    for (int round = 0; round < 2; ++round) {
+        for (CWriter* closing : writers) {
+            steps(nullptr, 'l');
+            stepped = closing->Step('c') && stepped;
+            steps(closing, 'l');
+            stepped = closing->Step('o') && stepped;
+            steps(nullptr, 'l');
+        }
+    }
+    steps(nullptr, 'c');
+    if (!stepped) return "a writer did not take its step";
+
+    std::string kept;
+    for (const std::string& name : Names(dir / "log")) kept += ReadFile(dir / ("log/" + name));
+    std::string failed;
+    for (const CWriter* writer : writers)
+        for (const std::string& line : writer->Lines()) {
+            size_t count = 0;
+            for (size_t at = kept.find(line + "\n"); at != std::string::npos; at = kept.find(line + "\n", at + 1))
+                if (at == 0 || kept[at - 1] == '\n') ++count;
+            if (count != 1) failed += line + " kept " + std::to_string(count) + " times; ";
+        }
+    return failed.empty() ? "" : failed + "in " + ::testing::PrintToString(Names(dir / "log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, TwoRunsOfOneDay, ::testing::ValuesIn(DaysRuns()),
-                         [](const ::testing::TestParamInfo<DayRuns>& info) { return std::string(info.param.name); });
+// Two appenders of this process and one of another share File. Each closes
+// twice (rolling File into the period's name) while the others have it open
+// and write on: every line of every writer is in the log directory once. As
+// root, and as a register's user (nobody, in a log directory of its own).
+TEST_P(SharedFileOfOneDay, KeepsEveryLineOfEveryWriterOnce)
+{
+    const SharedFile& row = std::get<0>(GetParam());
+    const bool asNobody = std::get<1>(GetParam());
+    if (asNobody && !test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    if (asNobody) {
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+        ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+    // Here without a watchdog: the writers' forks come before any thread,
+    // and every step waits on a pipe that a writer's end closes.
+    EXPECT_EQ("", asNobody ? CheckedAs(true, "writers that share a file", [&] { return SharedWritersLines(dir, row); })
+                           : SharedWritersLines(dir, row));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, SharedFileOfOneDay,
+    ::testing::Combine(
+        ::testing::Values(SharedFile{"TimeBased",
+                                     "log4cplus::TimeBasedRollingFileAppender",
+                                     {{"File", "${Dir}log/kit.log"},
+                                      {"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}}},
+                          SharedFile{"Daily", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}log/d.log"}}}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SharedFile, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "AsNobody" : "AsRoot");
+    });
 
 // --- A file open to others is narrowed first ------------------------------
 
@@ -465,9 +624,10 @@ void PrintTo(const OpenFile& file, std::ostream* out)
 class OpenLogFiles : public ::testing::TestWithParam<OpenFile>
 {};
 
-// A site's log from before, open to group or others: it keeps its lines,
-// and the kit's go in only once it is the kit user's alone.
-TEST_P(OpenLogFiles, AreNarrowedBeforeALineGoesIn)
+// A site's log from before, open to group or others: its lines stay whole
+// in a file beside it, made its user's alone, and the kit's go into a fresh
+// file at its name, its user's alone.
+TEST_P(OpenLogFiles, AreSetAsideBeforeALineGoesIn)
 {
     const OpenFile& row = GetParam();
     CTempDir dir;
@@ -481,13 +641,132 @@ TEST_P(OpenLogFiles, AreNarrowedBeforeALineGoesIn)
     Log(logger, "kit's line");
 
     EXPECT_EQ(0600u, ModeOf(file));
-    EXPECT_EQ("site's line\nkit's line\n", ReadFile(file));
+    EXPECT_EQ("kit's line\n", ReadFile(file));
+    const std::vector<std::string> aside = NamesBeside(dir / "log", "site~", "site.log");
+    ASSERT_EQ(1u, aside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_EQ("site's line\n", ReadFile(dir / ("log/" + aside[0])));
+    EXPECT_EQ(0600u, ModeOf(dir / ("log/" + aside[0])));
     char mode[8];
     std::snprintf(mode, sizeof mode, "0%o", static_cast<unsigned>(row.mode));
     const std::string said =
         "Файл журнала " + file + " был доступен группе или остальным (владелец 0, права " + mode + ")";
     EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
     CloseAppenders(logger);
+}
+
+class SparseOpenLog : public ::testing::TestWithParam<bool>
+{};
+
+// Another user made an earlier kit's log, open to all, 4 GiB long (holes
+// only): the start neither reads nor writes it, and the disk holds what it
+// held.
+TEST_P(SparseOpenLog, CostsTheStartNothing)
+{
+    const bool asNobody = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    const uid_t user = asNobody ? NobodyId() : 0;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+    ASSERT_EQ(0, chown((dir / "log").c_str(), user, static_cast<gid_t>(-1)));
+    const std::string file = dir.Write("log/app.log", "before\n");
+    ASSERT_EQ(0, chmod(file.c_str(), 0666));
+    ASSERT_EQ(0, truncate(file.c_str(), off_t{4} << 30));
+    ASSERT_EQ(0, chown(file.c_str(), user, static_cast<gid_t>(-1)));
+    const auto blocks = [&] {
+        blkcnt_t all = 0;
+        for (const std::string& name : Names(dir / "log")) {
+            struct stat info;
+            if (lstat((dir / ("log/" + name)).c_str(), &info) == 0) all += info.st_blocks;
+        }
+        return all;
+    };
+    const blkcnt_t before = blocks();
+
+    EXPECT_EQ(
+        "", CheckedAs(asNobody, "a start beside a sparse log", [&] {
+            const std::string logger = "SparseOpenLogProbe";
+            testing::internal::CaptureStderr();
+            Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
+            Log(logger, "kit's line");
+            CloseAppenders(logger);
+            testing::internal::GetCapturedStderr();
+            return ReadFile(file) == "kit's line\n" ? std::string() : "the log holds " + ReadFile(file).substr(0, 80);
+        }));
+    // A few blocks for the line and the directory's growth, never a copy.
+    EXPECT_GE(before + 64, blocks());
+    const std::vector<std::string> aside = NamesBeside(dir / "log", "app~", "app.log");
+    ASSERT_EQ(1u, aside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    struct stat info;
+    ASSERT_EQ(0, lstat((dir / ("log/" + aside[0])).c_str(), &info));
+    EXPECT_EQ(off_t{4} << 30, info.st_size);
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    // The test support keeps the log directory's files.
+    EXPECT_EQ(0, truncate((dir / ("log/" + aside[0])).c_str(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, SparseOpenLog, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "AsNobody" : "AsRoot");
+});
+
+// A shared log directory another user filled with 100,000 names, and what
+// an earlier removal set aside among them: a start looks at no more names
+// than its bound, says so, and its lines go in.
+TEST(FileAppenders, FullSharedLogDirectoryCostsAStartNoMoreThanItsBound)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "shared").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "shared").c_str(), 01777));
+    ASSERT_EQ(0, mkdir((dir / "shared/.qor-removed-aaaaaaaaaaaa").c_str(), 0700));
+    const int log = open((dir / "shared").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_LE(0, log);
+    for (size_t i = 0; i < 3 * kNamesLookedAt; ++i) {
+        const int fd = openat(log, ("n" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_LE(0, fd);
+        close(fd);
+    }
+    close(log);
+
+    const std::string logger = "FullSharedLogProbe";
+    CLogCapture capture;
+    testing::internal::CaptureStderr();
+    {
+        const test_support::CWatchdog watchdog("a start in a full log directory", std::chrono::seconds(120));
+        Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}shared/app.log"}});
+        Log(logger, "line");
+        CloseAppenders(logger);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("line\n", ReadFile(dir / "shared/app.log"));
+    EXPECT_EQ(
+        1, capture.Count("директория просмотрена не вся (не более " + std::to_string(kNamesLookedAt) + " имён", kWar))
+        << capture.All();
+}
+
+// Another user's file stands at File all day: the day's ten starts write
+// into one file of the kit's beside it.
+TEST(FileAppenders, TenStartsOfOneDayShareOneFileBeside)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string theirs = dir.Write("log/app.log", "their line\n");
+    ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string logger = "TenStartsProbe";
+    std::string expected;
+    testing::internal::CaptureStderr();
+    for (int start = 0; start < 10; ++start) {
+        Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
+        Log(logger, "start " + std::to_string(start));
+        CloseAppenders(logger);
+        expected += "start " + std::to_string(start) + "\n";
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("their line\n", ReadFile(theirs));
+    const std::vector<std::string> beside = NamesBeside(dir / "log", "app", "app.log");
+    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(beside);
+    EXPECT_EQ(expected, ReadFile(dir / ("log/" + beside[0])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, OpenLogFiles,
@@ -498,6 +777,108 @@ INSTANTIATE_TEST_SUITE_P(Common, OpenLogFiles,
                                            OpenFile{"DailyReadableByTheGroup", "log4cplus::DailyRollingFileAppender",
                                                     0640}),
                          [](const ::testing::TestParamInfo<OpenFile>& info) { return std::string(info.param.name); });
+
+// --- An own log the kit refuses ---------------------------------------------
+
+// A log directory of the user the check runs as (0755) in dir, holding
+// log/app.log, that user's, 0666, "before\n", with a second link that
+// another user made elsewhere in dir.
+void PlantLinkedOwnLog(const CTempDir& dir, uid_t user)
+{
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "theirs").c_str(), 0755));
+    const std::string file = dir.Write("log/app.log", "before\n");
+    ASSERT_EQ(0, chmod(file.c_str(), 0666));
+    ASSERT_EQ(0, link(file.c_str(), (dir / "theirs/held").c_str()));
+    ASSERT_EQ(0, chown(file.c_str(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown((dir / "log").c_str(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown((dir / "theirs").c_str(), user == 0 ? NobodyId() : 0, static_cast<gid_t>(-1)));
+}
+
+// What the linked log and the file beside it hold once lines were logged:
+// empty when the log is whole and one file of the user's beside it holds
+// every line.
+std::string LinesWentBeside(const CTempDir& dir, const std::vector<std::string>& lines)
+{
+    const std::string file = dir / "log/app.log";
+    struct stat info;
+    if (lstat(file.c_str(), &info) != 0 || info.st_nlink != 2 || ReadFile(file) != "before\n")
+        return "the linked log was changed: " + ReadFile(file);
+    const std::vector<std::string> beside = NamesBeside(dir / "log", "app", "app.log");
+    if (beside.size() != 1) return "files beside: " + ::testing::PrintToString(beside);
+    const std::string besidePath = dir / ("log/" + beside[0]);
+    if (lstat(besidePath.c_str(), &info) != 0 || info.st_uid != geteuid() || (info.st_mode & 07777) != 0600)
+        return beside[0] + " is not the user's alone";
+    const std::string written = ReadFile(besidePath);
+    for (const std::string& line : lines)
+        if (written.find(line + "\n") == std::string::npos) return line + " missing from " + written;
+    return "";
+}
+
+class LinkedOwnLog : public ::testing::TestWithParam<bool>
+{};
+
+// An earlier kit's log, open to others, that another user linked: the kit
+// may neither write it nor set it aside, and leaves it whole; its lines go
+// to a file of its user's beside it, at once.
+TEST_P(LinkedOwnLog, NeverSilencesTheAppender)
+{
+    const bool asNobody = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    PlantLinkedOwnLog(dir, asNobody ? NobodyId() : 0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(
+        "", CheckedAs(asNobody, "logging into a linked log", [&] {
+            const std::string logger = "LinkedOwnLogProbe";
+            testing::internal::CaptureStderr();
+            Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
+            for (int i = 0; i < 3; ++i) Log(logger, "line " + std::to_string(i));
+            CloseAppenders(logger);
+            testing::internal::GetCapturedStderr();
+            return LinesWentBeside(dir, {"line 0", "line 1", "line 2"});
+        }));
+}
+
+// The same log as the root logger's, with a directory an earlier removal
+// set aside in the log directory that cannot be removed now, and no delay
+// between tries: the lines about the log and the directory never re-enter
+// the appender from within itself, the start ends and every line is
+// written. (The kit as a register's user: what stays aside holds root's.)
+TEST(LinkedOwnLog, OfTheRootLoggerBesideWhatCannotBeRemovedEndsTheStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    PlantLinkedOwnLog(dir, NobodyId());
+    if (HasFatalFailure()) return;
+    const std::string aside = dir / "log/.qor-removed-aaaaaaaaaaaa";
+    ASSERT_EQ(0, mkdir(aside.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((aside + "/roots").c_str(), 0755));
+    dir.Write("log/.qor-removed-aaaaaaaaaaaa/roots/file", "root's\n");
+    ASSERT_EQ(0, chown(aside.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    EXPECT_EQ("", CheckedAs(true, "a start beside what cannot be removed", [&] {
+                  log4cplus::helpers::Properties properties;
+                  properties.setProperty("log4cplus.rootLogger", "INFO, Root");
+                  properties.setProperty("log4cplus.appender.Root", "log4cplus::FileAppender");
+                  properties.setProperty("log4cplus.appender.Root.File", dir / "log/app.log");
+                  properties.setProperty("log4cplus.appender.Root.Append", "true");
+                  properties.setProperty("log4cplus.appender.Root.ReopenDelay", "0");
+                  properties.setProperty("log4cplus.appender.Root.layout", "log4cplus::PatternLayout");
+                  properties.setProperty("log4cplus.appender.Root.layout.ConversionPattern", "%m%n");
+                  testing::internal::CaptureStderr();
+                  ApplyLogSettings(properties);
+                  for (int i = 0; i < 3; ++i) LOG4CPLUS_INFO(log4cplus::Logger::getRoot(), "line " + std::to_string(i));
+                  testing::internal::GetCapturedStderr();
+                  return LinesWentBeside(dir, {"line 0", "line 1", "line 2"});
+              }));
+    EXPECT_EQ("root's\n", ReadFile(aside + "/roots/file"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, LinkedOwnLog, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "AsNobody" : "AsRoot");
+});
 
 // --- Another user's directory in a rollover's way -------------------------
 
@@ -518,10 +899,11 @@ class ForeignBackup : public ::testing::TestWithParam<Backups>
 {};
 
 // Another user's directory, not empty, at File.1 in the shared log before a
-// run that rolls over, however deep: the run's first lines are still in one
-// of the files, File.1 is a file of the kit's, File stays near MaxFileSize,
-// and nothing is left aside.
-TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
+// run that rolls over, however deep: it stays whole and theirs, the row of
+// backups ends there, File.1's lines go to a file of the kit's beside it
+// (the one before dropped, as the oldest is), and the lines kept run
+// unbroken to the last. Nothing else is made.
+TEST_P(ForeignBackup, DirectoryAtTheFirstBackupStaysAndLosesNoLineKept)
 {
     const Backups& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -536,23 +918,26 @@ TEST_P(ForeignBackup, DirectoryAtTheFirstBackupLosesNoLine)
               {{"File", "${Dir}log/r.log"},
                {"MaxFileSize", "200KB"},
                {"MaxBackupIndex", std::to_string(row.maxBackupIndex)}});
-    Log(logger, "first line");
-    const std::string line(1023, 'x');
-    for (int i = 0; i < row.kilobytes; ++i) Log(logger, line);
+    long number = 0;
+    const std::string padding(1000, 'x');
+    for (int i = 0; i < row.kilobytes; ++i) Log(logger, std::to_string(number++) + " " + padding);
     CloseAppenders(logger);
 
-    std::string all;
-    for (int i = 0; i <= row.maxBackupIndex; ++i)
-        all += ReadFile(dir / ("log/r.log" + (i == 0 ? std::string() : "." + std::to_string(i))));
-    EXPECT_NE(std::string::npos, all.find("first line\n"));
     struct stat info;
     ASSERT_EQ(0, lstat(planted.c_str(), &info));
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(geteuid(), info.st_uid);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(NobodyId(), info.st_uid);
+    const std::vector<std::string> beside = NamesBeside(dir / "log", "r.log~", "r.log.1");
+    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    std::vector<long> kept = LineNumbers(ReadFile(dir / ("log/" + beside[0])));
+    const std::vector<long> current = LineNumbers(ReadFile(dir / "log/r.log"));
+    kept.insert(kept.end(), current.begin(), current.end());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(number - 1, kept.back());
+    for (size_t i = 1; i < kept.size(); ++i) ASSERT_EQ(kept[i - 1] + 1, kept[i]) << "a line lost or out of order";
     ASSERT_EQ(0, lstat((dir / "log/r.log").c_str(), &info));
     EXPECT_GE(200 * 1024 + 1024, info.st_size);
-    const std::vector<std::string> names = Names(dir / "log");
-    EXPECT_EQ(static_cast<size_t>(row.maxBackupIndex + 1), names.size()) << ::testing::PrintToString(names);
+    EXPECT_EQ(3u, Names(dir / "log").size()) << ::testing::PrintToString(Names(dir / "log"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
@@ -626,11 +1011,11 @@ const Planted kPlanted[] = {
 class EntryAtTheLogsName : public ::testing::TestWithParam<std::tuple<Planted, const char*>>
 {};
 
-// Left there between two runs, such an entry holds no one's lines: the
-// next start removes it where the kit may (here as root), says so once,
-// and writes its lines in a file of its own at the name; what the entry
-// led to is never written. Otherwise every later start would stay silent.
-TEST_P(EntryAtTheLogsName, IsRemovedAtTheNextStartAndTheLinesGoToAFileOfTheKits)
+// Left there between two runs, such an entry is that user's, and whatever
+// it leads to may hold their lines: it stays as it is, and the next start
+// writes its lines in a file of its own beside it, with one line saying
+// so; what the entry led to is never written. No start stays silent.
+TEST_P(EntryAtTheLogsName, StaysAndTheLinesGoToAFileOfTheKitsBesideIt)
 {
     const Planted& planted = std::get<0>(GetParam());
     const std::string appenderClass = std::get<1>(GetParam());
@@ -645,6 +1030,8 @@ TEST_P(EntryAtTheLogsName, IsRemovedAtTheNextStartAndTheLinesGoToAFileOfTheKits)
     const std::string at = dir / "log/r.log";
     planted.plant(at, theirs);
     if (HasFatalFailure()) return;
+    struct stat before;
+    ASSERT_EQ(0, lstat(at.c_str(), &before));
 
     const std::string logger = std::string("PlantedProbe") + planted.name;
     CLogCapture log;
@@ -654,15 +1041,16 @@ TEST_P(EntryAtTheLogsName, IsRemovedAtTheNextStartAndTheLinesGoToAFileOfTheKits)
     CloseAppenders(logger);
     testing::internal::GetCapturedStderr();
 
-    struct stat info;
-    ASSERT_EQ(0, lstat(at.c_str(), &info));
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(1u, info.st_nlink);
-    EXPECT_EQ(geteuid(), info.st_uid);
-    EXPECT_EQ("root's line\n", ReadFile(at));
+    struct stat after;
+    ASSERT_EQ(0, lstat(at.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(NobodyId(), after.st_uid);
     EXPECT_EQ("their text\n", ReadFile(theirs));
-    EXPECT_EQ(1, log.Count("На месте файла журнала " + at + " удалено: ", kWar)) << log.All();
-    EXPECT_EQ((std::vector<std::string>{"r.log", "theirs"}), Names(dir / "log"));
+    const std::vector<std::string> beside = NamesBeside(dir / "log", "r~", "r.log");
+    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_EQ("root's line\n", ReadFile(dir / ("log/" + beside[0])));
+    EXPECT_EQ(0600u, ModeOf(dir / ("log/" + beside[0])));
+    EXPECT_EQ(1, log.Count("; строки пишутся в " + dir / ("log/" + beside[0]), kWar)) << log.All();
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,
@@ -675,21 +1063,11 @@ INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,
                                     appender.substr(appender.find("::") + 2);
                          });
 
-// The numbers of the lines "<number> x..." that text holds.
-std::vector<long> LineNumbers(const std::string& text)
-{
-    std::vector<long> numbers;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) numbers.push_back(std::atol(line.c_str()));
-    return numbers;
-}
 
 // Another user plants a link at File without pause while the kit rolls the
 // file over. The link wins the gap between the kit's rename and its next
-// open; the kit removes it and, while the other user keeps winning, writes
-// on in the file it has, trying again at each line (ReopenDelay=0). Once
-// that user stops, File is the kit's own file again. The files kept hold an
+// open; it stays (it is that user's), and the lines go to a file of the
+// kit's beside it, which rolls over as File would. The files kept hold an
 // unbroken run of the lines up to the last, and the link's target none.
 TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorLosesALine)
 {
@@ -727,25 +1105,27 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
     });
     ASSERT_LT(0, planter);
     {
-        const test_support::CWatchdog watchdog("rolling over until a planted link was removed");
-        while (log.Count("На месте файла журнала " + file + " удалено: ", kWar) == 0) logSome();
+        const test_support::CWatchdog watchdog("rolling over until the lines went beside a planted link");
+        while (log.Count("; строки пишутся в " + dir / "log/r~", kWar) == 0) logSome();
     }
     kill(planter, SIGKILL);
     waitpid(planter, nullptr, 0);
-    {
-        const test_support::CWatchdog watchdog("logging until the file is the kit's own again");
-        struct stat info;
-        while (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) logSome();
-    }
+    logSome();
     logSome();
     CloseAppenders(logger);
     testing::internal::GetCapturedStderr();
 
+    // The backups, oldest first, then the file lines went to last: beside
+    // the link, or File itself.
+    std::vector<std::string> files;
+    for (int i = backups; i >= 1; --i) files.push_back(file + "." + std::to_string(i));
+    for (const std::string& beside : NamesBeside(dir / "log", "r~", "r.log")) files.push_back(dir / ("log/" + beside));
+    files.push_back(file);
     std::vector<long> kept;
-    for (int i = backups; i >= 0; --i) {
-        const std::string text = ReadFile(file + (i == 0 ? std::string() : "." + std::to_string(i)));
-        if (text == "<missing>") continue;
-        const std::vector<long> numbers = LineNumbers(text);
+    for (const std::string& name : files) {
+        struct stat info;
+        if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+        const std::vector<long> numbers = LineNumbers(ReadFile(name));
         kept.insert(kept.end(), numbers.begin(), numbers.end());
     }
     ASSERT_FALSE(kept.empty());
@@ -816,12 +1196,10 @@ void ExpectTomorrowsLineBeside(const CTempDir& dir, const std::string& name, con
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "log")) {
         const std::string found = entry.path().filename().string();
-        if (found != name + ".log" && found.compare(0, name.size() + 1, name + ".") == 0) beside.push_back(found);
+        if (IsBesideName(found, name + ".log")) beside.push_back(found);
     }
     ASSERT_EQ(1u, beside.size());
     const std::string file = dir / ("log/" + beside[0]);
-    EXPECT_EQ(name.size() + 1 + 8 + 4, beside[0].size()) << beside[0];
-    EXPECT_EQ(".log", beside[0].substr(beside[0].size() - 4));
     ASSERT_EQ(0, lstat(file.c_str(), &info));
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(geteuid(), info.st_uid);
@@ -926,34 +1304,41 @@ void PrintTo(const Reopen& reopen, std::ostream* out)
 class ReopenDelay : public ::testing::TestWithParam<Reopen>
 {};
 
-// A file the appender could not have (a directory of the kit user's own at
-// its name, which the kit leaves as the site made it) is tried again only
-// once ReopenDelay seconds have passed since: a line before that finds no
-// file; the first line after it opens the file.
+// A file the appender could not have, nor one beside it (a directory of
+// the kit user's own at its name, in a log directory it may not write, as
+// the site left them) is tried again only once ReopenDelay seconds have
+// passed since: a line before that finds no file; the first line after it
+// opens the file. (As nobody: root may write any directory.)
 TEST_P(ReopenDelay, RefusedFileIsTriedAgainOnlyAfterTheDelay)
 {
     const Reopen& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string log = dir / "log";
     const std::string file = dir / "log/a.log";
+    ASSERT_EQ(0, mkdir(log.c_str(), 0755));
     ASSERT_EQ(0, mkdir(file.c_str(), 0700));
+    ASSERT_EQ(0, chown(file.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown(log.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chmod(log.c_str(), 0555));
 
-    const std::string logger = std::string("ReopenProbe") + row.name;
-    Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
-    if (*row.delay != '\0') settings.emplace_back("ReopenDelay", row.delay);
-    CLogCapture log;
-    testing::internal::CaptureStderr();
-    const std::time_t refused = std::time(nullptr);
-    Configure(dir, logger, "log4cplus::FileAppender", settings);
-    ASSERT_EQ(0, rmdir(file.c_str()));
-
-    LogAt(logger, "too early", refused + row.notYet);
-    EXPECT_NE(0, access(file.c_str(), F_OK)) << "tried again before the delay";
-    LogAt(logger, "in time", refused + row.tried);
-    CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ("in time\n", ReadFile(file));
+    EXPECT_EQ("", CheckedAs(true, "a refused file tried again", [&]() -> std::string {
+                  const std::string logger = std::string("ReopenProbe") + row.name;
+                  Settings settings = {{"File", "${Dir}log/a.log"}, {"Append", "true"}};
+                  if (*row.delay != '\0') settings.emplace_back("ReopenDelay", row.delay);
+                  testing::internal::CaptureStderr();
+                  const std::time_t refused = std::time(nullptr);
+                  Configure(dir, logger, "log4cplus::FileAppender", settings);
+                  if (chmod(log.c_str(), 0755) != 0 || rmdir(file.c_str()) != 0) return "the site's doing not undone";
+                  LogAt(logger, "too early", refused + row.notYet);
+                  const bool early = access(file.c_str(), F_OK) == 0;
+                  LogAt(logger, "in time", refused + row.tried);
+                  CloseAppenders(logger);
+                  testing::internal::GetCapturedStderr();
+                  if (early) return "tried again before the delay";
+                  return ReadFile(file) == "in time\n" ? "" : "the file holds " + ReadFile(file);
+              }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, ReopenDelay,

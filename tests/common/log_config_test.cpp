@@ -51,11 +51,28 @@ struct Plant
     std::function<void(const CTempDir& dir, const std::string& file)> plant;
     const char* problem;  // "" when the file is safe to use
     bool needsRoot;
+    // Whether it is the file that is refused, left whole, and the lines go
+    // to a file of the kit's beside it; otherwise the appender is left out.
+    bool linesBeside;
 };
 
 void PrintTo(const Plant& plant, std::ostream* out)
 {
     *out << plant.name;
+}
+
+// The file the kit writes in place of name, another user's entry, in
+// directory: a name beside it (BesideName), the kit user's alone. "" when
+// there is none.
+std::string FileBeside(const std::string& directory, const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat info;
+        if (IsBesideName(entry.path().filename().string(), name) && lstat(entry.path().c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 07777) == 0600)
+            return entry.path().string();
+    }
+    return "";
 }
 
 class LogFiles : public ::testing::TestWithParam<Plant>
@@ -96,43 +113,46 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
         return;
     }
     const std::string refused = "Файл журнала " + file + " не используется: ";
-    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
-    EXPECT_EQ(1, log.Count(row.problem, kErr)) << log.All();
+    const int level = row.linesBeside ? kWar : kErr;
+    EXPECT_EQ(1, log.Count(refused, level)) << log.All();
+    EXPECT_EQ(1, log.Count(row.problem, level)) << log.All();
     // A host whose only log was this file still learns why.
-    EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused)) << printed;
+    EXPECT_NE(std::string::npos, printed.find((row.linesBeside ? "log4cplus:WARN " : "log4cplus:ERROR ") + refused))
+        << printed;
     EXPECT_NE(std::string::npos, printed.find(row.problem)) << printed;
     EXPECT_FALSE(access((dir / "absent").c_str(), F_OK) == 0);
+    if (row.linesBeside) EXPECT_EQ("probe line\n", ReadFile(FileBeside(dir / "log", "probe.log")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Common, LogFiles,
     ::testing::Values(
-        Plant{"Missing", nullptr, "", false},
+        Plant{"Missing", nullptr, "", false, false},
         Plant{"OwnFile",
               [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, close(creat(file.c_str(), 0600))); }, "",
-              false},
+              false, false},
         Plant{"LinkToRootsFile",
               [](const CTempDir& dir, const std::string& file) {
                   ASSERT_EQ(0, symlink((dir / "victim").c_str(), file.c_str()));
               },
-              "символическая ссылка", false},
+              "символическая ссылка", false, true},
         Plant{"DanglingLink",
               [](const CTempDir& dir, const std::string& file) {
                   ASSERT_EQ(0, symlink((dir / "absent").c_str(), file.c_str()));
               },
-              "символическая ссылка", false},
+              "символическая ссылка", false, true},
         Plant{"HardLinkToRootsFile",
               [](const CTempDir& dir, const std::string& file) {
                   ASSERT_EQ(0, link((dir / "victim").c_str(), file.c_str()));
               },
-              "у файла несколько жёстких ссылок", false},
+              "у файла несколько жёстких ссылок", false, true},
         Plant{"Fifo", [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, mkfifo(file.c_str(), 0666)); },
-              "не обычный файл", false},
+              "не обычный файл", false, true},
         Plant{"AnotherUsersDirectory",
               [](const CTempDir& dir, const std::string&) {
                   ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
               },
-              "принадлежит другому пользователю (владелец", true}),
+              "принадлежит другому пользователю (владелец", true, false}),
     [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
 
 // A rolling appender, its settings below "log4cplus.appender.<name>." with
@@ -208,28 +228,6 @@ class RollingLogs : public ::testing::TestWithParam<Rolling>
 class StickyRollingLogs : public ::testing::TestWithParam<Rolling>
 {};
 
-// The file the kit writes in place of name, another user's entry, in
-// directory: the same name with eight letters before its extension, the
-// kit user's alone. "" when there is none.
-std::string FileBeside(const std::string& directory, const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    const std::string stem = name.substr(0, dot) + ".";
-    const std::string extension = name.substr(dot);
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        const std::string found = entry.path().filename().string();
-        if (found.size() != stem.size() + 8 + extension.size() || found.compare(0, stem.size(), stem) != 0 ||
-            found.compare(found.size() - extension.size(), extension.size(), extension) != 0)
-            continue;
-        const std::string part = found.substr(stem.size(), 8);
-        if (part.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
-        struct stat info;
-        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-            (info.st_mode & 07777) == 0600)
-            return entry.path().string();
-    }
-    return "";
-}
 
 // The terminal's log directory is shared and sticky: another user may make
 // the name an appender opens before the kit does, but cannot replace a file

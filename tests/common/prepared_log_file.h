@@ -17,7 +17,7 @@ inline bool PrepareLogFile(const std::string& path, std::string* problem)
 {
     CWalkedLogDirectory directory;
     if (!directory.Open(DirectoryOf(path), 01777, problem)) return false;
-    const int fd = directory.OpenFile(GetFileName(path.c_str()), false, problem);
+    const int fd = directory.OpenFile(GetFileName(path.c_str()), EntryName::LogFile, false, problem);
     if (fd < 0) return false;
     close(fd);
     return true;

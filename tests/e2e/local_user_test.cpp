@@ -24,6 +24,7 @@
 
 #include "KitWorld.h"
 #include "common/atomic_file.h"
+#include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -494,8 +495,9 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
 // An earlier kit left its tree open to all, and its store and the day's
 // log readable by all, and another user opened both then and holds them.
 // The next start keeps every row and every line, but writes nothing more
-// that those descriptors read: the store and the day log it writes are
-// copies of root's alone.
+// that those descriptors read: the store it writes is a copy of root's
+// alone, and the day log a fresh file of root's alone, the earlier one set
+// aside whole beside it.
 TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
 {
     const CInstalledCoreLogSettings coreLog;
@@ -533,12 +535,20 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     EXPECT_EQ(std::string::npos, after[0].find(kLaterCard));
     EXPECT_EQ(before[1].size(), after[1].size());
     EXPECT_TRUE(before[1] == after[1]);
-    // Under their names, root's alone, with all they held and the new.
+    // The store under its name, root's alone, with all it held and the new;
+    // the day log's earlier lines set aside whole beside it, root's alone,
+    // and the new ones in a fresh file of root's alone at its name.
     for (const std::string& file : {StorePath(), dayLog}) EXPECT_EQ(0600u, ModeOf(file)) << file;
     EXPECT_NE(std::string::npos, ReadFile(StorePath()).find(kLaterCard));
     const std::string log = ReadFile(dayLog);
-    EXPECT_EQ(0u, log.find(before[1])) << "the earlier lines first";
-    EXPECT_NE(std::string::npos, log.find(later, before[1].size())) << log;
+    EXPECT_NE(std::string::npos, log.find(later)) << log;
+    const std::string dayName = test_support::DayText(std::time(nullptr)) + ".kit.log";
+    std::string aside;
+    for (const auto& entry : std::filesystem::directory_iterator(terminal + "/log"))
+        if (IsBesideName(entry.path().filename().string(), dayName)) aside = entry.path().string();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(0600u, ModeOf(aside));
+    EXPECT_EQ(before[1], ReadFile(aside));
     EXPECT_NE(std::string::npos, log.find("Файл базы данных " + StorePath() +
                                           " был доступен группе или остальным (владелец 0, права 0644)"))
         << log;

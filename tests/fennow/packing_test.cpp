@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <map>
 #include <random>
 
+#include "common/logging/log_config.h"
 #include "common/user_name.h"
 #include "log_levels.h"
 #include "packing_fixture.h"
@@ -411,5 +415,75 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 ulmarsh::LOG_ERR, true}),
     [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+
+// A log whose name another user holds: the kit writes the file beside it,
+// and the archiver treats that file as it would the one at the name. One
+// case per kind of name: one the archiver never packs (the file beside it
+// is held and written on though its day is past), one it packs once its day
+// is past (and so the file beside it).
+struct BesideCase
+{
+    const char* name;
+    const char* wanted;  // the log's own name, another user's file
+    bool packed;
+};
+
+void PrintTo(const BesideCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class BesideLogs : public Packing, public ::testing::WithParamInterface<BesideCase>
+{};
+
+TEST_P(BesideLogs, ArePackedAsTheFileAtTheirNameWouldBe)
+{
+    const BesideCase& row = GetParam();
+    if (!CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string theirs = logs / row.wanted;
+    ASSERT_EQ(0, close(creat(theirs.c_str(), 0644)));
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    ASSERT_EQ(0, chown(theirs.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)));
+    const std::string logger = std::string("BesideProbe") + row.name;
+    log4cplus::helpers::Properties properties;
+    const std::string appender = "log4cplus.appender." + logger;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty(appender, "log4cplus::FileAppender");
+    properties.setProperty(appender + ".File", theirs);
+    properties.setProperty(appender + ".Append", "true");
+    properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
+    properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
+    testing::internal::CaptureStderr();
+    ApplyLogSettings(properties);
+    log4cplus::Logger kit = log4cplus::Logger::getInstance(logger);
+    LOG4CPLUS_INFO(kit, "first");
+    Names names = ListDirectory(logs.Path());
+    names.erase(std::remove(names.begin(), names.end(), row.wanted), names.end());
+    ASSERT_EQ(1u, names.size()) << ::testing::PrintToString(ListDirectory(logs.Path()));
+    const std::string beside = logs / names[0];
+    ASSERT_TRUE(SetModifyTime(beside, yesterday));
+
+    EXPECT_EQ(0, RunAt(now));
+    LOG4CPLUS_INFO(kit, "second");
+    kit.removeAllAppenders();
+    testing::internal::GetCapturedStderr();
+
+    if (row.packed) {
+        EXPECT_EQ((Entries{{names[0], "first\n"}}), Archive(yesterday).entries);
+        EXPECT_EQ((Names{DayArchiveName(yesterday), row.wanted}), ListDirectory(logs.Path()));
+    } else {
+        EXPECT_EQ("first\nsecond\n", test_support::ReadFile(beside));
+        Names left{names[0], row.wanted};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, ListDirectory(logs.Path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, BesideLogs,
+                         ::testing::Values(BesideCase{"NeverPacked", "app.log", false},
+                                           BesideCase{"PackedAfterItsDay", "kit.app.log", true}),
+                         [](const ::testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "CoreTest.h"
 #include "TestCerts.h"
 #include "common/atomic_file.h"
+#include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"
 #include "log_levels.h"
 #include "morvane_interface.h"
@@ -324,9 +325,9 @@ TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
 }
 
 // The core's own log settings are checked as the host's are: a link put in
-// place of a log file is not followed, the run goes on without that file,
-// and the log says why.
-TEST_F(CoreInit, LogFilePlantedAsALinkIsLeftOut)
+// place of a log file is not followed and stays, the lines go to a file of
+// the kit's beside it, and the log says why.
+TEST_F(CoreInit, LogFilePlantedAsALinkGetsAFileBesideIt)
 {
     WriteProbeLogSettings();
     const std::string victim = m_host->Profile().Write("victim", "root's own file\n");
@@ -338,8 +339,14 @@ TEST_F(CoreInit, LogFilePlantedAsALinkIsLeftOut)
     ASSERT_EQ(0, core->Init()) << log.All();
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance("KestrinLinkProbe"), "probe line");
     EXPECT_EQ("root's own file\n", m_host->Profile().Read("victim"));
-    EXPECT_EQ(1, log.Count("Файл журнала " + file + " не используется: символическая ссылка", ulmarsh::LOG_ERR))
+    std::string beside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_host->Profile().Path()))
+        if (IsBesideName(entry.path().filename().string(), "link-probe.log")) beside = entry.path().string();
+    ASSERT_FALSE(beside.empty());
+    EXPECT_EQ("probe line\n", test_support::ReadFile(beside));
+    EXPECT_EQ(1, log.Count("Файл журнала " + file + " не используется: символическая ссылка", ulmarsh::LOG_WAR))
         << log.All();
+    EXPECT_EQ(1, log.Count("; строки пишутся в " + beside, ulmarsh::LOG_WAR)) << log.All();
 }
 
 // A refused identity: nothing is created or locked, the name stays.

@@ -1,0 +1,39 @@
+#include "common/directory_listing.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/system_text.h"
+
+Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem)
+{
+    // A listing of its own: the caller's descriptor keeps its offset.
+    const int listed = dup(fd);
+    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (listing == nullptr) {
+        *problem = ErrnoText(errno);
+        if (listed >= 0) close(listed);
+        return Listing::Failed;
+    }
+    rewinddir(listing);
+    size_t read = 0;
+    Listing result = Listing::Whole;
+    errno = 0;
+    while (const struct dirent* item = readdir(listing)) {
+        if (++read > bound.names || std::chrono::steady_clock::now() >= bound.until) {
+            result = Listing::Cut;
+            break;
+        }
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") entries->push_back(ListedEntry{name, item->d_type == DT_DIR});
+        errno = 0;
+    }
+    if (result == Listing::Whole && errno != 0) {
+        *problem = ErrnoText(errno);
+        result = Listing::Failed;
+    }
+    closedir(listing);
+    return result;
+}
