@@ -19,33 +19,37 @@ constexpr EntryAction B = EntryAction::WriteBeside;
 constexpr EntryAction R = EntryAction::Remove;
 constexpr EntryAction X = EntryAction::Refuse;
 
-// Columns as EntryFound has them: own, own open to others, own with other
-// links, another user's, root's while not root, not a regular file.
+// Columns as EntryFound has them: own, own readable by others, own open to
+// others, own with other links, another user's, root's while not root, not
+// a regular file.
 constexpr EntryAction kTable[kNames][kFounds] = {
     // Rows: the kit cannot work without taking it, and no copy of a file
     // another may be writing is whole; so it stays as it is and the start is
     // refused until an administrator hands it over.
-    /* Store          */ {U, X, X, X, X, X},
-    /* StoreCompanion */ {U, X, X, X, X, X},
+    // One only others may read is copied whole (SQLite's backup) into a
+    // private file that takes its name: the old one stays whole until then.
+    /* Store          */ {U, P, X, X, X, X, X},
+    /* StoreCompanion */ {U, P, X, X, X, X, X},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads.
-    /* KeyFile        */ {U, U, U, X, U, U},
+    /* KeyFile        */ {U, U, U, U, X, U, U},
     // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
     // whatever else stands there would block every start.
-    /* Lock           */ {U, U, R, R, R, R},
-    /* Turn           */ {U, R, R, R, R, R},
+    /* Lock           */ {U, U, U, R, R, R, R},
+    /* Turn           */ {U, R, R, R, R, R, R},
     // Lines: another's stay whole and the kit's go beside them; an own
     // current file open to others is copied (bounded) to a private one.
-    /* LogFile        */ {U, P, B, B, B, B},
+    /* LogFile        */ {U, P, P, B, B, B, B},
     // Backups are only renamed over, by the rollover that drops the kit
     // user's own oldest lines.
-    /* LogBackup      */ {U, U, U, B, B, B},
-    /* DayArchive     */ {U, B, B, B, B, B},
+    /* LogBackup      */ {U, U, U, U, B, B, B},
+    // Added to only when no one else may write it.
+    /* DayArchive     */ {U, U, B, B, B, B, B},
     // What another user owns inside the tree may hold their lines and is
     // theirs to take away: the start is refused until it is handed over.
-    /* TreeDirectory  */ {U, P, X, X, X, X},
+    /* TreeDirectory  */ {U, P, P, X, X, X, X},
     // A removal's leftovers: the kit removes its own and leaves others'.
-    /* SetAside       */ {R, R, R, U, U, U},
+    /* SetAside       */ {R, R, R, R, U, U, U},
 };
 
 // The name of the kind in a line.
@@ -76,6 +80,8 @@ std::string CommandFor(EntryFound found, const std::string& path, const struct s
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
             return (S_ISDIR(st.st_mode) ? "chown -R " : "chown -h ") + EffectiveUserName() + " " + word;
+        case EntryFound::OwnReadableByOthers:
+            return "chmod go= " + word;
         case EntryFound::OwnOpenToOthers:
             return S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word;
         case EntryFound::OwnWithOtherLinks:
@@ -98,7 +104,8 @@ EntryFound ClassifyEntry(const struct stat& st)
     if (S_ISDIR(st.st_mode)) return (st.st_mode & 077) != 0 ? EntryFound::OwnOpenToOthers : EntryFound::Own;
     if (!S_ISREG(st.st_mode)) return EntryFound::NotARegularFile;
     if (st.st_nlink != 1) return EntryFound::OwnWithOtherLinks;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? EntryFound::OwnOpenToOthers : EntryFound::Own;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EntryFound::OwnOpenToOthers;
+    return (st.st_mode & 077) != 0 ? EntryFound::OwnReadableByOthers : EntryFound::Own;
 }
 
 EntryAction ActionFor(EntryName name, EntryFound found)

@@ -33,12 +33,14 @@ enum class EntryName
 // user. Root's entries count as the kit's own when root runs it.
 enum class EntryFound
 {
-    Own,                // the effective user's regular file with one link, or directory, closed to others
-    OwnOpenToOthers,    // the same, but a file group or others may write, or a directory they may enter
-    OwnWithOtherLinks,  // the effective user's regular file that another name links to as well
-    AnotherUsers,       // another user's entry, of any kind
-    RootsWhileNotRoot,  // root's entry, of any kind, while the kit runs as another user
-    NotARegularFile     // the effective user's link, FIFO, socket or device
+    Own,                  // the effective user's regular file with one link, or directory, closed to others
+    OwnReadableByOthers,  // the same, but a file group or others may read (not write): what a descriptor
+                          // they opened earlier reads is what the kit writes next
+    OwnOpenToOthers,      // the same, but a file group or others may write, or a directory they may enter
+    OwnWithOtherLinks,    // the effective user's regular file that another name links to as well
+    AnotherUsers,         // another user's entry, of any kind
+    RootsWhileNotRoot,    // root's entry, of any kind, while the kit runs as another user
+    NotARegularFile       // the effective user's link, FIFO, socket or device
 };
 
 // The one thing the kit does with it.

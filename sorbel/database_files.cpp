@@ -67,7 +67,10 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     }
     // Rows stand in it whoever it is, so what the kit does not take is left
     // whole, and the line says how to hand it over.
-    if (!S_ISREG(info.st_mode) || ActionFor(NameOf(path), ClassifyEntry(info)) != EntryAction::Use) {
+    // One only others may read is taken, and copied to a private one at once
+    // (ReplaceOpenDatabase).
+    const EntryAction action = ActionFor(NameOf(path), ClassifyEntry(info));
+    if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
         std::string problem;
         if (IsOwnRegularFile(info, &problem, false))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";

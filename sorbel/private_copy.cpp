@@ -27,9 +27,12 @@ const char* const kCompanions[] = {"-wal", "-journal", "-shm"};
 // The copy's name beside the database: one SQLite never gives a file.
 const char kCopySuffix[] = "-copy";
 
-bool IsOpenToOthers(const struct stat& info)
+// Whether the table has the file info describes, at the database's name
+// (suffix "") or a companion's, copied to a private one.
+bool IsOpenToOthers(const char* suffix, const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) != 0;
+    const EntryName name = *suffix == '\0' ? EntryName::Store : EntryName::StoreCompanion;
+    return S_ISREG(info.st_mode) && ActionFor(name, ClassifyEntry(info)) == EntryAction::ReplaceWithPrivateCopy;
 }
 
 // The suffix of the first of the database's files in directory that group
@@ -38,7 +41,8 @@ bool IsOpenToOthers(const struct stat& info)
 const char* FirstOpenFile(int directory, const std::string& name, struct stat* info)
 {
     for (const char* suffix : {"", kCompanions[0], kCompanions[1], kCompanions[2]})
-        if (fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers(*info))
+        if (fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            IsOpenToOthers(suffix, *info))
             return suffix;
     return nullptr;
 }
@@ -139,7 +143,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     // may hold must not be written, nor its locks waited for.
     struct stat index;
     const std::string indexName = name + "-shm";
-    if (fstatat(directory, indexName.c_str(), &index, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers(index) &&
+    if (fstatat(directory, indexName.c_str(), &index, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers("-shm", index) &&
         !RemoveEntry(directory, indexName, error))
         return false;
 

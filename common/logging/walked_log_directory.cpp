@@ -69,16 +69,6 @@ int MakeFile(int directory, const std::string& name)
     return fd;
 }
 
-// What stands at a log's name: as the table classifies it, but a log
-// others may only read counts as open to them too, since its lines are
-// what a descriptor opened before would read.
-EntryFound FoundAtLogName(const struct stat& info)
-{
-    const EntryFound found = ClassifyEntry(info);
-    return found == EntryFound::Own && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0 ? EntryFound::OwnOpenToOthers
-                                                                                          : found;
-}
-
 // Renames from to to in directory unless something is at to: 0, or -1 with
 // errno (EEXIST when to is taken).
 int RenameNoReplace(int directory, const std::string& from, const std::string& to)
@@ -182,7 +172,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
         *problem = ErrnoText(errno);
         return -1;
     }
-    switch (ActionFor(kind, FoundAtLogName(info))) {
+    switch (ActionFor(kind, ClassifyEntry(info))) {
         case EntryAction::Use:
             fd = OpenDescribed(m_fd, name, info, problem);
             break;
@@ -233,7 +223,7 @@ int CWalkedLogDirectory::OpenBeside(const std::string& name, std::string* made, 
     for (const ListedEntry& entry : entries) {
         struct stat info;
         if (!IsBesideName(entry.name, name) || !Describe(entry.name, &info) || info.st_uid != geteuid() ||
-            ActionFor(EntryName::LogFile, FoundAtLogName(info)) != EntryAction::Use || DayOf(info.st_mtime) != today)
+            ActionFor(EntryName::LogFile, ClassifyEntry(info)) != EntryAction::Use || DayOf(info.st_mtime) != today)
             continue;
         const int fd = OpenDescribed(m_fd, entry.name, info, &why);
         if (fd < 0) continue;

@@ -243,8 +243,7 @@ TEST_P(SettingsMeaning, AsLog4cplusHasThem)
         CTempDir dir;
         ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
         // As the kit makes its files: its user's alone.
-        for (const auto& file : before)
-            ASSERT_EQ(0, chmod(dir.Write("log/" + file.first, file.second).c_str(), 0600));
+        for (const auto& file : before) ASSERT_EQ(0, chmod(dir.Write("log/" + file.first, file.second).c_str(), 0600));
         const std::string logger = std::string("Meaning") + row.name;
         CLogCapture log;
         Configure(dir, logger, row.appenderClass, row.settings);

@@ -26,9 +26,13 @@ constexpr EntryName kNames[] = {EntryName::Store,     EntryName::StoreCompanion,
                                 EntryName::Lock,      EntryName::Turn,           EntryName::LogFile,
                                 EntryName::LogBackup, EntryName::DayArchive,     EntryName::TreeDirectory,
                                 EntryName::SetAside};
-constexpr EntryFound kFounds[] = {
-    EntryFound::Own,          EntryFound::OwnOpenToOthers,   EntryFound::OwnWithOtherLinks,
-    EntryFound::AnotherUsers, EntryFound::RootsWhileNotRoot, EntryFound::NotARegularFile};
+constexpr EntryFound kFounds[] = {EntryFound::Own,
+                                  EntryFound::OwnReadableByOthers,
+                                  EntryFound::OwnOpenToOthers,
+                                  EntryFound::OwnWithOtherLinks,
+                                  EntryFound::AnotherUsers,
+                                  EntryFound::RootsWhileNotRoot,
+                                  EntryFound::NotARegularFile};
 
 bool NotOwn(EntryFound found)
 {
@@ -72,7 +76,8 @@ EntryFound FoundAt(const std::string& path)
 // What a user finds of their own, whoever runs this.
 const Made kOwnEntries[] = {
     {"file 0600", [](const std::string& p) { MakeFile(p, 0600); }, EntryFound::Own},
-    {"file 0644, read by others", [](const std::string& p) { MakeFile(p, 0644); }, EntryFound::Own},
+    {"file 0644, read by others", [](const std::string& p) { MakeFile(p, 0644); }, EntryFound::OwnReadableByOthers},
+    {"file 0604, read by others", [](const std::string& p) { MakeFile(p, 0604); }, EntryFound::OwnReadableByOthers},
     {"file 0666", [](const std::string& p) { MakeFile(p, 0666); }, EntryFound::OwnOpenToOthers},
     {"file 0620", [](const std::string& p) { MakeFile(p, 0620); }, EntryFound::OwnOpenToOthers},
     {"file with a second link",
@@ -150,9 +155,18 @@ TEST(ForeignEntry, EveryRowKeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
             if (NotOwn(found) && name != EntryName::KeyFile && name != EntryName::Lock && name != EntryName::Turn &&
                 name != EntryName::SetAside)
                 EXPECT_TRUE(action == EntryAction::Refuse || action == EntryAction::WriteBeside) << at;
-            // A store is never used unless it is the kit's alone.
+            // A store is never used unless it is the kit's alone: one only
+            // others may read is copied whole to a private one first.
             if (name == EntryName::Store || name == EntryName::StoreCompanion)
-                EXPECT_EQ(action, found == EntryFound::Own ? EntryAction::Use : EntryAction::Refuse) << at;
+                EXPECT_EQ(action, found == EntryFound::Own                   ? EntryAction::Use
+                                  : found == EntryFound::OwnReadableByOthers ? EntryAction::ReplaceWithPrivateCopy
+                                                                             : EntryAction::Refuse)
+                    << at;
+            // What others may read of the kit's lines or rows is never
+            // written again in place.
+            if (found == EntryFound::OwnReadableByOthers &&
+                (name == EntryName::Store || name == EntryName::StoreCompanion || name == EntryName::LogFile))
+                EXPECT_EQ(action, EntryAction::ReplaceWithPrivateCopy) << at;
             // Logs never go silent: what stands at their names never refuses them.
             if (name == EntryName::LogFile || name == EntryName::LogBackup || name == EntryName::DayArchive)
                 EXPECT_NE(action, EntryAction::Refuse) << at;

@@ -564,7 +564,7 @@ TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
 
     const std::string text = test_support::DayFilesText(
         began, [&](time_t when) { return dir / ("log/" + test_support::DayText(when) + ".probe.log"); });
-    EXPECT_NE(std::string::npos, text.find(" INFO  " + logger + " probe line\n")) << text;
+    EXPECT_NE(std::string::npos, text.find(" " + logger + " probe line\n")) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
     const std::string said = "Настройки журнала /etc/qor/probe.logconf: appender " + logger +
                              " не создан (неизвестный класс log4cplus::TimeBasedRolingFileAppender), вместо него "

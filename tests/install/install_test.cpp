@@ -946,7 +946,8 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
                   std::printf("%s", early.output.c_str());
                   return 1;
               }));
-    const std::string secondsLog = DayLog(settings.Profile() + "log/", beforeHandover, ".linqor." + std::string(second) + ".log");
+    const std::string secondsLog =
+        DayLog(settings.Profile() + "log/", beforeHandover, ".linqor." + std::string(second) + ".log");
     EXPECT_NE(std::string::npos, secondsLog.find("выполните: install -d -o " + std::string(second) + " -m 0700 " +
                                                  settings.Profile() + "1/shop/2"))
         << secondsLog;
