@@ -434,6 +434,18 @@ protected:
     // The README's trial against the test centre, set up once for the suite.
     static const CTrial& Trial();
 
+    // Why another user (nobody) cannot run the installed kit with settings'
+    // trees ("" when it can, the trees then open to it).
+    static std::string OpenedToNobody(const tessik_test::CToolSettings& settings)
+    {
+        const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+        if (test_support::RunAsNobody([&] { return ::access(settingsDir.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+            return "nobody cannot reach " + settingsDir;
+        for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
+            if (::chmod(directory.c_str(), 0755) != 0) return "cannot open " + directory + " to nobody";
+        return "";
+    }
+
     static CTempDir* root;
     static std::string prefix;
     static CRun install;
@@ -897,11 +909,8 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     ASSERT_FALSE(host.empty()) << hostBuild.output;
     const tessik_test::CToolSettings settings;
     const CInstalledLogSettings logSettings(root->Path());
-    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
-    if (test_support::RunAsNobody([&] { return ::access(settingsDir.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
-        GTEST_SKIP() << "nobody cannot reach " << settingsDir;
-    for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
-        ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
+    const std::string unreachable = OpenedToNobody(settings);
+    if (!unreachable.empty()) GTEST_SKIP() << unreachable;
     ASSERT_EQ("", Trial().Error());
     Trial().WriteEnvVars();
     const auto runHost = [&](const std::string& terminal) {
@@ -922,6 +931,7 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     const std::vector<Words> handOver = ReadmeHandOverLines(settings.Profile(), "nobody", second);
     ASSERT_FALSE(handOver.empty()) << "the README hands a terminal over in a block of its own";
     CNamedSettingFiles named;
+    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
     std::vector<std::string> handedDirectories;
     const auto run = [&](const Words& words) {
         std::string command;
@@ -1015,11 +1025,8 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     const tessik_test::CToolSettings settings;
     Trial().WriteEnvVars();
     const CInstalledLogSettings logSettings(root->Path());
-    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
-    if (test_support::RunAsNobody([&] { return ::access(settingsDir.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
-        GTEST_SKIP() << "nobody cannot reach " << settingsDir;
-    for (const std::string& directory : {root->Path(), hostWork->Path(), settings.Var().Path()})
-        ASSERT_EQ(0, ::chmod(directory.c_str(), 0755)) << directory;
+    const std::string unreachable = OpenedToNobody(settings);
+    if (!unreachable.empty()) GTEST_SKIP() << unreachable;
 
     const std::vector<Words> runs = ReadmeLines(
         [](const Words& words) { return words[0] == "runuser" && HasWordEndingWith(words, "/qor_install_host"); },
