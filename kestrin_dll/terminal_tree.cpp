@@ -1,6 +1,5 @@
 #include "terminal_tree.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/directory_listing.h"
 #include "common/foreign_entry.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
@@ -29,24 +29,6 @@ using ulmarsh::LOG_WAR;
 // looked at no further, rather than hold a descriptor per level.
 constexpr int kDepthLimit = 16;
 
-// The names in the directory open on fd, "." and ".." left out.
-std::vector<std::string> NamesIn(int fd)
-{
-    std::vector<std::string> names;
-    const int listed = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (listing == nullptr) {
-        if (listed >= 0) close(listed);
-        return names;
-    }
-    while (const struct dirent* item = readdir(listing)) {
-        const std::string name = item->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-    return names;
-}
-
 void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger)
 {
     NarrowTerminalDirectory(fd, path, logger);
@@ -54,7 +36,16 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
     if (!RemoveSetAside(fd, until, &left))
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
             .Write("В директории %s осталось отложенное к удалению: %s", PrintableName(path).c_str(), left.c_str());
-    for (const std::string& name : NamesIn(fd)) {
+    // Within the start's bound: an earlier kit's tree was open to every
+    // user, who could have filled it with names.
+    std::vector<ListedEntry> entries;
+    std::string problem;
+    if (ListDirectory(fd, ListingBound{until, kNamesLookedAt}, &entries, &problem) != Listing::Whole)
+        CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+            .Write("Директория %s просмотрена не вся%s%s", PrintableName(path).c_str(), problem.empty() ? "" : ": ",
+                   problem.c_str());
+    for (const ListedEntry& listed : entries) {
+        const std::string& name = listed.name;
         const std::string entry = path + "/" + name;
         struct stat info;
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
