@@ -12,6 +12,13 @@ set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
+# AddressSanitizer's hook on __tls_get_addr records the dynamic TLS of the
+# modules a program dlopens, and with this glibc it can record a range that
+# is no memory at all: LeakSanitizer's scan at exit then crashes ("Tracer
+# caught signal 11") and fails a program that ran clean, in whichever
+# program the memory layout picks. Without the hook the leak scan still
+# covers every thread's stack and static TLS.
+export ASAN_OPTIONS=intercept_tls_get_addr=0
 # Everything is installed first: installing the i386 packages can rebuild
 # the system's locale archive, which no test may see happen under it.
 bash scripts/install-deps.sh
