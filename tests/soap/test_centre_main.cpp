@@ -4,7 +4,7 @@
 //
 //   qor_test_centre --certs DIR [--port N] [--seconds N]
 //
-// DIR holds server.pem and ca.pem as made by make_test_certs.sh.
+// DIR holds server.pem and ca.pem as scripts/make-test-certs.sh makes them.
 
 #include "TestCentre.h"
 
