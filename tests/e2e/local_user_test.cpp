@@ -504,13 +504,22 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     ASSERT_TRUE(coreLog.Written());
     const char kEarlierCard[] = "4000001111111117";
     const char kLaterCard[] = "4000002222222224";
-    const HostRun first = Host({std::string("card:") + kEarlierCard, "accrue"});
+    // Both runs' clocks stand at noon of the day the case began, so that both
+    // write that day's log at any hour; without the centre, whose
+    // certificate may be newer than that noon, each run takes the same path.
+    StopCentre();
+    const std::time_t noon = test_support::NoonOfDay(std::time(nullptr), 0);
+    const auto hostAtNoon = [&](const std::vector<std::string>& steps) {
+        clockShift = noon - std::time(nullptr);
+        return Host(steps);
+    };
+    const HostRun first = hostAtNoon({std::string("card:") + kEarlierCard, "accrue"});
     ASSERT_EQ(0, first.status) << first.output;
     const std::string id = IdOf(first.Line("accrue "));
     ASSERT_FALSE(id.empty()) << first.output;
 
     const std::string terminal = TerminalDirectory();
-    const std::string dayLog = terminal + "/log/" + test_support::DayText(std::time(nullptr)) + ".kit.log";
+    const std::string dayLog = terminal + "/log/" + test_support::DayText(noon) + ".kit.log";
     for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
     for (const std::string& file : {StorePath(), dayLog}) ASSERT_EQ(0, chmod(file.c_str(), 0644)) << file;
     ASSERT_FALSE(Exists(StorePath() + "-wal"));
@@ -520,7 +529,7 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     ASSERT_EQ(2u, before.size());
     ASSERT_NE(std::string::npos, before[0].find(kEarlierCard));
 
-    const HostRun next = Host({std::string("card:") + kLaterCard, "accrue", "rows"});
+    const HostRun next = hostAtNoon({std::string("card:") + kLaterCard, "accrue", "rows"});
     ASSERT_EQ(0, next.status) << next.output;
     EXPECT_EQ("init: result 0", next.Line("init:"));
     const std::string later = IdOf(next.Line("accrue "));
@@ -542,7 +551,7 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     EXPECT_NE(std::string::npos, ReadFile(StorePath()).find(kLaterCard));
     const std::string log = ReadFile(dayLog);
     EXPECT_NE(std::string::npos, log.find(later)) << log;
-    const std::string dayName = test_support::DayText(std::time(nullptr)) + ".kit.log";
+    const std::string dayName = test_support::DayText(noon) + ".kit.log";
     std::string aside;
     for (const auto& entry : std::filesystem::directory_iterator(terminal + "/log"))
         if (IsBesideName(entry.path().filename().string(), dayName)) aside = entry.path().string();

@@ -100,16 +100,20 @@ protected:
     }
 
     // Runs the host from yesterday into today: the core starts and works
-    // yesterday, the clock moves on by a day, and it works and ends today.
+    // yesterday noon, the clock moves on by a day, and it works and ends
+    // today noon. Every run of the case does so, at any hour: a real
+    // midnight during the case moves no day file's name.
     HostRun AcrossADay()
     {
-        clockShift = -kDay;
+        clockShift = hostBegins - std::time(nullptr);
         return Host({"rows", "clock:" + std::to_string(kDay), "rows"});
     }
 
+    // When every host run of the case begins, on its own clock.
+    const std::time_t hostBegins = test_support::NoonOfDay(std::time(nullptr), -1);
     // The names of yesterday's and today's day files, as the host names them.
-    const std::string yesterday = test_support::DayText(std::time(nullptr) - kDay);
-    const std::string today = test_support::DayText(std::time(nullptr));
+    const std::string yesterday = test_support::DayText(hostBegins);
+    const std::string today = test_support::DayText(hostBegins + kDay);
 
 private:
     bool m_hadCoreSettings = false;

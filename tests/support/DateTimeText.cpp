@@ -24,6 +24,18 @@ std::string DashedDayText(time_t when)
     return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
 }
 
+time_t NoonOfDay(time_t when, int days)
+{
+    struct tm local = {};
+    localtime_r(&when, &local);
+    local.tm_mday += days;
+    local.tm_hour = 12;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
 std::string DayFilesText(time_t began, const std::function<std::string(time_t when)>& path)
 {
     const std::string first = ReadFile(path(began));

@@ -17,6 +17,11 @@ std::string DayText(time_t when);
 // "yyyy-MM-dd" for when's local day, as log4cplus fills "%d{yyyy-MM-dd}".
 std::string DashedDayText(time_t when);
 
+// Noon of the local day days after when's (before it when negative): a
+// clock a host may run on from there and stay in that day however slow the
+// machine is.
+time_t NoonOfDay(time_t when, int days);
+
 // What a run that began at began wrote to its day files, path(when) naming
 // the file of when's day: the file of the day it began and, when that day
 // has ended since, today's after it; "<missing>" when neither is there.
