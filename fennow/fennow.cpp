@@ -236,9 +236,11 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
     QOR_TRACE(trace, "Ищем все лог файлы созданные вчера или раньше ");
     // The finder measures ages against the clock: older than the time from
     // the start of now's day to the clock means modified before that day.
+    // That time is rounded up to whole seconds, as modification times are
+    // read: a file of the day's first second is today's, as packing sees it.
     const ulmarsh::CDateTime midnight(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0);
     const CFileFinder finder =
-        FileSearch(directory, "*.*.log", static_cast<int>(ulmarsh::CDateTime::Now().DiffMs(midnight) / 1000));
+        FileSearch(directory, "*.*.log", static_cast<int>((ulmarsh::CDateTime::Now().DiffMs(midnight) + 999) / 1000));
     std::string error;
     if (finder.Find(files, &error) < 0) {
         QOR_LOG_ERR("Ошибка при поиске log-файлов %s", PrintableName(directory).c_str());

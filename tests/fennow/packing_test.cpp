@@ -47,6 +47,8 @@ TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
     Log("app.old.log", "older", dayBefore);
     Log("101216_core.log", "one dot", dayBefore);
     Log("today.core.log", "today", now);
+    // Today's, however close to yesterday.
+    Log("midnight.core.log", "the day's first second", midnight);
 
     EXPECT_EQ(0, RunAt(now));
 
@@ -56,7 +58,8 @@ TEST_F(Packing, PacksEachOldLogIntoItsDayArchiveAndKeepsTheRest)
     const CZipContent before = Archive(dayBefore);
     EXPECT_TRUE(before.readable);
     EXPECT_EQ((Entries{{"app.old.log", "older"}}), before.entries);
-    EXPECT_EQ((Names{"101216_core.log", DayArchiveName(dayBefore), DayArchiveName(yesterday), "today.core.log"}),
+    EXPECT_EQ((Names{"101216_core.log", DayArchiveName(dayBefore), DayArchiveName(yesterday), "midnight.core.log",
+                     "today.core.log"}),
               ListDirectory(logs.Path()));
     EXPECT_EQ(1, log.Count("Найдено 3 файлов", ulmarsh::LOG_INF)) << log.All();
 }
