@@ -44,6 +44,22 @@ uid_t NobodyId()
     return nobody != nullptr ? nobody->pw_uid : 0;
 }
 
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The settings of logger alone (no additivity) with one appender of its
+// name, of appenderClass, settings below "log4cplus.appender.<name>.".
+log4cplus::helpers::Properties OneAppender(const std::string& logger, const std::string& appenderClass,
+                                           const Settings& settings)
+{
+    const std::string appender = "log4cplus.appender." + logger;
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
+    properties.setProperty("log4cplus.additivity." + logger, "false");
+    properties.setProperty(appender, appenderClass);
+    for (const auto& setting : settings) properties.setProperty(appender + "." + setting.first, setting.second);
+    return properties;
+}
+
 struct Plant
 {
     const char* name;
@@ -92,13 +108,10 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
     if (row.plant) row.plant(dir, file);
 
     const std::string logger = std::string("LogFilesProbe") + row.name;
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
-    properties.setProperty("log4cplus.appender." + logger + ".File", "${Dir}log/probe.log");
-    properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
-    properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
+    log4cplus::helpers::Properties properties = OneAppender(logger, "log4cplus::FileAppender",
+                                                            {{"File", "${Dir}log/probe.log"},
+                                                             {"layout", "log4cplus::PatternLayout"},
+                                                             {"layout.ConversionPattern", "%m%n"}});
     properties.setProperty("Dir", dir.PathWithSlash());
     CLogCapture log;
     testing::internal::CaptureStderr();
@@ -121,7 +134,9 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
         << printed;
     EXPECT_NE(std::string::npos, printed.find(row.problem)) << printed;
     EXPECT_FALSE(access((dir / "absent").c_str(), F_OK) == 0);
-    if (row.linesBeside) EXPECT_EQ("probe line\n", ReadFile(FileBeside(dir / "log", "probe.log")));
+    if (row.linesBeside) {
+        EXPECT_EQ("probe line\n", ReadFile(FileBeside(dir / "log", "probe.log")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +177,7 @@ struct Rolling
 {
     const char* name;
     const char* appenderClass;
-    std::vector<std::pair<std::string, std::string>> settings;
+    Settings settings;
     const char* file;
     const char* problem;  // why it is refused where others may write, "" for the directory's own line
 };
@@ -198,14 +213,11 @@ void ConfigureRolling(const CTempDir& dir, const Rolling& row, const std::string
 {
     const std::string logger = std::string("RollingProbe") + row.name;
     const std::string appender = "log4cplus.appender." + logger;
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger + (beside.empty() ? "" : ", Beside"));
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty(appender, row.appenderClass);
-    for (const auto& setting : row.settings) properties.setProperty(appender + "." + setting.first, setting.second);
+    log4cplus::helpers::Properties properties = OneAppender(logger, row.appenderClass, row.settings);
     properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
     properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
     if (!beside.empty()) {
+        properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger + ", Beside");
         properties.setProperty("log4cplus.appender.Beside", "log4cplus::FileAppender");
         properties.setProperty("log4cplus.appender.Beside.File", beside);
         properties.setProperty("log4cplus.appender.Beside.layout", "log4cplus::PatternLayout");
@@ -408,13 +420,9 @@ TEST(LogFiles, ImpliedLockFileIsChecked)
     MakeLogDirectory(dir);
     ASSERT_EQ(0, symlink(victim.c_str(), (dir / "log/probe.log.lock").c_str()));
     const std::string logger = "LogFilesLockProbe";
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
-    properties.setProperty("log4cplus.appender." + logger + ".File", dir / "log/probe.log");
-    properties.setProperty("log4cplus.appender." + logger + ".UseLockFile", "true");
-    properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
+    const log4cplus::helpers::Properties properties =
+        OneAppender(logger, "log4cplus::FileAppender",
+                    {{"File", dir / "log/probe.log"}, {"UseLockFile", "true"}, {"layout", "log4cplus::PatternLayout"}});
     CLogCapture log;
     testing::internal::CaptureStderr();
     ApplyLogSettings(properties);
@@ -436,12 +444,8 @@ TEST(LogFiles, LockFileOfAnAppenderWithoutAFileIsNeverOpened)
     MakeLogDirectory(dir);
     ASSERT_EQ(0, symlink((dir / "absent").c_str(), (dir / "log/console.lock").c_str()));
     const std::string logger = "LogFilesConsoleLockProbe";
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty("log4cplus.appender." + logger, "log4cplus::ConsoleAppender");
-    properties.setProperty("log4cplus.appender." + logger + ".UseLockFile", "true");
-    properties.setProperty("log4cplus.appender." + logger + ".LockFile", dir / "log/console.lock");
+    const log4cplus::helpers::Properties properties = OneAppender(
+        logger, "log4cplus::ConsoleAppender", {{"UseLockFile", "true"}, {"LockFile", dir / "log/console.lock"}});
     CLogCapture log;
     testing::internal::CaptureStderr();
     ApplyLogSettings(properties);
@@ -495,13 +499,10 @@ TEST(LogFiles, DayNamesTodaysFile)
 {
     CTempDir dir;
     const std::string logger = "LogFilesDayProbe";
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
-    properties.setProperty("log4cplus.appender." + logger + ".File", dir / "${Day}.kit.log");
-    properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
-    properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
+    const log4cplus::helpers::Properties properties = OneAppender(logger, "log4cplus::FileAppender",
+                                                                  {{"File", dir / "${Day}.kit.log"},
+                                                                   {"layout", "log4cplus::PatternLayout"},
+                                                                   {"layout.ConversionPattern", "%m%n"}});
     const std::time_t began = std::time(nullptr);
     ApplyLogSettings(properties);
     LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
@@ -518,14 +519,10 @@ TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
     const auto logAs = [&](const std::string& logger) {
-        log4cplus::helpers::Properties properties;
-        properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-        properties.setProperty("log4cplus.additivity." + logger, "false");
-        properties.setProperty("log4cplus.appender." + logger, "log4cplus::FileAppender");
-        properties.setProperty("log4cplus.appender." + logger + ".File", dir / "${User}.kit.log");
-        properties.setProperty("log4cplus.appender." + logger + ".layout", "log4cplus::PatternLayout");
-        properties.setProperty("log4cplus.appender." + logger + ".layout.ConversionPattern", "%m%n");
-        ApplyLogSettings(properties);
+        ApplyLogSettings(OneAppender(logger, "log4cplus::FileAppender",
+                                     {{"File", dir / "${User}.kit.log"},
+                                      {"layout", "log4cplus::PatternLayout"},
+                                      {"layout.ConversionPattern", "%m%n"}}));
         LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line of " + logger);
         return 0;
     };
@@ -538,7 +535,6 @@ TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
     ASSERT_EQ(0, lstat((dir / "nobody.kit.log").c_str(), &info));
     EXPECT_EQ(NobodyId(), info.st_uid);
 }
-}  // namespace
 
 // An appender of a class log4cplus does not know (a typo in the settings)
 // would leave its lines nowhere: the program's default day log takes its
@@ -549,11 +545,8 @@ TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
     CTempDir dir;
     MakeLogDirectory(dir);
     const std::string logger = "LogFilesUnknownClassProbe";
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger." + logger, "INFO, " + logger);
-    properties.setProperty("log4cplus.additivity." + logger, "false");
-    properties.setProperty("log4cplus.appender." + logger, "log4cplus::TimeBasedRolingFileAppender");
-    properties.setProperty("log4cplus.appender." + logger + ".FilenamePattern", dir / "elsewhere/%d{yyMMdd}.log");
+    log4cplus::helpers::Properties properties = OneAppender(logger, "log4cplus::TimeBasedRolingFileAppender",
+                                                            {{"FilenamePattern", dir / "elsewhere/%d{yyMMdd}.log"}});
     properties.setProperty("Dir", dir.PathWithSlash());
     CLogCapture log;
     test_support::CCapturedStderr stderrText;
@@ -572,3 +565,4 @@ TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
     EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
     EXPECT_NE(std::string::npos, printed.find(said)) << printed;
 }
+}  // namespace
