@@ -747,25 +747,33 @@ TEST(FileAppenders, FullSharedLogDirectoryCostsAStartNoMoreThanItsBound)
 TEST(FileAppenders, TenStartsOfOneDayShareOneFileBeside)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
-    const std::string theirs = dir.Write("log/app.log", "their line\n");
-    ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
-    const std::string logger = "TenStartsProbe";
-    std::string expected;
-    testing::internal::CaptureStderr();
-    for (int start = 0; start < 10; ++start) {
-        Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
-        Log(logger, "start " + std::to_string(start));
-        CloseAppenders(logger);
-        expected += "start " + std::to_string(start) + "\n";
+    // The starts of one day: a run that midnight cut is made again, in the
+    // next day.
+    for (int run = 0;; ++run) {
+        const std::string day = LocalTime("%Y-%m-%d", std::time(nullptr));
+        CTempDir dir;
+        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+        ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+        const std::string theirs = dir.Write("log/app.log", "their line\n");
+        ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+        const std::string logger = "TenStartsProbe";
+        std::string expected;
+        {
+            const test_support::CCapturedStderr quiet;
+            for (int start = 0; start < 10; ++start) {
+                Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
+                Log(logger, "start " + std::to_string(start));
+                CloseAppenders(logger);
+                expected += "start " + std::to_string(start) + "\n";
+            }
+        }
+        if (run == 0 && LocalTime("%Y-%m-%d", std::time(nullptr)) != day) continue;
+        EXPECT_EQ("their line\n", ReadFile(theirs));
+        const std::vector<std::string> beside = NamesBeside(dir / "log", "app", "app.log");
+        ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(beside);
+        EXPECT_EQ(expected, ReadFile(dir / ("log/" + beside[0])));
+        return;
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ("their line\n", ReadFile(theirs));
-    const std::vector<std::string> beside = NamesBeside(dir / "log", "app", "app.log");
-    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(beside);
-    EXPECT_EQ(expected, ReadFile(dir / ("log/" + beside[0])));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, OpenLogFiles,
@@ -1084,7 +1092,7 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
 
     const std::string logger = "PlantedAsItRolls";
     CLogCapture log;
-    testing::internal::CaptureStderr();
+    test_support::CCapturedStderr quiet;
     Configure(dir, logger, "log4cplus::RollingFileAppender",
               {{"File", "${Dir}log/r.log"},
                {"MaxFileSize", "200KB"},
@@ -1112,7 +1120,7 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
     logSome();
     logSome();
     CloseAppenders(logger);
-    testing::internal::GetCapturedStderr();
+    quiet.Take();
 
     // The backups, oldest first, then the file lines went to last: beside
     // the link, or File itself.
