@@ -9,7 +9,9 @@
 
 Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem)
 {
-    // A listing of its own: the caller's descriptor keeps its offset.
+    // closedir closes what it lists, so it lists a duplicate; that shares
+    // fd's offset, hence the rewind: the listing is whole whatever was read
+    // on fd before, and leaves fd's offset wherever it ends.
     const int listed = dup(fd);
     DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
     if (listing == nullptr) {

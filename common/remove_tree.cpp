@@ -344,9 +344,8 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     int count = 0;
     for (const ListedEntry& entry : entries) {
         struct stat info;
-        if (entry.name.compare(0, sizeof kAsidePrefix - 1, kAsidePrefix) != 0 ||
-            fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
-            info.st_uid != geteuid())
+        if (!IsSetAsideName(entry.name) || fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
             continue;
         std::string stays;
         CTreeRemoval removal(parent, folder.st_dev, until);

@@ -104,9 +104,9 @@ std::string MissingTerminalLine(const std::string& path, const std::string& prob
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)
 {
     struct stat info;
-    if (fstat(fd, &info) != 0) return;
-    const EntryFound found = ClassifyEntry(info);
-    if (found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot) return;
+    // The rule every directory below it meets too.
+    if (fstat(fd, &info) != 0 || ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse)
+        return;
     Repair(fd, path, 0, RemovalBound(), logger);
 }
 

@@ -56,14 +56,14 @@ bool RemoveEntry(int directory, const std::string& name, std::string* error)
 
 // Makes the copy's file anew, empty, the effective user's alone. A copy an
 // earlier start left when it was cut short goes first (every row it holds
-// is in the database still); anything else at its name is left whole and
-// refused, as a file beside the database is.
+// is in the database still), even one others may read; anything else at
+// its name is left whole and refused, as a file beside the database is.
 bool MakeCopyFile(int directory, const std::string& copyPath, std::string* error)
 {
     const std::string name = GetFileName(copyPath.c_str());
     struct stat entry;
     if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (ClassifyEntry(entry) != EntryFound::Own) {
+        if (ActionFor(EntryName::StoreCompanion, ClassifyEntry(entry)) == EntryAction::Refuse) {
             *error = EntryLine(EntryName::StoreCompanion, copyPath, entry);
             return false;
         }

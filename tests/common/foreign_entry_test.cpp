@@ -150,32 +150,40 @@ TEST(ForeignEntry, EveryRowKeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
                                           name == EntryName::LogFile || name == EntryName::LogBackup ||
                                           name == EntryName::DayArchive || name == EntryName::TreeDirectory;
             // Removed only where no one's rows or lines can be.
-            if (holdsRowsOrLines) EXPECT_NE(action, EntryAction::Remove) << at;
+            if (holdsRowsOrLines) {
+                EXPECT_NE(action, EntryAction::Remove) << at;
+            }
             // Another user's or root's is never taken over, nor written.
             if (NotOwn(found) && name != EntryName::KeyFile && name != EntryName::Lock && name != EntryName::Turn &&
-                name != EntryName::SetAside)
+                name != EntryName::SetAside) {
                 EXPECT_TRUE(action == EntryAction::Refuse || action == EntryAction::WriteBeside) << at;
+            }
             // A store is never used unless it is the kit's alone: one only
             // others may read is copied whole to a private one first.
-            if (name == EntryName::Store || name == EntryName::StoreCompanion)
+            if (name == EntryName::Store || name == EntryName::StoreCompanion) {
                 EXPECT_EQ(action, found == EntryFound::Own                   ? EntryAction::Use
                                   : found == EntryFound::OwnReadableByOthers ? EntryAction::ReplaceWithPrivateCopy
                                                                              : EntryAction::Refuse)
                     << at;
+            }
             // What others may read of the kit's lines or rows is never
             // written again in place.
             if (found == EntryFound::OwnReadableByOthers &&
-                (name == EntryName::Store || name == EntryName::StoreCompanion || name == EntryName::LogFile))
+                (name == EntryName::Store || name == EntryName::StoreCompanion || name == EntryName::LogFile)) {
                 EXPECT_EQ(action, EntryAction::ReplaceWithPrivateCopy) << at;
+            }
             // Logs never go silent: what stands at their names never refuses them.
-            if (name == EntryName::LogFile || name == EntryName::LogBackup || name == EntryName::DayArchive)
+            if (name == EntryName::LogFile || name == EntryName::LogBackup || name == EntryName::DayArchive) {
                 EXPECT_NE(action, EntryAction::Refuse) << at;
+            }
             // What holds nobody's rows never blocks a start.
-            if (name == EntryName::Lock || name == EntryName::Turn || name == EntryName::SetAside)
+            if (name == EntryName::Lock || name == EntryName::Turn || name == EntryName::SetAside) {
                 EXPECT_NE(action, EntryAction::Refuse) << at;
+            }
             // An own entry as it should be is used (a leftover: removed).
-            if (found == EntryFound::Own)
+            if (found == EntryFound::Own) {
                 EXPECT_EQ(action, name == EntryName::SetAside ? EntryAction::Remove : EntryAction::Use) << at;
+            }
         }
     }
 }

@@ -24,6 +24,7 @@
 #include "log_levels.h"
 #include "packing_fixture.h"
 #include "support/AsNobody.h"
+#include "support/ProcessState.h"
 
 using fennow_test::CZipContent;
 using fennow_test::DayArchiveName;
@@ -458,7 +459,9 @@ TEST_P(BesideLogs, ArePackedAsTheFileAtTheirNameWouldBe)
     properties.setProperty(appender + ".Append", "true");
     properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
     properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
-    testing::internal::CaptureStderr();
+    // Restored however the case ends: a capture left running aborts the
+    // next case that captures.
+    test_support::CCapturedStderr stderrCaptured;
     ApplyLogSettings(properties);
     log4cplus::Logger kit = log4cplus::Logger::getInstance(logger);
     LOG4CPLUS_INFO(kit, "first");
@@ -471,7 +474,6 @@ TEST_P(BesideLogs, ArePackedAsTheFileAtTheirNameWouldBe)
     EXPECT_EQ(0, RunAt(now));
     LOG4CPLUS_INFO(kit, "second");
     kit.removeAllAppenders();
-    testing::internal::GetCapturedStderr();
 
     if (row.packed) {
         EXPECT_EQ((Entries{{names[0], "first\n"}}), Archive(yesterday).entries);

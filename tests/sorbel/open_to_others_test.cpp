@@ -279,6 +279,26 @@ TEST_F(OpenDatabase, InUseByThisProcessIsNotReplaced)
     EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
 }
 
+// A copy an earlier start left when it was cut short, whatever others may
+// read of it, holds no row the database does not: it goes, and the copy is
+// made anew.
+TEST_F(OpenDatabase, LeftoverCopyOthersMayReadIsMadeAnew)
+{
+    const int fd = open((DbPath() + "-copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(9, write(fd, "cut short", 9));
+    ASSERT_EQ(0, fchmod(fd, 0644));
+    ASSERT_EQ(0, close(fd));
+    {
+        CLogCapture log;
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get()) << log.All();
+        EXPECT_EQ(2, QueryInt(provider, "SELECT count(*) FROM t WHERE a IN ('first', 'second')"));
+    }
+    EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
+    EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+}
+
 // A copy that fails leaves the database as it was, at its name, and no copy
 // beside it; the store is not opened, and the next start copies.
 TEST_F(OpenDatabase, FailedCopyLeavesTheDatabaseAsItWas)

@@ -196,20 +196,14 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     EXPECT_EQ(before, Entries(Base()));
 }
 
-// "(владелец 65534, права 0600)", with "символическая ссылка, ",
-// "директория, " or "не обычный файл, " first, as the kit names an entry it
-// removes.
-std::string KindOwnerAndMode(const std::string& path)
+// "(владелец 65534, права 0600)": the owner and mode of the file at path, as
+// the kit's lines give them.
+std::string OwnerAndModeOf(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return "(none)";
-    char text[96];
-    std::snprintf(text, sizeof text, "(%sвладелец %u, права 0%o)",
-                  S_ISLNK(st.st_mode)   ? "символическая ссылка, "
-                  : S_ISDIR(st.st_mode) ? "директория, "
-                  : S_ISREG(st.st_mode) ? ""
-                                        : "не обычный файл, ",
-                  st.st_uid, st.st_mode & 07777);
+    char text[64];
+    std::snprintf(text, sizeof text, "(владелец %u, права 0%o)", st.st_uid, st.st_mode & 07777);
     return text;
 }
 
@@ -532,7 +526,7 @@ TEST_P(PlantedDuringAStart, IsRefusedAndKeptWhole)
     const std::string to = DbPath() + planting.suffix;
     struct stat before;
     ASSERT_EQ(0, lstat(from.c_str(), &before));
-    const std::string ownerAndMode = KindOwnerAndMode(from);
+    const std::string ownerAndMode = OwnerAndModeOf(from);
 
     test_support::CFaultVfs vfs;
     vfs.OnOpen([&](const std::string& name) {
