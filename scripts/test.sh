@@ -114,12 +114,12 @@ bash scripts/build-tree.sh native
 # conversion crashed at each of its writes (CrashAtAnyWrite) or killed at
 # each of its steps (ConversionKilled), the kit killed at each of its kill
 # points and started again (KillNine), every store call under each disk
-# fault (StoreIoFaults), each installed header compiled alone (the
-# headers compiled together for 32 bits stay in) and the configure that
-# refuses the system's directories (site_directories: the host's cmake).
-# Under qemu a program started by a relative name cannot find
-# /proc/self/exe once it has left its directory (qemu resolves the name it
-# was given), so that one test is left out there too. The SOAP sources come from the machine's soapcpp2.
+# fault (StoreIoFaults), each installed header compiled alone (the headers
+# compiled together for 32 bits stay in) and the configure that refuses the
+# system's directories (site_directories: the host's cmake). Under qemu a
+# program started by a relative name cannot find /proc/self/exe once it has
+# left its directory (qemu resolves the name it was given), so that one test
+# is left out there too. The SOAP sources come from the machine's soapcpp2.
 i686=build-test-i686
 start_build i686 bash scripts/build-tree.sh i686
 

@@ -141,7 +141,7 @@ CEnvVarsFile::CEnvVarsFile(const std::string& profileName)
 
 bool CEnvVarsFile::Prepare(const char* defaultText, std::string* failure) const
 {
-    std::string text;
+    if (failure != nullptr) failure->clear();
     const auto prepare = [&] {
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
@@ -150,15 +150,7 @@ bool CEnvVarsFile::Prepare(const char* defaultText, std::string* failure) const
             Update(defaultText);
         return 0;
     };
-    const auto failed = [&text](const std::runtime_error& e) {
-        text = e.what();
-        QOR_LOG_ROOT(LOG_ERR, text);
-        return -1;
-    };
-    const bool prepared = AtExceptionBoundary<std::runtime_error>(prepare, BoundaryHandlers{failed, UfoLogged()}) == 0;
-    if (!prepared && text.empty()) text = "UFO detected !";
-    if (failure != nullptr) *failure = text;
-    return prepared;
+    return AtExceptionBoundary<>(prepare, UfoLogged(failure)) == 0;
 }
 
 void CEnvVarsFile::Create(const char* defaultText) const

@@ -45,8 +45,7 @@ IFactory* CFrameworkModule::InitFramework(const char* configText, const char* de
             factory = Bootstrap(configText, defaultEnvText, profileName, profileDir, failure);
             return 0;
         },
-        UfoLogged());
-    if (factory == nullptr && failure.empty()) failure = "UFO detected !";
+        UfoLogged(&failure));
     std::lock_guard<std::mutex> lock(m_failureMutex);
     m_failure = failure;
     return factory;

@@ -19,18 +19,17 @@ namespace ulmarsh {
 
 // The handlers of such code's boundary (AtExceptionBoundary): what it throws
 // is logged at ERR, a standard exception's text or "UFO detected !" for
-// anything else, and gives -1.
-inline auto UfoLogged()
+// anything else, and gives -1; *logged (when given) is the text logged.
+inline auto UfoLogged(std::string* logged = nullptr)
 {
+    const auto log = [logged](const char* text) {
+        QOR_LOG_ROOT(LOG_ERR, text);
+        if (logged != nullptr) *logged = text;
+        return -1;
+    };
     return BoundaryHandlers{
-        [](const std::exception& e) {
-            QOR_LOG_ROOT(LOG_ERR, e.what());
-            return -1;
-        },
-        []() {
-            QOR_LOG_ROOT(LOG_ERR, "UFO detected !");
-            return -1;
-        },
+        [log](const std::exception& e) { return log(e.what()); },
+        [log]() { return log("UFO detected !"); },
     };
 }
 
