@@ -1,7 +1,7 @@
 // State of the whole process that a test changes (the working directory, the
-// umask, the locale, a signal's disposition, standard error), put back when the guard ends,
-// whether the test passed, failed an assertion or threw: the cases after it
-// in the same process must not inherit it.
+// umask, the locale, a signal's disposition, standard error), put back when
+// the guard ends, whether the test passed, failed an assertion or threw: the
+// cases after it in the same process must not inherit it.
 #pragma once
 
 #include <fcntl.h>
