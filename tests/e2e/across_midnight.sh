@@ -16,11 +16,13 @@ if [ -z "$cases" ]; then
   exit 1
 fi
 
-# A POSIX time zone whose midnight falls `delay` seconds from now.
+# A POSIX time zone whose midnight falls `delay` seconds after it returns:
+# its offset is in whole seconds, so it returns at the next whole second.
 zone_with_midnight_in() {
-  local now offset
-  now=$(date +%s)
-  offset=$((86400 - (now + $1) % 86400))
+  local now nanos offset
+  read -r now nanos < <(date '+%s %N')
+  sleep "$(awk -v nanos="$nanos" 'BEGIN { printf "%.9f", 1 - nanos / 1e9 }')"
+  offset=$((86400 - (now + 1 + $1) % 86400))
   printf 'MID-%d:%02d:%02d' $((offset / 3600)) $((offset % 3600 / 60)) $((offset % 60))
 }
 

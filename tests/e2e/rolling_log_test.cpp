@@ -4,8 +4,8 @@
 // terminal's shared log directory each file such an appender opens is the
 // kit user's alone, a day after another, and another user's file at a name
 // it comes to is left alone, the lines going to a file of the kit's beside
-// it. The host's clock starts a day back and is moved to the real time
-// halfway, so that one run crosses a day.
+// it. The host's clock starts at noon yesterday and is moved on a day
+// halfway, so that one run crosses a day whatever the real hour.
 //
 // The core reads its log settings from the build's "qor" settings, which
 // other tests write too (ctest runs these one at a time with them): each
@@ -35,8 +35,9 @@ using test_support::ReadFile;
 
 const std::time_t kDay = 24 * 60 * 60;
 const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
-// A line of the core's Init, and the host's last line as it ends.
-const char kInitLine[] = "InitProfile - ok";
+// A line of the core's Init (the blank before it: not UnInit's
+// "UnInitProfile - ok"), and the host's last line as it ends.
+const char kInitLine[] = " InitProfile - ok";
 const char kLastLine[] = "Завершение работы приложения выполнено";
 
 class RollingLog : public KitWorld
