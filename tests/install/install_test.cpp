@@ -821,7 +821,8 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", began, ".linqor." + user + ".log")
                                      .find("Инициализация приложения успешна !"));
     const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", began, ".kit.log");
-    for (const char* line : {"InitDbClient - ok", "UnInitDbClient - ok"})
+    // The blank before: UnInit's line ends in Init's.
+    for (const char* line : {" InitDbClient - ok", " UnInitDbClient - ok"})
         EXPECT_NE(std::string::npos, terminal.find(line)) << line << "\n" << terminal;
 }
 
@@ -1058,7 +1059,7 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << CommandLine(words) << "\n" << run.output;
         const std::string user = ValueOf(words, "-u");
         const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", began, ".kit.log");
-        EXPECT_NE(std::string::npos, log.find("InitDbClient - ok")) << log;
+        EXPECT_NE(std::string::npos, log.find(" InitDbClient - ok")) << log;
         EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";
         EXPECT_EQ(std::string::npos, log.find("доступен для чтения группе")) << log;
     }
