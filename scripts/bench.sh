@@ -22,7 +22,7 @@ fi
 build="${1:-build-bench}"
 
 if [[ "$build" == "build-bench" ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON -DQOR_WERROR=ON \
     -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
 fi
 cmake --build "$build" --target qor_bench -j "$(nproc)"
