@@ -8,7 +8,18 @@
 # not allow fails the run), then count the test cases seen passing, those
 # skipped and those disabled: "test.sh: N passed, 0 failed (M skipped, D
 # disabled)".
+#
+#   bash scripts/test.sh --busy-core [CTEST_SELECTION]...
+# builds the native tree and runs only the tests the selection picks
+# (ctest's -R, -E, -L), as the full run does but pinned to one core beside
+# busy loops (scripts/on-busy-core.sh): run it on every test you add or
+# change that waits for a line or a process.
 set -euo pipefail
+busy_core=""
+if [ "${1:-}" = "--busy-core" ]; then
+  busy_core=1
+  shift
+fi
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
@@ -66,6 +77,8 @@ trap stop_builds EXIT
 # skipped ones in $skipped_cases. The options after "--" go to the run
 # itself. A failure, or a skip scripts/allowed-skips.txt does not allow,
 # stops the script.
+pinned=()
+[ -z "$busy_core" ] || pinned=(bash scripts/on-busy-core.sh)
 passed=0
 skipped=0
 disabled=0
@@ -81,7 +94,7 @@ run_ctest() {
   [ $# -eq 0 ] || shift
   local grouped="$dir/grouped"
   python3 scripts/grouped-tests.py "$dir" "$grouped" "${select[@]}"
-  ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 \
+  "${pinned[@]}" ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 \
     --output-junit "$PWD/$grouped/junit.xml" "$@" | tee "$grouped/ctest.out"
   if ! grep -q '^100% tests passed, 0 tests failed out of ' "$grouped/ctest.out"; then
     echo "test.sh: no passing ctest summary in $grouped/ctest.out"
@@ -96,6 +109,19 @@ run_ctest() {
   mapfile -t cases < <(tail -n +2 "$grouped/total.txt")
   skipped_cases+=("${cases[@]}")
 }
+
+summary() {
+  local case
+  for case in "${skipped_cases[@]}"; do echo "test.sh: skipped $case"; done
+  echo "test.sh: $passed passed, 0 failed ($skipped skipped, $disabled disabled)"
+}
+
+if [ -n "$busy_core" ]; then
+  bash scripts/build-tree.sh native
+  run_ctest build-test "$@"
+  summary
+  exit 0
+fi
 
 # The lines the last commit changed keep the kit's format.
 bash scripts/format.sh --check
@@ -157,5 +183,4 @@ bash scripts/scan-secrets.sh --secret-file "$build/tests/soap/certs/client.p12.p
 # Every fuzz target for its share of a minute.
 bash scripts/fuzz.sh 60
 
-for case in "${skipped_cases[@]}"; do echo "test.sh: skipped $case"; done
-echo "test.sh: $passed passed, 0 failed ($skipped skipped, $disabled disabled)"
+summary

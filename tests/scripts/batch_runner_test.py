@@ -83,18 +83,27 @@ def left_running(pids, what):
 
 
 def read_until(stream, pattern, seconds):
-    """The first line of stream that matches pattern, read within seconds."""
+    """The first line of stream that matches pattern, read within seconds.
+    Reads the descriptor itself: a buffered reader may already hold the
+    line waited for, and select would never wake for it again."""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([stream], [], [], deadline - time.monotonic())
-        if ready:
-            line = stream.readline()
-            if not line:
-                return None
-            found = re.search(pattern, line)
+    fd = stream.fileno()
+    pending = b""
+    while True:
+        *lines, pending = pending.split(b"\n")
+        for line in lines:
+            found = re.search(pattern, line.decode(errors="replace"))
             if found:
                 return found
-    return None
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return None
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                return None
+            pending += chunk
 
 
 def interrupted_run(work):

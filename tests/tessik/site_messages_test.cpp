@@ -24,7 +24,12 @@ namespace {
 using tessik_test::CToolSettings;
 using tessik_test::Lines;
 
-TEST(SiteMessages, EachSaysWhatFailedAndWhy)
+// Each row of the table below by its name; a row run as nobody skips by
+// name where nobody cannot run.
+class SiteMessages : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
 {
     CToolSettings settings;
     const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
@@ -44,29 +49,34 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
                                "1/shop/1 принадлежит другому пользователю (владелец 65534, права 0700)";
     struct CRow
     {
+        std::string name;
         const char* what;
         bool asNobody;
         std::function<void()> prepare;
         std::vector<std::string> lines;  // one after the other in the output
     };
     const std::vector<CRow> rows = {
-        {"env_vars.xml another user cannot read",
+        {"EnvVarsAnotherUserCannotRead",
+         "env_vars.xml another user cannot read",
          true,
          [&] {
              settings.SetEnv({});
              ASSERT_EQ(0, chmod(envVars.c_str(), 0600));
          },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars + " Отказано в доступе)"}},
-        {"no env_vars.xml, and a directory another user cannot write",
+        {"NoEnvVarsInADirectoryAnotherUserCannotWrite",
+         "no env_vars.xml, and a directory another user cannot write",
          true,
          [&] { std::filesystem::remove(envVars); },
          {creationFailed + "Ошибка при сохранении файла " + envVars + ": Отказано в доступе)"}},
-        {"env_vars.xml with a quote missing",
+        {"EnvVarsWithAQuoteMissing",
+         "env_vars.xml with a quote missing",
          false,
          [&] { std::ofstream(envVars) << "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>"; },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
           " Error reading Attributes. [строка 2, столбец 33])"}},
-        {"no settings file of the user's own, and a shared one it cannot read",
+        {"NoOwnSettingsAndASharedOneItCannotRead",
+         "no settings file of the user's own, and a shared one it cannot read",
          true,
          [&] {
              settings.SetEnv({});
@@ -75,7 +85,8 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
          },
          {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Нет такого файла или каталога); " +
           shared + " (Отказано в доступе)"}},
-        {"a terminal of another user's",
+        {"ATerminalOfAnotherUsers",
+         "a terminal of another user's",
          false,
          [&] {
              settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", detail}});
@@ -86,26 +97,33 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
               shared + "; tessik -logs needs no terminal"}},
     };
     const passwd* nobody = getpwnam("nobody");
-    for (const CRow& row : rows) {
-        SCOPED_TRACE(row.what);
-        if (row.asNobody && !nobodyRuns) continue;
-        settings.SetToolConfig(tessik_test::kFullToolConfig);
-        row.prepare();
-        // The C library's texts in Russian whatever the caller's language list.
-        const std::string tool = "-u LANGUAGE '" + std::string(TESSIK_STUB) + "'";
-        const std::string user = row.asNobody
-                                     ? "--reuid=" + std::to_string(nobody->pw_uid) +
-                                           " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env "
-                                     : "";
-        const auto run = tessik_test::RunTool(row.asNobody ? "setpriv" : "env", user + tool);
-        const auto lines = Lines(run.output);
-        const auto first = std::find(lines.begin(), lines.end(), row.lines.front());
-        const auto last = first + std::min(row.lines.size(), size_t(lines.end() - first));
-        EXPECT_EQ(row.lines, std::vector<std::string>(first, last)) << run.output;
-        // A kit not created is not said to be.
-        if (row.lines.front().compare(0, 12, "Creating QOR") == 0)
-            EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
+    const auto found = std::find_if(rows.begin(), rows.end(), [](const CRow& row) { return row.name == GetParam(); });
+    ASSERT_NE(rows.end(), found) << GetParam();
+    const CRow& row = *found;
+    SCOPED_TRACE(row.what);
+    if (row.asNobody && !nobodyRuns) GTEST_SKIP() << "needs root and the user nobody, who must reach " << directory;
+    settings.SetToolConfig(tessik_test::kFullToolConfig);
+    row.prepare();
+    // The C library's texts in Russian whatever the caller's language list.
+    const std::string tool = "-u LANGUAGE '" + std::string(TESSIK_STUB) + "'";
+    const std::string user = row.asNobody ? "--reuid=" + std::to_string(nobody->pw_uid) +
+                                                " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env "
+                                          : "";
+    const auto run = tessik_test::RunTool(row.asNobody ? "setpriv" : "env", user + tool);
+    const auto lines = Lines(run.output);
+    const auto first = std::find(lines.begin(), lines.end(), row.lines.front());
+    const auto last = first + std::min(row.lines.size(), size_t(lines.end() - first));
+    EXPECT_EQ(row.lines, std::vector<std::string>(first, last)) << run.output;
+    // A kit not created is not said to be.
+    if (row.lines.front().compare(0, 12, "Creating QOR") == 0) {
+        EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
+                         ::testing::Values("EnvVarsAnotherUserCannotRead",
+                                           "NoEnvVarsInADirectoryAnotherUserCannotWrite", "EnvVarsWithAQuoteMissing",
+                                           "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
