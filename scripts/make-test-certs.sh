@@ -15,6 +15,14 @@
 # Every key and password file is 0600, DIR 0700 when it makes it. Run again
 # on the same DIR, it keeps the CA and the centre's files and adds the
 # terminals that have no PKCS#12 file there yet; those that have one keep it.
+#
+# DIR holds the CA's key: the script refuses a DIR (judged once it stands
+# in it) that another user owns or that group or others may write, and an
+# entry there it would use that is not a regular file of its own user's,
+# closed to others' writes: such a DIR or file may be someone else's, who
+# could read the keys made into it or hand the script a CA of their own.
+# Each file is made new (a name already taken stops it), never over an
+# entry.
 set -euo pipefail
 usage="usage: make-test-certs.sh DIR TERMINAL..."
 dir=${1:?$usage}
@@ -24,8 +32,42 @@ for terminal in "$@"; do
   [[ $terminal =~ ^[A-Za-z0-9][A-Za-z0-9._-]*$ ]] || { echo "make-test-certs.sh: bad terminal name: $terminal" >&2; exit 2; }
 done
 umask 077
-mkdir -p "$dir"
-cd "$dir"
+refuse() {
+  echo "make-test-certs.sh: $1: refused: $2; give a directory of your own that group and others cannot write, or one that does not exist yet" >&2
+  exit 1
+}
+# A regular file or directory ($2: f or d) of this user's that group and
+# others cannot write, judged by what the name holds now, without
+# following a link; else the script stops, naming it ($3) and why.
+check_own() {
+  local kind owner mode
+  read -r owner mode kind < <(stat -c '%u %a %F' -- "$1")
+  case "$2:$kind" in
+    f:"regular file" | f:"regular empty file" | d:directory) ;;
+    *) refuse "$3" "it is a $kind" ;;
+  esac
+  [ "$owner" = "$(id -u)" ] || refuse "$3" "it belongs to $(id -nu "$owner" 2>/dev/null || echo "user $owner")"
+  [ $((8#$mode & 8#022)) -eq 0 ] || refuse "$3" "group or others may write it (mode $(printf '%04o' $((8#$mode))))"
+}
+# Made here when missing (its parents too): whoever made it first, it is
+# judged as it stands once the script is inside.
+mkdir -p -- "$(dirname -- "$dir")"
+mkdir -- "$dir" 2>/dev/null || true
+cd -P -- "$dir"
+check_own . d "$PWD"
+for name in ca.key ca.pem server.pem; do
+  [ ! -e "$name" ] && [ ! -L "$name" ] || check_own "$name" f "$PWD/$name"
+done
+for terminal in "$@"; do
+  for name in "$terminal.p12" "$terminal.p12.pass"; do
+    [ ! -e "$name" ] && [ ! -L "$name" ] || check_own "$name" f "$PWD/$name"
+  done
+done
+# Moves the whole file $tmp/$1 to the name $1, which must still be free.
+place() {
+  ln -- "$tmp/$1" "$1"
+  rm -f -- "$tmp/$1"
+}
 # Each file is made in a directory of its own below DIR and renamed into
 # place when whole, so that a name never stands for half a file.
 tmp=$(mktemp -d .make-test-certs.XXXXXX)
@@ -46,25 +88,28 @@ if [ ! -e ca.key ] || [ ! -e ca.pem ]; then
   openssl req -x509 -newkey rsa:2048 -noenc -days $days -subj "/CN=Test processing centre CA" \
     -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign,cRLSign \
     -keyout "$tmp/ca.key" -out "$tmp/ca.pem" 2>/dev/null
-  mv "$tmp/ca.key" ca.key
-  mv "$tmp/ca.pem" ca.pem
-  rm -f server.pem
+  # A CA made anew: a centre's certificate of the old one is no use.
+  rm -f ca.key ca.pem server.pem
+  place ca.key
+  place ca.pem
 fi
 if [ ! -e server.pem ]; then
   newkey server
   sign server "/CN=localhost" "subjectAltName=DNS:localhost,IP:127.0.0.1
 extendedKeyUsage=serverAuth"
   cat "$tmp/server.key" "$tmp/server.crt" >"$tmp/server.pem"
-  mv "$tmp/server.pem" server.pem
+  place server.pem
 fi
 for terminal in "$@"; do
   [ -e "$terminal.p12" ] && continue
+  # A password left without its PKCS#12 file is made anew with it.
+  rm -f "$terminal.p12.pass"
   newkey "$terminal"
   sign "$terminal" "/CN=Test cash register $terminal" "extendedKeyUsage=clientAuth"
   openssl rand -hex 16 | tr -d '\n' >"$tmp/$terminal.p12.pass"
   openssl pkcs12 -export -inkey "$tmp/$terminal.key" -in "$tmp/$terminal.crt" -certfile ca.pem \
     -name "Test cash register $terminal" -passout "file:$tmp/$terminal.p12.pass" -out "$tmp/$terminal.p12"
-  mv "$tmp/$terminal.p12.pass" "$terminal.p12.pass"
-  mv "$tmp/$terminal.p12" "$terminal.p12"
+  place "$terminal.p12.pass"
+  place "$terminal.p12"
   echo "$PWD/$terminal.p12 (password in $PWD/$terminal.p12.pass)"
 done
