@@ -258,7 +258,9 @@ bool CWalkedLogDirectory::IsOwnFile(const std::string& name) const
 {
     struct stat info;
     std::string problem;
-    return Describe(name, &info) && IsOwnRegularFile(info, &problem);
+    // Root's files are another's here unless root runs: a register user's
+    // clean-up takes nothing an administrator left.
+    return Describe(name, &info) && IsOwnRegularFile(info, &problem, false);
 }
 
 bool CWalkedLogDirectory::Exists(const std::string& name) const

@@ -66,7 +66,7 @@ public:
     bool RemoveOwnBeside(const std::string& name, std::string* problem) const;
 
     // Whether name is the kit's own file: a regular one with one link of the
-    // effective user or root.
+    // effective user.
     bool IsOwnFile(const std::string& name) const;
     // Whether anything is at name.
     bool Exists(const std::string& name) const;

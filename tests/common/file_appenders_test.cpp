@@ -1432,3 +1432,34 @@ TEST(FileAppenders, ADirectoryExchangedAboveTheLogNeverGetsALine)
 }
 
 }  // namespace
+
+namespace {
+
+// MaxHistory takes the kit user's own old files only: root's files of the
+// periods it cleans, in a log directory of a register's user, stay, as do
+// another user's; the user's own file of such a period goes.
+TEST(FileAppenders, HistoryCleanUpTakesOnlyTheKitUsersOwnFiles)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0700));
+    const std::time_t now = std::time(nullptr);
+    const std::string roots = LocalTime("%Y-%m-%d", now - 5 * 86400) + ".t.log";
+    const std::string own = LocalTime("%Y-%m-%d", now - 6 * 86400) + ".t.log";
+    for (const std::string& name : {roots, own}) dir.Write("log/" + name, name + "\n");
+    for (const std::string& name : {std::string("log"), "log/" + own})
+        ASSERT_EQ(0, chown((dir / name).c_str(), NobodyId(), static_cast<gid_t>(-1)));
+
+    EXPECT_EQ("", CheckedAs(true, "a history clean-up beside root's files", [&]() -> std::string {
+                  Configure(dir, "HistoryProbe", "log4cplus::TimeBasedRollingFileAppender",
+                            {{"FilenamePattern", "${Dir}log/%d{yyyy-MM-dd}.t.log"}, {"MaxHistory", "3"}});
+                  Log("HistoryProbe", "line");
+                  CloseAppenders("HistoryProbe");
+                  return "";
+              }));
+    EXPECT_EQ(roots + "\n", ReadFile(dir / ("log/" + roots)));
+    EXPECT_EQ("<missing>", ReadFile(dir / ("log/" + own)));
+}
+
+}  // namespace
