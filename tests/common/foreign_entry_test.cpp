@@ -7,7 +7,10 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -363,12 +366,22 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
 
-    int said = 0;
-    {
-        const test_support::CWatchdog watchdog(std::string(caller.name) + " at " + plant.name);
-        said = plant.asNobody
-                   ? test_support::RunAsNobody([&] { return caller.call(work, caller.entry, planted.st_ino); })
-                   : caller.call(work, caller.entry, planted.st_ino);
+    // The child is started before the watchdog's thread: a fork as a thread
+    // starts may inherit its locks held.
+    int said = -1;
+    const std::string what = std::string(caller.name) + " at " + plant.name;
+    if (plant.asNobody) {
+        const pid_t child = test_support::StartAsNobody([&] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            return caller.call(work, caller.entry, planted.st_ino);
+        });
+        const test_support::CWatchdog watchdog(what);
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) != 255)
+            said = WEXITSTATUS(status);
+    } else {
+        const test_support::CWatchdog watchdog(what);
+        said = caller.call(work, caller.entry, planted.st_ino);
     }
     ASSERT_LE(0, said) << "the caller as nobody did not end";
 
