@@ -3,9 +3,16 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "common/system_text.h"
+
+namespace {
+
+std::atomic<unsigned long> g_namesListed{0};
+
+}  // namespace
 
 Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem)
 {
@@ -37,5 +44,11 @@ Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry
         result = Listing::Failed;
     }
     closedir(listing);
+    g_namesListed += read;
     return result;
+}
+
+unsigned long NamesListed()
+{
+    return g_namesListed;
 }

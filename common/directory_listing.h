@@ -32,3 +32,8 @@ enum class Listing
 // *entries, from its start, within bound. Failed sets *problem to the
 // system's text of why.
 Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem);
+
+// How many names this process's listings have read, "." and ".." and the
+// one that finds the bound reached among them: what the directories other
+// users fill have cost it.
+unsigned long NamesListed();

@@ -184,6 +184,12 @@ bool CFileAppender::HoldsCurrent() const
     return m_fd >= 0 && m_directory.Describe(m_current, &named) && fstat(m_fd, &held) == 0 && SameFile(named, held);
 }
 
+bool CFileAppender::CurrentRemoved() const
+{
+    struct stat held;
+    return m_fd >= 0 && fstat(m_fd, &held) == 0 && held.st_nlink == 0;
+}
+
 void CFileAppender::Renamed(const std::string& name)
 {
     m_current = name;
@@ -253,6 +259,10 @@ void CFileAppender::append(const log4cplus::spi::InternalLoggingEvent& event)
         NoteLock(held);
         if (m_directory.IsOpen()) {
             BeforeLine(when);
+            if (CurrentRemoved()) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
             if (!AtWanted() && !Retrying(when)) SwitchTo(m_wanted, false, when);
             if (m_fd >= 0) {
                 m_buffer += formatEvent(event);

@@ -61,6 +61,11 @@ protected:
     // rollover, and the lines went with it.
     bool HoldsCurrent() const;
 
+    // Whether the current file has lost its last name (the archiver packed
+    // and removed it after its day): a line written into it is kept
+    // nowhere, so the next goes to the file at its name again.
+    bool CurrentRemoved() const;
+
     // The current file now has the name name.
     void Renamed(const std::string& name);
 

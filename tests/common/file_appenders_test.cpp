@@ -21,6 +21,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <sstream>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/directory_listing.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
@@ -653,25 +655,43 @@ TEST_P(OpenLogFiles, AreSetAsideBeforeALineGoesIn)
     CloseAppenders(logger);
 }
 
-class SparseOpenLog : public ::testing::TestWithParam<bool>
+struct SparseLog
+{
+    const char* name;
+    bool asNobody;      // the kit runs as nobody, not root
+    bool anotherUsers;  // the log is the other one's of the two, not the kit user's
+};
+
+void PrintTo(const SparseLog& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SparseOpenLog : public ::testing::TestWithParam<SparseLog>
 {};
 
-// Another user made an earlier kit's log, open to all, 4 GiB long (holes
-// only): the start neither reads nor writes it, and the disk holds what it
-// held.
+// An earlier kit's log, open to all, 4 GiB long (holes only), made by the
+// kit's user or by another: the start neither reads, writes nor copies it.
+// Its inode keeps its lines, set aside beside its name when it is the kit
+// user's, at its name when another's (the kit's lines going beside it), and
+// the disk holds what it held. A copy that skips the holes costs no blocks
+// either: the inode tells it.
 TEST_P(SparseOpenLog, CostsTheStartNothing)
 {
-    const bool asNobody = GetParam();
+    const SparseLog& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    const uid_t user = asNobody ? NobodyId() : 0;
+    const uid_t kit = row.asNobody ? NobodyId() : 0;
+    const uid_t owner = row.anotherUsers ? (row.asNobody ? 0 : NobodyId()) : kit;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
-    ASSERT_EQ(0, chown((dir / "log").c_str(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown((dir / "log").c_str(), kit, static_cast<gid_t>(-1)));
     const std::string file = dir.Write("log/app.log", "before\n");
     ASSERT_EQ(0, chmod(file.c_str(), 0666));
     ASSERT_EQ(0, truncate(file.c_str(), off_t{4} << 30));
-    ASSERT_EQ(0, chown(file.c_str(), user, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown(file.c_str(), owner, static_cast<gid_t>(-1)));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(file.c_str(), &planted));
     const auto blocks = [&] {
         blkcnt_t all = 0;
         for (const std::string& name : Names(dir / "log")) {
@@ -683,34 +703,55 @@ TEST_P(SparseOpenLog, CostsTheStartNothing)
     const blkcnt_t before = blocks();
 
     EXPECT_EQ(
-        "", CheckedAs(asNobody, "a start beside a sparse log", [&] {
+        "", CheckedAs(row.asNobody, "a start beside a sparse log", [&] {
             const std::string logger = "SparseOpenLogProbe";
-            testing::internal::CaptureStderr();
+            const test_support::CCapturedStderr quiet;
             Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"Append", "true"}});
             Log(logger, "kit's line");
             CloseAppenders(logger);
-            testing::internal::GetCapturedStderr();
-            return ReadFile(file) == "kit's line\n" ? std::string() : "the log holds " + ReadFile(file).substr(0, 80);
+            return std::string();
         }));
     // A few blocks for the line and the directory's growth, never a copy.
     EXPECT_GE(before + 64, blocks());
-    const std::vector<std::string> aside = NamesBeside(dir / "log", "app~", "app.log");
-    ASSERT_EQ(1u, aside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    const std::vector<std::string> beside = NamesBeside(dir / "log", "app~", "app.log");
+    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    const std::string besidePath = dir / ("log/" + beside[0]);
+    // Where the planted inode is now, and where the kit's line went.
+    const std::string kept = row.anotherUsers ? file : besidePath;
+    const std::string kits = row.anotherUsers ? besidePath : file;
     struct stat info;
-    ASSERT_EQ(0, lstat((dir / ("log/" + aside[0])).c_str(), &info));
+    ASSERT_EQ(0, lstat(kept.c_str(), &info));
+    EXPECT_EQ(planted.st_ino, info.st_ino);
+    EXPECT_EQ(planted.st_dev, info.st_dev);
     EXPECT_EQ(off_t{4} << 30, info.st_size);
-    EXPECT_EQ(0600u, info.st_mode & 07777);
-    // The test support keeps the log directory's files.
-    EXPECT_EQ(0, truncate((dir / ("log/" + aside[0])).c_str(), 0));
+    EXPECT_EQ(owner, info.st_uid);
+    EXPECT_EQ(row.anotherUsers ? 0666u : 0600u, info.st_mode & 07777);
+    // Their first bytes, read no further: a file may be 4 GiB long.
+    const auto head = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text(64, '\0');
+        in.read(&text[0], static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        return text;
+    };
+    EXPECT_EQ(0u, head(kept).find("before\n"));
+    EXPECT_EQ("kit's line\n", head(kits));
+    // The test support keeps the log directory's files: none is 4 GiB long
+    // then, wherever the kit left the planted one.
+    for (const std::string& name : Names(dir / "log")) EXPECT_EQ(0, truncate((dir / ("log/" + name)).c_str(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, SparseOpenLog, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-    return std::string(info.param ? "AsNobody" : "AsRoot");
-});
+INSTANTIATE_TEST_SUITE_P(Common, SparseOpenLog,
+                         ::testing::Values(SparseLog{"OwnAsRoot", false, false}, SparseLog{"OwnAsNobody", true, false},
+                                           SparseLog{"AnotherUsersAsRoot", false, true},
+                                           SparseLog{"RootsAsNobody", true, true}),
+                         [](const ::testing::TestParamInfo<SparseLog>& info) { return std::string(info.param.name); });
 
-// A shared log directory another user filled with 100,000 names, and what
-// an earlier removal set aside among them: a start looks at no more names
-// than its bound, says so, and its lines go in.
+// A shared log directory another user filled with three times as many names
+// as one look reads, and what an earlier removal set aside among them: the
+// start's one look reads no more names than its bound, says so, and its
+// lines go in. Names are counted, not time: the count is the same on any
+// machine, and the look's time bound only makes it smaller.
 TEST(FileAppenders, FullSharedLogDirectoryCostsAStartNoMoreThanItsBound)
 {
     CTempDir dir;
@@ -729,13 +770,19 @@ TEST(FileAppenders, FullSharedLogDirectoryCostsAStartNoMoreThanItsBound)
     const std::string logger = "FullSharedLogProbe";
     CLogCapture capture;
     testing::internal::CaptureStderr();
+    const unsigned long before = NamesListed();
     {
         const test_support::CWatchdog watchdog("a start in a full log directory", std::chrono::seconds(120));
         Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}shared/app.log"}});
         Log(logger, "line");
         CloseAppenders(logger);
     }
+    const unsigned long read = NamesListed() - before;
     testing::internal::GetCapturedStderr();
+    // The look reads its bound's names and the one past them; the empty
+    // set-aside directory, when among them, costs its own "." and "..".
+    EXPECT_LE(read, kNamesLookedAt + 1 + 2);
+    EXPECT_LT(0u, read);
     EXPECT_EQ("line\n", ReadFile(dir / "shared/app.log"));
     EXPECT_EQ(
         1, capture.Count("директория просмотрена не вся (не более " + std::to_string(kNamesLookedAt) + " имён", kWar))

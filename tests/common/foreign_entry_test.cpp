@@ -1,38 +1,42 @@
 // The one rule for entries the kit finds at its names and did not make:
-// what stands there, as the system shows it, and the rules every row keeps
-// (nothing that may hold rows or lines is removed; a lock, turn or leftover
-// never blocks; another user's store is refused with the command that
-// hands it over).
+// what stands there, as the system shows it, and the rules every caller of
+// the table keeps, as what it did to the entry shows them (nothing that may
+// hold rows or lines is removed; a lock or leftover never blocks; another
+// user's store is refused with the command that hands it over).
 #include "common/foreign_entry.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <log4cplus/helpers/property.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 
+#include "common/linux/ProfileLock.h"
+#include "common/logging/log_backups.h"
+#include "common/logging/log_config.h"
+#include "common/logging/walked_log_directory.h"
+#include "common/remove_tree.h"
+#include "database_files.h"
 #include "support/AsNobody.h"
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
+#include "support/Watchdog.h"
 
 namespace {
 
 using test_support::CTempDir;
-
-constexpr EntryName kNames[] = {EntryName::Store,     EntryName::StoreCompanion, EntryName::KeyFile,
-                                EntryName::Lock,      EntryName::Turn,           EntryName::LogFile,
-                                EntryName::LogBackup, EntryName::DayArchive,     EntryName::TreeDirectory,
-                                EntryName::SetAside};
-constexpr EntryFound kFounds[] = {EntryFound::Own,
-                                  EntryFound::OwnReadableByOthers,
-                                  EntryFound::OwnOpenToOthers,
-                                  EntryFound::OwnWithOtherLinks,
-                                  EntryFound::AnotherUsers,
-                                  EntryFound::RootsWhileNotRoot,
-                                  EntryFound::NotARegularFile};
 
 bool NotOwn(EntryFound found)
 {
@@ -138,55 +142,325 @@ TEST(ForeignEntry, AnotherUsersAndRootsEntriesAreTheirsWhateverTheirKind)
               0);
 }
 
-// The rules of every row, whatever its cells.
-TEST(ForeignEntry, EveryRowKeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
+// --- The rules, through the callers that open, make and remove entries ---
+
+// What a caller said, as bits (an exit status, for a caller run as nobody).
+const int kWentOn = 1;       // it goes on: a store taken, a lock held, a backup made
+const int kAdvised = 2;      // its refusal says how to put the entry right
+const int kHeldPlanted = 4;  // the lock it holds is the planted file
+const char kKitsLine[] = "kit's line";
+const char kPlanted[] = "planted\n";
+
+// A caller at the name of one kind: runs in the directory work, the planted
+// entry at name (its inode planted).
+struct Caller
 {
-    for (EntryName name : kNames) {
-        for (EntryFound found : kFounds) {
-            const EntryAction action = ActionFor(name, found);
-            const std::string at =
-                "name " + std::to_string(static_cast<int>(name)) + ", found " + std::to_string(static_cast<int>(found));
-            const bool holdsRowsOrLines = name == EntryName::Store || name == EntryName::StoreCompanion ||
-                                          name == EntryName::LogFile || name == EntryName::LogBackup ||
-                                          name == EntryName::DayArchive || name == EntryName::TreeDirectory;
-            // Removed only where no one's rows or lines can be.
-            if (holdsRowsOrLines) {
-                EXPECT_NE(action, EntryAction::Remove) << at;
-            }
-            // Another user's or root's is never taken over, nor written.
-            if (NotOwn(found) && name != EntryName::KeyFile && name != EntryName::Lock && name != EntryName::Turn &&
-                name != EntryName::SetAside) {
-                EXPECT_TRUE(action == EntryAction::Refuse || action == EntryAction::WriteBeside) << at;
-            }
-            // A store is never used unless it is the kit's alone: one only
-            // others may read is copied whole to a private one first.
-            if (name == EntryName::Store || name == EntryName::StoreCompanion) {
-                EXPECT_EQ(action, found == EntryFound::Own                   ? EntryAction::Use
-                                  : found == EntryFound::OwnReadableByOthers ? EntryAction::ReplaceWithPrivateCopy
-                                                                             : EntryAction::Refuse)
-                    << at;
-            }
-            // What others may read of the kit's lines or rows is never
-            // written again in place.
-            if (found == EntryFound::OwnReadableByOthers &&
-                (name == EntryName::Store || name == EntryName::StoreCompanion || name == EntryName::LogFile)) {
-                EXPECT_EQ(action, EntryAction::ReplaceWithPrivateCopy) << at;
-            }
-            // Logs never go silent: what stands at their names never refuses them.
-            if (name == EntryName::LogFile || name == EntryName::LogBackup || name == EntryName::DayArchive) {
-                EXPECT_NE(action, EntryAction::Refuse) << at;
-            }
-            // What holds nobody's rows never blocks a start.
-            if (name == EntryName::Lock || name == EntryName::Turn || name == EntryName::SetAside) {
-                EXPECT_NE(action, EntryAction::Refuse) << at;
-            }
-            // An own entry as it should be is used (a leftover: removed).
-            if (found == EntryFound::Own) {
-                EXPECT_EQ(action, name == EntryName::SetAside ? EntryAction::Remove : EntryAction::Use) << at;
-            }
+    const char* name;
+    EntryName kind;
+    const char* entry;  // the name it uses
+    bool directories;   // it meets directories (else files)
+    std::function<int(const std::string& work, const std::string& name, ino_t planted)> call;
+};
+
+int TakeStore(const std::string& work, const std::string& name, ino_t)
+{
+    const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string error;
+    const sorbel::FileState state = sorbel::TakeDatabaseFile(directory, work + "/" + name, false, &error);
+    close(directory);
+    return (state == sorbel::FileState::Own ? kWentOn : 0) |
+           (error.find("чтобы исправить, выполните: ") != std::string::npos ? kAdvised : 0);
+}
+
+// The kit's appender at name: the line goes wherever it goes.
+int WriteLog(const std::string& work, const std::string& name, ino_t)
+{
+    const test_support::CCapturedStderr quiet;
+    const std::string appender = "log4cplus.appender.CallerProbe";
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger.CallerProbe", "INFO, CallerProbe");
+    properties.setProperty("log4cplus.additivity.CallerProbe", "false");
+    properties.setProperty(appender, "log4cplus::FileAppender");
+    properties.setProperty(appender + ".File", work + "/" + name);
+    properties.setProperty(appender + ".Append", "true");
+    properties.setProperty(appender + ".layout", "log4cplus::PatternLayout");
+    properties.setProperty(appender + ".layout.ConversionPattern", "%m%n");
+    ApplyLogSettings(properties);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("CallerProbe");
+    LOG4CPLUS_INFO(logger, kKitsLine);
+    logger.removeAllAppenders();
+    return 0;
+}
+
+// A rollover of app.log, its first backup's name planted (the backups kept
+// two deep, so that an own backup is renamed on, not dropped).
+int RollLog(const std::string& work, const std::string&, ino_t)
+{
+    CWalkedLogDirectory directory;
+    std::string problem;
+    if (!directory.Open(work, 0700, &problem)) return 0;
+    const int fd = directory.OpenFile("app.log", EntryName::LogFile, false, &problem);
+    const std::string line = std::string(kKitsLine) + "\n";
+    const bool written = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    if (fd >= 0) close(fd);
+    std::string moved;
+    return written && MoveToBackup(directory, "app.log", "app.log", 2, &moved, &problem) ? kWentOn : 0;
+}
+
+int TakeLock(const std::string& work, const std::string& name, ino_t planted)
+{
+    const test_support::CCapturedStderr quiet;
+    CProfileLock lock;
+    const bool held = lock.Lock(work.c_str());
+    struct stat info;
+    const bool heldPlanted = held && lstat((work + "/" + name).c_str(), &info) == 0 && info.st_ino == planted;
+    lock.Unlock();
+    return (held ? kWentOn : 0) | (heldPlanted ? kHeldPlanted : 0);
+}
+
+int SweepSetAside(const std::string& work, const std::string&, ino_t)
+{
+    const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string left;
+    RemoveSetAside(directory, RemovalBound(), &left);
+    close(directory);
+    return kWentOn;
+}
+
+const Caller kCallers[] = {
+    {"Store", EntryName::Store, "qor.db3", false, TakeStore},
+    {"StoreCompanion", EntryName::StoreCompanion, "qor.db3-wal", false, TakeStore},
+    {"LogFile", EntryName::LogFile, "app.log", false, WriteLog},
+    {"LogBackup", EntryName::LogBackup, "app.log.1", false, RollLog},
+    {"Lock", EntryName::Lock, "this_profile_locked", false, TakeLock},
+    {"SetAside", EntryName::SetAside, ".qor-removed-aaaaaaaaaaaa", true, SweepSetAside},
+};
+
+// An entry planted at a caller's name, and who the caller runs as: the
+// planter is root, the entry made the user's it names.
+struct Plant
+{
+    const char* name;
+    EntryFound found;
+    bool directory;
+    bool asNobody;  // the caller runs as nobody (root's entry is then another's)
+    // Makes the entry at path, beside's directory free for a second link or
+    // a link's target; owner is whose it is to be.
+    std::function<void(const std::string& path, const std::string& beside, uid_t owner)> make;
+};
+
+void PlantFile(const std::string& path, mode_t mode, uid_t owner)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof kPlanted - 1), write(fd, kPlanted, sizeof kPlanted - 1));
+    fchmod(fd, mode);
+    close(fd);
+    ASSERT_EQ(0, lchown(path.c_str(), owner, static_cast<gid_t>(-1)));
+}
+
+void PlantDirectory(const std::string& path, mode_t mode, uid_t owner)
+{
+    MakeDirectory(path, mode);
+    PlantFile(path + "/inside", 0600, owner);
+    ASSERT_EQ(0, lchown(path.c_str(), owner, static_cast<gid_t>(-1)));
+}
+
+const Plant kPlants[] = {
+    {"Own", EntryFound::Own, false, false,
+     [](const std::string& p, const std::string&, uid_t u) { PlantFile(p, 0600, u); }},
+    {"OwnReadableByOthers", EntryFound::OwnReadableByOthers, false, false,
+     [](const std::string& p, const std::string&, uid_t u) { PlantFile(p, 0644, u); }},
+    {"OwnOpenToOthers", EntryFound::OwnOpenToOthers, false, false,
+     [](const std::string& p, const std::string&, uid_t u) { PlantFile(p, 0666, u); }},
+    {"OwnWithOtherLinks", EntryFound::OwnWithOtherLinks, false, false,
+     [](const std::string& p, const std::string& beside, uid_t u) {
+         PlantFile(p, 0600, u);
+         ASSERT_EQ(0, link(p.c_str(), (beside + "/link").c_str()));
+     }},
+    {"OwnSymbolicLink", EntryFound::NotARegularFile, false, false,
+     [](const std::string& p, const std::string& beside, uid_t u) {
+         PlantFile(beside + "/target", 0600, u);
+         ASSERT_EQ(0, symlink((beside + "/target").c_str(), p.c_str()));
+         ASSERT_EQ(0, lchown(p.c_str(), u, static_cast<gid_t>(-1)));
+     }},
+    {"OwnFifo", EntryFound::NotARegularFile, false, false,
+     [](const std::string& p, const std::string&, uid_t u) {
+         ASSERT_EQ(0, mkfifo(p.c_str(), 0600));
+         ASSERT_EQ(0, lchown(p.c_str(), u, static_cast<gid_t>(-1)));
+     }},
+    {"AnotherUsers", EntryFound::AnotherUsers, false, false,
+     [](const std::string& p, const std::string&, uid_t) { PlantFile(p, 0644, NobodyId()); }},
+    {"RootsWhileNotRoot", EntryFound::RootsWhileNotRoot, false, true,
+     [](const std::string& p, const std::string&, uid_t) { PlantFile(p, 0644, 0); }},
+    {"OwnDirectory", EntryFound::Own, true, false,
+     [](const std::string& p, const std::string&, uid_t u) { PlantDirectory(p, 0700, u); }},
+    {"OwnOpenDirectory", EntryFound::OwnOpenToOthers, true, false,
+     [](const std::string& p, const std::string&, uid_t u) { PlantDirectory(p, 0755, u); }},
+    {"AnotherUsersDirectory", EntryFound::AnotherUsers, true, false,
+     [](const std::string& p, const std::string&, uid_t) { PlantDirectory(p, 0700, NobodyId()); }},
+    {"RootsDirectoryWhileNotRoot", EntryFound::RootsWhileNotRoot, true, true,
+     [](const std::string& p, const std::string&, uid_t) { PlantDirectory(p, 0700, 0); }},
+};
+
+struct CallerCase
+{
+    const Caller* caller;
+    const Plant* plant;
+};
+
+void PrintTo(const CallerCase& row, std::ostream* out)
+{
+    *out << row.caller->name << "_" << row.plant->name;
+}
+
+std::vector<CallerCase> CallerCases()
+{
+    std::vector<CallerCase> cases;
+    for (const Caller& caller : kCallers)
+        for (const Plant& plant : kPlants)
+            if (plant.directory == caller.directories) cases.push_back(CallerCase{&caller, &plant});
+    return cases;
+}
+
+// Where the entry with inode stands below root (no link followed), or "".
+std::string FindInode(const std::string& root, ino_t inode)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        struct stat info;
+        if (lstat(it->path().c_str(), &info) == 0 && info.st_ino == inode) return it->path().string();
+    }
+    return "";
+}
+
+class EveryCaller : public ::testing::TestWithParam<CallerCase>
+{};
+
+// The rules every caller keeps, whatever it meets at its name: nothing that
+// may hold rows or lines is removed or emptied, another user's is neither
+// taken over nor written, a store is used only when it is the kit user's
+// alone, what others may read of a log is not written again in place, logs
+// never go silent, and what holds nobody's rows never blocks. A caller that
+// decides without the one table breaks one of them.
+TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
+{
+    const Caller& caller = *GetParam().caller;
+    const Plant& plant = *GetParam().plant;
+    const bool mine = plant.found != EntryFound::AnotherUsers && plant.found != EntryFound::RootsWhileNotRoot;
+    if (!mine || plant.asNobody) {
+        if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    }
+    const uid_t actor = plant.asNobody ? NobodyId() : geteuid();
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string work = dir / "work";
+    const std::string beside = dir / "beside";
+    MakeDirectory(work, 0755);
+    MakeDirectory(beside, 0755);
+    ASSERT_EQ(0, chown(work.c_str(), actor, static_cast<gid_t>(-1)));
+    ASSERT_EQ(0, chown(beside.c_str(), actor, static_cast<gid_t>(-1)));
+    const std::string path = work + "/" + caller.entry;
+    plant.make(path, beside, actor);
+    if (HasFatalFailure()) return;
+    struct stat planted;
+    ASSERT_EQ(0, lstat(path.c_str(), &planted));
+
+    // The child is started before the watchdog's thread: a fork as a thread
+    // starts may inherit its locks held.
+    int said = -1;
+    const std::string what = std::string(caller.name) + " at " + plant.name;
+    if (plant.asNobody) {
+        const pid_t child = test_support::StartAsNobody([&] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            return caller.call(work, caller.entry, planted.st_ino);
+        });
+        const test_support::CWatchdog watchdog(what);
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) != 255)
+            said = WEXITSTATUS(status);
+    } else {
+        const test_support::CWatchdog watchdog(what);
+        said = caller.call(work, caller.entry, planted.st_ino);
+    }
+    ASSERT_LE(0, said) << "the caller as nobody did not end";
+
+    const std::string now = FindInode(dir.Path(), planted.st_ino);
+    struct stat after = {};
+    const bool atName = lstat(path.c_str(), &after) == 0 && after.st_ino == planted.st_ino;
+    const bool regular = S_ISREG(planted.st_mode);
+    const std::string content = regular && !now.empty() ? test_support::ReadFile(now) : "";
+    // The files of work that hold the kit's line, and whether the planted one does.
+    int kitsFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+        if (entry.is_regular_file() && !entry.is_symlink() &&
+            test_support::ReadFile(entry.path().string()).find(kKitsLine) != std::string::npos)
+            ++kitsFiles;
+    const bool kitsInPlanted = content.find(kKitsLine) != std::string::npos;
+    const EntryName kind = caller.kind;
+    const bool store = kind == EntryName::Store || kind == EntryName::StoreCompanion;
+    const bool log = kind == EntryName::LogFile || kind == EntryName::LogBackup;
+
+    // Removed only where no one's rows or lines can be; never emptied.
+    if (store || log) {
+        EXPECT_NE("", now) << "the entry is gone";
+        if (regular) {
+            EXPECT_EQ(0u, content.find(kPlanted)) << content;
         }
     }
+    // Another user's or root's is never taken over, nor written.
+    if (!mine && (store || log)) {
+        EXPECT_TRUE(atName);
+        EXPECT_EQ(planted.st_uid, after.st_uid);
+        EXPECT_EQ(planted.st_mode, after.st_mode);
+        EXPECT_EQ(kPlanted, content);
+    }
+    // A store is never used unless it is the kit's alone (one only others
+    // may read is taken to be copied), and a refusal says how to put it right.
+    if (store) {
+        const bool taken = plant.found == EntryFound::Own || plant.found == EntryFound::OwnReadableByOthers;
+        EXPECT_EQ(taken, (said & kWentOn) != 0);
+        if (!taken) {
+            EXPECT_NE(0, said & kAdvised);
+        }
+        EXPECT_TRUE(atName);
+    }
+    // What others may read of the kit's lines is never written again in place.
+    if (kind == EntryName::LogFile && plant.found == EntryFound::OwnReadableByOthers) {
+        EXPECT_FALSE(kitsInPlanted) << content;
+    }
+    // Logs never go silent: the line is in a file of the directory.
+    if (kind == EntryName::LogFile) {
+        EXPECT_EQ(1, kitsFiles);
+    }
+    if (kind == EntryName::LogBackup) {
+        EXPECT_NE(0, said & kWentOn);
+        EXPECT_EQ(1, kitsFiles);
+        EXPECT_FALSE(kitsInPlanted);
+    }
+    // What holds nobody's rows never blocks.
+    if (kind == EntryName::Lock || kind == EntryName::SetAside) {
+        EXPECT_NE(0, said & kWentOn);
+    }
+    // An own entry as it should be is used; an own leftover is removed, and
+    // nobody else's is.
+    if (plant.found == EntryFound::Own) {
+        if (kind == EntryName::LogFile) {
+            EXPECT_TRUE(atName && kitsInPlanted) << now << ": " << content;
+        }
+        if (kind == EntryName::Lock) {
+            EXPECT_NE(0, said & kHeldPlanted);
+        }
+    }
+    if (kind == EntryName::SetAside) {
+        EXPECT_EQ(!mine, atName) << now;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(ForeignEntry, EveryCaller, ::testing::ValuesIn(CallerCases()),
+                         [](const ::testing::TestParamInfo<CallerCase>& info) {
+                             return std::string(info.param.caller->name) + "_" + info.param.plant->name;
+                         });
 
 TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToHandItOver)
 {

@@ -424,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
 // and the archiver treats that file as it would the one at the name. One
 // case per kind of name: one the archiver never packs (the file beside it
 // is held and written on though its day is past), one it packs once its day
-// is past (and so the file beside it).
+// is past (and so the file beside it: the kit's next line goes to a fresh
+// one, never into the file the archiver removed).
 struct BesideCase
 {
     const char* name;
@@ -477,7 +478,15 @@ TEST_P(BesideLogs, ArePackedAsTheFileAtTheirNameWouldBe)
 
     if (row.packed) {
         EXPECT_EQ((Entries{{names[0], "first\n"}}), Archive(yesterday).entries);
-        EXPECT_EQ((Names{DayArchiveName(yesterday), row.wanted}), ListDirectory(logs.Path()));
+        // The packed file is gone; the next line went to a fresh file
+        // beside the name, not into the removed one.
+        Names left = ListDirectory(logs.Path());
+        for (const std::string& known : {DayArchiveName(yesterday), std::string(row.wanted)}) {
+            ASSERT_NE(left.end(), std::find(left.begin(), left.end(), known)) << ::testing::PrintToString(left);
+            left.erase(std::remove(left.begin(), left.end(), known), left.end());
+        }
+        ASSERT_EQ(1u, left.size()) << ::testing::PrintToString(ListDirectory(logs.Path()));
+        EXPECT_EQ("second\n", test_support::ReadFile(logs / left[0]));
     } else {
         EXPECT_EQ("first\nsecond\n", test_support::ReadFile(beside));
         Names left{names[0], row.wanted};

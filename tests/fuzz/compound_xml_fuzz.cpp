@@ -11,17 +11,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const test_support::CTempDir* const dir = [] {
+    // An object, not a pointer: its directory goes when the program ends.
+    static const test_support::CTempDir dir;
+    static const bool written = [] {
         fuzz::QuietLog();
-        auto* made = new test_support::CTempDir();
-        made->Write("common.xml",
-                    "<common><objects><object name='a'/><object name='b'/></objects>"
-                    "<ref file='other.xml' path='settings'/></common>");
-        made->Write("other.xml", "<other><settings x='1'><ref path='/common/objects'/></settings></other>");
-        return made;
+        dir.Write("common.xml",
+                  "<common><objects><object name='a'/><object name='b'/></objects>"
+                  "<ref file='other.xml' path='settings'/></common>");
+        dir.Write("other.xml", "<other><settings x='1'><ref path='/common/objects'/></settings></other>");
+        return true;
     }();
+    static_cast<void>(written);
     const std::string text = fuzz::Text(data, size);
-    ulmarsh::CCompaundXml document(dir->PathWithSlash().c_str());
+    ulmarsh::CCompaundXml document(dir.PathWithSlash().c_str());
     document.Parse(text.c_str());
     TiXmlPrinter printer;
     document.Accept(&printer);
