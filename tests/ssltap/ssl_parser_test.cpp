@@ -14,6 +14,7 @@
 #include "ISSLParser.h"
 #include "ParserHolder.h"
 #include "TlsBytes.h"
+#include "common/log_heard.h"
 #include "log_levels.h"
 #include "smart_interface.h"
 #include "ssl_parser.h"
@@ -123,6 +124,7 @@ TEST_F(ParserFixture, NoTraceLineWithTheLoggerAtInf)
     logger.setLogLevel(ulmarsh::LOG_INF);
     Completed(BIO_CB_READ, kAlert);
     logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
     EXPECT_TRUE(capture.Lines().empty()) << capture.All();
 }
 
