@@ -138,7 +138,9 @@ void OnlineAccrual(const CRunSize& size)
         bool logged;
         CallFigures figures;
     };
-    std::vector<Road> roads = {{false, true, {}}, {true, true, {}}, {false, false, {}}, {true, false, {}}};
+    // Nothing logged first: once the day log is configured, it stays for
+    // the process.
+    std::vector<Road> roads = {{false, false, {}}, {true, false, {}}, {false, true, {}}, {true, true, {}}};
     const auto roadName = [&](const Road& road) {
         return std::string("online AuthPoints via core, ") + (road.reused ? "one request reused" : "fresh request") +
                ", " + CSiteLogging::Name(road.logged);

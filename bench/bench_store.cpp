@@ -233,7 +233,9 @@ double HostOfflineCommit(const Core& core, int count, int run)
 void HostRoads(const CStoreRig& rig, const CRunSize& size, int count, std::vector<CFigure>& host)
 {
     const int warmUp = 100;
-    for (const bool logged : {true, false}) {
+    // Nothing logged first: once the day log is configured, it stays for
+    // the process.
+    for (const bool logged : {false, true}) {
         const CSiteLogging logging(logged);
         Core core = rig.OpenCore();
         if (size.instructions) {
@@ -274,7 +276,7 @@ void OfflineCommit(const CRunSize& size)
     raw.CreateStoreSchema();
     if (size.instructions) {
         RawOfflineCommit(raw, blob, 100, -1);
-        for (const bool logged : {true, false})
+        for (const bool logged : {false, true})
             CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count,
                               [&] { RawOfflineCommit(raw, blob, count, 1000 + static_cast<int>(logged)); });
         return;
@@ -284,9 +286,9 @@ void OfflineCommit(const CRunSize& size)
     const std::string floorName =
         "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";
     PrintRow("offline commit of " + std::to_string(count) + " operations, store level", "ms", kit, floorName, floor);
-    for (const bool logged : {true, false})
+    for (const bool logged : {false, true})
         PrintRow("offline commit of " + std::to_string(count) + " operations, host road, " + CSiteLogging::Name(logged),
-                 "ms", host[logged ? 0 : 1],
+                 "ms", host[logged ? 1 : 0],
                  "the same floor (AuthPoints offline x" + std::to_string(count) +
                      " on one reused request + CommitOfflineOperations)",
                  floor);
