@@ -6,8 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+
+#include "qor_paths.h"
+
+// Callgrind's requests are a few instructions that do nothing outside it.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define QOR_BENCH_CALLGRIND 1
+#endif
 
 namespace bench {
 
@@ -65,6 +74,9 @@ CRunSize CRunSize::FromArgs(int argc, char** argv)
         if (std::strcmp(argv[i], "--quick") == 0) {
             size.quick = true;
             size.runs = 1;
+        } else if (std::strcmp(argv[i], "--instructions") == 0) {
+            size.instructions = true;
+            size.runs = 1;
         } else {
             size.sections.emplace_back(argv[i]);
         }
@@ -91,6 +103,43 @@ double HeapInUseKib()
 {
     const struct mallinfo2 heap = mallinfo2();
     return static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
+}
+
+void CountInstructions(const std::string& road, const std::string& side, int operations,
+                       const std::function<void()>& work)
+{
+#ifdef QOR_BENCH_CALLGRIND
+    const std::string label = road + "|" + side + "|" + std::to_string(operations);
+    CALLGRIND_ZERO_STATS;
+    work();
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+#else
+    static_cast<void>(road);
+    static_cast<void>(side);
+    static_cast<void>(operations);
+    work();
+#endif
+}
+
+namespace {
+
+const std::string kCoreLogSettings = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+}  // namespace
+
+CSiteLogging::CSiteLogging(bool on)
+{
+    std::remove(kCoreLogSettings.c_str());
+    if (!on) return;
+    std::ifstream example(SITE_LOG_SETTINGS);
+    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+    std::ofstream settings(kCoreLogSettings);
+    if (!(settings << example.rdbuf())) Fail("cannot write " + kCoreLogSettings);
+}
+
+CSiteLogging::~CSiteLogging()
+{
+    std::remove(kCoreLogSettings.c_str());
 }
 
 void Fail(const std::string& what)

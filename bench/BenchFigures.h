@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ void PrintNote(const std::string& text);
 struct CRunSize
 {
     bool quick = false;
+    // --instructions: each road counted once under callgrind (CountInstructions)
+    // instead of timed.
+    bool instructions = false;
     int runs = 5;  // samples per figure
     // The sections named on the command line; none: every section.
     std::vector<std::string> sections;
@@ -46,6 +50,30 @@ struct CRunSize
     bool Wants(const std::string& section) const;
     // full in a full run, quick in a quick one.
     int Pick(int full, int quickCount) const { return quick ? quickCount : full; }
+};
+
+// Instruction counts, which do not swing with the machine. Under callgrind
+// (bash scripts/bench.sh --instructions), the instructions of operations
+// (the count of operations work does) are dumped with a label naming road,
+// side ("kit" or "floor") and operations, for the script to divide; what
+// ran before is not counted. Elsewhere work just runs.
+void CountInstructions(const std::string& road, const std::string& side, int operations,
+                       const std::function<void()>& work);
+
+// The site's default logging for the core while it lives: its example
+// settings (the terminal's day log at INF) in the settings directory, where
+// the core reads them at Init; off: no settings, nothing logged. Either way
+// the settings are gone again afterwards.
+class CSiteLogging
+{
+public:
+    explicit CSiteLogging(bool on);
+    ~CSiteLogging();
+    CSiteLogging(const CSiteLogging&) = delete;
+    CSiteLogging& operator=(const CSiteLogging&) = delete;
+
+    // How the rows name it.
+    static std::string Name(bool on) { return on ? "day log at INF" : "nothing logged"; }
 };
 
 // Milliseconds that work takes.

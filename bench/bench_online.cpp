@@ -46,12 +46,17 @@ struct CallFigures
     }
 };
 
-CallRun CoreCalls(const Core& core, int calls)
+// calls accruals through the core: with a fresh request each, as a cash
+// register makes one per cheque (a new request waits 1 ms before its first
+// identifier), or with one request reused (the core resets its identifier
+// after each call).
+CallRun CoreCalls(const Core& core, int calls, bool reused)
 {
     CallRun run;
+    const ulmarsh::SI<loyalty::IAuthRequest> kept = reused ? MakeAccrual(core) : ulmarsh::SI<loyalty::IAuthRequest>();
     run.totalMs = Milliseconds([&] {
         for (int i = 0; i < calls; ++i) {
-            const auto request = MakeAccrual(core);
+            const auto request = reused ? kept : MakeAccrual(core);
             ulmarsh::SI<loyalty::IAuthResponse> response;
             response.Attach(core->CreateAuthResponse());
             int result = 0;
@@ -118,19 +123,41 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob
     return result;
 }
 
+// The core's online accruals, fresh and reused requests, each with the
+// site's default logging and with nothing logged, against the bare calls.
 void OnlineAccrual(const CRunSize& size)
 {
-    const int calls = size.Pick(1000, 5);
+    const int calls = size.instructions ? 100 : size.Pick(1000, 5);
+    const int warmUp = 10;
     const int runs = std::min(size.runs, 3);
     CCentreRig centre;
     CStoreRig rig(10000, 90, centre.ClientAttributes());
-    CallFigures kit, floor;
+    struct Road
     {
+        bool reused;
+        bool logged;
+        CallFigures figures;
+    };
+    // Nothing logged first: once the day log is configured, it stays for
+    // the process.
+    std::vector<Road> roads = {{false, false, {}}, {true, false, {}}, {false, true, {}}, {true, true, {}}};
+    const auto roadName = [&](const Road& road) {
+        return std::string("online AuthPoints via core, ") + (road.reused ? "one request reused" : "fresh request") +
+               ", " + CSiteLogging::Name(road.logged);
+    };
+    for (Road& road : roads) {
+        const CSiteLogging logging(road.logged);
         Core core = rig.OpenCore();
-        for (int run = 0; run < runs; ++run) {
-            kit.Add(CoreCalls(core, calls));
-            centre.Centre().ClearCalls();
+        if (size.instructions) {
+            CoreCalls(core, warmUp, road.reused);
+            CountInstructions(roadName(road), "kit", calls, [&] { CoreCalls(core, calls, road.reused); });
+        } else {
+            for (int run = 0; run < runs; ++run) {
+                road.figures.Add(CoreCalls(core, calls, road.reused));
+                centre.Centre().ClearCalls();
+            }
         }
+        centre.Centre().ClearCalls();
         core->UnInit();
     }
     CRawDb stored(rig.CoreDbPath());
@@ -138,16 +165,27 @@ void OnlineAccrual(const CRunSize& size)
     const std::string responseBlob = stored.Text("SELECT Response FROM ALL_OPERATIONS ORDER BY ROWID DESC LIMIT 1");
     CRawDb raw(rig.Profile() / "base/floor.db3");
     raw.CreatePlainTable();
+    CallFigures floor;
+    if (size.instructions) {
+        BareCalls(centre, raw, requestBlob, responseBlob, warmUp, -1);
+        for (const Road& road : roads)
+            CountInstructions(roadName(road), "floor", calls, [&] {
+                BareCalls(centre, raw, requestBlob, responseBlob, calls, static_cast<int>(&road - &roads[0]));
+            });
+        return;
+    }
     for (int run = 0; run < runs; ++run) {
         floor.Add(BareCalls(centre, raw, requestBlob, responseBlob, calls, run));
         centre.Centre().ClearCalls();
     }
-    const std::string name = "online AuthPoints via core, " + std::to_string(calls) + " calls:";
     const std::string floorName =
         "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL (no stored XML, no cheque script)";
-    PrintRow(name + " median", "ms", kit.median, floorName, floor.median);
-    PrintRow(name + " p99", "ms", kit.p99, floorName, floor.p99);
-    PrintRow(name + " rate", "call/s", kit.perSecond, floorName, floor.perSecond);
+    for (const Road& road : roads) {
+        const std::string name = roadName(road) + ", " + std::to_string(calls) + " calls:";
+        PrintRow(name + " median", "ms", road.figures.median, floorName, floor.median);
+        PrintRow(name + " p99", "ms", road.figures.p99, floorName, floor.p99);
+        PrintRow(name + " rate", "call/s", road.figures.perSecond, floorName, floor.perSecond);
+    }
 }
 
 // Resident size over a long run of online accruals in one process, at two
@@ -173,7 +211,7 @@ void OnlineMemory(const CRunSize& size, int callsPerConnection)
         const auto callUpTo = [&](int count) {
             while (done < count) {
                 const int calls = std::min(count - done, 500);
-                CoreCalls(core, calls);
+                CoreCalls(core, calls, false);
                 centre.Centre().ClearCalls();
                 done += calls;
             }
@@ -356,6 +394,8 @@ int main(int argc, char** argv)
 {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     if (size.Wants("online")) OnlineAccrual(size);
+    // Memory and the uploader are not counted in instructions.
+    if (size.instructions) return 0;
     if (size.Wants("memory")) OnlineMemory(size, 0);
     if (size.Wants("reconnect")) OnlineMemory(size, 5);
     if (size.Wants("upload")) Upload(size);

@@ -228,12 +228,35 @@ double HostOfflineCommit(const Core& core, int count, int run)
     });
 }
 
+// The host's road, with the site's default logging and with nothing logged;
+// under callgrind each counted per operation against the floor.
+void HostRoads(const CStoreRig& rig, const CRunSize& size, int count, std::vector<CFigure>& host)
+{
+    const int warmUp = 100;
+    // Nothing logged first: once the day log is configured, it stays for
+    // the process.
+    for (const bool logged : {false, true}) {
+        const CSiteLogging logging(logged);
+        Core core = rig.OpenCore();
+        if (size.instructions) {
+            HostOfflineCommit(core, warmUp, -1 - static_cast<int>(logged));
+            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "kit", count,
+                              [&] { HostOfflineCommit(core, count, 1000 + static_cast<int>(logged)); });
+        } else {
+            host.emplace_back();
+            for (int run = 0; run < size.runs; ++run)
+                host.back().Add(HostOfflineCommit(core, count, run + 100 * static_cast<int>(logged)));
+        }
+        core->UnInit();
+    }
+}
+
 void OfflineCommit(const CRunSize& size)
 {
-    const int count = size.Pick(1000, 20);
+    const int count = size.instructions ? 200 : size.Pick(1000, 20);
     CStoreRig rig(10000, 90, KeyAttributes());
     Store store = rig.Open();
-    CFigure kit, host, floor;
+    CFigure kit, floor;
     for (int run = 0; run < size.runs; ++run) {
         // Kept operations as the core hands them to the store's commit.
         const std::string cheque = "CHQ-" + std::to_string(run);
@@ -246,23 +269,29 @@ void OfflineCommit(const CRunSize& size)
             if (store->CommitOperations(operations, loyalty::DbOperationList()) != 0) Fail("CommitOperations failed");
         }));
     }
-    {
-        Core core = rig.OpenCore();
-        for (int run = 0; run < size.runs; ++run) host.Add(HostOfflineCommit(core, count, run));
-        core->UnInit();
-    }
+    std::vector<CFigure> host;
+    HostRoads(rig, size, count, host);
     const std::string blob = StoredRequest(rig.DbPath());
     CRawDb raw(rig.Profile() / "base/floor.db3");
     raw.CreateStoreSchema();
+    if (size.instructions) {
+        RawOfflineCommit(raw, blob, 100, -1);
+        for (const bool logged : {false, true})
+            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count,
+                              [&] { RawOfflineCommit(raw, blob, count, 1000 + static_cast<int>(logged)); });
+        return;
+    }
     for (int run = 0; run < size.runs; ++run) floor.Add(RawOfflineCommit(raw, blob, count, run));
     PrintNote("stored request blob: " + std::to_string(blob.size() + 1) + " bytes");
     const std::string floorName =
         "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";
     PrintRow("offline commit of " + std::to_string(count) + " operations, store level", "ms", kit, floorName, floor);
-    PrintRow("offline commit of " + std::to_string(count) + " operations, host road", "ms", host,
-             "the same floor (AuthPoints offline x" + std::to_string(count) +
-                 " on one reused request + CommitOfflineOperations)",
-             floor);
+    for (const bool logged : {false, true})
+        PrintRow("offline commit of " + std::to_string(count) + " operations, host road, " + CSiteLogging::Name(logged),
+                 "ms", host[logged ? 1 : 0],
+                 "the same floor (AuthPoints offline x" + std::to_string(count) +
+                     " on one reused request + CommitOfflineOperations)",
+                 floor);
 }
 
 }  // namespace
@@ -271,6 +300,7 @@ int main(int argc, char** argv)
 {
     const CRunSize size = CRunSize::FromArgs(argc, argv);
     if (size.Wants("offline")) OfflineCommit(size);
-    if (size.Wants("growth")) Growth(size);
+    // The growth figures are not counted in instructions.
+    if (size.Wants("growth") && !size.instructions) Growth(size);
     return 0;
 }

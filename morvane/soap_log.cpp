@@ -85,6 +85,14 @@ void SoapLogWrite(const SoapLogTarget* target, const char* bytes, size_t length)
         Deliver(writer, target, std::string(bytes ? bytes : "", bytes ? length : 0));
 }
 
+bool SoapLogHeard(struct soap* context)
+{
+    CScopedLock lock(&TheRegistry().mutex);
+    const SoapLogTarget target = {"", context};
+    ISoapLogWriter* writer = WriterOf(&target);
+    return writer != nullptr && writer->Heard();
+}
+
 void SoapLogHexDump(const SoapLogTarget* target, const void* bytes, size_t count)
 {
     CScopedLock lock(&TheRegistry().mutex);

@@ -23,4 +23,7 @@ void UnregisterSoapLogWriter(struct soap* context);
 // byte); SoapLogHexDump writes each byte as "%2.2X  ", after hiding in the
 // bytes what MaskTrafficFragment hides (a dump is cut out of the traffic).
 void SoapLogWrite(const SoapLogTarget* target, const char* bytes, size_t length);
+// Whether the context's writer passes its lines on to anybody: false for a
+// context without one.
+bool SoapLogHeard(struct soap* context);
 void SoapLogHexDump(const SoapLogTarget* target, const void* bytes, size_t count);

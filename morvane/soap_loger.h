@@ -15,4 +15,6 @@ public:
     // ISoapLogWriter: "SOAP(" + channel + ") " + text at DBG (10000), built
     // only when the logger takes that level.
     void Write(const char* channel, const char* text) override;
+    // ISoapLogWriter: whether its logger's DBG lines reach an appender.
+    bool Heard() override;
 };

@@ -58,13 +58,20 @@ int CSSLParser::OnCreate()
 long CSSLParser::BioCallback(BIO* /*bio*/, int oper, const char* argp, size_t /*len*/, int /*argi*/, long /*argl*/,
                              int ret, size_t* processed)
 {
+    // Nobody hears the trace: nothing is decoded, and the connection's
+    // records are decoded again only from its next handshake on, so that a
+    // trace never starts in the middle of a record.
+    if (!ulmarsh::IsHeard(GetLogger(), ulmarsh::LOG_DBG)) {
+        m_decoding = false;
+        return ret;
+    }
     const bool completed = (oper == (BIO_CB_READ | BIO_CB_RETURN) || oper == (BIO_CB_WRITE | BIO_CB_RETURN)) &&
                            ret >= 1 && processed != nullptr && *processed >= 1 && argp != nullptr;
     // A completed read or write reports its byte count in `processed`; the
     // line shows that count, as the trace always has.
     const long shown = completed ? static_cast<long>(*processed) : ret;
     QOR_LOG_DBG("Socket callback args: %s retval = %ld", DescribeOperation(oper).c_str(), shown);
-    if (!completed) return ret;
+    if (!completed || !m_decoding) return ret;
     const auto* bytes = reinterpret_cast<const uint8_t*>(argp);
     if (oper == (BIO_CB_READ | BIO_CB_RETURN))
         ssltap::SslTraceRecords(m_inbound, m_output, bytes, *processed, ssltap::SslTraceDirection::Inbound);
@@ -93,6 +100,7 @@ void CSSLParser::InfoCallback(SSL* ssl, int where, int /*ret*/)
         m_inbound.Reset();
         m_outbound.Reset();
         m_output.cipherSuite = 0;
+        m_decoding = true;
     }
 }
 

@@ -1,6 +1,7 @@
 // CSSLParser: the TLS trace of the client's connections. It hooks the
 // connection's socket BIOs, decodes every completed read and write as TLS
-// records and logs the trace at DBG through the object's logger.
+// records and logs the trace at DBG through the object's logger, while
+// anybody hears it.
 #pragma once
 
 #include <openssl/types.h>
@@ -27,7 +28,7 @@ public:
 
     // A BIO's callback (OpenSSL's BIO_callback_fn_ex arguments): logs the
     // operation, and decodes the bytes of a completed read (inbound) or
-    // write (outbound). Returns ret unchanged.
+    // write (outbound), when anybody hears the trace. Returns ret unchanged.
     virtual long BioCallback(BIO* bio, int oper, const char* argp, size_t len, int argi, long argl, int ret,
                              size_t* processed);
 
@@ -46,4 +47,7 @@ private:
     ssltap::SslTraceStream m_inbound;   // bytes read from the socket
     ssltap::SslTraceStream m_outbound;  // bytes written
     ssltap::SslTraceOutput m_output;    // shared by both streams
+    // Whether the connection's bytes are decoded: from its handshake on,
+    // until a byte passes that nobody hears the trace of.
+    bool m_decoding = true;
 };

@@ -9,14 +9,22 @@
 #                                          the benchmarks, in DIR when given
 #                                          (a tree configured with
 #                                          QOR_BUILD_BENCH=ON), else build-bench
+#   bash scripts/bench.sh --instructions [DIR]
+#                                          instructions per operation of the
+#                                          online call and the host road, kit
+#                                          and floor, counted under callgrind
+#                                          (valgrind): figures that do not
+#                                          swing with the machine. Both sides
+#                                          include the in-process test
+#                                          centre's side of each call.
 set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
 
 quick=""
-if [[ "${1:-}" == "--quick" ]]; then
-  quick="--quick"
+if [[ "${1:-}" == "--quick" || "${1:-}" == "--instructions" ]]; then
+  quick="$1"
   shift
 fi
 build="${1:-build-bench}"
@@ -28,6 +36,41 @@ fi
 cmake --build "$build" --target qor_bench -j "$(nproc)"
 # The online figures talk TLS to the test centre with the tests'
 # certificates, which the build made with the test centre.
+
+if [[ "$quick" == "--instructions" ]]; then
+  command -v valgrind >/dev/null || { echo "bench: --instructions needs valgrind" >&2; exit 1; }
+  dumps=$(mktemp -d)
+  trap 'rm -rf "$dumps"' EXIT
+  # Each counted block dumps callgrind's totals with its label
+  # (road|side|operations): what ran before it is not counted.
+  for program in bench_online bench_store; do
+    if ! valgrind --tool=callgrind --callgrind-out-file="$dumps/$program.%p" \
+      "$build/bench/$program" --instructions >"$dumps/$program.out" 2>"$dumps/$program.err"; then
+      cat "$dumps/$program.err" >&2
+      echo "bench: $program failed under callgrind" >&2
+      exit 1
+    fi
+  done
+  echo
+  awk '
+    FNR == 1 { label = "" }
+    /^desc: Trigger: Client Request: / { label = substr($0, length("desc: Trigger: Client Request: ") + 1) }
+    /^(totals|summary): / && label != "" {
+      n = split(label, part, "|")
+      if (n == 3) { per[part[1], part[2]] = $2 / part[3]; if (!(part[1] in seen)) { seen[part[1]] = 1; order[++roads] = part[1] } }
+      label = ""
+    }
+    END {
+      printf "%-70s %14s %14s %s\n", "instructions per operation", "kit", "floor", "ratio"
+      for (i = 1; i <= roads; ++i) {
+        r = order[i]
+        ratio = per[r, "floor"] > 0 ? sprintf("%.2f", per[r, "kit"] / per[r, "floor"]) : "-"
+        printf "%-70s %14.0f %14.0f %s\n", r, per[r, "kit"], per[r, "floor"], ratio
+      }
+    }
+  ' "$dumps"/*.[0-9]*
+  exit 0
+fi
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/date_time_text.h"
+#include "common/log_heard.h"
 #include "common/dynamic_library.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
@@ -182,5 +183,6 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         }
     }
     log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags).configure();
+    LogConfigurationChanged();
     SayKeptOnRootLogger();
 }

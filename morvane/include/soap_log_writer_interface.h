@@ -13,4 +13,7 @@ public:
     // Writes one line of channel ("Test", "Send" or "Recv"); text is one line
     // (line feeds already turned into blanks).
     virtual void Write(const char* channel, const char* text) = 0;
+    // Whether anybody receives its lines: nothing need be made for them
+    // otherwise.
+    virtual bool Heard() = 0;
 };

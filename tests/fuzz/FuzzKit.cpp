@@ -3,6 +3,8 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
 
+#include "common/log_heard.h"
+
 namespace fuzz {
 
 void QuietLog()
@@ -11,6 +13,7 @@ void QuietLog()
         log4cplus::Logger root = log4cplus::Logger::getRoot();
         root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
         root.addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender()));
+        LogConfigurationChanged();
         return true;
     }();
     (void)opened;

@@ -9,6 +9,7 @@
 #include "TestCentre.h"
 #include "SilentPeer.h"
 #include "client_certificates.h"
+#include "common/log_heard.h"
 #include "support/LogCapture.h"
 #include "support/ReplyPeer.h"
 #include "support/TestSecrets.h"
@@ -317,6 +318,48 @@ TEST_F(SoapClientTest, SoapLogShowsTrafficWithoutCardNumbersOrTokens)
     EXPECT_EQ(log_.Count(test_support::kSoapCardNumber), 0);
     EXPECT_EQ(log_.Count("SECRETTOKEN"), 0);
     EXPECT_GT(log_.Count("SOAP(Recv) HTTP/1.1 200 OK"), 0);
+}
+
+// While nobody hears the SOAP log nothing of the traffic is masked or
+// written; switched on again on a kept-alive connection, the log starts
+// with the next request, whole and masked.
+TEST_F(SoapClientTest, SoapLogSwitchedOnStartsWithTheNextWholeRequest)
+{
+    ASSERT_EQ(client_->Init(), 0);
+    char* pan = const_cast<char*>(test_support::kSoapCardNumber);
+    ns1__TransactionData transaction = MakeTransaction(pan);
+    ns1__AuthRequestData request;
+    request.transaction = &transaction;
+    request.currency = const_cast<char*>("RUB");
+    const auto call = [&] {
+        ns1__authPointsResponse answer;
+        EXPECT_EQ(client_->Call(&loyalty::SoapProxy::authPoints, &request, answer), 0);
+    };
+    call();
+    std::string soapLogger;
+    for (const test_support::CLogLine& line : log_.Lines())
+        if (line.text.rfind("SOAP(Send) ", 0) == 0) soapLogger = line.logger;
+    ASSERT_FALSE(soapLogger.empty()) << log_.All();
+    log4cplus::Logger logger = log4cplus::Logger::getInstance(soapLogger);
+    logger.setLogLevel(ulmarsh::LOG_INF);
+    LogConfigurationChanged();
+    log_.Clear();
+    call();
+    EXPECT_TRUE(SoapLines().empty()) << log_.All();
+
+    logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
+    call();
+    EXPECT_EQ(client_->UnInit(), 0);
+    std::string sent, received;
+    for (const std::string& line : SoapLines()) {
+        if (line.rfind("SOAP(Send) ", 0) == 0) sent += line.substr(11);
+        if (line.rfind("SOAP(Recv) ", 0) == 0) received += line.substr(11);
+    }
+    EXPECT_EQ(sent.rfind("POST ", 0), 0u) << sent;
+    EXPECT_NE(sent.find("<pan>400000******0002</pan>"), std::string::npos) << sent;
+    EXPECT_EQ(received.rfind("HTTP/1.1 200 OK", 0), 0u) << received;
+    EXPECT_EQ(log_.Count(test_support::kSoapCardNumber), 0);
 }
 
 TEST_F(SoapClientTest, ProxyCredentialsNeverReachTheLog)

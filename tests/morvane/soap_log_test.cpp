@@ -25,6 +25,7 @@ struct RecordingWriter : ISoapLogWriter
     int Release() override { return 1; }
     int AddRef() override { return 1; }
     void Write(const char* channel, const char* text) override { lines.push_back(std::string(channel) + "|" + text); }
+    bool Heard() override { return true; }
     std::vector<std::string> lines;
 };
 

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "_log_client.h"
+#include "common/log_heard.h"
+#include "common/logging/log_config.h"
 #include "date_time.h"
 #include "object_ex.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "support/TestSecrets.h"
 #include "support/FakeFactory.h"
 #include "support/FakeSysObject.h"
@@ -186,8 +189,13 @@ public:
     explicit LevelledLogger(log4cplus::LogLevel level) : m_logger(log4cplus::Logger::getInstance("trace.levels"))
     {
         m_logger.setLogLevel(level);
+        LogConfigurationChanged();
     }
-    ~LevelledLogger() { m_logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL); }
+    ~LevelledLogger()
+    {
+        m_logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+        LogConfigurationChanged();
+    }
     const log4cplus::Logger& Get() const { return m_logger; }
 
 private:
@@ -263,17 +271,21 @@ TEST_P(LinesNobodyReceives, AreNeitherFormattedNorHandedOn)
     log4cplus::helpers::SharedObjectPtr<test_support::CCaptureAppender> own(new test_support::CCaptureAppender());
     if (c.appenderOnParent) parent.addAppender(log4cplus::SharedAppenderPtr(own.get()));
     logger.setAdditivity(c.additive);
+    LogConfigurationChanged();
 
     EXPECT_EQ(c.heard, IsHeard(logger, LOG_INF));
     logger.setLogLevel(LOG_WAR);
+    LogConfigurationChanged();
     EXPECT_FALSE(IsHeard(logger, LOG_INF)) << "a level that is off";
     logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("line %d", 1);
     const size_t received = own->Lines().size() + (rootCapture ? rootCapture->Lines().size() : 0);
     EXPECT_EQ(c.heard ? 1u : 0u, received);
 
     logger.setAdditivity(true);
     parent.removeAllAppenders();
+    LogConfigurationChanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appenders, LinesNobodyReceives,
@@ -283,6 +295,37 @@ INSTANTIATE_TEST_SUITE_P(Appenders, LinesNobodyReceives,
                                            HeardCase{"heard.alone", true, false, false, false},
                                            HeardCase{"heard.alone", false, false, true, false},
                                            HeardCase{"heard.child", false, true, false, false}));
+
+// The kit's log settings switch a logger's level while the kit runs: its
+// lines of that level are heard, whole, from the switch on, and no longer
+// once it is switched off again.
+TEST(LogLevelSwitch, LinesAreHeardFromTheSwitchOn)
+{
+    test_support::CTempDir dir;
+    const auto settings = [&dir](const char* level) {
+        log4cplus::helpers::Properties properties;
+        properties.setProperty("log4cplus.logger.switched", std::string(level) + ", switched");
+        properties.setProperty("log4cplus.additivity.switched", "false");
+        properties.setProperty("log4cplus.appender.switched", "log4cplus::FileAppender");
+        properties.setProperty("log4cplus.appender.switched.File", dir / "switched.log");
+        properties.setProperty("log4cplus.appender.switched.Append", "true");
+        properties.setProperty("log4cplus.appender.switched.layout", "log4cplus::PatternLayout");
+        properties.setProperty("log4cplus.appender.switched.layout.ConversionPattern", "%m%n");
+        return properties;
+    };
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("switched");
+    const char* const levels[] = {"INFO", "DEBUG", "INFO"};
+    for (int i = 0; i < 3; ++i) {
+        ApplyLogSettings(settings(levels[i]));
+        EXPECT_EQ(i == 1, IsHeard(logger, LOG_DBG)) << levels[i];
+        CLogMessage(logger, LOG_DBG, __FILE__, __LINE__).Write("line %d at %s", i, levels[i]);
+        CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("line %d", i);
+    }
+    logger.removeAllAppenders();
+    logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
+    EXPECT_EQ("line 0\nline 1 at DEBUG\nline 1\nline 2\n", test_support::ReadFile(dir / "switched.log"));
+}
 
 TEST(DateTime, DifferencesInMillisecondsAndHours)
 {

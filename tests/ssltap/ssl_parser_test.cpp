@@ -14,6 +14,7 @@
 #include "ISSLParser.h"
 #include "ParserHolder.h"
 #include "TlsBytes.h"
+#include "common/log_heard.h"
 #include "log_levels.h"
 #include "smart_interface.h"
 #include "ssl_parser.h"
@@ -123,6 +124,7 @@ TEST_F(ParserFixture, NoTraceLineWithTheLoggerAtInf)
     logger.setLogLevel(ulmarsh::LOG_INF);
     Completed(BIO_CB_READ, kAlert);
     logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
     EXPECT_TRUE(capture.Lines().empty()) << capture.All();
 }
 
@@ -145,6 +147,30 @@ struct ClientConnection
     std::unique_ptr<BIO, decltype(&BIO_free)> other{nullptr, &BIO_free};
     BIO* bio = nullptr;
 };
+
+// While nobody hears the trace nothing is decoded; switched on in the middle
+// of a connection, the trace starts whole with its next handshake, never
+// with the rest of a record.
+TEST_F(ParserFixture, TraceSwitchedOnStartsWithTheNextHandshake)
+{
+    Create(nullptr);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("Factory.SSLParser");
+    logger.setLogLevel(ulmarsh::LOG_INF);
+    LogConfigurationChanged();
+    Completed(BIO_CB_READ, Head(kAlert, 4));
+    logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
+    Completed(BIO_CB_READ, Tail(kAlert, 4));
+    EXPECT_EQ(std::vector<std::string>{"Socket callback args: (RET READ ) retval = 3"}, Trace()) << capture.All();
+
+    ClientConnection connection;
+    parser->InfoCallback(connection.ssl.get(), SSL_CB_HANDSHAKE_START, 1);
+    BIO_set_callback_ex(connection.bio, nullptr);
+    capture.Clear();
+    Completed(BIO_CB_READ, kAlert);
+    EXPECT_EQ(1, capture.Count("   fatal: handshake_failure", LOG_DBG)) << capture.All();
+    EXPECT_EQ(0, capture.Count("", LOG_ASSERT)) << capture.All();
+}
 
 TEST_F(ParserFixture, InfoCallbackHooksTheConnectionsBiosOnce)
 {

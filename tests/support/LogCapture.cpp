@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 
 #include "KeptLogs.h"
+#include "common/log_heard.h"
 
 #include <log4cplus/initializer.h>
 #include <log4cplus/spi/loggingevent.h>
@@ -43,6 +44,7 @@ CLogCapture::CLogCapture() : m_appender(new CCaptureAppender), m_hold(m_appender
     m_rootLevel = root.getLogLevel();
     root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
     root.addAppender(m_hold);
+    LogConfigurationChanged();
 }
 
 CLogCapture::~CLogCapture()
@@ -50,6 +52,7 @@ CLogCapture::~CLogCapture()
     log4cplus::Logger root = log4cplus::Logger::getRoot();
     root.removeAppender(m_hold);
     root.setLogLevel(m_rootLevel);
+    LogConfigurationChanged();
 }
 
 std::vector<std::string> CLogCapture::TextsAt(int level) const
