@@ -140,6 +140,23 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
         EXPECT_TRUE(HasLine(lines, "TesterThread " + std::to_string(k) + ": QOR Finalize: OK")) << k;
 }
 
+// A wrong key password is what the tool's Init line says first, from the
+// core's detail.
+TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
+{
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                           qor_test::CertFile("client.p12") +
+                           "\" KeyPassword=\"not-the-password\" ConnectionString=\"" + centre.Endpoint() +
+                           "\"/></QOR>");
+    const auto lines = Run("");
+    const std::string said =
+        "QOR Initialization: FAILED (Ошибка инициализации SSL [Неверный пароль ключа KeyPassword файла " +
+        qor_test::CertFile("client.p12") + " (mac verify failure); ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(said, 0) == 0;
+    })) << ::testing::PrintToString(lines);
+}
+
 // Testers whose Init failed echo on, and each echo fails at once: what the
 // tool and the kit write in ten seconds stays small, and the console still
 // says each failure.
