@@ -1003,8 +1003,7 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     const std::string rootsLog = DayLog(settings.Profile() + "log/", began, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
-                                               "(владелец " +
-                                               std::to_string(nobody) + ", права 0700)"))
+                                               "(владелец nobody, права 0700)"))
         << rootsLog;
 }
 

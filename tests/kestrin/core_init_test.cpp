@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CoreTest.h"
+#include "common/user_name.h"
 #include "TestCerts.h"
 #include "common/atomic_file.h"
 #include "common/logging/walked_log_directory.h"
@@ -428,8 +429,8 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
     ASSERT_TRUE(core.Get());
     log.Clear();
     EXPECT_EQ(-598, core->Init());
-    EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " +
-                               std::to_string(geteuid()) + ", права 0666)",
+    EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " + UserName(geteuid()) +
+                               ", права 0666)",
                            ulmarsh::LOG_ERR))
         << log.All();
     struct stat info;
@@ -464,10 +465,10 @@ TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreKeptAndRefused)
 
     log.Clear();
     EXPECT_EQ(-598, core->Init()) << log.All();
-    EXPECT_LE(1, log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " +
-                               std::to_string(planted.st_uid) +
-                               ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
-                           ulmarsh::LOG_ERR))
+    EXPECT_LE(1,
+              log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " + UserName(planted.st_uid) +
+                            ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
+                        ulmarsh::LOG_ERR))
         << log.All();
     for (const char* suffix : {"-wal", "-shm"}) {
         struct stat after;
@@ -568,12 +569,11 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
         EXPECT_EQ(planted[i].st_ino, after.st_ino);
         EXPECT_EQ(planted[i].st_mode, after.st_mode);
     }
-    EXPECT_EQ(
-        1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + std::to_string(planted[0].st_uid) +
-                         ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
-                         "chown -R root " +
-                         TerminalDir() + "log/keep",
-                     ulmarsh::LOG_WAR))
+    EXPECT_EQ(1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + UserName(planted[0].st_uid) +
+                               ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
+                               "chown -R root " +
+                               TerminalDir() + "log/keep",
+                           ulmarsh::LOG_WAR))
         << log.All();
     EXPECT_EQ("planted\n", test_support::ReadFile(TerminalDir() + "log/keep/inside"));
     // Root's own stay, and root's directory below is closed to others too.
@@ -839,10 +839,10 @@ TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(holding);
     EXPECT_EQ(0, result) << log.All();
-    EXPECT_EQ(1, log.Count("Файл блокировки профиля " + lockFile +
-                               " удалён: принадлежит другому пользователю (владелец " + std::to_string(planted.st_uid) +
-                               ", права 0" + OctalMode(planted) + "), блокировку держит процесс",
-                           ulmarsh::LOG_WAR))
+    EXPECT_EQ(
+        1, log.Count("Файл блокировки профиля " + lockFile + " удалён: принадлежит другому пользователю (владелец " +
+                         UserName(planted.st_uid) + ", права 0" + OctalMode(planted) + "), блокировку держит процесс",
+                     ulmarsh::LOG_WAR))
         << log.All();
     struct stat info;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &info));

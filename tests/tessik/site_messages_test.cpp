@@ -41,7 +41,7 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
     const std::string creationFailed = "Creating QOR: FAILED (-522 Ошибка при создании фабрики: ";
     const std::string detail = "Директория профиля " + settings.Profile() +
-                               "1/shop/1 принадлежит другому пользователю (владелец 65534, права 0700)";
+                               "1/shop/1 принадлежит другому пользователю (владелец nobody, права 0700)";
     struct CRow
     {
         const char* what;
