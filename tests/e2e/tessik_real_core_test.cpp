@@ -157,6 +157,38 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
     })) << ::testing::PrintToString(lines);
 }
 
+// env_vars.xml with an attribute the kit does not know and a number that
+// does not read: each is said once, with the file, the value and what is
+// used, and the run goes on as before.
+TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
+{
+    settings.SetEnv({{"EchoURL", centre.PingUrl()},
+                     {"ConnectTimeout", "2O"},
+                     {"Termnal", "2"},
+                     {"SendRecvTimeout", "10"},
+                     {"BackgndFlushPeriod", "600"},
+                     {"FlushTimeout", "30"}});
+    // The tool's and the core's log settings as installed.
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
+    std::filesystem::copy_file(QOR_SOURCE_DIR "/tessik/tessik.logconf", directory + "tessik.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(KESTRIN_LOGCONF, directory + "libkestrin.so.1.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto lines = Run("");
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Profile()))
+        if (entry.path().extension() == ".log") log += test_support::ReadFile(entry.path());
+    const std::string file = "Настройки " + std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml: ";
+    for (const std::string& line :
+         {file + "неизвестный атрибут Termnal=\"2\" не используется (ближайший известный: Terminal)",
+          file + "ConnectTimeout=\"2O\" не число, используется 0"}) {
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        EXPECT_EQ(1u, count) << line << "\n" << log;
+    }
+}
+
 // Testers whose Init failed echo on, and each echo fails at once: what the
 // tool and the kit write in ten seconds stays small, and the console still
 // says each failure.

@@ -17,6 +17,7 @@
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
+#include "support/TestSecrets.h"
 #include "ToolRun.h"
 
 namespace {
@@ -106,6 +107,28 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
         if (row.lines.front().compare(0, 12, "Creating QOR") == 0)
             EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
     }
+}
+
+// A mistyped attribute of the tool's settings file and a number that does
+// not read are each said, with the file, the value and what is used; a
+// password's value never.
+TEST(SiteMessages, MistypedSettingsAreSaid)
+{
+    CToolSettings settings;
+    settings.SetToolConfig(
+        "<QOR><Init Termnal=\"2\" Location=\"shop\" PartnerID=\"1\" ProxyPort=\"80O8\" "
+        "KeyPasword=\"" +
+        std::string(test_support::kKeyPassword) + "\"/></QOR>");
+    const auto run = tessik_test::RunTool(TESSIK_STUB, "");
+    const auto lines = Lines(run.output);
+    const std::string file = "Warning: " + ConfigurationPath() + ": ";
+    for (const std::string& line :
+         {file + "unknown attribute Termnal=\"2\" is not used (the nearest known one: Terminal)",
+          file + "ProxyPort=\"80O8\" is not a number, 80 is used",
+          file + "unknown attribute KeyPasword=\"********\" is not used (the nearest known one: KeyPassword)",
+          std::string("Warning: Terminal attribute not found")})
+        EXPECT_TRUE(tessik_test::HasLine(lines, line)) << line << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(test_support::kKeyPassword));
 }
 
 }  // namespace
