@@ -140,6 +140,22 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
         EXPECT_TRUE(HasLine(lines, "TesterThread " + std::to_string(k) + ": QOR Finalize: OK")) << k;
 }
 
+// The tool's echo goes to EchoURL alone: refused there, it fails with the
+// system's reason from the core's detail, whatever ConnectionString says.
+TEST_F(TessikRealCore, ARefusedEchoSaysWhy)
+{
+    settings.SetEnv({{"EchoURL", "https://127.0.0.1:1/ping.html"}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"}});
+    const auto lines = Run("");
+    EXPECT_TRUE(HasLine(lines, "QOR Initialization: OK")) << ::testing::PrintToString(lines);
+    const std::string said = "Echo: FAILED (Истек таймаут при подключении к ПЦ";
+    const std::string why = "tcp_connect()";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(said, 0) == 0 && line.find(" [", said.size()) != std::string::npos &&
+               line.find(why) != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+    EXPECT_EQ(0, centre.PingCount());
+}
+
 // A wrong key password is what the tool's Init line says first, from the
 // core's detail.
 TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)

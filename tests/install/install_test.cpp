@@ -775,7 +775,8 @@ std::string PackageVersion(const std::string& prefix, CTempDir& work)
 // a failure.
 const std::regex kHostWorked(
     "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
-    "Init: 0 \\(OK\\)\\nEcho: 0 \\(OK\\)\\nAuthPoints: 0 \\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
+    "Init: 0 \\(OK\\)\\nEcho \\(SOAP, ConnectionString https://[^)\\n]+\\): 0 \\(OK\\)\\nAuthPoints: 0 "
+    "\\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
 
 // The day logs named name in the profile's directory (its "log" or a
 // terminal's) of a run that began at began.
