@@ -45,5 +45,5 @@ bool IsDecimalNumber(const std::string& text)
 {
     const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                                                [](char c) { return c >= '0' && c <= '9'; });
+                                               [](char c) { return c >= '0' && c <= '9'; });
 }
