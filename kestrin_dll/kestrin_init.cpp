@@ -13,6 +13,7 @@
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "version_info.h"
 #include "extension_interface.h"
@@ -363,7 +364,10 @@ void CKestrin::UnSetMorvaneVersionInfo()
 
 void CKestrin::InitDbClient()
 {
-    if (m_store->Init() < 0) Fail(kErrDatabase, nullptr);
+    const int result = m_store->Init();
+    // The store's reason is CObject's, through its object part.
+    if (result < 0)
+        Fail(kErrDatabase, "%s", TextOrEmpty(ulmarsh::SI<ulmarsh::IObject>(m_store.Get())->GetLastErrorText(result)));
     LogOk(GetLogger(), "InitDbClient");
 }
 

@@ -410,7 +410,10 @@ TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone)
         (StepList{"InitProfile - ok", "SetUniqueQorID - ok", "LockProfile - ok", "SetMorvaneVersionInfo - ok",
                   "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok", "UnInitProfile - ok"}),
         Steps());
-    EXPECT_STREQ("", core->GetLastErrorText(-598));
+    // The host reads why: the store's file, named.
+    EXPECT_NE(std::string::npos,
+              std::string(core->GetLastErrorText(-598)).find(TerminalDir() + "base/qor.db3 не открыт: не обычный файл"))
+        << core->GetLastErrorText(-598);
     EXPECT_EQ("QOR", Name(core.Get()));
     EXPECT_EQ(0, core->UnInit());
     EXPECT_EQ(-595, core->Echo());
@@ -432,6 +435,12 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
     EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " + UserName(geteuid()) +
                                ", права 0666)",
                            ulmarsh::LOG_ERR))
+        << log.All();
+    // The host has the same reason.
+    const char* detail = core->GetLastErrorMessage(-598);
+    ASSERT_NE(nullptr, detail);
+    EXPECT_NE(std::string::npos, std::string(detail).find(db + " не открыт: доступен на запись группе или остальным"))
+        << "[" << detail << "]\n"
         << log.All();
     struct stat info;
     ASSERT_EQ(0, lstat(db.c_str(), &info));
