@@ -18,6 +18,8 @@ set(QOR_PROGRAM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR})
 set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qor)
 # The example host's sources, for a site that has not the kit's.
 set(QOR_INSTALL_EXAMPLE_HOST_DIR ${CMAKE_INSTALL_DATADIR}/qor/example_host)
+# The example settings files, copied from there into the settings directory.
+set(QOR_INSTALL_SETTINGS_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/qor/settings)
 
 # Fails the configuration when a list the build needs is empty: nothing the
 # kit delivers may drop out of the build without a word.
@@ -194,21 +196,28 @@ endfunction()
 
 # qor_install_settings_example(<file>...)
 #
-# Installs each file (a path in the source tree) into the settings
-# directory of the profile "qor" (QOR_SYSCONFDIR/qor, under DESTDIR), mode
-# 0644, only where the site has no file of that name: an example to start
-# from, never in place of the site's own. Their install component is
-# settings_examples.
+# Installs each file (a path in the source tree) as an example in the
+# package's share (QOR_INSTALL_SETTINGS_EXAMPLES_DIR), and copies it from
+# there into the settings directory of the profile "qor" (QOR_SYSCONFDIR/qor,
+# under DESTDIR), mode 0644, only where the site has no file of that name: an
+# example to start from, never in place of the site's own. The copy is left
+# out of the install manifest (file(COPY), not file(INSTALL)), so that an
+# uninstall by the manifest removes the example and keeps the site's file,
+# edited or not. Their install component is settings_examples.
 function(qor_install_settings_example)
   qor_require_list("qor_install_settings_example" ${ARGN})
   set(directory "${QOR_SYSCONFDIR}/qor")
+  install(FILES ${ARGN} DESTINATION ${QOR_INSTALL_SETTINGS_EXAMPLES_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT settings_examples)
   foreach(file ${ARGN})
     get_filename_component(name ${file} NAME)
     set(target "\$ENV{DESTDIR}${directory}/${name}")
+    set(example "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QOR_INSTALL_SETTINGS_EXAMPLES_DIR}/${name}")
     install(CODE "if(EXISTS \"${target}\" OR IS_SYMLINK \"${target}\")
         message(STATUS \"Kept the site's own: ${target}\")
       else()
-        file(INSTALL \"${file}\" DESTINATION \"${directory}\"
+        message(STATUS \"Copied the example: ${target}\")
+        file(COPY \"${example}\" DESTINATION \"\$ENV{DESTDIR}${directory}\"
           FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
       endif()" COMPONENT settings_examples)
   endforeach()

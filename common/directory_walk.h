@@ -31,7 +31,7 @@
 // Returns a read-only, close-on-exec descriptor of the directory, which the
 // caller closes; or -1 with *problem naming the directory refused, as walked
 // with its links resolved, and why ("/var/lib/qor/7 принадлежит другому
-// пользователю (владелец 65534, права 0755)"), to follow a word such as
+// пользователю (владелец nobody, права 0755)"), to follow a word such as
 // "директория " in a log line.
 int OpenOwnDirectory(const std::string& path, std::string* problem);
 

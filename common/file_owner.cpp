@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/user_name.h"
+
 namespace {
 
 // Whether info is a regular file with one link whose owner the caller
@@ -33,10 +35,9 @@ bool IsOwnUserOrRoot(uid_t owner)
 
 std::string OwnerAndMode(const struct stat& info)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "владелец %u, права 0%o", static_cast<unsigned>(info.st_uid),
-                  static_cast<unsigned>(info.st_mode & 07777));
-    return text;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "0%o", static_cast<unsigned>(info.st_mode & 07777));
+    return "владелец " + UserName(info.st_uid) + ", права " + mode;
 }
 
 bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo)

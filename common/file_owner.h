@@ -13,15 +13,16 @@
 // Whether owner is the effective user or root.
 bool IsOwnUserOrRoot(uid_t owner);
 
-// "владелец 65534, права 0666": the owner's user id and the permission bits,
-// for the log lines that refuse a file.
+// "владелец nobody, права 0666": the owner's name (UserName: its user id
+// where it has no portable name) and the permission bits, for the lines
+// that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
 // Whether info, read from an open descriptor or from an entry whose link is
 // not followed, is a regular file with one link that the effective user (or
 // root, when rootToo) owns: one that no other user can have put in the kit's
 // way. False, with *problem saying why and naming the owner and mode
-// ("символическая ссылка (владелец 65534, права 0777)", "не обычный файл",
+// ("символическая ссылка (владелец nobody, права 0777)", "не обычный файл",
 // "у файла несколько жёстких ссылок", "принадлежит другому пользователю"),
 // otherwise.
 bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo = true);

@@ -20,9 +20,8 @@ bool IsPortableName(const std::string& name)
 
 }  // namespace
 
-std::string EffectiveUserName()
+std::string UserName(uid_t user)
 {
-    const uid_t user = geteuid();
     const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
     struct passwd entry;
@@ -31,4 +30,9 @@ std::string EffectiveUserName()
         IsPortableName(found->pw_name))
         return found->pw_name;
     return std::to_string(user);
+}
+
+std::string EffectiveUserName()
+{
+    return UserName(geteuid());
 }

@@ -155,8 +155,14 @@ int CDbClient::Init()
         // No factory: the provider stays missing.
     }
     if (m_provider.Get() == nullptr) {
-        QOR_LOG_ERR("не удалось инициализировать объект доступа к базе данных QOR");
-        return -1;
+        // The SQL module's reason (the file refused, its owner, mode and the
+        // command that puts it right) as the factory kept it.
+        const ulmarsh::SI<ulmarsh::IObject> factory(GetFactory());
+        const char* why = factory.Get() != nullptr ? factory->GetLastErrorText(ulmarsh::kErrObjectNotCreated) : nullptr;
+        std::string text = "не удалось инициализировать объект доступа к базе данных QOR";
+        if (why != nullptr && *why != '\0') text += std::string(": ") + why;
+        QOR_LOG_ERR("%s", text.c_str());
+        return SetError(-1, "%s", text.c_str());
     }
     const auto handlers = BoundaryHandlers{
         [this](const CDbException& e) {

@@ -375,7 +375,11 @@ int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
             return -1;
         }
         const int result = call(control.Get());
-        if (kind == kCommand) SetTraceStatus(trace, SetError(result, nullptr));
+        // A failed command keeps the client's reason (the system's, for a
+        // refused connection) for GetLastErrorMessage, as every call does.
+        if (kind == kCommand)
+            SetTraceStatus(trace,
+                           result < 0 ? SetError(result, "%s", ClientDetail(result)) : SetError(result, nullptr));
         return result;
     };
     return AtExceptionBoundary<ulmarsh::CException>(body, handlers);

@@ -13,6 +13,7 @@
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"
+#include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "version_info.h"
 #include "extension_interface.h"
@@ -56,7 +57,7 @@ constexpr size_t kProfilePathLimit = 4096;
 // The directories above a terminal's hold the terminals of several users,
 // but only root makes a directory in them: one any user could write would
 // let one user take another's terminal's name first. The administrator
-// makes a register user's terminal directory (MissingTerminalLine).
+// makes a register user's terminal directory (TerminalPathLine).
 constexpr mode_t kSharedDirectoryMode = 0755;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
@@ -184,7 +185,7 @@ void CKestrin::InitProfile()
         const int fd = MakeOwnDirectory(directory.path,
                                         directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
         if (fd < 0) {
-            problem = "Директория профиля " + MissingTerminalLine(path.substr(0, path.size() - 1), problem);
+            problem = "Директория профиля " + TerminalPathLine(path.substr(0, path.size() - 1), problem);
         } else {
             struct stat info;
             if (directory.terminals && fstat(fd, &info) == 0) problem = TerminalDirectoryRefusal(directory.path, info);
@@ -363,7 +364,10 @@ void CKestrin::UnSetMorvaneVersionInfo()
 
 void CKestrin::InitDbClient()
 {
-    if (m_store->Init() < 0) Fail(kErrDatabase, nullptr);
+    const int result = m_store->Init();
+    // The store's reason is CObject's, through its object part.
+    if (result < 0)
+        Fail(kErrDatabase, "%s", TextOrEmpty(ulmarsh::SI<ulmarsh::IObject>(m_store.Get())->GetLastErrorText(result)));
     LogOk(GetLogger(), "InitDbClient");
 }
 

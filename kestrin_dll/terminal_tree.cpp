@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/directory_listing.h"
+#include "common/file_owner.h"
 #include "common/foreign_entry.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
@@ -91,10 +92,16 @@ std::string TerminalDirectoryRefusal(const std::string& path, const struct stat&
     return EntryLine(EntryName::TreeDirectory, path, st);
 }
 
-std::string MissingTerminalLine(const std::string& path, const std::string& problem)
+std::string TerminalPathLine(const std::string& path, const std::string& problem)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) return problem;
+    if (lstat(path.c_str(), &st) == 0) {
+        // Root's, which the walk takes, and closed to the kit's user: what
+        // the user cannot enter is named with its owner and mode.
+        if (!S_ISDIR(st.st_mode) || ClassifyEntry(st) != EntryFound::RootsWhileNotRoot) return problem;
+        return problem + ": " + OwnerAndMode(st) + "; " + RepairAdvice(path, st);
+    }
+    if (errno != ENOENT) return problem;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(kTerminalDirectoryMode));
     return problem + "; чтобы создать её для пользователя " + EffectiveUserName() + ", выполните: install -d -o " +

@@ -26,10 +26,13 @@ constexpr mode_t kTerminalDirectoryMode = 0700;
 std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st);
 
 // problem, the line for a directory on the way to the terminal's the kit
-// could not make, with the command that makes the terminal's directory at
-// path its user's ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2")
-// when that is missing: only root makes directories there.
-std::string MissingTerminalLine(const std::string& path, const std::string& problem);
+// could not make or reach, with the command that makes the terminal's
+// directory at path its user's ("install -d -o register2 -m 0700
+// /var/lib/qor/1/shop/2") when that is missing: only root makes directories
+// there; when it is root's and the kit's user may not enter it, with its
+// owner and mode and the command that hands it over ("chown -R register2
+// /var/lib/qor/1/shop/2").
+std::string TerminalPathLine(const std::string& path, const std::string& problem);
 
 // The directory open on fd, at path, when it is the effective user's and
 // others may enter it, is closed to them (0700, its content kept), with an

@@ -57,7 +57,7 @@ void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12P
 }  // namespace
 
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
-                        const std::string& password, std::string& keyFile, std::string& caFile)
+                        const std::string& password, std::string& keyFile, std::string& caFile, std::string* cause)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
     WarnIfOthersMayRead(log, p12Path);
@@ -75,8 +75,13 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
             CERT_LOG(ulmarsh::LOG_INF, "PFX не содержит сертификатов CA: используется CertFilePath \"%s\"",
                      PrintableName(caFile).c_str());
         return 0;
+    } catch (const sslpp::CKeyFileError& e) {
+        CERT_LOG(ulmarsh::LOG_WAR, "%s", e.what());
+        if (cause != nullptr) *cause = e.Cause();
+        return -1;
     } catch (const std::exception& e) {
         CERT_LOG(ulmarsh::LOG_WAR, "%s", e.what());
+        if (cause != nullptr) *cause = e.what();
         return -1;
     }
 }

@@ -17,12 +17,14 @@ namespace loyalty {
 // открыть PFX файл". On success keyFile becomes the key file's path and,
 // when the file carried a chain, caFile the chain's path (without one caFile
 // stays as given: OpenSSL refuses an empty CA file); INF lines name both
-// files; 0. On failure the text of the failure is logged at WAR, keyFile and
-// caFile stay as given and earlier files are untouched; -1. A p12Path that
+// files; 0. On failure the text of the failure is logged at WAR, *cause
+// (when given) is the first cause as a site reads it, keyFile and caFile
+// stay as given and earlier files are untouched; -1. A p12Path that
 // group or others may read is used all the same, with a WAR line naming it
 // and its mode.
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
-                        const std::string& password, std::string& keyFile, std::string& caFile);
+                        const std::string& password, std::string& keyFile, std::string& caFile,
+                        std::string* cause = nullptr);
 
 // Sets up the context's TLS client side: the server's certificate checked
 // against caFile (none: the system's store) and its host name, the client

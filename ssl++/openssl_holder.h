@@ -4,9 +4,13 @@
 
 #include <openssl/bio.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "common/system_text.h"
 
 namespace sslpp {
 
@@ -33,19 +37,28 @@ T* Created(T* object)
     return object;
 }
 
-// A file BIO opened with BIO_new_file.
+// A file BIO over a file opened with fopen, whose errno says why it was not.
 class CFileBio
 {
 public:
     // Throws std::runtime_error "CFileBio: Ошибка при попытке открытия файла "
-    // + path + " mode [" + mode + "]" when the file cannot be opened.
-    CFileBio(const std::string& path, const char* mode) : m_bio(BIO_new_file(path.c_str(), mode))
-    {
-        if (!m_bio)
-            throw std::runtime_error("CFileBio: Ошибка при попытке открытия файла " + path + " mode [" + mode + "]");
-    }
+    // + path + " mode [" + mode + "] (" + the system's reason + ")" when the
+    // file cannot be opened.
+    CFileBio(const std::string& path, const char* mode) : m_bio(Open(path, mode)) {}
 
     BIO* Get() const { return m_bio.get(); }
+
+private:
+    static BIO* Open(const std::string& path, const char* mode)
+    {
+        FILE* file = std::fopen(path.c_str(), mode);
+        BIO* bio = file != nullptr ? BIO_new_fp(file, BIO_CLOSE) : nullptr;
+        if (bio != nullptr) return bio;
+        const int error = file != nullptr ? ENOMEM : errno;
+        if (file != nullptr) std::fclose(file);
+        throw std::runtime_error("CFileBio: Ошибка при попытке открытия файла " + path + " mode [" + mode + "] (" +
+                                 ErrnoText(error) + ")");
+    }
 
 private:
     Holder<BIO, BIO_free_all> m_bio;

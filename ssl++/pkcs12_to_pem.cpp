@@ -1,10 +1,13 @@
 #include "pkcs12_to_pem.h"
 
 #include "common/atomic_file.h"
+#include "common/printable_name.h"
 #include "common/system_text.h"
+#include "common/text_or_empty.h"
 #include "openssl_holder.h"
 #include "ssl_exception.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
@@ -12,6 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace sslpp {
 
@@ -39,35 +44,61 @@ void FreeCertificates(STACK_OF(X509) * certificates)
 
 }  // namespace
 
+CKeyFileError::CKeyFileError(const std::string& logged, std::string cause)
+    : std::runtime_error(logged), m_cause(std::move(cause))
+{
+}
+
 int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
                        const std::string& caPemPath)
 {
-    CFileBio input(p12Path, "rb");
+    const std::string keyFile = "Файл ключа " + PrintableName(p12Path);
+    std::unique_ptr<CFileBio> input;
+    try {
+        input = std::make_unique<CFileBio>(p12Path, "rb");
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        throw CKeyFileError(what, keyFile + " не открыт" + what.substr(what.rfind(" (")));
+    }
     // An empty pass phrase cannot encrypt the key, and OpenSSL would ask for
     // one on the terminal: refuse rather than write the key in the clear.
     if (password.empty())
-        throw std::runtime_error(
+        throw CKeyFileError(
             "Error on writing private key to PEM [не задан пароль ключа KeyPassword:"
-            " ключ не сохраняется без шифрования ]");
+            " ключ не сохраняется без шифрования ]",
+            "Не задан пароль ключа KeyPassword: ключ не сохраняется без шифрования");
 
-    Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input.Get(), nullptr));
-    if (!p12) throw CSSLException("Error on reading PKCS structure");
+    Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input->Get(), nullptr));
+    if (!p12)
+        throw CKeyFileError(CSSLException("Error on reading PKCS structure").what(),
+                            keyFile + " не является файлом PKCS#12");
 
     EVP_PKEY* rawKey = nullptr;
     X509* rawCertificate = nullptr;
     STACK_OF(X509)* rawChain = nullptr;
-    if (PKCS12_parse(p12.get(), password.c_str(), &rawKey, &rawCertificate, &rawChain) != 1)
-        throw CSSLException("Error on parsing PKCS12 structure");
+    if (PKCS12_parse(p12.get(), password.c_str(), &rawKey, &rawCertificate, &rawChain) != 1) {
+        const std::string logged = CSSLException("Error on parsing PKCS12 structure").what();
+        const bool wrongPassword =
+            PKCS12_mac_present(p12.get()) == 1 && PKCS12_verify_mac(p12.get(), password.c_str(), -1) != 1;
+        ERR_clear_error();
+        throw CKeyFileError(logged, wrongPassword ? "Неверный пароль ключа KeyPassword файла " +
+                                                        PrintableName(p12Path) + " (mac verify failure)"
+                                                  : keyFile + " не разобран (" + logged + ")");
+    }
     Holder<EVP_PKEY, EVP_PKEY_free> key(rawKey);
     Holder<X509, X509_free> certificate(rawCertificate);
     Holder<STACK_OF(X509), FreeCertificates> chain(rawChain);
+    if (!key) throw CKeyFileError(CSSLException("Error on writing private key to PEM").what(), keyFile + " без ключа");
+    if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        throw CKeyFileError(CSSLException("Error on writing private key to PEM").what(),
+                            "Ключ файла " + PrintableName(p12Path) + " не RSA (" +
+                                TextOrEmpty(EVP_PKEY_get0_type_name(key.get())) + "): нужен ключ RSA");
 
     MemoryBio keyPem(Created(BIO_new(BIO_s_mem())));
     // Only an RSA key has the traditional "RSA PRIVATE KEY" form that readers
     // of key.pem expect; any other key fails here instead of leaving no key.
     auto* passPhrase = reinterpret_cast<const unsigned char*>(password.data());
-    if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA ||
-        PEM_write_bio_PrivateKey_traditional(keyPem.get(), key.get(), EVP_des_ede3_cbc(), passPhrase,
+    if (PEM_write_bio_PrivateKey_traditional(keyPem.get(), key.get(), EVP_des_ede3_cbc(), passPhrase,
                                              static_cast<int>(password.size()), nullptr, nullptr) != 1)
         throw CSSLException("Error on writing private key to PEM");
     if (!certificate || PEM_write_bio_X509(keyPem.get(), certificate.get()) != 1)

@@ -2,9 +2,23 @@
 // the SOAP runtime's TLS set-up reads.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace sslpp {
+
+// A key file the conversion refuses: what() is the log line's text, with
+// the TLS library's own words; Cause() the first cause as a site reads it:
+// the file and the system's reason, a wrong password, not PKCS#12, not RSA.
+class CKeyFileError : public std::runtime_error
+{
+public:
+    CKeyFileError(const std::string& logged, std::string cause);
+    const std::string& Cause() const { return m_cause; }
+
+private:
+    std::string m_cause;
+};
 
 // Converts the PKCS#12 file p12Path opened with password into two PEM files:
 // keyPemPath gets the RSA private key (traditional form, encrypted with
@@ -15,13 +29,14 @@ namespace sslpp {
 // atomically (ReplaceFileAtomically), so a failed conversion leaves earlier
 // files as they were and a reader never sees a part.
 // Returns the number of certificates written to caPemPath.
-// Throws std::runtime_error (CFileBio's text) when p12Path cannot be opened;
-// CSSLException "Error on reading PKCS structure" (not PKCS#12), "Error on
-// parsing PKCS12 structure" (wrong password, damaged file), "Error on writing
-// private key to PEM" (no key, or not an RSA key), "Error on writing
-// certificate to PEM"; std::runtime_error for an empty password (the key is
-// never written unencrypted, and nothing may ask on a terminal) and when an
-// output file cannot be written.
+// Throws CKeyFileError when the key file is refused: what() is CFileBio's
+// text when p12Path cannot be opened, CSSLException's "Error on reading
+// PKCS structure" (not PKCS#12), "Error on parsing PKCS12 structure" (wrong
+// password, damaged file), "Error on writing private key to PEM" (no key,
+// or not an RSA key), or the text for an empty password (the key is never
+// written unencrypted, and nothing may ask on a terminal). Throws
+// CSSLException "Error on writing certificate to PEM", and std::runtime_error
+// when an output file cannot be written.
 int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
                        const std::string& caPemPath);
 

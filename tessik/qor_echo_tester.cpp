@@ -1,6 +1,7 @@
 #include "qor_echo_tester.h"
 
 #include "common/linux/ScopedLock.h"
+#include "common/linux/threading.h"
 #include "console.h"
 #include "create_qor_object.h"
 #include "single_run.h"
@@ -68,6 +69,10 @@ void CQorEchoTester::Run(const std::atomic<bool>& stop)
             PrintLine(Line("QOR Echo: OK"));
         }
         Counters::Print();
+        // A kit that cannot echo (its Init failed, the centre refuses the
+        // connection) fails at once: without a pause its lines, here and in
+        // the log, would fill the disk within minutes.
+        if (result < 0) SleepUnlessStopped(stop, kPauseAfterFailureMs);
     }
     result = qor->Finalize();
     PrintLine(Line(result < 0 ? "QOR Finalize: FAILED (" + qor->GetErrorText(result) + ")" : "QOR Finalize: OK"));

@@ -1,5 +1,6 @@
 // CQorEchoTester: initialises its own kit once, then echoes without pause
-// until stopped; all echo testers share one set of counters.
+// until stopped, but for a pause after each failed echo; all echo testers
+// share one set of counters.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,9 @@ public:
         static int EchoErrors;
         static int InProgress;
     };
+
+    // The pause after a failed echo, ended early when the tester is stopped.
+    static constexpr int kPauseAfterFailureMs = 1000;
 
 private:
     void Run(const std::atomic<bool>& stop) override;

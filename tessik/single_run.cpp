@@ -2,7 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/dynamic_library.h"
+#include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/result_codes.h"
 #include "common/system_text.h"
@@ -22,6 +25,7 @@
 #include "create_qor_object.h"
 #include "globals.h"
 #include "linqor_object.h"
+#include "log_client.h"
 #include "qor_paths.h"
 
 namespace {
@@ -50,6 +54,32 @@ const CSetting kSettings[] = {
     {"ProxyUserId", &IQorObject::SetProxyUserId, nullptr},
     {"ProxyUserPass", &IQorObject::SetProxyUserPassword, nullptr},
 };
+
+// A line for each attribute of the Init element that is no setting, with
+// the setting its name is nearest to, and for each number that does not
+// read whole, with the number taken: a typo is otherwise never seen. A
+// password's value is masked.
+void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
+{
+    std::vector<std::string> known;
+    for (const CSetting& setting : kSettings) known.push_back(setting.attribute);
+    for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
+        const auto setting = std::find_if(std::begin(kSettings), std::end(kSettings),
+                                          [&](const CSetting& s) { return std::strcmp(s.attribute, a->Name()) == 0; });
+        const std::string prefix = "Warning: " + PrintableName(path) + ": ";
+        if (setting == std::end(kSettings)) {
+            const std::string nearest = NearestName(a->Name(), known);
+            const bool secret =
+                ulmarsh::CLogClient::IsSecretName(a->Name()) || ulmarsh::CLogClient::IsSecretName(nearest.c_str());
+            PrintLine(prefix + "unknown attribute " + PrintableName(a->Name()) + "=\"" +
+                      (secret ? ulmarsh::CLogClient::kMaskedValue : PrintableName(a->Value())) +
+                      "\" is not used (the nearest known one: " + nearest + ")");
+        } else if (setting->number != nullptr && !IsDecimalNumber(a->Value())) {
+            PrintLine(prefix + setting->attribute + "=\"" + PrintableName(a->Value()) + "\" is not a number, " +
+                      std::to_string(StringToInt(a->Value())) + " is used");
+        }
+    }
+}
 
 // The module report of the installation directory.
 void PrintModuleReport(const std::string& directory)
@@ -198,5 +228,6 @@ int ApplyConfiguration(IQorObject& qor, std::string* read)
         else
             (qor.*setting.number)(StringToInt(value));
     }
+    WarnMistypedSettings(*init, path);
     return 0;
 }

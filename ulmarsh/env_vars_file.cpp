@@ -4,6 +4,7 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
@@ -15,8 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace ulmarsh {
@@ -217,6 +220,19 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     }
 }
 
+namespace {
+
+std::mutex g_loadedMutex;
+std::string g_loadedPath;
+
+}  // namespace
+
+std::string CEnvVarsFile::LoadedPath()
+{
+    std::lock_guard<std::mutex> lock(g_loadedMutex);
+    return g_loadedPath;
+}
+
 bool CEnvVarsFile::ReadVariables(Variables& vars) const
 {
     vars.clear();
@@ -228,9 +244,31 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
         return false;
     }
     QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+    {
+        std::lock_guard<std::mutex> lock(g_loadedMutex);
+        g_loadedPath = path;
+    }
     for (const TiXmlAttribute* a = document.RootElement()->FirstAttribute(); a != nullptr; a = a->Next())
         vars.emplace_back(a->Name(), a->Value());
     return true;
+}
+
+void CEnvVarsFile::WarnUnknownVariables(const Variables& vars, const char* defaultText,
+                                        const std::vector<std::string>& used) const
+{
+    CXmlDocument defaults;
+    defaults.Parse(defaultText);
+    std::vector<std::string> known = used;
+    if (const TiXmlElement* root = defaults.RootElement())
+        for (const TiXmlAttribute* a = root->FirstAttribute(); a != nullptr; a = a->Next()) known.push_back(a->Name());
+    for (const auto& var : vars) {
+        if (std::find(known.begin(), known.end(), var.first) != known.end()) continue;
+        const std::string nearest = NearestName(var.first, known);
+        const bool secret = CLogClient::IsSecretName(var.first.c_str()) || CLogClient::IsSecretName(nearest.c_str());
+        QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + ": неизвестный атрибут " + PrintableName(var.first) +
+                                  "=\"" + (secret ? CLogClient::kMaskedValue : PrintableName(var.second)) +
+                                  "\" не используется (ближайший известный: " + PrintableName(nearest) + ")");
+    }
 }
 
 std::string CEnvVarsFile::MaskedText(const TiXmlDocument& document)

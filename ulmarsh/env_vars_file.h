@@ -30,10 +30,23 @@ public:
     // reason, or the parser's with its line and column); empty on success.
     bool Prepare(const char* defaultText, std::string* failure = nullptr) const;
 
+    // The path of the file ReadVariables last loaded in the process (empty
+    // before), for the lines about its values read later.
+    static std::string LoadedPath();
+
     // Loads the file and returns the root element's attributes in document
     // order. Logs the content with password values masked. false (logged at
     // ERR) when the file does not load; vars is then empty.
     bool ReadVariables(Variables& vars) const;
+
+    // A WAR line for each of vars whose name is neither an attribute of the
+    // default text's root nor among used (the names the configuration refers
+    // to): "Настройки <path>: неизвестный атрибут <name>="<value>" не
+    // используется (ближайший известный: <name>)", a password's value
+    // masked. Read once, when the file is loaded: a mistyped name otherwise
+    // leaves its setting at its default without a word.
+    void WarnUnknownVariables(const Variables& vars, const char* defaultText,
+                              const std::vector<std::string>& used) const;
 
     // Writes the document through a temporary file in the same directory,
     // flushed to disk and renamed over the path. The new file keeps the old

@@ -72,6 +72,10 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     const int code = object->OnCreate();
     if (code < 0) {
         QOR_LOG_ERR("Ошибка при создании объекта %s (%s)", TextOrEmpty(name), TextOrEmpty(object->GetErrorText(code)));
+        // The object's detail, where it keeps one, else its code's text.
+        const char* detail = object->GetLastErrorText(code);
+        SetError(kErrObjectNotCreated, "%s",
+                 TextOrEmpty(detail != nullptr && *detail != '\0' ? detail : object->GetErrorText(code)));
         QOR_LOG_DBG("NULL");
         return nullptr;
     }

@@ -4,17 +4,32 @@
 #include "compaund_xml.h"
 #include "env_vars_file.h"
 #include "factory.h"
+#include "placeholders.h"
 #include "root_log.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ulmarsh {
 
 namespace {
 
+// The names of the variables configText refers to ("{name}", "{name:default}").
+std::vector<std::string> ReferencedVariables(const char* configText)
+{
+    std::vector<std::string> names;
+    SubstitutePlaceholders(configText, [&](const std::string& name, const std::string&) {
+        names.push_back(name);
+        return std::string();
+    });
+    return names;
+}
+
 // The factory's environment: the profile directory, then every attribute of
-// env_vars.xml (which may replace it).
-void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir)
+// env_vars.xml (which may replace it), each one the kit does not know said.
+void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir, const char* configText,
+                     const char* defaultEnvText)
 {
     QOR_LOG_ROOT(LOG_INF, "Загрузка конфигурации env_vars.xml");
     SI<IObject> object(factory);
@@ -22,6 +37,7 @@ void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* pr
     CEnvVarsFile::Variables vars;
     file.ReadVariables(vars);
     for (const auto& var : vars) object->SetEnvVar(var.first.c_str(), var.second.c_str());
+    file.WarnUnknownVariables(vars, defaultEnvText, ReferencedVariables(configText));
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaul
     }
 
     IFactory* result = CFactory::Build(config.RootElement(), GetModuleDirectory(nullptr, nullptr));
-    LoadEnvironment(result, envFile, profileDir);
+    LoadEnvironment(result, envFile, profileDir, configText, defaultEnvText);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "sys_object.h"
 
+#include "common/printable_name.h"
+#include "env_vars_file.h"
 #include "factory_interface.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -33,6 +35,19 @@ std::string DefaultText(T value)
     text.precision(16);
     text << value;
     return text.str();
+}
+
+// Where the attribute name of the text raw is set, for a line about its
+// value: the environment file's variable when raw is a placeholder alone
+// ("{ConnectTimeout}"), else the configuration's attribute.
+std::string SettingOf(const char* name, const char* raw)
+{
+    const std::string text = raw != nullptr ? raw : "";
+    if (text.size() > 2 && text.front() == '{' && text.back() == '}' && text.find('{', 1) == std::string::npos) {
+        const std::string variable = text.substr(1, text.find_first_of(":}") - 1);
+        return "Настройки " + PrintableName(CEnvVarsFile::LoadedPath()) + ": " + PrintableName(variable);
+    }
+    return "Настройки конфигурации: " + PrintableName(name != nullptr ? name : "");
 }
 
 }  // namespace
@@ -156,11 +171,17 @@ const char* CSysObject::GetAttribute(const char* name, const char* defaultValue)
 template <class T>
 T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
 {
+    ISysObject* self = this;
+    const std::string text = self->GetAttribute(name, DefaultText(defaultValue).c_str());
     try {
-        ISysObject* self = this;
-        return boost::lexical_cast<T>(std::string(self->GetAttribute(name, DefaultText(defaultValue).c_str())));
-    } catch (const std::exception& e) {
-        QOR_LOG_ROOT(LOG_WAR, e.what());
+        return boost::lexical_cast<T>(text);
+    } catch (const std::exception&) {
+        // An empty value is a setting left unset.
+        if (text.empty()) return defaultValue;
+        const std::string line =
+            SettingOf(name, cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr) + "=\"" +
+            PrintableName(text) + "\" не число, используется " + DefaultText(defaultValue);
+        if (notNumbersSaid.insert(line).second) QOR_LOG_ROOT(LOG_WAR, line);
     }
     return defaultValue;
 }

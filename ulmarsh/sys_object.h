@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,10 @@ private:
     unsigned configGeneration = 0;
     IFactory* factory;
     std::map<std::string, std::string> attributeCache;
+    // The lines said of numbers that did not read, each said once: a
+    // setting read at every operation would otherwise repeat its line
+    // without end. Guarded as attributeCache is.
+    std::set<std::string> notNumbersSaid;
     std::map<std::string, std::string> envVars;
     // The parts by interface identifier, the last registration of an
     // identifier winning. An object has a handful: a list searched in order

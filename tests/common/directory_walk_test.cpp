@@ -36,9 +36,10 @@ using test_support::RunAsNobody;
 // Below the shared directory, as a host's log path below the profile.
 const char kLogPath[] = "7/demo/1/log/x.log";
 
+// The owner as the kit names it.
 std::string Nobody()
 {
-    return std::to_string(getpwnam("nobody")->pw_uid);
+    return "nobody";
 }
 
 // Every entry below directory with its owner, mode and content.

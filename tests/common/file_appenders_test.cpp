@@ -650,7 +650,7 @@ TEST_P(OpenLogFiles, AreSetAsideBeforeALineGoesIn)
     char mode[8];
     std::snprintf(mode, sizeof mode, "0%o", static_cast<unsigned>(row.mode));
     const std::string said =
-        "Файл журнала " + file + " был доступен группе или остальным (владелец 0, права " + mode + ")";
+        "Файл журнала " + file + " был доступен группе или остальным (владелец root, права " + mode + ")";
     EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
     CloseAppenders(logger);
 }

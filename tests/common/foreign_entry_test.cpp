@@ -4,6 +4,7 @@
 // hold rows or lines is removed; a lock or leftover never blocks; another
 // user's store is refused with the command that hands it over).
 #include "common/foreign_entry.h"
+#include "common/user_name.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -469,9 +470,8 @@ TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToHandItOver)
     st.st_uid = geteuid() + 1;
     st.st_nlink = 1;
     const std::string line = EntryLine(EntryName::Store, "/var/lib/qor/1/shop/2/base/qor.db3", st);
-    EXPECT_NE(
-        line.find("/var/lib/qor/1/shop/2/base/qor.db3 (владелец " + std::to_string(geteuid() + 1) + ", права 0644)"),
-        std::string::npos)
+    EXPECT_NE(line.find("/var/lib/qor/1/shop/2/base/qor.db3 (владелец " + UserName(geteuid() + 1) + ", права 0644)"),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find("chown -h "), std::string::npos) << line;
     EXPECT_NE(line.find(" /var/lib/qor/1/shop/2/base/qor.db3"), std::string::npos) << line;

@@ -281,9 +281,10 @@ TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideI
         const std::string instead = FileBeside(log, opened.substr(4));
         EXPECT_NE("", instead) << "no file of the kit's beside " << planted;
         EXPECT_EQ(lines, ReadFile(instead));
-        const std::string said = "Файл журнала " + planted +
-                                 " не используется: принадлежит другому пользователю (владелец " +
-                                 std::to_string(NobodyId()) + ", права 0666); строки пишутся в " + instead;
+        const std::string said =
+            "Файл журнала " + planted +
+            " не используется: принадлежит другому пользователю (владелец nobody, права 0666); строки пишутся в " +
+            instead;
         EXPECT_EQ(1, captured.Count(said, kWar)) << captured.All();
         EXPECT_EQ(1, Occurrences(printed, "log4cplus:WARN " + said)) << printed;
         log4cplus::Logger(logger).removeAllAppenders();

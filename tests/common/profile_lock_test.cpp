@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessState.h"
+#include "common/user_name.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -322,7 +323,7 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
     ASSERT_EQ(0, row.plant(victim, lockFile));
     struct stat planted;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &planted));
-    const std::string why = row.reason + std::string(" (владелец ") + std::to_string(planted.st_uid) + ", права 0";
+    const std::string why = row.reason + std::string(" (владелец ") + UserName(planted.st_uid) + ", права 0";
 
     CLogCapture capture;
     CProfileLock lock;
@@ -406,8 +407,7 @@ TEST(ProfileLock, AnotherUsersFileIsRefusedWhenNotRoot)
     ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
     ASSERT_EQ(0, chown(lockFile.c_str(), other, static_cast<gid_t>(-1)));
     const std::string expected = "error on open lock file : " + lockFile +
-                                 "(принадлежит другому пользователю (владелец " + std::to_string(other) +
-                                 ", права 0666))";
+                                 "(принадлежит другому пользователю (владелец " + UserName(other) + ", права 0666))";
     EXPECT_EQ(0, test_support::RunAsNobody([&] {
                   CLogCapture capture;
                   CProfileLock lock;
@@ -452,7 +452,7 @@ TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
     capture.Clear();
     EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
     EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile +
-                                   " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666)",
+                                   " удалён: у файла несколько жёстких ссылок (владелец root, права 0666)",
                                kWar))
         << capture.All();
     EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
@@ -554,7 +554,7 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
     EXPECT_EQ(1u, now.st_nlink);
     EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(lockFile));
     const std::string why =
-        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец 0, права 0666), " : "") +
+        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0666), " : "") +
         "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя (uid " +
         std::to_string(NobodyId()) + ")";
     EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + lockFile + " удалён: " + why}),
@@ -1088,7 +1088,7 @@ TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
     ASSERT_EQ(0, test_support::RunAsNobody([&] { return row.plant(guard); }));
     struct stat planted;
     ASSERT_EQ(0, lstat(guard.c_str(), &planted));
-    const std::string why = row.why + std::string(" (") + "владелец " + std::to_string(NobodyId()) + ", права 0";
+    const std::string why = row.why + std::string(" (") + "владелец nobody, права 0";
 
     CLogCapture capture;
     CProfileLock lock;
@@ -1170,7 +1170,7 @@ TEST(ProfileLock, RootsTurnInAUsersOwnTreeIsReplaced)
                   CProfileLock lock;
                   if (!lock.Lock(dir.Path().c_str())) return 1;
                   if (capture.Count("Очередь блокировки профиля " + guard +
-                                        " (принадлежит другому пользователю (владелец 0, права 0700)) перенесена в "
+                                        " (принадлежит другому пользователю (владелец root, права 0700)) перенесена в "
                                         ".qor-removed-",
                                     kWar) != 1)
                       return 2;

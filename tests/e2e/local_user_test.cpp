@@ -300,8 +300,7 @@ TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)
     EXPECT_EQ(kPlantedText, ReadFile(terminal + "base/qor.db3"));
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
     EXPECT_NE(std::string::npos,
-              log.find("Директория профиля " + partner + " принадлежит другому пользователю (владелец " +
-                       std::to_string(getpwnam("nobody")->pw_uid)))
+              log.find("Директория профиля " + partner + " принадлежит другому пользователю (владелец nobody"))
         << log;
 
     // Nothing stored was lost: with its own tree back, the kit finds the row.
@@ -341,8 +340,7 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
     const HostRun refused = Host({"rows"});
     EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
-    const std::string owner =
-        "принадлежит другому пользователю (владелец " + std::to_string(getpwnam("nobody")->pw_uid) + ", права 0755)";
+    const std::string owner = "принадлежит другому пользователю (владелец nobody, права 0755)";
     const std::string kept = ReadFile(Data() + "/kept.log");
     EXPECT_NE(std::string::npos,
               kept.find("Файл журнала " + partner + "/shop1/7/log/host.log не используется: директория " + partner +
@@ -426,12 +424,13 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
             << log;
         EXPECT_NE(
             std::string::npos,
-            log.find("Файл блокировки профиля " + lockFile +
-                     " удалён: у файла несколько жёстких ссылок (владелец 0, права 0666), блокировку держит процесс " +
-                     std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
+            log.find(
+                "Файл блокировки профиля " + lockFile +
+                " удалён: у файла несколько жёстких ссылок (владелец root, права 0666), блокировку держит процесс " +
+                std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
             << log;
         EXPECT_NE(std::string::npos,
-                  log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец 0, права "
+                  log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец root, права "
                            "0666); чтобы исправить, выполните: chmod go-w " +
                            journal))
             << log;
@@ -481,8 +480,8 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode & 07777));
     EXPECT_NE(std::string::npos,
-              log.find("qor.db3 не открыт: принадлежит другому пользователю (владелец " + std::to_string(nobody) +
-                       ", права 0" + mode + "); чтобы исправить, выполните: " + command))
+              log.find(std::string("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0") +
+                       mode + "); чтобы исправить, выполните: " + command))
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
@@ -559,10 +558,10 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     EXPECT_EQ(0600u, ModeOf(aside));
     EXPECT_EQ(before[1], ReadFile(aside));
     EXPECT_NE(std::string::npos, log.find("Файл базы данных " + StorePath() +
-                                          " был доступен группе или остальным (владелец 0, права 0644)"))
+                                          " был доступен группе или остальным (владелец root, права 0644)"))
         << log;
     EXPECT_NE(std::string::npos,
-              log.find("Файл журнала " + dayLog + " был доступен группе или остальным (владелец 0, права 0644)"))
+              log.find("Файл журнала " + dayLog + " был доступен группе или остальным (владелец root, права 0644)"))
         << log;
 }
 
@@ -610,9 +609,8 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeStaysWholeAndNamed)
     EXPECT_EQ(0, WEXITSTATUS(status)) << "1: made nothing in its own, 2: made a file in root's base";
     EXPECT_TRUE(Exists(keep + "/made.d"));
     const std::string hostLog = ReadFile(Data() + "/log/kit_host.log");
-    const std::string nobody = std::to_string(getpwnam("nobody")->pw_uid);
     EXPECT_NE(std::string::npos,
-              hostLog.find("Директория профиля " + keep + " (владелец " + nobody +
+              hostLog.find("Директория профиля " + keep + " (владелец nobody" +
                            ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
                            "chown -R root " +
                            keep))
@@ -672,9 +670,8 @@ TEST_F(LocalUser, DataSwappedBelowADirectoryItsGroupMayWriteIsRefused)
     EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
     EXPECT_TRUE(std::filesystem::is_empty(data + "/lib"));
     const std::string kept = ReadFile(scratch / "kept.log");
-    EXPECT_NE(std::string::npos,
-              kept.find("Директория профиля " + data + " принадлежит другому пользователю (владелец " +
-                        std::to_string(getpwnam("nobody")->pw_uid) + ", права 0755)"))
+    EXPECT_NE(std::string::npos, kept.find("Директория профиля " + data +
+                                           " принадлежит другому пользователю (владелец nobody, права 0755)"))
         << kept;
 
     ASSERT_EQ(0, rename(data.c_str(), (site / "planted").c_str()));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -215,6 +216,27 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
     }
 }
 
+// A terminal root made (0700) and kept, run by the register's user: the
+// refusal names its owner and mode and the command that hands it over.
+TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
+{
+    FirstStart();
+    HandOver();
+    const std::string terminal = settings.Profile() + "1/shop/1";
+    ASSERT_EQ(0, std::system(("chown -R root " + Quoted(terminal)).c_str()));
+    ASSERT_EQ("0700", ModeText(terminal));
+    const auto lines = RunAsUser();
+    const std::string failed =
+        "QOR Initialization: FAILED (Ошибка при создании директории профиля [Директория профиля " + terminal +
+        " недоступна (";
+    const std::string fix =
+        "): владелец root, права 0700; чтобы исправить, выполните: chown -R nobody " + terminal + "])";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
+               line.compare(line.size() - fix.size(), fix.size(), fix) == 0;
+    })) << ::testing::PrintToString(lines);
+}
+
 // After the handover root's start is refused (-593): the directory that
 // refused it, the terminal's with its owner and mode, is in root's own day
 // log and on the tool's line, and the next line says what root's tool is
@@ -224,8 +246,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
     FirstStart();
     HandOver();
     const std::string terminal = settings.Profile() + "1/shop/1";
-    const std::string refusal = "Директория профиля " + terminal + " принадлежит другому пользователю (владелец " +
-                                std::to_string(getpwnam("nobody")->pw_uid) + ", права " + ModeText(terminal) + ")";
+    const std::string refusal = "Директория профиля " + terminal +
+                                " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) + ")";
     const auto lines = Lines(RunTool("").output);
     const auto failed =
         std::find(lines.begin(), lines.end(),

@@ -16,6 +16,7 @@
 #include "common/type_conv.h"
 #include "qor_paths.h"
 #include "support/SilentResolver.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -137,6 +138,119 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
     EXPECT_EQ("EchoCount: " + std::to_string(echoes) + " EchoErrors: 0 InProgress: 0", last);
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(HasLine(lines, "TesterThread " + std::to_string(k) + ": QOR Finalize: OK")) << k;
+}
+
+// The tool's echo goes to EchoURL alone: refused there, it fails with the
+// system's reason from the core's detail, whatever ConnectionString says.
+TEST_F(TessikRealCore, ARefusedEchoSaysWhy)
+{
+    settings.SetEnv({{"EchoURL", "https://127.0.0.1:1/ping.html"}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"}});
+    const auto lines = Run("");
+    EXPECT_TRUE(HasLine(lines, "QOR Initialization: OK")) << ::testing::PrintToString(lines);
+    const std::string said = "Echo: FAILED (Истек таймаут при подключении к ПЦ";
+    const std::string why = "tcp_connect()";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(said, 0) == 0 && line.find(" [", said.size()) != std::string::npos &&
+               line.find(why) != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+    EXPECT_EQ(0, centre.PingCount());
+}
+
+// A wrong key password is what the tool's Init line says first, from the
+// core's detail.
+TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
+{
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                           qor_test::CertFile("client.p12") +
+                           "\" KeyPassword=\"not-the-password\" ConnectionString=\"" + centre.Endpoint() +
+                           "\"/></QOR>");
+    const auto lines = Run("");
+    const std::string said =
+        "QOR Initialization: FAILED (Ошибка инициализации SSL [Неверный пароль ключа KeyPassword файла " +
+        qor_test::CertFile("client.p12") + " (mac verify failure); ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(said, 0) == 0;
+    })) << ::testing::PrintToString(lines);
+}
+
+// env_vars.xml with an attribute the kit does not know and a number that
+// does not read: each is said once, with the file, the value and what is
+// used, and the run goes on as before.
+TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
+{
+    settings.SetEnv({{"EchoURL", centre.PingUrl()},
+                     {"ConnectTimeout", "2O"},
+                     {"Termnal", "2"},
+                     {"SendRecvTimeout", "10"},
+                     {"BackgndFlushPeriod", "600"},
+                     {"FlushTimeout", "30"}});
+    // The tool's and the core's log settings as installed.
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
+    std::filesystem::copy_file(QOR_SOURCE_DIR "/tessik/tessik.logconf", directory + "tessik.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(KESTRIN_LOGCONF, directory + "libkestrin.so.1.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto lines = Run("");
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Profile()))
+        if (entry.path().extension() == ".log") log += test_support::ReadFile(entry.path());
+    const std::string file = "Настройки " + std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml: ";
+    for (const std::string& line :
+         {file + "неизвестный атрибут Termnal=\"2\" не используется (ближайший известный: Terminal)",
+          file + "ConnectTimeout=\"2O\" не число, используется 0"}) {
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        EXPECT_EQ(1u, count) << line << "\n" << log;
+    }
+}
+
+// Testers whose Init failed echo on, and each echo fails at once: what the
+// tool and the kit write in ten seconds stays small, and the console still
+// says each failure.
+TEST_F(TessikRealCore, EchoTestOverAFailedInitWritesLittle)
+{
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                           qor_test::CertFile("client.p12") +
+                           "\" KeyPassword=\"not-the-password\" ConnectionString=\"" + centre.Endpoint() +
+                           "\"/></QOR>");
+    std::filesystem::copy_file(KESTRIN_LOGCONF, std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    test_support::CTempDir scratch;
+    const std::string console = scratch.Path() + "/console";
+    const tessik_test::CToolRun run =
+        tessik_test::RunTool(TESSIK, "-thr_echo -thr_num 10 -period 10 > '" + console + "'");
+    EXPECT_EQ(0, run.status);
+    const std::string output = test_support::ReadFile(console);
+    const auto lines = Lines(output);
+    for (int k = 0; k < 10; ++k) {
+        const std::string said = "TesterThread " + std::to_string(k) + ": QOR Initialization: FAILED (";
+        EXPECT_TRUE(
+            std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(said, 0) == 0; }))
+            << said << "\n"
+            << output.substr(0, 4096);
+    }
+    // Every echo there was failed, and said so.
+    std::smatch counters;
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(
+        std::regex_match(lines.back(), counters, std::regex("EchoCount: (\\d+) EchoErrors: (\\d+) InProgress: 0")))
+        << lines.back();
+    EXPECT_EQ(counters[1].str(), counters[2].str());
+    EXPECT_EQ(std::stoul(counters[2].str()),
+              static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find(": QOR Echo: FAILED (") != std::string::npos;
+              })));
+    EXPECT_LT(output.size(), 1000000u);
+    // The logs, which grow with each echo (each terminal's store is made once).
+    std::uintmax_t logged = 0;
+    std::string files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Profile()))
+        if (entry.is_regular_file() && entry.path().parent_path().filename() == "log") {
+            logged += entry.file_size();
+            files += entry.path().string() + " " + std::to_string(entry.file_size()) + "\n";
+        }
+    EXPECT_LT(logged, 1000000u) << files;
 }
 
 // The C library says why a name was not found in the tool's locale

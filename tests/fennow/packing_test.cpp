@@ -301,7 +301,8 @@ public:
         return path;
     }
 
-    std::string Nobody() const { return std::to_string(getpwnam("nobody")->pw_uid); }
+    // The owner as the kit names it.
+    std::string Nobody() const { return "nobody"; }
     // The one line a run gives another user's files, count of them.
     std::string OthersPassed(int count) const
     {

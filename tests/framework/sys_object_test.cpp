@@ -106,7 +106,7 @@ struct TypedCase
     int asInt;
     long long asInt64;
     double asDouble;
-    int warnings;  // WAR lines of the three reads together
+    int warnings;  // WAR lines of the three reads together (one line is said once)
 };
 
 class TypedAttributes : public ::testing::TestWithParam<TypedCase>
@@ -123,7 +123,10 @@ TEST_P(TypedAttributes, ConvertOrFallBack)
     EXPECT_EQ(c.asInt, node->GetIntAttribute("v", -1));
     EXPECT_EQ(c.asInt64, node->GetInt64Attribute("v", -1));
     EXPECT_DOUBLE_EQ(c.asDouble, node->GetDoubleAttribute("v", 0.1));
-    EXPECT_EQ(c.warnings, log.Count("bad lexical cast", 30000));
+    EXPECT_EQ(c.warnings, log.Count("Настройки конфигурации: v=\"" + std::string(c.value ? c.value : "") +
+                                        "\" не число, используется ",
+                                    30000))
+        << log.All();
 }
 
 void PrintTo(const TypedCase& c, std::ostream* out)
@@ -134,11 +137,22 @@ void PrintTo(const TypedCase& c, std::ostream* out)
 INSTANTIATE_TEST_SUITE_P(SysObject, TypedAttributes,
                          ::testing::Values(TypedCase{nullptr, -1, -1, 0.1, 0}, TypedCase{"42", 42, 42, 42, 0},
                                            TypedCase{"-7", -7, -7, -7, 0}, TypedCase{"+3", 3, 3, 3, 0},
-                                           TypedCase{" 5", -1, -1, 0.1, 3}, TypedCase{"5 ", -1, -1, 0.1, 3},
-                                           TypedCase{"0x1F", -1, -1, 0.1, 3}, TypedCase{"1.5", -1, -1, 1.5, 2},
-                                           TypedCase{"1e3", -1, -1, 1000, 2}, TypedCase{".5", -1, -1, 0.5, 2},
-                                           TypedCase{"", -1, -1, 0.1, 3},
+                                           TypedCase{" 5", -1, -1, 0.1, 2}, TypedCase{"5 ", -1, -1, 0.1, 2},
+                                           TypedCase{"0x1F", -1, -1, 0.1, 2}, TypedCase{"1.5", -1, -1, 1.5, 1},
+                                           TypedCase{"1e3", -1, -1, 1000, 1}, TypedCase{".5", -1, -1, 0.5, 1},
+                                           TypedCase{"", -1, -1, 0.1, 0},
                                            TypedCase{"99999999999", -1, 99999999999LL, 99999999999.0, 1}));
+
+// A setting read at every operation says its number did not read once.
+TEST(SysObject, ANumberThatDoesNotReadIsSaidOnce)
+{
+    Node node("N");
+    node.Configure("<config v='2O'/>");
+    CLogCapture log;
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(20, node->GetIntAttribute("v", 20));
+    EXPECT_EQ(1, log.Count("Настройки конфигурации: v=\"2O\" не число, используется 20", 30000)) << log.All();
+    EXPECT_EQ(1, log.Count("не число"));
+}
 
 TEST(SysObject, CursorWalksAndComesBack)
 {

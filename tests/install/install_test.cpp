@@ -628,6 +628,46 @@ TEST_F(Installed, LogSettingsExamplesOnlyWhereTheSiteHasNone)
     EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
+// The README's uninstall line, by the install's manifest: the kit and the
+// examples in its share go, and the site's settings stay, edited or not.
+TEST(Uninstall, KeepsTheSitesSettings)
+{
+    CTempDir root;
+    const CRun install = RunReadmeInstall(root.Path());
+    ASSERT_EQ(0, install.status) << install.output;
+    const std::string settings = root.Path() + QOR_SYSCONFDIR + "/qor/";
+    // The manifest names the files as installed, without DESTDIR: here they
+    // lie below root.
+    const std::string installed = test_support::ReadFile(std::string(BUILD_DIR) + "/install_manifest.txt");
+    EXPECT_EQ(std::string::npos, installed.find(std::string(QOR_SYSCONFDIR) + "/qor/")) << installed;
+    std::string rooted;
+    std::istringstream files(installed);
+    for (std::string file; std::getline(files, file);) rooted += root.Path() + file + "\n";
+    const std::string manifest = root.Write("install_manifest.txt", rooted);
+    const std::string edited = settings + "tessik.logconf";
+    std::ofstream(edited) << "log4cplus.rootLogger=ERR\n";
+    const std::string untouched = test_support::ReadFile(settings + "linqor.logconf");
+    ASSERT_NE("", untouched);
+
+    const std::vector<Words> lines =
+        ReadmeBlock([](const Words& words) { return words.size() > 1 && words[0] == "xargs" && words[1] == "rm"; });
+    ASSERT_EQ(1u, lines.size()) << "README.md has no uninstall line of its own";
+    std::string command;
+    for (std::string word : lines[0]) {
+        if (word == "build-install/install_manifest.txt") word = manifest;
+        command += (command.empty() ? "" : " ") + word;
+    }
+    const CRun uninstall = RunCommand(command + " 2>&1");
+    ASSERT_EQ(0, uninstall.status) << command << "\n" << uninstall.output;
+
+    EXPECT_EQ("log4cplus.rootLogger=ERR\n", test_support::ReadFile(edited));
+    EXPECT_EQ(untouched, test_support::ReadFile(settings + "linqor.logconf"));
+    const std::string prefix = root.Path() + INSTALL_PREFIX;
+    for (const std::string& gone :
+         {prefix + "/" + INSTALL_BINDIR + "/tessik", prefix + "/" + INSTALL_SETTINGS_EXAMPLES_DIR + "/tessik.logconf"})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+}
+
 TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
 {
     EXPECT_EQ((std::vector<std::string>{"_Z10probe_hooki", "probe_callback", "query_interface"}),
@@ -775,7 +815,8 @@ std::string PackageVersion(const std::string& prefix, CTempDir& work)
 // a failure.
 const std::regex kHostWorked(
     "QOR version: [1-9][0-9]*\\.[0-9]+\\.[0-9]+\\.[0-9]{8}\\n"
-    "Init: 0 \\(OK\\)\\nEcho: 0 \\(OK\\)\\nAuthPoints: 0 \\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
+    "Init: 0 \\(OK\\)\\nEcho \\(SOAP, ConnectionString https://[^)\\n]+\\): 0 \\(OK\\)\\nAuthPoints: 0 "
+    "\\(OK\\)\\nFlush: 0 \\(OK\\)\\nUnInit: 0 \\(OK\\)\\n");
 
 // The day logs named name in the profile's directory (its "log" or a
 // terminal's) of a run that began at began.
@@ -1003,8 +1044,7 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     const std::string rootsLog = DayLog(settings.Profile() + "log/", began, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
-                                               "(владелец " +
-                                               std::to_string(nobody) + ", права 0700)"))
+                                               "(владелец nobody, права 0700)"))
         << rootsLog;
 }
 

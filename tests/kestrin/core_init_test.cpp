@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CoreTest.h"
+#include "common/user_name.h"
 #include "TestCerts.h"
 #include "common/atomic_file.h"
 #include "common/logging/walked_log_directory.h"
@@ -409,7 +410,10 @@ TEST_F(CoreInit, StoreThatCannotOpenGives598AndUndoesWhatWasDone)
         (StepList{"InitProfile - ok", "SetUniqueQorID - ok", "LockProfile - ok", "SetMorvaneVersionInfo - ok",
                   "UnSetMorvaneVersionInfo - ok", "UnLockProfile - ok", "UnSetUniqueQorID - ok", "UnInitProfile - ok"}),
         Steps());
-    EXPECT_STREQ("", core->GetLastErrorText(-598));
+    // The host reads why: the store's file, named.
+    EXPECT_NE(std::string::npos,
+              std::string(core->GetLastErrorText(-598)).find(TerminalDir() + "base/qor.db3 не открыт: не обычный файл"))
+        << core->GetLastErrorText(-598);
     EXPECT_EQ("QOR", Name(core.Get()));
     EXPECT_EQ(0, core->UnInit());
     EXPECT_EQ(-595, core->Echo());
@@ -428,9 +432,15 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
     ASSERT_TRUE(core.Get());
     log.Clear();
     EXPECT_EQ(-598, core->Init());
-    EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " +
-                               std::to_string(geteuid()) + ", права 0666)",
+    EXPECT_LE(1, log.Count(db + " не открыт: доступен на запись группе или остальным (владелец " + UserName(geteuid()) +
+                               ", права 0666)",
                            ulmarsh::LOG_ERR))
+        << log.All();
+    // The host has the same reason.
+    const char* detail = core->GetLastErrorMessage(-598);
+    ASSERT_NE(nullptr, detail);
+    EXPECT_NE(std::string::npos, std::string(detail).find(db + " не открыт: доступен на запись группе или остальным"))
+        << "[" << detail << "]\n"
         << log.All();
     struct stat info;
     ASSERT_EQ(0, lstat(db.c_str(), &info));
@@ -464,10 +474,10 @@ TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreKeptAndRefused)
 
     log.Clear();
     EXPECT_EQ(-598, core->Init()) << log.All();
-    EXPECT_LE(1, log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " +
-                               std::to_string(planted.st_uid) +
-                               ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
-                           ulmarsh::LOG_ERR))
+    EXPECT_LE(1,
+              log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " + UserName(planted.st_uid) +
+                            ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
+                        ulmarsh::LOG_ERR))
         << log.All();
     for (const char* suffix : {"-wal", "-shm"}) {
         struct stat after;
@@ -568,12 +578,11 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
         EXPECT_EQ(planted[i].st_ino, after.st_ino);
         EXPECT_EQ(planted[i].st_mode, after.st_mode);
     }
-    EXPECT_EQ(
-        1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + std::to_string(planted[0].st_uid) +
-                         ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
-                         "chown -R root " +
-                         TerminalDir() + "log/keep",
-                     ulmarsh::LOG_WAR))
+    EXPECT_EQ(1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + UserName(planted[0].st_uid) +
+                               ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
+                               "chown -R root " +
+                               TerminalDir() + "log/keep",
+                           ulmarsh::LOG_WAR))
         << log.All();
     EXPECT_EQ("planted\n", test_support::ReadFile(TerminalDir() + "log/keep/inside"));
     // Root's own stay, and root's directory below is closed to others too.
@@ -843,10 +852,10 @@ TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
     waitpid(holder, nullptr, 0);
     ASSERT_TRUE(holding);
     EXPECT_EQ(0, result) << log.All();
-    EXPECT_EQ(1, log.Count("Файл блокировки профиля " + lockFile +
-                               " удалён: принадлежит другому пользователю (владелец " + std::to_string(planted.st_uid) +
-                               ", права 0" + OctalMode(planted) + "), блокировку держит процесс",
-                           ulmarsh::LOG_WAR))
+    EXPECT_EQ(
+        1, log.Count("Файл блокировки профиля " + lockFile + " удалён: принадлежит другому пользователю (владелец " +
+                         UserName(planted.st_uid) + ", права 0" + OctalMode(planted) + "), блокировку держит процесс",
+                     ulmarsh::LOG_WAR))
         << log.All();
     struct stat info;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &info));

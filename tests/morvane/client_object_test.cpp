@@ -14,6 +14,7 @@
 #include "object_interface.h"
 #include "object_mgr_interface.h"
 
+#include "common/system_text.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
@@ -33,8 +34,8 @@ using ulmarsh::SI;
 using namespace std::chrono_literals;
 
 // The client certificate from each kind of PKCS#12 file: what Init gives,
-// what it says, what it leaves in the profile, and whether the centre then
-// takes the client.
+// what it says (the first cause leads its detail), what it leaves in the
+// profile, and whether the centre then takes the client.
 TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
 {
     struct Row
@@ -46,19 +47,28 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         int init;
         const char* warning;  // NULL: none expected
         int echo;             // for a successful Init
+        std::string cause;    // how a failed Init's detail begins
     };
+    const std::string missing = profile_ + "missing.p12";
     const Row rows[] = {
-        {"CA in the file", CertFile("client.p12"), CertPassword(), "", 0, nullptr, 0},
-        {"chain of two", CertFile("chain.p12"), CertPassword(), "", 0, nullptr, 0},
-        {"no chain, CA configured", CertFile("nochain.p12"), CertPassword(), CertFile("ca.pem"), 0, nullptr, 0},
-        {"legacy RC2", CertFile("legacy.p12"), CertPassword(), "", 0, nullptr, 0},
+        {"CA in the file", CertFile("client.p12"), CertPassword(), "", 0, nullptr, 0, ""},
+        {"chain of two", CertFile("chain.p12"), CertPassword(), "", 0, nullptr, 0, ""},
+        {"no chain, CA configured", CertFile("nochain.p12"), CertPassword(), CertFile("ca.pem"), 0, nullptr, 0, ""},
+        {"legacy RC2", CertFile("legacy.p12"), CertPassword(), "", 0, nullptr, 0, ""},
         {"wrong password", CertFile("client.p12"), "not-the-password-42", "", -585,
-         "Error on parsing PKCS12 structure [", 0},
-        {"EC key", CertFile("ec.p12"), CertPassword(), "", -585, "Error on writing private key to PEM [", 0},
-        {"empty password", CertFile("client.p12"), "", "", -585, "не задан пароль ключа KeyPassword", 0},
+         "Error on parsing PKCS12 structure [", 0,
+         "Неверный пароль ключа KeyPassword файла " + CertFile("client.p12") + " (mac verify failure); "},
+        {"EC key", CertFile("ec.p12"), CertPassword(), "", -585, "Error on writing private key to PEM [", 0,
+         "Ключ файла " + CertFile("ec.p12") + " не RSA (EC): нужен ключ RSA; "},
+        {"empty password", CertFile("client.p12"), "", "", -585, "не задан пароль ключа KeyPassword", 0,
+         "Не задан пароль ключа KeyPassword: ключ не сохраняется без шифрования; "},
+        {"missing key file", missing, CertPassword(), "", -585, "CFileBio: Ошибка при попытке открытия файла ", 0,
+         "Файл ключа " + missing + " не открыт (" + ErrnoText(ENOENT) + "); "},
+        {"not PKCS#12", CertFile("ca.pem"), CertPassword(), "", -585, "Error on reading PKCS structure [", 0,
+         "Файл ключа " + CertFile("ca.pem") + " не является файлом PKCS#12; "},
         // No certificate at all: the system's store does not know the test CA.
         {"nothing configured", "", "", "", 0,
-         "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)", -479},
+         "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)", -479, ""},
     };
     const std::string earlierKey = "earlier key";
     const std::string earlierChain = "earlier chain";
@@ -91,6 +101,7 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
             // The runtime's reason, logged and kept as the detail.
             const char* detail = client->GetLastErrorText(row.init);
             ASSERT_NE(detail, nullptr);
+            EXPECT_EQ(std::string(detail).rfind(row.cause, 0), 0u) << detail;
             EXPECT_EQ(log.Count(detail, ulmarsh::LOG_ERR), 1) << detail;
             EXPECT_NE(client->GetErrorText(row.init), nullptr);
             EXPECT_EQ(test_support::ReadFile(keyPem), earlierKey);

@@ -5,9 +5,13 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 namespace qor_test {
 
@@ -73,6 +77,14 @@ bool TestCentre::Start(int port, Tls tls)
     if (listener_) {
         error_ = "the centre is already started";
         return false;
+    }
+    // The TLS library's refusal names no file: a file it cannot read is named
+    // here, with the system's reason.
+    for (const std::string& file : {certificates_.keyFile, certificates_.caFile}) {
+        if (!file.empty() && access(file.c_str(), R_OK) != 0) {
+            error_ = "cannot read " + file + " (" + std::strerror(errno) + ")";
+            return false;
+        }
     }
     sigpipeIgnored_ = std::make_unique<test_support::CSigpipeIgnored>();
     listener_ = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);

@@ -4,11 +4,14 @@
 #include "SampleTransaction.h"
 #include "SoapTestSupport.h"
 #include "TestCentre.h"
+#include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -420,6 +423,23 @@ TEST(CentreProgramTest, PrintsItsPortAndServesUntilKilled)
     ASSERT_TRUE(read) << "the program printed no port";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A certificates directory that is not there is named, with the system's
+// reason, and the program ends with 1.
+TEST(CentreProgramTest, AMissingCertificatesDirectoryIsNamed)
+{
+    const test_support::CTempDir scratch;
+    const std::string missing = scratch.Path() + "/certs";
+    const std::string command = std::string("'") + QOR_TEST_CENTRE_PROGRAM + "' --certs '" + missing + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string output;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ("qor_test_centre: cannot read " + missing + "/server.pem (" + std::strerror(ENOENT) + ")\n", output);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
         Provider provider = Open();
         ASSERT_TRUE(provider.Get()) << log.All();
         EXPECT_EQ(1, log.Count("Файл базы данных " + DbPath() + store.open +
-                                   " был доступен группе или остальным (владелец 0, права 0" +
+                                   " был доступен группе или остальным (владелец root, права 0" +
                                    (store.open[0] == '\0' ? "644" : "640") +
                                    "): база данных заменена копией, доступной только владельцу (0600)",
                                30000))

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "SorbelTest.h"
+#include "common/user_name.h"
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/FaultVfs.h"
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"DatabaseWritableByOthers", "QorDb",
                               [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
                               "qor.db3 не открыт: доступен на запись группе или остальным (владелец " +
-                                  std::to_string(geteuid()) + ", права 0666)"},
+                                  UserName(geteuid()) + ", права 0666)"},
                       Refusal{"LinkAsShm", "QorDb",
                               [](const SorbelTest&, const std::string& base) {
                                   ASSERT_EQ(0,
@@ -189,22 +190,22 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     const int refused = test_support::RunAsNobody([this] {
         CLogCapture log;
         Provider provider = Open();
-        const std::string line = "qor.db3 не открыт: принадлежит другому пользователю (владелец 0, права 0644)";
+        const std::string line = "qor.db3 не открыт: принадлежит другому пользователю (владелец root, права 0644)";
         return provider.Get() == nullptr && log.Count(line, 40000) == 2 ? 0 : 1;
     });
     EXPECT_EQ(0, refused);
     EXPECT_EQ(before, Entries(Base()));
 }
 
-// "(владелец 65534, права 0600)": the owner and mode of the file at path, as
+// "(владелец nobody, права 0600)": the owner and mode of the file at path, as
 // the kit's lines give them.
 std::string OwnerAndModeOf(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return "(none)";
-    char text[64];
-    std::snprintf(text, sizeof text, "(владелец %u, права 0%o)", st.st_uid, st.st_mode & 07777);
-    return text;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "0%o", st.st_mode & 07777);
+    return "(владелец " + UserName(st.st_uid) + ", права " + mode + ")";
 }
 
 // The directory path lies in.
@@ -258,9 +259,7 @@ TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
     const std::string before = Entries(Base());
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
-    EXPECT_EQ(2, log.Count("qor.db3 не открыт: принадлежит другому пользователю (владелец " +
-                               std::to_string(getpwnam("nobody")->pw_uid) + ", права 0600)",
-                           40000))
+    EXPECT_EQ(2, log.Count("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0600)", 40000))
         << log.All();
     EXPECT_EQ(before, Entries(Base()));
 }
@@ -409,7 +408,7 @@ TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
     const std::string line = "файл базы данных " + path + " не открыт: " + stray.problem + " (владелец " +
-                             std::to_string(geteuid()) + ", права 0" + ModeText(stray.mode) +
+                             UserName(geteuid()) + ", права 0" + ModeText(stray.mode) +
                              "); чтобы исправить, выполните: " + stray.command + " " + path;
 
     CLogCapture log;
@@ -452,7 +451,7 @@ TEST_F(ProviderSettings, AnotherUsersDirectoryIsRefusedWhenNotRoot)
         0, test_support::RunAsNobody([this] {
             CLogCapture log;
             Provider provider = Open();
-            const std::string line = "qor.db3-wal не открыт: не обычный файл (владелец 0, права 0755)";
+            const std::string line = "qor.db3-wal не открыт: не обычный файл (владелец root, права 0755)";
             return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
         }));
     EXPECT_EQ(before, Entries(Base()));
@@ -475,7 +474,7 @@ TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsRefusedAndKept)
     const int refused = test_support::RunAsNobody([this] {
         CLogCapture log;
         Provider provider = Open();
-        const std::string line = "qor.db3-wal не открыт: принадлежит другому пользователю (владелец 0, права 0600)";
+        const std::string line = "qor.db3-wal не открыт: принадлежит другому пользователю (владелец root, права 0600)";
         return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
     });
     EXPECT_EQ(0, refused);

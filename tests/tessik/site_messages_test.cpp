@@ -17,6 +17,7 @@
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
+#include "support/TestSecrets.h"
 #include "ToolRun.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
     const std::string creationFailed = "Creating QOR: FAILED (-522 Ошибка при создании фабрики: ";
     const std::string detail = "Директория профиля " + settings.Profile() +
-                               "1/shop/1 принадлежит другому пользователю (владелец 65534, права 0700)";
+                               "1/shop/1 принадлежит другому пользователю (владелец nobody, права 0700)";
     struct CRow
     {
         std::string name;
@@ -125,5 +126,27 @@ INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
                                            "NoEnvVarsInADirectoryAnotherUserCannotWrite", "EnvVarsWithAQuoteMissing",
                                            "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A mistyped attribute of the tool's settings file and a number that does
+// not read are each said, with the file, the value and what is used; a
+// password's value never.
+TEST(SiteSettings, MistypedSettingsAreSaid)
+{
+    CToolSettings settings;
+    settings.SetToolConfig(
+        "<QOR><Init Termnal=\"2\" Location=\"shop\" PartnerID=\"1\" ProxyPort=\"80O8\" "
+        "KeyPasword=\"" +
+        std::string(test_support::kKeyPassword) + "\"/></QOR>");
+    const auto run = tessik_test::RunTool(TESSIK_STUB, "");
+    const auto lines = Lines(run.output);
+    const std::string file = "Warning: " + ConfigurationPath() + ": ";
+    for (const std::string& line :
+         {file + "unknown attribute Termnal=\"2\" is not used (the nearest known one: Terminal)",
+          file + "ProxyPort=\"80O8\" is not a number, 80 is used",
+          file + "unknown attribute KeyPasword=\"********\" is not used (the nearest known one: KeyPassword)",
+          std::string("Warning: Terminal attribute not found")})
+        EXPECT_TRUE(tessik_test::HasLine(lines, line)) << line << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(test_support::kKeyPassword));
+}
 
 }  // namespace

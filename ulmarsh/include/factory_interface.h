@@ -16,6 +16,10 @@ typedef Interface* (*Creator)(ISysObject* sysObject);
 
 // The factory's code for a type identifier registered twice.
 constexpr int kErrClassRegistered = -459;
+// The code under which the factory keeps why the last object it made failed
+// its OnCreate (GetLastErrorText): the object's own detail, for a caller
+// that got NULL.
+constexpr int kErrObjectNotCreated = -1;
 
 class IFactory : public Interface
 {
@@ -34,7 +38,8 @@ public:
     virtual int UnregisterClass(const char* typeId) = 0;
     // Creates the configured object name under parent (any interface of the
     // parent, NULL for the factory); its interfaceId part with one reference
-    // for the caller, or NULL.
+    // for the caller, or NULL (after a failed OnCreate, the object's detail is
+    // the factory's GetLastErrorText(kErrObjectNotCreated)).
     virtual Interface* CreateObject(const char* name, const char* interfaceId, Interface* parent) = 0;
     // A new XML document holding object's XML form under elementName, with
     // one reference for the caller, or NULL.

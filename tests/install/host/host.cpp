@@ -2,7 +2,8 @@
 // a host calls it: CreateQorEx, the terminal's settings and key, Init, an
 // echo of the centre, one accrual sent online, Flush (the stored operations'
 // upload), UnInit, DeleteQor. Prints each call's result with its text
-// ("Echo: 0 (...)"), and the detail of a failure where the core has one;
+// ("Init: 0 (...)"; the echo as "Echo (SOAP, ConnectionString <address>)"),
+// and the detail of a failure where the core has one;
 // exits 0 when every call succeeded, else 1 (2 for a wrong command line or
 // password file).
 //
@@ -123,7 +124,11 @@ int main(int argc, char** argv)
     core->SetKeyPassword(password.c_str());
     bool worked = Report(core, "Init", core->Init());
     if (worked) {
-        worked = Report(core, "Echo", core->Echo()) && worked;
+        // The SOAP echo of the centre at ConnectionString, not tessik's light
+        // echo to EchoURL: the line says which.
+        const char* address = core->GetConnectionString();
+        const std::string echo = std::string("Echo (SOAP, ConnectionString ") + (address ? address : "") + ")";
+        worked = Report(core, echo.c_str(), core->Echo()) && worked;
         worked = Report(core, "AuthPoints", Accrue(core)) && worked;
         worked = Report(core, "Flush", core->Flush()) && worked;
         worked = Report(core, "UnInit", core->UnInit()) && worked;
