@@ -419,7 +419,9 @@ TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
     ASSERT_EQ(0, lstat(path.c_str(), &after));
     EXPECT_EQ(planted.st_ino, after.st_ino);
     EXPECT_EQ(planted.st_nlink, after.st_nlink);
-    if (stray.linked) EXPECT_EQ("other text", test_support::ReadFile(other));
+    if (stray.linked) {
+        EXPECT_EQ("other text", test_support::ReadFile(other));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorbel, OwnStrayCompanions,

@@ -103,8 +103,9 @@ TEST(SiteMessages, EachSaysWhatFailedAndWhy)
         const auto last = first + std::min(row.lines.size(), size_t(lines.end() - first));
         EXPECT_EQ(row.lines, std::vector<std::string>(first, last)) << run.output;
         // A kit not created is not said to be.
-        if (row.lines.front().compare(0, 12, "Creating QOR") == 0)
+        if (row.lines.front().compare(0, 12, "Creating QOR") == 0) {
             EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
+        }
     }
 }
 
