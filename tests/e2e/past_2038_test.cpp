@@ -9,8 +9,6 @@
 // The core's log settings are the build's "qor" ones, which other tests
 // write too (ctest runs these one at a time with them): empty here, so that
 // the host's own settings decide, and put back afterwards.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "common/atomic_file.h"
 #include "qor_paths.h"
 #include "support/DateTimeText.h"
+#include "support/DatedFiles.h"
 
 namespace e2e_test {
 namespace {
@@ -56,22 +55,6 @@ std::time_t NoonOf(const Day& day)
     return mktime(&local);
 }
 
-bool DateFile(const std::string& path, std::time_t when)
-{
-    const struct timespec times[2] = {{when, 0}, {when, 0}};
-    return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// Dates every regular file below directory at when: false when one fails.
-// The entries' types come from the listing: Debian's 32-bit libstdc++ cannot
-// stat a file dated past 2038.
-bool DateFiles(const std::string& directory, std::time_t when)
-{
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
-        if (entry.is_regular_file() && !DateFile(entry.path().string(), when)) return false;
-    return true;
-}
-
 class Past2038 : public KitWorld, public ::testing::WithParamInterface<Day>
 {
 protected:
@@ -96,7 +79,7 @@ protected:
     {
         // Dated now again: the temporary directory is removed through
         // libstdc++, which cannot stat them otherwise on 32-bit x86.
-        EXPECT_TRUE(DateFiles(var.Path(), std::time(nullptr)));
+        EXPECT_TRUE(test_support::DateFiles(var.Path(), {0, UTIME_NOW}));
         if (m_hadCoreSettings)
             ReplaceFileAtomically(kCoreLogSettings, m_coreSettings);
         else
@@ -132,11 +115,12 @@ TEST_P(Past2038, StoreDayLogArchiveAndOnlineCallFollowTheClock)
     // The terminal's files and the host's day log as the day has them, and
     // the day before's log.
     const std::string terminal = TerminalDirectory();
-    for (const std::string& directory : {terminal, Own()}) ASSERT_TRUE(DateFiles(directory, noon)) << directory;
+    for (const std::string& directory : {terminal, Own()})
+        ASSERT_TRUE(test_support::DateFiles(directory, {noon, 0})) << directory;
     const std::string dayBefore = test_support::DayText(noon - kDay);
     const std::string oldLog = terminal + "/log/" + dayBefore + ".old.log";
     std::ofstream(oldLog) << "the day before\n";
-    ASSERT_TRUE(DateFile(oldLog, noon - kDay));
+    ASSERT_TRUE(test_support::DateFile(oldLog, {noon - kDay, 0}));
 
     const HostRun second = Host({"card:4000002222222224", "accrue", "wait-gone:" + oldLog, "rows"});
     ASSERT_EQ(0, second.status) << second.output;
