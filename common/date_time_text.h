@@ -2,14 +2,16 @@
 // store's columns, the centre's requests and archive names hold.
 #pragma once
 
-#include <ctime>
+#include <cstdint>
 #include <string>
 
-// when in local time as 14 digits.
-std::string LocalDateTime14(time_t when);
+#include "common/wall_clock.h"
+
+// seconds after the epoch in local time as 14 digits.
+std::string LocalDateTime14(std::int64_t when);
 
 // Now in local time as 14 digits.
 inline std::string LocalDateTime14Now()
 {
-    return LocalDateTime14(std::time(nullptr));
+    return LocalDateTime14(wall_clock::NowSeconds());
 }

@@ -4,23 +4,27 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "_log_client.h"
 #include "file_finder.h"
+#include "common/civil_time.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/user_name.h"
+#include "common/wall_clock.h"
 #include "day_archive.h"
 
 namespace {
 
 // A log modified this recently may still be written: it waits for a later run.
-const time_t kBusySeconds = 600;
-const int kSecondsPerDay = 86400;
+const std::int64_t kBusySeconds = 600;
+const std::int64_t kSecondsPerDay = 86400;
 
 // Closes a descriptor at the end of its scope.
 class CDescriptor
@@ -55,10 +59,10 @@ CFileFinder FileSearch(const std::string& directory, const char* mask, int minAg
 }
 
 // "%02d%02d%02d" of the local day of when.
-std::string DayStamp(time_t when)
+std::string DayStamp(std::int64_t when)
 {
     struct tm day = {};
-    localtime_r(&when, &day);
+    civil::LocalFields(when, &day);  // a file's time is always one it breaks down
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d%02d%02d", day.tm_year % 100, day.tm_mon + 1, day.tm_mday);
     return stamp;
@@ -80,7 +84,7 @@ bool IsSharedDirectory(int dirFd)
 // user may add to; else a new one, "<yymmdd>.zip" in a directory of the
 // user's alone, the user's own name in a shared one. So no other user's
 // archive at either name ever keeps a day's logs unpacked.
-std::string ArchiveNameFor(int dirFd, time_t when, bool shared, const std::string& user)
+std::string ArchiveNameFor(int dirFd, std::int64_t when, bool shared, const std::string& user)
 {
     const std::string day = DayStamp(when);
     const std::string own = day + "." + user + ".zip";
@@ -255,8 +259,14 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
                         const ulmarsh::CDateTime& now, int& othersPassed)
 {
     QOR_TRACE(trace, "Упаковка файлов");
-    const time_t busyAfter = now.ToTimeT() - kBusySeconds;
-    const time_t today = ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToTimeT();
+    std::int64_t nowSeconds = 0;
+    std::int64_t today = 0;
+    if (!now.ToSeconds(&nowSeconds) ||
+        !ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToSeconds(&today)) {
+        QOR_LOG_ERR("Не удалось определить начало дня");
+        return;
+    }
+    const std::int64_t busyAfter = nowSeconds - kBusySeconds;
     const bool shared = IsSharedDirectory(dirFd);
     const std::string user = EffectiveUserName();
     for (const std::string& name : files) {
@@ -311,15 +321,15 @@ int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const str
 int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& othersPassed)
 {
     QOR_TRACE(trace, "Удаление старых архивов");
-    const int days = m_archAliveTime;
-    const int lifetime = days > INT_MAX / kSecondsPerDay ? INT_MAX : days * kSecondsPerDay;
-    const CFileFinder finder = FileSearch(directory, "*.zip", lifetime);
+    const std::int64_t lifetime = m_archAliveTime * kSecondsPerDay;
+    const CFileFinder finder =
+        FileSearch(directory, "*.zip", static_cast<int>(std::clamp<std::int64_t>(lifetime, INT_MIN, INT_MAX)));
     std::vector<std::string> archives;
     if (finder.Find(archives) < 0) {
         QOR_LOG_ERR("Ошибка поиска файлов");
         return -1;
     }
-    const time_t bornBefore = time(nullptr) - lifetime;
+    const std::int64_t bornBefore = wall_clock::NowSeconds() - lifetime;
     for (const std::string& name : archives) {
         const std::string path = JoinPath(directory, name);
         // Only the kit's own archives go; the finder looked by name.

@@ -61,7 +61,7 @@ public:
     const ulmarsh::CDateTime* GetModifyTime() override
     {
         struct stat info;
-        if (Stat(info)) m_modifyTime = ulmarsh::CDateTime(&info.st_mtime, 0);
+        if (Stat(info)) m_modifyTime = ulmarsh::CDateTime(info.st_mtime, 0);
         return &m_modifyTime;
     }
 

@@ -10,6 +10,7 @@
 
 #include "common/date_time_text.h"
 #include "common/exception_boundary.h"
+#include "common/wall_clock.h"
 #include "db_exception.h"
 #include "db_statement.h"
 #include "exception.h"
@@ -307,8 +308,7 @@ void CDbClient::DeleteOldRows()
     const int rowLimit = GetIntAttribute("RowLimit", 10000);
     QOR_LOG_INF("Ограничение числа строк = %d", rowLimit);
 
-    const time_t cutOffTime = time(nullptr) - static_cast<time_t>(TimeLimitSeconds());
-    const std::string cutOff = LocalDateTime14(cutOffTime);
+    const std::string cutOff = LocalDateTime14(wall_clock::NowSeconds() - TimeLimitSeconds());
     QOR_LOG_INF("Время протухания = %s", cutOff.c_str());
 
     // One transaction: the counts logged are those around this deletion, and

@@ -1,5 +1,6 @@
 #include "client_certificates.h"
 
+#include "certificate_dates.h"
 #include "certificate_info.h"
 #include "func_trace.h"
 #include "openssl_holder.h"
@@ -94,6 +95,9 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
     const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase,
                                                AbsentIfEmpty(caFile), nullptr, nullptr);
     if (result != SOAP_OK) return result;
+    // The centre's certificates are checked on the kit's clock: OpenSSL's
+    // own time check wraps in 2038 on 32-bit x86.
+    sslpp::CheckDatesOnOwnClock(soap.ctx);
     if (key) LogCertificateFile(log, keyFile);
     // The runtime keeps the session of its last connection and offers it on
     // the next; stored in the context as well, sessions would never be

@@ -3,6 +3,7 @@
 #include "common/linux/ScopedLock.h"
 #include "common/result_codes.h"
 #include "common/linux/threading.h"
+#include "common/wall_clock.h"
 #include "date_time.h"
 #include "func_trace.h"
 #include "log_levels.h"
@@ -262,7 +263,8 @@ CProxyOwner::Clock::time_point CProxyOwner::StampActivity()
 {
     CScopedLock state(&m_stateLock);
     m_lastActivity = Clock::now();
-    m_lastActivityWall = std::chrono::system_clock::now();
+    const wall_clock::Reading wall = wall_clock::Now();
+    m_lastActivityWallMs = wall.seconds * 1000 + wall.microseconds / 1000;
     return *m_lastActivity;
 }
 
@@ -326,11 +328,8 @@ void CProxyOwner::ResetCheckPeriod()
 
 void CProxyOwner::LogNextCheck()
 {
-    using namespace std::chrono;
-    const auto next = m_lastActivityWall + seconds(m_checkPeriod);
-    const time_t whole = system_clock::to_time_t(next);
-    const auto millisecond = duration_cast<milliseconds>(next.time_since_epoch()).count() % 1000;
-    const ulmarsh::CDateTime local(&whole, static_cast<int>(millisecond));
+    const std::int64_t next = m_lastActivityWallMs + static_cast<std::int64_t>(m_checkPeriod) * 1000;
+    const ulmarsh::CDateTime local(next / 1000, static_cast<int>(next % 1000));
     RT_INF("Следующая проверка связи %04d/%02d/%02d %02d:%02d:%02d.%03d через %d сек.", local.Year(), local.Month(),
            local.Day(), local.Hour(), local.Minute(), local.Second(), local.Millisecond(), m_checkPeriod);
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,7 +128,8 @@ private:
     CMutex m_controlLock;
     CMutex m_stateLock;  // guards every member below
     std::optional<Clock::time_point> m_lastActivity;
-    std::chrono::system_clock::time_point m_lastActivityWall;
+    // The same moment on the kit's wall clock, in milliseconds, for the log.
+    std::int64_t m_lastActivityWallMs = 0;
     bool m_online;
     // The connection control settings as kept.
     struct CControlSettings

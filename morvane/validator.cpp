@@ -207,7 +207,8 @@ bool CValidator::ValidateDateTime(const char* name, const char* text)
     // Each field has at most four digits: all fit the record's 16 bits.
     const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
     const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second), 0);
-    if (time.ToTimeT() != static_cast<std::time_t>(-1)) return true;
+    std::int64_t seconds = 0;
+    if (time.ToSeconds(&seconds)) return true;
     QOR_LOG_ERR("Неверное значение времени %04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
     return false;
 }

@@ -72,7 +72,8 @@ place() {
 # place when whole, so that a name never stands for half a file.
 tmp=$(mktemp -d .make-test-certs.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-days=3650
+# Thirty years: the tests run the kit with its clock past 2038 (in 2040).
+days=10950
 serial() { echo "0x$(openssl rand -hex 16)"; }
 # Signs the key $1.key's request for subject $2 with the test CA, with the
 # extensions $3; the certificate in $tmp/$1.crt.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "database_files.h"
+#include "stat_calls.h"
 
 namespace sorbel {
 
@@ -220,6 +221,7 @@ int CurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out)
 
 COwnFilesVfs::COwnFilesVfs() : m_real(sqlite3_vfs_find(nullptr))
 {
+    UseStatCallsWith64BitTimes();
     std::snprintf(m_name, sizeof m_name, "qor-own-files-%p", static_cast<void*>(this));
     m_vfs.iVersion = 2;
     m_vfs.szOsFile = static_cast<int>(sizeof(OwnFile)) + m_real->szOsFile;

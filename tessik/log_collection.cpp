@@ -27,6 +27,7 @@
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "common/type_conv.h"
+#include "common/wall_clock.h"
 #include "console.h"
 #include "zip_archive.h"
 
@@ -120,7 +121,7 @@ bool ListEntries(int fd, std::vector<CEntry>* entries, std::string* problem)
 class CLogScan
 {
 public:
-    CLogScan(std::time_t cutoff, const boost::regex& filter, std::vector<CLogFile>& files)
+    CLogScan(std::int64_t cutoff, const boost::regex& filter, std::vector<CLogFile>& files)
         : m_cutoff(cutoff), m_filter(filter), m_files(files)
     {
     }
@@ -279,7 +280,7 @@ private:
         m_files.push_back(linked ? CLogFile{nullptr, "", path} : CLogFile{directory, name, path});
     }
 
-    const std::time_t m_cutoff;
+    const std::int64_t m_cutoff;
     const boost::regex& m_filter;
     std::vector<CLogFile>& m_files;
     CLogDirectoryCursor m_cursor;
@@ -369,13 +370,9 @@ void FindLogFilesIn(const std::string& directory, int period, const std::string&
     const std::string literal = EscapeRegex(top);
     const boost::regex filter(literal + "/" + partner + "/" + location + "/" + terminal + "/log/.*|" + literal +
                               "/log/.*");
-    // In 64 bits, then held within time_t, which is 32 bits on i686: a period
-    // of more than 24855 days reaches past 1970.
-    const long long cutoff = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(period) * 86400;
-    const long long earliest = std::numeric_limits<std::time_t>::min();
-    const long long latest = std::numeric_limits<std::time_t>::max();
+    const std::int64_t cutoff = wall_clock::NowSeconds() - static_cast<std::int64_t>(period) * 86400;
     std::string problem;
-    CLogScan scan(static_cast<std::time_t>(std::min(std::max(cutoff, earliest), latest)), filter, files);
+    CLogScan scan(cutoff, filter, files);
     if (!scan.Run(top, &problem)) throw std::runtime_error("Failed on open profile directory : " + problem);
 }
 

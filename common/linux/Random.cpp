@@ -1,9 +1,10 @@
 #include "common/linux/Random.h"
 
 #include <atomic>
-#include <ctime>
 
 #include <openssl/rand.h>
+
+#include "common/wall_clock.h"
 
 namespace {
 // One per deliverable, since each compiles this unit in.
@@ -13,7 +14,7 @@ std::atomic<bool> g_needsSeed(true);
 CRandom::CRandom() : m_lastError(0)
 {
     if (g_needsSeed.exchange(false)) {
-        const int32_t now = static_cast<int32_t>(time(nullptr));
+        const wall_clock::Reading now = wall_clock::Now();
         RAND_seed(&now, sizeof(now));
     }
 }

@@ -9,6 +9,7 @@
 #include "common/logging/log_backups.h"
 #include "common/logging/log_periods.h"
 #include "common/path_utils.h"
+#include "common/wall_clock.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
         if (m_datePattern.empty()) m_datePattern = PeriodNameOf(m_period).datePattern;
         properties.getInt(m_maxBackupIndex, "MaxBackupIndex");
         properties.getBool(m_rollOnClose, "RollOnClose");
-        StartPeriod(std::time(nullptr));
+        StartPeriod(wall_clock::NowSeconds());
         OpenFirst(GetFileName(m_setting.c_str()));
     }
 

@@ -20,6 +20,7 @@
 #include "common/printable_name.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
+#include "common/wall_clock.h"
 
 using log4cplus::helpers::Properties;
 
@@ -136,7 +137,7 @@ void CFileAppender::close()
 {
     const log4cplus::thread::MutexGuard guard(access_mutex);
     if (closed) return;
-    AtClose(std::time(nullptr));
+    AtClose(wall_clock::NowSeconds());
     Flush();
     closed = true;
 }
@@ -144,7 +145,7 @@ void CFileAppender::close()
 void CFileAppender::OpenFirst(const std::string& name)
 {
     m_wanted = name;
-    if (m_directory.IsOpen()) SwitchTo(name, !m_append, std::time(nullptr));
+    if (m_directory.IsOpen()) SwitchTo(name, !m_append, wall_clock::NowSeconds());
 }
 
 void CFileAppender::BeforeLine(std::time_t) {}
@@ -239,7 +240,7 @@ void CFileAppender::Flush()
                 "Файл журнала " + m_directory.PathOf(m_current) + ": строки не записаны (" + ErrnoText(error) + ")");
         ::close(m_fd);
         m_fd = -1;
-        m_retryAt = std::time(nullptr) + m_reopenDelay;
+        m_retryAt = wall_clock::NowSeconds() + m_reopenDelay;
     }
     m_buffer.clear();
 }

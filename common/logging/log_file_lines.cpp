@@ -2,11 +2,12 @@
 
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/logger.h>
-#include <log4cplus/spi/loggingevent.h>
 
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "common/kit_log_event.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void LogOnRoot(log4cplus::LogLevel level, const std::string& line)
     if (line.empty() || !root.isEnabledFor(level) || root.getAllAppenders().empty()) return;
     // An event of its own: Logger::log fills the thread's one event, which
     // the appender that logs this may still be handing to others.
-    root.forcedLog(log4cplus::spi::InternalLoggingEvent(root.getName(), level, line, __FILE__, __LINE__));
+    root.forcedLog(CKitLogEvent(root.getName(), level, line, __FILE__, __LINE__));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "common/logging/log_periods.h"
 
-#include <log4cplus/helpers/timehelper.h>
-
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include "common/civil_time.h"
 
 const PeriodName kPeriods[6] = {
     {"MONTHLY", "%Y-%m", 31 * 24 * 3600},      {"WEEKLY", "%Y-%W", 7 * 24 * 3600}, {"DAILY", "%Y-%m-%d", 24 * 3600},
@@ -14,25 +16,39 @@ const PeriodName& PeriodNameOf(Period period)
     return kPeriods[static_cast<int>(period)];
 }
 
+namespace {
+
+// The seconds of local fields (normalised, in 64 bits); the fields read as
+// UTC where the zone's offset cannot be read, so that a period still ends.
+std::time_t SecondsOf(const struct tm& local)
+{
+    const std::int64_t year = local.tm_year + 1900LL;
+    std::int64_t seconds = 0;
+    if (civil::LocalSeconds(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, &seconds))
+        return seconds;
+    return civil::SecondsFromFields(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+}  // namespace
+
 std::time_t PeriodStart(std::time_t when, Period period)
 {
     struct tm local;
-    localtime_r(&when, &local);
+    if (!civil::LocalFields(when, &local)) return when;
     local.tm_sec = 0;
     if (period != Period::Minutely) local.tm_min = 0;
     if (period == Period::TwiceDaily) local.tm_hour = local.tm_hour >= 12 ? 12 : 0;
     if (period <= Period::Daily) local.tm_hour = 0;
     if (period == Period::Weekly) local.tm_mday -= local.tm_wday;
     if (period == Period::Monthly) local.tm_mday = 1;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    return SecondsOf(local);
 }
 
 std::time_t NextPeriod(std::time_t when, Period period)
 {
     const std::time_t start = PeriodStart(when, period);
     struct tm local;
-    localtime_r(&start, &local);
+    if (!civil::LocalFields(start, &local)) return start + PeriodNameOf(period).length;
     switch (period) {
         case Period::Monthly:
             ++local.tm_mon;
@@ -53,13 +69,36 @@ std::time_t NextPeriod(std::time_t when, Period period)
             ++local.tm_min;
             break;
     }
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    return SecondsOf(local);
 }
 
+// As log4cplus's getFormattedTime (strftime with its %q and %Q, the
+// milliseconds, 0 in a whole second), on the kit's own 64-bit local time:
+// the library's own holds seconds in 32 bits on 32-bit x86.
 std::string FormattedTime(const std::string& pattern, std::time_t when)
 {
-    return log4cplus::helpers::getFormattedTime(pattern, log4cplus::helpers::from_time_t(when), false);
+    std::string format;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] != '%' || next == '\0') {
+            format += pattern[i];
+            continue;
+        }
+        format += next == 'q' ? "000" : next == 'Q' ? "000.000" : std::string{'%', next};
+        ++i;
+    }
+    struct tm local = {};
+    if (format.empty() || !civil::LocalFields(when, &local)) return format;
+    std::string text(format.size() * 4 + 64, '\0');
+    for (;;) {
+        // The format is the settings' own, as log4cplus takes it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const size_t length = std::strftime(&text[0], text.size(), format.c_str(), &local);
+#pragma GCC diagnostic pop
+        if (length > 0 || text.size() > 4096) return text.substr(0, length);
+        text.resize(text.size() * 2);
+    }
 }
 
 std::string TimeFormatOf(const std::string& pattern, Period* period)

@@ -5,6 +5,7 @@
 #include "common/logging/file_appender.h"
 #include "common/logging/log_periods.h"
 #include "common/path_utils.h"
+#include "common/wall_clock.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
         properties.getBool(cleanOnStart, "CleanHistoryOnStart");
         // As log4cplus does: from MaxHistory periods ahead when asked to
         // clean on start, which leaves the period's file alone.
-        const std::time_t now = std::time(nullptr);
+        const std::time_t now = wall_clock::NowSeconds();
         if (m_directory.IsOpen()) Clean(cleanOnStart ? now + m_maxHistory * PeriodNameOf(m_period).length : now);
         m_lastClean = now;
         StartPeriod(now);

@@ -1,3 +1,4 @@
+#include "common/civil_time.h"
 #include "common/logging/walked_log_directory.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "common/remove_tree.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
+#include "common/wall_clock.h"
 
 namespace {
 
@@ -36,8 +38,8 @@ size_t ExtensionAt(const std::string& name)
 // The local day when lies in, as a number that differs from one day to the next.
 long DayOf(std::time_t when)
 {
-    struct tm local;
-    localtime_r(&when, &local);
+    struct tm local = {};
+    civil::LocalFields(when, &local);  // a clock's or a file's time always breaks down
     return (local.tm_year + 1900L) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
@@ -219,7 +221,7 @@ int CWalkedLogDirectory::OpenBeside(const std::string& name, std::string* made, 
     std::vector<ListedEntry> entries;
     std::string why;
     ListDirectory(m_fd, ListingBound{m_repairsUntil, kNamesLookedAt}, &entries, &why);
-    const long today = DayOf(std::time(nullptr));
+    const long today = DayOf(wall_clock::NowSeconds());
     for (const ListedEntry& entry : entries) {
         struct stat info;
         if (!IsBesideName(entry.name, name) || !Describe(entry.name, &info) || info.st_uid != geteuid() ||

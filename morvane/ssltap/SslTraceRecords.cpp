@@ -26,7 +26,7 @@ constexpr size_t kRecordHeaderSize = 5;
 void Now(char (&text)[32])
 {
     const time_t now = time(nullptr);
-    if (ctime_r(&now, text) == nullptr) {
+    if (now == static_cast<time_t>(-1) || ctime_r(&now, text) == nullptr) {
         text[0] = '\0';
         return;
     }

@@ -24,6 +24,9 @@
 //   wait-empty[:S]   wait up to S seconds (default 60) until nothing waits
 //                    for upload; the exit status is 3 when something still did
 //   rows             every stored operation, oldest first
+//   wait-gone:PATH   wait up to a minute until nothing is at PATH (a log the
+//                    core's archiver packs and removes); the exit status is
+//                    3 when something still was
 //   drain:N          N offline accruals, each committed at once, while a
 //                    second thread flushes without pause until they are done
 //   cheque:ID        later accruals and refunds belong to this cheque
@@ -42,7 +45,8 @@
 // Lines: "accrue ID: result R, stored STATUS" (and so for every step that
 // writes or reverses one operation), "commit: result R", "cancel: result R",
 // "conditional-reverse: result R", "close-cheque: result R",
-// "flush: result R", "bkgnd on: result R", "queue: empty", "row ID: STATUS".
+// "flush: result R", "bkgnd on: result R", "queue: empty", "row ID: STATUS",
+// "gone: PATH" or "still there: PATH".
 // A failing result is followed by " (" + the core's text + ")". The exit
 // status is 0 when every step ran, 2 on a usage or start-up error.
 //
@@ -191,6 +195,8 @@ public:
             Say("close-cheque: result " + Result(m_core->CloseCheque(cheque)));
         } else if (step == "rows") {
             for (const auto& row : Rows("1")) Say("row " + std::string(row->GetID()) + ": " + row->GetStatus());
+        } else if (const char* path = Argument(step, "wait-gone")) {
+            WaitGone(path);
         } else if (const char* seconds = Argument(step, "clock")) {
             ShiftHostClock(std::atoll(seconds));
             Say("clock: " + std::string(seconds));
@@ -369,6 +375,19 @@ private:
         }
         for (int i = 0; i < found->GetCount(); ++i) rows.emplace_back(found->GetAt(i));
         return rows;
+    }
+
+    void WaitGone(const std::string& path)
+    {
+        for (int waited = 0; access(path.c_str(), F_OK) == 0; waited += 100) {
+            if (waited >= 60 * 1000) {
+                Say("still there: " + path);
+                m_unfinished = true;
+                return;
+            }
+            usleep(100 * 1000);
+        }
+        Say("gone: " + path);
     }
 
     bool WaitEmpty(int seconds)

@@ -38,10 +38,7 @@ protected:
     }
 
     // A run of the manager as if the clock showed when.
-    int RunAt(time_t when)
-    {
-        return static_cast<CFennow*>(fennow.Get())->ProcessLogFiles(ulmarsh::CDateTime(&when, 0));
-    }
+    int RunAt(time_t when) { return static_cast<CFennow*>(fennow.Get())->ProcessLogFiles(ulmarsh::CDateTime(when, 0)); }
     std::string Log(const std::string& name, const std::string& content, time_t modified)
     {
         const std::string path = logs.Write(name, content);

@@ -162,6 +162,10 @@ TEST_F(Validator, DateTimesOfFourteenDigits)
         {
             {"a real date and time", DateTime("20160209235959"), true, ""},
             {"month 13 is normalised", DateTime("20161301000000"), true, ""},
+            // Past 2038-01-19, where a 32-bit time_t ends: a coupon's dates.
+            {"a date past 2038", DateTime("20400601120000"), true, ""},
+            {"the second after 32-bit time ends", DateTime("20380119031408"), true, ""},
+            {"the last date of the form", DateTime("99991231235959"), true, ""},
             {"thirteen digits", DateTime("2016020923595"), false,
              "Неверный формат dateTime длина должны быть 14 символов"},
             {"thirteen digits and a letter", DateTime("2016020923595x"), false, "Недопустимый символ x в dateTime"},

@@ -340,8 +340,9 @@ TEST(DateTime, DifferencesInMillisecondsAndHours)
     CFuncTrace::FormatElapsed(b.DiffMs(a), buffer);
     EXPECT_STREQ("1500 мс", buffer);
 
-    const time_t when = a.ToTimeT();
-    const CDateTime back(&when, 250);
+    std::int64_t when = 0;
+    ASSERT_TRUE(a.ToSeconds(&when));
+    const CDateTime back(when, 250);
     EXPECT_EQ(0, back.DiffMs(a));
     EXPECT_EQ(2016, back.Year());
     EXPECT_EQ(9, back.Day());

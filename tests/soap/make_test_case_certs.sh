@@ -29,7 +29,8 @@ bash "$setup" "$made" client >/dev/null
 cd "$made"
 pass=file:client.p12.pass
 
-days=3650
+# Thirty years: the tests run the kit with its clock past 2038 (in 2040).
+days=10950
 ca() {  # name subject
   openssl req -x509 -newkey rsa:2048 -noenc -days $days -subj "$2" \
     -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign,cRLSign \

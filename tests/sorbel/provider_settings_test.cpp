@@ -15,6 +15,7 @@
 #include "common/user_name.h"
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
+#include "support/DatedFiles.h"
 #include "support/FaultVfs.h"
 #include "support/TempDir.h"
 #include "support/LogCapture.h"
@@ -163,6 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // A database the kit made opens at every later start, its companions too.
+// A database whose files are dated past 2038, as a machine's are in 2040,
+// opens, keeps its rows and takes more: SQLite stats them with 64-bit times
+// also on 32-bit x86.
+TEST_F(ProviderSettings, DatabaseDated2040OpensAndKeepsItsRows)
+{
+    {
+        Provider provider = Open();
+        Exec(provider, "CREATE TABLE t(a); INSERT INTO t VALUES (7);");
+    }
+    const test_support::CDatedFiles in2040(Base(), 2222164800);  // 2040-06-01 12:00 UTC
+    ASSERT_TRUE(in2040.Dated());
+    Provider again = Open("QuietDb");
+    ASSERT_TRUE(again.Get());
+    EXPECT_EQ(7, QueryInt(again, "SELECT a FROM t"));
+    Exec(again, "INSERT INTO t VALUES (8);");
+    EXPECT_EQ(2, QueryInt(again, "SELECT count(*) FROM t"));
+}
+
 TEST_F(ProviderSettings, OwnDatabaseOpensAgainWithItsWal)
 {
     Provider writer = Open();

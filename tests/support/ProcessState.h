@@ -1,6 +1,6 @@
 // State of the whole process that a test changes (the working directory, the
-// umask, the locale, a signal's disposition, standard error), put back when
-// the guard ends, whether the test passed, failed an assertion or threw: the
+// umask, the locale, the time zone, a signal's disposition, standard error),
+// put back when the guard ends, whether the test passed, failed an assertion or threw: the
 // cases after it in the same process must not inherit it.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -69,6 +71,31 @@ public:
     CProcessLocale& operator=(const CProcessLocale&) = delete;
 
 private:
+    std::string m_previous;
+};
+
+// The process's time zone is zone (a TZ value) while this lives.
+class CTimeZone
+{
+public:
+    explicit CTimeZone(const char* zone) : m_had(getenv("TZ") != nullptr), m_previous(m_had ? getenv("TZ") : "")
+    {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~CTimeZone()
+    {
+        if (m_had)
+            setenv("TZ", m_previous.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    CTimeZone(const CTimeZone&) = delete;
+    CTimeZone& operator=(const CTimeZone&) = delete;
+
+private:
+    bool m_had;
     std::string m_previous;
 };
 

@@ -1,10 +1,11 @@
 // CDateTime: a local date and time to the millisecond.
 #pragma once
 
-#include <sys/time.h>
-
 #include <cstdint>
 #include <ctime>
+
+#include "common/civil_time.h"
+#include "common/wall_clock.h"
 
 namespace ulmarsh {
 
@@ -23,41 +24,36 @@ public:
     {
     }
 
-    // The local time of *when with the given millisecond.
-    CDateTime(const time_t* when, int millisecond)
+    // The local time of seconds after the epoch with the given millisecond;
+    // all fields 0 for a time the library cannot break down (a year beyond
+    // int, never a clock's or a file's).
+    CDateTime(std::int64_t seconds, int millisecond)
+        : m_year(0), m_month(0), m_day(0), m_hour(0), m_minute(0), m_second(0), m_millisecond(0)
     {
         struct tm local = {};
-        localtime_r(when, &local);
-        SetFrom(local, millisecond);
+        if (civil::LocalFields(seconds, &local)) SetFrom(local, millisecond);
     }
 
     static CDateTime Now()
     {
-        struct timeval tv = {};
-        gettimeofday(&tv, nullptr);
-        const time_t seconds = tv.tv_sec;
-        return CDateTime(&seconds, static_cast<int>(tv.tv_usec / 1000));
+        const wall_clock::Reading now = wall_clock::Now();
+        return CDateTime(now.seconds, static_cast<int>(now.microseconds / 1000));
     }
 
-    // mktime of the fields, the library deciding on daylight saving;
-    // milliseconds are ignored.
-    time_t ToTimeT() const
+    // Seconds after the epoch of the fields as local time, the zone deciding
+    // on daylight saving; milliseconds are ignored. Fields out of their
+    // range normalise (month 13 is next January). False when the zone's
+    // offset cannot be read.
+    bool ToSeconds(std::int64_t* seconds) const
     {
-        struct tm local = {};
-        local.tm_year = m_year - 1900;
-        local.tm_mon = m_month - 1;
-        local.tm_mday = m_day;
-        local.tm_hour = m_hour;
-        local.tm_min = m_minute;
-        local.tm_sec = m_second;
-        local.tm_isdst = -1;
-        return mktime(&local);
+        return civil::LocalSeconds(m_year, m_month, m_day, m_hour, m_minute, m_second, seconds);
     }
 
-    // Milliseconds from other to this (negative when other is later).
+    // Milliseconds from other to this (negative when other is later); the
+    // fields read as UTC for a time whose zone offset cannot be read.
     long long DiffMs(const CDateTime& other) const
     {
-        return static_cast<long long>(ToTimeT() - other.ToTimeT()) * 1000 +
+        return (SecondsOrUtc() - other.SecondsOrUtc()) * 1000 +
                (static_cast<int>(m_millisecond) - static_cast<int>(other.m_millisecond));
     }
 
@@ -73,6 +69,13 @@ public:
     std::uint16_t Millisecond() const { return m_millisecond; }
 
 private:
+    std::int64_t SecondsOrUtc() const
+    {
+        std::int64_t seconds = 0;
+        return ToSeconds(&seconds) ? seconds
+                                   : civil::SecondsFromFields(m_year, m_month, m_day, m_hour, m_minute, m_second);
+    }
+
     void SetFrom(const struct tm& local, int millisecond)
     {
         m_year = static_cast<std::uint16_t>(local.tm_year + 1900);

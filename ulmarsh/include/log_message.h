@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "common/kit_log_event.h"
 #include "common/log_heard.h"
 #include "common/windows1251_messages.h"
 #include "text_format.h"
@@ -59,9 +60,13 @@ protected:
     bool Enabled(int level) const { return IsHeard(m_logger, level); }
 
 private:
-    // Every line of the kit's logs passes here. The log is UTF-8: the kit's
-    // Windows-1251 messages are written in it as the Russian they are.
-    void Forward(const char* text) { m_logger.log(m_level, Windows1251MessagesToUtf8(text), m_file, m_line); }
+    // Every line of the kit's logs passes here, timed by the kit's clock. The
+    // log is UTF-8: the kit's Windows-1251 messages are written in it as the
+    // Russian they are.
+    void Forward(const char* text)
+    {
+        m_logger.forcedLog(CKitLogEvent(m_logger.getName(), m_level, Windows1251MessagesToUtf8(text), m_file, m_line));
+    }
 
     const char* m_file;
     int m_line;
