@@ -57,8 +57,10 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     try {
         input = std::make_unique<CFileBio>(p12Path, "rb");
     } catch (const std::runtime_error& e) {
+        // CFileBio's text ends with the system's reason in brackets.
         const std::string what = e.what();
-        throw CKeyFileError(what, keyFile + " не открыт" + what.substr(what.rfind(" (")));
+        const size_t reason = what.rfind(" (");
+        throw CKeyFileError(what, keyFile + " не открыт" + (reason == std::string::npos ? "" : what.substr(reason)));
     }
     // An empty pass phrase cannot encrypt the key, and OpenSSL would ask for
     // one on the terminal: refuse rather than write the key in the clear.
