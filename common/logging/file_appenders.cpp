@@ -11,6 +11,7 @@
 #include "common/foreign_entry.h"
 #include "common/logging/daily_rolling_file_appender.h"
 #include "common/logging/file_appender.h"
+#include "common/logging/pattern_layout.h"
 #include "common/logging/rolling_file_appender.h"
 #include "common/logging/time_based_rolling_file_appender.h"
 #include "common/logging/walked_log_directory.h"
@@ -61,6 +62,9 @@ bool RegisterOnce()
     if (!KeepModuleLoaded(kClasses)) return false;
     for (const FileAppenderClass& row : kClasses)
         log4cplus::spi::getAppenderFactoryRegistry().put(std::make_unique<CAppenderFactory>(row));
+    log4cplus::spi::getLayoutFactoryRegistry().put(
+        std::make_unique<log4cplus::spi::FactoryTempl<CPatternLayout, log4cplus::spi::LayoutFactory>>(
+            kOwnPatternLayout));
     return true;
 }
 

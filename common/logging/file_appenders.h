@@ -69,10 +69,10 @@ unsigned long LockFileWaits();
 // saying why, when it cannot be had.
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem);
 
-// Registers the kit's classes with log4cplus, once for the process. The
-// factories and the appenders made from them run the code of the module
-// that registered them (the first of the kit's modules to configure
-// logging: the program itself, libkestrin.so.1 or liblinqor.so.1) until
-// the process ends, so that module stays loaded however often a host
-// unloads it. False, with *problem saying why, when it cannot.
+// Registers the kit's classes with log4cplus (its file appenders and its
+// PatternLayout), once for the process. The factories and what they make
+// run the code of the module that registered them (the first of the kit's
+// modules to configure logging: the program itself, libkestrin.so.1 or
+// liblinqor.so.1) until the process ends, so that module stays loaded
+// however often a host unloads it. False, with *problem saying why, when it cannot.
 bool RegisterOwnFileAppenders(std::string* problem);

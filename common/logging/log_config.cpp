@@ -13,6 +13,7 @@
 #include "common/dynamic_library.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
+#include "common/logging/pattern_layout.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
@@ -181,6 +182,9 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         } else if (fileClass != nullptr) {
             settings.setProperty(key, fileClass->ownName);
         }
+        // Its dates written in 64 bits (pattern_layout.h).
+        if (registered && own.getProperty("layout") == "log4cplus::PatternLayout")
+            settings.setProperty(key + ".layout", kOwnPatternLayout);
     }
     log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags).configure();
     LogConfigurationChanged();

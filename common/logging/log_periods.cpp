@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "common/civil_time.h"
@@ -72,29 +73,36 @@ std::time_t NextPeriod(std::time_t when, Period period)
     return SecondsOf(local);
 }
 
-// As log4cplus's getFormattedTime (strftime with its %q and %Q, the
-// milliseconds, 0 in a whole second), on the kit's own 64-bit local time:
-// the library's own holds seconds in 32 bits on 32-bit x86.
-std::string FormattedTime(const std::string& pattern, std::time_t when)
+// As log4cplus's getFormattedTime, on the kit's own 64-bit time: the
+// library's own holds seconds in 32 bits on 32-bit x86.
+std::string FormattedTime(const std::string& pattern, std::time_t when, long microseconds, bool local)
 {
     std::string format;
+    char number[48];
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         if (pattern[i] != '%' || next == '\0') {
             format += pattern[i];
             continue;
         }
-        format += next == 'q' ? "000" : next == 'Q' ? "000.000" : std::string{'%', next};
+        if (next == 'q' || next == 'Q') {
+            std::snprintf(number, sizeof number, next == 'q' ? "%03ld" : "%03ld.%03ld", microseconds / 1000,
+                          microseconds % 1000);
+            format += number;
+        } else {
+            format += {'%', next};
+        }
         ++i;
     }
-    struct tm local = {};
-    if (format.empty() || !civil::LocalFields(when, &local)) return format;
+    struct tm fields = {};
+    if (format.empty() || !(local ? civil::LocalFields(when, &fields) : gmtime_r(&when, &fields) != nullptr))
+        return format;
     std::string text(format.size() * 4 + 64, '\0');
     for (;;) {
         // The format is the settings' own, as log4cplus takes it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        const size_t length = std::strftime(&text[0], text.size(), format.c_str(), &local);
+        const size_t length = std::strftime(&text[0], text.size(), format.c_str(), &fields);
 #pragma GCC diagnostic pop
         if (length > 0 || text.size() > 4096) return text.substr(0, length);
         text.resize(text.size() * 2);

@@ -36,8 +36,17 @@ std::time_t PeriodStart(std::time_t when, Period period);
 // The start of the period after the one when lies in.
 std::time_t NextPeriod(std::time_t when, Period period);
 
-// pattern (log4cplus's time format) filled with when, local time.
-std::string FormattedTime(const std::string& pattern, std::time_t when);
+// pattern (log4cplus's time format: strftime's, with %q the milliseconds
+// and %Q the milliseconds and their fraction) filled with when and its
+// microseconds, in local time or UTC; the format itself when the library
+// cannot break when down.
+std::string FormattedTime(const std::string& pattern, std::time_t when, long microseconds, bool local);
+
+// pattern filled with when, a whole second, local time.
+inline std::string FormattedTime(const std::string& pattern, std::time_t when)
+{
+    return FormattedTime(pattern, when, 0, true);
+}
 
 // A FilenamePattern's "%d{yyyy-MM-dd}" conversions (or a bare "%d") as a
 // time format, and *period the shortest period they tell apart, as log4cplus

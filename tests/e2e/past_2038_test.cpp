@@ -4,7 +4,7 @@
 // machine's are then: the store, and a log of the day before for the
 // archiver. The store opens, each accrual is stamped with the day and sent
 // online (the centre's certificate checked on the kit's clock), the host's
-// day log is the day's, and the day before's log goes into its day archive.
+// day log is the day's and its lines carry the day's date, and the day before's log goes into its day archive.
 //
 // The core's log settings are the build's "qor" ones, which other tests
 // write too (ctest runs these one at a time with them): empty here, so that
@@ -71,7 +71,7 @@ protected:
                "log4cplus.appender.DAY=log4cplus::TimeBasedRollingFileAppender\n"
                "log4cplus.appender.DAY.FilenamePattern=${ProfilePath}own/%d{yyMMdd}.kit.log\n"
                "log4cplus.appender.DAY.layout=log4cplus::PatternLayout\n"
-               "log4cplus.appender.DAY.layout.ConversionPattern=%-5p %c %m%n\n";
+               "log4cplus.appender.DAY.layout.ConversionPattern=%D{%Y-%m-%d} %-5p %c %m%n\n";
         clockShift = noon - std::time(nullptr);
     }
 
@@ -135,7 +135,12 @@ TEST_P(Past2038, StoreDayLogArchiveAndOnlineCallFollowTheClock)
     for (const SentTransaction& sent : online) EXPECT_EQ(day, sent.dateTime.substr(0, 8)) << sent.dateTime;
 
     const std::string log = ReadFile(Own() + "/" + test_support::DayText(noon) + ".kit.log");
-    EXPECT_NE(std::string::npos, log.find(" InitProfile - ok")) << log;
+    // Each line carries the day's date, as the host's clock gives it.
+    const std::string date = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
+    const size_t initProfile = log.find(" InitProfile - ok");
+    ASSERT_NE(std::string::npos, initProfile) << log;
+    const size_t lineStart = log.rfind('\n', initProfile) + 1;
+    EXPECT_EQ(date + " INF ", log.substr(lineStart, date.size() + 5)) << log.substr(lineStart, 200);
     // The day before's log went whole into that day's archive ("<yymmdd>.zip",
     // or "<yymmdd>.<user>.zip" where the directory is shared), as the
     // archiver's line says. The archive itself is stamped with the machine's

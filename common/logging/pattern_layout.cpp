@@ -1,0 +1,126 @@
+#include "common/logging/pattern_layout.h"
+
+#include <log4cplus/spi/loggingevent.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "common/logging/log_periods.h"
+
+const char kOwnPatternLayout[] = "qor::PatternLayout";
+
+namespace {
+
+// log4cplus's format of a date the pattern gives none.
+const char kDefaultDateFormat[] = "%Y-%m-%d %H:%M:%S";
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The number of digits at pattern[*at], read on; fallback when none.
+size_t Number(const std::string& pattern, size_t* at, size_t fallback)
+{
+    if (*at >= pattern.size() || !IsDigit(pattern[*at])) return fallback;
+    size_t value = 0;
+    while (*at < pattern.size() && IsDigit(pattern[*at])) value = value * 10 + size_t(pattern[(*at)++] - '0');
+    return value;
+}
+
+// The pattern's ConversionPattern with its parts, as a layout of its own.
+std::unique_ptr<log4cplus::PatternLayout> PartLayout(const log4cplus::helpers::Properties& properties,
+                                                     const std::string& part)
+{
+    if (part.empty()) return nullptr;
+    log4cplus::helpers::Properties own(properties);
+    own.removeProperty("Pattern");
+    own.setProperty("ConversionPattern", part);
+    return std::make_unique<log4cplus::PatternLayout>(own);
+}
+
+std::string PatternOf(const log4cplus::helpers::Properties& properties)
+{
+    // As log4cplus reads it: the older name first, when set.
+    return properties.exists("Pattern") ? properties.getProperty("Pattern")
+                                        : properties.getProperty("ConversionPattern");
+}
+
+}  // namespace
+
+void CPatternLayout::Split(const std::string& pattern, std::vector<std::string>* parts, std::vector<Date>* dates)
+{
+    parts->assign(1, std::string());
+    dates->clear();
+    for (size_t at = 0; at < pattern.size();) {
+        const size_t start = at;
+        if (pattern[at] != '%' || at + 1 >= pattern.size()) {
+            parts->back() += pattern[at++];
+            continue;
+        }
+        ++at;
+        if (pattern[at] == '%') {
+            parts->back() += "%%";
+            ++at;
+            continue;
+        }
+        Date date;
+        date.leftAligned = pattern[at] == '-';
+        if (date.leftAligned) ++at;
+        date.minWidth = Number(pattern, &at, 0);
+        if (at < pattern.size() && pattern[at] == '.') {
+            ++at;
+            date.maxWidth = Number(pattern, &at, std::string::npos);
+        }
+        if (at >= pattern.size() || (pattern[at] != 'd' && pattern[at] != 'D')) {
+            // Not a date: log4cplus's own, as written.
+            parts->back() += pattern.substr(start, at - start);
+            continue;
+        }
+        date.local = pattern[at++] == 'D';
+        date.format = kDefaultDateFormat;
+        if (at < pattern.size() && pattern[at] == '{') {
+            // Unclosed, log4cplus drops the rest of the pattern.
+            const size_t end = pattern.find('}', at);
+            if (end != std::string::npos && end > at + 1) date.format = pattern.substr(at + 1, end - at - 1);
+            at = end != std::string::npos ? end + 1 : pattern.size();
+        }
+        dates->push_back(date);
+        parts->emplace_back();
+    }
+}
+
+std::string CPatternLayout::Format(const Date& date, long long seconds, long microseconds)
+{
+    const auto when = static_cast<std::time_t>(seconds);
+    std::string text = when == seconds ? FormattedTime(date.format, when, microseconds, date.local) : std::string();
+    // As log4cplus: a too long text keeps its end, a short one is padded.
+    if (date.maxWidth != std::string::npos && text.size() > date.maxWidth) {
+        text.erase(0, text.size() - date.maxWidth);
+    } else if (text.size() < date.minWidth) {
+        const std::string pad(date.minWidth - text.size(), ' ');
+        text = date.leftAligned ? text + pad : pad + text;
+    }
+    return text;
+}
+
+CPatternLayout::CPatternLayout(const log4cplus::helpers::Properties& properties) : Layout(properties)
+{
+    std::vector<std::string> parts;
+    Split(PatternOf(properties), &parts, &m_dates);
+    for (const std::string& part : parts) m_parts.push_back(PartLayout(properties, part));
+}
+
+CPatternLayout::~CPatternLayout() = default;
+
+void CPatternLayout::formatAndAppend(log4cplus::tostream& output, const log4cplus::spi::InternalLoggingEvent& event)
+{
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(event.getTimestamp().time_since_epoch()).count();
+    const long long seconds = sinceEpoch >= 0 ? sinceEpoch / 1000000 : (sinceEpoch - 999999) / 1000000;
+    const long microseconds = static_cast<long>(sinceEpoch - seconds * 1000000);
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i]) m_parts[i]->formatAndAppend(output, event);
+        if (i < m_dates.size()) output << Format(m_dates[i], seconds, microseconds);
+    }
+}

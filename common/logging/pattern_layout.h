@@ -1,0 +1,49 @@
+// The kit's PatternLayout, in log4cplus's place (the settings name either):
+// log4cplus's own writes a line's date (%d, %D) through the library's
+// time_t, which Debian's 32-bit x86 build keeps in 32 bits, so that from
+// 2038-01-19 every line would carry a wrong date. Here the dates are
+// written from the line's time in 64 bits; the rest of the pattern is
+// log4cplus's, unchanged.
+#pragma once
+
+#include <log4cplus/helpers/property.h>
+#include <log4cplus/layout.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPatternLayout : public log4cplus::Layout
+{
+public:
+    // Reads ConversionPattern (or Pattern, as log4cplus does) of properties.
+    explicit CPatternLayout(const log4cplus::helpers::Properties& properties);
+    ~CPatternLayout() override;
+
+    void formatAndAppend(log4cplus::tostream& output, const log4cplus::spi::InternalLoggingEvent& event) override;
+
+    // A date of the pattern: its strftime format, with log4cplus's %q
+    // (milliseconds) and %Q (milliseconds and their fraction), in UTC (%d)
+    // or local time (%D), and the width its modifiers give.
+    struct Date
+    {
+        std::string format;
+        bool local = false;
+        size_t minWidth = 0;
+        size_t maxWidth = std::string::npos;
+        bool leftAligned = false;
+    };
+    // pattern cut at each date: the parts around them (one more than the
+    // dates, an empty one where two touch) and the dates, in order.
+    static void Split(const std::string& pattern, std::vector<std::string>* parts, std::vector<Date>* dates);
+    // The text date gives of seconds and microseconds after the epoch.
+    static std::string Format(const Date& date, long long seconds, long microseconds);
+
+private:
+    // log4cplus's layouts of the parts, null for an empty part.
+    std::vector<std::unique_ptr<log4cplus::PatternLayout>> m_parts;
+    std::vector<Date> m_dates;
+};
+
+// The name the kit's layout is registered under.
+extern const char kOwnPatternLayout[];

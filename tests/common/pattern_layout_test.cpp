@@ -1,0 +1,94 @@
+// The kit's PatternLayout: every pattern writes what log4cplus's own
+// writes, but the dates, which it writes in 64 bits, so that a line logged
+// past 2038 carries its own date on 32-bit x86 too; and the settings'
+// log4cplus::PatternLayout is the kit's.
+#include <log4cplus/appender.h>
+#include <log4cplus/helpers/property.h>
+#include <log4cplus/layout.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/logging/log_config.h"
+#include "common/logging/pattern_layout.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A line of the logger "Probe.Layout" at seconds and microseconds after the
+// epoch.
+class CEventAt : public log4cplus::spi::InternalLoggingEvent
+{
+public:
+    CEventAt(long long seconds, long microseconds)
+        : InternalLoggingEvent("Probe.Layout", log4cplus::INFO_LOG_LEVEL, "the line", "file.cpp", 12)
+    {
+        timestamp = log4cplus::helpers::Time(std::chrono::duration_cast<log4cplus::helpers::Time::duration>(
+            std::chrono::seconds(seconds) + std::chrono::microseconds(microseconds)));
+    }
+};
+
+template <class Layout>
+std::string Formatted(const std::string& pattern, const log4cplus::spi::InternalLoggingEvent& event)
+{
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("ConversionPattern", pattern);
+    Layout layout(properties);
+    std::ostringstream text;
+    layout.formatAndAppend(text, event);
+    return text.str();
+}
+
+// 2026-12-14 20:08:43.123456 UTC, which log4cplus writes right everywhere.
+const long long kBefore2038 = 1797278923;
+
+class PatternLayoutAsLog4cplus : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(PatternLayoutAsLog4cplus, WritesTheSameLine)
+{
+    const CEventAt event(kBefore2038, 123456);
+    EXPECT_EQ(Formatted<log4cplus::PatternLayout>(GetParam(), event), Formatted<CPatternLayout>(GetParam(), event));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, PatternLayoutAsLog4cplus,
+                         ::testing::Values("%D{%Y-%m-%d %H:%M:%S.%q} %-5p %c %m%n", "%d %m%n", "%D%m", "%d{}|%D{}",
+                                           "[%-30D{%H:%M:%S.%Q}] [%30d{%j %y}] %m", "%.4d{%Y-%m-%d}|%10.3D{%H%M%S}",
+                                           "%% %d{%%q %q %Z} %%d %c{1} %m", "no date at all %m %n", "%p %d{%Y", "%"));
+
+TEST(PatternLayout, WritesADatePast2038)
+{
+    const CEventAt event(2222164800, 250000);  // 2040-06-01 12:00:00.25 UTC
+    EXPECT_EQ("2040-06-01 12:00:00.250 INFO the line",
+              Formatted<CPatternLayout>("%d{%Y-%m-%d %H:%M:%S.%q} %p %m", event));
+    EXPECT_EQ("2038-01-19 03:14:08", Formatted<CPatternLayout>("%d", CEventAt(2147483648LL, 0)));
+}
+
+// An appender of the settings with log4cplus's PatternLayout gets the
+// kit's, and its line the date of its time past 2038.
+TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
+{
+    test_support::CTempDir dir;
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger.Probe.Layout", "INFO, Layout");
+    properties.setProperty("log4cplus.additivity.Probe.Layout", "false");
+    properties.setProperty("log4cplus.appender.Layout", "log4cplus::FileAppender");
+    properties.setProperty("log4cplus.appender.Layout.File", dir / "layout.log");
+    properties.setProperty("log4cplus.appender.Layout.layout", "log4cplus::PatternLayout");
+    properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", "%d{%Y-%m-%d %H:%M:%S} %m%n");
+    ApplyLogSettings(properties);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
+    const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
+    ASSERT_TRUE(appender);
+    EXPECT_NE(nullptr, dynamic_cast<CPatternLayout*>(appender->getLayout()));
+    logger.callAppenders(CEventAt(2222164800, 0));
+    logger.removeAllAppenders();
+    EXPECT_EQ("2040-06-01 12:00:00 the line\n", dir.Read("layout.log"));
+}
+
+}  // namespace
