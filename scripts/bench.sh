@@ -91,10 +91,10 @@ echo
 awk -F'\t' '
   function number(x) { return x >= 1000 ? sprintf("%.0f", x) : sprintf("%.4g", x) }
   function figure(m, lo, hi) { return number(m) " (" number(lo) "-" number(hi) ")" }
-  BEGIN { printf "%-52s %-6s %-26s %-26s %-7s %s\n", "figure", "unit", "kit median (spread)", "floor median (spread)", "ratio", "floor" }
+  BEGIN { printf "%-84s %-6s %-26s %-26s %-7s %s\n", "figure", "unit", "kit median (spread)", "floor median (spread)", "ratio", "floor" }
   $1 == "row" {
     ratio = $8 > 0 ? sprintf("%.2f", $4 / $8) : "-"
-    printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, $3, figure($4, $5, $6), figure($8, $9, $10), ratio, $7
+    printf "%-84s %-6s %-26s %-26s %-7s %s\n", $2, $3, figure($4, $5, $6), figure($8, $9, $10), ratio, $7
   }
-  $1 == "skip" { printf "%-52s %-6s %-26s %-26s %-7s %s\n", $2, "-", "not measured", "-", "-", $3 }
+  $1 == "skip" { printf "%-84s %-6s %-26s %-26s %-7s %s\n", $2, "-", "not measured", "-", "-", $3 }
 ' "$rows"

@@ -251,9 +251,8 @@ int CConnection::Begin(CSqlError* error)
         m_mutex.unlock();
         return error->Set(kMisuse, "транзакция этого потока уже открыта");
     }
-    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = error->SetFromDb(rc, m_db);
+    const int code = RunKept("BEGIN IMMEDIATE", error);
+    if (code != 0) {
         m_mutex.unlock();
         return code;
     }
@@ -267,8 +266,7 @@ int CConnection::Commit(CSqlError* error)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_inTransaction) return error->Set(kMisuse, "нет открытой транзакции");
-    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    const int code = rc == SQLITE_OK ? 0 : error->SetFromDb(rc, m_db);
+    const int code = RunKept("COMMIT", error);
     // A busy commit keeps the transaction for Rollback; one SQLite already
     // ended (a trigger's RAISE(ROLLBACK)) is over.
     if (sqlite3_get_autocommit(m_db) != 0) EndTransaction();
@@ -286,6 +284,14 @@ int CConnection::Rollback(CSqlError* error)
     }
     EndTransaction();
     return code;
+}
+
+int CConnection::RunKept(const char* sql, CSqlError* error)
+{
+    CCachedStatement statement(m_db, m_cache, sql);
+    if (statement.Statement() == nullptr) return error->SetFromDb(statement.Rc(), m_db);
+    const int rc = sqlite3_step(statement.Statement());
+    return rc == SQLITE_DONE ? 0 : error->SetFromDb(rc, m_db);
 }
 
 void CConnection::EndTransaction()

@@ -72,6 +72,9 @@ private:
     {
     }
     static int Trace(unsigned type, void* context, void* statement, void* text);
+    // Runs sql, one statement without values, from the cache: BEGIN and
+    // COMMIT run twice an operation. 0, or the code set in *error.
+    int RunKept(const char* sql, CSqlError* error);
     void EndTransaction();
 
     sqlite3* m_db;
