@@ -386,11 +386,23 @@ int OpenGuardDirectory(const std::string& directory, const std::string& path, bo
         return -1;
     }
     const std::string why = GuardEntryProblem(info);
+    // The user's own directory open to others, and empty, simply goes.
+    bool holdsSomething = false;
+    if (S_ISDIR(info.st_mode) && !IsOthers(info)) {
+        if (rmdir(path.c_str()) == 0 || errno == ENOENT) {
+            LogRemoved(path, why);
+            *again = true;
+            return -1;
+        }
+        holdsSomething = errno == ENOTEMPTY || errno == EEXIST;
+    }
     // Another user's or root's directory, left by an earlier kit (root's
     // first start before the tree was handed over), may hold files this
-    // user can remove neither one by one nor with it: it is renamed aside
-    // whole, which the tree's own user may do, and a turn made anew.
-    if (S_ISDIR(info.st_mode) && IsOthers(info)) {
+    // user can remove neither one by one nor with it, and the user's own
+    // that holds anything (an administrator's chmod -R, a crash) holds what
+    // no start may take for its own: either is renamed aside whole, which
+    // the tree's own user may do, and a turn made anew.
+    if (S_ISDIR(info.st_mode) && (IsOthers(info) || holdsSomething)) {
         const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const std::string aside = parent >= 0 ? SetAside(parent, kGuardDirectoryName) : "";
         const int error = errno;

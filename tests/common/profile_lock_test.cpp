@@ -1192,4 +1192,41 @@ TEST(ProfileLock, RootsTurnInAUsersOwnTreeIsReplaced)
     EXPECT_EQ(1, roots);
 }
 
+// The user's own turn directory open to others (an administrator's chmod
+// -R, a crash) never blocks a start: empty, it goes; holding anything, it is
+// set aside whole with what it holds, and the turn made anew.
+TEST(ProfileLock, OwnTurnDirectoryOpenToOthersNeverBlocksAStart)
+{
+    CTempDir dir;
+    const std::string guard = dir / "this_profile_locked.d";
+    for (const bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "holding a stray file" : "empty");
+        std::filesystem::remove_all(guard);  // the turn the run before made
+        ASSERT_EQ(0, mkdir(guard.c_str(), 0700));
+        ASSERT_EQ(0, chmod(guard.c_str(), 0755));
+        if (holding) dir.Write("this_profile_locked.d/stray", "kept\n");
+
+        CLogCapture capture;
+        {
+            CProfileLock lock;
+            EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
+        }
+        struct stat now;
+        ASSERT_EQ(0, lstat(guard.c_str(), &now));
+        EXPECT_EQ(0700u, now.st_mode & 07777);
+        if (!holding) {
+            EXPECT_EQ(1,
+                      capture.Count("Файл блокировки профиля " + guard + " удалён: открыта другим пользователям", kWar))
+                << capture.All();
+            continue;
+        }
+        const std::string said = capture.All();
+        const size_t at = said.find("перенесена в .qor-removed-");
+        ASSERT_NE(std::string::npos, at) << said;
+        const size_t from = at + std::strlen("перенесена в ");
+        const std::string aside = dir / said.substr(from, said.find(';', from) - from);
+        EXPECT_EQ("kept\n", test_support::ReadFile(aside + "/stray"));
+    }
+}
+
 }  // namespace
