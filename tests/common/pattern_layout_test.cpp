@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Common, PatternLayoutAsLog4cplus,
 TEST(PatternLayout, WritesADatePast2038)
 {
     const CEventAt event(2222164800, 250000);  // 2040-06-01 12:00:00.25 UTC
-    EXPECT_EQ("2040-06-01 12:00:00.250 INFO the line",
-              Formatted<CPatternLayout>("%d{%Y-%m-%d %H:%M:%S.%q} %p %m", event));
+    EXPECT_EQ("2040-06-01 12:00:00.250 the line", Formatted<CPatternLayout>("%d{%Y-%m-%d %H:%M:%S.%q} %m", event));
     EXPECT_EQ("2038-01-19 03:14:08", Formatted<CPatternLayout>("%d", CEventAt(2147483648LL, 0)));
 }
 
