@@ -158,7 +158,8 @@ bool CFileAppender::SwitchTo(const std::string& name, bool truncate, std::time_t
     std::string problem;
     std::string opened = name;
     int fd = m_directory.OpenFile(name, EntryName::LogFile, truncate, &problem);
-    if (fd < 0 && m_directory.Exists(name)) fd = m_directory.OpenBeside(name, &opened, &problem);
+    // Beside what stands, or stood, at the name.
+    if (fd < 0 && (errno == EEXIST || m_directory.Exists(name))) fd = m_directory.OpenBeside(name, &opened, &problem);
     if (fd < 0) {
         std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
         if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);

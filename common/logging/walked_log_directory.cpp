@@ -113,6 +113,21 @@ bool IsBesideName(const std::string& found, const std::string& name)
     return true;
 }
 
+namespace {
+
+// How often a name whose entry vanishes between the try to make it and
+// the look at it is tried, before a file beside it is taken.
+const int kTriesAtAVanishingName = 16;
+
+// OpenFile's failure for an entry at the name that was not taken.
+int InTheWay()
+{
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
 CWalkedLogDirectory::~CWalkedLogDirectory()
 {
     if (m_fd >= 0) close(m_fd);
@@ -161,18 +176,30 @@ void CWalkedLogDirectory::BeginRepairs()
 int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const
 {
     FinishRemovals();
-    int fd = MakeFile(m_fd, name);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) {
-        *problem = ErrnoText(errno);
-        return -1;
-    }
-    // The entry is looked at before it is opened (a FIFO or a device would
-    // act on the opening itself) and, opened, checked to be the same.
+    int fd = -1;
     struct stat info;
-    if (!Describe(name, &info)) {
-        *problem = ErrnoText(errno);
-        return -1;
+    for (int attempt = 1;; ++attempt) {
+        fd = MakeFile(m_fd, name);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            *problem = ErrnoText(errno);
+            return -1;
+        }
+        // The entry is looked at before it is opened (a FIFO or a device
+        // would act on the opening itself) and, opened, checked to be the
+        // same.
+        if (Describe(name, &info)) break;
+        if (errno != ENOENT) {
+            *problem = ErrnoText(errno);
+            return -1;
+        }
+        // Gone since it stopped the making (another user's entry made and
+        // removed over and over): the name is tried again, a few times.
+        if (attempt == kTriesAtAVanishingName) {
+            *problem =
+                "запись на этом имени исчезала при каждой из " + std::to_string(attempt) + " попыток его открыть";
+            return InTheWay();
+        }
     }
     switch (ActionFor(kind, ClassifyEntry(info))) {
         case EntryAction::Use:
@@ -185,7 +212,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
             // into it, and a file of any size costs nothing.
             std::string aside;
             const int old = OpenDescribed(m_fd, name, info, problem);
-            if (old < 0) return -1;
+            if (old < 0) return InTheWay();
             const bool setAside = RenameBeside(name, name, &aside);
             const int failure = errno;
             if (setAside) fchmod(old, 0600);
@@ -193,7 +220,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
             if (!setAside) {
                 *problem = "доступен группе или остальным (" + OwnerAndMode(info) + "), а отложить его не удалось (" +
                            ErrnoText(failure) + ")";
-                return -1;
+                return InTheWay();
             }
             SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
                             "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
@@ -205,9 +232,10 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
         }
         default:
             *problem = WhyNotUsed(info);
-            return -1;
+            return InTheWay();
     }
-    if (fd >= 0 && truncate && ftruncate(fd, 0) != 0) {
+    if (fd < 0) return InTheWay();
+    if (truncate && ftruncate(fd, 0) != 0) {
         *problem = ErrnoText(errno);
         close(fd);
         return -1;

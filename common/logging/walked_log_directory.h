@@ -49,7 +49,9 @@ public:
     // alone, and a fresh file takes name, so that a descriptor another user
     // opened before reads nothing the kit writes; a WAR line names both.
     // truncate empties the file once it is taken. -1, with *problem saying
-    // why, otherwise.
+    // why, otherwise; errno then EEXIST when an entry at name was not taken
+    // (or, another user's made and removed there over and over, kept
+    // vanishing between the try to make the file and the look at it).
     // What removals set aside here is removed first, in the repairs' time.
     int OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const;
 

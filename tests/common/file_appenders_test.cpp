@@ -1510,3 +1510,51 @@ TEST(FileAppenders, HistoryCleanUpTakesOnlyTheKitUsersOwnFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Another user makes and removes an entry at the log's name over and over,
+// for the whole case, in the shared directory: every start still writes its
+// line into a file of the kit user's, at the name or beside it.
+TEST(FileAppenders, ANameAnotherUserMakesAndRemovesInALoopSilencesNoStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0700));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string name = dir / "log/app.log";
+    const pid_t racer = test_support::StartAsNobody([&] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) {
+            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) close(fd);
+            unlink(name.c_str());
+        }
+        return 0;
+    });
+    ASSERT_LT(0, racer);
+    const test_support::CWatchdog watchdog("starts beside a vanishing name", std::chrono::seconds(120));
+    const int starts = 40;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < starts; ++i) {
+        Configure(dir, "VanishProbe", "log4cplus::FileAppender",
+                  {{"File", "${Dir}log/app.log"}, {"Append", "true"}, {"ReopenDelay", "0"}});
+        Log("VanishProbe", "start " + std::to_string(i));
+        CloseAppenders("VanishProbe");
+    }
+    testing::internal::GetCapturedStderr();
+    kill(racer, SIGKILL);
+    waitpid(racer, nullptr, 0);
+
+    std::string lines;
+    for (const std::string& file : Names(dir / "log")) {
+        struct stat info;
+        if (lstat((dir / ("log/" + file)).c_str(), &info) == 0 && info.st_uid == geteuid())
+            lines += ReadFile(dir / ("log/" + file));
+    }
+    for (int i = 0; i < starts; ++i)
+        EXPECT_NE(std::string::npos, lines.find("start " + std::to_string(i) + "\n")) << i << "\n" << lines;
+}
+
+}  // namespace
