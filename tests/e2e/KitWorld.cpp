@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "TestCerts.h"
+#include "common/atomic_file.h"
 #include "qor_paths.h"
 
 namespace e2e_test {
@@ -237,6 +238,33 @@ std::string KitWorld::TerminalDirectory() const
 std::string KitWorld::StorePath() const
 {
     return TerminalDirectory() + "/base/qor.db3";
+}
+
+namespace {
+
+const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+}  // namespace
+
+CCoreLogSettings::CCoreLogSettings(const std::string& text) : m_had(std::filesystem::exists(kCoreLogSettings))
+{
+    if (m_had) m_before = test_support::ReadFile(kCoreLogSettings);
+    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+    Write(text);
+}
+
+CCoreLogSettings::~CCoreLogSettings()
+{
+    if (m_had)
+        ReplaceFileAtomically(kCoreLogSettings, m_before);
+    else
+        std::filesystem::remove(kCoreLogSettings);
+}
+
+bool CCoreLogSettings::Write(const std::string& text)
+{
+    m_written = ReplaceFileAtomically(kCoreLogSettings, text);
+    return m_written;
 }
 
 }  // namespace e2e_test

@@ -88,4 +88,26 @@ private:
     std::vector<std::string> Arguments(const std::vector<std::string>& steps, const std::string& kill) const;
 };
 
+// The build's core log settings (the "qor" profile's libkestrin.so.1.logconf),
+// which several cases write (ctest runs them one at a time): text while
+// this object lives, and what they held before put back when it goes.
+class CCoreLogSettings
+{
+public:
+    explicit CCoreLogSettings(const std::string& text);
+    ~CCoreLogSettings();
+    CCoreLogSettings(const CCoreLogSettings&) = delete;
+    CCoreLogSettings& operator=(const CCoreLogSettings&) = delete;
+
+    // Whether text was written, by the constructor and by the last Write.
+    bool Written() const { return m_written; }
+    // Replaces the settings with text.
+    bool Write(const std::string& text);
+
+private:
+    bool m_had;
+    std::string m_before;
+    bool m_written = false;
+};
+
 }  // namespace e2e_test

@@ -58,37 +58,6 @@ bool Exists(const std::string& path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
-
-// The core's log settings as installed (the terminal's day log) while it
-// lives; what the build's settings held before is put back.
-class CInstalledCoreLogSettings
-{
-public:
-    CInstalledCoreLogSettings() : m_had(std::filesystem::exists(kCoreLogSettings))
-    {
-        if (m_had) m_before = ReadFile(kCoreLogSettings);
-        std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
-        m_written = ReplaceFileAtomically(
-            kCoreLogSettings, ReadFile(std::string(QOR_SOURCE_DIR) + "/kestrin_dll/libkestrin.so.1.logconf"));
-    }
-    ~CInstalledCoreLogSettings()
-    {
-        if (m_had)
-            ReplaceFileAtomically(kCoreLogSettings, m_before);
-        else
-            std::filesystem::remove(kCoreLogSettings);
-    }
-    CInstalledCoreLogSettings(const CInstalledCoreLogSettings&) = delete;
-    CInstalledCoreLogSettings& operator=(const CInstalledCoreLogSettings&) = delete;
-
-    bool Written() const { return m_written; }
-
-private:
-    bool m_had;
-    std::string m_before;
-    bool m_written = false;
-};
 
 // A process of nobody's that opens files read-only, as another user could
 // while an earlier kit left them open to all, and reads them through those
@@ -499,7 +468,8 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
 // aside whole beside it.
 TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
 {
-    const CInstalledCoreLogSettings coreLog;
+    // The core's log settings as installed (the terminal's day log).
+    const CCoreLogSettings coreLog(ReadFile(std::string(QOR_SOURCE_DIR) + "/kestrin_dll/libkestrin.so.1.logconf"));
     ASSERT_TRUE(coreLog.Written());
     const char kEarlierCard[] = "4000001111111117";
     const char kLaterCard[] = "4000002222222224";

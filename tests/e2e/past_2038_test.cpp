@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -27,7 +28,6 @@ namespace {
 
 using test_support::ReadFile;
 
-const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
 const std::time_t kDay = 24 * 60 * 60;
 
 struct Day
@@ -61,10 +61,7 @@ protected:
     void SetUp() override
     {
         KitWorld::SetUp();
-        m_hadCoreSettings = std::filesystem::exists(kCoreLogSettings);
-        if (m_hadCoreSettings) m_coreSettings = ReadFile(kCoreLogSettings);
-        std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
-        ASSERT_TRUE(ReplaceFileAtomically(kCoreLogSettings, ""));
+        ASSERT_TRUE(m_coreLog.emplace("").Written());
         std::filesystem::create_directories(Own());
         std::ofstream(settings + "/kit_host.logconf")
             << "log4cplus.rootLogger=INFO, DAY\n"
@@ -80,10 +77,7 @@ protected:
         // Dated now again: the temporary directory is removed through
         // libstdc++, which cannot stat them otherwise on 32-bit x86.
         EXPECT_TRUE(test_support::DateFiles(var.Path(), {0, UTIME_NOW}));
-        if (m_hadCoreSettings)
-            ReplaceFileAtomically(kCoreLogSettings, m_coreSettings);
-        else
-            std::filesystem::remove(kCoreLogSettings);
+        m_coreLog.reset();
         KitWorld::TearDown();
     }
 
@@ -102,8 +96,7 @@ protected:
     const std::time_t noon = NoonOf(GetParam());
 
 private:
-    bool m_hadCoreSettings = false;
-    std::string m_coreSettings;
+    std::optional<CCoreLogSettings> m_coreLog;
 };
 
 TEST_P(Past2038, StoreDayLogArchiveAndOnlineCallFollowTheClock)

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,6 @@ namespace {
 using test_support::ReadFile;
 
 const std::time_t kDay = 24 * 60 * 60;
-const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
 // A line of the core's Init (the blank before it: not UnInit's
 // "UnInitProfile - ok"), and the host's last line as it ends.
 const char kInitLine[] = " InitProfile - ok";
@@ -46,25 +46,16 @@ protected:
     void SetUp() override
     {
         KitWorld::SetUp();
-        m_hadCoreSettings = std::filesystem::exists(kCoreLogSettings);
-        if (m_hadCoreSettings) m_coreSettings = ReadFile(kCoreLogSettings);
-        std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
-        WriteCoreSettings("");
+        m_coreLog.emplace("");
     }
 
     void TearDown() override
     {
-        if (m_hadCoreSettings)
-            WriteCoreSettings(m_coreSettings);
-        else
-            std::filesystem::remove(kCoreLogSettings);
+        m_coreLog.reset();
         KitWorld::TearDown();
     }
 
-    static void WriteCoreSettings(const std::string& text)
-    {
-        ASSERT_TRUE(ReplaceFileAtomically(kCoreLogSettings, text));
-    }
+    void WriteCoreSettings(const std::string& text) { ASSERT_TRUE(m_coreLog->Write(text)); }
 
     void WriteHostSettings(const std::string& text) const { std::ofstream(settings + "/kit_host.logconf") << text; }
 
@@ -117,8 +108,7 @@ protected:
     const std::string today = test_support::DayText(hostBegins + kDay);
 
 private:
-    bool m_hadCoreSettings = false;
-    std::string m_coreSettings;
+    std::optional<CCoreLogSettings> m_coreLog;
 };
 
 // Whether path is a regular file of this process's user that no one else
