@@ -93,10 +93,11 @@ std::string Below(const std::string& directory, const std::string& name)
 }
 
 // Whether the link (its own status, not its target's) in directory is one
-// no other user could have made or changed.
+// no other user could have made or changed. A sticky directory others may
+// write is no closed one: they may make a link at a name first.
 bool IsTrustedLink(const struct stat& link, const struct stat& directory)
 {
-    const bool closed = (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (directory.st_mode & S_ISVTX) != 0;
+    const bool closed = (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     return IsOwnUserOrRoot(link.st_uid) && IsOwnUserOrRoot(directory.st_uid) && closed;
 }
 

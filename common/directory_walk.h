@@ -18,7 +18,7 @@
 // put below the working directory). A symbolic link on the way is followed,
 // as the kernel's link protection has it, only when it belongs to the
 // effective user or root and so does the directory holding it, which is
-// either sticky or writable by neither its group nor others; its target is
+// writable by neither its group nor others (sticky or not); its target is
 // walked the same way, an absolute one from "/", a relative one from the
 // link's directory, at most 40 links in all. ".." is the parent of the
 // directory reached, as the kernel has it, not of the name walked. Refused,

@@ -24,14 +24,15 @@ int AppendPath(char* path, const char* name);
 // one right below the root.
 std::string DirectoryOf(const std::string& path);
 
-// Creates every directory along path (mode 01777, or mode, whatever the
-// umask; existing ones keep their mode) by MakeOwnDirectory: only a link no
-// other user could have made is followed, and a directory another user could
-// change is refused. Open to every local user, so sticky: no user may then
-// rename or remove what another made there. A relative path's first component
-// must exist. Returns 0, or -1 when a directory cannot be made or is refused;
+// Creates every directory along path (mode 0755, or mode, whatever the
+// umask; existing ones keep their mode; one made inside a directory only its
+// owner may enter is 0700) by MakeOwnDirectory: only a link no other user
+// could have made is followed, and a directory another user could change is
+// refused. None is open to another user to write: whoever could would make
+// the names the kit will use first. A relative path's first component must
+// exist. Returns 0, or -1 when a directory cannot be made or is refused;
 // directories made before stay.
-int MakeDirectories(const std::string& path, mode_t mode = 01777);
+int MakeDirectories(const std::string& path, mode_t mode = 0755);
 // Makes the profile root at path (GetVarLibDirectory's) by MakeDirectories,
 // with the directories missing above it (VAR and VAR/lib of the profile's
 // settings), all 0755: the partners' directories in it are root's to make,

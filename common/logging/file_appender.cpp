@@ -118,7 +118,7 @@ CFileAppender::CFileAppender(const Properties& properties, const FileAppenderCla
     properties.getBool(m_immediateFlush, "ImmediateFlush");
     properties.getInt(m_reopenDelay, "ReopenDelay");
     std::string problem;
-    if (!m_directory.Open(DirectoryOf(m_setting), row.directoryMode, &problem)) {
+    if (!m_directory.Open(DirectoryOf(m_setting), kLogDirectoryMode, &problem)) {
         SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(m_setting), problem));
         return;
     }

@@ -21,20 +21,13 @@ namespace {
 
 using log4cplus::helpers::Properties;
 
-// A log directory the kit makes: shared and sticky, as the kit's log
-// directories are; or writable by its owner alone, readable by all.
-const mode_t kSharedDirectoryMode = 01777;
-const mode_t kOwnerWritableDirectoryMode = 0755;
-
 const FileAppenderClass kClasses[] = {
-    {"log4cplus::FileAppender", "qor::FileAppender", "File", false, kSharedDirectoryMode, false,
-     &MakeClosedWhole<CFileAppender>},
-    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", false, kOwnerWritableDirectoryMode, true,
-     &MakeRollingFileAppender},
-    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", false, kOwnerWritableDirectoryMode,
-     true, &MakeDailyRollingFileAppender},
-    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern", true,
-     kOwnerWritableDirectoryMode, true, &MakeTimeBasedRollingFileAppender},
+    {"log4cplus::FileAppender", "qor::FileAppender", "File", false, false, &MakeClosedWhole<CFileAppender>},
+    {"log4cplus::RollingFileAppender", "qor::RollingFileAppender", "File", false, true, &MakeRollingFileAppender},
+    {"log4cplus::DailyRollingFileAppender", "qor::DailyRollingFileAppender", "File", false, true,
+     &MakeDailyRollingFileAppender},
+    {"log4cplus::TimeBasedRollingFileAppender", "qor::TimeBasedRollingFileAppender", "FilenamePattern", true, true,
+     &MakeTimeBasedRollingFileAppender},
 };
 
 // Log4cplus's factory of one of the kit's classes, under its own name.
@@ -88,7 +81,7 @@ bool LockFileOf(const Properties& settings, std::string* path)
 
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
 {
-    return directory->Open(DirectoryOf(path), kSharedDirectoryMode, problem)
+    return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem)
                ? directory->OpenFile(GetFileName(path.c_str()), EntryName::LogFile, false, problem)
                : -1;
 }

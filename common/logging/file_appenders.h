@@ -37,16 +37,18 @@ struct FileAppenderClass
     // none, and a File it is given lies beside them).
     const char* naming;
     bool namesByDate;
-    // The mode of a log directory made for it: a plain file's is shared,
-    // as the kit's log directories are; a rolling one's only its owner may
-    // write, since the appender makes files there later by itself.
-    mode_t directoryMode;
     // Append's default, as log4cplus's: false for a plain file, true for
     // the rolling ones, whose sites' settings rarely name it.
     bool appendByDefault;
     // Makes the kit's appender of this class from its settings.
     log4cplus::Appender* (*make)(const log4cplus::helpers::Properties& settings, const FileAppenderClass& row);
 };
+
+// The mode of a log directory made for an appender (its file's, a lock
+// file's, each missing one above): only its owner may write it, since
+// another user who could would make the names the appender will use first.
+// Made inside a directory only its owner may enter, it is 0700 instead.
+const mode_t kLogDirectoryMode = 0755;
 
 // The class appenderClass names (log4cplus's name or the kit's), or nullptr
 // when it is no file appender.
@@ -64,7 +66,7 @@ bool LockFileOf(const log4cplus::helpers::Properties& settings, std::string* pat
 unsigned long LockFileWaits();
 
 // Opens the lock file at path as an appender holds it: its directory walked
-// to (made shared and sticky when missing) and held in *directory, the file
+// to (made as kLogDirectoryMode says when missing) and held in *directory, the file
 // made (0600) when missing and otherwise the kit's own. -1, with *problem
 // saying why, when it cannot be had.
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem);

@@ -104,7 +104,7 @@ std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Propert
 {
     std::string problem;
     CWalkedLogDirectory directory;
-    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), fileClass.directoryMode, &problem))
+    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), kLogDirectoryMode, &problem))
         return problem;
     std::string lockFile;
     if (!LockFileOf(settings, &lockFile)) return "";

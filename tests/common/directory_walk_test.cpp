@@ -320,7 +320,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FollowedLinks{"AbsoluteTarget", 0755, {{"l", "/real/deep/a"}}, "links/l", "real/deep/a"},
         FollowedLinks{"RelativeTargetWithDotDot", 0755, {{"l", "../real/deep/a"}}, "links/l", "real/deep/a"},
-        FollowedLinks{"InAStickyDirectoryOpenToAll", 01777, {{"l", "/real/deep/a"}}, "links/l", "real/deep/a"},
         // ".." after a link, in the path and in a target, is the parent of
         // where the link led.
         FollowedLinks{"DotDotAfterALink", 0755, {{"l", "../real/deep/a"}}, "links/l/../x", "real/deep/x"},
@@ -390,6 +389,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedLink{"InADirectoryOthersMayWrite",
                                   [](const std::string& tree) {
                                       ASSERT_EQ(0, chmod((tree + "/links").c_str(), 0777));
+                                      Link(tree, "links/l", "/real/deep/a");
+                                  },
+                                  "links/l", "символическая ссылка (", false},
+                      // Sticky or not: another user may make a link at
+                      // the name first.
+                      RefusedLink{"InAStickyDirectoryOpenToAll",
+                                  [](const std::string& tree) {
+                                      ASSERT_EQ(0, chmod((tree + "/links").c_str(), 01777));
                                       Link(tree, "links/l", "/real/deep/a");
                                   },
                                   "links/l", "символическая ссылка (", false},

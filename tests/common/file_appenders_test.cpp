@@ -608,6 +608,58 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "AsNobody" : "AsRoot");
     });
 
+// --- The directories an appender makes ------------------------------------
+
+struct MadeDirectories
+{
+    const char* name;
+    const char* appenderClass;
+    Settings settings;  // naming a file in "${Dir}a/b/"
+};
+
+void PrintTo(const MadeDirectories& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DirectoriesAnAppenderMakes : public ::testing::TestWithParam<MadeDirectories>
+{};
+
+// Every directory missing above an appender's file is made writable by its
+// owner alone, whatever the umask (0700 inside one only its owner may
+// enter): another user who could write it would make its names first.
+TEST_P(DirectoriesAnAppenderMakes, AreWritableByTheirOwnerAlone)
+{
+    const MadeDirectories& row = GetParam();
+    for (const mode_t above : {0755, 0700}) {
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), above));
+        const std::string logger = std::string("MadeDirectoriesProbe") + row.name;
+        {
+            const test_support::CUmask mask(0);
+            Configure(dir, logger, row.appenderClass, row.settings);
+        }
+        Log(logger, "line");
+        CloseAppenders(logger);
+        for (const char* made : {"a", "a/b"})
+            EXPECT_EQ(above, ModeOf(dir / made)) << made << " below 0" << std::oct << above;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, DirectoriesAnAppenderMakes,
+    ::testing::Values(
+        MadeDirectories{"File", "log4cplus::FileAppender", {{"File", "${Dir}a/b/f.log"}, {"CreateDirs", "true"}}},
+        MadeDirectories{"FileWithLockFile",
+                        "log4cplus::FileAppender",
+                        {{"File", "${Dir}a/b/f.log"}, {"CreateDirs", "true"}, {"UseLockFile", "true"}}},
+        MadeDirectories{"Rolling", "log4cplus::RollingFileAppender", {{"File", "${Dir}a/b/r.log"}}},
+        MadeDirectories{"Daily", "log4cplus::DailyRollingFileAppender", {{"File", "${Dir}a/b/d.log"}}},
+        MadeDirectories{"TimeBased",
+                        "log4cplus::TimeBasedRollingFileAppender",
+                        {{"FilenamePattern", "${Dir}a/b/%d{yyMMdd}.t.log"}}}),
+    [](const ::testing::TestParamInfo<MadeDirectories>& info) { return std::string(info.param.name); });
+
 // --- A file open to others is narrowed first ------------------------------
 
 struct OpenFile
