@@ -22,8 +22,10 @@ endfunction()
 # The profile's settings, where the kit writes env_vars.xml on its first start.
 qor_make_directory("${QOR_SETTINGS_DIRECTORY}" 0755)
 # The profile root, root's as the kit makes it (common/path_utils.h): only
-# root makes the partners' directories in it. Its "log" is where every
-# user's programs write, each to files of its own, so it is open to every
-# local user and sticky.
+# root makes the partners' directories in it. In its "log", root's too, each
+# user's programs log in a directory of that user's alone, which root makes
+# (the administrator makes a register user's, as its terminals): no user may
+# take another's names there first. Root's own is made here.
 qor_make_directory("${QOR_PROFILE_ROOT}" 0755)
-qor_make_directory("${QOR_PROFILE_ROOT}/log" 1777)
+qor_make_directory("${QOR_PROFILE_ROOT}/log" 0755)
+qor_make_directory("${QOR_PROFILE_ROOT}/log/root" 0700)

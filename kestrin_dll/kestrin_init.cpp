@@ -14,6 +14,7 @@
 #include "common/path_utils.h"
 #include "common/result_codes.h"
 #include "common/text_or_empty.h"
+#include "common/user_name.h"
 #include "common/type_conv.h"
 #include "version_info.h"
 #include "extension_interface.h"
@@ -99,6 +100,14 @@ int AtInitBoundary(CKestrin& core, Body&& body)
 void LogOk(const log4cplus::Logger& logger, const char* step)
 {
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s - ok", step);
+}
+
+// The user's own log directory in the "log" of the profile at profile,
+// where the user's programs log before a terminal is known, and which the
+// log manager packs.
+std::string UserLogDirectory(const std::string& profile)
+{
+    return profile + "log/" + EffectiveUserName() + "/";
 }
 
 // A Location or Terminal may nest as subdirectories, but the profile
@@ -231,9 +240,12 @@ void CKestrin::ConfigureLogging()
     properties.setProperty("Location", m_kept.Location);
     properties.setProperty("Terminal", m_kept.Terminal);
     // The terminal's day log, as the example settings name it, stands in
-    // for an appender the file leaves unmade.
+    // for an appender the file leaves unmade; the user's own log directory
+    // in the profile's "log" is the terminal's while root has not made it.
+    const std::string terminal = GetEnvVar("profile", "", kOwnFirst);
     ApplyLogSettings(properties,
-                     {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log"});
+                     {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
+                      UserLogDirectory(GetEnvVar("profile", "./", kParentsOnly)), terminal + "log/"});
     CLogClient::Init(this);
 }
 
@@ -401,7 +413,7 @@ void CKestrin::InitLogMgr()
 {
     if (m_logManager.Get() != nullptr) {
         m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kOwnFirst)) + "log").c_str());
-        m_logManager->AddDirectory((std::string(GetEnvVar("profile", "", kParentsOnly)) + "log").c_str());
+        m_logManager->AddDirectory(UserLogDirectory(GetEnvVar("profile", "", kParentsOnly)).c_str());
         m_logManager->Start(kLogArchiveDays);
     }
     LogOk(GetLogger(), "InitLogMgr");

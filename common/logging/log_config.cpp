@@ -3,6 +3,7 @@
 #include <log4cplus/configurator.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/spi/factory.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,13 +11,17 @@
 
 #include "common/date_time_text.h"
 #include "common/log_heard.h"
+#include "common/directory_walk.h"
 #include "common/dynamic_library.h"
+#include "common/file_owner.h"
+#include "common/foreign_entry.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
 #include "common/logging/pattern_layout.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 #include "common/user_name.h"
 
 namespace {
@@ -118,6 +123,73 @@ std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Propert
     return "";
 }
 
+const char kUserLogProperty[] = "UserLogPath";
+
+// path without the '/' it ends in.
+std::string WithoutSlash(const std::string& path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+// Whether a value of settings names the user's own log directory.
+bool NamesUserLog(const Properties& settings)
+{
+    const std::string named = std::string("${") + kUserLogProperty + "}";
+    for (const log4cplus::tstring& name : settings.propertyNames())
+        if (settings.getProperty(name).find(named) != std::string::npos) return true;
+    return false;
+}
+
+// Why the user's own log directory cannot take the user's lines, "" when
+// it can. Root makes its own (the profile's "log" above it 0755); any other
+// user's is root's to make: the kit cannot write the profile's "log".
+std::string UserLogProblem(const std::string& userLog)
+{
+    const std::string directory = WithoutSlash(userLog);
+    std::string problem;
+    int fd = -1;
+    if (geteuid() == 0) {
+        fd = MakeOwnDirectory(DirectoryOf(directory), 0755, &problem);
+        if (fd >= 0) {
+            close(fd);
+            fd = MakeOwnDirectory(directory, 0700, &problem);
+        }
+    } else {
+        fd = OpenOwnDirectory(directory, &problem);
+    }
+    if (fd < 0) return problem;
+    struct stat info;
+    const bool read = fstat(fd, &info) == 0;
+    const std::string why = read ? "" : ErrnoText(errno);
+    close(fd);
+    if (!read) return PrintableName(directory) + " недоступна (" + why + ")";
+    if (info.st_uid != geteuid())
+        return PrintableName(directory) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return PrintableName(directory) + " открыта для записи другим пользователям (" + OwnerAndMode(info) + ")";
+    return "";
+}
+
+// Sets UserLogPath in settings when they name it: source's userLog when it
+// can take the user's lines; otherwise the fallback, with the line saying
+// so. True when the appenders in userLog are to write to standard error.
+bool SetUserLog(Properties& settings, const LogSettingsSource& source)
+{
+    if (source.userLog.empty() || !NamesUserLog(settings)) return false;
+    const std::string problem = UserLogProblem(source.userLog);
+    settings.setProperty(kUserLogProperty,
+                         problem.empty() || source.userLogFallback.empty() ? source.userLog : source.userLogFallback);
+    if (problem.empty()) return false;
+    const std::string user = EffectiveUserName();
+    const std::string instead =
+        source.userLogFallback.empty() ? "в стандартный поток ошибок" : "в " + PrintableName(source.userLogFallback);
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория журналов пользователя " + user +
+                                                   " не используется: " + problem + "; журнал пишется " + instead +
+                                                   "; чтобы исправить, выполните: install -d -o " + ShellWord(user) +
+                                                   " -m 0700 " + ShellWord(WithoutSlash(source.userLog)));
+    return source.userLogFallback.empty();
+}
+
 // Log4cplus closes what is still configured from its own static
 // destructors, after its per-thread data is gone, and a file appender that
 // rolls over as it closes then crashes the process as it ends. Its
@@ -162,6 +234,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
             .getPropertySubset("appender.");
     };
     ReplaceUnmadeAppenders(settings, appendersOf(), source);
+    const bool userLogToStandardError = SetUserLog(settings, source);
     const Properties appenders = appendersOf();
     for (const log4cplus::tstring& name : appenders.propertyNames()) {
         if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
@@ -169,10 +242,18 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         const Properties own = appenders.getPropertySubset(name + ".");
         std::string file;
         std::string problem = SettingsProblem(fileClass, name, own, &file);
-        if (problem.empty() && fileClass != nullptr)
+        const bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
+                                     DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
+        if (problem.empty() && fileClass != nullptr && !toStandardError)
             problem = registered ? ReachAppenderFiles(*fileClass, own, &file) : registering;
         const std::string key = "log4cplus.appender." + name;
-        if (!problem.empty()) {
+        if (toStandardError) {
+            // Nothing is made where the user may not make it, and no line
+            // is lost.
+            settings.setProperty(key, "log4cplus::ConsoleAppender");
+            settings.setProperty(key + ".logToStdErr", "true");
+            settings.removeProperty(key + ".UseLockFile");
+        } else if (!problem.empty()) {
             // A null appender takes its place, with no lock file for
             // log4cplus's base to open by name, and why is said once the
             // root logger has its appenders.

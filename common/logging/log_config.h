@@ -14,6 +14,14 @@ struct LogSettingsSource
 {
     std::string file;
     std::string dayLog;
+    // The user's own log directory (ending in "/"), below the profile's
+    // "log", which the settings name as UserLogPath; empty when the program
+    // has none.
+    std::string userLog = {};
+    // Where UserLogPath leads while root has not made the user's own:
+    // another directory of the user's (a terminal's "log"), or, empty, the
+    // appenders there write to standard error.
+    std::string userLogFallback = {};
 };
 
 // Configures the default log4cplus hierarchy from properties, their values
@@ -22,8 +30,17 @@ struct LogSettingsSource
 // files and archives are named: settings made from the kit's earlier
 // examples name their log by it. A rolling appender names each day's file
 // itself. The property User is the name of the user the process runs as
-// (EffectiveUserName): programs of several users log into one shared
-// directory, and each names its own file by it.
+// (EffectiveUserName), by which each user's files are named.
+//
+// The property UserLogPath is source's userLog: each user's programs log in
+// a directory of that user's own (0700), which root makes for itself here
+// and an administrator for any other user, as the user's terminals (no other
+// user may write the profile's "log", so names there cannot be taken
+// first). Settings that name UserLogPath while it is not made, or not the
+// user's alone, log to the fallback instead (the appenders in it write to
+// standard error when there is none), with a WAR line on the root logger
+// and log4cplus's own log naming why and the command that makes it
+// ("install -d -o <user> -m 0700 <directory>").
 //
 // Log4cplus's file appenders become the kit's own (file_appenders.h), which
 // open every file through the directory the kit's walk reached. An appender

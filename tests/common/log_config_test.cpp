@@ -566,4 +566,92 @@ TEST(LogFiles, AppenderOfAnUnknownClassGivesWayToTheDefaultDayLog)
     EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
     EXPECT_NE(std::string::npos, printed.find(said)) << printed;
 }
+
+struct UserLog
+{
+    const char* name;
+    bool asNobody;
+    bool made;      // root made the user's directory for it, as the handover does
+    bool fallback;  // the program has a directory of the user's own to log to instead
+    // Where the line goes: "own" (log/<user>/), "fallback" or "stderr".
+    std::string to;
+};
+
+void PrintTo(const UserLog& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UserLogPath : public ::testing::TestWithParam<UserLog>
+{};
+
+// UserLogPath names the user's own directory in the profile's "log" (root's,
+// 0755). Root makes its own; another user's is root's to make, and until
+// then its lines go to the program's fallback or to standard error, with a
+// line giving the command that makes it; nothing is made in root's "log".
+// What the run finds is returned as bits (0: as the row says), since a run
+// as nobody is a child process.
+TEST_P(UserLogPath, IsTheUsersOwnOrTheFallbackWithTheCommand)
+{
+    const UserLog& row = GetParam();
+    if (row.asNobody && !test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 0755));
+    const std::string user = row.asNobody ? "nobody" : "root";
+    const std::string own = dir / ("log/" + user);
+    const std::string fallback = dir / "fallback";
+    for (const std::string& made : {row.made ? own : "", row.fallback ? fallback : ""}) {
+        if (made.empty()) continue;
+        ASSERT_EQ(0, mkdir(made.c_str(), 0700));
+        ASSERT_EQ(0, chown(made.c_str(), row.asNobody ? NobodyId() : 0, static_cast<gid_t>(-1)));
+    }
+    const std::string logger = std::string("UserLogPathProbe") + row.name;
+    const std::string file = "%d{yyMMdd}." + logger + ".log";
+    const std::string command = "выполните: install -d -o " + user + " -m 0700 " + own;
+    const auto run = [&] {
+        test_support::CCapturedStderr stderrText;
+        const time_t began = time(nullptr);
+        ApplyLogSettings(OneAppender(logger, "log4cplus::TimeBasedRollingFileAppender",
+                                     {{"FilenamePattern", "${UserLogPath}" + file},
+                                      {"layout", "log4cplus::PatternLayout"},
+                                      {"layout.ConversionPattern", "%m%n"}}),
+                         {"/etc/qor/probe.logconf", "", own + "/", row.fallback ? fallback + "/" : ""});
+        LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+        log4cplus::Logger::getInstance(logger).removeAllAppenders();
+        const std::string printed = stderrText.Take();
+        const auto dayText = [&](const std::string& directory) {
+            return test_support::DayFilesText(began, [&](time_t when) {
+                return directory + "/" + test_support::DayText(when) + "." + logger + ".log";
+            });
+        };
+        int found = 0;
+        if (dayText(own) == "probe line\n") found |= 1;
+        if (row.fallback && dayText(fallback) == "probe line\n") found |= 2;
+        if (printed.find("probe line\n") != std::string::npos) found |= 4;
+        if (printed.find(command) != std::string::npos) found |= 8;
+        return found;
+    };
+    const int found = row.asNobody ? test_support::RunAsNobody(run) : run();
+
+    const int expected = row.to == "own" ? 1 : row.to == "fallback" ? 2 | 8 : 4 | 8;
+    EXPECT_EQ(expected, found) << "1: in its own directory, 2: in the fallback, 4: on standard error, "
+                                  "8: the command that makes its directory on standard error";
+    EXPECT_EQ(row.made || !row.asNobody, std::filesystem::is_directory(own)) << "only root makes a user's directory";
+    if (!row.made && !row.asNobody) {
+        struct stat info;
+        ASSERT_EQ(0, lstat(own.c_str(), &info));
+        EXPECT_EQ(0700u, info.st_mode & 07777);
+        EXPECT_EQ(0u, info.st_uid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LogFiles, UserLogPath,
+                         ::testing::Values(UserLog{"RootMakesItsOwn", false, false, false, "own"},
+                                           UserLog{"MadeForTheUser", true, true, false, "own"},
+                                           UserLog{"NotMadeGoesToStandardError", true, false, false, "stderr"},
+                                           UserLog{"NotMadeGoesToTheFallback", true, false, true, "fallback"}),
+                         [](const ::testing::TestParamInfo<UserLog>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -207,9 +207,9 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
             return symlink(victim.c_str(), log.c_str()) == 0 ? 0 : 2;
         });
     };
-    // The log directory is sticky: root's log can be neither removed nor
-    // replaced by another user.
-    EXPECT_EQ(01777u, ModeOf(Data() + "/log"));
+    // The log directory is root's alone: root's log can be neither removed
+    // nor replaced by another user.
+    EXPECT_EQ(0755u, ModeOf(Data() + "/log"));
     EXPECT_EQ(1, plantLink());
 
     // Open to all without the sticky bit, as an older kit left it, the link

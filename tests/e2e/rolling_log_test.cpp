@@ -251,10 +251,12 @@ TEST_P(InstalledLogSettings, LeaveOneFilePerDay)
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
-    const std::string log = example.core ? TerminalDirectory() + "/log/" : var / ("lib/" + profile + "/log/");
-    // The programs' day logs are named after their user too.
-    const std::string suffix =
-        example.core ? example.suffix : example.suffix + std::string(getpwuid(geteuid())->pw_name) + ".log";
+    // The programs' day logs lie in their user's own directory, and are
+    // named after their user too.
+    const std::string user = getpwuid(geteuid())->pw_name;
+    const std::string log =
+        example.core ? TerminalDirectory() + "/log/" : var / ("lib/" + profile + "/log/" + user + "/");
+    const std::string suffix = example.core ? example.suffix : example.suffix + user + ".log";
     EXPECT_TRUE(IsKitUsersAlone(log + yesterday + suffix));
     EXPECT_TRUE(IsKitUsersAlone(log + today + suffix));
     EXPECT_NE("", ReadFile(log + yesterday + suffix));

@@ -157,13 +157,14 @@ protected:
     // Root's run of the tool.
     static CToolRun RunTool(const std::string& arguments) { return tessik_test::RunTool(TESSIK, arguments); }
 
-    // The tool's day logs of user in the profile's log directory that
-    // exist: the day's the test began on, and today's when that is another.
+    // The tool's day logs of user in its own directory of the profile's
+    // "log" that exist: the day's the test began on, and today's when that
+    // is another.
     std::vector<std::string> DayLogs(const std::string& user) const
     {
         std::vector<std::string> files;
         for (const std::string& day : {began, LocalDateTime14Now().substr(2, 6)}) {
-            const std::string path = settings.Profile() + "log/" + day + ".tessik." + user + ".log";
+            const std::string path = settings.Profile() + "log/" + user + "/" + day + ".tessik." + user + ".log";
             if (access(path.c_str(), F_OK) == 0 && (files.empty() || files.back() != path)) files.push_back(path);
         }
         return files;

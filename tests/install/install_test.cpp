@@ -551,8 +551,8 @@ TEST(ReadmeHostLine, ExampleToolchainFromThePackageAndRunPathOfItsPrefix)
 }
 
 // The profile's settings directory, where the kit writes env_vars.xml on its
-// first start, the profile root, root's as the kit makes it, and its "log",
-// where every user's programs write, sticky and open to all.
+// first start, the profile root, root's as the kit makes it, its "log",
+// root's too, and root's own log directory in it, root's alone.
 TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
 {
     struct Case
@@ -563,7 +563,8 @@ TEST_F(Installed, MakesTheDirectoriesTheKitReadsAndWrites)
     const Case cases[] = {
         {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
         {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 0755},
-        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 01777},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log/root", 0700},
     };
     for (const Case& c : cases) {
         struct stat st;
@@ -585,7 +586,8 @@ TEST(InstallDirectories, AboveTheKitsOwnOpenToNoOtherUser)
     std::map<std::string, mode_t> expected = {
         {std::string(QOR_SYSCONFDIR) + "/qor", 0755},
         {std::string(QOR_LOCALSTATEDIR) + "/lib/qor", 0755},
-        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 01777},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log", 0755},
+        {std::string(QOR_LOCALSTATEDIR) + "/lib/qor/log/root", 0700},
     };
     for (const auto& made : std::map<std::string, mode_t>(expected))
         for (fs::path above = fs::path(made.first).parent_path(); above != above.root_path();
@@ -855,11 +857,11 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     EXPECT_EQ(reported.substr(0, reported.rfind('.')), "QOR version: " + PackageVersion(prefix, work))
         << "the package's version is the kit's";
     // log4cplus has settings to read, and the lines go to the day's logs:
-    // the program's to the profile's, the core's to the terminal's. The
-    // program's day log is named after its user too.
+    // the program's to its user's own in the profile's "log", the core's to
+    // the terminal's. The program's day log is named after its user too.
     EXPECT_EQ(std::string::npos, work.Read("stderr").find("log4cplus:")) << work.Read("stderr");
     const std::string user = getpwuid(geteuid())->pw_name;
-    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/", began, ".linqor." + user + ".log")
+    EXPECT_NE(std::string::npos, DayLog(settings.Profile() + "log/" + user + "/", began, ".linqor." + user + ".log")
                                      .find("Инициализация приложения успешна !"));
     const std::string terminal = DayLog(settings.Profile() + "1/shop/1/log/", began, ".kit.log");
     // The blank before: UnInit's line ends in Init's.
@@ -914,16 +916,21 @@ std::vector<Words> ReadmeHandOverLines(const std::string& profile, const std::st
     return lines;
 }
 
-// Whether a directory below profile, or profile itself, that another user
-// could write stands on the kit's paths (the programs' shared "log" aside):
-// the first one found, or empty.
-std::string DirectoryOthersMayWrite(const std::string& profile, const std::vector<uid_t>& users)
+// profile and every directory below it.
+std::vector<std::string> DirectoriesOf(const std::string& profile)
 {
     std::vector<std::string> directories{profile};
     for (const auto& entry : fs::recursive_directory_iterator(profile))
         if (fs::is_directory(entry.symlink_status())) directories.push_back(entry.path().string());
-    for (const std::string& directory : directories) {
-        if (directory == profile + "log" || directory.compare(0, profile.size() + 4, profile + "log/") == 0) continue;
+    return directories;
+}
+
+// Whether a directory below profile, or profile itself, that another user
+// could write stands on the kit's paths (the programs' "log" included): the
+// first one found, or empty.
+std::string DirectoryOthersMayWrite(const std::string& profile, const std::vector<uid_t>& users)
+{
+    for (const std::string& directory : DirectoriesOf(profile)) {
         struct stat st;
         if (::lstat(directory.c_str(), &st) != 0) return directory + " (gone)";
         const bool ownersOwn = std::find(users.begin(), users.end(), st.st_uid) != users.end();
@@ -936,12 +943,15 @@ std::string DirectoryOthersMayWrite(const std::string& profile, const std::vecto
 // sequence has them: root's first start makes the first terminal, the
 // README's lines hand it over, with nothing above it, make the second
 // user's terminal directory (whose start before that is refused, with the
-// command that makes it) and keep the shared settings readable. Both
-// users' starts work; no directory on the kit's paths is then open to
-// anyone but root and the terminal's own user, so another user can make
-// none of the directories the handover names (nor one beside them, nor
-// move them aside); and root's own start on the first user's terminal is
-// refused with its reason in root's program log.
+// command that makes it, on standard error with the command that makes its
+// user's log directory) and each user's log directory, and keep the shared
+// settings readable. Both users' starts work; no directory on the kit's
+// paths is then open to anyone but root and its own user, so another user
+// can make none of the directories the handover names (nor one beside
+// them, nor move them aside), and the first user (nobody) can make no entry
+// in any directory on the kit's paths but its own; and root's own start on
+// the first user's terminal is refused with its reason in root's program
+// log, in root's own log directory.
 TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
 {
     const char* const second = "daemon";
@@ -991,21 +1001,22 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
     }
     // Until root makes it, the second user's start cannot make its
     // terminal's directory, and its log gives the command that does.
-    const time_t beforeHandover = time(nullptr);
+    const std::vector<std::string> advice = {
+        "выполните: install -d -o " + std::string(second) + " -m 0700 " + settings.Profile() + "1/shop/2",
+        "выполните: install -d -o " + std::string(second) + " -m 0700 " + settings.Profile() + "log/" + second};
     EXPECT_EQ(0, test_support::RunAsUser(second, [&] {
                   const CRun early = runHost("2");
-                  if (early.output.find("Init: -593 (") != std::string::npos) return 0;
+                  if (early.output.find("Init: -593 (") != std::string::npos &&
+                      std::all_of(advice.begin(), advice.end(), [&](const std::string& line) {
+                          return early.output.find(line) != std::string::npos;
+                      }))
+                      return 0;
                   std::printf("%s", early.output.c_str());
                   return 1;
               }));
-    const std::string secondsLog =
-        DayLog(settings.Profile() + "log/", beforeHandover, ".linqor." + std::string(second) + ".log");
-    EXPECT_NE(std::string::npos, secondsLog.find("выполните: install -d -o " + std::string(second) + " -m 0700 " +
-                                                 settings.Profile() + "1/shop/2"))
-        << secondsLog;
     for (const Words& words : handOver)
         if (words[0] == "install") run(words);
-    ASSERT_EQ(2u, handedDirectories.size()) << "each user's terminal";
+    ASSERT_EQ(4u, handedDirectories.size()) << "each user's terminal and log directory";
 
     EXPECT_EQ(0, worksAs("nobody", "1"));
     EXPECT_EQ(0, worksAs(second, "2"));
@@ -1037,11 +1048,32 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
             EXPECT_EQ(0, made) << "1: moved aside, 2: made one beside it";
         }
     }
+    // Nor an entry in any directory on the kit's paths but its own.
+    for (const std::string& directory : DirectoriesOf(settings.Profile())) {
+        struct stat st;
+        if (::lstat(directory.c_str(), &st) != 0 || st.st_uid == nobody) continue;
+        SCOPED_TRACE(directory);
+        const std::string file = directory + "/nobodys-file";
+        const std::string made = directory + "/nobodys-directory";
+        const int done = test_support::RunAsNobody([&] {
+            int entries = 0;
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+            if (fd >= 0 && ::close(fd) == 0) entries |= 1;
+            if (::mkdir(made.c_str(), 0700) == 0) entries |= 2;
+            return entries;
+        });
+        EXPECT_EQ(0, done) << "1: made a file in it, 2: made a directory in it";
+        ::unlink(file.c_str());
+        ::rmdir(made.c_str());
+    }
+    for (const std::string& reached : {settings.Profile() + "log", settings.Profile() + "log/root",
+                                       settings.Profile() + "log/" + second, settings.Profile() + "1/shop/2"})
+        EXPECT_TRUE(fs::is_directory(reached)) << reached << " is tried too";
 
     const time_t began = time(nullptr);
     const CRun refused = runHost("1");
     EXPECT_NE(std::string::npos, refused.output.find("Init: -593 (")) << refused.output;
-    const std::string rootsLog = DayLog(settings.Profile() + "log/", began, ".linqor.root.log");
+    const std::string rootsLog = DayLog(settings.Profile() + "log/root/", began, ".linqor.root.log");
     EXPECT_NE(std::string::npos, rootsLog.find("Директория профиля " + settings.Profile() +
                                                "1/shop/1 принадлежит другому пользователю "
                                                "(владелец nobody, права 0700)"))
@@ -1076,7 +1108,7 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     const std::string profile = settings.Profile();
     const std::vector<std::pair<std::string, mode_t>> shared = {{settings.Var() / "lib", 0755},
                                                                 {profile, 01777},
-                                                                {profile + "log", 01777},
+                                                                {profile + "log", 0755},
                                                                 {profile + "1", 0755},
                                                                 {profile + "1/shop", 0755}};
     for (const auto& directory : shared) {
@@ -1088,9 +1120,12 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         const std::string user = ValueOf(words, "-u");
         const std::string terminal = profile + "1/shop/" + words.back();
         ASSERT_TRUE(getpwnam(user.c_str()) != nullptr) << CommandLine(words);
-        fs::create_directories(terminal);
-        ASSERT_EQ(0, ::chown(terminal.c_str(), getpwnam(user.c_str())->pw_uid, 0)) << terminal;
-        ASSERT_EQ(0, ::chmod(terminal.c_str(), 0700)) << terminal;
+        // The user's terminal and log directory, as the handover makes them.
+        for (const std::string& own : {terminal, profile + "log/" + user}) {
+            fs::create_directories(own);
+            ASSERT_EQ(0, ::chown(own.c_str(), getpwnam(user.c_str())->pw_uid, 0)) << own;
+            ASSERT_EQ(0, ::chmod(own.c_str(), 0700)) << own;
+        }
     }
 
     for (const Words& words : runs) {

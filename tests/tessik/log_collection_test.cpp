@@ -223,6 +223,24 @@ TEST_F(LogCollection, DefaultsTakeRecentLogsOfEveryTerminalAndNoLink)
     EXPECT_EQ(output.size() - named.size(), output.rfind(named)) << output;
 }
 
+// Each user's programs log in a directory of that user's own in the
+// profile's "log": the filter's "<dir>/log/.*" takes what lies there too.
+TEST_F(LogCollection, EachUsersOwnDirectoryInTheProfilesLogIsTaken)
+{
+    MakeTree(settings.Profile());
+    for (const char* user : {"root", "nobody"}) {
+        const std::string own = settings.Profile() + "log/" + user;
+        fs::create_directories(own);
+        ASSERT_EQ(0, chmod(own.c_str(), 0700));
+        ASSERT_EQ(0, chown(own.c_str(), getpwnam(user)->pw_uid, static_cast<gid_t>(-1)));
+        std::ofstream(own + "/day." + user + ".log") << user;
+        ASSERT_EQ(0, chown((own + "/day." + user + ".log").c_str(), getpwnam(user)->pw_uid, static_cast<gid_t>(-1)));
+    }
+    const auto entries = Collect("\n\n\n\n");
+    for (const std::string user : {"root", "nobody"})
+        EXPECT_EQ(1u, entries.count(Entry("log/" + user + "/day." + user + ".log", user))) << user << "\n" << output;
+}
+
 TEST_F(LogCollection, FiltersAndPeriodChooseFiles)
 {
     struct CRow

@@ -21,6 +21,7 @@
 #include "common/linux/Mutex.h"
 #include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
+#include "common/user_name.h"
 #include "factory_interface.h"
 #include "framework_init_interface.h"
 #include "log_levels.h"
@@ -228,9 +229,11 @@ public:
 
 private:
     // Configures log4cplus from "<sysconf>/<profile>/<program>.logconf" once
-    // per application, with ProfilePath set to the profile directory; the
-    // program's day log in the profile's log directory stands in for an
-    // appender the file leaves unmade.
+    // per application, with ProfilePath set to the profile directory and
+    // UserLogPath to the user's own log directory in its "log"; the
+    // program's day log there stands in for an appender the file leaves
+    // unmade. No terminal is known yet: while root has not made the user's
+    // directory, its lines go to standard error.
     void ConfigureLogging()
     {
         if (!m_configureLogging) return;
@@ -238,9 +241,11 @@ private:
         const std::string file = std::string(QOR_SYSCONFDIR) + "/" + m_profileName + "/" + m_programName + ".logconf";
         log4cplus::helpers::Properties properties(file);
         properties.setProperty("ProfilePath", m_profilePath);
-        MakeDirectories(m_profilePath + "log");
+        // Root's, as the profile root: only root makes the users' own in it.
+        MakeDirectories(m_profilePath + "log", 0755);
         // The program's day log, as its example settings name it.
-        ApplyLogSettings(properties, {file, "${ProfilePath}log/%d{yyMMdd}." + m_programName + ".${User}.log"});
+        ApplyLogSettings(properties, {file, "${UserLogPath}%d{yyMMdd}." + m_programName + ".${User}.log",
+                                      m_profilePath + "log/" + EffectiveUserName() + "/", ""});
         m_configureLogging = 0;
     }
 
