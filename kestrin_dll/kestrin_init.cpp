@@ -156,6 +156,9 @@ int CKestrin::Init()
         if (m_initialised) UnInit();
         m_outer.Do(&CKestrin::InitProfile, &CKestrin::UnInitProfile);
         m_outer.Do(&CKestrin::SetUniqueQorID, &CKestrin::UnSetUniqueQorID);
+        // Before logging: the file appenders repair what they find in the
+        // terminal's "log", which a start refused the terminal leaves alone.
+        m_outer.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
         m_outer.Do(&CKestrin::ConfigureLogging, &CKestrin::ReleaseLogging);
         m_outer.Do(&CKestrin::InitInner, &CKestrin::Finalize);
         m_initialised = true;
@@ -186,9 +189,8 @@ void CKestrin::InitProfile()
     if (path.size() >= kProfilePathLimit)
         Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
     // Top down, each checked before anything is made inside it. Nothing in
-    // the terminal's tree but its log directory is changed before the
-    // profile lock is held (LockProfile): another process may be working in
-    // it.
+    // the terminal's tree is changed before the profile lock is held
+    // (LockProfile): another process may be working in it.
     for (const ProfileDirectory& directory : ProfileChain(profile, path)) {
         std::string problem;
         const int fd = MakeOwnDirectory(directory.path,
@@ -198,10 +200,6 @@ void CKestrin::InitProfile()
         } else {
             struct stat info;
             if (directory.terminals && fstat(fd, &info) == 0) problem = TerminalDirectoryRefusal(directory.path, info);
-            // Logging, configured before the lock, writes only into a
-            // directory no other user may write.
-            if (problem.empty() && directory.path == path + "log")
-                NarrowTerminalDirectory(fd, directory.path, GetLogger());
             close(fd);
         }
         if (problem.empty()) continue;
@@ -260,7 +258,6 @@ void CKestrin::InitInner()
     trace.Enter("Init");
     try {
         CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__).Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
-        m_inner.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
         LogEnvironment();
         LogSettings();
         m_inner.Do(&CKestrin::SetMorvaneVersionInfo, &CKestrin::UnSetMorvaneVersionInfo);

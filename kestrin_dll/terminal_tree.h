@@ -36,13 +36,13 @@ std::string TerminalPathLine(const std::string& path, const std::string& problem
 
 // The directory open on fd, at path, when it is the effective user's and
 // others may enter it, is closed to them (0700, its content kept), with an
-// INF line naming it and its old mode. For the terminal's "log" before
-// logging is configured, which takes no directory others may write.
+// INF line naming it and its old mode.
 void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger);
 
 // The repairs of the terminal's tree open on fd, at path, made once the
 // profile lock is held, so that a kit refused the terminal changes nothing
-// in it (but its "log", NarrowTerminalDirectory): every directory of the effective user's in it that others may
+// in it, and before logging is configured, which takes no directory others
+// may write: every directory of the effective user's in it that others may
 // enter is closed to them (0700, its content kept), with an INF line naming
 // it and its old mode; what earlier kits set aside there is removed, within
 // its bound. Another user's directory (or root's, when root does not run

@@ -29,6 +29,7 @@
 #include "object_mgr_interface.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/DateTimeText.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
@@ -759,17 +760,15 @@ TEST_F(CoreInit, FailedInitsDetailIsItsLogLinesForTheHost)
     }
 }
 
-// Everything in the terminal's tree but its log directory: each entry's
-// path, kind and mode, owner, inode and size, in order.
+// The terminal's tree, its own directory and its log directory included:
+// each entry's path, kind and mode, owner, inode and size, in order.
 std::string TreeAsItIs(const std::string& terminal)
 {
-    std::string tree;
-    std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(terminal)) {
-        const std::string path = entry.path().string();
-        if (path.compare(0, terminal.size() + 3, terminal + "log") != 0) paths.push_back(path);
-    }
+    std::vector<std::string> paths{terminal};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(terminal))
+        paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
+    std::string tree;
     for (const std::string& path : paths) {
         struct stat info;
         if (lstat(path.c_str(), &info) != 0) continue;
@@ -779,18 +778,66 @@ std::string TreeAsItIs(const std::string& terminal)
     return tree;
 }
 
+// The build's core log settings: text while this lives, what they held
+// before put back when it goes (the core's tests run one at a time).
+class CCoreLogSettings
+{
+public:
+    explicit CCoreLogSettings(const std::string& text) : m_had(std::filesystem::exists(kPath))
+    {
+        if (m_had) m_before = test_support::ReadFile(kPath);
+        std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
+        m_written = ReplaceFileAtomically(kPath, text);
+    }
+    ~CCoreLogSettings()
+    {
+        if (m_had)
+            ReplaceFileAtomically(kPath, m_before);
+        else
+            std::filesystem::remove(kPath);
+    }
+    CCoreLogSettings(const CCoreLogSettings&) = delete;
+    CCoreLogSettings& operator=(const CCoreLogSettings&) = delete;
+
+    bool Written() const { return m_written; }
+
+private:
+    static constexpr const char* kPath = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+    bool m_had;
+    std::string m_before;
+    bool m_written = false;
+};
+
 // An earlier kit's tree (open to all, its lock file too, with what a
-// removal set aside) whose lock a process of the terminal's user holds: a
-// kit refused the terminal (-591) leaves it as it found it, its log
-// directory aside; the holder may be working in it.
+// removal set aside, in the terminal's directory and in its log) whose lock
+// a process of the terminal's user holds, writing the day log the core's
+// settings name (open to others, as that kit left it): a kit refused the
+// terminal (-591) leaves it as it found it, its log directory included,
+// since its logging is configured only once it holds the lock.
 TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
 {
+    const CCoreLogSettings settings(
+        "log4cplus.logger.KestrinDayLogProbe=INFO, Day\n"
+        "log4cplus.additivity.KestrinDayLogProbe=false\n"
+        "log4cplus.appender.Day=log4cplus::TimeBasedRollingFileAppender\n"
+        "log4cplus.appender.Day.FilenamePattern=${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/"
+        "%d{yyMMdd}.kit.log\n"
+        "log4cplus.appender.Day.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.Day.layout.ConversionPattern=%m%n\n");
+    ASSERT_TRUE(settings.Written());
     Core core = Create();
     ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
     const std::string lockFile = TerminalDir() + "this_profile_locked";
     ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
     ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
-    ASSERT_EQ(0, mkdir((TerminalDir() + ".qor-removed-abcdefgh").c_str(), 0700));
+    for (const char* aside : {".qor-removed-abcdefgh", "log/.qor-removed-abcdefgh"})
+        ASSERT_EQ(0, mkdir((TerminalDir() + aside).c_str(), 0700)) << aside;
+    const time_t now = time(nullptr);
+    for (const time_t day : {now, now + 24 * 60 * 60}) {
+        const std::string dayLog = TerminalDir() + "log/" + test_support::DayText(day) + ".kit.log";
+        ASSERT_TRUE(ReplaceFileAtomically(dayLog, "the holder's line\n"));
+        ASSERT_EQ(0, chmod(dayLog.c_str(), 0644));
+    }
     const test_support::CFileLockHolder holder(lockFile, false);
     ASSERT_TRUE(holder.Holding());
     const std::string before = TreeAsItIs(TerminalDir());
