@@ -56,7 +56,7 @@ int MakeDirectories(const std::string& path, mode_t mode)
     const bool deeper = slash != std::string::npos && path.find_first_not_of('/', slash) != std::string::npos;
     if (deeper && slash > 0 && access(path.substr(0, slash).c_str(), F_OK) != 0) return -1;
     std::string problem;
-    const int fd = MakeOwnDirectory(path, mode, &problem, true);
+    const int fd = MakeOwnDirectory(path, mode, &problem);
     if (fd < 0) return -1;
     close(fd);
     return 0;

@@ -25,12 +25,11 @@ int AppendPath(char* path, const char* name);
 std::string DirectoryOf(const std::string& path);
 
 // Creates every directory along path (mode 0755, or mode, whatever the
-// umask; existing ones keep their mode; one made inside a directory only its
-// owner may enter is 0700) by MakeOwnDirectory: only a link no other user
-// could have made is followed, and a directory another user could change is
-// refused. None is open to another user to write: whoever could would make
-// the names the kit will use first. A relative path's first component must
-// exist. Returns 0, or -1 when a directory cannot be made or is refused;
+// umask; existing ones keep their mode) by MakeOwnDirectory: only a link no
+// other user could have made is followed, and a directory another user could
+// change is refused. None is open to another user to write: whoever could
+// would make the names the kit will use first. A relative path's first
+// component must exist. Returns 0, or -1 when a directory cannot be made or is refused;
 // directories made before stay.
 int MakeDirectories(const std::string& path, mode_t mode = 0755);
 // Makes the profile root at path (GetVarLibDirectory's) by MakeDirectories,

@@ -296,7 +296,8 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
            "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
            "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
            "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
-    ASSERT_EQ(0, MakeDirectories(Data()));
+    // Open to all, as an older kit made the profile root.
+    ASSERT_EQ(0, MakeDirectories(Data(), 01777));
     test_support::CTempDir elsewhere;
     const std::string partner = Data() + "/1";
     ASSERT_EQ(0, RunAsNobody([&] {

@@ -488,7 +488,7 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
 
 // Below the profile directory a link is followed where the kit's walk
 // follows it: root's or the tool user's, in a directory of root's or the
-// tool user's that is sticky or that no one else may write, at most 40 on
+// tool user's that no one else may write (sticky or not), at most 40 on
 // the way. One to a file gives that file under the link's own name. Any
 // other, and a loop back into the tree, are left out with a line naming
 // them.
@@ -513,7 +513,7 @@ TEST_F(LogCollection, LinksAreFollowedWhereTheKitsWalkFollowsThem)
         bool followed;
     };
     const std::vector<CRow> rows = {
-        {"7", "root's in root's sticky directory", 01777, false, false, 0, CTarget::Directory, true},
+        {"7", "root's in root's sticky directory", 01777, false, false, 0, CTarget::Directory, false},
         {"8", "root's in root's closed directory", 0755, false, false, 0, CTarget::Directory, true},
         {"9", "forty links", 0755, false, false, 39, CTarget::Directory, true},
         {"10", "forty-one links", 0755, false, false, 40, CTarget::Directory, false},

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 #include "console.h"
 #include "qor_paths.h"
@@ -85,6 +86,36 @@ TEST(Program, RollingLogThroughLiblinqorEndsCleanlyWithItsLines)
     });
     EXPECT_NE(std::string::npos, log.find("Инициализация приложения успешна")) << log;
     EXPECT_NE(std::string::npos, log.find("Завершение работы приложения выполнено")) << log;
+}
+
+// The demo's log settings: a plain FileAppender into a terminal's log that
+// makes what is missing above it. Root's first start makes the partner's,
+// the location's and the terminal's directories open to no other user,
+// whatever the umask: none another user could make a terminal in first.
+TEST(Program, FileAppenderIntoATerminalsLogMakesNoDirectoryOthersMayWrite)
+{
+    CToolSettings settings;
+    std::ofstream(std::string(QOR_SYSCONFDIR) + "/qor/tessik.logconf")
+        << "log4cplus.rootLogger=INFO, FILE\n"
+           "log4cplus.appender.FILE=log4cplus::FileAppender\n"
+           "log4cplus.appender.FILE.File=${ProfilePath}1/demo/1/log/demo.kit.log\n"
+           "log4cplus.appender.FILE.Append=true\n"
+           "log4cplus.appender.FILE.CreateDirs=true\n"
+           "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
+           "log4cplus.appender.FILE.layout.ConversionPattern=%m%n\n";
+    test_support::CTempDir work;
+    {
+        const test_support::CUmask mask(0);
+        const auto run = RunTool(TESSIK_STUB, "-all", "", work.Path());
+        EXPECT_EQ(0, run.status) << run.output;
+    }
+    for (const std::string made : {"", "1", "1/demo", "1/demo/1", "1/demo/1/log"}) {
+        struct stat info;
+        ASSERT_EQ(0, lstat((settings.Profile() + made).c_str(), &info)) << made;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << made;
+        EXPECT_EQ(0755u, info.st_mode & 07777) << made;
+    }
+    EXPECT_NE("", test_support::ReadFile(settings.Profile() + "1/demo/1/log/demo.kit.log"));
 }
 
 TEST(Program, AllPrintsTheModuleReport)
