@@ -156,10 +156,6 @@ int CKestrin::Init()
         if (m_initialised) UnInit();
         m_outer.Do(&CKestrin::InitProfile, &CKestrin::UnInitProfile);
         m_outer.Do(&CKestrin::SetUniqueQorID, &CKestrin::UnSetUniqueQorID);
-        // Before logging: the file appenders repair what they find in the
-        // terminal's "log", which a start refused the terminal leaves alone.
-        m_outer.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
-        m_outer.Do(&CKestrin::ConfigureLogging, &CKestrin::ReleaseLogging);
         m_outer.Do(&CKestrin::InitInner, &CKestrin::Finalize);
         m_initialised = true;
         return 0;
@@ -258,6 +254,12 @@ void CKestrin::InitInner()
     trace.Enter("Init");
     try {
         CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__).Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
+        // Logging only once the lock is held: the file appenders repair what
+        // they find in the terminal's "log", which a start refused the
+        // terminal leaves alone. The lock is given up last, once everything
+        // that works in the tree is undone.
+        m_inner.Do(&CKestrin::LockProfile, &CKestrin::UnLockProfile);
+        m_inner.Do(&CKestrin::ConfigureLogging, &CKestrin::ReleaseLogging);
         LogEnvironment();
         LogSettings();
         m_inner.Do(&CKestrin::SetMorvaneVersionInfo, &CKestrin::UnSetMorvaneVersionInfo);
