@@ -29,8 +29,8 @@ std::string DirectoryOf(const std::string& path);
 // other user could have made is followed, and a directory another user could
 // change is refused. None is open to another user to write: whoever could
 // would make the names the kit will use first. A relative path's first
-// component must exist. Returns 0, or -1 when a directory cannot be made or is refused;
-// directories made before stay.
+// component must exist. Returns 0, or -1 when a directory cannot be made or
+// is refused; directories made before stay.
 int MakeDirectories(const std::string& path, mode_t mode = 0755);
 // Makes the profile root at path (GetVarLibDirectory's) by MakeDirectories,
 // with the directories missing above it (VAR and VAR/lib of the profile's

@@ -66,9 +66,9 @@ bool LockFileOf(const log4cplus::helpers::Properties& settings, std::string* pat
 unsigned long LockFileWaits();
 
 // Opens the lock file at path as an appender holds it: its directory walked
-// to (made as kLogDirectoryMode says when missing) and held in *directory, the file
-// made (0600) when missing and otherwise the kit's own. -1, with *problem
-// saying why, when it cannot be had.
+// to (made as kLogDirectoryMode says when missing) and held in *directory,
+// the file made (0600) when missing and otherwise the kit's own. -1, with
+// *problem saying why, when it cannot be had.
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem);
 
 // Registers the kit's classes with log4cplus (its file appenders and its
