@@ -18,6 +18,7 @@ constexpr EntryAction P = EntryAction::ReplaceWithPrivateCopy;
 constexpr EntryAction B = EntryAction::WriteBeside;
 constexpr EntryAction R = EntryAction::Remove;
 constexpr EntryAction X = EntryAction::Refuse;
+constexpr EntryAction S = EntryAction::SetAside;
 
 // Columns as EntryFound has them: own, own readable by others, own open to
 // others, own with other links, another user's, root's while not root, not
@@ -29,7 +30,9 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // One only others may read is copied whole (SQLite's backup) into a
     // private file that takes its name: the old one stays whole until then.
     /* Store          */ {U, P, X, X, X, X, X},
-    /* StoreCompanion */ {U, P, X, X, X, X, X},
+    // A journal or -wal is played into the store: what the kit did not
+    // write is never read, nor handed to the kit, but set aside whole.
+    /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads.
     /* KeyFile        */ {U, U, U, U, X, U, U},
@@ -125,6 +128,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
             return entry + ": не используется и оставлено как есть; " + RepairAdvice(path, st);
         case EntryAction::WriteBeside:
             return entry + ": оставлено как есть, запись идёт рядом; " + RepairAdvice(path, st);
+        case EntryAction::SetAside:
+            // The caller names where it went.
+            return entry + ": не используется и откладывается целиком";
         default:
             return entry + ": закрыто для других пользователей, содержимое сохранено";
     }

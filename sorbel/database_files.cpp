@@ -12,16 +12,18 @@
 #include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/remove_tree.h"
 #include "common/system_text.h"
 
 namespace sorbel {
 
 namespace {
 
-// A file SQLite keeps beside the database holds rows as the database does.
+// A file SQLite keeps beside the database holds rows as the database does,
+// as does the copy the kit makes of it (ReplaceOpenDatabase).
 EntryName NameOf(const std::string& path)
 {
-    for (const std::string suffix : {"-wal", "-shm", "-journal"})
+    for (const std::string suffix : {"-wal", "-shm", "-journal", "-copy"})
         if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
             return EntryName::StoreCompanion;
     return EntryName::Store;
@@ -69,17 +71,41 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     // whole, and the line says how to hand it over.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
-    const EntryAction action = ActionFor(NameOf(path), ClassifyEntry(info));
+    const EntryName kind = NameOf(path);
+    EntryFound found = ClassifyEntry(info);
+    // A directory of the user's own is no file SQLite keeps either.
+    if (!S_ISREG(info.st_mode) && (found == EntryFound::Own || found == EntryFound::OwnOpenToOthers))
+        found = EntryFound::NotARegularFile;
+    const EntryAction action = ActionFor(kind, found);
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
         std::string problem;
         if (IsOwnRegularFile(info, &problem, false))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
-        const std::string advice = RepairAdvice(path, info);
+        // Handing it to the kit would play it in: it is set aside instead.
+        const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(path, info);
         *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem + (advice.empty() ? "" : "; ") +
                  advice;
-        return FileState::Refused;
+        return action == EntryAction::SetAside ? FileState::NotOurs : FileState::Refused;
     }
     return FileState::Own;
+}
+
+bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said)
+{
+    const std::string aside = SetAside(directory, GetFileName(path.c_str()));
+    struct stat info;
+    if (aside.empty() || fstatat(directory, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *said = refusal + ", а отложить его не удалось (" + ErrnoText(errno) + "); чтобы исправить, выполните: mv " +
+                ShellWord(path) + " " + ShellWord(path + ".moved");
+        return false;
+    }
+    // What was moved is named, as it is now: the entry at the name may have
+    // changed since it was looked at.
+    const std::string asidePath = DirectoryOf(path) + "/" + aside;
+    *said = "Файл рядом с базой данных " + PrintableName(path) + " (" + OwnerAndMode(info) +
+            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + PrintableName(asidePath) +
+            "; чтобы удалить, выполните: rm " + (S_ISDIR(info.st_mode) ? "-rf " : "-f ") + ShellWord(asidePath);
+    return true;
 }
 
 }  // namespace sorbel

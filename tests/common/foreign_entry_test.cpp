@@ -167,9 +167,12 @@ int TakeStore(const std::string& work, const std::string& name, ino_t)
 {
     const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string error;
-    const sorbel::FileState state = sorbel::TakeDatabaseFile(directory, work + "/" + name, false, &error);
+    sorbel::FileState state = sorbel::TakeDatabaseFile(directory, work + "/" + name, false, &error);
+    // What the kit did not write beside the store goes aside whole.
+    if (state == sorbel::FileState::NotOurs && sorbel::SetAsideNotOurs(directory, work + "/" + name, error, &error))
+        state = sorbel::FileState::Missing;
     close(directory);
-    return (state == sorbel::FileState::Own ? kWentOn : 0) |
+    return (state == sorbel::FileState::Own || state == sorbel::FileState::Missing ? kWentOn : 0) |
            (error.find("чтобы исправить, выполните: ") != std::string::npos ? kAdvised : 0);
 }
 
@@ -409,22 +412,30 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
             EXPECT_EQ(0u, content.find(kPlanted)) << content;
         }
     }
+    // Beside the store, what the kit did not write is set aside whole.
+    const bool setAside = kind == EntryName::StoreCompanion && (!mine || plant.found == EntryFound::NotARegularFile);
+    if (setAside) {
+        EXPECT_FALSE(atName);
+        EXPECT_EQ(0u, std::filesystem::path(now).filename().string().find(".qor-removed-")) << now;
+    }
     // Another user's or root's is never taken over, nor written.
     if (!mine && (store || log)) {
-        EXPECT_TRUE(atName);
-        EXPECT_EQ(planted.st_uid, after.st_uid);
-        EXPECT_EQ(planted.st_mode, after.st_mode);
+        EXPECT_EQ(!setAside, atName);
+        struct stat kept = {};
+        EXPECT_EQ(0, lstat(now.c_str(), &kept)) << now;
+        EXPECT_EQ(planted.st_uid, kept.st_uid);
+        EXPECT_EQ(planted.st_mode, kept.st_mode);
         EXPECT_EQ(kPlanted, content);
     }
     // A store is never used unless it is the kit's alone (one only others
     // may read is taken to be copied), and a refusal says how to put it right.
     if (store) {
         const bool taken = plant.found == EntryFound::Own || plant.found == EntryFound::OwnReadableByOthers;
-        EXPECT_EQ(taken, (said & kWentOn) != 0);
-        if (!taken) {
+        EXPECT_EQ(taken || setAside, (said & kWentOn) != 0);
+        if (!taken && !setAside) {
             EXPECT_NE(0, said & kAdvised);
         }
-        EXPECT_TRUE(atName);
+        EXPECT_EQ(!setAside, atName);
     }
     // What others may read of the kit's lines is never written again in place.
     if (kind == EntryName::LogFile && plant.found == EntryFound::OwnReadableByOthers) {
