@@ -5,12 +5,15 @@
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
+#include "common/foreign_entry.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <stdsoap2.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <exception>
 #include <sstream>
@@ -45,15 +48,35 @@ int NoPassPhrase(char*, int, int, void*)
 // The key file gives the terminal's key to whoever reads it and learns the
 // password: one that group or others may read is said at every start, with
 // the owner and mode it should have. It is still used: the site decides.
-void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12Path)
+void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12Path, const struct stat& info)
 {
-    struct stat info;
-    if (p12Path.empty() || ::stat(p12Path.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     CERT_LOG(ulmarsh::LOG_WAR,
              "Файл ключа %s доступен для чтения группе или другим пользователям (права 0%o): он должен "
              "принадлежать пользователю кассы, права 0600 или 0400",
              PrintableName(p12Path).c_str(), static_cast<unsigned>(info.st_mode & 07777));
 }
+
+// The path of the file open on fd, as the system names it; path when it
+// cannot say.
+std::string OpenedPath(int fd, const std::string& path)
+{
+    char opened[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), opened, sizeof opened);
+    return length > 0 && static_cast<size_t>(length) < sizeof opened ? std::string(opened, static_cast<size_t>(length))
+                                                                     : path;
+}
+
+// A descriptor closed when it goes.
+struct CKeyFile
+{
+    int fd;
+    ~CKeyFile()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
 
 }  // namespace
 
@@ -61,11 +84,24 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
                         const std::string& password, std::string& keyFile, std::string& caFile, std::string* cause)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
-    WarnIfOthersMayRead(log, p12Path);
     try {
+        // What was opened is judged, and read: another user's key would
+        // speak for the terminal, so it is refused, with the command that
+        // hands it over.
+        const CKeyFile key{sslpp::OpenKeyFile(p12Path)};
+        struct stat info;
+        if (fstat(key.fd, &info) != 0)
+            throw std::runtime_error("Файл ключа " + PrintableName(p12Path) + " не прочитан (" + ErrnoText(errno) +
+                                     ")");
+        if (ActionFor(EntryName::KeyFile, ClassifyEntry(info)) == EntryAction::Refuse) {
+            // Named as opened: the command is for the file, not a link to it.
+            const std::string line = EntryLine(EntryName::KeyFile, OpenedPath(key.fd, p12Path), info);
+            throw sslpp::CKeyFileError(line, line);
+        }
+        WarnIfOthersMayRead(log, p12Path, info);
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");
-        const int chain = sslpp::ConvertPkcs12ToPem(p12Path, password, keyPath, caPath);
+        const int chain = sslpp::ConvertPkcs12ToPem(key.fd, p12Path, password, keyPath, caPath);
         keyFile = keyPath;
         CERT_LOG(ulmarsh::LOG_INF, "PFX успешно загружен");
         CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл ключей %s", PrintableName(keyPath).c_str());
