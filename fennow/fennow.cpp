@@ -82,18 +82,17 @@ bool IsSharedDirectory(int dirFd)
 // dirFd: the kit user's own "<yymmdd>.<user>.zip" once there is one; else a
 // "<yymmdd>.zip" (a site's older archive, or the terminal's own) that the
 // user may add to; else a new one, "<yymmdd>.zip" in a directory of the
-// user's alone, the user's own name in a shared one. So no other user's
-// archive at either name ever keeps a day's logs unpacked.
+// user's alone, the user's own name in a shared one. Another user's entry
+// at the user's own name is passed by with the archive beside it
+// (CDayArchive).
 std::string ArchiveNameFor(int dirFd, std::int64_t when, bool shared, const std::string& user)
 {
     const std::string day = DayStamp(when);
     const std::string own = day + "." + user + ".zip";
     const std::string plain = day + ".zip";
     struct stat info;
-    std::string why;
     if (fstatat(dirFd, own.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return own;
-    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return IsArchiveToAddTo(info, &why) ? plain : own;
+    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return IsArchiveToAddTo(info) ? plain : own;
     return shared ? own : plain;
 }
 

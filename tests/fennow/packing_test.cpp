@@ -381,21 +381,19 @@ INSTANTIATE_TEST_SUITE_P(
                 ulmarsh::LOG_WAR, false},
         // A real archive of that day at the kit user's own name, with an
         // entry that climbs out of the directory it is unpacked in, made
-        // another user's.
+        // another user's: left whole, the day's logs packed beside it.
         Planted{"DayArchiveOfAnotherUser",
                 [](PackingAmongOthers& test) {
                     const std::string day = test.logs / UserArchiveName(test.yesterday, EffectiveUserName());
                     test.Log("x.y.log", "* * * * * root /tmp/x", test.yesterday);
                     EXPECT_EQ(0, test.RunAt(test.now));
                     EXPECT_EQ(0, chown(day.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
-                    const std::string own = test.Log("app.core.log", "own", test.yesterday);
-                    return PlantedFiles{{day, own},
-                                        "Файл архива " + day +
-                                            " не используется, файлы этого дня не упаковываются: "
-                                            "принадлежит другому пользователю (владелец " +
-                                            test.Nobody()};
+                    test.Log("app.core.log", "own", test.yesterday);
+                    return PlantedFiles{{day},
+                                        "Архив журналов " + day + " (владелец " + test.Nobody() +
+                                            ", права 0600): оставлено как есть, запись идёт рядом"};
                 },
-                ulmarsh::LOG_ERR, true},
+                ulmarsh::LOG_WAR, true},
         Planted{"LinkAsTheSecondDirectory",
                 [](PackingAmongOthers& test) {
                     const std::string second = test.shared / "log";
