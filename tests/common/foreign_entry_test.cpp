@@ -491,7 +491,10 @@ TEST(ForeignEntry, CommandWordsAreQuotedForTheShellAndPrintable)
         {"/var/lib/qor/1/shop/2", "/var/lib/qor/1/shop/2"},
         {"/var/lib/qor/1/my shop", "'/var/lib/qor/1/my shop'"},
         {"/a/it's", "'/a/it'\"'\"'s'"},
-        {"/a/b\nc", "'/a/b\\nc'"},
+        // The printed command names the very path: $'...' reads the escapes back.
+        {"/a/b\nc", "$'/a/b\\nc'"},
+        {"/a/it's\n", "$'/a/it\\'s\\n'"},
+        {"/a/back\\slash\x1b", "$'/a/back\\\\slash\\x1b'"},
         {"/a/$(id)", "'/a/$(id)'"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShellWord(c.path), c.word) << c.path;
