@@ -179,18 +179,6 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     return Holder::kNoKit;
 }
 
-// Whether the entry info describes is removed and the lock file made anew,
-// rather than refused, which would stop the kit for as long as it stays
-// (ActionFor, Lock): another user's, or root's when another user runs,
-// left from before the tree was its user's alone; or a file of ours that
-// another name links to too, as any user could link the lock file an
-// earlier kit left writable by all into a directory of its own. Only the
-// name here goes; the file is never written through.
-bool IsToBeReplaced(const struct stat& info)
-{
-    return ActionFor(EntryName::Lock, ClassifyEntry(info)) == EntryAction::Remove;
-}
-
 // Whether the entry info describes is another user's, or root's when
 // another user runs: no kit of this terminal takes turns or locks there,
 // since every other user's kit refuses the terminal's tree (-593).
@@ -317,27 +305,25 @@ Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, in
     return Attempt::kLocked;
 }
 
-// One look at path, making the lock file when missing: only a regular file
-// with one link of the effective user's or root's is locked, so that no
-// other user can rename it away while it is locked (the directory is
-// sticky) and the fchmod never reaches a file it leads to. Anything else is
-// removed when IsToBeReplaced says so, with a WAR line; otherwise the ERR
-// line says why.
-Attempt TryLockFile(const std::string& path, int* locked)
+// One look at path, the lock file in the directory open on parent, making
+// it when missing, through the door: only what the table's Lock row uses,
+// the effective user's own regular file (another's cannot rename it away
+// while it is locked: the directory is sticky, and the fchmod never
+// reaches a file it leads to), is locked. What the row removes is removed
+// (RemoveUnheldEntry), with a WAR line; otherwise the ERR line says why.
+Attempt TryLockFile(int parent, const std::string& path, int* locked)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-    const int openError = errno;
-    struct stat info = {};
-    const bool known = fd >= 0 ? fstat(fd, &info) == 0 : lstat(path.c_str(), &info) == 0;
+    KitEntry entry;
     std::string problem;
-    if (!known) {
-        problem = ErrnoText(fd >= 0 ? errno : openError);
-    } else if (IsOwnRegularFile(info, &problem)) {
-        if (fd >= 0) return LockOwnFile(path, fd, info, locked);
-        problem = ErrnoText(openError);  // ours or root's, yet not writable for us
+    if (!OpenKitEntry(parent, kLockFileName, EntryName::Lock, O_RDWR, kLockFileMode, &entry, &problem)) {
+        // Gone since it was looked at: look again.
+        if (errno == ENOENT) return Attempt::kAgain;
+        LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
+        return Attempt::kRefused;
     }
-    if (fd >= 0) close(fd);
-    if (known && IsToBeReplaced(info)) return RemoveUnheldEntry(path, info, problem);
+    const bool own = IsOwnRegularFile(entry.st, &problem, false);
+    if (entry.fd >= 0 && own) return LockOwnFile(path, entry.Release(), entry.st, locked);
+    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(path, entry.st, problem);
     LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
     return Attempt::kRefused;
 }
@@ -519,10 +505,13 @@ int TakeLockFile(const std::string& directory, const std::string& path)
     const int turn = TakeTurn(directory, path);
     if (turn < 0) return -1;
     Checkpoint("profile lock: in turn");
+    const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int locked = -1;
-    Attempt attempt = Attempt::kAgain;
+    Attempt attempt = parent >= 0 ? Attempt::kAgain : Attempt::kRefused;
+    if (parent < 0) LogError("error on open lock file : " + PrintableName(path) + "(" + ErrnoText(errno) + ")");
     for (int tried = 0; tried < kMaxAttempts && attempt == Attempt::kAgain; ++tried)
-        attempt = TryLockFile(path, &locked);
+        attempt = TryLockFile(parent, path, &locked);
+    if (parent >= 0) close(parent);
     if (attempt == Attempt::kAgain)
         LogRefused(
             path, EAGAIN,

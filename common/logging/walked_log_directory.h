@@ -50,8 +50,10 @@ public:
     // when the table says so. The kit user's own file that group or others
     // may read or write (an earlier kit's) is set aside whole, its inode
     // and lines kept, at a name of its own (AsideName::Lines, never written
-    // again), made the user's alone, and a fresh file takes name, so that a descriptor another user
-    // opened before reads nothing the kit writes; a WAR line names both.
+    // again), made the user's alone, and a fresh file takes name, so that a
+    // descriptor another user opened before reads nothing the kit writes; a
+    // WAR line names both. What the table removes (at a lock's name) is
+    // removed and made anew.
     // truncate empties the file once it is taken. -1, with *problem saying
     // why, otherwise; errno then EEXIST when an entry at name was not taken
     // (or, another user's made and removed there over and over, kept

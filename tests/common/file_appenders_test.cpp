@@ -1683,3 +1683,31 @@ TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
 }
 
 }  // namespace
+
+namespace {
+
+// The lock file log4cplus keeps next to a log (UseLockFile), the kit user's
+// own and readable by others as an earlier run left it, is a lock, not a
+// log: the kit's other processes hold it by its inode, so it is used where
+// it stands, never set aside.
+TEST(FileAppenders, TheLockFileNextToALogIsNeverSetAside)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0700));
+    const std::string lock = dir.Write("log/app.log.lock", "");
+    ASSERT_EQ(0, chmod(lock.c_str(), 0644));
+    struct stat before;
+    ASSERT_EQ(0, lstat(lock.c_str(), &before));
+    const std::string logger = "LockFileProbe";
+    const test_support::CCapturedStderr quiet;
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"UseLockFile", "true"}});
+    Log(logger, "line");
+    CloseAppenders(logger);
+    struct stat after;
+    ASSERT_EQ(0, lstat(lock.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ((std::vector<std::string>{"app.log", "app.log.lock"}), Names(dir / "log"));
+    EXPECT_EQ("line\n", ReadFile(dir / "log/app.log"));
+}
+
+}  // namespace
