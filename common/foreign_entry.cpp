@@ -41,10 +41,12 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* Lock           */ {U, U, U, R, R, R, R},
     /* Turn           */ {U, R, R, R, R, R, R},
     // Lines: another's stay whole and the kit's go beside them; an own
-    // current file open to others is copied (bounded) to a private one.
+    // current file open to others is set aside whole, never written again,
+    // and a fresh private one takes its name.
     /* LogFile        */ {U, P, P, B, B, B, B},
-    // Backups are only renamed over, by the rollover that drops the kit
-    // user's own oldest lines.
+    // Backups are never renamed over: the rollover removes the kit user's
+    // own oldest (a directory only with all it holds own) and goes beside
+    // anything else.
     /* LogBackup      */ {U, U, U, U, B, B, B},
     // Added to only when no one else may write it.
     /* DayArchive     */ {U, U, B, B, B, B, B},
@@ -146,8 +148,17 @@ std::string ShellWord(const std::string& path)
 {
     bool safe = !path.empty();
     for (char c : path) safe = safe && IsShellSafe(c);
-    if (safe) return PrintableName(path);
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
-    return PrintableName(quoted + "'");
+    if (safe) return path;
+    const std::string printable = PrintableName(path);
+    if (printable == path) {
+        std::string quoted = "'";
+        for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+        return quoted + "'";
+    }
+    // A byte printed as an escape: the shell's $'...' reads those escapes
+    // back (PrintableName's "\n", "\x1b", "\\"), so the command names the
+    // very path.
+    std::string quoted = "$'";
+    for (char c : printable) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
+    return quoted + "'";
 }
