@@ -14,6 +14,7 @@
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
+#include "common/repair_deadline.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -87,9 +88,11 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
     bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
-    // What earlier kits set aside goes, within its bound.
+    // What earlier kits set aside goes, within the start's one bound for
+    // repairs (its own, opened outside a start).
     std::string left;
-    if (ok && !RemoveSetAside(directory, RemovalBound(), &left))
+    BeginRepairs();
+    if (ok && !RemoveSetAside(directory, RepairsUntil(), &left))
         ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
             .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
                    left.c_str());

@@ -12,7 +12,7 @@
 #include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry.h"
 #include "common/system_text.h"
 
 namespace sorbel {
@@ -41,38 +41,24 @@ int OpenDirectoryOf(const std::string& path, std::string* error)
 
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error)
 {
-    const std::string name = GetFileName(path.c_str());
-    int fd = -1;
-    if (make) {
-        fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        // The umask may have taken bits away, never added them: 0600 is exact.
-        if (fd >= 0 && fchmod(fd, 0600) != 0) {
-            *error = "не удалось задать права файла базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
-            close(fd);
-            return FileState::Refused;
-        }
-        if (fd < 0 && errno != EEXIST) {
-            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
-            return FileState::Refused;
-        }
-    }
-    // O_PATH reads the entry itself, whatever it is and whatever its mode.
-    if (fd < 0) fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    const bool known = fd >= 0 && fstat(fd, &info) == 0;
-    const int failure = errno;
-    if (fd >= 0) close(fd);
-    if (!known) {
-        if (failure == ENOENT) return FileState::Missing;
-        *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
+    const EntryName kind = NameOf(path);
+    // Judged by what stands there (the door never opens a FIFO or a
+    // device); SQLite opens it by name next, and in the kit's directories
+    // no other user can put anything else there meanwhile.
+    KitEntry entry;
+    std::string problem;
+    if (!OpenKitEntry(directory, GetFileName(path.c_str()), kind, O_RDONLY, make ? 0600 : 0, &entry, &problem)) {
+        if (errno == ENOENT && !make) return FileState::Missing;
+        *error = "не удалось " + std::string(make ? "создать" : "открыть") + " файл базы данных " +
+                 PrintableName(path) + ": " + problem;
         return FileState::Refused;
     }
+    const struct stat& info = entry.st;
     // Rows stand in it whoever it is, so what the kit does not take is left
     // whole, and the line says how to hand it over.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
-    const EntryName kind = NameOf(path);
-    EntryFound found = ClassifyEntry(info);
+    EntryFound found = entry.found;
     // A directory of the user's own is no file SQLite keeps either.
     if (!S_ISREG(info.st_mode) && (found == EntryFound::Own || found == EntryFound::OwnOpenToOthers))
         found = EntryFound::NotARegularFile;
@@ -92,7 +78,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
 
 bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said)
 {
-    const std::string aside = SetAside(directory, GetFileName(path.c_str()));
+    const std::string aside = RenameAside(directory, GetFileName(path.c_str()), directory, AsideName::Removal, "");
     struct stat info;
     if (aside.empty() || fstatat(directory, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         *said = refusal + ", а отложить его не удалось (" + ErrnoText(errno) + "); чтобы исправить, выполните: mv " +
