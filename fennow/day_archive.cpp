@@ -14,7 +14,7 @@
 #include "common/directory_listing.h"
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
-#include "common/logging/walked_log_directory.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
 #include "common/remove_tree.h"
@@ -63,24 +63,15 @@ CDayArchive::~CDayArchive()
 CDayArchive::Found CDayArchive::Look(const std::string& name, DescriptorFile* old, struct stat* info,
                                      std::string* problem) const
 {
-    // The entry itself, whatever it is: opening a FIFO or a device for
-    // reading could block or act.
-    const int entry = openat(m_directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (entry < 0 && errno == ENOENT) return Found::Nothing;
-    const bool known = entry >= 0 && fstat(entry, info) == 0;
-    if (!known) *problem = ErrnoText(errno);
-    if (entry >= 0) close(entry);
-    if (!known) return Found::Failed;
-    if (!IsArchiveToAddTo(*info)) return Found::NotOurs;
-    // The very inode judged, or nothing.
-    old->fd = openat(m_directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat opened;
-    if (old->fd >= 0 && fstat(old->fd, &opened) == 0 && opened.st_dev == info->st_dev && opened.st_ino == info->st_ino)
-        return Found::ToAddTo;
-    *problem = old->fd < 0 ? ErrnoText(errno) : "файл заменён во время открытия";
-    if (old->fd >= 0) close(old->fd);
-    old->fd = -1;
-    return Found::Failed;
+    // Through the door: what stands there is judged, and only the kit's own
+    // archive opened, that very inode.
+    KitEntry entry;
+    if (!OpenKitEntry(m_directory, name, EntryName::DayArchive, O_RDONLY, 0, &entry, problem))
+        return errno == ENOENT ? Found::Nothing : Found::Failed;
+    *info = entry.st;
+    if (entry.fd < 0) return Found::NotOurs;
+    old->fd = entry.Release();
+    return Found::ToAddTo;
 }
 
 std::string CDayArchive::ArchiveBeside() const
@@ -137,8 +128,11 @@ int CDayArchive::Begin(const std::string& replaced)
     for (int attempt = 0; m_temp.fd < 0 && attempt < kTempTries; ++attempt) {
         m_tempName = RandomName(m_name + ".", kTempLetters, ".tmp");
         if (m_tempName.empty()) break;
-        m_temp.fd = openat(m_directory, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_temp.fd < 0 && errno != EEXIST) break;
+        KitEntry copy;
+        std::string problem;
+        const bool opened = OpenKitEntry(m_directory, m_tempName, EntryName::DayArchive, O_RDWR, 0600, &copy, &problem);
+        if (opened && copy.made) m_temp.fd = copy.Release();
+        if (!opened && errno != EEXIST) break;
     }
     if (m_temp.fd < 0)
         m_tempName.clear();
@@ -278,10 +272,9 @@ int CDayArchive::Commit()
     }
     // Over the archive the copy began from; a new archive's name is taken
     // only while it is free.
-    const int moved = m_replacing
-                          ? renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str())
-                          : renameat2(m_directory, m_tempName.c_str(), m_directory, m_name.c_str(), RENAME_NOREPLACE);
-    if (moved != 0) {
+    const bool moved = m_replacing ? renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) == 0
+                                   : RenameNoReplace(m_directory, m_tempName, m_directory, m_name);
+    if (!moved) {
         QOR_LOG_ERR("Не удалось заменить файл архива %s", PrintableName(m_path).c_str());
         Discard();
         return -1;

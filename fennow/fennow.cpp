@@ -14,8 +14,10 @@
 #include "common/civil_time.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_deadline.h"
 #include "common/user_name.h"
 #include "common/wall_clock.h"
 #include "day_archive.h"
@@ -105,6 +107,15 @@ bool UnchangedSincePacked(int dirFd, const std::string& name, int fd, const stru
     return fstat(fd, &now) == 0 && fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == packed.st_dev && named.st_ino == packed.st_ino && now.st_size == packed.st_size &&
            now.st_mtim.tv_sec == packed.st_mtim.tv_sec && now.st_mtim.tv_nsec == packed.st_mtim.tv_nsec;
+}
+
+// Removes the kit user's own file at name, a name of kind, in the directory
+// open on dirFd, judged as it goes (the door): anything else stays.
+void RemoveOwn(int dirFd, const std::string& name, EntryName kind)
+{
+    std::string aside;
+    std::string said;
+    RemoveKitEntry(dirFd, name, kind, RepairsUntil(), &aside, &said);
 }
 
 }  // namespace
@@ -299,7 +310,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
         const std::string archive = ArchiveNameFor(dirFd, info.st_mtime, shared, user);
         if (PackFile(dirFd, directory, source.Get(), info, path, archive) != 0) continue;
         if (UnchangedSincePacked(dirFd, name, source.Get(), info))
-            unlinkat(dirFd, name.c_str(), 0);
+            RemoveOwn(dirFd, name, EntryName::LogFile);
         else
             QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно",
                         PrintableName(path).c_str());
@@ -344,7 +355,7 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& oth
             continue;
         }
         QOR_LOG_INF("Удаление старого файла %s", PrintableName(path).c_str());
-        unlinkat(dirFd, name.c_str(), 0);
+        RemoveOwn(dirFd, name, EntryName::DayArchive);
     }
     return 0;
 }
