@@ -5,7 +5,9 @@
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
+#include "common/file_owner.h"
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 
@@ -13,7 +15,10 @@
 #include <openssl/ssl.h>
 #include <stdsoap2.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <exception>
 #include <sstream>
@@ -57,27 +62,6 @@ void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12P
              PrintableName(p12Path).c_str(), static_cast<unsigned>(info.st_mode & 07777));
 }
 
-// The path of the file open on fd, as the system names it; path when it
-// cannot say.
-std::string OpenedPath(int fd, const std::string& path)
-{
-    char opened[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = readlink(link.c_str(), opened, sizeof opened);
-    return length > 0 && static_cast<size_t>(length) < sizeof opened ? std::string(opened, static_cast<size_t>(length))
-                                                                     : path;
-}
-
-// A descriptor closed when it goes.
-struct CKeyFile
-{
-    int fd;
-    ~CKeyFile()
-    {
-        if (fd >= 0) close(fd);
-    }
-};
-
 }  // namespace
 
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
@@ -85,19 +69,23 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
     try {
-        // What was opened is judged, and read: another user's key would
-        // speak for the terminal, so it is refused, with the command that
-        // hands it over.
-        const CKeyFile key{sslpp::OpenKeyFile(p12Path)};
-        struct stat info;
-        if (fstat(key.fd, &info) != 0)
-            throw std::runtime_error("Файл ключа " + PrintableName(p12Path) + " не прочитан (" + ErrnoText(errno) +
-                                     ")");
-        if (ActionFor(EntryName::KeyFile, ClassifyEntry(info)) == EntryAction::Refuse) {
-            // Named as opened: the command is for the file, not a link to it.
-            const std::string line = EntryLine(EntryName::KeyFile, OpenedPath(key.fd, p12Path), info);
+        // Through the door: what was opened (a link followed) is judged,
+        // and read; another user's key would speak for the terminal, so it
+        // is refused, with the command that hands it over.
+        KitEntry key;
+        std::string problem;
+        if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
+            sslpp::ThrowUnopenedKeyFile(p12Path, problem.empty() ? ErrnoText(errno) : problem);
+        const struct stat& info = key.st;
+        if (key.action == EntryAction::Refuse) {
+            // Named as it is (a command for a link to it would leave it as
+            // it is).
+            char* real = realpath(p12Path.c_str(), nullptr);
+            const std::string line = EntryLine(EntryName::KeyFile, real != nullptr ? real : p12Path, info);
+            free(real);
             throw sslpp::CKeyFileError(line, line);
         }
+        if (key.fd < 0) sslpp::ThrowUnopenedKeyFile(p12Path, "не обычный файл (" + OwnerAndMode(info) + ")");
         WarnIfOthersMayRead(log, p12Path, info);
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");

@@ -116,12 +116,9 @@ int Convert(BIO* input, const std::string& p12Path, const std::string& password,
 
 }  // namespace
 
-int OpenKeyFile(const std::string& p12Path)
+void ThrowUnopenedKeyFile(const std::string& p12Path, const std::string& why)
 {
-    // Never waits for a FIFO's writer, nor takes a terminal.
-    const int fd = open(p12Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    const std::string reason = " (" + ErrnoText(errno) + ")";
+    const std::string reason = " (" + why + ")";
     throw CKeyFileError("CFileBio: Ошибка при попытке открытия файла " + p12Path + " mode [rb]" + reason,
                         "Файл ключа " + PrintableName(p12Path) + " не открыт" + reason);
 }
@@ -129,7 +126,9 @@ int OpenKeyFile(const std::string& p12Path)
 int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
                        const std::string& caPemPath)
 {
-    const int fd = OpenKeyFile(p12Path);
+    // Never waits for a FIFO's writer, nor takes a terminal.
+    const int fd = open(p12Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowUnopenedKeyFile(p12Path, ErrnoText(errno));
     try {
         const int count = ConvertPkcs12ToPem(fd, p12Path, password, keyPemPath, caPemPath);
         close(fd);
