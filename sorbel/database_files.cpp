@@ -42,15 +42,27 @@ int OpenDirectoryOf(const std::string& path, std::string* error)
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error)
 {
     const EntryName kind = NameOf(path);
-    // Judged by what stands there (the door never opens a FIFO or a
-    // device); SQLite opens it by name next, and in the kit's directories
-    // no other user can put anything else there meanwhile.
+    const std::string name = GetFileName(path.c_str());
+    if (make) {
+        // A new file, which no connection has open yet.
+        const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The umask may have taken bits away, never added them: 0600 is exact.
+        const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
+        const int failure = errno;
+        if (fd >= 0) close(fd);
+        if (!made && (fd >= 0 || failure != EEXIST)) {
+            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
+            return FileState::Refused;
+        }
+    }
+    // Judged by what stands there, through the door, on a descriptor that
+    // only names it (O_PATH): closing any other descriptor of the database
+    // in this process would drop the locks SQLite's connections hold on it.
     KitEntry entry;
     std::string problem;
-    if (!OpenKitEntry(directory, GetFileName(path.c_str()), kind, O_RDONLY, make ? 0600 : 0, &entry, &problem)) {
-        if (errno == ENOENT && !make) return FileState::Missing;
-        *error = "не удалось " + std::string(make ? "создать" : "открыть") + " файл базы данных " +
-                 PrintableName(path) + ": " + problem;
+    if (!OpenKitEntry(directory, name, kind, O_PATH, 0, &entry, &problem)) {
+        if (errno == ENOENT) return FileState::Missing;
+        *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + problem;
         return FileState::Refused;
     }
     const struct stat& info = entry.st;
@@ -64,7 +76,6 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         found = EntryFound::NotARegularFile;
     const EntryAction action = ActionFor(kind, found);
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
-        std::string problem;
         if (IsOwnRegularFile(info, &problem, false))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
         // Handing it to the kit would play it in: it is set aside instead.
