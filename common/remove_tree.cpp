@@ -350,9 +350,15 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     int count = 0;
     for (const ListedEntry& entry : entries) {
         struct stat info;
+        // The table's SetAside row: the kit user's own goes, another's stays.
         if (!IsSetAsideName(entry.name) || fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+            ActionFor(EntryName::SetAside, ClassifyEntry(info)) != EntryAction::Remove)
             continue;
+        if (!S_ISDIR(info.st_mode)) {
+            if (unlinkat(parent, entry.name.c_str(), 0) == 0 || errno == ENOENT) continue;
+            if (count++ == 0) *left = ErrorText(PrintableName(entry.name));
+            continue;
+        }
         std::string stays;
         CTreeRemoval removal(parent, folder.st_dev, until);
         if (removal.Remove(entry.name, &stays, &problem)) continue;

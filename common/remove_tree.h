@@ -45,8 +45,9 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
 // another user may fill a shared one.
 const size_t kNamesLookedAt = 4096;
 
-// Goes on removing the directories removals set aside in the directory open
-// on parent (the effective user's, under the aside names), until until,
+// Goes on removing what removals set aside in the directory open on parent
+// (under the aside names, what the table's SetAside row removes: the
+// effective user's own; another's stays), until until,
 // among the first kNamesLookedAt names it holds. True when none is left;
 // false, with *left saying how many and why the first stays, or that the
 // directory was not looked at whole, otherwise.
