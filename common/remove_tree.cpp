@@ -142,6 +142,14 @@ private:
                 Enter(level.fd, next);
                 continue;
             }
+            // Only the user's own goes, and what is moved up out of the tree
+            // would be swept later by a removal that does not judge it: so
+            // a tree this deep stays whole where it is.
+            if (m_ownOnly) {
+                m_foreign = true;
+                m_problem = "вложенность больше " + std::to_string(kLevelsHeld);
+                break;
+            }
             const std::string aside = RenameAside(level.fd, next, m_parent, AsideName::Removal, "");
             if (aside.empty())
                 m_problem = ErrorText("не удалось переименовать " + PrintableName(next));
@@ -219,7 +227,8 @@ private:
     }
 
 public:
-    // Whether the walk stopped at another's entry.
+    // Whether the walk stopped at another's entry, or at a depth it does
+    // not go below when it takes only the user's own.
     bool MetForeign() const { return m_foreign; }
 
 private:

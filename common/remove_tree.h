@@ -56,7 +56,8 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
 // Removes the directory at aside in parent, one the kit renamed there on its
 // way out, with all it holds, when all it holds is the effective user's own
 // (IsOwn): nothing of another's is taken over or removed. Removed: gone.
-// SetAside: out of time, the rest stays at aside or beside it, *said
-// saying so. Stays: it holds another's entry, which *said names, and
-// stands at aside without the kit's own files it held.
+// SetAside: out of time, the rest stays at aside, *said saying so. Stays:
+// it holds another's entry, which *said names, or lies deeper than the
+// levels a walk holds open, and stands at aside without the kit's own files
+// it held.
 TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said);

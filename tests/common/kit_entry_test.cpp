@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
+#include "support/NestedDirectories.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -162,6 +165,15 @@ TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
     EXPECT_FALSE(Lstat("tree.1", &st));
     EXPECT_EQ(KitRemoval::Removed,
               RemoveKitEntry(m_fd, "missing", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    // Deeper than a walk holds open: it stays whole, and nothing of it is
+    // moved out to be swept by a removal that would not judge it.
+    ASSERT_TRUE(test_support::PlantNestedDirectories(m_dir / "deep.1", 40, geteuid()));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "deep.1", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_TRUE(Lstat("deep.1", &st));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"deep.1"}, names);
 
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, mkdir((m_dir / "tree.2").c_str(), 0777));
