@@ -179,15 +179,6 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     return Holder::kNoKit;
 }
 
-// Whether the entry info describes is another user's, or root's when
-// another user runs: no kit of this terminal takes turns or locks there,
-// since every other user's kit refuses the terminal's tree (-593).
-bool IsOthers(const struct stat& info)
-{
-    const EntryFound found = ClassifyEntry(info);
-    return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
-}
-
 // What one look at the lock file's name came to.
 enum class Attempt
 {
@@ -252,9 +243,11 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
         // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
         fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat opened;
-        // Another user's file this user cannot open holds no lock of a kit
-        // of this terminal: its name goes unlocked.
-        if (fd < 0 && errno == EACCES && IsOthers(entry)) {
+        // Another user's file (root's, unless root runs) this user cannot
+        // open holds no lock of a kit of this terminal, since every other
+        // user's kit refuses the terminal's tree (-593): its name goes
+        // unlocked.
+        if (fd < 0 && errno == EACCES && !IsOwn(entry)) {
             const Removal removal = RemoveName(path, entry);
             if (removal == Removal::kRemoved) LogRemoved(path, why);
             if (removal != Removal::kStays) return Attempt::kAgain;
@@ -443,8 +436,8 @@ int TakeTurn(const std::string& directory, const std::string& path)
             OpenKitEntry(guard, kGuardFileName, EntryName::Turn, O_RDWR, kLockFileMode, &turn, &problem);
         const int openError = errno;
         // The turn of another user's or root's, in a directory of the
-        // kit's (the table's Turn row): no kit of this terminal holds it
-        // (IsOthers), so it goes.
+        // kit's (the table's Turn row): no kit of this terminal holds it, so
+        // it goes.
         if (looked && turn.fd < 0) {
             std::string aside;
             std::string said;
