@@ -109,6 +109,21 @@ enum class KitRemoval
 KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
                           std::string* aside, std::string* said);
 
+// What RemoveKitEntryIfSame came to.
+enum class SameRemoval
+{
+    Removed,  // that inode's name is gone
+    Changed,  // the name was gone, or named another entry, which stays (put back at it)
+    Stays     // it could not be renamed; *said says why
+};
+
+// Removes the name of the non-directory only describes (an earlier fstat),
+// at name in the directory open on directory, when the table lets the kit
+// remove it (RemoveKitEntry): renamed aside first and judged there, so
+// that nothing but that inode loses its name.
+SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryName kind, const struct stat& only,
+                                 std::string* said);
+
 // name with "~" and eight random small letters before its extension
 // ("261215.kit.log" gives "261215.kit~qhzmwxcd.log", "kit" gives
 // "kit~qhzmwxcd"): a name beside it that no one can take in advance, with

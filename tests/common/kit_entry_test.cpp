@@ -190,6 +190,29 @@ TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
     EXPECT_EQ("theirs\n", m_dir.Read("theirs.1"));
 }
 
+// A removal of one inode removes nothing else that took its name.
+TEST_F(KitEntryTest, RemovalOfOneInodeLeavesWhatTookItsName)
+{
+    m_dir.Write("lock", "first\n");
+    struct stat first;
+    ASSERT_TRUE(Lstat("lock", &first));
+    ASSERT_EQ(0, rename((m_dir / "lock").c_str(), (m_dir / "moved").c_str()));
+    m_dir.Write("lock", "second\n");
+    std::string said;
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    EXPECT_EQ("second\n", m_dir.Read("lock"));
+    struct stat second;
+    ASSERT_TRUE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Removed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, second, &said));
+    EXPECT_FALSE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    ASSERT_EQ(0, mkdir((m_dir / "lock").c_str(), 0700));
+    struct stat directory;
+    ASSERT_TRUE(Lstat("lock", &directory));
+    EXPECT_EQ(SameRemoval::Stays, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, directory, &said));
+    EXPECT_TRUE(Lstat("lock", &directory));
+}
+
 // Root's entries are another's to a kit another user runs: "is this ours"
 // has one answer.
 TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)
