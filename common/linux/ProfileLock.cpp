@@ -90,21 +90,6 @@ void LogRefused(const std::string& path, int error, const std::string& holder)
     LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(error) + "), " + holder);
 }
 
-// Whether path itself (not a link's target) still names the file entry
-// describes.
-bool PathNames(const std::string& path, const struct stat& entry)
-{
-    struct stat named;
-    return lstat(path.c_str(), &named) == 0 && SameFile(named, entry);
-}
-
-// True when path itself still names the open file fd.
-bool PathNamesFile(int fd, const std::string& path)
-{
-    struct stat opened;
-    return fstat(fd, &opened) == 0 && PathNames(path, opened);
-}
-
 // Whether /proc shows this process's own PID namespace, whose numbers the
 // lock's holders are given in.
 bool ProcIsOurs()
@@ -591,11 +576,18 @@ void CProfileLock::Unlock()
         m_fd = -1;
         return;
     }
-    // Removed while still locked, and only while the path names the file
-    // locked: a process that opened this file meanwhile then finds the path
-    // no longer naming it and does not count as a holder, and a file another
-    // process made at the path since stays.
-    if (PathNamesFile(m_fd, m_path)) unlink(m_path.c_str());
+    // Removed while still locked, and only the file locked (the door renames
+    // the name aside and judges what it renamed): a process that opened this
+    // file meanwhile then finds the name no longer naming it and does not
+    // count as a holder, and a file another process made at the name since
+    // stays.
+    struct stat locked;
+    const int parent =
+        open(m_path.substr(0, m_path.size() - std::strlen(kLockFileName)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string said;
+    if (parent >= 0 && fstat(m_fd, &locked) == 0)
+        RemoveKitEntryIfSame(parent, kLockFileName, EntryName::Lock, locked, &said);
+    if (parent >= 0) close(parent);
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;
