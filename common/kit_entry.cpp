@@ -280,6 +280,33 @@ KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind
     return KitRemoval::LeftAside;
 }
 
+SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryName kind, const struct stat& only,
+                                 std::string* said)
+{
+    // A directory goes only with what it holds (RemoveKitEntry).
+    if (S_ISDIR(only.st_mode)) {
+        *said = ErrnoText(EISDIR);
+        return SameRemoval::Stays;
+    }
+    const std::string moved = RenameAside(directory, name, directory, AsideName::Removal, "");
+    if (moved.empty()) {
+        if (errno == ENOENT) return SameRemoval::Changed;
+        *said = ErrnoText(errno);
+        return SameRemoval::Stays;
+    }
+    struct stat st;
+    const bool same = fstatat(directory, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, only) &&
+                      !S_ISDIR(st.st_mode) && Removable(kind, st);
+    if (same) {
+        if (unlinkat(directory, moved.c_str(), 0) == 0) return SameRemoval::Removed;
+        *said = ErrnoText(errno);
+    }
+    // Another entry by now, or one that stays: back at its name, or, that
+    // taken meanwhile, left aside for the sweep's judging.
+    RenameNoReplace(directory, moved, directory, name);
+    return same ? SameRemoval::Stays : SameRemoval::Changed;
+}
+
 std::string BesideName(const std::string& name)
 {
     const size_t extension = ExtensionAt(name);

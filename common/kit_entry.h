@@ -47,17 +47,17 @@ struct KitEntry
 
 // Opens the entry at name, a name of kind, in the directory open on
 // directory, for access (O_RDONLY, O_WRONLY | O_APPEND, O_RDWR; flags such
-// as O_CREAT or O_TRUNC are not taken). With made non-zero a missing entry
+// as O_CREAT or O_TRUNC are not taken). With made non-zero a missing file
 // is made first, exclusively, the kit user's with exactly that mode; an
 // entry another process makes and removes there over and over is tried a
 // few times. What stands there is judged (*entry's st, found and action);
 // its descriptor is opened only when the table says Use or
-// ReplaceWithPrivateCopy (a link
-// at a KeyFile name, which is only read, is followed once and its target
-// judged). True when an entry was made or judged (entry->fd is -1 when the
-// table does not take it, or it is not what access asks for: a directory
-// for O_DIRECTORY, a regular file otherwise); false, with errno ENOENT
-// when nothing is at name and made is 0, or with *problem saying why.
+// ReplaceWithPrivateCopy (a link at a KeyFile name, which is only read, is
+// followed once and its target judged). True when an entry was made or
+// judged (entry->fd is -1 when the table does not take it, or it is not
+// what access asks for: a directory for O_DIRECTORY, a regular file
+// otherwise); false, with errno ENOENT when nothing is at name and made is
+// 0, or with *problem saying why.
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem);
 
@@ -108,6 +108,21 @@ enum class KitRemoval
 // at until; the rest is left aside and swept later (RemoveSetAside).
 KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
                           std::string* aside, std::string* said);
+
+// What RemoveKitEntryIfSame came to.
+enum class SameRemoval
+{
+    Removed,  // that inode's name is gone
+    Changed,  // the name was gone, or named another entry, which stays (put back at it)
+    Stays     // it could not be renamed; *said says why
+};
+
+// Removes the name of the non-directory only describes (an earlier fstat),
+// at name in the directory open on directory, when the table lets the kit
+// remove it (RemoveKitEntry): renamed aside first and judged there, so
+// that nothing but that inode loses its name.
+SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryName kind, const struct stat& only,
+                                 std::string* said);
 
 // name with "~" and eight random small letters before its extension
 // ("261215.kit.log" gives "261215.kit~qhzmwxcd.log", "kit" gives

@@ -142,6 +142,14 @@ private:
                 Enter(level.fd, next);
                 continue;
             }
+            // Only the user's own goes, and what is moved up out of the tree
+            // would be swept later by a removal that does not judge it: so
+            // a tree this deep stays whole where it is.
+            if (m_ownOnly) {
+                m_foreign = true;
+                m_problem = "вложенность больше " + std::to_string(kLevelsHeld);
+                break;
+            }
             const std::string aside = RenameAside(level.fd, next, m_parent, AsideName::Removal, "");
             if (aside.empty())
                 m_problem = ErrorText("не удалось переименовать " + PrintableName(next));
@@ -219,7 +227,8 @@ private:
     }
 
 public:
-    // Whether the walk stopped at another's entry.
+    // Whether the walk stopped at another's entry, or at a depth it does
+    // not go below when it takes only the user's own.
     bool MetForeign() const { return m_foreign; }
 
 private:
@@ -350,9 +359,15 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     int count = 0;
     for (const ListedEntry& entry : entries) {
         struct stat info;
+        // The table's SetAside row: the kit user's own goes, another's stays.
         if (!IsSetAsideName(entry.name) || fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+            ActionFor(EntryName::SetAside, ClassifyEntry(info)) != EntryAction::Remove)
             continue;
+        if (!S_ISDIR(info.st_mode)) {
+            if (unlinkat(parent, entry.name.c_str(), 0) == 0 || errno == ENOENT) continue;
+            if (count++ == 0) *left = ErrorText(PrintableName(entry.name));
+            continue;
+        }
         std::string stays;
         CTreeRemoval removal(parent, folder.st_dev, until);
         if (removal.Remove(entry.name, &stays, &problem)) continue;

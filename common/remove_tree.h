@@ -45,8 +45,9 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
 // another user may fill a shared one.
 const size_t kNamesLookedAt = 4096;
 
-// Goes on removing the directories removals set aside in the directory open
-// on parent (the effective user's, under the aside names), until until,
+// Goes on removing what removals set aside in the directory open on parent
+// (under the aside names, what the table's SetAside row removes: the
+// effective user's own; another's stays), until until,
 // among the first kNamesLookedAt names it holds. True when none is left;
 // false, with *left saying how many and why the first stays, or that the
 // directory was not looked at whole, otherwise.
@@ -55,7 +56,8 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
 // Removes the directory at aside in parent, one the kit renamed there on its
 // way out, with all it holds, when all it holds is the effective user's own
 // (IsOwn): nothing of another's is taken over or removed. Removed: gone.
-// SetAside: out of time, the rest stays at aside or beside it, *said
-// saying so. Stays: it holds another's entry, which *said names, and
-// stands at aside without the kit's own files it held.
+// SetAside: out of time, the rest stays at aside, *said saying so. Stays:
+// it holds another's entry, which *said names, or lies deeper than the
+// levels a walk holds open, and stands at aside without the kit's own files
+// it held.
 TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said);

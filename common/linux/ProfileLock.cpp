@@ -90,21 +90,6 @@ void LogRefused(const std::string& path, int error, const std::string& holder)
     LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(error) + "), " + holder);
 }
 
-// Whether path itself (not a link's target) still names the file entry
-// describes.
-bool PathNames(const std::string& path, const struct stat& entry)
-{
-    struct stat named;
-    return lstat(path.c_str(), &named) == 0 && SameFile(named, entry);
-}
-
-// True when path itself still names the open file fd.
-bool PathNamesFile(int fd, const std::string& path)
-{
-    struct stat opened;
-    return fstat(fd, &opened) == 0 && PathNames(path, opened);
-}
-
 // Whether /proc shows this process's own PID namespace, whose numbers the
 // lock's holders are given in.
 bool ProcIsOurs()
@@ -179,15 +164,6 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     return Holder::kNoKit;
 }
 
-// Whether the entry info describes is another user's, or root's when
-// another user runs: no kit of this terminal takes turns or locks there,
-// since every other user's kit refuses the terminal's tree (-593).
-bool IsOthers(const struct stat& info)
-{
-    const EntryFound found = ClassifyEntry(info);
-    return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
-}
-
 // What one look at the lock file's name came to.
 enum class Attempt
 {
@@ -203,12 +179,29 @@ enum class Removal
     kStays,
 };
 
-// Removes path's name while it still names the file entry describes.
-Removal RemoveName(const std::string& path, const struct stat& entry)
+// Removes the lock file's name, in the directory open on parent, while it
+// still names the file entry describes: through the door, which renames it
+// aside first and judges what it renamed.
+Removal RemoveName(int parent, const struct stat& entry)
 {
-    if (!PathNames(path, entry)) return Removal::kChanged;
-    if (unlink(path.c_str()) == 0) return Removal::kRemoved;
-    return errno == ENOENT ? Removal::kChanged : Removal::kStays;
+    std::string said;
+    switch (RemoveKitEntryIfSame(parent, kLockFileName, EntryName::Lock, entry, &said)) {
+        case SameRemoval::Removed:
+            return Removal::kRemoved;
+        case SameRemoval::Changed:
+            return Removal::kChanged;
+        case SameRemoval::Stays:
+            break;
+    }
+    return Removal::kStays;
+}
+
+// Whether the lock file's name, in the directory open on parent, still
+// names the file entry describes.
+bool NamesLockFile(int parent, const struct stat& entry)
+{
+    struct stat named;
+    return fstatat(parent, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, entry);
 }
 
 // lockf refused (error) the lock of the file open on fd, at path as entry.
@@ -217,7 +210,8 @@ Removal RemoveName(const std::string& path, const struct stat& entry)
 // file, with a WAR line that gives why (then the holder). This process has its turn (TakeTurn) before it looks,
 // so no kit can lock that file between the look and the removal.
 // Otherwise the ERR line names the holder, or says why it cannot.
-Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, int error, const std::string& why)
+Attempt AfterRefusal(int parent, const std::string& path, int fd, const struct stat& entry, int error,
+                     const std::string& why)
 {
     Checkpoint("profile lock: refused");
     std::string holder;
@@ -226,7 +220,7 @@ Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, 
             return Attempt::kAgain;
         case Holder::kNoKit: {
             Checkpoint("profile lock: replacing");
-            const Removal removal = RemoveName(path, entry);
+            const Removal removal = RemoveName(parent, entry);
             if (removal == Removal::kStays) break;
             if (removal == Removal::kRemoved) LogRemoved(path, why.empty() ? holder : why + ", " + holder);
             return Attempt::kAgain;
@@ -245,33 +239,35 @@ Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, 
 // later taker finds the path no longer naming its file), or as
 // AfterRefusal says. why (IsOwnRegularFile's) goes to the WAR line, or to
 // the ERR line when the entry stays.
-Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, const std::string& why)
+Attempt RemoveUnheldEntry(int parent, const std::string& path, const struct stat& entry, const std::string& why)
 {
     int fd = -1;
     if (S_ISREG(entry.st_mode)) {
         // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
-        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = openat(parent, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat opened;
-        // Another user's file this user cannot open holds no lock of a kit
-        // of this terminal: its name goes unlocked.
-        if (fd < 0 && errno == EACCES && IsOthers(entry)) {
-            const Removal removal = RemoveName(path, entry);
+        // Another user's file (root's, unless root runs) this user cannot
+        // open holds no lock of a kit of this terminal, since every other
+        // user's kit refuses the terminal's tree (-593): its name goes
+        // unlocked.
+        if (fd < 0 && errno == EACCES && !IsOwn(entry)) {
+            const Removal removal = RemoveName(parent, entry);
             if (removal == Removal::kRemoved) LogRemoved(path, why);
             if (removal != Removal::kStays) return Attempt::kAgain;
         }
         if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
             if (fd >= 0) close(fd);
-            if (!PathNames(path, entry)) return Attempt::kAgain;
+            if (!NamesLockFile(parent, entry)) return Attempt::kAgain;
             LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
             return Attempt::kRefused;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            const Attempt result = AfterRefusal(path, fd, entry, errno, why);
+            const Attempt result = AfterRefusal(parent, path, fd, entry, errno, why);
             close(fd);
             return result;
         }
     }
-    const Removal removal = RemoveName(path, entry);
+    const Removal removal = RemoveName(parent, entry);
     if (fd >= 0) close(fd);
     if (removal == Removal::kStays) {
         LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
@@ -283,16 +279,16 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
 
 // Locks the file open on fd, the effective user's or root's, with one link,
 // at path as info.
-Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, int* locked)
+Attempt LockOwnFile(int parent, const std::string& path, int fd, const struct stat& info, int* locked)
 {
     if (lockf(fd, F_TLOCK, 0) != 0) {
-        const Attempt result = AfterRefusal(path, fd, info, errno, "");
+        const Attempt result = AfterRefusal(parent, path, fd, info, errno, "");
         close(fd);
         return result;
     }
     // The holder removed the file after we opened it: a process creating it
     // anew would lock that new file too, so lock whatever the path names now.
-    if (!PathNamesFile(fd, path)) {
+    if (!NamesLockFile(parent, info)) {
         lockf(fd, F_ULOCK, 0);
         close(fd);
         return Attempt::kAgain;
@@ -322,8 +318,8 @@ Attempt TryLockFile(int parent, const std::string& path, int* locked)
         return Attempt::kRefused;
     }
     const bool own = IsOwnRegularFile(entry.st, &problem, false);
-    if (entry.fd >= 0 && own) return LockOwnFile(path, entry.Release(), entry.st, locked);
-    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(path, entry.st, problem);
+    if (entry.fd >= 0 && own) return LockOwnFile(parent, path, entry.Release(), entry.st, locked);
+    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry.st, problem);
     LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
     return Attempt::kRefused;
 }
@@ -443,8 +439,8 @@ int TakeTurn(const std::string& directory, const std::string& path)
             OpenKitEntry(guard, kGuardFileName, EntryName::Turn, O_RDWR, kLockFileMode, &turn, &problem);
         const int openError = errno;
         // The turn of another user's or root's, in a directory of the
-        // kit's (the table's Turn row): no kit of this terminal holds it
-        // (IsOthers), so it goes.
+        // kit's (the table's Turn row): no kit of this terminal holds it, so
+        // it goes.
         if (looked && turn.fd < 0) {
             std::string aside;
             std::string said;
@@ -580,11 +576,18 @@ void CProfileLock::Unlock()
         m_fd = -1;
         return;
     }
-    // Removed while still locked, and only while the path names the file
-    // locked: a process that opened this file meanwhile then finds the path
-    // no longer naming it and does not count as a holder, and a file another
-    // process made at the path since stays.
-    if (PathNamesFile(m_fd, m_path)) unlink(m_path.c_str());
+    // Removed while still locked, and only the file locked (the door renames
+    // the name aside and judges what it renamed): a process that opened this
+    // file meanwhile then finds the name no longer naming it and does not
+    // count as a holder, and a file another process made at the name since
+    // stays.
+    struct stat locked;
+    const int parent =
+        open(m_path.substr(0, m_path.size() - std::strlen(kLockFileName)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string said;
+    if (parent >= 0 && fstat(m_fd, &locked) == 0)
+        RemoveKitEntryIfSame(parent, kLockFileName, EntryName::Lock, locked, &said);
+    if (parent >= 0) close(parent);
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;

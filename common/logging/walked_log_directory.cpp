@@ -107,15 +107,6 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
     switch (entry.action) {
         case EntryAction::Use:
             break;
-        case EntryAction::Remove: {
-            // Holds nobody's lines (a lock file's name): it goes, where the
-            // kit may, and a fresh file takes the name.
-            KitEntry fresh;
-            if (!Remove(name, kind, problem) ||
-                !OpenKitEntry(m_fd, name, kind, kOpenForLines, kLogFileMode, &fresh, problem) || !fresh.made)
-                return InTheWay();
-            return fresh.Release();
-        }
         case EntryAction::ReplaceWithPrivateCopy: {
             // Not made as the kit makes its files: another user may hold a
             // descriptor opened before, which no mode change revokes. Renamed

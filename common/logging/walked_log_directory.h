@@ -52,8 +52,8 @@ public:
     // and lines kept, at a name of its own (AsideName::Lines, never written
     // again), made the user's alone, and a fresh file takes name, so that a
     // descriptor another user opened before reads nothing the kit writes; a
-    // WAR line names both. What the table removes (at a lock's name) is
-    // removed and made anew.
+    // WAR line names both. What the table would remove (a link at a lock
+    // file's name) is left where it is and refused, with why.
     // truncate empties the file once it is taken. -1, with *problem saying
     // why, otherwise; errno then EEXIST when an entry at name was not taken
     // (or, another user's made and removed there over and over, kept

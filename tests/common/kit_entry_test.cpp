@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/remove_tree.h"
 #include "support/AsNobody.h"
+#include "support/NestedDirectories.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -162,6 +165,15 @@ TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
     EXPECT_FALSE(Lstat("tree.1", &st));
     EXPECT_EQ(KitRemoval::Removed,
               RemoveKitEntry(m_fd, "missing", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    // Deeper than a walk holds open: it stays whole, and nothing of it is
+    // moved out to be swept by a removal that would not judge it.
+    ASSERT_TRUE(test_support::PlantNestedDirectories(m_dir / "deep.1", 40, geteuid()));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "deep.1", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_TRUE(Lstat("deep.1", &st));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"deep.1"}, names);
 
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, mkdir((m_dir / "tree.2").c_str(), 0777));
@@ -176,6 +188,29 @@ TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
     ASSERT_EQ(0, chown((m_dir / "theirs.1").c_str(), NobodyId(), static_cast<gid_t>(-1)));
     EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "theirs.1", EntryName::LogBackup, RepairsUntil(), &aside, &said));
     EXPECT_EQ("theirs\n", m_dir.Read("theirs.1"));
+}
+
+// A removal of one inode removes nothing else that took its name.
+TEST_F(KitEntryTest, RemovalOfOneInodeLeavesWhatTookItsName)
+{
+    m_dir.Write("lock", "first\n");
+    struct stat first;
+    ASSERT_TRUE(Lstat("lock", &first));
+    ASSERT_EQ(0, rename((m_dir / "lock").c_str(), (m_dir / "moved").c_str()));
+    m_dir.Write("lock", "second\n");
+    std::string said;
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    EXPECT_EQ("second\n", m_dir.Read("lock"));
+    struct stat second;
+    ASSERT_TRUE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Removed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, second, &said));
+    EXPECT_FALSE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    ASSERT_EQ(0, mkdir((m_dir / "lock").c_str(), 0700));
+    struct stat directory;
+    ASSERT_TRUE(Lstat("lock", &directory));
+    EXPECT_EQ(SameRemoval::Stays, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, directory, &said));
+    EXPECT_TRUE(Lstat("lock", &directory));
 }
 
 // Root's entries are another's to a kit another user runs: "is this ours"
