@@ -1,6 +1,7 @@
 #include "common/directory_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,10 +17,11 @@ std::atomic<unsigned long> g_namesListed{0};
 
 Listing ListDirectory(int fd, const ListingBound& bound, std::vector<ListedEntry>* entries, std::string* problem)
 {
-    // closedir closes what it lists, so it lists a duplicate; that shares
-    // fd's offset, hence the rewind: the listing is whole whatever was read
-    // on fd before, and leaves fd's offset wherever it ends.
-    const int listed = dup(fd);
+    // closedir closes what it lists, so it lists a duplicate, closed on exec
+    // as every descriptor the kit opens; that shares fd's offset, hence the
+    // rewind: the listing is whole whatever was read on fd before, and
+    // leaves fd's offset wherever it ends.
+    const int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
     if (listing == nullptr) {
         *problem = ErrnoText(errno);

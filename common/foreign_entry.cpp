@@ -18,6 +18,7 @@ constexpr EntryAction P = EntryAction::ReplaceWithPrivateCopy;
 constexpr EntryAction B = EntryAction::WriteBeside;
 constexpr EntryAction R = EntryAction::Remove;
 constexpr EntryAction X = EntryAction::Refuse;
+constexpr EntryAction S = EntryAction::SetAside;
 
 // Columns as EntryFound has them: own, own readable by others, own open to
 // others, own with other links, another user's, root's while not root, not
@@ -29,7 +30,9 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // One only others may read is copied whole (SQLite's backup) into a
     // private file that takes its name: the old one stays whole until then.
     /* Store          */ {U, P, X, X, X, X, X},
-    /* StoreCompanion */ {U, P, X, X, X, X, X},
+    // A journal or -wal is played into the store: what the kit did not
+    // write is never read, nor handed to the kit, but set aside whole.
+    /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads.
     /* KeyFile        */ {U, U, U, U, X, U, U},
@@ -38,10 +41,12 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* Lock           */ {U, U, U, R, R, R, R},
     /* Turn           */ {U, R, R, R, R, R, R},
     // Lines: another's stay whole and the kit's go beside them; an own
-    // current file open to others is copied (bounded) to a private one.
+    // current file open to others is set aside whole, never written again,
+    // and a fresh private one takes its name.
     /* LogFile        */ {U, P, P, B, B, B, B},
-    // Backups are only renamed over, by the rollover that drops the kit
-    // user's own oldest lines.
+    // Backups are never renamed over: the rollover removes the kit user's
+    // own oldest (a directory only with all it holds own) and goes beside
+    // anything else.
     /* LogBackup      */ {U, U, U, U, B, B, B},
     // Added to only when no one else may write it.
     /* DayArchive     */ {U, U, B, B, B, B, B},
@@ -125,6 +130,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
             return entry + ": не используется и оставлено как есть; " + RepairAdvice(path, st);
         case EntryAction::WriteBeside:
             return entry + ": оставлено как есть, запись идёт рядом; " + RepairAdvice(path, st);
+        case EntryAction::SetAside:
+            // The caller names where it went.
+            return entry + ": не используется и откладывается целиком";
         default:
             return entry + ": закрыто для других пользователей, содержимое сохранено";
     }
@@ -140,8 +148,17 @@ std::string ShellWord(const std::string& path)
 {
     bool safe = !path.empty();
     for (char c : path) safe = safe && IsShellSafe(c);
-    if (safe) return PrintableName(path);
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
-    return PrintableName(quoted + "'");
+    if (safe) return path;
+    const std::string printable = PrintableName(path);
+    if (printable == path) {
+        std::string quoted = "'";
+        for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+        return quoted + "'";
+    }
+    // A byte printed as an escape: the shell's $'...' reads those escapes
+    // back (PrintableName's "\n", "\x1b", "\\"), so the command names the
+    // very path.
+    std::string quoted = "$'";
+    for (char c : printable) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
+    return quoted + "'";
 }

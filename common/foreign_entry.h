@@ -7,7 +7,8 @@
 // kit user's own and its content is kept; another user's entry never blocks
 // a start for good unless the kit cannot go on without taking it (a store),
 // and then the start is refused with a line that says how to hand it over.
-// Every place that meets such an entry asks this one table.
+// Every place that meets such an entry reaches it through the one door to
+// the kit's names (kit_entry.h), which asks this table.
 #pragma once
 
 #include <sys/stat.h>
@@ -47,9 +48,12 @@ enum class EntryFound
 enum class EntryAction
 {
     Use,                     // take it as it stands (a name only passed by: leave it)
-    ReplaceWithPrivateCopy,  // made the user's alone, content kept: a file copied, bounded, to a fresh
-                             // private file that takes its name; a directory closed to others in place
+    ReplaceWithPrivateCopy,  // made the user's alone, content kept: a log file set aside whole under a
+                             // name never written again and a fresh one made; a store copied whole
+                             // (SQLite's backup) into a private file that takes its name; a directory
+                             // closed to others in place
     WriteBeside,             // leave it whole and write to a free name beside it
+    SetAside,                // never read: renamed whole to an aside name, and the kit goes on without it
     Remove,                  // it holds nobody's rows or lines: remove it
     Refuse                   // leave it whole and refuse, with EntryLine's line
 };
@@ -62,8 +66,9 @@ EntryAction ActionFor(EntryName name, EntryFound found);
 // The line for an entry left whole (refused, or written beside): the kind of
 // name, the entry's printable path, its owner and mode, and the command an
 // administrator runs to put it right ("chown register1 /var/lib/qor/1/shop/2/
-// base/qor.db3" hands another user's store to the kit's user). Empty for an
-// entry the table uses as it stands.
+// base/qor.db3" hands another user's store to the kit's user); for one set
+// aside, no command (the caller names where it went). Empty for an entry the
+// table uses as it stands.
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
 
 // "чтобы исправить, выполните: chown -h register1 /var/…/qor.db3": the

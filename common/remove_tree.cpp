@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/directory_listing.h"
+#include "common/file_owner.h"
 #include "common/random_name.h"
 #include "common/printable_name.h"
 #include "common/same_file.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const char kAsidePrefix[] = ".qor-removed-";
-const int kAsideLetters = 12;
 // Directories one walk holds open, from where it starts down: one deeper is
 // moved up beside where it started, under an aside name of its own, and
 // walked in its turn. So the descriptors stay few, and a later turn never
@@ -29,11 +28,6 @@ const char kOutOfTime[] = "не удалена за отведённое вре�
 std::string ErrorText(const std::string& what)
 {
     return what + ": " + ErrnoText(errno);
-}
-
-bool Expired(RemovalDeadline until)
-{
-    return std::chrono::steady_clock::now() >= until;
 }
 
 // Makes the directory open on fd (info: its fstat) the effective user's and
@@ -54,25 +48,6 @@ bool TakeOver(int fd, const struct stat& info, std::string* problem)
         return false;
     }
     return true;
-}
-
-// Renames name in from to a new aside name in to; the aside name, or empty
-// (errno saying why).
-std::string MoveAside(int from, const std::string& name, int to)
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const std::string aside = RandomName(kAsidePrefix, kAsideLetters, "");
-        if (aside.empty()) {
-            errno = EAGAIN;
-            return "";
-        }
-        int moved = renameat2(from, name.c_str(), to, aside.c_str(), RENAME_NOREPLACE);
-        // A file system that cannot refuse to replace: the name is random.
-        if (moved != 0 && errno == EINVAL) moved = renameat(from, name.c_str(), to, aside.c_str());
-        if (moved == 0) return aside;
-        if (errno != EEXIST && errno != ENOTEMPTY) return "";
-    }
-    return "";
 }
 
 // The entries of the directory open on fd, read until until; false, with
@@ -99,7 +74,8 @@ bool List(int fd, RemovalDeadline until, std::vector<ListedEntry>* entries, std:
 class CTreeRemoval
 {
 public:
-    CTreeRemoval(int parent, dev_t device, RemovalDeadline until) : m_parent(parent), m_device(device), m_until(until)
+    CTreeRemoval(int parent, dev_t device, RemovalDeadline until, bool ownOnly = false)
+        : m_parent(parent), m_device(device), m_until(until), m_ownOnly(ownOnly)
     {
     }
     ~CTreeRemoval()
@@ -166,7 +142,15 @@ private:
                 Enter(level.fd, next);
                 continue;
             }
-            const std::string aside = MoveAside(level.fd, next, m_parent);
+            // Only the user's own goes, and what is moved up out of the tree
+            // would be swept later by a removal that does not judge it: so
+            // a tree this deep stays whole where it is.
+            if (m_ownOnly) {
+                m_foreign = true;
+                m_problem = "вложенность больше " + std::to_string(kLevelsHeld);
+                break;
+            }
+            const std::string aside = RenameAside(level.fd, next, m_parent, AsideName::Removal, "");
             if (aside.empty())
                 m_problem = ErrorText("не удалось переименовать " + PrintableName(next));
             else
@@ -189,6 +173,8 @@ private:
         m_way.push_back(Level{fd, name, {}});
         if (info.st_dev != m_device)
             m_problem = PrintableName(name) + ": другая файловая система";
+        else if (!Taken(name, info))
+            return;
         else if (TakeOver(fd, info, &m_problem))
             Clear(&m_way.back());
     }
@@ -203,6 +189,9 @@ private:
         for (const ListedEntry& entry : entries) {
             if (Expired(m_until)) return;
             const char* name = entry.name.c_str();
+            struct stat found;
+            if (m_ownOnly && fstatat(level->fd, name, &found, AT_SYMLINK_NOFOLLOW) == 0 && !Taken(entry.name, found))
+                return;
             if (!entry.directory && (unlinkat(level->fd, name, 0) == 0 || errno == ENOENT)) continue;
             if (!entry.directory && errno != EISDIR) {
                 m_problem = ErrorText("не удалось удалить " + PrintableName(entry.name));
@@ -219,7 +208,7 @@ private:
                 m_problem = ErrorText("не удалось открыть " + PrintableName(entry.name));
             } else if (info.st_dev != m_device) {
                 m_problem = PrintableName(entry.name) + ": другая файловая система";
-            } else if (TakeOver(below, info, &m_problem)) {
+            } else if (Taken(entry.name, info) && TakeOver(below, info, &m_problem)) {
                 level->below.push_back(entry.name);
             }
             if (below >= 0) close(below);
@@ -227,6 +216,22 @@ private:
         }
     }
 
+    // Whether the entry info describes, at name, may be removed: with
+    // m_ownOnly, only the effective user's own; otherwise m_problem names it.
+    bool Taken(const std::string& name, const struct stat& info)
+    {
+        if (!m_ownOnly || IsOwn(info)) return true;
+        m_foreign = true;
+        m_problem = "содержит чужое: " + PrintableName(name) + " (" + OwnerAndMode(info) + ")";
+        return false;
+    }
+
+public:
+    // Whether the walk stopped at another's entry, or at a depth it does
+    // not go below when it takes only the user's own.
+    bool MetForeign() const { return m_foreign; }
+
+private:
     // Closes the deepest level, all it held removed, and removes it.
     void Leave()
     {
@@ -241,8 +246,11 @@ private:
     const int m_parent;
     const dev_t m_device;
     const RemovalDeadline m_until;
+    // Only the effective user's own entries go; another's stops the walk.
+    const bool m_ownOnly;
     std::vector<Level> m_way;
     std::string m_problem;
+    bool m_foreign = false;
 };
 
 // The directory open on fd, taken over after its owner moved it away from
@@ -254,11 +262,11 @@ void SetAsideWhereItIs(int fd, const struct stat& info)
     if (above < 0) return;
     std::vector<ListedEntry> entries;
     std::string problem;
-    ListDirectory(above, ListingBound{RemovalBound(), kNamesLookedAt}, &entries, &problem);
+    ListDirectory(above, ListingBound{RepairsUntil(), kNamesLookedAt}, &entries, &problem);
     for (const ListedEntry& entry : entries) {
         struct stat named;
         if (fstatat(above, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, info)) {
-            MoveAside(above, entry.name, above);
+            RenameAside(above, entry.name, above, AsideName::Removal, "");
             break;
         }
     }
@@ -300,7 +308,7 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
         return TreeRemoval::Stays;
     }
     close(fd);
-    const std::string aside = MoveAside(parent, name, parent);
+    const std::string aside = RenameAside(parent, name, parent, AsideName::Removal, "");
     if (aside.empty()) {
         *said = ErrorText("не удалось переименовать");
         // Another user's, which the kit may not move: gone only when empty.
@@ -315,14 +323,21 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
     return TreeRemoval::SetAside;
 }
 
-bool IsSetAsideName(const std::string& name)
+TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said)
 {
-    return name.compare(0, sizeof kAsidePrefix - 1, kAsidePrefix) == 0;
-}
-
-std::string SetAside(int parent, const std::string& name)
-{
-    return MoveAside(parent, name, parent);
+    struct stat folder;
+    if (fstat(parent, &folder) != 0) {
+        *said = ErrorText("не удалось прочитать директорию");
+        return TreeRemoval::Stays;
+    }
+    CTreeRemoval removal(parent, folder.st_dev, until, true);
+    std::string left;
+    std::string problem;
+    if (removal.Remove(aside, &left, &problem)) return TreeRemoval::Removed;
+    *said = problem;
+    if (removal.MetForeign()) return TreeRemoval::Stays;
+    *said = "переименована в " + left + " (" + problem + ")";
+    return TreeRemoval::SetAside;
 }
 
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
@@ -344,9 +359,15 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     int count = 0;
     for (const ListedEntry& entry : entries) {
         struct stat info;
+        // The table's SetAside row: the kit user's own goes, another's stays.
         if (!IsSetAsideName(entry.name) || fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+            ActionFor(EntryName::SetAside, ClassifyEntry(info)) != EntryAction::Remove)
             continue;
+        if (!S_ISDIR(info.st_mode)) {
+            if (unlinkat(parent, entry.name.c_str(), 0) == 0 || errno == ENOENT) continue;
+            if (count++ == 0) *left = ErrorText(PrintableName(entry.name));
+            continue;
+        }
         std::string stays;
         CTreeRemoval removal(parent, folder.st_dev, until);
         if (removal.Remove(entry.name, &stays, &problem)) continue;

@@ -8,15 +8,14 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 
-// When a removal stops: what it has not done by then is left aside.
-using RemovalDeadline = std::chrono::steady_clock::time_point;
+#include "common/kit_entry.h"
+#include "common/repair_deadline.h"
 
-// About a second from now: what another user's entries can make one start,
-// or one change of a log file, spend removing.
+// About a second from now, for a removal of its own (a test's): the kit's
+// repairs share RepairsUntil instead.
 RemovalDeadline RemovalBound();
 
 enum class TreeRemoval
@@ -46,17 +45,19 @@ TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struc
 // another user may fill a shared one.
 const size_t kNamesLookedAt = 4096;
 
-// Goes on removing the directories removals set aside in the directory open
-// on parent (the effective user's, under the aside names), until until,
+// Goes on removing what removals set aside in the directory open on parent
+// (under the aside names, what the table's SetAside row removes: the
+// effective user's own; another's stays), until until,
 // among the first kNamesLookedAt names it holds. True when none is left;
 // false, with *left saying how many and why the first stays, or that the
 // directory was not looked at whole, otherwise.
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
 
-// Whether name is one the kit gives what it sets aside.
-bool IsSetAsideName(const std::string& name);
-
-// Renames the entry name in the directory open on parent to a new aside
-// name there, never replacing anything: that name, or empty (errno saying
-// why).
-std::string SetAside(int parent, const std::string& name);
+// Removes the directory at aside in parent, one the kit renamed there on its
+// way out, with all it holds, when all it holds is the effective user's own
+// (IsOwn): nothing of another's is taken over or removed. Removed: gone.
+// SetAside: out of time, the rest stays at aside, *said saying so. Stays:
+// it holds another's entry, which *said names, or lies deeper than the
+// levels a walk holds open, and stands at aside without the kit's own files
+// it held.
+TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said);

@@ -6,12 +6,19 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "_log_client.h"
+#include "common/directory_listing.h"
 #include "common/file_owner.h"
+#include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
+#include "common/random_name.h"
+#include "common/remove_tree.h"
+#include "common/system_text.h"
 #include "file_finder.h"
 #include "zip_descriptor_file.h"
 
@@ -22,21 +29,25 @@ const size_t kBlockSize = 4096;
 const size_t kMaxEntryName = 65536;
 // Sizes from here on need the zip64 form.
 const ZPOS64_T kZip64Size = 0xFFFFFFFFu;
+// The random letters of a new copy's name, and how many names are tried.
+const int kTempLetters = 12;
+const int kTempTries = 8;
+// How long one look for an archive beside may read the directory: another
+// user may fill a shared one (and at most kNamesLookedAt names are read).
+const std::chrono::seconds kLookingTime(1);
 
 }  // namespace
 
-bool IsArchiveToAddTo(const struct stat& info, std::string* problem)
+bool IsArchiveToAddTo(const struct stat& info)
 {
-    if (!IsOwnRegularFile(info, problem, false)) return false;
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    *problem = "доступен на запись другим пользователям (" + OwnerAndMode(info) + ")";
-    return false;
+    return S_ISREG(info.st_mode) && ActionFor(EntryName::DayArchive, ClassifyEntry(info)) == EntryAction::Use;
 }
 
 CDayArchive::CDayArchive(const log4cplus::Logger& logger, int directory, const std::string& directoryPath,
                          const std::string& name)
     : m_logger(logger),
       m_directory(directory),
+      m_directoryPath(directoryPath),
       m_name(name),
       m_path(JoinPath(directoryPath, name)),
       m_temp{-1, true},
@@ -49,30 +60,79 @@ CDayArchive::~CDayArchive()
     Discard();
 }
 
+CDayArchive::Found CDayArchive::Look(const std::string& name, DescriptorFile* old, struct stat* info,
+                                     std::string* problem) const
+{
+    // Through the door: what stands there is judged, and only the kit's own
+    // archive opened, that very inode.
+    KitEntry entry;
+    if (!OpenKitEntry(m_directory, name, EntryName::DayArchive, O_RDONLY, 0, &entry, problem))
+        return errno == ENOENT ? Found::Nothing : Found::Failed;
+    *info = entry.st;
+    if (entry.fd < 0) return Found::NotOurs;
+    old->fd = entry.Release();
+    return Found::ToAddTo;
+}
+
+std::string CDayArchive::ArchiveBeside() const
+{
+    std::vector<ListedEntry> entries;
+    std::string problem;
+    ListDirectory(m_directory, ListingBound{std::chrono::steady_clock::now() + kLookingTime, kNamesLookedAt}, &entries,
+                  &problem);
+    for (const ListedEntry& entry : entries) {
+        struct stat info;
+        if (IsBesideName(entry.name, m_name) &&
+            fstatat(m_directory, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsArchiveToAddTo(info))
+            return entry.name;
+    }
+    return BesideName(m_name);
+}
+
+bool CDayArchive::OpenArchive(DescriptorFile* old)
+{
+    struct stat info;
+    std::string problem;
+    Found found = Look(m_name, old, &info, &problem);
+    if (found == Found::NotOurs) {
+        // Left whole: the day's archive goes beside it, one file a day.
+        const std::string beside = ArchiveBeside();
+        if (beside.empty()) {
+            QOR_LOG_ERR("Не удалось открыть файл архива %s: не удалось выбрать имя рядом с ним",
+                        PrintableName(m_path).c_str());
+            return false;
+        }
+        const std::string line = EntryLine(EntryName::DayArchive, m_path, info);
+        m_name = beside;
+        m_path = JoinPath(m_directoryPath, beside);
+        QOR_LOG_WAR("%s; архив этого дня: %s", line.c_str(), PrintableName(m_path).c_str());
+        found = Look(m_name, old, &info, &problem);
+        if (found == Found::NotOurs) problem = OwnerAndMode(info);
+    }
+    if (found == Found::Nothing || found == Found::ToAddTo) {
+        m_replacing = found == Found::ToAddTo;
+        return true;
+    }
+    QOR_LOG_ERR("Не удалось открыть файл архива %s: %s", PrintableName(m_path).c_str(), problem.c_str());
+    return false;
+}
+
 int CDayArchive::Begin(const std::string& replaced)
 {
-    DescriptorFile old = {openat(m_directory, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), false};
-    struct stat info;
-    if ((old.fd < 0 && errno != ENOENT) || (old.fd >= 0 && fstat(old.fd, &info) != 0)) {
-        QOR_LOG_ERR("Не удалось открыть файл архива %s", PrintableName(m_path).c_str());
-        if (old.fd >= 0) close(old.fd);
-        return -1;
-    }
-    std::string why;
-    if (old.fd >= 0 && !IsArchiveToAddTo(info, &why)) {
-        QOR_LOG_ERR("Файл архива %s не используется, файлы этого дня не упаковываются: %s",
-                    PrintableName(m_path).c_str(), why.c_str());
-        close(old.fd);
-        return -1;
-    }
+    DescriptorFile old = {-1, false};
+    if (!OpenArchive(&old)) return -1;
 
-    // A name nobody holds (a link planted there is never followed), readable
-    // by the kit's user alone: the logs hold what the centre says of card
-    // holders.
-    for (int attempt = 0; m_temp.fd < 0 && attempt < 100; ++attempt) {
-        m_tempName = m_name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        m_temp.fd = openat(m_directory, m_tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_temp.fd < 0 && errno != EEXIST) break;
+    // A name no one can make first (a link planted there is never
+    // followed), readable by the kit's user alone: the logs hold what the
+    // centre says of card holders.
+    for (int attempt = 0; m_temp.fd < 0 && attempt < kTempTries; ++attempt) {
+        m_tempName = RandomName(m_name + ".", kTempLetters, ".tmp");
+        if (m_tempName.empty()) break;
+        KitEntry copy;
+        std::string problem;
+        const bool opened = OpenKitEntry(m_directory, m_tempName, EntryName::DayArchive, O_RDWR, 0600, &copy, &problem);
+        if (opened && copy.made) m_temp.fd = copy.Release();
+        if (!opened && errno != EEXIST) break;
     }
     if (m_temp.fd < 0)
         m_tempName.clear();
@@ -210,7 +270,11 @@ int CDayArchive::Commit()
         Discard();
         return -1;
     }
-    if (renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) != 0) {
+    // Over the archive the copy began from; a new archive's name is taken
+    // only while it is free.
+    const bool moved = m_replacing ? renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) == 0
+                                   : RenameNoReplace(m_directory, m_tempName, m_directory, m_name);
+    if (!moved) {
         QOR_LOG_ERR("Не удалось заменить файл архива %s", PrintableName(m_path).c_str());
         Discard();
         return -1;

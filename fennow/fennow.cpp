@@ -14,8 +14,10 @@
 #include "common/civil_time.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_deadline.h"
 #include "common/user_name.h"
 #include "common/wall_clock.h"
 #include "day_archive.h"
@@ -82,18 +84,17 @@ bool IsSharedDirectory(int dirFd)
 // dirFd: the kit user's own "<yymmdd>.<user>.zip" once there is one; else a
 // "<yymmdd>.zip" (a site's older archive, or the terminal's own) that the
 // user may add to; else a new one, "<yymmdd>.zip" in a directory of the
-// user's alone, the user's own name in a shared one. So no other user's
-// archive at either name ever keeps a day's logs unpacked.
+// user's alone, the user's own name in a shared one. Another user's entry
+// at the user's own name is passed by with the archive beside it
+// (CDayArchive).
 std::string ArchiveNameFor(int dirFd, std::int64_t when, bool shared, const std::string& user)
 {
     const std::string day = DayStamp(when);
     const std::string own = day + "." + user + ".zip";
     const std::string plain = day + ".zip";
     struct stat info;
-    std::string why;
     if (fstatat(dirFd, own.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return own;
-    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return IsArchiveToAddTo(info, &why) ? plain : own;
+    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return IsArchiveToAddTo(info) ? plain : own;
     return shared ? own : plain;
 }
 
@@ -106,6 +107,15 @@ bool UnchangedSincePacked(int dirFd, const std::string& name, int fd, const stru
     return fstat(fd, &now) == 0 && fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == packed.st_dev && named.st_ino == packed.st_ino && now.st_size == packed.st_size &&
            now.st_mtim.tv_sec == packed.st_mtim.tv_sec && now.st_mtim.tv_nsec == packed.st_mtim.tv_nsec;
+}
+
+// Removes the kit user's own file at name, a name of kind, in the directory
+// open on dirFd, judged as it goes (the door): anything else stays.
+void RemoveOwn(int dirFd, const std::string& name, EntryName kind)
+{
+    std::string aside;
+    std::string said;
+    RemoveKitEntry(dirFd, name, kind, RepairsUntil(), &aside, &said);
 }
 
 }  // namespace
@@ -300,7 +310,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
         const std::string archive = ArchiveNameFor(dirFd, info.st_mtime, shared, user);
         if (PackFile(dirFd, directory, source.Get(), info, path, archive) != 0) continue;
         if (UnchangedSincePacked(dirFd, name, source.Get(), info))
-            unlinkat(dirFd, name.c_str(), 0);
+            RemoveOwn(dirFd, name, EntryName::LogFile);
         else
             QOR_LOG_WAR("Файл %s изменился во время упаковки - он будет упакован повторно",
                         PrintableName(path).c_str());
@@ -345,7 +355,7 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& oth
             continue;
         }
         QOR_LOG_INF("Удаление старого файла %s", PrintableName(path).c_str());
-        unlinkat(dirFd, name.c_str(), 0);
+        RemoveOwn(dirFd, name, EntryName::DayArchive);
     }
     return 0;
 }

@@ -24,8 +24,11 @@ namespace {
 const char* const kDefaultMask = "*.*";
 const size_t kMaxPath = 4095;
 
-// The directory's names read whole when the cursor is made (its own
-// listing: nothing is shared between cursors), then gone through.
+// The directory's names read when the cursor is made (its own listing:
+// nothing is shared between cursors), then gone through. A log directory
+// holds a few files a day and its archives (a few hundred); past this many
+// names (at most a few megabytes: a name is at most 255 bytes) the rest
+// are not read, with a line, so that no directory makes a search hold more.
 class CFindStatus final : public IFindStatus
 {
 public:
@@ -35,10 +38,18 @@ public:
         const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) throw std::runtime_error("Error on open directory");
         std::string problem;
-        const ListingBound whole{std::chrono::steady_clock::time_point::max(), static_cast<size_t>(-1)};
-        const Listing listing = ListDirectory(fd, whole, &m_names, &problem);
+        // The bound counts "." and ".." too.
+        const ListingBound bound{std::chrono::steady_clock::time_point::max(), kNamesFound + 2};
+        const Listing listing = ListDirectory(fd, bound, &m_names, &problem);
         close(fd);
         if (listing == Listing::Failed) throw std::runtime_error("error on readdir ");
+        if (listing == Listing::Cut)
+            ulmarsh::CLogMessage(log4cplus::Logger::getRoot(), ulmarsh::LOG_WAR, "common/file_finder", __LINE__)
+                .Write(
+                    "В каталоге %s больше %u имён: просмотрены только первые %u, остальные не ищутся, пока их "
+                    "столько",
+                    PrintableName(directory).c_str(), static_cast<unsigned>(kNamesFound),
+                    static_cast<unsigned>(kNamesFound));
         // The listing leaves the dots out; a search that asks for them
         // still meets them, first, as a directory stream gives them.
         m_names.insert(m_names.begin(), {ListedEntry{".", true}, ListedEntry{"..", true}});

@@ -4,12 +4,17 @@
 // name pattern, and a search description that collects the matching names of
 // a whole search, optionally through subdirectories.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "date_time.h"
+
+// The most names a search reads in one directory (FindFirst): past them a
+// WAR line says the rest are not looked at.
+const size_t kNamesFound = 16384;
 
 // A cursor over one directory and one pattern; made by FindFirst, moved by
 // FindNext, ended by FindClose (never deleted directly).

@@ -182,6 +182,12 @@ const char* CKestrin::ClientDetail(int code)
     return TextOrEmpty(m_client->GetLastErrorText(code));
 }
 
+const char* CKestrin::StoreDetail(int code)
+{
+    // CObject's, through the store's object part.
+    return TextOrEmpty(ulmarsh::SI<ulmarsh::IObject>(m_store.Get())->GetLastErrorText(code));
+}
+
 // Settings.
 
 // The record's settings are kept and passed on, the others only passed on.

@@ -138,6 +138,8 @@ private:
     [[noreturn]] void Fail(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
     // The client's detail for code, "" when none.
     const char* ClientDetail(int code);
+    // The store's detail for code (the statement's or file's reason), "" when none.
+    const char* StoreDetail(int code);
     // One of the ten connection-control operations (kestrin.cpp).
     enum ControlKind
     {

@@ -13,6 +13,7 @@
 #include "common/foreign_entry.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
+#include "common/repair_deadline.h"
 #include "common/same_file.h"
 #include "common/user_name.h"
 #include "log_levels.h"
@@ -46,6 +47,13 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
             .Write("Директория %s просмотрена не вся%s%s", PrintableName(path).c_str(), problem.empty() ? "" : ": ",
                    problem.c_str());
     for (const ListedEntry& listed : entries) {
+        // The start's one deadline, inside the loop as well: each entry may
+        // cost a line.
+        if (Expired(until)) {
+            CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+                .Write("Директория %s просмотрена не вся: время на исправления истекло", PrintableName(path).c_str());
+            return;
+        }
         const std::string& name = listed.name;
         const std::string entry = path + "/" + name;
         struct stat info;
@@ -114,7 +122,10 @@ void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger
     // The rule every directory below it meets too.
     if (fstat(fd, &info) != 0 || ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse)
         return;
-    Repair(fd, path, 0, RemovalBound(), logger);
+    // The start's repairs share one deadline with its logging's and its
+    // store's.
+    BeginRepairs();
+    Repair(fd, path, 0, RepairsUntil(), logger);
 }
 
 }  // namespace loyalty

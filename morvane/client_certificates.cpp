@@ -5,12 +5,20 @@
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
+#include "common/file_owner.h"
+#include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
+#include "common/system_text.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <stdsoap2.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <exception>
 #include <sstream>
@@ -45,10 +53,9 @@ int NoPassPhrase(char*, int, int, void*)
 // The key file gives the terminal's key to whoever reads it and learns the
 // password: one that group or others may read is said at every start, with
 // the owner and mode it should have. It is still used: the site decides.
-void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12Path)
+void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12Path, const struct stat& info)
 {
-    struct stat info;
-    if (p12Path.empty() || ::stat(p12Path.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     CERT_LOG(ulmarsh::LOG_WAR,
              "Файл ключа %s доступен для чтения группе или другим пользователям (права 0%o): он должен "
              "принадлежать пользователю кассы, права 0600 или 0400",
@@ -61,11 +68,28 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
                         const std::string& password, std::string& keyFile, std::string& caFile, std::string* cause)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
-    WarnIfOthersMayRead(log, p12Path);
     try {
+        // Through the door: what was opened (a link followed) is judged,
+        // and read; another user's key would speak for the terminal, so it
+        // is refused, with the command that hands it over.
+        KitEntry key;
+        std::string problem;
+        if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
+            sslpp::ThrowUnopenedKeyFile(p12Path, problem.empty() ? ErrnoText(errno) : problem);
+        const struct stat& info = key.st;
+        if (key.action == EntryAction::Refuse) {
+            // Named as it is (a command for a link to it would leave it as
+            // it is).
+            char* real = realpath(p12Path.c_str(), nullptr);
+            const std::string line = EntryLine(EntryName::KeyFile, real != nullptr ? real : p12Path, info);
+            free(real);
+            throw sslpp::CKeyFileError(line, line);
+        }
+        if (key.fd < 0) sslpp::ThrowUnopenedKeyFile(p12Path, "не обычный файл (" + OwnerAndMode(info) + ")");
+        WarnIfOthersMayRead(log, p12Path, info);
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");
-        const int chain = sslpp::ConvertPkcs12ToPem(p12Path, password, keyPath, caPath);
+        const int chain = sslpp::ConvertPkcs12ToPem(key.fd, p12Path, password, keyPath, caPath);
         keyFile = keyPath;
         CERT_LOG(ulmarsh::LOG_INF, "PFX успешно загружен");
         CERT_LOG(ulmarsh::LOG_INF, "Сохранен PEM файл ключей %s", PrintableName(keyPath).c_str());

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "common/directory_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
+#include "common/repair_deadline.h"
 #include "database_files.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -77,27 +79,43 @@ bool FileAt(const std::string& path, COpenFiles::Key* file)
 
 // Refuses, before SQLite makes or opens anything, the database or a file
 // beside it that the store would not take, so that a refusal leaves the
-// directory as it was and every row in it where it is. SQLite's own opens
-// are checked again as they happen (COwnFilesVfs): what appears meanwhile
-// is refused then.
+// directory as it was and every row in it where it is. A file beside it the
+// kit did not write is set aside whole when nothing is refused. SQLite's own
+// opens are checked again as they happen (COwnFilesVfs): what appears
+// meanwhile is refused then, and set aside at the next start.
 bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger, std::string* error)
 {
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
     bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
-    // What earlier kits set aside goes, within its bound.
+    // What earlier kits set aside goes, within the start's one bound for
+    // repairs (its own, opened outside a start).
     std::string left;
-    if (ok && !RemoveSetAside(directory, RemovalBound(), &left))
+    BeginRepairs();
+    if (ok && !RemoveSetAside(directory, RepairsUntil(), &left))
         ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__)
             .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
                    left.c_str());
     // Each named, so that one look tells the administrator all that is in
     // the way.
+    std::vector<std::pair<std::string, std::string>> notOurs;  // path, why
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::string refused;
-        if (TakeDatabaseFile(directory, path + suffix, false, &refused) != FileState::Refused) continue;
+        const FileState state = TakeDatabaseFile(directory, path + suffix, false, &refused);
+        if (state == FileState::NotOurs) notOurs.emplace_back(path + suffix, refused);
+        if (state != FileState::Refused) continue;
         *error = ok ? refused : *error + "; " + refused;
         ok = false;
+    }
+    // What the kit did not write goes aside whole, and the start goes on;
+    // a refused one changes nothing.
+    for (size_t i = 0; ok && i < notOurs.size(); ++i) {
+        std::string said;
+        ok = SetAsideNotOurs(directory, notOurs[i].first, notOurs[i].second, &said);
+        if (ok)
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", said.c_str());
+        else
+            *error = said;
     }
     close(directory);
     return ok;

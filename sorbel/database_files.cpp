@@ -12,16 +12,18 @@
 #include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/kit_entry.h"
 #include "common/system_text.h"
 
 namespace sorbel {
 
 namespace {
 
-// A file SQLite keeps beside the database holds rows as the database does.
+// A file SQLite keeps beside the database holds rows as the database does,
+// as does the copy the kit makes of it (ReplaceOpenDatabase).
 EntryName NameOf(const std::string& path)
 {
-    for (const std::string suffix : {"-wal", "-shm", "-journal"})
+    for (const std::string suffix : {"-wal", "-shm", "-journal", "-copy"})
         if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
             return EntryName::StoreCompanion;
     return EntryName::Store;
@@ -39,47 +41,68 @@ int OpenDirectoryOf(const std::string& path, std::string* error)
 
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error)
 {
+    const EntryName kind = NameOf(path);
     const std::string name = GetFileName(path.c_str());
-    int fd = -1;
     if (make) {
-        fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // A new file, which no connection has open yet.
+        const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         // The umask may have taken bits away, never added them: 0600 is exact.
-        if (fd >= 0 && fchmod(fd, 0600) != 0) {
-            *error = "не удалось задать права файла базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
-            close(fd);
-            return FileState::Refused;
-        }
-        if (fd < 0 && errno != EEXIST) {
-            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(errno);
+        const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
+        const int failure = errno;
+        if (fd >= 0) close(fd);
+        if (!made && (fd >= 0 || failure != EEXIST)) {
+            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
             return FileState::Refused;
         }
     }
-    // O_PATH reads the entry itself, whatever it is and whatever its mode.
-    if (fd < 0) fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    const bool known = fd >= 0 && fstat(fd, &info) == 0;
-    const int failure = errno;
-    if (fd >= 0) close(fd);
-    if (!known) {
-        if (failure == ENOENT) return FileState::Missing;
-        *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
+    // Judged by what stands there, through the door, on a descriptor that
+    // only names it (O_PATH): closing any other descriptor of the database
+    // in this process would drop the locks SQLite's connections hold on it.
+    KitEntry entry;
+    std::string problem;
+    if (!OpenKitEntry(directory, name, kind, O_PATH, 0, &entry, &problem)) {
+        if (errno == ENOENT) return FileState::Missing;
+        *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + problem;
         return FileState::Refused;
     }
+    const struct stat& info = entry.st;
     // Rows stand in it whoever it is, so what the kit does not take is left
     // whole, and the line says how to hand it over.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
-    const EntryAction action = ActionFor(NameOf(path), ClassifyEntry(info));
+    EntryFound found = entry.found;
+    // A directory of the user's own is no file SQLite keeps either.
+    if (!S_ISREG(info.st_mode) && (found == EntryFound::Own || found == EntryFound::OwnOpenToOthers))
+        found = EntryFound::NotARegularFile;
+    const EntryAction action = ActionFor(kind, found);
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
-        std::string problem;
         if (IsOwnRegularFile(info, &problem, false))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
-        const std::string advice = RepairAdvice(path, info);
+        // Handing it to the kit would play it in: it is set aside instead.
+        const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(path, info);
         *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem + (advice.empty() ? "" : "; ") +
                  advice;
-        return FileState::Refused;
+        return action == EntryAction::SetAside ? FileState::NotOurs : FileState::Refused;
     }
     return FileState::Own;
+}
+
+bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said)
+{
+    const std::string aside = RenameAside(directory, GetFileName(path.c_str()), directory, AsideName::Removal, "");
+    struct stat info;
+    if (aside.empty() || fstatat(directory, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        *said = refusal + ", а отложить его не удалось (" + ErrnoText(errno) + "); чтобы исправить, выполните: mv " +
+                ShellWord(path) + " " + ShellWord(path + ".moved");
+        return false;
+    }
+    // What was moved is named, as it is now: the entry at the name may have
+    // changed since it was looked at.
+    const std::string asidePath = DirectoryOf(path) + "/" + aside;
+    *said = "Файл рядом с базой данных " + PrintableName(path) + " (" + OwnerAndMode(info) +
+            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + PrintableName(asidePath) +
+            "; чтобы удалить, выполните: rm " + (S_ISDIR(info.st_mode) ? "-rf " : "-f ") + ShellWord(asidePath);
+    return true;
 }
 
 }  // namespace sorbel

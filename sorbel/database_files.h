@@ -11,6 +11,8 @@ enum class FileState
 {
     Own,      // a regular file with one link that the effective user owns and neither group nor others may write
     Missing,  // no such entry (and none was to be made)
+    NotOurs,  // at a companion's name, what the kit did not write (another user's, root's while the kit is not
+              // root, anything but a regular file): never opened, it is set aside (SetAsideNotOurs)
     Refused   // anything else: *error names the file, and its owner and mode when it has one
 };
 
@@ -24,8 +26,18 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 // umask) when make is set. Only what the one rule for entries the kit did
 // not make uses as the store's (ActionFor, Store or StoreCompanion) is
 // taken: root takes only its own files too, as any user may put a file in a
-// shared directory. Anything else, another user's above all, is left whole
-// and refused, *error giving the command that hands it over.
+// shared directory. A companion the kit did not write is NotOurs, *error
+// naming it: it is played into the store if opened, so it is never handed
+// to the kit. Anything else is left whole and refused, *error giving the
+// command that puts it right.
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error);
+
+// Renames what stands at the companion's name path (NotOurs) whole, never
+// over anything, to an aside name in the directory open on directory, where
+// the kit leaves what it did not make. True with *said: the line naming
+// what it was, where it went and the command that removes it; false with
+// *said: refusal (TakeDatabaseFile's), why it stays, and the command that
+// moves it away.
+bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said);
 
 }  // namespace sorbel

@@ -259,7 +259,9 @@ int COwnFilesVfs::Take(const std::string& path, bool make)
         close(directory);
     }
     if (state == FileState::Own) return SQLITE_OK;
-    if (state == FileState::Refused) m_refusal = error;
+    // What appeared since the start's own look is set aside at the next.
+    if (state == FileState::NotOurs) error += "; он будет отложен целиком при следующем запуске";
+    if (state != FileState::Missing) m_refusal = error;
     return SQLITE_CANTOPEN;
 }
 

@@ -8,6 +8,8 @@
 
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
+#include "common/repair_deadline.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
@@ -47,35 +49,46 @@ const char* FirstOpenFile(int directory, const std::string& name, struct stat* i
     return nullptr;
 }
 
+// Removes the kit user's own file at name beside the database, judged as
+// it is removed (the door): what is not its own stays.
 bool RemoveEntry(int directory, const std::string& name, std::string* error)
 {
-    if (unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT) return true;
-    *error = "не удалось удалить " + PrintableName(name) + ": " + ErrnoText(errno);
+    std::string aside;
+    std::string said;
+    if (RemoveKitEntry(directory, name, EntryName::StoreCompanion, RepairsUntil(), &aside, &said) ==
+        KitRemoval::Removed)
+        return true;
+    *error = "не удалось удалить " + PrintableName(name) + ": " + said;
     return false;
 }
 
 // Makes the copy's file anew, empty, the effective user's alone. A copy an
 // earlier start left when it was cut short goes first (every row it holds
 // is in the database still), even one others may read; anything else at
-// its name is left whole and refused, as a file beside the database is.
-bool MakeCopyFile(int directory, const std::string& copyPath, std::string* error)
+// its name is set aside or refused, as a file beside the database is.
+bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::Logger& logger, std::string* error)
 {
     const std::string name = GetFileName(copyPath.c_str());
-    struct stat entry;
-    if (fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (ActionFor(EntryName::StoreCompanion, ClassifyEntry(entry)) == EntryAction::Refuse) {
-            *error = EntryLine(EntryName::StoreCompanion, copyPath, entry);
+    switch (TakeDatabaseFile(directory, copyPath, false, error)) {
+        case FileState::Missing:
+            break;
+        case FileState::Own:
+            if (!RemoveEntry(directory, name, error)) return false;
+            break;
+        case FileState::NotOurs:
+            if (!SetAsideNotOurs(directory, copyPath, *error, error)) return false;
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", error->c_str());
+            break;
+        case FileState::Refused:
             return false;
-        }
-        if (!RemoveEntry(directory, name, error)) return false;
     }
-    const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    // The umask may have taken bits away, never added them: 0600 is exact.
-    const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
-    if (!made) *error = "не удалось создать " + PrintableName(copyPath) + ": " + ErrnoText(errno);
-    if (fd >= 0) close(fd);
-    if (fd >= 0 && !made) unlinkat(directory, name.c_str(), 0);
-    return made;
+    // Made anew, never one that appeared meanwhile.
+    KitEntry copy;
+    std::string problem;
+    const bool opened = OpenKitEntry(directory, name, EntryName::StoreCompanion, O_RDWR, 0600, &copy, &problem);
+    if (opened && copy.made) return true;
+    *error = "не удалось создать " + PrintableName(copyPath) + ": " + (opened ? "имя занято" : problem);
+    return false;
 }
 
 // Copies every page of the database at from (made empty when missing, so
@@ -150,7 +163,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     const std::string copyPath = path + kCopySuffix;
     const std::string copyName = name + kCopySuffix;
     std::string why;
-    bool copied = MakeCopyFile(directory, copyPath, &why);
+    bool copied = MakeCopyFile(directory, copyPath, logger, &why);
     if (copied) QOR_KILL_POINT("database.copy.made");
     copied = copied && CopyPages(path, copyPath, timeoutMs, &why);
     if (copied) QOR_KILL_POINT("database.copy.written");

@@ -13,6 +13,9 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,19 +52,13 @@ CKeyFileError::CKeyFileError(const std::string& logged, std::string cause)
 {
 }
 
-int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
-                       const std::string& caPemPath)
+namespace {
+
+// The conversion of the PKCS#12 file read from input.
+int Convert(BIO* input, const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
+            const std::string& caPemPath)
 {
     const std::string keyFile = "Файл ключа " + PrintableName(p12Path);
-    std::unique_ptr<CFileBio> input;
-    try {
-        input = std::make_unique<CFileBio>(p12Path, "rb");
-    } catch (const std::runtime_error& e) {
-        // CFileBio's text ends with the system's reason in brackets.
-        const std::string what = e.what();
-        const size_t reason = what.rfind(" (");
-        throw CKeyFileError(what, keyFile + " не открыт" + (reason == std::string::npos ? "" : what.substr(reason)));
-    }
     // An empty pass phrase cannot encrypt the key, and OpenSSL would ask for
     // one on the terminal: refuse rather than write the key in the clear.
     if (password.empty())
@@ -70,7 +67,7 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
             " ключ не сохраняется без шифрования ]",
             "Не задан пароль ключа KeyPassword: ключ не сохраняется без шифрования");
 
-    Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input->Get(), nullptr));
+    Holder<PKCS12, PKCS12_free> p12(d2i_PKCS12_bio(input, nullptr));
     if (!p12)
         throw CKeyFileError(CSSLException("Error on reading PKCS structure").what(),
                             keyFile + " не является файлом PKCS#12");
@@ -115,6 +112,38 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     WriteFile(keyPemPath, TextOf(keyPem.get()));
     WriteFile(caPemPath, TextOf(caPem.get()));
     return count;
+}
+
+}  // namespace
+
+void ThrowUnopenedKeyFile(const std::string& p12Path, const std::string& why)
+{
+    const std::string reason = " (" + why + ")";
+    throw CKeyFileError("CFileBio: Ошибка при попытке открытия файла " + p12Path + " mode [rb]" + reason,
+                        "Файл ключа " + PrintableName(p12Path) + " не открыт" + reason);
+}
+
+int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
+                       const std::string& caPemPath)
+{
+    // Never waits for a FIFO's writer, nor takes a terminal.
+    const int fd = open(p12Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowUnopenedKeyFile(p12Path, ErrnoText(errno));
+    try {
+        const int count = ConvertPkcs12ToPem(fd, p12Path, password, keyPemPath, caPemPath);
+        close(fd);
+        return count;
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+}
+
+int ConvertPkcs12ToPem(int p12Fd, const std::string& p12Path, const std::string& password,
+                       const std::string& keyPemPath, const std::string& caPemPath)
+{
+    Holder<BIO, BIO_free_all> input(Created(BIO_new_fd(p12Fd, BIO_NOCLOSE)));
+    return Convert(input.get(), p12Path, password, keyPemPath, caPemPath);
 }
 
 }  // namespace sslpp

@@ -29,7 +29,7 @@ private:
 // atomically (ReplaceFileAtomically), so a failed conversion leaves earlier
 // files as they were and a reader never sees a part.
 // Returns the number of certificates written to caPemPath.
-// Throws CKeyFileError when the key file is refused: what() is CFileBio's
+// Throws CKeyFileError when the key file is refused: what() is ThrowUnopenedKeyFile's
 // text when p12Path cannot be opened, CSSLException's "Error on reading
 // PKCS structure" (not PKCS#12), "Error on parsing PKCS12 structure" (wrong
 // password, damaged file), "Error on writing private key to PEM" (no key,
@@ -39,5 +39,16 @@ private:
 // when an output file cannot be written.
 int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
                        const std::string& caPemPath);
+
+// Throws CKeyFileError for the key file p12Path that was not opened, why
+// saying why: what() "CFileBio: Ошибка при попытке открытия файла <path>
+// mode [rb] (<why>)", Cause() "Файл ключа <path> не открыт (<why>)".
+[[noreturn]] void ThrowUnopenedKeyFile(const std::string& p12Path, const std::string& why);
+
+// The same, reading the PKCS#12 file from p12Fd (open on p12Path for
+// reading, left open and read from where it stands): the file the caller
+// judged is the file read, whatever stands at p12Path by then.
+int ConvertPkcs12ToPem(int p12Fd, const std::string& p12Path, const std::string& password,
+                       const std::string& keyPemPath, const std::string& caPemPath);
 
 }  // namespace sslpp

@@ -96,16 +96,29 @@ struct CEntry
     struct stat info;
 };
 
-// The entries of directory, in the order the file system lists them. False,
-// with *problem, when it cannot be reached again or read.
-bool ListEntries(int fd, std::vector<CEntry>* entries, std::string* problem)
+// The most names read of one directory: a log directory holds a few
+// hundred, and one another user fills holds as many as they make. Past
+// them a line says the rest were left out; each directory walked holds its
+// list until its walk ends, so the walk holds at most this many names a
+// level.
+const size_t kNamesListed = 16384;
+
+// The entries of directory, open on fd, in the order the file
+// system lists them (the first kNamesListed). False, with *problem, when it
+// cannot be reached again or read.
+bool ListEntries(int fd, const CLogDirectory& directory, std::vector<CEntry>* entries, std::string* problem)
 {
     if (fd < 0) return false;
-    // The tool's own, run by an administrator over the trees it names: read
-    // whole, however long it takes.
+    // The tool's own, run by an administrator over the trees it names: no
+    // bound in time, only in names.
     std::vector<ListedEntry> listed;
-    const ListingBound whole{std::chrono::steady_clock::time_point::max(), static_cast<size_t>(-1)};
-    if (ListDirectory(fd, whole, &listed, problem) == Listing::Failed) return false;
+    // The bound counts "." and ".." too.
+    const ListingBound bound{std::chrono::steady_clock::time_point::max(), kNamesListed + 2};
+    const Listing listing = ListDirectory(fd, bound, &listed, problem);
+    if (listing == Listing::Failed) return false;
+    if (listing == Listing::Cut)
+        PrintLine("Skipped files : all past the first " + std::to_string(kNamesListed) + " names in " +
+                  PrintableName(LogDirectoryPath(directory)));
     for (const ListedEntry& entry : listed) {
         struct stat info;
         // Gone since it was listed: nothing to take.
@@ -165,7 +178,7 @@ private:
     bool Enter(const std::shared_ptr<const CLogDirectory>& directory, bool inLog, std::string* problem)
     {
         CFrame frame{directory, inLog, {}, 0, 0};
-        if (!ListEntries(m_cursor.Reach(directory, problem), &frame.entries, problem)) return false;
+        if (!ListEntries(m_cursor.Reach(directory, problem), *directory, &frame.entries, problem)) return false;
         m_frames.push_back(std::move(frame));
         return true;
     }

@@ -16,6 +16,7 @@
 
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/remove_tree.h"
 #include "common/printable_name.h"
 #include "common/same_file.h"
@@ -87,21 +88,6 @@ void LogRemoved(const std::string& path, const std::string& why)
 void LogRefused(const std::string& path, int error, const std::string& holder)
 {
     LogError("error on lock file : " + PrintableName(path) + "(" + ErrnoText(error) + "), " + holder);
-}
-
-// Whether path itself (not a link's target) still names the file entry
-// describes.
-bool PathNames(const std::string& path, const struct stat& entry)
-{
-    struct stat named;
-    return lstat(path.c_str(), &named) == 0 && SameFile(named, entry);
-}
-
-// True when path itself still names the open file fd.
-bool PathNamesFile(int fd, const std::string& path)
-{
-    struct stat opened;
-    return fstat(fd, &opened) == 0 && PathNames(path, opened);
 }
 
 // Whether /proc shows this process's own PID namespace, whose numbers the
@@ -178,27 +164,6 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     return Holder::kNoKit;
 }
 
-// Whether the entry info describes is removed and the lock file made anew,
-// rather than refused, which would stop the kit for as long as it stays
-// (ActionFor, Lock): another user's, or root's when another user runs,
-// left from before the tree was its user's alone; or a file of ours that
-// another name links to too, as any user could link the lock file an
-// earlier kit left writable by all into a directory of its own. Only the
-// name here goes; the file is never written through.
-bool IsToBeReplaced(const struct stat& info)
-{
-    return ActionFor(EntryName::Lock, ClassifyEntry(info)) == EntryAction::Remove;
-}
-
-// Whether the entry info describes is another user's, or root's when
-// another user runs: no kit of this terminal takes turns or locks there,
-// since every other user's kit refuses the terminal's tree (-593).
-bool IsOthers(const struct stat& info)
-{
-    const EntryFound found = ClassifyEntry(info);
-    return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
-}
-
 // What one look at the lock file's name came to.
 enum class Attempt
 {
@@ -214,12 +179,29 @@ enum class Removal
     kStays,
 };
 
-// Removes path's name while it still names the file entry describes.
-Removal RemoveName(const std::string& path, const struct stat& entry)
+// Removes the lock file's name, in the directory open on parent, while it
+// still names the file entry describes: through the door, which renames it
+// aside first and judges what it renamed.
+Removal RemoveName(int parent, const struct stat& entry)
 {
-    if (!PathNames(path, entry)) return Removal::kChanged;
-    if (unlink(path.c_str()) == 0) return Removal::kRemoved;
-    return errno == ENOENT ? Removal::kChanged : Removal::kStays;
+    std::string said;
+    switch (RemoveKitEntryIfSame(parent, kLockFileName, EntryName::Lock, entry, &said)) {
+        case SameRemoval::Removed:
+            return Removal::kRemoved;
+        case SameRemoval::Changed:
+            return Removal::kChanged;
+        case SameRemoval::Stays:
+            break;
+    }
+    return Removal::kStays;
+}
+
+// Whether the lock file's name, in the directory open on parent, still
+// names the file entry describes.
+bool NamesLockFile(int parent, const struct stat& entry)
+{
+    struct stat named;
+    return fstatat(parent, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, entry);
 }
 
 // lockf refused (error) the lock of the file open on fd, at path as entry.
@@ -228,7 +210,8 @@ Removal RemoveName(const std::string& path, const struct stat& entry)
 // file, with a WAR line that gives why (then the holder). This process has its turn (TakeTurn) before it looks,
 // so no kit can lock that file between the look and the removal.
 // Otherwise the ERR line names the holder, or says why it cannot.
-Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, int error, const std::string& why)
+Attempt AfterRefusal(int parent, const std::string& path, int fd, const struct stat& entry, int error,
+                     const std::string& why)
 {
     Checkpoint("profile lock: refused");
     std::string holder;
@@ -237,7 +220,7 @@ Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, 
             return Attempt::kAgain;
         case Holder::kNoKit: {
             Checkpoint("profile lock: replacing");
-            const Removal removal = RemoveName(path, entry);
+            const Removal removal = RemoveName(parent, entry);
             if (removal == Removal::kStays) break;
             if (removal == Removal::kRemoved) LogRemoved(path, why.empty() ? holder : why + ", " + holder);
             return Attempt::kAgain;
@@ -256,33 +239,35 @@ Attempt AfterRefusal(const std::string& path, int fd, const struct stat& entry, 
 // later taker finds the path no longer naming its file), or as
 // AfterRefusal says. why (IsOwnRegularFile's) goes to the WAR line, or to
 // the ERR line when the entry stays.
-Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, const std::string& why)
+Attempt RemoveUnheldEntry(int parent, const std::string& path, const struct stat& entry, const std::string& why)
 {
     int fd = -1;
     if (S_ISREG(entry.st_mode)) {
         // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
-        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = openat(parent, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat opened;
-        // Another user's file this user cannot open holds no lock of a kit
-        // of this terminal: its name goes unlocked.
-        if (fd < 0 && errno == EACCES && IsOthers(entry)) {
-            const Removal removal = RemoveName(path, entry);
+        // Another user's file (root's, unless root runs) this user cannot
+        // open holds no lock of a kit of this terminal, since every other
+        // user's kit refuses the terminal's tree (-593): its name goes
+        // unlocked.
+        if (fd < 0 && errno == EACCES && !IsOwn(entry)) {
+            const Removal removal = RemoveName(parent, entry);
             if (removal == Removal::kRemoved) LogRemoved(path, why);
             if (removal != Removal::kStays) return Attempt::kAgain;
         }
         if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
             if (fd >= 0) close(fd);
-            if (!PathNames(path, entry)) return Attempt::kAgain;
+            if (!NamesLockFile(parent, entry)) return Attempt::kAgain;
             LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
             return Attempt::kRefused;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
-            const Attempt result = AfterRefusal(path, fd, entry, errno, why);
+            const Attempt result = AfterRefusal(parent, path, fd, entry, errno, why);
             close(fd);
             return result;
         }
     }
-    const Removal removal = RemoveName(path, entry);
+    const Removal removal = RemoveName(parent, entry);
     if (fd >= 0) close(fd);
     if (removal == Removal::kStays) {
         LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
@@ -294,16 +279,16 @@ Attempt RemoveUnheldEntry(const std::string& path, const struct stat& entry, con
 
 // Locks the file open on fd, the effective user's or root's, with one link,
 // at path as info.
-Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, int* locked)
+Attempt LockOwnFile(int parent, const std::string& path, int fd, const struct stat& info, int* locked)
 {
     if (lockf(fd, F_TLOCK, 0) != 0) {
-        const Attempt result = AfterRefusal(path, fd, info, errno, "");
+        const Attempt result = AfterRefusal(parent, path, fd, info, errno, "");
         close(fd);
         return result;
     }
     // The holder removed the file after we opened it: a process creating it
     // anew would lock that new file too, so lock whatever the path names now.
-    if (!PathNamesFile(fd, path)) {
+    if (!NamesLockFile(parent, info)) {
         lockf(fd, F_ULOCK, 0);
         close(fd);
         return Attempt::kAgain;
@@ -316,27 +301,25 @@ Attempt LockOwnFile(const std::string& path, int fd, const struct stat& info, in
     return Attempt::kLocked;
 }
 
-// One look at path, making the lock file when missing: only a regular file
-// with one link of the effective user's or root's is locked, so that no
-// other user can rename it away while it is locked (the directory is
-// sticky) and the fchmod never reaches a file it leads to. Anything else is
-// removed when IsToBeReplaced says so, with a WAR line; otherwise the ERR
-// line says why.
-Attempt TryLockFile(const std::string& path, int* locked)
+// One look at path, the lock file in the directory open on parent, making
+// it when missing, through the door: only what the table's Lock row uses,
+// the effective user's own regular file (another's cannot rename it away
+// while it is locked: the directory is sticky, and the fchmod never
+// reaches a file it leads to), is locked. What the row removes is removed
+// (RemoveUnheldEntry), with a WAR line; otherwise the ERR line says why.
+Attempt TryLockFile(int parent, const std::string& path, int* locked)
 {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-    const int openError = errno;
-    struct stat info = {};
-    const bool known = fd >= 0 ? fstat(fd, &info) == 0 : lstat(path.c_str(), &info) == 0;
+    KitEntry entry;
     std::string problem;
-    if (!known) {
-        problem = ErrnoText(fd >= 0 ? errno : openError);
-    } else if (IsOwnRegularFile(info, &problem)) {
-        if (fd >= 0) return LockOwnFile(path, fd, info, locked);
-        problem = ErrnoText(openError);  // ours or root's, yet not writable for us
+    if (!OpenKitEntry(parent, kLockFileName, EntryName::Lock, O_RDWR, kLockFileMode, &entry, &problem)) {
+        // Gone since it was looked at: look again.
+        if (errno == ENOENT) return Attempt::kAgain;
+        LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
+        return Attempt::kRefused;
     }
-    if (fd >= 0) close(fd);
-    if (known && IsToBeReplaced(info)) return RemoveUnheldEntry(path, info, problem);
+    const bool own = IsOwnRegularFile(entry.st, &problem, false);
+    if (entry.fd >= 0 && own) return LockOwnFile(parent, path, entry.Release(), entry.st, locked);
+    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry.st, problem);
     LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
     return Attempt::kRefused;
 }
@@ -352,78 +335,74 @@ std::string GuardEntryProblem(const struct stat& info)
     return why + " (" + OwnerAndMode(info) + ")";
 }
 
-// The directory of the turn file at path, made when missing: a descriptor,
-// or -1 with *again (its entry changed or was removed: look again) or with
-// *problem saying why it cannot be had. Only a directory of the effective
-// user's that no other user may open is used: no earlier kit made this
-// name, so such a directory is one a kit made, 0700, and nothing in it was
-// ever within another user's reach. Anything else here is an entry another
-// user left while the terminal's directory was open to them: it is removed,
-// with rmdir when a directory (only an empty one goes) and with unlink
-// otherwise (never a directory), so neither can remove a kit's directory
-// made in its place meanwhile, which holds its turn file. What stays is
-// refused.
-int OpenGuardDirectory(const std::string& directory, const std::string& path, bool* again, std::string* problem)
+// The directory of the turn file at path, kGuardDirectoryName in the
+// directory open on parent, made when missing: a descriptor, or -1 with
+// *again (its entry changed or was removed: look again) or with *problem
+// saying why it cannot be had. Only a directory of the effective user's
+// that no other user may open is used (the table's Turn row): no earlier
+// kit made this name, so such a directory is one a kit made, 0700, and
+// nothing in it was ever within another user's reach. Anything else goes,
+// through the door: an entry other than a directory is removed; a
+// directory is set aside whole (another's may hold files this user can
+// remove neither one by one nor with it, and the user's own that holds
+// anything, after an administrator's chmod -R or a crash, holds what no
+// start may take for its own), and removed at once only when it is the
+// user's own and empty. Neither step can touch a directory a kit made at
+// the name meanwhile, which holds its turn file: each acts on what it
+// renamed aside first. What stays is refused.
+int OpenGuardDirectory(int parent, const std::string& path, bool* again, std::string* problem)
 {
     *again = false;
-    if (mkdir(path.c_str(), kGuardDirectoryMode) != 0 && errno != EEXIST) {
+    if (mkdirat(parent, kGuardDirectoryName, kGuardDirectoryMode) != 0 && errno != EEXIST) {
         *problem = ErrnoText(errno);
         return -1;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0) {
-        if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
-            // An umask may have taken some of the owner's own bits.
-            if ((info.st_mode & 07777) != kGuardDirectoryMode) fchmod(fd, kGuardDirectoryMode);
-            return fd;
-        }
-        close(fd);
-    }
-    if (lstat(path.c_str(), &info) != 0) {
+    KitEntry entry;
+    if (!OpenKitEntry(parent, kGuardDirectoryName, EntryName::Turn, O_RDONLY | O_DIRECTORY, 0, &entry, problem)) {
         *again = errno == ENOENT;
-        if (!*again) *problem = ErrnoText(errno);
+        if (*again) problem->clear();
         return -1;
     }
-    const std::string why = GuardEntryProblem(info);
-    // The user's own directory open to others, and empty, simply goes.
-    bool holdsSomething = false;
-    if (S_ISDIR(info.st_mode) && !IsOthers(info)) {
-        if (rmdir(path.c_str()) == 0 || errno == ENOENT) {
-            LogRemoved(path, why);
-            *again = true;
-            return -1;
-        }
-        holdsSomething = errno == ENOTEMPTY || errno == EEXIST;
+    if (entry.fd >= 0 && entry.action == EntryAction::Use) {
+        // An umask may have taken some of the owner's own bits.
+        if ((entry.st.st_mode & 07777) != kGuardDirectoryMode) fchmod(entry.fd, kGuardDirectoryMode);
+        return entry.Release();
     }
-    // Another user's or root's directory, left by an earlier kit (root's
-    // first start before the tree was handed over), may hold files this
-    // user can remove neither one by one nor with it, and the user's own
-    // that holds anything (an administrator's chmod -R, a crash) holds what
-    // no start may take for its own: either is renamed aside whole, which
-    // the tree's own user may do, and a turn made anew.
-    if (S_ISDIR(info.st_mode) && (IsOthers(info) || holdsSomething)) {
-        const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const std::string aside = parent >= 0 ? SetAside(parent, kGuardDirectoryName) : "";
-        const int error = errno;
-        if (parent >= 0) close(parent);
-        if (!aside.empty()) {
-            LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Очередь блокировки профиля " + PrintableName(path) + " (" +
-                                                             why + ") перенесена в " + PrintableName(aside) +
-                                                             "; чтобы удалить её, выполните: rm -r " +
-                                                             ShellWord(directory + aside));
-            *again = true;
-            return -1;
+    const std::string why = GuardEntryProblem(entry.st);
+    if (!S_ISDIR(entry.st.st_mode)) {
+        std::string aside;
+        std::string said;
+        switch (RemoveKitEntry(parent, kGuardDirectoryName, EntryName::Turn, RepairsUntil(), &aside, &said)) {
+            case KitRemoval::Removed:
+                LogRemoved(path, why);
+                *again = true;
+                return -1;
+            case KitRemoval::LeftAside:
+                *again = true;
+                return -1;
+            case KitRemoval::Stays:
+                break;
         }
-        *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(error);
+        *problem = kGuardDirectoryName + std::string(": ") + why + ", " + said;
         return -1;
     }
-    if ((S_ISDIR(info.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str())) == 0 || errno == ENOENT) {
+    const std::string aside = RenameAside(parent, kGuardDirectoryName, parent, AsideName::Removal, "");
+    if (aside.empty()) {
+        *again = errno == ENOENT;
+        if (!*again) *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(errno);
+        return -1;
+    }
+    *again = true;
+    struct stat moved;
+    if (fstatat(parent, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && IsOwn(moved) && S_ISDIR(moved.st_mode) &&
+        unlinkat(parent, aside.c_str(), AT_REMOVEDIR) == 0) {
         LogRemoved(path, why);
-        *again = true;
         return -1;
     }
-    *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(errno);
+    const std::string directory = path.substr(0, path.size() - std::strlen(kGuardDirectoryName));
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
+                   "Очередь блокировки профиля " + PrintableName(path) + " (" + why + ") перенесена в " +
+                       PrintableName(aside) + "; чтобы удалить её, выполните: rm -r " + ShellWord(directory + aside));
     return -1;
 }
 
@@ -445,39 +424,59 @@ int TakeTurn(const std::string& directory, const std::string& path)
 {
     const std::string guardPath = directory + kGuardDirectoryName;
     std::string problem;
+    const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        LogError("error on open lock file : " + PrintableName(path) + "(" + ErrnoText(errno) + ")");
+        return -1;
+    }
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         bool again = false;
-        const int guard = OpenGuardDirectory(directory, guardPath, &again, &problem);
+        const int guard = OpenGuardDirectory(parent, guardPath, &again, &problem);
         if (again) continue;
         if (guard < 0) break;
-        const int fd = openat(guard, kGuardFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+        KitEntry turn;
+        const bool looked =
+            OpenKitEntry(guard, kGuardFileName, EntryName::Turn, O_RDWR, kLockFileMode, &turn, &problem);
         const int openError = errno;
         // The turn of another user's or root's, in a directory of the
-        // kit's: no kit of this terminal holds it (IsOthers), so it goes.
-        struct stat turn;
-        if (fd < 0 && openError == EACCES && fstatat(guard, kGuardFileName, &turn, AT_SYMLINK_NOFOLLOW) == 0 &&
-            IsOthers(turn) && unlinkat(guard, kGuardFileName, 0) == 0) {
+        // kit's (the table's Turn row): no kit of this terminal holds it, so
+        // it goes.
+        if (looked && turn.fd < 0) {
+            std::string aside;
+            std::string said;
+            const KitRemoval removal =
+                RemoveKitEntry(guard, kGuardFileName, EntryName::Turn, RepairsUntil(), &aside, &said);
             close(guard);
-            LogRemoved(guardPath + "/" + kGuardFileName, OwnerAndMode(turn));
-            continue;
+            if (removal != KitRemoval::Stays) {
+                LogRemoved(guardPath + "/" + kGuardFileName, OwnerAndMode(turn.st));
+                continue;
+            }
+            problem = std::string(kGuardDirectoryName) + "/" + kGuardFileName + ": " + said;
+            break;
         }
         close(guard);
         // Made in a directory removed while it was empty (another user's
         // left there, it seemed): look again.
-        if (fd < 0 && openError == ENOENT) continue;
-        if (fd < 0) {
-            problem = std::string(kGuardDirectoryName) + "/" + kGuardFileName + ": " + ErrnoText(openError);
+        if (!looked && openError == ENOENT) continue;
+        if (!looked) {
+            problem = std::string(kGuardDirectoryName) + "/" + kGuardFileName + ": " + problem;
             break;
         }
-        if (lockf(fd, F_TLOCK, 0) == 0) return fd;
+        const int fd = turn.Release();
+        if (lockf(fd, F_TLOCK, 0) == 0) {
+            close(parent);
+            return fd;
+        }
         const int error = errno;
         std::string holder;
         const Holder who = HolderOf(fd, "блокировку сейчас берёт процесс ", &holder);
         close(fd);
         if (who == Holder::kGone) continue;
+        close(parent);
         LogRefused(path, error, holder);
         return -1;
     }
+    close(parent);
     LogError("error on open lock file : " + PrintableName(path) + "(" +
              (problem.empty() ? ErrnoText(EAGAIN) : problem) + ")");
     return -1;
@@ -502,10 +501,13 @@ int TakeLockFile(const std::string& directory, const std::string& path)
     const int turn = TakeTurn(directory, path);
     if (turn < 0) return -1;
     Checkpoint("profile lock: in turn");
+    const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int locked = -1;
-    Attempt attempt = Attempt::kAgain;
+    Attempt attempt = parent >= 0 ? Attempt::kAgain : Attempt::kRefused;
+    if (parent < 0) LogError("error on open lock file : " + PrintableName(path) + "(" + ErrnoText(errno) + ")");
     for (int tried = 0; tried < kMaxAttempts && attempt == Attempt::kAgain; ++tried)
-        attempt = TryLockFile(path, &locked);
+        attempt = TryLockFile(parent, path, &locked);
+    if (parent >= 0) close(parent);
     if (attempt == Attempt::kAgain)
         LogRefused(
             path, EAGAIN,
@@ -574,11 +576,18 @@ void CProfileLock::Unlock()
         m_fd = -1;
         return;
     }
-    // Removed while still locked, and only while the path names the file
-    // locked: a process that opened this file meanwhile then finds the path
-    // no longer naming it and does not count as a holder, and a file another
-    // process made at the path since stays.
-    if (PathNamesFile(m_fd, m_path)) unlink(m_path.c_str());
+    // Removed while still locked, and only the file locked (the door renames
+    // the name aside and judges what it renamed): a process that opened this
+    // file meanwhile then finds the name no longer naming it and does not
+    // count as a holder, and a file another process made at the name since
+    // stays.
+    struct stat locked;
+    const int parent =
+        open(m_path.substr(0, m_path.size() - std::strlen(kLockFileName)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string said;
+    if (parent >= 0 && fstat(m_fd, &locked) == 0)
+        RemoveKitEntryIfSame(parent, kLockFileName, EntryName::Lock, locked, &said);
+    if (parent >= 0) close(parent);
     if (lockf(m_fd, F_ULOCK, 0) != 0) {
         // Counted as held again: the file stays open and locked.
         ++held->holders;

@@ -207,7 +207,7 @@ bool CFileAppender::MoveCurrentTo(const std::string& to, std::string* problem)
         return true;
     }
     struct stat there;
-    const bool anotherUsers = m_directory.Describe(to, &there) && !m_directory.IsOwnFile(to);
+    const bool anotherUsers = m_directory.Describe(to, &there) && !IsOwn(there);
     std::string went;
     if (!m_directory.Rename(m_current, to, &went, problem)) return false;
     if (anotherUsers)

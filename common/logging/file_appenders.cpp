@@ -82,7 +82,9 @@ bool LockFileOf(const Properties& settings, std::string* path)
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
 {
     return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem)
-               ? directory->OpenFile(GetFileName(path.c_str()), EntryName::LogFile, false, problem)
+               // A lock, not a log: the kit's other processes hold it by its inode,
+               // so it is never set aside.
+               ? directory->OpenFile(GetFileName(path.c_str()), EntryName::Lock, false, problem)
                : -1;
 }
 

@@ -25,8 +25,12 @@ bool MoveToBackup(const CWalkedLogDirectory& directory, const std::string& base,
     int last = 1;
     while (last < std::max(maxIndex, 1) && TakesBackup(directory, dot + std::to_string(last))) ++last;
     const std::string oldest = dot + std::to_string(last);
-    if (TakesBackup(directory, oldest) ? !directory.Remove(oldest, problem)
-                                       : !directory.RemoveOwnBeside(oldest, problem))
+    // The oldest backup goes when it is the kit's own (a directory only
+    // with all it holds); whatever stays, the lines that would go to its
+    // name go beside it, and the kit's own files there make room.
+    std::string stays;
+    if ((!TakesBackup(directory, oldest) || !directory.Remove(oldest, EntryName::LogBackup, &stays)) &&
+        !directory.RemoveOwnBeside(oldest, problem))
         return false;
     std::string went;
     for (int i = last - 1; i >= 1; --i) {

@@ -78,7 +78,8 @@ private:
         std::string problem;
         for (std::time_t i = 0; i < interval / length; ++i) {
             const std::string old = FormattedTime(m_format, when - (m_maxHistory + 1 + i) * length);
-            if (old != m_current && m_directory.IsOwnFile(old)) m_directory.Remove(old, &problem);
+            // The door judges what stands there: only the kit user's own goes.
+            if (old != m_current && m_directory.Exists(old)) m_directory.Remove(old, EntryName::LogFile, &problem);
         }
         m_lastClean = when;
     }

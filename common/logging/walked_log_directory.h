@@ -5,16 +5,20 @@
 // relative to that descriptor, never again from "/": a directory above it
 // that another user exchanges after the walk changes nothing. What stands
 // at a name the kit did not make is dealt with as the one table for such
-// entries says (foreign_entry.h): no file that may hold anyone's lines is
-// removed, emptied or renamed over, and a file another process may be
-// writing keeps its inode wherever it goes, so that process's lines follow.
+// entries says, through the one door to such names (kit_entry.h): no file
+// that may hold anyone's lines is removed, emptied or renamed over, and a
+// file another process may be writing keeps its inode wherever it goes, so
+// that process's lines follow.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
+#include <map>
+
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/remove_tree.h"
 
 class CWalkedLogDirectory
@@ -36,18 +40,20 @@ public:
     // name's path, for the lines that name it.
     std::string PathOf(const std::string& name) const;
 
-    // Begins a start's or a rollover's repairs: the removals and the look
-    // for what earlier removals set aside share about a second from now,
-    // however many files are opened meanwhile.
+    // Begins a start's or a rollover's repairs (::BeginRepairs): the
+    // removals and the look for what earlier removals set aside share the
+    // process's one deadline, however many files are opened meanwhile.
     void BeginRepairs();
 
     // Opens name, a name of kind, for appending, write-only: a missing file
     // is made empty, the kit user's alone (0600); what stands there is used
     // when the table says so. The kit user's own file that group or others
     // may read or write (an earlier kit's) is set aside whole, its inode
-    // and lines kept, at a name beside it (BesideName), made the user's
-    // alone, and a fresh file takes name, so that a descriptor another user
-    // opened before reads nothing the kit writes; a WAR line names both.
+    // and lines kept, at a name of its own (AsideName::Lines, never written
+    // again), made the user's alone, and a fresh file takes name, so that a
+    // descriptor another user opened before reads nothing the kit writes; a
+    // WAR line names both. What the table would remove (a link at a lock
+    // file's name) is left where it is and refused, with why.
     // truncate empties the file once it is taken. -1, with *problem saying
     // why, otherwise; errno then EEXIST when an entry at name was not taken
     // (or, another user's made and removed there over and over, kept
@@ -56,10 +62,11 @@ public:
     int OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const;
 
     // Opens a file of the kit user's beside name for appending, *made its
-    // name: the user's own beside file for name last written today, when
-    // one is among the names looked at, so that the starts of one day share
-    // one; otherwise a fresh one. -1, with *problem saying why, when none
-    // can be had.
+    // name: the user's own beside file for name last written today (the
+    // one this directory last took, or one among the names looked at, however
+    // late), so that the starts and reopenings of one day share one;
+    // otherwise a fresh one. A set-aside file is never taken. -1, with
+    // *problem saying why, when none can be had.
     int OpenBeside(const std::string& name, std::string* made, std::string* problem) const;
 
     // Removes the kit user's own files beside name (a rolling log's oldest
@@ -67,21 +74,18 @@ public:
     // looked at. False, with *problem saying why, when one stays.
     bool RemoveOwnBeside(const std::string& name, std::string* problem) const;
 
-    // Whether name is the kit's own file: a regular one with one link of the
-    // effective user.
-    bool IsOwnFile(const std::string& name) const;
     // Whether anything is at name.
     bool Exists(const std::string& name) const;
     // Describes the entry at name itself (lstat's); false when none is there.
     bool Describe(const std::string& name, struct stat* info) const;
 
-    // Removes the entry at name, another user's too, and a directory with
-    // all it holds (by descriptor, following no link), as far as the kit may:
-    // as root, or in the kit user's own directory. True when nothing is
-    // there any more; otherwise false, with *problem saying why. What is
-    // left of a directory once the repairs' time is up is renamed aside,
-    // with a WAR line, and removed as a later file is opened (OpenFile).
-    bool Remove(const std::string& name, std::string* problem) const;
+    // Removes the entry at name, a name of kind, when the door lets it
+    // (RemoveKitEntry: the kit user's own, a directory only with all it
+    // holds). True when nothing is there any more; otherwise false, with
+    // *problem saying why. What is left of a directory once the repairs'
+    // time is up stays aside, with a WAR line, and is removed as a later
+    // file is opened (OpenFile).
+    bool Remove(const std::string& name, EntryName kind, std::string* problem) const;
 
     // Renames from to to, a name of kind, never over anything: when an
     // entry stands at to (the kit's own file of an earlier run, another
@@ -93,23 +97,16 @@ public:
 private:
     // Goes on removing what removals set aside here, in the repairs' time.
     void FinishRemovals() const;
-    // Renames from to a free name beside to; true with *renamedTo set.
-    bool RenameBeside(const std::string& from, const std::string& to, std::string* renamedTo) const;
+    // Opens the file called beside, when it is the kit user's own, taken as
+    // it stands and last written today: -1 otherwise.
+    int OpenTodaysBeside(const std::string& beside) const;
 
     int m_fd = -1;
     std::string m_path;  // ending in '/'
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;
-    RemovalDeadline m_repairsUntil{};
     mutable std::string m_saidLeft;  // the last line about what stays aside
+    // The file beside each name this directory last took: found again
+    // without a look at the directory.
+    mutable std::map<std::string, std::string> m_beside;
 };
-
-// name with "~" and eight random letters before its extension
-// ("261215.kit.log" gives "261215.kit~qhzmwxcd.log", "kit" gives
-// "kit~qhzmwxcd"): a name beside it that no one can take in advance, with
-// as many dots as name, so that the archiver packs it (after its day) when
-// and only when it would pack name. Empty when the generator fails.
-std::string BesideName(const std::string& name);
-
-// Whether found is a name BesideName makes of name.
-bool IsBesideName(const std::string& found, const std::string& name);

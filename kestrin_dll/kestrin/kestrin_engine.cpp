@@ -56,7 +56,7 @@ void CKestrin::CheckOperationChequeOpen(const char* id)
 
 int CKestrin::Store(int result)
 {
-    if (result < 0) Fail(kErrDatabase, nullptr);
+    if (result < 0) Fail(kErrDatabase, "%s", StoreDetail(result));
     return result;
 }
 

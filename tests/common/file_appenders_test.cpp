@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1607,6 +1609,157 @@ TEST(FileAppenders, ANameAnotherUserMakesAndRemovesInALoopSilencesNoStart)
     }
     for (int i = 0; i < starts; ++i)
         EXPECT_NE(std::string::npos, lines.find("start " + std::to_string(i) + "\n")) << i << "\n" << lines;
+}
+
+}  // namespace
+
+namespace {
+
+// --- The door's rules, as the appenders keep them ---------------------------
+
+class BackupHoldingAnothersFile : public ::testing::TestWithParam<bool>
+{};
+
+// A directory of the kit user's own, open to all, stands at the oldest
+// backup's name and holds another user's file (root's, when nobody runs):
+// the rollover takes nothing of that user's, the directory is judged by
+// what it holds, and the lines go on.
+TEST_P(BackupHoldingAnothersFile, StaysWholeThroughARollover)
+{
+    const bool asNobody = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string backup = dir / "log/r.log.1";
+    ASSERT_EQ(0, mkdir(backup.c_str(), 0777));
+    ASSERT_EQ(0, chmod(backup.c_str(), 0777));
+    const std::string theirs = dir.Write("log/r.log.1/theirs", "their line\n");
+    // The directory the kit user's, the file another's.
+    if (asNobody)
+        ASSERT_EQ(0, chown(backup.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    else
+        ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const uid_t owner = asNobody ? 0 : NobodyId();
+
+    const std::string logger = std::string("BackupHoldingProbe") + (asNobody ? "Nobody" : "Root");
+    EXPECT_EQ("", CheckedAs(asNobody, "a rollover beside another's file", [&]() -> std::string {
+                  const test_support::CCapturedStderr quiet;
+                  Configure(dir, logger, "log4cplus::RollingFileAppender",
+                            {{"File", "${Dir}log/r.log"}, {"MaxFileSize", "200KB"}, {"MaxBackupIndex", "1"}});
+                  const std::string padding(1000, 'x');
+                  for (int i = 0; i < 300; ++i) Log(logger, std::to_string(i) + " " + padding);
+                  CloseAppenders(logger);
+                  return "";
+              }));
+    struct stat info;
+    ASSERT_EQ(0, lstat(theirs.c_str(), &info)) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_EQ(owner, info.st_uid);
+    EXPECT_EQ("their line\n", ReadFile(theirs));
+    // The lines went on: the last one is in the current file.
+    EXPECT_NE(std::string::npos, ReadFile(dir / "log/r.log").find("299 x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, BackupHoldingAnothersFile, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AsNobody" : "AsRoot");
+                         });
+
+// An own log open to others is set aside whole; when a second link later
+// appears on the fresh file, the next start writes beside it, and never
+// into the file set aside, whose lines a descriptor opened before reads.
+TEST(FileAppenders, ASetAsideLogIsNeverWrittenAgain)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    const std::string file = dir.Write("log/site.log", "site's line\n");
+    ASSERT_EQ(0, chmod(file.c_str(), 0644));
+    const std::string logger = "SetAsideProbe";
+    const test_support::CCapturedStderr quiet;
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/site.log"}, {"Append", "true"}});
+    Log(logger, "first start");
+    CloseAppenders(logger);
+    const std::vector<std::string> aside = NamesBeside(dir / "log", "site~", "site.log");
+    ASSERT_EQ(1u, aside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_TRUE(IsSetAsideLogName(aside[0], "site.log")) << aside[0];
+    ASSERT_EQ(0, link(file.c_str(), (dir / "elsewhere").c_str()));
+
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/site.log"}, {"Append", "true"}});
+    Log(logger, "second start");
+    CloseAppenders(logger);
+    EXPECT_EQ("site's line\n", ReadFile(dir / ("log/" + aside[0])));
+    std::vector<std::string> beside;
+    for (const std::string& name : Names(dir / "log"))
+        if (IsBesideName(name, "site.log")) beside.push_back(name);
+    ASSERT_EQ(1u, beside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_EQ("second start\n", ReadFile(dir / ("log/" + beside[0])));
+}
+
+// Another user's file (root's, as nobody runs) at the log's name, and every
+// write failing once the file beside reached its size (a full disk, here a
+// file size limit): each reopening, long after the start's repairs ended,
+// takes the day's one file beside again, rather than making another.
+TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    dir.Write("log/app.log", "root's line\n");
+    const std::string day = LocalTime("%Y-%m-%d", std::time(nullptr));
+    EXPECT_EQ("", CheckedAs(true, "reopenings after the deadline", [&]() -> std::string {
+                  const test_support::CCapturedStderr quiet;
+                  const std::string logger = "FullDiskProbe";
+                  Configure(dir, logger, "log4cplus::FileAppender",
+                            {{"File", "${Dir}log/app.log"}, {"Append", "true"}, {"ReopenDelay", "0"}});
+                  Log(logger, "first");
+                  // Past any deadline of the start's.
+                  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+                  while (std::chrono::steady_clock::now() < late) std::this_thread::yield();
+                  signal(SIGXFSZ, SIG_IGN);
+                  const struct rlimit limit = {64, 64};
+                  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";
+                  for (int i = 0; i < 5; ++i) Log(logger, "line " + std::to_string(i) + std::string(40, 'x'));
+                  CloseAppenders(logger);
+                  return "";
+              }));
+    if (LocalTime("%Y-%m-%d", std::time(nullptr)) != day) GTEST_SKIP() << "the day changed meanwhile";
+    std::vector<std::string> beside;
+    for (const std::string& name : Names(dir / "log"))
+        if (IsBesideName(name, "app.log")) beside.push_back(name);
+    EXPECT_EQ(1u, beside.size()) << ::testing::PrintToString(Names(dir / "log"));
+    EXPECT_EQ("root's line\n", ReadFile(dir / "log/app.log"));
+}
+
+}  // namespace
+
+namespace {
+
+// The lock file log4cplus keeps next to a log (UseLockFile), the kit user's
+// own and readable by others as an earlier run left it, is a lock, not a
+// log: the kit's other processes hold it by its inode, so it is used where
+// it stands, never set aside.
+TEST(FileAppenders, TheLockFileNextToALogIsNeverSetAside)
+{
+    CTempDir dir;
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0700));
+    const std::string lock = dir.Write("log/app.log.lock", "");
+    ASSERT_EQ(0, chmod(lock.c_str(), 0644));
+    struct stat before;
+    ASSERT_EQ(0, lstat(lock.c_str(), &before));
+    const std::string logger = "LockFileProbe";
+    const test_support::CCapturedStderr quiet;
+    Configure(dir, logger, "log4cplus::FileAppender", {{"File", "${Dir}log/app.log"}, {"UseLockFile", "true"}});
+    Log(logger, "line");
+    CloseAppenders(logger);
+    struct stat after;
+    ASSERT_EQ(0, lstat(lock.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ((std::vector<std::string>{"app.log", "app.log.lock"}), Names(dir / "log"));
+    EXPECT_EQ("line\n", ReadFile(dir / "log/app.log"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,9 +168,12 @@ int TakeStore(const std::string& work, const std::string& name, ino_t)
 {
     const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string error;
-    const sorbel::FileState state = sorbel::TakeDatabaseFile(directory, work + "/" + name, false, &error);
+    sorbel::FileState state = sorbel::TakeDatabaseFile(directory, work + "/" + name, false, &error);
+    // What the kit did not write beside the store goes aside whole.
+    if (state == sorbel::FileState::NotOurs && sorbel::SetAsideNotOurs(directory, work + "/" + name, error, &error))
+        state = sorbel::FileState::Missing;
     close(directory);
-    return (state == sorbel::FileState::Own ? kWentOn : 0) |
+    return (state == sorbel::FileState::Own || state == sorbel::FileState::Missing ? kWentOn : 0) |
            (error.find("чтобы исправить, выполните: ") != std::string::npos ? kAdvised : 0);
 }
 
@@ -233,7 +237,10 @@ const Caller kCallers[] = {
     {"StoreCompanion", EntryName::StoreCompanion, "qor.db3-wal", false, TakeStore},
     {"LogFile", EntryName::LogFile, "app.log", false, WriteLog},
     {"LogBackup", EntryName::LogBackup, "app.log.1", false, RollLog},
+    {"LogBackupDirectory", EntryName::LogBackup, "app.log.1", true, RollLog},
     {"Lock", EntryName::Lock, "this_profile_locked", false, TakeLock},
+    {"Turn", EntryName::Turn, "this_profile_locked.d", false, TakeLock},
+    {"TurnDirectory", EntryName::Turn, "this_profile_locked.d", true, TakeLock},
     {"SetAside", EntryName::SetAside, ".qor-removed-aaaaaaaaaaaa", true, SweepSetAside},
 };
 
@@ -302,7 +309,20 @@ const Plant kPlants[] = {
      [](const std::string& p, const std::string&, uid_t) { PlantDirectory(p, 0700, NobodyId()); }},
     {"RootsDirectoryWhileNotRoot", EntryFound::RootsWhileNotRoot, true, true,
      [](const std::string& p, const std::string&, uid_t) { PlantDirectory(p, 0700, 0); }},
+    // The user's own, open to all, and another user has put a file in it.
+    {"OwnOpenDirectoryHoldingAnothers", EntryFound::OwnOpenToOthers, true, false,
+     [](const std::string& p, const std::string&, uid_t u) {
+         PlantDirectory(p, 0777, u);
+         ASSERT_EQ(0, chmod(p.c_str(), 0777));
+         ASSERT_EQ(0, lchown((p + "/inside").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     }},
 };
+
+// Whether plant puts another user's file inside an entry of the kit user's.
+bool HoldsAnothers(const Plant& plant)
+{
+    return std::string(plant.name) == "OwnOpenDirectoryHoldingAnothers";
+}
 
 struct CallerCase
 {
@@ -320,7 +340,9 @@ std::vector<CallerCase> CallerCases()
     std::vector<CallerCase> cases;
     for (const Caller& caller : kCallers)
         for (const Plant& plant : kPlants)
-            if (plant.directory == caller.directories) cases.push_back(CallerCase{&caller, &plant});
+            // What a removal set aside it took over whole as it set it aside.
+            if (plant.directory == caller.directories && !(HoldsAnothers(plant) && caller.kind == EntryName::SetAside))
+                cases.push_back(CallerCase{&caller, &plant});
     return cases;
 }
 
@@ -349,7 +371,7 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     const Caller& caller = *GetParam().caller;
     const Plant& plant = *GetParam().plant;
     const bool mine = plant.found != EntryFound::AnotherUsers && plant.found != EntryFound::RootsWhileNotRoot;
-    if (!mine || plant.asNobody) {
+    if (!mine || plant.asNobody || HoldsAnothers(plant)) {
         if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     }
     const uid_t actor = plant.asNobody ? NobodyId() : geteuid();
@@ -366,6 +388,14 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     if (HasFatalFailure()) return;
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
+    // Held, so that its inode's number names no entry the caller makes in
+    // its place once it is gone.
+    const int held = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_LE(0, held);
+    const std::unique_ptr<int, void (*)(int*)> closeHeld(new int(held), [](int* fd) {
+        close(*fd);
+        delete fd;
+    });
 
     // The child is started before the watchdog's thread: a fork as a thread
     // starts may inherit its locks held.
@@ -409,22 +439,30 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
             EXPECT_EQ(0u, content.find(kPlanted)) << content;
         }
     }
+    // Beside the store, what the kit did not write is set aside whole.
+    const bool setAside = kind == EntryName::StoreCompanion && (!mine || plant.found == EntryFound::NotARegularFile);
+    if (setAside) {
+        EXPECT_FALSE(atName);
+        EXPECT_EQ(0u, std::filesystem::path(now).filename().string().find(".qor-removed-")) << now;
+    }
     // Another user's or root's is never taken over, nor written.
     if (!mine && (store || log)) {
-        EXPECT_TRUE(atName);
-        EXPECT_EQ(planted.st_uid, after.st_uid);
-        EXPECT_EQ(planted.st_mode, after.st_mode);
-        EXPECT_EQ(kPlanted, content);
+        EXPECT_EQ(!setAside, atName);
+        struct stat kept = {};
+        EXPECT_EQ(0, lstat(now.c_str(), &kept)) << now;
+        EXPECT_EQ(planted.st_uid, kept.st_uid);
+        EXPECT_EQ(planted.st_mode, kept.st_mode);
+        EXPECT_EQ(regular ? kPlanted : "", content);
     }
     // A store is never used unless it is the kit's alone (one only others
     // may read is taken to be copied), and a refusal says how to put it right.
     if (store) {
         const bool taken = plant.found == EntryFound::Own || plant.found == EntryFound::OwnReadableByOthers;
-        EXPECT_EQ(taken, (said & kWentOn) != 0);
-        if (!taken) {
+        EXPECT_EQ(taken || setAside, (said & kWentOn) != 0);
+        if (!taken && !setAside) {
             EXPECT_NE(0, said & kAdvised);
         }
-        EXPECT_TRUE(atName);
+        EXPECT_EQ(!setAside, atName);
     }
     // What others may read of the kit's lines is never written again in place.
     if (kind == EntryName::LogFile && plant.found == EntryFound::OwnReadableByOthers) {
@@ -455,6 +493,22 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     }
     if (kind == EntryName::SetAside) {
         EXPECT_EQ(!mine, atName) << now;
+    }
+    // The turn is taken whatever stands at its name: the kit user's own
+    // closed directory is used; anything else goes, a directory set aside
+    // whole, never emptied.
+    if (kind == EntryName::Turn) {
+        EXPECT_NE(0, said & kWentOn);
+        EXPECT_EQ(plant.found == EntryFound::Own && plant.directory, atName) << now;
+        if (plant.directory && !mine) {
+            EXPECT_NE("", now);
+        }
+    }
+    // Another user's file inside is never removed: a directory is judged by
+    // what it holds.
+    if (HoldsAnothers(plant)) {
+        EXPECT_NE("", now);
+        EXPECT_EQ(kPlanted, test_support::ReadFile(now + "/inside"));
     }
 }
 
@@ -491,7 +545,10 @@ TEST(ForeignEntry, CommandWordsAreQuotedForTheShellAndPrintable)
         {"/var/lib/qor/1/shop/2", "/var/lib/qor/1/shop/2"},
         {"/var/lib/qor/1/my shop", "'/var/lib/qor/1/my shop'"},
         {"/a/it's", "'/a/it'\"'\"'s'"},
-        {"/a/b\nc", "'/a/b\\nc'"},
+        // The printed command names the very path: $'...' reads the escapes back.
+        {"/a/b\nc", "$'/a/b\\nc'"},
+        {"/a/it's\n", "$'/a/it\\'s\\n'"},
+        {"/a/back\\slash\x1b", "$'/a/back\\\\slash\\x1b'"},
         {"/a/$(id)", "'/a/$(id)'"},
     };
     for (const auto& c : cases) EXPECT_EQ(ShellWord(c.path), c.word) << c.path;

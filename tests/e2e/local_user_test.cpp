@@ -524,7 +524,7 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
     const std::string dayName = test_support::DayText(noon) + ".kit.log";
     std::string aside;
     for (const auto& entry : std::filesystem::directory_iterator(terminal + "/log"))
-        if (IsBesideName(entry.path().filename().string(), dayName)) aside = entry.path().string();
+        if (IsSetAsideLogName(entry.path().filename().string(), dayName)) aside = entry.path().string();
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(0600u, ModeOf(aside));
     EXPECT_EQ(before[1], ReadFile(aside));

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
 
 #include "archive_check.h"
+#include "log_levels.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using fennow_test::SetModifyTime;
@@ -195,6 +199,35 @@ TEST_F(FileFinderTree, CursorAnswersForAnEntryThatVanished)
     FindClose(nullptr);
 
     EXPECT_THROW(FindFirst((tree.Path() + "/missing/*").c_str()), std::runtime_error);
+}
+
+// A directory holds as many names as whoever may write it makes: a search
+// reads so many of them and no more, with a line; as many as a real log
+// directory holds are all found, without one.
+TEST(FileFinderBound, ReadsAtMostSoManyNamesOfADirectory)
+{
+    for (const size_t count : {kNamesFound, kNamesFound + 10}) {
+        SCOPED_TRACE(count);
+        CTempDir many;
+        for (size_t i = 0; i < count; ++i) {
+            const int fd = open((many / ("n" + std::to_string(i) + ".log")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+        CFileFinder finder;
+        finder.SetDirectory(many.Path());
+        finder.AddMask("*.log");
+        test_support::CLogCapture log;
+        Names found;
+        ASSERT_EQ(0, finder.Find(found));
+        const bool cut = count > kNamesFound;
+        EXPECT_EQ(cut ? kNamesFound : count, found.size());
+        EXPECT_EQ(cut ? 1 : 0, log.Count("В каталоге " + many.Path() +
+                                             " больше 16384 имён: просмотрены только первые "
+                                             "16384",
+                                         ulmarsh::LOG_WAR))
+            << log.All();
+    }
 }
 
 }  // namespace

@@ -124,23 +124,26 @@ TEST_F(Packing, NeverFollowsLinks)
     const std::string secret = elsewhere.Write("secret.txt", "not a log");
     ASSERT_TRUE(SetModifyTime(secret, dayBefore));
     ASSERT_EQ(0, symlink(secret.c_str(), (logs / "trap.core.log").c_str()));
-    // Both names of the day's archive taken by links: that day's logs stay.
+    // Both names of the day's archive taken by links: both stay, and that
+    // day's logs go to an archive beside them.
     const std::string target = elsewhere.Write("target.zip", "precious");
     ASSERT_EQ(0, symlink(target.c_str(), (logs / DayArchiveName(yesterday)).c_str()));
-    ASSERT_EQ(0, symlink(target.c_str(), (logs / UserArchiveName(yesterday, EffectiveUserName())).c_str()));
-    const std::string log1 = Log("app.core.log", "kept", yesterday);
+    const std::string userArchive = UserArchiveName(yesterday, EffectiveUserName());
+    ASSERT_EQ(0, symlink(target.c_str(), (logs / userArchive).c_str()));
+    Log("app.core.log", "kept", yesterday);
 
     EXPECT_EQ(0, RunAt(now));
 
     EXPECT_EQ("not a log", test_support::ReadFile(secret));
     EXPECT_EQ("precious", test_support::ReadFile(target));
-    EXPECT_EQ("kept", test_support::ReadFile(log1));
-    EXPECT_EQ((Names{UserArchiveName(yesterday, EffectiveUserName()), DayArchiveName(yesterday), "app.core.log",
-                     "trap.core.log"}),
-              ListDirectory(logs.Path()));
+    const Names names = ListDirectory(logs.Path());
+    ASSERT_EQ(4u, names.size()) << ::testing::PrintToString(names);
+    const std::string beside = names[1];
+    EXPECT_EQ(0u, beside.find(userArchive.substr(0, userArchive.size() - 4) + "~")) << beside;
+    EXPECT_EQ((Names{userArchive, beside, DayArchiveName(yesterday), "trap.core.log"}), names);
+    EXPECT_EQ((Entries{{"app.core.log", "kept"}}), ReadZip(logs / beside).entries);
     EXPECT_EQ(1, log.Count("Не удалось открыть исходный файл " + logs / "trap.core.log", ulmarsh::LOG_ERR));
-    EXPECT_EQ(1, log.Count("Не удалось открыть файл архива " + logs / UserArchiveName(yesterday, EffectiveUserName()),
-                           ulmarsh::LOG_ERR));
+    EXPECT_EQ(1, log.Count("Архив журналов " + logs / userArchive, ulmarsh::LOG_WAR)) << log.All();
     EXPECT_EQ((Names{"secret.txt", "target.zip"}), ListDirectory(elsewhere.Path()));
 }
 
@@ -381,21 +384,19 @@ INSTANTIATE_TEST_SUITE_P(
                 ulmarsh::LOG_WAR, false},
         // A real archive of that day at the kit user's own name, with an
         // entry that climbs out of the directory it is unpacked in, made
-        // another user's.
+        // another user's: left whole, the day's logs packed beside it.
         Planted{"DayArchiveOfAnotherUser",
                 [](PackingAmongOthers& test) {
                     const std::string day = test.logs / UserArchiveName(test.yesterday, EffectiveUserName());
                     test.Log("x.y.log", "* * * * * root /tmp/x", test.yesterday);
                     EXPECT_EQ(0, test.RunAt(test.now));
                     EXPECT_EQ(0, chown(day.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
-                    const std::string own = test.Log("app.core.log", "own", test.yesterday);
-                    return PlantedFiles{{day, own},
-                                        "Файл архива " + day +
-                                            " не используется, файлы этого дня не упаковываются: "
-                                            "принадлежит другому пользователю (владелец " +
-                                            test.Nobody()};
+                    test.Log("app.core.log", "own", test.yesterday);
+                    return PlantedFiles{{day},
+                                        "Архив журналов " + day + " (владелец " + test.Nobody() +
+                                            ", права 0600): оставлено как есть, запись идёт рядом"};
                 },
-                ulmarsh::LOG_ERR, true},
+                ulmarsh::LOG_WAR, true},
         Planted{"LinkAsTheSecondDirectory",
                 [](PackingAmongOthers& test) {
                     const std::string second = test.shared / "log";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "common/user_name.h"
 #include "log_levels.h"
@@ -253,5 +254,107 @@ INSTANTIATE_TEST_SUITE_P(
                       Directory{"OwnWithAnArchiveOthersMayWrite", 0700, AtPlainName::ArchiveOthersMayWrite, true},
                       Directory{"OwnWithALinkAtThePlainName", 0700, AtPlainName::Link, true}),
     [](const ::testing::TestParamInfo<Directory>& info) { return std::string(info.param.name); });
+
+// Another user's entry at the name of the user's own day archive, in the
+// shared directory, or at every name the packer once took for its copies
+// ("<archive>.<pid>-<n>.tmp"), stops no day's packing: the entry is left
+// whole, and the day's logs go to one archive beside it, the same one at
+// every pass, with a line naming what stood in the way.
+struct InTheWay
+{
+    const char* name;
+    // Makes, as nobody, what stands in the way of archive (a name in
+    // directory); elsewhere is nobody's to point at.
+    std::function<int(const std::string& directory, const std::string& archive, const std::string& elsewhere)> plant;
+    bool beside;  // the archive goes beside its name
+};
+
+void PrintTo(const InTheWay& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ArchiveNameTaken : public SharedLog, public ::testing::WithParamInterface<InTheWay>
+{};
+
+TEST_P(ArchiveNameTaken, StopsNoDaysPacking)
+{
+    const InTheWay& row = GetParam();
+    const std::string archive = UserArchiveName(yesterday, "root");
+    CTempDir elsewhere;
+    ASSERT_EQ(0, chmod(elsewhere.Path().c_str(), 0777));
+    const std::string directory = logs.Path();
+    const std::string other = elsewhere.Path();
+    ASSERT_EQ(0, RunAsNobody([&] { return row.plant(directory, archive, other); }));
+    struct stat planted = {};
+    const bool atName = lstat((logs / archive).c_str(), &planted) == 0;
+    const Names before = ListDirectory(logs.Path());
+
+    Log("app.core.root.log", "root's lines", yesterday);
+    EXPECT_EQ(0, RunAt(now));
+    Log("later.core.root.log", "more lines", yesterday);
+    EXPECT_EQ(0, RunAt(now));
+
+    Names added;
+    for (const std::string& name : ListDirectory(logs.Path()))
+        if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+    ASSERT_EQ(1u, added.size()) << ::testing::PrintToString(added) << log.All();
+    const std::string stem = archive.substr(0, archive.size() - 4);
+    if (row.beside) {
+        EXPECT_EQ(0u, added[0].find(stem + "~")) << added[0];
+        EXPECT_EQ(stem.size() + 13, added[0].size()) << added[0];
+        EXPECT_EQ(2, log.Count("Архив журналов " + (logs / archive) + " (владелец nobody", ulmarsh::LOG_WAR))
+            << log.All();
+        EXPECT_EQ(2, log.Count("архив этого дня: " + (logs / added[0]), ulmarsh::LOG_WAR)) << log.All();
+    } else {
+        EXPECT_EQ(archive, added[0]);
+    }
+    const fennow_test::CZipContent packed = ReadZip(logs / added[0]);
+    EXPECT_TRUE(packed.readable);
+    EXPECT_EQ((Entries{{"app.core.root.log", "root's lines"}, {"later.core.root.log", "more lines"}}), packed.entries);
+    // What stood there is as it was.
+    if (atName) {
+        struct stat after;
+        ASSERT_EQ(0, lstat((logs / archive).c_str(), &after));
+        EXPECT_EQ(planted.st_ino, after.st_ino);
+        EXPECT_EQ(planted.st_uid, after.st_uid);
+        EXPECT_EQ(planted.st_size, after.st_size);
+    }
+    EXPECT_EQ(0, log.Count("Не удалось открыть файл архива")) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fennow, ArchiveNameTaken,
+    ::testing::Values(
+        InTheWay{"LinkOfAnotherUsers",
+                 [](const std::string& directory, const std::string& archive, const std::string& elsewhere) {
+                     return symlink((elsewhere + "/target.zip").c_str(), (directory + "/" + archive).c_str()) == 0 ? 0
+                                                                                                                   : 1;
+                 },
+                 true},
+        InTheWay{"FileOfAnotherUsers",
+                 [](const std::string& directory, const std::string& archive, const std::string&) {
+                     std::ofstream(directory + "/" + archive) << "planted";
+                     return access((directory + "/" + archive).c_str(), F_OK);
+                 },
+                 true},
+        InTheWay{"DirectoryOfAnotherUsers",
+                 [](const std::string& directory, const std::string& archive, const std::string&) {
+                     return mkdir((directory + "/" + archive).c_str(), 0755);
+                 },
+                 true},
+        // The names the packer took for its copies, made first, each a link.
+        InTheWay{"EveryNameOfTheOldCopies",
+                 [](const std::string& directory, const std::string& archive, const std::string& elsewhere) {
+                     const pid_t packer = getppid();
+                     for (int n = 0; n < 100; ++n) {
+                         const std::string name =
+                             archive + "." + std::to_string(packer) + "-" + std::to_string(n) + ".tmp";
+                         if (symlink((elsewhere + "/copy").c_str(), (directory + "/" + name).c_str()) != 0) return 1;
+                     }
+                     return 0;
+                 },
+                 false}),
+    [](const ::testing::TestParamInfo<InTheWay>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -850,6 +850,10 @@ TEST_F(Installed, ExampleHostBuiltWithFindPackageStartsAndStopsTheCore)
     const CInstalledLogSettings logSettings(root->Path());
     const time_t began = time(nullptr);
     CTempDir work;
+    // Root runs terminal 1 with its key while the key is root's, as before
+    // a handover: another user's key is never the kit's.
+    const std::string key = std::string(QOR_SYSCONFDIR) + "/qor/nobody.p12";
+    ASSERT_EQ(0, chown(key.c_str(), 0, static_cast<gid_t>(-1)));
     const CRun run = RunCommand(Quoted(host) + Trial().HostArguments("nobody", "1") + " 2>" + Quoted(work / "stderr"));
     EXPECT_EQ(0, run.status) << run.output << work.Read("stderr");
     EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << run.output << work.Read("stderr");
@@ -978,12 +982,15 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         });
     };
 
+    // Root's first start uses terminal 1's key while it is root's; the
+    // handover then gives it to its user.
+    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+    ASSERT_EQ(0, chown((settingsDir + "/nobody.p12").c_str(), 0, static_cast<gid_t>(-1)));
     const CRun first = runHost("1");
     ASSERT_TRUE(std::regex_match(first.output, kHostWorked)) << first.output;
     const std::vector<Words> handOver = ReadmeHandOverLines(settings.Profile(), "nobody", second);
     ASSERT_FALSE(handOver.empty()) << "the README hands a terminal over in a block of its own";
     CNamedSettingFiles named;
-    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
     std::vector<std::string> handedDirectories;
     const auto run = [&](const Words& words) {
         std::string command;

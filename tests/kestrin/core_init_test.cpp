@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <log4cplus/loggingmacros.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "common/user_name.h"
 #include "TestCerts.h"
 #include "common/atomic_file.h"
+#include "common/path_utils.h"
 #include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"
 #include "log_levels.h"
@@ -30,6 +33,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "support/SqliteCli.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
@@ -451,39 +455,168 @@ TEST_F(CoreInit, PlantedDatabaseGives598AndIsLeftAsItWas)
     EXPECT_FALSE(std::filesystem::exists(TerminalDir() + "key.pem"));
 }
 
-// After a run (whose close removed the store's -wal and -shm) another user
-// puts empty files of its own at those names in the "base" an earlier kit
-// left open to all. Whatever they hold may be rows (that user's), so the
-// next start leaves them whole and refuses the store (-598), with a line
-// naming each, its owner and mode, and the command that hands it over.
-TEST_F(CoreInit, FilesAnotherUserLeftBesideTheStoreAreKeptAndRefused)
+// The entry in directory whose inode is inode, by name; empty when none.
+std::string NameOfInode(const std::string& directory, ino_t inode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == inode) return entry.path().filename().string();
+    }
+    return "";
+}
+
+// Leaves at file a WAL-mode database of one table, "t", with its -wal
+// unplayed (the process ends without closing it): 0 when made.
+int MakeDatabaseWithWal(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
+    const char* script =
+        "PRAGMA journal_mode=WAL; CREATE TABLE t(a); INSERT INTO t VALUES (1);"
+        "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES (2);";
+    if (sqlite3_exec(db, script, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+    _exit(access((file + "-wal").c_str(), F_OK) == 0 ? 0 : 3);
+}
+
+// What another user puts beside the store of an earlier kit's open tree,
+// after a run whose close removed the -wal and -shm: whatever it holds is
+// never played into the store, nor is the administrator told to hand it
+// over; it is set aside whole and the start goes on with the store's rows.
+struct Beside
+{
+    const char* name;
+    const char* suffix;
+    std::function<int(const std::string& db)> plant;  // as nobody: 0 when made
+};
+
+void PrintTo(const Beside& beside, std::ostream* out)
+{
+    *out << beside.name;
+}
+
+class CoreStoreCompanions : public CoreInit, public ::testing::WithParamInterface<Beside>
+{};
+
+TEST_P(CoreStoreCompanions, AreSetAsideWholeAndTheStoreKeepsItsRows)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const Beside& beside = GetParam();
     Core core = Create();
     ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    for (const char* directory : {"", "base"}) ASSERT_EQ(0, chmod((TerminalDir() + directory).c_str(), 0777));
     const std::string db = TerminalDir() + "base/qor.db3";
+    // Today's, which no clean-up at the start drops.
+    char now[16];
+    const std::time_t clock = std::time(nullptr);
+    struct tm local;
+    std::strftime(now, sizeof now, "%Y%m%d%H%M%S", localtime_r(&clock, &local));
+    std::string values;
+    for (int i = 0; i < 20; ++i) values += std::string(values.empty() ? "" : ", ") + "('" + now + "', 'Authorized')";
+    test_support::ForgeRows(db, "INSERT INTO ALL_OPERATIONS (DateTime, Status) VALUES " + values);
+    ASSERT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
     ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
-    ASSERT_EQ(0, test_support::RunAsNobody([&db] {
-                  for (const char* suffix : {"-wal", "-shm"}) {
-                      const int fd = open((db + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-                      if (fd < 0 || close(fd) != 0) return 1;
-                  }
-                  return 0;
-              }));
+    const std::string path = db + beside.suffix;
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return beside.plant(db); }));
     struct stat planted;
-    ASSERT_EQ(0, lstat((db + "-wal").c_str(), &planted));
+    ASSERT_EQ(0, lstat(path.c_str(), &planted));
 
     log.Clear();
-    EXPECT_EQ(-598, core->Init()) << log.All();
-    EXPECT_LE(1,
-              log.Count(db + "-wal не открыт: принадлежит другому пользователю (владелец " + UserName(planted.st_uid) +
-                            ", права 0600); чтобы исправить, выполните: chown -h root " + db + "-wal",
-                        ulmarsh::LOG_ERR))
+    ASSERT_EQ(0, core->Init()) << log.All();
+    const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
+    EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
+    EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " (владелец nobody, права 0" + OctalMode(planted) +
+                               ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
+                               TerminalDir() + "base/" + aside,
+                           ulmarsh::LOG_WAR))
         << log.All();
-    for (const char* suffix : {"-wal", "-shm"}) {
-        struct stat after;
-        ASSERT_EQ(0, lstat((db + suffix).c_str(), &after)) << suffix;
-        EXPECT_EQ(planted.st_uid, after.st_uid) << suffix;
+    EXPECT_EQ(0, log.Count("chown -h root " + path)) << log.All();
+    ASSERT_EQ(0, core->UnInit());
+    EXPECT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
+    EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='t'"));
+    struct stat kept;
+    ASSERT_EQ(0, lstat((TerminalDir() + "base/" + aside).c_str(), &kept));
+    EXPECT_EQ(planted.st_uid, kept.st_uid);
+    EXPECT_EQ(planted.st_size, kept.st_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, CoreStoreCompanions,
+    ::testing::Values(
+        // Another user's own WAL-mode database's -wal, copied to the store's.
+        Beside{"WalOfAnotherUsersDatabase", "-wal",
+               [](const std::string& db) {
+                   const std::string own = DirectoryOf(db) + "/nobodys.db3";
+                   const pid_t child = fork();
+                   if (child == 0) MakeDatabaseWithWal(own);
+                   int status = 0;
+                   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+                       WEXITSTATUS(status) != 0)
+                       return 1;
+                   std::error_code error;
+                   return std::filesystem::copy_file(own + "-wal", db + "-wal", error) ? 0 : 2;
+               }},
+        // A directory at the journal's name.
+        Beside{"DirectoryAsJournal", "-journal",
+               [](const std::string& db) {
+                   const std::string journal = db + "-journal";
+                   return mkdir(journal.c_str(), 0755) == 0 && chmod(journal.c_str(), 0755) == 0 ? 0 : 1;
+               }},
+        // Empty files at the -wal's and the -shm's names: the -shm's is set
+        // aside too.
+        Beside{"EmptyWalAndShm", "-wal",
+               [](const std::string& db) {
+                   for (const char* suffix : {"-wal", "-shm"}) {
+                       const int fd = open((db + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                       if (fd < 0 || close(fd) != 0) return 1;
+                   }
+                   return 0;
+               }},
+        // A FIFO, which no one must be told to hand to the kit.
+        Beside{"FifoAsWal", "-wal",
+               [](const std::string& db) { return mkfifo((db + "-wal").c_str(), 0600) == 0 ? 0 : 1; }}),
+    [](const ::testing::TestParamInfo<Beside>& info) { return std::string(info.param.name); });
+
+// A store the kit cannot take, or a file beside it, is refused (-598), and
+// the host gets the refusal's detail, naming the file and the command that
+// puts it right.
+TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const struct
+    {
+        const char* name;
+        const char* suffix;  // of the store's name
+        bool nobodys;        // else root's own, open to others' writing
+        const char* detail;  // after the path
+        const char* command;
+    } rows[] = {
+        {"another user's store", "", true, " не открыт: принадлежит другому пользователю (владелец nobody, права 0600)",
+         "chown -h root"},
+        {"own -wal others may write", "-wal", false,
+         " не открыт: доступен на запись группе или остальным (владелец root, права 0666)", "chmod go-w"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Boot();
+        Core core = Create();
+        ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+        const std::string db = TerminalDir() + "base/qor.db3";
+        const std::string path = db + row.suffix;
+        if (row.nobodys) {
+            ASSERT_EQ(0, rename(db.c_str(), (TerminalDir() + "base/kept.db3").c_str()));
+        }
+        const mode_t mode = row.nobodys ? 0600 : 0666;
+        const auto plant = [&path, mode] {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            return fd >= 0 && fchmod(fd, mode) == 0 && close(fd) == 0 ? 0 : 1;
+        };
+        ASSERT_EQ(0, row.nobodys ? test_support::RunAsNobody(plant) : plant());
+        log.Clear();
+        EXPECT_EQ(-598, core->Init()) << log.All();
+        const char* detail = core->GetLastErrorMessage(-598);
+        ASSERT_NE(nullptr, detail);
+        const std::string expected = path + row.detail + "; чтобы исправить, выполните: " + row.command + " " + path;
+        EXPECT_NE(std::string::npos, std::string(detail).find(expected)) << "[" << detail << "]\n" << log.All();
     }
 }
 

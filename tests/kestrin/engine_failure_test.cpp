@@ -90,6 +90,8 @@ TEST_F(EngineTest, StoreFailuresAre598)
     found.Attach(core->CreateCollection());
     EXPECT_EQ(-598, core->SelectOperations("Status = = 'x'", found));
     EXPECT_STREQ("Ошибка при обращении к базе данных", core->GetErrorText(-598));
+    // The store's reason reaches the host.
+    EXPECT_STREQ("Заданное выражение не найдено", core->GetLastErrorText(-598));
     // An unknown cheque is closed without error, and stays unknown.
     EXPECT_EQ(0, core->CloseCheque("NO-SUCH-CHEQUE"));
 }

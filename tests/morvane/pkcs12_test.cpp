@@ -7,12 +7,14 @@
 #include "pkcs12_to_pem.h"
 #include "ssl_exception.h"
 #include "support/ThreadLocale.h"
+#include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +178,38 @@ TEST_F(Pkcs12Test, KeyFileOthersMayReadIsSaid)
         EXPECT_EQ(log_.Count(line, ulmarsh::LOG_WAR), row.said ? 1 : 0) << log_.All();
         EXPECT_EQ(log_.Count("доступен для чтения группе"), row.said ? 1 : 0) << log_.All();
         EXPECT_EQ(log_.Count(CertPassword()), 0);
+    }
+}
+
+// Another user's key file would speak for the terminal: it is refused,
+// judged by what was opened (through a link too), with a first cause that
+// names the file, its owner and mode and the command that hands it over;
+// no key file is written.
+TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string key = profile_.Write("terminal.p12", ReadFile(CertFile("client.p12")));
+    ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+    ASSERT_EQ(chown(key.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)), 0);
+    const std::string link = profile_ / "link.p12";
+    ASSERT_EQ(symlink(key.c_str(), link.c_str()), 0);
+    for (const std::string& path : {key, link}) {
+        SCOPED_TRACE(path);
+        log_.Clear();
+        std::string cause;
+        keyFile_ = path;
+        caFile_ = "configured-ca.pem";
+        EXPECT_EQ(
+            loyalty::ConvertCertificates(*client_, profile_.Path(), path, CertPassword(), keyFile_, caFile_, &cause),
+            -1);
+        // Named as opened: a command for the link would leave the file as it is.
+        EXPECT_EQ(cause, "Файл ключа или сертификата " + key +
+                             " (владелец nobody, права 0600): не используется и оставлено как есть; чтобы исправить, "
+                             "выполните: chown -h root " +
+                             key)
+            << log_.All();
+        EXPECT_EQ(keyFile_, path);
+        EXPECT_NE(access((profile_ / "key.pem").c_str(), F_OK), 0);
     }
 }
 

@@ -148,17 +148,6 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const SorbelTest&, const std::string& base) { PlantFile(base + "/qor.db3", 0666); },
                               "qor.db3 не открыт: доступен на запись группе или остальным (владелец " +
                                   UserName(geteuid()) + ", права 0666)"},
-                      Refusal{"LinkAsShm", "QorDb",
-                              [](const SorbelTest&, const std::string& base) {
-                                  ASSERT_EQ(0,
-                                            symlink((base + "/target.db3").c_str(), (base + "/qor.db3-shm").c_str()));
-                              },
-                              "qor.db3-shm не открыт: символическая ссылка"},
-                      Refusal{"FifoAsJournal", "QorDb",
-                              [](const SorbelTest&, const std::string& base) {
-                                  ASSERT_EQ(0, mkfifo((base + "/qor.db3-journal").c_str(), 0600));
-                              },
-                              "qor.db3-journal не открыт: не обычный файл"},
                       Refusal{"MissingDirectory", "NoDirDb", nullptr, "nowhere"},
                       Refusal{"NoPath", "NoPathDb", nullptr, "dbpath"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
@@ -284,15 +273,18 @@ TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
 }
 
 // What another user puts at the name of the database's -wal, -shm or
-// journal after a start (whose close removed the -wal and -shm) may hold
-// that user's rows: the store leaves it whole, unread and unfollowed, and
-// refuses to open, with a line that names it and gives the command that
-// hands it over.
+// journal after a start (whose close removed the -wal and -shm), or
+// anything but a regular file there, may hold rows that are not the
+// store's: played in, they would replace its rows. The store never reads
+// it, nor asks for it to be handed over: it is renamed aside whole, with a
+// line that names it, where it went and the command that removes it, and
+// the store opens with its own rows.
 struct Companion
 {
     const char* name;
     const char* suffix;
-    std::function<int(const std::string& path, const std::string& database)> plant;  // run as nobody: 0 when made
+    std::function<int(const std::string& path, const std::string& database)> plant;  // 0 when made
+    bool byRoot;  // planted by the kit's own user (root), not by nobody
 };
 
 void PrintTo(const Companion& companion, std::ostream* out)
@@ -300,47 +292,75 @@ void PrintTo(const Companion& companion, std::ostream* out)
     *out << companion.name;
 }
 
-class AnotherUsersCompanions : public ClosedDatabase, public ::testing::WithParamInterface<Companion>
+class NotOursCompanions : public ClosedDatabase, public ::testing::WithParamInterface<Companion>
 {};
 
-TEST_P(AnotherUsersCompanions, AreRefusedAndKeptWhole)
+// The name in directory of the entry whose inode is inode; empty when none.
+std::string NameOfInode(const std::string& directory, ino_t inode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == inode) return entry.path().filename().string();
+    }
+    return "";
+}
+
+TEST_P(NotOursCompanions, AreSetAsideWholeAndTheStoreOpens)
 {
     const Companion& companion = GetParam();
     const std::string path = DbPath() + companion.suffix;
     const std::string database = DbPath();
-    ASSERT_EQ(0, test_support::RunAsNobody([&] { return companion.plant(path, database); }));
+    const auto plant = [&] { return companion.plant(path, database); };
+    ASSERT_EQ(0, companion.byRoot ? plant() : test_support::RunAsNobody(plant));
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
-    const std::string before = Entries(Base());
+    const std::string ownerAndMode = OwnerAndModeOf(path);
 
-    CLogCapture log;
-    EXPECT_FALSE(Open().Get());
-    const std::string command = std::string(S_ISDIR(planted.st_mode) ? "chown -R " : "chown -h ") + "root " + path;
-    EXPECT_LE(1, log.Count("qor.db3" + std::string(companion.suffix) + " не открыт: ", 40000)) << log.All();
-    EXPECT_LE(1, log.Count("; чтобы исправить, выполните: " + command, 40000)) << log.All();
-    struct stat after;
-    ASSERT_EQ(0, lstat(path.c_str(), &after));
-    EXPECT_EQ(planted.st_ino, after.st_ino);
-    EXPECT_EQ(planted.st_uid, after.st_uid);
-    EXPECT_EQ(before, Entries(Base()));
+    std::string aside;
+    {
+        CLogCapture log;
+        Provider provider = Open();
+        ASSERT_TRUE(provider.Get()) << log.All();
+        EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
+        aside = NameOfInode(Base(), planted.st_ino);
+        ASSERT_EQ(0u, aside.find(".qor-removed-")) << aside;
+        const std::string remove = std::string(S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ") + Base() + "/" + aside;
+        EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " " + ownerAndMode +
+                                   " не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
+                                   Base() + "/" + aside + "; чтобы удалить, выполните: " + remove,
+                               30000))
+            << log.All();
+        EXPECT_EQ(0, log.Count("chown")) << log.All();
+    }
+    // Kept whole, there, by the next start too.
+    Provider again = Open();
+    ASSERT_TRUE(again.Get());
+    struct stat kept;
+    ASSERT_EQ(0, lstat((Base() + "/" + aside).c_str(), &kept));
+    EXPECT_EQ(planted.st_ino, kept.st_ino);
+    EXPECT_EQ(planted.st_uid, kept.st_uid);
+    EXPECT_EQ(planted.st_mode, kept.st_mode);
+    EXPECT_EQ(planted.st_size, kept.st_size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sorbel, AnotherUsersCompanions,
+    Sorbel, NotOursCompanions,
     ::testing::Values(
         Companion{"EmptyWal", "-wal",
-                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0600); }},
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0600); }, false},
         Companion{"EmptyShm", "-shm",
-                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }},
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0644); }, false},
         Companion{"JournalOpenToAll", "-journal",
-                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }},
+                  [](const std::string& path, const std::string&) { return PlantEmptyFile(path, 0666); }, false},
         // Never followed: the database it leads to keeps its rows.
         Companion{"LinkToTheDatabaseAsJournal", "-journal",
                   [](const std::string& path, const std::string& database) {
                       return symlink(database.c_str(), path.c_str()) == 0 ? 0 : 1;
-                  }},
+                  },
+                  false},
         Companion{"FifoAsWal", "-wal",
-                  [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1; }},
+                  [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1; },
+                  false},
         // Kept with what it holds; the link inside, to the database's own
         // directory, never followed.
         Companion{"DirectoryAsWal", "-wal",
@@ -351,14 +371,26 @@ INSTANTIATE_TEST_SUITE_P(
                                         PlantEmptyFile(path + "/file", 0666) == 0 &&
                                         symlink(DirectoryOfFile(database).c_str(), (inner + "/base").c_str()) == 0;
                       return made ? 0 : 1;
-                  }},
+                  },
+                  false},
         Companion{"EmptyDirectoryAsShm", "-shm",
-                  [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0 ? 0 : 1; }},
+                  [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700) == 0 ? 0 : 1; },
+                  false},
         // Deeper than any tree the kit makes.
         Companion{"SeventyLevelsAsJournal", "-journal",
                   [](const std::string& path, const std::string&) {
                       return test_support::PlantNestedDirectories(path, 70, geteuid()) ? 0 : 1;
-                  }}),
+                  },
+                  false},
+        // The kit's own user's, but no file SQLite keeps.
+        Companion{"OwnLinkAsShm", "-shm",
+                  [](const std::string& path, const std::string& database) {
+                      return symlink((DirectoryOfFile(database) + "/target.db3").c_str(), path.c_str()) == 0 ? 0 : 1;
+                  },
+                  true},
+        Companion{"OwnFifoAsJournal", "-journal",
+                  [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : 1; },
+                  true}),
     [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
 
 // What a start set aside at a companion's name and could not remove in its
@@ -453,32 +485,40 @@ INSTANTIATE_TEST_SUITE_P(Sorbel, OwnStrayCompanions,
                                                     "у файла несколько жёстких ссылок", "cp -p"}),
                          [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
 
-// The kit run by another user, in its own directory, removes no directory
-// of root's at a companion's name: it refuses the store, naming it.
-TEST_F(ProviderSettings, AnotherUsersDirectoryIsRefusedWhenNotRoot)
+// The kit run by another user sets root's directory at a companion's name
+// in its own directory aside whole, and removes nothing of it.
+TEST_F(ProviderSettings, RootsDirectoryIsSetAsideWhenNotRoot)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
     ASSERT_EQ(0, chmod(Base().c_str(), 0700));
     ASSERT_EQ(0, chown(Base().c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, test_support::RunAsNobody([this] { return Open().Get() != nullptr ? 0 : 1; }));
+    ASSERT_EQ(0, test_support::RunAsNobody([this] {
+                  Provider provider = Open();
+                  return provider.Get() != nullptr && provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
+              }));
     const std::string wal = DbPath() + "-wal";
     ASSERT_EQ(0, mkdir(wal.c_str(), 0755));
     ASSERT_EQ(0, chmod(wal.c_str(), 0755));
-    const std::string before = Entries(Base());
+    ASSERT_EQ(0, PlantEmptyFile(wal + "/inside", 0600));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(wal.c_str(), &planted));
     EXPECT_EQ(
-        0, test_support::RunAsNobody([this] {
+        0, test_support::RunAsNobody([&] {
             CLogCapture log;
             Provider provider = Open();
-            const std::string line = "qor.db3-wal не открыт: не обычный файл (владелец root, права 0755)";
-            return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
+            const std::string line = wal + " (владелец root, права 0755) не записан ядром";
+            return provider.Get() != nullptr && log.Count(line, 30000) == 1 && log.Count("удалён", 30000) == 0 ? 0 : 1;
         }));
-    EXPECT_EQ(before, Entries(Base()));
+    const std::string aside = NameOfInode(Base(), planted.st_ino);
+    EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
+    EXPECT_TRUE(Exists(Base() + "/" + aside + "/inside"));
 }
 
 // In a directory that is not its own (root's, when another user runs the
-// kit) the store removes nothing: root's file there stays, and refuses it.
-TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsRefusedAndKept)
+// kit) the store removes nothing: root's file at a companion's name is set
+// aside whole there, where the directory lets it, and the store opens.
+TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsSetAsideWhole)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
@@ -489,12 +529,46 @@ TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsRefusedAndKept)
               }));
     const std::string wal = DbPath() + "-wal";
     PlantFile(wal, 0600);
-    const std::string before = Entries(Base());
-    const int refused = test_support::RunAsNobody([this] {
+    struct stat planted;
+    ASSERT_EQ(0, lstat(wal.c_str(), &planted));
+    const int opened = test_support::RunAsNobody([&] {
         CLogCapture log;
         Provider provider = Open();
-        const std::string line = "qor.db3-wal не открыт: принадлежит другому пользователю (владелец root, права 0600)";
-        return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count("удалён", 30000) == 0 ? 0 : 1;
+        const std::string line = wal + " (владелец root, права 0600) не записан ядром";
+        return provider.Get() != nullptr && log.Count(line, 30000) == 1 && log.Count("удалён", 30000) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(0u, NameOfInode(Base(), planted.st_ino).find(".qor-removed-"));
+}
+
+// Where it cannot be set aside (root's file in root's sticky directory,
+// when another user runs the kit), the store is refused: the line names
+// the file and the command that moves it away, never one that hands it to
+// the kit.
+TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
+    ASSERT_EQ(0, chmod(Base().c_str(), 01777));
+    ASSERT_EQ(0, test_support::RunAsNobody([this] {
+                  Provider provider = Open();
+                  if (!provider.Get()) return 1;
+                  return provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
+              }));
+    const std::string wal = DbPath() + "-wal";
+    PlantFile(wal, 0600);
+    const std::string before = Entries(Base());
+    const int refused = test_support::RunAsNobody([&] {
+        CLogCapture log;
+        Provider provider = Open();
+        const std::string line =
+            "qor.db3-wal не открыт: принадлежит другому пользователю (владелец root, права "
+            "0600), а отложить его не удалось (";
+        const std::string advice = "; чтобы исправить, выполните: mv " + wal + " " + wal + ".moved";
+        return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count(advice, 40000) == 2 &&
+                       log.Count("chown", 40000) == 0
+                   ? 0
+                   : 1;
     });
     EXPECT_EQ(0, refused);
     EXPECT_EQ(before, Entries(Base()));
@@ -535,9 +609,9 @@ class PlantedDuringAStart : public ClosedDatabase, public ::testing::WithParamIn
 
 // The file is refused when SQLite comes to open it, and never read: a hot
 // journal, played back, would have made the database the other user's (in
-// WAL mode SQLite leaves a journal alone). The next start refuses it before
-// SQLite opens anything, and leaves it whole: the database keeps its rows.
-TEST_P(PlantedDuringAStart, IsRefusedAndKeptWhole)
+// WAL mode SQLite leaves a journal alone). The next start sets it aside
+// whole before SQLite opens anything: the database keeps its rows.
+TEST_P(PlantedDuringAStart, IsRefusedThenSetAsideWhole)
 {
     const Planting& planting = GetParam();
     const std::string planted = Base() + "/planted.db3";
@@ -569,14 +643,13 @@ TEST_P(PlantedDuringAStart, IsRefusedAndKeptWhole)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_size, after.st_size);
 
+    // The next start sets it aside whole and opens the store's own rows.
     log.Clear();
-    EXPECT_FALSE(Open().Get());
-    EXPECT_LE(1, log.Count("qor.db3" + std::string(planting.suffix) + " не открыт: принадлежит другому пользователю " +
-                               ownerAndMode + "; чтобы исправить, выполните: chown -h root " + to,
-                           40000))
-        << log.All();
-    ASSERT_EQ(0, lstat(to.c_str(), &after));
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    Provider next = Open();
+    ASSERT_TRUE(next.Get()) << log.All();
+    EXPECT_EQ(5, QueryInt(next, "SELECT a FROM t"));
+    EXPECT_EQ(0u, NameOfInode(Base(), before.st_ino).find(".qor-removed-"));
+    EXPECT_EQ(0, log.Count("chown")) << log.All();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sorbel, PlantedDuringAStart,

@@ -912,6 +912,41 @@ TEST_F(LogCollection, ADirectorysEntriesLeftOutAreNamedThreeThenCounted)
     EXPECT_EQ(expectedLines, walked.size() + packed.size());
 }
 
+// A log directory holds as many names as whoever may write it makes: the
+// walk reads so many of each directory and no more, and says so; a
+// directory of that many is walked whole, without the line.
+TEST_F(LogCollection, ADirectoryIsReadNoFurtherThanSoManyNames)
+{
+    const std::string profile = settings.Profile();
+    const struct
+    {
+        const char* directory;  // in the profile
+        int count;
+    } rows[] = {{"log/full", 16384}, {"log/over", 16390}};
+    for (const auto& row : rows) {
+        fs::create_directories(profile + row.directory);
+        for (int i = 0; i < row.count; ++i) {
+            const int fd = open((profile + row.directory + "/f" + std::to_string(i) + ".log").c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+    }
+    testing::internal::CaptureStdout();
+    const std::vector<CLogFile> files = Find(".*", ".*", ".*");
+    const auto walked = tessik_test::Lines(testing::internal::GetCapturedStdout());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.directory);
+        const std::string directory = profile + row.directory;
+        const auto taken = std::count_if(
+            files.begin(), files.end(), [&](const CLogFile& file) { return file.path.rfind(directory + "/", 0) == 0; });
+        EXPECT_EQ(std::min(row.count, 16384), taken);
+        const auto said =
+            std::count(walked.begin(), walked.end(), "Skipped files : all past the first 16384 names in " + directory);
+        EXPECT_EQ(row.count > 16384 ? 1 : 0, said);
+    }
+}
+
 // The filter is met at the log directories, no deeper than a terminal's:
 // a directory named "log" deeper than that, outside a terminal's log
 // directory, is not walked into, and what lies below a log directory the

@@ -1,0 +1,329 @@
+#include "common/kit_entry.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/file_owner.h"
+#include "common/printable_name.h"
+#include "common/random_name.h"
+#include "common/remove_tree.h"
+#include "common/same_file.h"
+#include "common/system_text.h"
+
+namespace {
+
+// How often a name whose entry vanishes between the try to make it and
+// the look at it is tried.
+const int kTriesAtAVanishingName = 16;
+// How often a random name is drawn before the door gives up on it: another
+// user cannot guess it, so only a broken generator gets that far.
+const int kAsideTries = 8;
+const int kBesideLetters = 8;
+const char kBesideMark = '~';
+const char kRemovalPrefix[] = ".qor-removed-";
+const int kRemovalLetters = 12;
+
+// Where name's extension begins (its last dot, not a leading one), or its end.
+size_t ExtensionAt(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name.size() : dot;
+}
+
+// Whether found is name with the mark and kBesideLetters letters from first
+// to last before its extension.
+bool IsMarkedName(const std::string& found, const std::string& name, char first, char last)
+{
+    const size_t extension = ExtensionAt(name);
+    const std::string stem = name.substr(0, extension) + kBesideMark;
+    const std::string tail = name.substr(extension);
+    if (found.size() != stem.size() + kBesideLetters + tail.size() || found.compare(0, stem.size(), stem) != 0 ||
+        found.compare(found.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = stem.size(); i < stem.size() + kBesideLetters; ++i)
+        if (found[i] < first || found[i] > last) return false;
+    return true;
+}
+
+std::string AsideNameFor(AsideName kind, const std::string& like)
+{
+    switch (kind) {
+        case AsideName::Removal:
+            return RandomName(kRemovalPrefix, kRemovalLetters, "");
+        case AsideName::Beside:
+            return BesideName(like);
+        case AsideName::Lines: {
+            std::string name = BesideName(like);
+            const size_t letters = ExtensionAt(like) + 1;
+            for (size_t i = letters; i < letters + kBesideLetters && i < name.size(); ++i)
+                name[i] = static_cast<char>(name[i] - 'a' + 'A');
+            return name;
+        }
+    }
+    return "";
+}
+
+// Reopens the inode open (O_PATH) on path, in directory at name, with
+// access: through /proc, which names that very inode; where /proc is
+// missing, by name, and then only when the name still leads to it. -1
+// (errno saying why) otherwise.
+int Reopen(int path, int directory, const std::string& name, const struct stat& st, int access)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path);
+    int fd = open(proc, access | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT)
+        fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !SameFile(opened, st)) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, access & O_APPEND);
+    return fd;
+}
+
+// Whether the table lets the kit remove the entry st describes at a name of
+// kind: one it says to remove, or the kit user's own file or directory that
+// it does not refuse (an own day log others could read goes with its day).
+bool Removable(EntryName kind, const struct stat& st)
+{
+    const EntryAction action = ActionFor(kind, ClassifyEntry(st));
+    return action == EntryAction::Remove ||
+           (action != EntryAction::Refuse && IsOwn(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)));
+}
+
+}  // namespace
+
+bool IsOwn(const struct stat& st)
+{
+    return st.st_uid == geteuid();
+}
+
+KitEntry::~KitEntry()
+{
+    if (fd >= 0) close(fd);
+}
+
+int KitEntry::Release()
+{
+    const int released = fd;
+    fd = -1;
+    return released;
+}
+
+bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
+                  std::string* problem)
+{
+    if (entry->fd >= 0) close(entry->Release());
+    entry->made = false;
+    int path = -1;
+    for (int attempt = 1; path < 0; ++attempt) {
+        if (made != 0) {
+            const int fd =
+                openat(directory, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, made);
+            if (fd >= 0) {
+                // The umask may have taken bits away, never added them: the mode is exact.
+                fchmod(fd, made);
+                fstat(fd, &entry->st);
+                entry->fd = fd;
+                entry->made = true;
+                entry->found = ClassifyEntry(entry->st);
+                entry->action = ActionFor(kind, entry->found);
+                return true;
+            }
+            if (errno != EEXIST) {
+                *problem = ErrnoText(errno);
+                return false;
+            }
+        }
+        path = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (path >= 0) break;
+        if (errno != ENOENT || made == 0) {
+            if (errno != ENOENT) *problem = ErrnoText(errno);
+            return false;
+        }
+        // Gone since it stopped the making (another user's entry made and
+        // removed over and over): the name is tried again, a few times.
+        if (attempt == kTriesAtAVanishingName) {
+            *problem =
+                "запись на этом имени исчезала при каждой из " + std::to_string(attempt) + " попыток его открыть";
+            errno = EEXIST;
+            return false;
+        }
+    }
+    if (fstat(path, &entry->st) != 0) {
+        *problem = ErrnoText(errno);
+        close(path);
+        return false;
+    }
+    // Only read, and given as a path: a link is followed as the kit follows
+    // every path it reads, and what it leads to judged.
+    if (kind == EntryName::KeyFile && S_ISLNK(entry->st.st_mode)) {
+        close(path);
+        path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
+        if (path < 0 || fstat(path, &entry->st) != 0) {
+            *problem = ErrnoText(errno);
+            if (path >= 0) close(path);
+            return false;
+        }
+    }
+    entry->found = ClassifyEntry(entry->st);
+    entry->action = ActionFor(kind, entry->found);
+    const bool taken = entry->action == EntryAction::Use || entry->action == EntryAction::ReplaceWithPrivateCopy;
+    // Only what access asks for: a directory for O_DIRECTORY, a regular file
+    // otherwise; never a FIFO, a socket or a device.
+    const bool wanted = (access & O_DIRECTORY) != 0 ? S_ISDIR(entry->st.st_mode) : S_ISREG(entry->st.st_mode);
+    if (taken && wanted) {
+        entry->fd = Reopen(path, directory, name, entry->st, access);
+        if (entry->fd < 0) {
+            *problem = errno == ESTALE ? "файл заменён, пока его открывали" : ErrnoText(errno);
+            close(path);
+            return false;
+        }
+    }
+    close(path);
+    return true;
+}
+
+bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
+                    std::string* problem)
+{
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = ErrnoText(errno);
+        return false;
+    }
+    const bool opened = OpenKitEntry(fd, name, kind, access, made, entry, problem);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return opened;
+}
+
+bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory, const std::string& to)
+{
+    if (renameat2(fromDirectory, from.c_str(), toDirectory, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system without it: a second link fails as well where to is,
+    // and from's inode stays linked at to. A directory has no second link,
+    // and is then not renamed at all.
+    if (linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return false;
+    unlinkat(fromDirectory, from.c_str(), 0);
+    return true;
+}
+
+std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like)
+{
+    for (int attempt = 0; attempt < kAsideTries; ++attempt) {
+        const std::string aside = AsideNameFor(kind, like);
+        if (aside.empty()) {
+            errno = EAGAIN;
+            return "";
+        }
+        if (RenameNoReplace(from, name, to, aside)) return aside;
+        if (errno != EEXIST && errno != ENOTEMPTY) return "";
+    }
+    return "";
+}
+
+KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
+                          std::string* aside, std::string* said)
+{
+    const std::string moved = RenameAside(directory, name, directory, AsideName::Removal, "");
+    if (moved.empty()) {
+        if (errno == ENOENT) return KitRemoval::Removed;
+        *said = "не удалось переименовать (" + ErrnoText(errno) + ")";
+        return KitRemoval::Stays;
+    }
+    // Under a name no one else knows: what is judged now is what goes.
+    struct stat st;
+    if (fstatat(directory, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        *said = ErrnoText(errno);
+        *aside = moved;
+        return KitRemoval::LeftAside;
+    }
+    std::string why;
+    if (!Removable(kind, st)) {
+        why = EntryLine(kind, name, st);
+        if (why.empty()) why = "не удаляется (" + OwnerAndMode(st) + ")";
+    } else if (!S_ISDIR(st.st_mode)) {
+        if (unlinkat(directory, moved.c_str(), 0) == 0 || errno == ENOENT) return KitRemoval::Removed;
+        why = ErrnoText(errno);
+    } else {
+        switch (RemoveOwnTree(directory, moved, until, &why)) {
+            case TreeRemoval::Removed:
+                return KitRemoval::Removed;
+            case TreeRemoval::SetAside:
+                *said = why;
+                *aside = moved;
+                return KitRemoval::LeftAside;
+            case TreeRemoval::Stays:
+                break;
+        }
+    }
+    // Not the kit's to remove: back where it was, unless its name was taken
+    // meanwhile.
+    *said = why;
+    if (RenameNoReplace(directory, moved, directory, name)) return KitRemoval::Stays;
+    *aside = moved;
+    *said += "; оставлено под именем " + PrintableName(moved);
+    return KitRemoval::LeftAside;
+}
+
+SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryName kind, const struct stat& only,
+                                 std::string* said)
+{
+    // A directory goes only with what it holds (RemoveKitEntry).
+    if (S_ISDIR(only.st_mode)) {
+        *said = ErrnoText(EISDIR);
+        return SameRemoval::Stays;
+    }
+    const std::string moved = RenameAside(directory, name, directory, AsideName::Removal, "");
+    if (moved.empty()) {
+        if (errno == ENOENT) return SameRemoval::Changed;
+        *said = ErrnoText(errno);
+        return SameRemoval::Stays;
+    }
+    struct stat st;
+    const bool same = fstatat(directory, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, only) &&
+                      !S_ISDIR(st.st_mode) && Removable(kind, st);
+    if (same) {
+        if (unlinkat(directory, moved.c_str(), 0) == 0) return SameRemoval::Removed;
+        *said = ErrnoText(errno);
+    }
+    // Another entry by now, or one that stays: back at its name, or, that
+    // taken meanwhile, left aside for the sweep's judging.
+    RenameNoReplace(directory, moved, directory, name);
+    return same ? SameRemoval::Stays : SameRemoval::Changed;
+}
+
+std::string BesideName(const std::string& name)
+{
+    const size_t extension = ExtensionAt(name);
+    return RandomName(name.substr(0, extension) + kBesideMark, kBesideLetters, name.substr(extension));
+}
+
+bool IsBesideName(const std::string& found, const std::string& name)
+{
+    return IsMarkedName(found, name, 'a', 'z');
+}
+
+bool IsSetAsideName(const std::string& name)
+{
+    return name.compare(0, sizeof kRemovalPrefix - 1, kRemovalPrefix) == 0;
+}
+
+bool IsSetAsideLogName(const std::string& found, const std::string& name)
+{
+    return IsMarkedName(found, name, 'A', 'Z');
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The one door to an entry at one of the kit's names. Every open, make,
+// rename, set-aside and removal of such an entry goes through it, relative
+// to a directory the kit holds open, so that nothing is decided about a
+// name that may name another entry by the time the kit acts:
+// - an entry is opened without following a link (O_PATH first, so a FIFO or
+//   a device is never acted on by the opening), judged by the fstat of that
+//   very descriptor (ClassifyEntry), and dealt with as the table says
+//   (ActionFor); only then is that inode reopened for reading or writing;
+// - a new name is made with O_EXCL, never taken over;
+// - a rename never replaces anything (RENAME_NOREPLACE);
+// - a removal first renames the entry to a random name and judges what
+//   stands there, so it removes only the inode it judged; a directory is
+//   judged by what it holds, not by itself.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "common/foreign_entry.h"
+#include "common/repair_deadline.h"
+
+// Whether the entry st describes is the kit user's own: the effective
+// user's. Root's count as another's unless root runs the kit.
+bool IsOwn(const struct stat& st);
+
+// An entry the door looked at: what it is, what the table says, and, when
+// the table lets the kit take it, a descriptor open on that very inode.
+struct KitEntry
+{
+    KitEntry() = default;
+    ~KitEntry();
+    KitEntry(const KitEntry&) = delete;
+    KitEntry& operator=(const KitEntry&) = delete;
+
+    // The descriptor, now the caller's to close; -1 when there is none.
+    int Release();
+
+    int fd = -1;          // open with the access asked, on the inode st describes; or -1
+    struct stat st = {};  // fstat of what was opened, never an earlier look at the name
+    EntryFound found = EntryFound::Own;
+    EntryAction action = EntryAction::Use;
+    bool made = false;  // made at the name by this call (O_EXCL)
+};
+
+// Opens the entry at name, a name of kind, in the directory open on
+// directory, for access (O_RDONLY, O_WRONLY | O_APPEND, O_RDWR; flags such
+// as O_CREAT or O_TRUNC are not taken). With made non-zero a missing file
+// is made first, exclusively, the kit user's with exactly that mode; an
+// entry another process makes and removes there over and over is tried a
+// few times. What stands there is judged (*entry's st, found and action);
+// its descriptor is opened only when the table says Use or
+// ReplaceWithPrivateCopy (a link at a KeyFile name, which is only read, is
+// followed once and its target judged). True when an entry was made or
+// judged (entry->fd is -1 when the table does not take it, or it is not
+// what access asks for: a directory for O_DIRECTORY, a regular file
+// otherwise); false, with errno ENOENT when nothing is at name and made is
+// 0, or with *problem saying why.
+bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
+                  std::string* problem);
+
+// As OpenKitEntry, for a path: its directory is opened (following links,
+// as every path the kit is given) and held for the call only.
+bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
+                    std::string* problem);
+
+// Renames from in the directory open on fromDirectory to to in the one open
+// on toDirectory, never over anything: false with errno EEXIST when an
+// entry stands at to.
+bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory, const std::string& to);
+
+// The kinds of names an entry is set aside to.
+enum class AsideName
+{
+    Removal,  // ".qor-removed-" and random letters: on its way out, swept by RemoveSetAside
+    Lines,    // like's name with "~" and random capitals before its extension: an own file's lines,
+              // kept whole and never written again (IsSetAsideLogName)
+    Beside    // like's name with "~" and random small letters (BesideName): one the kit may write on
+};
+
+// Renames name in the directory open on from to a new random name of kind
+// (made from like for Lines and Beside) in the one open on to, never over
+// anything: that name, or empty (errno saying why).
+std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like);
+
+// Whether name is one AsideName::Removal makes.
+bool IsSetAsideName(const std::string& name);
+
+// What RemoveKitEntry came to.
+enum class KitRemoval
+{
+    Removed,    // nothing is at the name any more (or nothing was)
+    LeftAside,  // the name is free; what could not be removed in time stands at *aside
+    Stays       // the entry stays at its name; *said says why
+};
+
+// Removes the entry at name, a name of kind, in the directory open on
+// directory, when it is the kit user's own file or directory that the
+// table uses (an own oldest backup, an own day log past its history) or
+// one the table says to remove. The entry is first renamed to a random
+// name (AsideName::Removal), and what stands there then is judged: what
+// is not to be removed is put back, or stays aside when its name was taken
+// meanwhile. A directory goes only with all it holds, and only when all
+// it holds is the kit user's own (IsOwn): one that holds another's entry
+// is put back whole, as far as the kit had not removed its own in it. Stops
+// at until; the rest is left aside and swept later (RemoveSetAside).
+KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
+                          std::string* aside, std::string* said);
+
+// What RemoveKitEntryIfSame came to.
+enum class SameRemoval
+{
+    Removed,  // that inode's name is gone
+    Changed,  // the name was gone, or named another entry, which stays (put back at it)
+    Stays     // it could not be renamed; *said says why
+};
+
+// Removes the name of the non-directory only describes (an earlier fstat),
+// at name in the directory open on directory, when the table lets the kit
+// remove it (RemoveKitEntry): renamed aside first and judged there, so
+// that nothing but that inode loses its name.
+SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryName kind, const struct stat& only,
+                                 std::string* said);
+
+// name with "~" and eight random small letters before its extension
+// ("261215.kit.log" gives "261215.kit~qhzmwxcd.log", "kit" gives
+// "kit~qhzmwxcd"): a name beside it that no one can take in advance, with
+// as many dots as name, so that the archiver packs it (after its day) when
+// and only when it would pack name. Empty when the generator fails.
+std::string BesideName(const std::string& name);
+
+// Whether found is a name BesideName makes of name: a file the kit may
+// write in place of name.
+bool IsBesideName(const std::string& found, const std::string& name);
+
+// Whether found is a name AsideName::Lines makes of name ("261215.kit~
+// QHZMWXCD.log"): an own file's lines set aside, never written again.
+bool IsSetAsideLogName(const std::string& found, const std::string& name);

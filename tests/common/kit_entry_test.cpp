@@ -1,0 +1,245 @@
+// The one door to entries at the kit's names: what it opens, makes,
+// renames and removes, judged by what it holds rather than by a name looked
+// at before.
+#include "common/kit_entry.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/remove_tree.h"
+#include "support/AsNobody.h"
+#include "support/NestedDirectories.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using test_support::CTempDir;
+
+uid_t NobodyId()
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 0;
+}
+
+// A temporary directory held open, as the kit holds the directories it
+// walked to.
+class KitEntryTest : public ::testing::Test
+{
+protected:
+    KitEntryTest() : m_fd(open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~KitEntryTest() override { close(m_fd); }
+
+    bool Lstat(const std::string& name, struct stat* st) const { return lstat((m_dir / name).c_str(), st) == 0; }
+
+    CTempDir m_dir;
+    const int m_fd;
+};
+
+TEST_F(KitEntryTest, ANewNameIsMadeExclusivelyWithExactlyItsMode)
+{
+    const mode_t umaskWas = umask(0077);
+    KitEntry entry;
+    std::string problem;
+    ASSERT_TRUE(OpenKitEntry(m_fd, "new.log", EntryName::LogFile, O_WRONLY | O_APPEND, 0640, &entry, &problem))
+        << problem;
+    umask(umaskWas);
+    EXPECT_TRUE(entry.made);
+    ASSERT_LE(0, entry.fd);
+    EXPECT_EQ(0640u, entry.st.st_mode & 07777);
+    struct stat named;
+    ASSERT_TRUE(Lstat("new.log", &named));
+    EXPECT_EQ(0640u, named.st_mode & 07777);
+    // A second opening takes what stands, as the table says.
+    KitEntry again;
+    ASSERT_TRUE(OpenKitEntry(m_fd, "new.log", EntryName::LogFile, O_WRONLY | O_APPEND, 0600, &again, &problem));
+    EXPECT_FALSE(again.made);
+    EXPECT_EQ(EntryAction::ReplaceWithPrivateCopy, again.action);
+    EXPECT_LE(0, again.fd);
+}
+
+// What stands at a name is opened only when the table takes it, and never
+// by an opening that could act (a FIFO with no reader would block a writer).
+TEST_F(KitEntryTest, WhatStandsIsJudgedByWhatWasOpenedAndTakenOnlyByTheTable)
+{
+    ASSERT_EQ(0, mkfifo((m_dir / "fifo").c_str(), 0600));
+    m_dir.Write("target", "kept\n");
+    ASSERT_EQ(0, symlink((m_dir / "target").c_str(), (m_dir / "link").c_str()));
+    ASSERT_EQ(0, chmod((m_dir / "target").c_str(), 0600));
+    const struct
+    {
+        const char* name;
+        EntryName kind;
+        EntryFound found;
+        EntryAction action;
+        bool opened;
+    } cases[] = {
+        {"fifo", EntryName::LogFile, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
+        {"link", EntryName::LogFile, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
+        {"link", EntryName::LogBackup, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
+        // Only read, and given as a path: followed once, its target judged.
+        {"link", EntryName::KeyFile, EntryFound::Own, EntryAction::Use, true},
+        {"target", EntryName::LogFile, EntryFound::Own, EntryAction::Use, true},
+    };
+    for (const auto& row : cases) {
+        KitEntry entry;
+        std::string problem;
+        const int access = row.kind == EntryName::KeyFile ? O_RDONLY : O_WRONLY | O_APPEND;
+        ASSERT_TRUE(OpenKitEntry(m_fd, row.name, row.kind, access, 0, &entry, &problem)) << row.name << problem;
+        EXPECT_EQ(row.found, entry.found) << row.name;
+        EXPECT_EQ(row.action, entry.action) << row.name;
+        EXPECT_EQ(row.opened, entry.fd >= 0) << row.name;
+        EXPECT_FALSE(entry.made);
+    }
+    EXPECT_EQ("kept\n", m_dir.Read("target"));
+    // Nothing there, nothing made.
+    KitEntry missing;
+    std::string problem;
+    errno = 0;
+    EXPECT_FALSE(OpenKitEntry(m_fd, "missing", EntryName::LogFile, O_RDONLY, 0, &missing, &problem));
+    EXPECT_EQ(ENOENT, errno);
+    // A directory is never opened as a file.
+    ASSERT_EQ(0, mkdir((m_dir / "dir").c_str(), 0700));
+    KitEntry dir;
+    ASSERT_TRUE(OpenKitEntry(m_fd, "dir", EntryName::LogFile, O_WRONLY | O_APPEND, 0600, &dir, &problem));
+    EXPECT_EQ(-1, dir.fd);
+    ASSERT_TRUE(OpenKitEntry(m_fd, "dir", EntryName::Turn, O_RDONLY | O_DIRECTORY, 0, &dir, &problem)) << problem;
+    EXPECT_LE(0, dir.fd);
+}
+
+TEST_F(KitEntryTest, RenamesNeverReplaceAndAsideNamesSayWhatTheyHold)
+{
+    m_dir.Write("a", "a\n");
+    m_dir.Write("b", "b\n");
+    errno = 0;
+    EXPECT_FALSE(RenameNoReplace(m_fd, "a", m_fd, "b"));
+    EXPECT_EQ(EEXIST, errno);
+    EXPECT_EQ("b\n", m_dir.Read("b"));
+
+    m_dir.Write("261215.kit.log", "lines\n");
+    const std::string lines = RenameAside(m_fd, "261215.kit.log", m_fd, AsideName::Lines, "261215.kit.log");
+    EXPECT_TRUE(IsSetAsideLogName(lines, "261215.kit.log")) << lines;
+    EXPECT_FALSE(IsBesideName(lines, "261215.kit.log")) << lines;
+    EXPECT_EQ("lines\n", m_dir.Read(lines));
+    const std::string beside = RenameAside(m_fd, lines, m_fd, AsideName::Beside, "261215.kit.log");
+    EXPECT_TRUE(IsBesideName(beside, "261215.kit.log")) << beside;
+    EXPECT_FALSE(IsSetAsideLogName(beside, "261215.kit.log")) << beside;
+    const std::string removal = RenameAside(m_fd, beside, m_fd, AsideName::Removal, "");
+    EXPECT_TRUE(IsSetAsideName(removal)) << removal;
+    EXPECT_EQ("lines\n", m_dir.Read(removal));
+}
+
+TEST_F(KitEntryTest, OneDeadlineIsSharedByTheRepairsBegunWhileItRuns)
+{
+    BeginRepairs();
+    const RemovalDeadline until = RepairsUntil();
+    EXPECT_FALSE(Expired(until));
+    BeginRepairs();
+    EXPECT_EQ(until, RepairsUntil());
+}
+
+// A removal takes the kit user's own, and a directory only with all it
+// holds: one holding another user's file stays at its name, whole.
+TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
+{
+    BeginRepairs();
+    m_dir.Write("own.1", "old\n");
+    ASSERT_EQ(0, mkdir((m_dir / "tree.1").c_str(), 0777));
+    ASSERT_EQ(0, chmod((m_dir / "tree.1").c_str(), 0777));
+    m_dir.Write("tree.1/own", "own\n");
+    std::string aside;
+    std::string said;
+    EXPECT_EQ(KitRemoval::Removed, RemoveKitEntry(m_fd, "own.1", EntryName::LogBackup, RepairsUntil(), &aside, &said))
+        << said;
+    EXPECT_EQ(KitRemoval::Removed, RemoveKitEntry(m_fd, "tree.1", EntryName::LogBackup, RepairsUntil(), &aside, &said))
+        << said;
+    struct stat st;
+    EXPECT_FALSE(Lstat("own.1", &st));
+    EXPECT_FALSE(Lstat("tree.1", &st));
+    EXPECT_EQ(KitRemoval::Removed,
+              RemoveKitEntry(m_fd, "missing", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    // Deeper than a walk holds open: it stays whole, and nothing of it is
+    // moved out to be swept by a removal that would not judge it.
+    ASSERT_TRUE(test_support::PlantNestedDirectories(m_dir / "deep.1", 40, geteuid()));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "deep.1", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_TRUE(Lstat("deep.1", &st));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"deep.1"}, names);
+
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, mkdir((m_dir / "tree.2").c_str(), 0777));
+    ASSERT_EQ(0, chmod((m_dir / "tree.2").c_str(), 0777));
+    m_dir.Write("tree.2/theirs", "their lines\n");
+    ASSERT_EQ(0, chown((m_dir / "tree.2/theirs").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "tree.2", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_NE(std::string::npos, said.find("theirs")) << said;
+    EXPECT_EQ("their lines\n", m_dir.Read("tree.2/theirs"));
+    // Another user's file itself is not the kit's to remove.
+    m_dir.Write("theirs.1", "theirs\n");
+    ASSERT_EQ(0, chown((m_dir / "theirs.1").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "theirs.1", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_EQ("theirs\n", m_dir.Read("theirs.1"));
+}
+
+// A removal of one inode removes nothing else that took its name.
+TEST_F(KitEntryTest, RemovalOfOneInodeLeavesWhatTookItsName)
+{
+    m_dir.Write("lock", "first\n");
+    struct stat first;
+    ASSERT_TRUE(Lstat("lock", &first));
+    ASSERT_EQ(0, rename((m_dir / "lock").c_str(), (m_dir / "moved").c_str()));
+    m_dir.Write("lock", "second\n");
+    std::string said;
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    EXPECT_EQ("second\n", m_dir.Read("lock"));
+    struct stat second;
+    ASSERT_TRUE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Removed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, second, &said));
+    EXPECT_FALSE(Lstat("lock", &second));
+    EXPECT_EQ(SameRemoval::Changed, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, first, &said));
+    ASSERT_EQ(0, mkdir((m_dir / "lock").c_str(), 0700));
+    struct stat directory;
+    ASSERT_TRUE(Lstat("lock", &directory));
+    EXPECT_EQ(SameRemoval::Stays, RemoveKitEntryIfSame(m_fd, "lock", EntryName::Lock, directory, &said));
+    EXPECT_TRUE(Lstat("lock", &directory));
+}
+
+// Root's entries are another's to a kit another user runs: "is this ours"
+// has one answer.
+TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)
+{
+    struct stat st = {};
+    st.st_uid = 0;
+    EXPECT_EQ(geteuid() == 0, IsOwn(st));
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    m_dir.Write("roots.1", "root's\n");
+    ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0777));
+    const int status = test_support::RunAsNobody([&] {
+        const int fd = open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat roots;
+        if (fd < 0 || fstatat(fd, "roots.1", &roots, AT_SYMLINK_NOFOLLOW) != 0) return 10;
+        if (IsOwn(roots)) return 11;
+        BeginRepairs();
+        std::string aside;
+        std::string said;
+        // The directory is anyone's to write: the removal may rename the
+        // file, but judges it root's and puts it back.
+        return RemoveKitEntry(fd, "roots.1", EntryName::LogBackup, RepairsUntil(), &aside, &said) == KitRemoval::Stays
+                   ? 0
+                   : 12;
+    });
+    chmod(m_dir.Path().c_str(), 0700);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("root's\n", m_dir.Read("roots.1"));
+}
+
+}  // namespace
