@@ -260,19 +260,10 @@ KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind
         if (unlinkat(directory, moved.c_str(), 0) == 0 || errno == ENOENT) return KitRemoval::Removed;
         why = ErrnoText(errno);
     } else {
-        switch (RemoveOwnTree(directory, moved, until, &why)) {
-            case TreeRemoval::Removed:
-                return KitRemoval::Removed;
-            case TreeRemoval::SetAside:
-                *said = why;
-                *aside = moved;
-                return KitRemoval::LeftAside;
-            case TreeRemoval::Stays:
-                break;
-        }
+        if (RemoveOwnTree(directory, moved, until, &why) == TreeRemoval::Removed) return KitRemoval::Removed;
     }
-    // Not the kit's to remove: back where it was, unless its name was taken
-    // meanwhile.
+    // Not the kit's to remove, or not all of it in time: back where it was,
+    // unless its name was taken meanwhile.
     *said = why;
     if (RenameNoReplace(directory, moved, directory, name)) return KitRemoval::Stays;
     *aside = moved;

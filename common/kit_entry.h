@@ -92,7 +92,7 @@ bool IsSetAsideName(const std::string& name);
 enum class KitRemoval
 {
     Removed,    // nothing is at the name any more (or nothing was)
-    LeftAside,  // the name is free; what could not be removed in time stands at *aside
+    LeftAside,  // the name is free (taken meanwhile by another entry); what was judged stands at *aside
     Stays       // the entry stays at its name; *said says why
 };
 
@@ -105,7 +105,8 @@ enum class KitRemoval
 // meanwhile. A directory goes only with all it holds, and only when all
 // it holds is the kit user's own (IsOwn): one that holds another's entry
 // is put back whole, as far as the kit had not removed its own in it. Stops
-// at until; the rest is left aside and swept later (RemoveSetAside).
+// at until and puts back what is left, to be judged again by the next
+// removal: LeftAside only when the name was taken meanwhile.
 KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
                           std::string* aside, std::string* said);
 

@@ -113,11 +113,20 @@ public:
 private:
     // One directory on the way down, open, with the directories below it
     // still to walk into.
+    // A directory below, to walk into: its name, and where an own-only
+    // removal renamed it from (to put it back at when the walk stops).
+    struct Below
+    {
+        std::string name;
+        std::string original;
+    };
+
     struct Level
     {
         int fd;
-        std::string name;  // in the directory above
-        std::vector<std::string> below;
+        std::string name;      // in the directory above
+        std::string original;  // its name before an own-only removal renamed it aside; or empty
+        std::vector<Below> below;
     };
 
     // Removes the tree at name in parent as far as it may until the time is
@@ -136,32 +145,50 @@ private:
                 Leave();
                 continue;
             }
-            const std::string next = std::move(level.below.back());
+            const Below next = std::move(level.below.back());
             level.below.pop_back();
             if (m_way.size() < kLevelsHeld) {
-                Enter(level.fd, next);
+                Enter(level.fd, next.name, next.original);
                 continue;
             }
             // Only the user's own goes, and what is moved up out of the tree
             // would be swept later by a removal that does not judge it: so
             // a tree this deep stays whole where it is.
             if (m_ownOnly) {
+                level.below.push_back(next);
                 m_foreign = true;
                 m_problem = "вложенность больше " + std::to_string(kLevelsHeld);
                 break;
             }
-            const std::string aside = RenameAside(level.fd, next, m_parent, AsideName::Removal, "");
+            const std::string aside = RenameAside(level.fd, next.name, m_parent, AsideName::Removal, "");
             if (aside.empty())
-                m_problem = ErrorText("не удалось переименовать " + PrintableName(next));
+                m_problem = ErrorText("не удалось переименовать " + PrintableName(next.name));
             else
                 trees->push_back(aside);
         }
+        if (m_ownOnly) PutBack();
         for (const Level& level : m_way) close(level.fd);
         m_way.clear();
     }
 
-    // Opens the directory at name in above, takes it over and clears it.
-    void Enter(int above, const std::string& name)
+    // An own-only walk that stopped puts what it renamed aside below the
+    // top back at its names, so what stays is the tree as it was, less the
+    // user's own files removed.
+    void PutBack()
+    {
+        for (size_t i = m_way.size(); i-- > 0;) {
+            const Level& level = m_way[i];
+            for (const Below& below : level.below)
+                if (!below.original.empty()) RenameNoReplace(level.fd, below.name, level.fd, below.original);
+            if (i > 0 && !level.original.empty())
+                RenameNoReplace(m_way[i - 1].fd, level.name, m_way[i - 1].fd, level.original);
+        }
+    }
+
+    // Opens the directory at name in above, takes it over (unless the walk
+    // takes only the user's own, which it judges entry by entry) and clears
+    // it.
+    void Enter(int above, const std::string& name, const std::string& original = "")
     {
         const int fd = openat(above, name.c_str(), kOpenDirectory);
         struct stat info;
@@ -170,11 +197,13 @@ private:
             if (fd >= 0) close(fd);
             return;
         }
-        m_way.push_back(Level{fd, name, {}});
+        m_way.push_back(Level{fd, name, original, {}});
         if (info.st_dev != m_device)
             m_problem = PrintableName(name) + ": другая файловая система";
         else if (!Taken(name, info))
             return;
+        else if (m_ownOnly)
+            ClearOwn(&m_way.back());
         else if (TakeOver(fd, info, &m_problem))
             Clear(&m_way.back());
     }
@@ -189,9 +218,6 @@ private:
         for (const ListedEntry& entry : entries) {
             if (Expired(m_until)) return;
             const char* name = entry.name.c_str();
-            struct stat found;
-            if (m_ownOnly && fstatat(level->fd, name, &found, AT_SYMLINK_NOFOLLOW) == 0 && !Taken(entry.name, found))
-                return;
             if (!entry.directory && (unlinkat(level->fd, name, 0) == 0 || errno == ENOENT)) continue;
             if (!entry.directory && errno != EISDIR) {
                 m_problem = ErrorText("не удалось удалить " + PrintableName(entry.name));
@@ -208,11 +234,48 @@ private:
                 m_problem = ErrorText("не удалось открыть " + PrintableName(entry.name));
             } else if (info.st_dev != m_device) {
                 m_problem = PrintableName(entry.name) + ": другая файловая система";
-            } else if (Taken(entry.name, info) && TakeOver(below, info, &m_problem)) {
-                level->below.push_back(entry.name);
+            } else if (TakeOver(below, info, &m_problem)) {
+                level->below.push_back(Below{entry.name, ""});
             }
             if (below >= 0) close(below);
             if (!m_problem.empty()) return;
+        }
+    }
+
+    // Removes the user's own entries of level's directory, one by one, each
+    // renamed aside first and judged there (the directory stays open to
+    // whoever it was open to): another's, or one deeper than a walk goes,
+    // is put back and stops the walk; an own directory that is not empty is
+    // kept, aside, to walk into.
+    void ClearOwn(Level* level)
+    {
+        std::vector<ListedEntry> entries;
+        if (!List(level->fd, m_until, &entries, &m_problem)) return;
+        for (const ListedEntry& entry : entries) {
+            if (Expired(m_until)) return;
+            const std::string aside = RenameAside(level->fd, entry.name, level->fd, AsideName::Removal, "");
+            if (aside.empty()) {
+                if (errno != ENOENT) m_problem = ErrorText("не удалось переименовать " + PrintableName(entry.name));
+                if (errno != ENOENT) return;
+                continue;
+            }
+            struct stat found;
+            if (fstatat(level->fd, aside.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0)
+                m_problem = ErrorText("не удалось открыть " + PrintableName(entry.name));
+            else if (found.st_dev != m_device)
+                m_problem = PrintableName(entry.name) + ": другая файловая система";
+            if (!m_problem.empty() || !Taken(entry.name, found)) {
+                RenameNoReplace(level->fd, aside, level->fd, entry.name);
+                return;
+            }
+            const int flags = S_ISDIR(found.st_mode) ? AT_REMOVEDIR : 0;
+            if (unlinkat(level->fd, aside.c_str(), flags) == 0 || errno == ENOENT) continue;
+            if (flags == 0 || (errno != ENOTEMPTY && errno != EEXIST)) {
+                m_problem = ErrorText("не удалось удалить " + PrintableName(entry.name));
+                RenameNoReplace(level->fd, aside, level->fd, entry.name);
+                return;
+            }
+            level->below.push_back(Below{aside, entry.name});
         }
     }
 
@@ -334,10 +397,10 @@ TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline 
     std::string left;
     std::string problem;
     if (removal.Remove(aside, &left, &problem)) return TreeRemoval::Removed;
+    // Whatever stopped it, out of time too: what is left goes back, to be
+    // judged again at the next removal, never to a sweep that would not.
     *said = problem;
-    if (removal.MetForeign()) return TreeRemoval::Stays;
-    *said = "переименована в " + left + " (" + problem + ")";
-    return TreeRemoval::SetAside;
+    return TreeRemoval::Stays;
 }
 
 bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)

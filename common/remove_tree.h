@@ -55,9 +55,9 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left);
 
 // Removes the directory at aside in parent, one the kit renamed there on its
 // way out, with all it holds, when all it holds is the effective user's own
-// (IsOwn): nothing of another's is taken over or removed. Removed: gone.
-// SetAside: out of time, the rest stays at aside, *said saying so. Stays:
-// it holds another's entry, which *said names, or lies deeper than the
-// levels a walk holds open, and stands at aside without the kit's own files
-// it held.
+// (IsOwn): each entry is renamed aside in its directory and judged there,
+// and nothing of another's is taken over or removed. Removed: gone. Stays:
+// it holds another's entry, which *said names, lies deeper than the levels
+// a walk holds open, or the time ran out; it stands at aside as it was, less
+// the user's own files removed, for the caller to put back.
 TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said);

@@ -82,9 +82,9 @@ public:
     // Removes the entry at name, a name of kind, when the door lets it
     // (RemoveKitEntry: the kit user's own, a directory only with all it
     // holds). True when nothing is there any more; otherwise false, with
-    // *problem saying why. What is left of a directory once the repairs'
-    // time is up stays aside, with a WAR line, and is removed as a later
-    // file is opened (OpenFile).
+    // *problem saying why (what is left of a directory once the repairs'
+    // time is up is put back, and goes at a later removal). What stays aside
+    // because its name was taken meanwhile is named with a WAR line.
     bool Remove(const std::string& name, EntryName kind, std::string* problem) const;
 
     // Renames from to to, a name of kind, never over anything: when an

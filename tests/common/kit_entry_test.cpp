@@ -183,6 +183,20 @@ TEST_F(KitEntryTest, RemovalTakesOwnEntriesAndJudgesADirectoryByWhatItHolds)
     EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "tree.2", EntryName::LogBackup, RepairsUntil(), &aside, &said));
     EXPECT_NE(std::string::npos, said.find("theirs")) << said;
     EXPECT_EQ("their lines\n", m_dir.Read("tree.2/theirs"));
+    // Deeper down, the same: the tree goes back as it was, names and all,
+    // less the kit user's own files, and the directories stay open as they were.
+    ASSERT_EQ(0, mkdir((m_dir / "tree.3").c_str(), 0777));
+    ASSERT_EQ(0, mkdir((m_dir / "tree.3/a").c_str(), 0777));
+    ASSERT_EQ(0, mkdir((m_dir / "tree.3/a/b").c_str(), 0777));
+    ASSERT_EQ(0, chmod((m_dir / "tree.3").c_str(), 0777));
+    m_dir.Write("tree.3/own", "own\n");
+    m_dir.Write("tree.3/a/b/theirs", "their line\n");
+    ASSERT_EQ(0, chown((m_dir / "tree.3/a/b/theirs").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    EXPECT_EQ(KitRemoval::Stays, RemoveKitEntry(m_fd, "tree.3", EntryName::LogBackup, RepairsUntil(), &aside, &said));
+    EXPECT_EQ("their line\n", m_dir.Read("tree.3/a/b/theirs"));
+    EXPECT_FALSE(Lstat("tree.3/own", &st));
+    ASSERT_TRUE(Lstat("tree.3", &st));
+    EXPECT_EQ(0777u, st.st_mode & 07777);
     // Another user's file itself is not the kit's to remove.
     m_dir.Write("theirs.1", "theirs\n");
     ASSERT_EQ(0, chown((m_dir / "theirs.1").c_str(), NobodyId(), static_cast<gid_t>(-1)));
