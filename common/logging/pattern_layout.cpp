@@ -3,7 +3,6 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "common/logging/log_periods.h"
@@ -142,11 +141,18 @@ std::string CPatternLayout::DateText(size_t date, long long seconds, long micros
         pieces.seconds = seconds;
     }
     std::string text = pieces.texts[0];
-    char number[48];
+    // As "%03ld" and "%03ld.%03ld" write them: microseconds lie in [0, 999999].
+    const auto threeDigits = [&text](long value) {
+        text += static_cast<char>('0' + value / 100);
+        text += static_cast<char>('0' + value / 10 % 10);
+        text += static_cast<char>('0' + value % 10);
+    };
     for (size_t i = 0; i < pieces.marks.size(); ++i) {
-        std::snprintf(number, sizeof number, pieces.marks[i] == 'q' ? "%03ld" : "%03ld.%03ld", microseconds / 1000,
-                      microseconds % 1000);
-        text += number;
+        threeDigits(microseconds / 1000);
+        if (pieces.marks[i] == 'Q') {
+            text += '.';
+            threeDigits(microseconds % 1000);
+        }
         text += pieces.texts[i + 1];
     }
     return Fit(m_dates[date], std::move(text));
