@@ -28,6 +28,18 @@ std::atomic<uint64_t> g_answer{0};
 
 std::atomic<bool> g_warned{false};
 
+// ReachesAppender's answers of this thread, by the logger's name (which its
+// one record in log4cplus holds) and the generation they were given in.
+// Plain data: nothing to run when a module and its threads go.
+struct KeptAnswer
+{
+    const void* logger;
+    uint32_t generation;
+    bool reaches;
+};
+constexpr size_t kKeptAnswers = 16;
+thread_local KeptAnswer t_kept[kKeptAnswers];
+
 int AskLog4cplus()
 {
     int lowest = log_heard::kNobody;
@@ -72,6 +84,17 @@ bool ReachesAppender(const log4cplus::Logger& logger)
         // The root has no parent to ask for (log4cplus complains when asked).
         if (!node.getAdditivity() || node.getName() == LOG4CPLUS_TEXT("root")) return false;
     }
+}
+
+bool KeptReachesAppender(const log4cplus::Logger& logger)
+{
+    const auto generation = static_cast<uint32_t>(GenerationLogger().getLogLevel());
+    const void* key = &logger.getName();
+    KeptAnswer& kept = t_kept[(reinterpret_cast<uintptr_t>(key) / alignof(log4cplus::tstring)) % kKeptAnswers];
+    if (kept.logger == key && kept.generation == generation) return kept.reaches;
+    const bool reaches = ReachesAppender(logger);
+    kept = {key, generation, reaches};
+    return reaches;
 }
 
 void WarnOnce(const log4cplus::Logger& logger, int level)

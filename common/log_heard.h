@@ -23,6 +23,10 @@ int LowestHeard();
 // Whether an appender hangs on logger or, while loggers are additive, on an
 // ancestor up to the root.
 bool ReachesAppender(const log4cplus::Logger& logger);
+// ReachesAppender's answer, kept by the calling thread until the
+// configuration changes: asking log4cplus copies every appender list up to
+// the root, for each line heard.
+bool KeptReachesAppender(const log4cplus::Logger& logger);
 // Log4cplus's own warning that nothing is configured, written once to
 // standard error on the first line it receives: it still gets one, empty.
 void WarnOnce(const log4cplus::Logger& logger, int level);
@@ -39,5 +43,5 @@ inline bool IsHeard(const log4cplus::Logger& logger, int level)
         if (lowest == log_heard::kNobody) log_heard::WarnOnce(logger, level);
         return false;
     }
-    return logger.isEnabledFor(level) && log_heard::ReachesAppender(logger);
+    return logger.isEnabledFor(level) && log_heard::KeptReachesAppender(logger);
 }

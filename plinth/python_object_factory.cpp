@@ -5,6 +5,9 @@
 #include "serializible2xml_interface.h"
 #include "smart_interface.h"
 #include "xml_interface.h"
+#include "xml_tree_interface.h"
+
+#include <tinyxml.h>
 
 namespace {
 
@@ -49,29 +52,39 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
     if (m_target == nullptr || pointer == nullptr) return -1;
     m_target->interfaceId = interfaceId != nullptr ? interfaceId : "";
     m_target->typeName = typeName != nullptr ? typeName : "";
-    const std::string xml = SaveXml(pointer, RootNameOf(typeName));
-    if (!xml.empty()) m_target->ReadXml(xml);
+    ulmarsh::SI<ulmarsh::IXml> document = SaveXml(pointer, RootNameOf(typeName));
+    const char* text = document.Get() != nullptr ? document->GetXmlText(0) : nullptr;
+    if (text == nullptr || *text == '\0') return 0;
+    // Read where they are, not from the text parsed once more.
+    ulmarsh::SI<ulmarsh::IXmlTree> tree(document.Get());
+    const TiXmlElement* root = tree.Get() != nullptr ? tree->GetRootElement() : nullptr;
+    if (root == nullptr) {
+        m_target->ReadXml(text);
+        return 0;
+    }
+    m_target->xml = text;
+    m_target->ReadElement(*root);
     return 0;
 }
 
-std::string CPythonObjectFactory::SaveXml(ulmarsh::Interface* object, const std::string& rootName)
+ulmarsh::SI<ulmarsh::IXml> CPythonObjectFactory::SaveXml(ulmarsh::Interface* object, const std::string& rootName)
 {
-    ulmarsh::IFactory* factory = GetFactory();
-    if (factory == nullptr) return "";
     ulmarsh::SI<ulmarsh::IXml> document;
+    ulmarsh::IFactory* factory = GetFactory();
+    if (factory == nullptr) return document;
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);
     if (serializable.Get() != nullptr) {
         document.Attach(factory->SaveObjectToXml(rootName.c_str(), serializable.Get(), 0));
     } else {
         ulmarsh::SI<ulmarsh::IPropertySet> properties(object);
-        if (properties.Get() == nullptr) return "";
+        if (properties.Get() == nullptr) return document;
         document.Attach(static_cast<ulmarsh::IXml*>(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr)));
-        if (document.Get() == nullptr) return "";
+        if (document.Get() == nullptr) return document;
         document->SetRootName(rootName.c_str());
         for (unsigned i = 0; i < properties->GetCount(); ++i) {
             ulmarsh::IProperty* property = properties->GetProperty(i);
-            if (property != nullptr && property->SaveToXml(document.Get(), 0) < 0) return "";
+            if (property != nullptr && property->SaveToXml(document.Get(), 0) < 0) return ulmarsh::SI<ulmarsh::IXml>();
         }
     }
-    return document.Get() != nullptr ? document->GetXmlText(0) : "";
+    return document;
 }

@@ -7,11 +7,14 @@
 #include "interface_impl.h"
 #include "object.h"
 #include "python_object_factory_interface.h"
+#include "smart_interface.h"
+#include "xml_interface.h"
 
 // The binder every bound object calls back (IScriptBinder::Bind): it copies
 // the object's XML form (its own, or for an object with a property set only,
 // its properties saved into an "XmlView" document) and reads the properties
-// from it. Nothing of the object is kept after Export returns.
+// from the document's elements, its text kept beside them. Nothing of the
+// object is kept after Export returns.
 class CPythonObjectFactory : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
 {
 public:
@@ -27,9 +30,10 @@ public:
     int Bind(ulmarsh::Interface* pointer, const char* interfaceId, const char* typeName) override;
 
 private:
-    // The object's XML text under the root element rootName, "" when it has
-    // neither an XML form nor a property set, or saving fails.
-    std::string SaveXml(ulmarsh::Interface* object, const std::string& rootName);
+    // The document of the object's XML form under the root element rootName,
+    // empty when it has neither an XML form nor a property set, or saving
+    // fails.
+    ulmarsh::SI<ulmarsh::IXml> SaveXml(ulmarsh::Interface* object, const std::string& rootName);
 
     std::mutex m_exporting;  // one export at a time: m_target is its state
     CScriptObject* m_target = nullptr;

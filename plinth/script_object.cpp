@@ -111,8 +111,14 @@ bool CScriptObject::ReadXml(const std::string& text)
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.Error() ? nullptr : document.RootElement();
     if (root == nullptr) return false;
-    ReadFields(DataOf(*root), fields);
+    ReadElement(*root);
     return true;
+}
+
+void CScriptObject::ReadElement(const TiXmlElement& root)
+{
+    fields.clear();
+    ReadFields(DataOf(root), fields);
 }
 
 void CScriptObject::CollectTexts(std::vector<std::string>& texts) const

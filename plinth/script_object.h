@@ -7,6 +7,7 @@
 #include <vector>
 
 class CScriptObject;
+class TiXmlElement;
 
 // A property value: a text, a nested object, or a list (a collection).
 struct CScriptValue
@@ -47,6 +48,9 @@ public:
     // Replaces xml and fields by text and what it holds. False when text
     // does not parse (the fields are then empty).
     bool ReadXml(const std::string& text);
+    // Replaces the fields by what the XML form's root element holds, as
+    // ReadXml would read them from its text; xml stays.
+    void ReadElement(const TiXmlElement& root);
 
     // Every text in the fields, nested ones included: what must not reach a
     // log line.

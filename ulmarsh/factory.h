@@ -161,7 +161,19 @@ private:
         bool shared = false;
     };
 
+    // What a walk through the configuration found for a name under a chain
+    // of parents: the object's attributes and its "config" element (NULL:
+    // none); kept when nothing of it depends on the variables.
+    struct FoundConfig
+    {
+        bool shared = false;
+        std::string typeId;
+        const TiXmlElement* config = nullptr;
+        bool kept = false;
+    };
+
     bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
+    bool WalkToObjectConfig(const char* name, ISysObject* startNode, FoundConfig& found);
     bool FindNamedChild(const char* name);
     void IndexConfig(const TiXmlElement* element);
     void ResetCursor();
@@ -181,6 +193,12 @@ private:
     std::map<std::pair<const TiXmlElement*, std::string>, TiXmlElement*> configIndex;
     std::set<const TiXmlElement*> walkedParents;
     unsigned indexedGeneration = 0;
+    // Whether a FindNamedChild of the current walk read siblings one by one.
+    bool walked = false;
+    // Each name under each chain of parents' configured names (nearest
+    // first, each ended by a NUL), as found; emptied with the index when the
+    // configuration changes. Objects are made by the dozen per operation.
+    std::map<std::string, FoundConfig> foundConfigs;
     CMutex lock;
     std::map<std::string, void*> modules;
     std::map<std::string, Creator> classes;

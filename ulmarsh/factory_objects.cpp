@@ -87,6 +87,38 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
 {
     CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Поиск конфигурации объекта %s", name);
+    if (indexedGeneration != rootNode->ConfigGeneration()) {
+        ResetCursor();
+        configIndex.clear();
+        walkedParents.clear();
+        foundConfigs.clear();
+        IndexConfig(rootNode->Cursor());
+        indexedGeneration = rootNode->ConfigGeneration();
+    }
+    // The parents' configured names, nearest first, and the name: all the
+    // lookup depends on while the configuration stays.
+    std::string key;
+    for (IObject* node = startNode; node != nullptr; node = node->GetParent()) {
+        key += TextOrEmpty(node->GetConfigName());
+        key += '\0';
+    }
+    key += name;
+    auto cached = foundConfigs.find(key);
+    FoundConfig looked;
+    const FoundConfig* found = cached != foundConfigs.end() ? &cached->second : nullptr;
+    if (found == nullptr) {
+        if (!WalkToObjectConfig(name, startNode, looked)) return false;
+        found = looked.kept ? &foundConfigs.emplace(key, looked).first->second : &looked;
+    }
+    config.shared = found->shared;
+    config.typeId = found->typeId;
+    config.node = NewNode(name, config.typeId, config.shared ? rootNode : startNode);
+    if (found->config != nullptr) static_cast<CSysObject*>(config.node.Get())->SetConfigElement(found->config);
+    return true;
+}
+
+bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, FoundConfig& found)
+{
     // The factory's cursor is back on the root element whatever happens.
     struct CursorReset
     {
@@ -94,12 +126,7 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
         ~CursorReset() { factory->ResetCursor(); }
     } reset{this};
     ResetCursor();
-    if (indexedGeneration != rootNode->ConfigGeneration()) {
-        configIndex.clear();
-        walkedParents.clear();
-        IndexConfig(rootNode->Cursor());
-        indexedGeneration = rootNode->ConfigGeneration();
-    }
+    walked = false;
 
     std::vector<std::string> chain;
     for (IObject* node = startNode; node != nullptr; node = node->GetParent())
@@ -107,22 +134,28 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!FindNamedChild(it->c_str())) break;
     }
-    bool found = FindNamedChild(name);
-    while (!found && rootNode->EnterConfigChild(nullptr)) found = FindNamedChild(name);
-    if (!found) {
+    bool isFound = FindNamedChild(name);
+    while (!isFound && rootNode->EnterConfigChild(nullptr)) isFound = FindNamedChild(name);
+    if (!isFound) {
         QOR_LOG(LOG_ASSERT, "не удалось найти объект %s", name);
         return false;
     }
 
-    config.shared = std::strcmp(rootNode->GetAttribute("shared", ""), "true") == 0;
+    const TiXmlElement* element = rootNode->Cursor();
+    found.shared = std::strcmp(rootNode->GetAttribute("shared", ""), "true") == 0;
     // An empty typeid names no class, like an absent one.
-    config.typeId = rootNode->GetAttribute("typeid", "");
-    if (!config.shared && config.typeId.empty()) {
+    found.typeId = rootNode->GetAttribute("typeid", "");
+    if (!found.shared && found.typeId.empty()) {
         QOR_LOG(LOG_ASSERT, "не задан тип объекта %s", name);
         return false;
     }
-    config.node = NewNode(name, config.typeId, config.shared ? rootNode : startNode);
-    if (rootNode->EnterConfigChild("config")) rootNode->CopyConfigTo(config.node.Get());
+    found.config = element->FirstChildElement("config");
+    // What placeholders gave may change with the variables: found anew.
+    const auto fixed = [element](const char* attribute) {
+        const char* raw = element->Attribute(attribute);
+        return raw == nullptr || std::strchr(raw, '{') == nullptr;
+    };
+    found.kept = !walked && fixed("shared") && fixed("typeid");
     return true;
 }
 
@@ -135,6 +168,7 @@ bool CFactory::FindNamedChild(const char* name)
         rootNode->MoveCursorTo(it->second);
         return true;
     }
+    walked = true;
     if (!rootNode->EnterConfigChild("object")) return false;
     do {
         if (std::strcmp(rootNode->GetAttribute("name", ""), name) == 0) return true;

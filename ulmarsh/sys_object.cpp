@@ -28,8 +28,19 @@ void LogLifeLine(const char* what, const std::string& configName, unsigned long 
         CLogMessage(root, LOG_DBG, __FILE__, __LINE__).Write("%s :%s id: %llu", what, configName.c_str(), id);
 }
 
-template <class T>
-std::string DefaultText(T value)
+// Whole numbers as a stream writes them, without making one: settings are
+// read by the dozen per operation.
+std::string DefaultText(int value)
+{
+    return std::to_string(value);
+}
+
+std::string DefaultText(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string DefaultText(double value)
 {
     std::ostringstream text;
     text.precision(16);

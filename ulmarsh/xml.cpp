@@ -59,6 +59,11 @@ Interface* CXml::QueryAggregated(const char* id)
         part->AddRef();
         return part;
     }
+    if (id != nullptr && std::strcmp(id, IXmlTree::IID) == 0) {
+        IXmlTree* part = this;
+        part->AddRef();
+        return part;
+    }
     return CObject::QueryAggregated(id);
 }
 
@@ -77,6 +82,11 @@ void CXml::SetRootName(const char* name)
 const char* CXml::GetRootName()
 {
     return RootOf(m_document)->Value();
+}
+
+const TiXmlElement* CXml::GetRootElement()
+{
+    return RootOf(m_document);
 }
 
 void CXml::AddChild(const char* tag)

@@ -9,6 +9,7 @@
 
 #include "object.h"
 #include "xml_interface.h"
+#include "xml_tree_interface.h"
 
 namespace ulmarsh {
 
@@ -16,7 +17,7 @@ namespace ulmarsh {
 // element with an empty name, the root; the cursor is on the root. The root is
 // always the last top-level node. The object records no errors and throws
 // nothing of its own; it is used by one thread at a time.
-class CXml : public CObject, public IXml, public IXml_V1
+class CXml : public CObject, public IXml, public IXml_V1, public IXmlTree
 {
 public:
     // The class of the configured document object "XmlView".
@@ -26,9 +27,10 @@ public:
     ~CXml() override;
 
     // "ulmarsh::IXml_V2" gives the IXml part, "ulmarsh::IXml" the IXml_V1
-    // part, each with a reference; anything else goes to CObject. The two
-    // parts are plain bases, not registered with the node, so the object
-    // answers them here, where CObject's QueryInterface asks first.
+    // part, "ulmarsh::IXmlTree" the IXmlTree part, each with a reference;
+    // anything else goes to CObject. The parts are plain bases, not
+    // registered with the node, so the object answers them here, where
+    // CObject's QueryInterface asks first.
     Interface* QueryAggregated(const char* id) override;
 
     // The root element's name; the cursor does not move.
@@ -78,6 +80,9 @@ public:
     // or -1 when it does not parse (the document is then new and empty). A
     // text without an XML declaration is read as KOI8-R.
     int LoadFromString(const char* text) override;
+
+    // IXmlTree: the root element, NULL when the last top-level node is none.
+    const TiXmlElement* GetRootElement() override;
 
 private:
     // The declaration and an empty-named root, with the cursor on the root.

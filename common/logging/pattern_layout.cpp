@@ -90,10 +90,8 @@ void CPatternLayout::Split(const std::string& pattern, std::vector<std::string>*
     }
 }
 
-std::string CPatternLayout::Format(const Date& date, long long seconds, long microseconds)
+std::string CPatternLayout::Fit(const Date& date, std::string text)
 {
-    const auto when = static_cast<std::time_t>(seconds);
-    std::string text = when == seconds ? FormattedTime(date.format, when, microseconds, date.local) : std::string();
     // As log4cplus: a too long text keeps its end, a short one is padded.
     if (date.maxWidth != std::string::npos && text.size() > date.maxWidth) {
         text.erase(0, text.size() - date.maxWidth);
@@ -104,11 +102,68 @@ std::string CPatternLayout::Format(const Date& date, long long seconds, long mic
     return text;
 }
 
+// Read as FormattedTime reads it, so that the pieces written one by one and
+// joined by the milliseconds give its text.
+CPatternLayout::DatePieces CPatternLayout::Cut(const std::string& format)
+{
+    DatePieces pieces;
+    std::string piece;
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (format[i] != '%' || next == '\0') {
+            piece += format[i];
+            continue;
+        }
+        if (next == 'q' || next == 'Q') {
+            pieces.formats.push_back(piece);
+            piece.clear();
+            pieces.marks += next;
+        } else {
+            piece += {'%', next};
+        }
+        ++i;
+    }
+    pieces.formats.push_back(piece);
+    pieces.texts.resize(pieces.formats.size());
+    return pieces;
+}
+
+std::string CPatternLayout::DateText(size_t date, long long seconds, long microseconds)
+{
+    const auto when = static_cast<std::time_t>(seconds);
+    if (when != seconds) return Fit(m_dates[date], std::string());
+    std::lock_guard<std::mutex> guard(m_piecesLock);
+    DatePieces& pieces = m_pieces[date];
+    if (!pieces.written || pieces.seconds != seconds) {
+        for (size_t i = 0; i < pieces.formats.size(); ++i)
+            pieces.texts[i] = FormattedTime(pieces.formats[i], when, 0, m_dates[date].local);
+        pieces.written = true;
+        pieces.seconds = seconds;
+    }
+    std::string text = pieces.texts[0];
+    // As "%03ld" and "%03ld.%03ld" write them: microseconds lie in [0, 999999].
+    const auto threeDigits = [&text](long value) {
+        text += static_cast<char>('0' + value / 100);
+        text += static_cast<char>('0' + value / 10 % 10);
+        text += static_cast<char>('0' + value % 10);
+    };
+    for (size_t i = 0; i < pieces.marks.size(); ++i) {
+        threeDigits(microseconds / 1000);
+        if (pieces.marks[i] == 'Q') {
+            text += '.';
+            threeDigits(microseconds % 1000);
+        }
+        text += pieces.texts[i + 1];
+    }
+    return Fit(m_dates[date], std::move(text));
+}
+
 CPatternLayout::CPatternLayout(const log4cplus::helpers::Properties& properties) : Layout(properties)
 {
     std::vector<std::string> parts;
     Split(PatternOf(properties), &parts, &m_dates);
     for (const std::string& part : parts) m_parts.push_back(PartLayout(properties, part));
+    for (const Date& date : m_dates) m_pieces.push_back(Cut(date.format));
 }
 
 CPatternLayout::~CPatternLayout() = default;
@@ -121,6 +176,6 @@ void CPatternLayout::formatAndAppend(log4cplus::tostream& output, const log4cplu
     const long microseconds = static_cast<long>(sinceEpoch - seconds * 1000000);
     for (size_t i = 0; i < m_parts.size(); ++i) {
         if (m_parts[i]) m_parts[i]->formatAndAppend(output, event);
-        if (i < m_dates.size()) output << Format(m_dates[i], seconds, microseconds);
+        if (i < m_dates.size()) output << DateText(i, seconds, microseconds);
     }
 }

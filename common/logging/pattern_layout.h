@@ -10,6 +10,7 @@
 #include <log4cplus/layout.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,31 @@ public:
     // pattern cut at each date: the parts around them (one more than the
     // dates, an empty one where two touch) and the dates, in order.
     static void Split(const std::string& pattern, std::vector<std::string>* parts, std::vector<Date>* dates);
-    // The text date gives of seconds and microseconds after the epoch.
-    static std::string Format(const Date& date, long long seconds, long microseconds);
 
 private:
+    // A date's format cut at its milliseconds (%q, %Q) and its pieces as
+    // written for the last second: the calendar is read and written once a
+    // second, not once a line.
+    struct DatePieces
+    {
+        std::vector<std::string> formats;  // one more than marks
+        std::string marks;                 // 'q' or 'Q' each
+        bool written = false;
+        long long seconds = 0;
+        std::vector<std::string> texts;
+    };
+    static DatePieces Cut(const std::string& format);
+    // text cut or padded to the date's width.
+    static std::string Fit(const Date& date, std::string text);
+    // The text of the date-th date of seconds and microseconds after the
+    // epoch.
+    std::string DateText(size_t date, long long seconds, long microseconds);
+
     // log4cplus's layouts of the parts, null for an empty part.
     std::vector<std::unique_ptr<log4cplus::PatternLayout>> m_parts;
     std::vector<Date> m_dates;
+    std::mutex m_piecesLock;
+    std::vector<DatePieces> m_pieces;
 };
 
 // The name the kit's layout is registered under.

@@ -9,6 +9,7 @@
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -50,10 +51,28 @@ const long long kBefore2038 = 1797278923;
 class PatternLayoutAsLog4cplus : public ::testing::TestWithParam<const char*>
 {};
 
+// Lines of one layout one after another: in one second, in the next, back.
+template <class Layout>
+std::string FormattedRun(const std::string& pattern)
+{
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("ConversionPattern", pattern);
+    Layout layout(properties);
+    std::ostringstream text;
+    const long long seconds[] = {kBefore2038, kBefore2038, kBefore2038, kBefore2038 + 1, kBefore2038 - 3600};
+    const long microseconds[] = {123456, 999999, 0, 5000, 42};
+    for (size_t i = 0; i < std::size(seconds); ++i) {
+        layout.formatAndAppend(text, CEventAt(seconds[i], microseconds[i]));
+        text << '\n';
+    }
+    return text.str();
+}
+
 TEST_P(PatternLayoutAsLog4cplus, WritesTheSameLine)
 {
     const CEventAt event(kBefore2038, 123456);
     EXPECT_EQ(Formatted<log4cplus::PatternLayout>(GetParam(), event), Formatted<CPatternLayout>(GetParam(), event));
+    EXPECT_EQ(FormattedRun<log4cplus::PatternLayout>(GetParam()), FormattedRun<CPatternLayout>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, PatternLayoutAsLog4cplus,

@@ -1,6 +1,7 @@
 // The factory: class registry, creation by configured name, shared objects,
 // the object, path and thread registries, Shutdown's report.
 #include "support/LogCapture.h"
+#include "sys_object.h"
 #include "test_factory.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,11 @@ TEST_P(ConfigurationLookup, WalksUpFromTheParent)
         ASSERT_TRUE(probe.Get());
         EXPECT_STREQ(c.level, probe->GetSetting("level"));
         EXPECT_STREQ("program", probe->GetModuleName());
+        // Again, as the factory kept it.
+        SI<IProbe> again = factory.Create(c.name, parent.Get());
+        ASSERT_TRUE(again.Get());
+        EXPECT_STREQ(c.level, again->GetSetting("level"));
+        EXPECT_NE(TestFactory::IdOf(probe.Get()), TestFactory::IdOf(again.Get()));
     }
 }
 
@@ -148,6 +154,46 @@ INSTANTIATE_TEST_SUITE_P(
         // with their siblings, whatever the index holds.
         LookupCase{"QOR", nullptr, "Placed", "placeholder"}, LookupCase{"Probe", nullptr, "Late", "literal-first"},
         LookupCase{"Probe", nullptr, "Child", "under-probe"}, LookupCase{"QOR", "Placed", "Morvane", "under-qor"}));
+
+// What a lookup found is kept only while it cannot change: a new
+// configuration, or a variable a name or a type is made of, finds anew.
+TEST(Factory, KeptLookupsFollowTheConfigurationAndItsVariables)
+{
+    TestFactory factory(kConfig);
+    SI<IProbe> qor = factory.Create("QOR");
+    ASSERT_TRUE(qor.Get());
+    SI<IProbe> placed = factory.Create("Placed", qor.Get());
+    ASSERT_TRUE(placed.Get());
+    EXPECT_STREQ("placeholder", placed->GetSetting("level"));
+    SI<ulmarsh::IObject> root = factory.As<ulmarsh::IObject>();
+    root->SetEnvVar("kind", "Other");
+    placed = factory.Create("Placed", qor.Get());
+    ASSERT_TRUE(placed.Get());
+    EXPECT_STREQ("literal", placed->GetSetting("level"));
+
+    const char* const typed = R"(<WYR_Config version="2.0"><object name="Factory">
+      <object name="Typed" typeid="{type:PROBE}"><config level="typed"/></object>
+      <object name="QOR" typeid="PROBE"><object name="Placed" typeid="PROBE"><config level="replaced"/></object></object>
+    </object></WYR_Config>)";
+    TiXmlDocument replaced;
+    replaced.Parse(typed);
+    ASSERT_FALSE(replaced.Error());
+    ulmarsh::SI<ulmarsh::ISysObject> node(factory.Get());
+    auto* rootNode = dynamic_cast<ulmarsh::CSysObject*>(node.Get());
+    ASSERT_NE(nullptr, rootNode);
+    rootNode->SetConfigElement(replaced.RootElement());
+    placed = factory.Create("Placed", qor.Get());
+    ASSERT_TRUE(placed.Get());
+    EXPECT_STREQ("replaced", placed->GetSetting("level"));
+
+    SI<IProbe> probe = factory.Create("Typed");
+    ASSERT_TRUE(probe.Get());
+    EXPECT_STREQ("typed", probe->GetSetting("level"));
+    root->SetEnvVar("type", "NOPE");
+    CLogCapture log;
+    EXPECT_FALSE(factory.Create("Typed"));
+    EXPECT_EQ(1, log.Count("Тип NOPE неизвестен", 40000));
+}
 
 TEST(Factory, CreatedObjectsReadTheirSettingsWithPlaceholders)
 {
