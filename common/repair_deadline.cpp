@@ -11,7 +11,7 @@ using Clock = std::chrono::steady_clock;
 // every thread reads and the first to begin sets.
 std::atomic<int64_t> g_until{0};
 
-const Clock::duration kRepairTime = std::chrono::seconds(1);
+std::atomic<int64_t> g_repairTime{Clock::duration(std::chrono::seconds(1)).count()};
 
 }  // namespace
 
@@ -19,8 +19,15 @@ void BeginRepairs()
 {
     const int64_t now = Clock::now().time_since_epoch().count();
     int64_t until = g_until.load();
-    while (until <= now && !g_until.compare_exchange_weak(until, now + Clock::duration(kRepairTime).count())) {
+    while (until <= now && !g_until.compare_exchange_weak(until, now + g_repairTime.load())) {
     }
+}
+
+RemovalDeadline::duration SetRepairTime(RemovalDeadline::duration time)
+{
+    const int64_t replaced = g_repairTime.exchange(Clock::duration(time).count());
+    g_until.store(0);
+    return Clock::duration(replaced);
 }
 
 RemovalDeadline RepairsUntil()

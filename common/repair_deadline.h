@@ -19,3 +19,9 @@ RemovalDeadline RepairsUntil();
 
 // Whether until is past.
 bool Expired(RemovalDeadline until);
+
+// The time BeginRepairs gives (a second) becomes time, and the repairs
+// that run end: the next start's repairs get time (a test's start out of
+// time from the first, or one given all it needs). Returns the time it
+// replaces, to be put back.
+RemovalDeadline::duration SetRepairTime(RemovalDeadline::duration time);

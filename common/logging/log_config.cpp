@@ -103,14 +103,19 @@ std::string SettingsProblem(const FileAppenderClass* fileClass, const std::strin
 // Walks to the directory of an appender of fileClass and to its lock file,
 // making what is missing, as the appender will (it walks there again and
 // holds what it reaches): why they cannot be had, "" when they can; *file
-// then names the lock file when that is what was refused. Refused here, the
-// appender is left out before log4cplus makes anything of it.
-std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings, std::string* file)
+// then names the lock file when that is what was refused, and *openToOthers
+// the owner and mode of the appender's directory when it was refused because
+// others may write it. Refused here, the appender is left out, or falls
+// back, before log4cplus makes anything of it.
+std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings, std::string* file,
+                               std::string* openToOthers)
 {
     std::string problem;
     CWalkedLogDirectory directory;
-    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), kLogDirectoryMode, &problem))
+    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), kLogDirectoryMode, &problem)) {
+        *openToOthers = directory.OpenToOthers();
         return problem;
+    }
     std::string lockFile;
     if (!LockFileOf(settings, &lockFile)) return "";
     CWalkedLogDirectory lockDirectory;
@@ -190,6 +195,47 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
     return source.userLogFallback.empty();
 }
 
+// Takes the appender called key (its settings own, of fileClass) out of a
+// directory others may write (refusal says why, openToOthers that
+// directory's owner and mode) to where the user's own log directory's
+// appenders go while it is missing: source's fallback, or, with none,
+// standard error (*toStandardError then true), with a WAR line saying why
+// and where the lines go. Why the appender is left out, "" when it falls
+// back; *file names the file the line about it names.
+std::string FallBack(Properties& settings, const std::string& key, const FileAppenderClass& fileClass, Properties own,
+                     const LogSettingsSource& source, const std::string& refusal, const std::string& openToOthers,
+                     std::string* file, bool* toStandardError)
+{
+    const std::string named = PrintableName(*file);
+    const std::string directory = DirectoryOf(own.getProperty(fileClass.naming));
+    std::string why = refusal;
+    // The profile's shared "log" of an earlier layout: closed, it would
+    // shut out every other user's lines, so each user's go below it.
+    if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog)))
+        why = "директория " + PrintableName(directory) + " открыта для записи другим пользователям (" + openToOthers +
+              "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod 0755 " + ShellWord(directory) +
+              " && install -d -o " + ShellWord(EffectiveUserName()) + " -m 0700 " +
+              ShellWord(WithoutSlash(source.userLog)) + ", и укажите в настройках журнала ${UserLogPath}";
+    if (source.userLogFallback.empty()) {
+        *toStandardError = true;
+        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
+                        LogFileRefusal(named, why) + "; строки пишутся в стандартный поток ошибок");
+        return "";
+    }
+    for (const char* setting : {"File", fileClass.naming}) {
+        const std::string value = own.getProperty(setting);
+        if (value.empty()) continue;
+        own.setProperty(setting, source.userLogFallback + GetFileName(value.c_str()));
+        settings.setProperty(key + "." + setting, own.getProperty(setting));
+    }
+    std::string fallbackOpenToOthers;
+    const std::string problem = ReachAppenderFiles(fileClass, own, file, &fallbackOpenToOthers);
+    if (!problem.empty()) return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + problem;
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
+                    LogFileRefusal(named, why) + "; строки пишутся в " + PrintableName(source.userLogFallback));
+    return "";
+}
+
 // Log4cplus closes what is still configured from its own static
 // destructors, after its per-thread data is gone, and a file appender that
 // rolls over as it closes then crashes the process as it ends. Its
@@ -242,11 +288,14 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         const Properties own = appenders.getPropertySubset(name + ".");
         std::string file;
         std::string problem = SettingsProblem(fileClass, name, own, &file);
-        const bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
-                                     DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
+        bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
+                               DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
+        std::string openToOthers;
         if (problem.empty() && fileClass != nullptr && !toStandardError)
-            problem = registered ? ReachAppenderFiles(*fileClass, own, &file) : registering;
+            problem = registered ? ReachAppenderFiles(*fileClass, own, &file, &openToOthers) : registering;
         const std::string key = "log4cplus.appender." + name;
+        if (!openToOthers.empty())
+            problem = FallBack(settings, key, *fileClass, own, source, problem, openToOthers, &file, &toStandardError);
         if (toStandardError) {
             // Nothing is made where the user may not make it, and no line
             // is lost.

@@ -40,7 +40,13 @@ struct LogSettingsSource
 // user's alone, log to the fallback instead (the appenders in it write to
 // standard error when there is none), with a WAR line on the root logger
 // and log4cplus's own log naming why and the command that makes it
-// ("install -d -o <user> -m 0700 <directory>").
+// ("install -d -o <user> -m 0700 <directory>"). So does any file appender
+// whose directory group or others may write, sticky or not (the kit's names
+// there are known in advance, and another user could take one first): its
+// files go to the fallback's directory, or it writes to standard error, with
+// a WAR line naming the directory, its owner and mode and the command that
+// closes it ("chmod go-w <directory>"; for the profile's shared "log" of an
+// earlier layout, the move to UserLogPath).
 //
 // Log4cplus's file appenders become the kit's own (file_appenders.h), which
 // open every file through the directory the kit's walk reached. An appender

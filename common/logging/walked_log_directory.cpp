@@ -73,11 +73,13 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
         close(fd);
         return false;
     }
-    // Elsewhere another user could swap a file of the kit's for their own.
-    if ((info.st_mode & S_ISVTX) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *problem = "директория " + PrintableName(path) +
-                   " открыта для записи другим пользователям без бита sticky, а файлы " + "журнала создаются в ней (" +
-                   OwnerAndMode(info) + ")";
+    // Where another user may write, they can take a name the kit will use
+    // first, sticky bit or not: the kit's names there are known in advance.
+    m_openToOthers.clear();
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        m_openToOthers = OwnerAndMode(info);
+        *problem = "директория " + PrintableName(path) + " открыта для записи другим пользователям (" + m_openToOthers +
+                   "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod go-w " + ShellWord(path);
         close(fd);
         return false;
     }

@@ -30,13 +30,18 @@ public:
     CWalkedLogDirectory& operator=(const CWalkedLogDirectory&) = delete;
 
     // Walks to path (each missing directory made with madeMode, or 0700
-    // inside a directory that only its owner may enter) and holds it
-    // when it is sticky, so that no other user can replace a file of the
-    // kit's there, or writable by no one but its owner (the effective user
-    // or root). False, with *problem saying why, otherwise. Begins the
-    // start's repairs (BeginRepairs).
+    // inside a directory that only its owner may enter) and holds it when
+    // no one but its owner (the effective user or root) may write it, so
+    // that no other user can take a name of the kit's there first; a
+    // sticky directory others may write is no exception. False, with
+    // *problem saying why (for a directory others may write, also the
+    // command that closes it), otherwise. Begins the start's repairs
+    // (BeginRepairs).
     bool Open(const std::string& path, mode_t madeMode, std::string* problem);
     bool IsOpen() const { return m_fd >= 0; }
+    // The owner and mode of the directory the last Open refused because
+    // others may write it; empty when it refused none for that.
+    const std::string& OpenToOthers() const { return m_openToOthers; }
     // name's path, for the lines that name it.
     std::string PathOf(const std::string& name) const;
 
@@ -103,6 +108,7 @@ private:
 
     int m_fd = -1;
     std::string m_path;  // ending in '/'
+    std::string m_openToOthers;
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;
     mutable std::string m_saidLeft;  // the last line about what stays aside

@@ -106,6 +106,31 @@ mode_t ModeOf(const std::string& path)
     return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The kit user's log directory, dir's "log" (nobody's when nobody runs the
+// kit, dir then open for it to enter): no other user may write it, and only
+// root puts another's entry there.
+std::string MakeOwnLog(const CTempDir& dir, bool asNobody = false)
+{
+    const std::string log = dir / "log";
+    EXPECT_EQ(0, mkdir(log.c_str(), 0755));
+    EXPECT_EQ(0, chmod(log.c_str(), 0755));
+    if (asNobody) {
+        EXPECT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        EXPECT_EQ(0, chown(log.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+    return log;
+}
+
+// A child of this process's user that runs step over and over until it is
+// killed, or this process ends; its id, -1 when none started.
+pid_t StartLoop(const std::function<void()>& step)
+{
+    const pid_t child = fork();
+    if (child != 0) return child;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) step();
+}
+
 // The names in directory but "." and "..".
 std::vector<std::string> Names(const std::string& directory)
 {
@@ -686,8 +711,7 @@ TEST_P(OpenLogFiles, AreSetAsideBeforeALineGoesIn)
 {
     const OpenFile& row = GetParam();
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string file = dir.Write("log/site.log", "site's line\n");
     ASSERT_EQ(0, chmod(file.c_str(), row.mode));
     const std::string logger = std::string("OpenFileProbe") + row.name;
@@ -801,16 +825,16 @@ INSTANTIATE_TEST_SUITE_P(Common, SparseOpenLog,
                                            SparseLog{"RootsAsNobody", true, true}),
                          [](const ::testing::TestParamInfo<SparseLog>& info) { return std::string(info.param.name); });
 
-// A shared log directory another user filled with three times as many names
-// as one look reads, and what an earlier removal set aside among them: the
+// A log directory filled (by an earlier layout, a crash loop) with three
+// times as many names as one look reads, and what an earlier removal set aside among them: the
 // start's one look reads no more names than its bound, says so, and its
 // lines go in. Names are counted, not time: the count is the same on any
 // machine, and the look's time bound only makes it smaller.
-TEST(FileAppenders, FullSharedLogDirectoryCostsAStartNoMoreThanItsBound)
+TEST(FileAppenders, FullLogDirectoryCostsAStartNoMoreThanItsBound)
 {
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "shared").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "shared").c_str(), 01777));
+    ASSERT_EQ(0, mkdir((dir / "shared").c_str(), 0755));
+    ASSERT_EQ(0, chmod((dir / "shared").c_str(), 0755));
     ASSERT_EQ(0, mkdir((dir / "shared/.qor-removed-aaaaaaaaaaaa").c_str(), 0700));
     const int log = open((dir / "shared").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_LE(0, log);
@@ -853,8 +877,7 @@ TEST(FileAppenders, TenStartsOfOneDayShareOneFileBeside)
     for (int run = 0;; ++run) {
         const std::string day = LocalTime("%Y-%m-%d", std::time(nullptr));
         CTempDir dir;
-        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-        ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+        MakeOwnLog(dir);
         const std::string theirs = dir.Write("log/app.log", "their line\n");
         ASSERT_EQ(0, chown(theirs.c_str(), NobodyId(), static_cast<gid_t>(-1)));
         const std::string logger = "TenStartsProbe";
@@ -1006,7 +1029,7 @@ void PrintTo(const Backups& backups, std::ostream* out)
 class ForeignBackup : public ::testing::TestWithParam<Backups>
 {};
 
-// Another user's directory, not empty, at File.1 in the shared log before a
+// Another user's directory, not empty, at File.1 in the kit user's log before a
 // run that rolls over, however deep: it stays whole and theirs, the row of
 // backups ends there, File.1's lines go to a file of the kit's beside it
 // (the one before dropped, as the oldest is), and the lines kept run
@@ -1016,8 +1039,7 @@ TEST_P(ForeignBackup, DirectoryAtTheFirstBackupStaysAndLosesNoLineKept)
     const Backups& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string planted = dir / "log/r.log.1";
     ASSERT_TRUE(test_support::PlantNestedDirectories(planted, row.levels, NobodyId()));
 
@@ -1059,8 +1081,7 @@ TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string planted = dir / "log/r.log.1";
     ASSERT_TRUE(test_support::PlantNestedDirectories(planted, 70, NobodyId()));
     const int log = open((dir / "log").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -1082,8 +1103,8 @@ TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
 
 // --- An entry left at a file appender's own name ----------------------
 
-// What another user leaves at the name an appender opens, in the shared,
-// sticky log directory: at, the name; theirs, a file of nobody's beside it.
+// What another user left at the name an appender opens, in the kit user's
+// log directory: at, the name; theirs, a file of nobody's beside it.
 // (The kit user's or root's own entry there is refused and stays: LogFiles.)
 struct Planted
 {
@@ -1129,8 +1150,7 @@ TEST_P(EntryAtTheLogsName, StaysAndTheLinesGoToAFileOfTheKitsBesideIt)
     const std::string appenderClass = std::get<1>(GetParam());
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string theirs = dir / "log/theirs";
     dir.Write("log/theirs", "their text\n");
     ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
@@ -1172,18 +1192,18 @@ INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,
                          });
 
 
-// Another user plants a link at File without pause while the kit rolls the
-// file over. The link wins the gap between the kit's rename and its next
-// open; it stays (it is that user's), and the lines go to a file of the
-// kit's beside it, which rolls over as File would. The files kept hold an
+// A link is planted at File without pause while the kit rolls the file over
+// (by another process of the kit's user: no other user may write its
+// directory). The link wins the gap between the kit's rename and its next
+// open; it stays (the kit did not make it), and the lines go to a file of
+// the kit's beside it, which rolls over as File would. The files kept hold an
 // unbroken run of the lines up to the last, and the link's target none.
 TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorLosesALine)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string theirs = dir / "log/theirs";
     ASSERT_EQ(0, close(creat(theirs.c_str(), 0666)));
     ASSERT_EQ(0, chmod(theirs.c_str(), 0666));
@@ -1205,12 +1225,8 @@ TEST(FileAppenders, LinkPlantedAtFileAsItRollsOverNeitherSilencesTheAppenderNorL
         for (int i = 0; i < 50; ++i) Log(logger, std::to_string(number++) + " " + padding);
     };
     logSome();
-    const pid_t planter = test_support::StartAsNobody([&] {
-        // Ends with the test, should its watchdog end it first.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        while (true) symlink(theirs.c_str(), file.c_str());
-        return 0;
-    });
+    // Root's: no other user may write the directory.
+    const pid_t planter = StartLoop([&] { symlink(theirs.c_str(), file.c_str()); });
     ASSERT_LT(0, planter);
     {
         const test_support::CWatchdog watchdog("rolling over until the lines went beside a planted link");
@@ -1318,8 +1334,8 @@ void ExpectTomorrowsLineBeside(const CTempDir& dir, const std::string& name, con
     EXPECT_EQ(1, log.Count("строки пишутся в " + file, kWar)) << log.All();
 }
 
-// Another user makes root's day log for tomorrow first, in the shared,
-// sticky log directory. It stays theirs and gets no line; the next day
+// Another user's file stands at root's day log for tomorrow, in root's log
+// directory (left by an earlier layout). It stays theirs and gets no line; the next day
 // root's lines go to a fresh file of root's beside it, its user's alone,
 // named so that the archiver still packs it.
 TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
@@ -1331,14 +1347,11 @@ TEST(FileAppenders, AnotherUsersFileAtTomorrowsNameGetsAFileOfTheKitsBesideIt)
         const std::time_t tomorrow = std::time(nullptr) + 24 * 3600;
         CTempDir dir;
         ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-        ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-        ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+        MakeOwnLog(dir);
         const std::string name = LocalTime("%Y-%m-%d", tomorrow) + ".t";
         const std::string planted = dir / ("log/" + name + ".log");
-        ASSERT_EQ(0, test_support::RunAsNobody([&] {
-                      const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                      return fd >= 0 && close(fd) == 0 ? 0 : 1;
-                  }));
+        ASSERT_EQ(0, close(open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)));
+        ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
 
         const std::string logger = "TomorrowProbe";
         CLogCapture log;
@@ -1363,8 +1376,7 @@ TEST(FileAppenders, FileMadeBesideAnotherUsersFileRollsOverToTheFirstBackup)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string planted = dir / "log/r.log";
     ASSERT_EQ(0, close(creat(planted.c_str(), 0644)));
     ASSERT_EQ(0, chown(planted.c_str(), NobodyId(), static_cast<gid_t>(-1)));
@@ -1473,8 +1485,8 @@ TEST(FileAppenders, ADirectoryExchangedAboveTheLogNeverGetsALine)
     const std::string theirs = shared + "/b";
     for (const std::string& top : {own, theirs}) {
         ASSERT_EQ(0, mkdir(top.c_str(), 0755));
-        ASSERT_EQ(0, mkdir((top + "/log").c_str(), 01777));
-        ASSERT_EQ(0, chmod((top + "/log").c_str(), 01777));
+        ASSERT_EQ(0, mkdir((top + "/log").c_str(), 0755));
+        ASSERT_EQ(0, chmod((top + "/log").c_str(), 0755));
     }
     for (const char* name : {"plain.log", "r.log", "r.log.1"}) {
         const std::string file = theirs + "/log/" + name;
@@ -1568,8 +1580,9 @@ TEST(FileAppenders, HistoryCleanUpTakesOnlyTheKitUsersOwnFiles)
 namespace {
 
 // Another user makes and removes an entry at the log's name over and over,
-// for the whole case, in the shared directory: every start still writes its
-// line into a file of the kit user's, at the name or beside it.
+// for the whole case, in a shared directory (1777, as an earlier layout's
+// "log"): no start takes that directory, and every start's line goes to
+// standard error instead, with the line that says why.
 TEST(FileAppenders, ANameAnotherUserMakesAndRemovesInALoopSilencesNoStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -1597,18 +1610,23 @@ TEST(FileAppenders, ANameAnotherUserMakesAndRemovesInALoopSilencesNoStart)
         Log("VanishProbe", "start " + std::to_string(i));
         CloseAppenders("VanishProbe");
     }
-    testing::internal::GetCapturedStderr();
+    const std::string printed = testing::internal::GetCapturedStderr();
     kill(racer, SIGKILL);
     waitpid(racer, nullptr, 0);
 
-    std::string lines;
+    for (int i = 0; i < starts; ++i)
+        EXPECT_NE(std::string::npos, printed.find("start " + std::to_string(i) + "\n")) << i << "\n" << printed;
+    const std::string refused =
+        "Файл журнала " + name + " не используется: директория " + (dir / "log") + " открыта для записи";
+    int said = 0;
+    for (size_t at = printed.find(refused); at != std::string::npos; at = printed.find(refused, at + 1)) ++said;
+    EXPECT_EQ(starts, said) << printed;
     for (const std::string& file : Names(dir / "log")) {
         struct stat info;
-        if (lstat((dir / ("log/" + file)).c_str(), &info) == 0 && info.st_uid == geteuid())
-            lines += ReadFile(dir / ("log/" + file));
+        if (lstat((dir / ("log/" + file)).c_str(), &info) == 0) {
+            EXPECT_NE(geteuid(), info.st_uid) << file;
+        }
     }
-    for (int i = 0; i < starts; ++i)
-        EXPECT_NE(std::string::npos, lines.find("start " + std::to_string(i) + "\n")) << i << "\n" << lines;
 }
 
 }  // namespace
@@ -1630,8 +1648,7 @@ TEST_P(BackupHoldingAnothersFile, StaysWholeThroughARollover)
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir, asNobody);
     const std::string backup = dir / "log/r.log.1";
     ASSERT_EQ(0, mkdir(backup.c_str(), 0777));
     ASSERT_EQ(0, chmod(backup.c_str(), 0777));
@@ -1672,8 +1689,7 @@ INSTANTIATE_TEST_SUITE_P(Common, BackupHoldingAnothersFile, ::testing::Values(fa
 TEST(FileAppenders, ASetAsideLogIsNeverWrittenAgain)
 {
     CTempDir dir;
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir);
     const std::string file = dir.Write("log/site.log", "site's line\n");
     ASSERT_EQ(0, chmod(file.c_str(), 0644));
     const std::string logger = "SetAsideProbe";
@@ -1706,8 +1722,7 @@ TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    MakeOwnLog(dir, true);
     dir.Write("log/app.log", "root's line\n");
     const std::string day = LocalTime("%Y-%m-%d", std::time(nullptr));
     EXPECT_EQ("", CheckedAs(true, "reopenings after the deadline", [&]() -> std::string {

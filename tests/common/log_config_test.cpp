@@ -3,8 +3,8 @@
 // hard link, a FIFO, a file or directory of theirs) is left out, the run
 // going on without it and saying why, in the log and on standard error. A
 // rolling appender, which names files later by itself, is kept in a
-// directory no other user can write or that is sticky, and takes each file
-// it opens the same way.
+// directory no other user can write, and takes each file it opens the same
+// way; one in a directory others may write, sticky or not, falls back.
 #include <fcntl.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_owner.h"
 #include "common/logging/log_config.h"
 #include "prepared_log_file.h"
 #include "support/AsNobody.h"
@@ -63,7 +64,7 @@ log4cplus::helpers::Properties OneAppender(const std::string& logger, const std:
 struct Plant
 {
     const char* name;
-    // Puts something at log/probe.log (log/ exists, sticky) beside dir/victim.
+    // Puts something at log/probe.log (log/ exists, 0755) beside dir/victim.
     std::function<void(const CTempDir& dir, const std::string& file)> plant;
     const char* problem;  // "" when the file is safe to use
     bool needsRoot;
@@ -103,8 +104,8 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
     CTempDir dir;
     const std::string victim = dir.Write("victim", kVictimText);
     const std::string file = dir / "log/probe.log";
-    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 01777));
-    ASSERT_EQ(0, chmod((dir / "log").c_str(), 01777));
+    ASSERT_EQ(0, mkdir((dir / "log").c_str(), 0755));
+    ASSERT_EQ(0, chmod((dir / "log").c_str(), 0755));
     if (row.plant) row.plant(dir, file);
 
     const std::string logger = std::string("LogFilesProbe") + row.name;
@@ -197,9 +198,9 @@ std::string Opened(const std::string& file, std::time_t when)
                : file.substr(0, at) + test_support::DashedDayText(when) + file.substr(at + date.size());
 }
 
-// A log directory as the kit makes the terminal's: open to all, sticky;
-// or, with mode, that mode.
-std::string MakeLogDirectory(const CTempDir& dir, mode_t mode = 01777)
+// A log directory as the kit makes a missing one: others may read it, only
+// its user write it; or, with mode, that mode.
+std::string MakeLogDirectory(const CTempDir& dir, mode_t mode = 0755)
 {
     const std::string log = dir / "log";
     EXPECT_EQ(0, mkdir(log.c_str(), mode));
@@ -237,16 +238,16 @@ int Occurrences(const std::string& text, const std::string& part)
 
 class RollingLogs : public ::testing::TestWithParam<Rolling>
 {};
-class StickyRollingLogs : public ::testing::TestWithParam<Rolling>
+class RollingLogsBesideAnotherUsersFile : public ::testing::TestWithParam<Rolling>
 {};
 
 
-// The terminal's log directory is shared and sticky: another user may make
-// the name an appender opens before the kit does, but cannot replace a file
-// of the kit's. That file of theirs is left alone, the appender's lines go
-// to a fresh file of the kit's beside it (named so that the archiver still
-// packs it), one WAR line says which and why, and the neighbours go on.
-TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideIt)
+// Another user's file stands at the name an appender opens (left in the
+// kit user's directory by an earlier layout or an administrator). That file
+// of theirs is left alone, the appender's lines go to a fresh file of the
+// kit's beside it (named so that the archiver still packs it), one WAR line
+// says which and why, and the neighbours go on.
+TEST_P(RollingLogsBesideAnotherUsersFile, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideIt)
 {
     const Rolling& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -292,30 +293,47 @@ TEST_P(StickyRollingLogs, AnotherUsersFileIsLeftAloneAndTheLinesGoToAFileBesideI
     }
 }
 
-// Where others may write and nothing is sticky, another user can swap a
-// file of the kit's for their own between log4cplus's steps: such an
-// appender is left out as a refused File is.
-TEST_P(RollingLogs, InADirectoryOthersCanWriteWithoutStickyAreLeftOut)
+// Where others may write, sticky or not, another user can take a name the
+// kit will use first: such an appender falls back as one in a missing user
+// log directory does (without a fallback directory, to standard error), and
+// the WAR line names the directory, its owner and mode and the command that
+// closes it. One whose settings cannot work at all is left out.
+TEST_P(RollingLogs, InADirectoryOthersMayWriteStickyOrNotFallBack)
 {
     const Rolling& row = GetParam();
-    CTempDir dir;
-    const std::string directory = MakeLogDirectory(dir, 0777);
+    for (const mode_t mode : {mode_t{0777}, mode_t{01777}, mode_t{0775}}) {
+        SCOPED_TRACE(mode);
+        CTempDir dir;
+        const std::string directory = MakeLogDirectory(dir, mode);
 
-    CLogCapture log;
-    const std::time_t began = std::time(nullptr);
-    testing::internal::CaptureStderr();
-    ConfigureRolling(dir, row);
-    const std::string printed = testing::internal::GetCapturedStderr();
-    LOG4CPLUS_INFO(log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name), "root's line");
+        CLogCapture log;
+        const std::time_t began = std::time(nullptr);
+        testing::internal::CaptureStderr();
+        ConfigureRolling(dir, row);
+        const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
+        LOG4CPLUS_INFO(logger, "root's line");
+        const std::string printed = testing::internal::GetCapturedStderr();
+        log4cplus::Logger(logger).removeAllAppenders();
 
-    struct stat info;
-    for (const std::time_t when : {began, std::time(nullptr)})
-        EXPECT_NE(0, lstat(Opened(dir / row.file, when).c_str(), &info)) << "nothing is made there";
-    const std::string problem =
-        *row.problem != '\0' ? row.problem : "директория " + directory + " открыта для записи другим пользователям";
-    const std::string refused = "Файл журнала " + (dir / row.file) + " не используется: " + problem;
-    EXPECT_EQ(1, log.Count(refused, kErr)) << log.All();
-    EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused)) << printed;
+        struct stat info;
+        for (const std::time_t when : {began, std::time(nullptr)})
+            EXPECT_NE(0, lstat(Opened(dir / row.file, when).c_str(), &info)) << "nothing is made there";
+        const std::string refused = "Файл журнала " + (dir / row.file) + " не используется: ";
+        if (*row.problem != '\0') {
+            EXPECT_EQ(1, log.Count(refused + row.problem, kErr)) << log.All();
+            EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused + row.problem)) << printed;
+            continue;
+        }
+        ASSERT_EQ(0, stat(directory.c_str(), &info));
+        const std::string said = refused + "директория " + directory + " открыта для записи другим пользователям (" +
+                                 OwnerAndMode(info) +
+                                 "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod go-w " +
+                                 directory + "; строки пишутся в стандартный поток ошибок";
+        EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
+        EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
+        EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said)) << printed;
+        EXPECT_NE(std::string::npos, printed.find("root's line\n")) << printed;
+    }
 }
 
 // The three rolling appenders, each naming the file it opens first.
@@ -350,7 +368,7 @@ std::vector<Rolling> FileAppenders()
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, StickyRollingLogs, ::testing::ValuesIn(FileAppenders()), RollingName);
+INSTANTIATE_TEST_SUITE_P(Common, RollingLogsBesideAnotherUsersFile, ::testing::ValuesIn(FileAppenders()), RollingName);
 
 // A date in the directory would make a directory of its own each period:
 // not one the kit can walk now.
@@ -368,8 +386,8 @@ std::vector<Rolling> RefusedRollingAppenders()
 INSTANTIATE_TEST_SUITE_P(Common, RollingLogs, ::testing::ValuesIn(RefusedRollingAppenders()), RollingName);
 
 // A rolling appender rolls over where the kit keeps it: in a directory of
-// its own (made 0755 when missing) and in the terminal's shared, sticky
-// one. Every file it opens, the first and the one after the rollover, is
+// its own (made 0755 when missing) and in one of its user's alone, as a
+// terminal's is. Every file it opens, the first and the one after the rollover, is
 // the kit user's alone, whatever the umask lets through.
 class RollingLogsOfTheKit : public ::testing::TestWithParam<mode_t>
 {};
@@ -407,9 +425,9 @@ TEST_P(RollingLogsOfTheKit, RolledOverFilesAreTheKitUsersAlone)
     EXPECT_LT(0u, ReadFile(dir / "log/kit.log").size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Common, RollingLogsOfTheKit, ::testing::Values(mode_t{0}, mode_t{01777}),
+INSTANTIATE_TEST_SUITE_P(Common, RollingLogsOfTheKit, ::testing::Values(mode_t{0}, mode_t{0700}),
                          [](const ::testing::TestParamInfo<mode_t>& info) {
-                             return std::string(info.param == 0 ? "Own" : "Shared");
+                             return std::string(info.param == 0 ? "Own" : "Private");
                          });
 
 // log4cplus names a lock file after File when UseLockFile has none: it is
@@ -457,13 +475,12 @@ TEST(LogFiles, LockFileOfAnAppenderWithoutAFileIsNeverOpened)
     EXPECT_EQ(1, log.Count("UseLockFile задан у appender'а, который не пишет в файл", kErr)) << log.All();
 }
 
-// A log directory the settings name but nobody made yet is made as the kit
-// makes its shared directories, open to all and sticky; inside a directory
-// that only its owner may enter (a terminal's tree) it stays its user's
-// alone, every level of it.
-TEST(LogFiles, MissingDirectoryIsMadeStickyOrPrivateBelowAPrivateOne)
+// A log directory the settings name but nobody made yet is made so that no
+// other user may write it (0755); inside a directory that only its owner may
+// enter (a terminal's tree) it stays its user's alone, every level of it.
+TEST(LogFiles, MissingDirectoryIsMadeClosedOrPrivateBelowAPrivateOne)
 {
-    for (const auto& row : {std::make_pair(mode_t{0755}, mode_t{01777}), std::make_pair(mode_t{0700}, mode_t{0700})}) {
+    for (const auto& row : {std::make_pair(mode_t{0755}, mode_t{0755}), std::make_pair(mode_t{0700}, mode_t{0700})}) {
         SCOPED_TRACE(row.first);
         CTempDir dir;
         ASSERT_EQ(0, chmod(dir.Path().c_str(), row.first));
@@ -513,15 +530,17 @@ TEST(LogFiles, DayNamesTodaysFile)
 }
 
 // The property User is the name of the user the process runs as: each
-// user's program keeps a file of its own in a directory they share.
+// user's program keeps a file of its own in a directory of that user's.
 TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    for (const char* user : {"root", "nobody"}) ASSERT_EQ(0, mkdir((dir / user).c_str(), 0700)) << user;
+    ASSERT_EQ(0, chown((dir / "nobody").c_str(), NobodyId(), static_cast<gid_t>(-1)));
     const auto logAs = [&](const std::string& logger) {
         ApplyLogSettings(OneAppender(logger, "log4cplus::FileAppender",
-                                     {{"File", dir / "${User}.kit.log"},
+                                     {{"File", dir / "${User}/${User}.kit.log"},
                                       {"layout", "log4cplus::PatternLayout"},
                                       {"layout.ConversionPattern", "%m%n"}}));
         LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line of " + logger);
@@ -530,10 +549,10 @@ TEST(LogFiles, UserNamesTheFileOfTheUserItRunsAs)
     logAs("LogFilesUserProbeRoot");
     ASSERT_EQ(0, test_support::RunAsNobody([&] { return logAs("LogFilesUserProbeNobody"); }));
 
-    EXPECT_EQ("probe line of LogFilesUserProbeRoot\n", ReadFile(dir / "root.kit.log"));
-    EXPECT_EQ("probe line of LogFilesUserProbeNobody\n", ReadFile(dir / "nobody.kit.log"));
+    EXPECT_EQ("probe line of LogFilesUserProbeRoot\n", ReadFile(dir / "root/root.kit.log"));
+    EXPECT_EQ("probe line of LogFilesUserProbeNobody\n", ReadFile(dir / "nobody/nobody.kit.log"));
     struct stat info;
-    ASSERT_EQ(0, lstat((dir / "nobody.kit.log").c_str(), &info));
+    ASSERT_EQ(0, lstat((dir / "nobody/nobody.kit.log").c_str(), &info));
     EXPECT_EQ(NobodyId(), info.st_uid);
 }
 
@@ -653,5 +672,51 @@ INSTANTIATE_TEST_SUITE_P(LogFiles, UserLogPath,
                                            UserLog{"NotMadeGoesToStandardError", true, false, false, "stderr"},
                                            UserLog{"NotMadeGoesToTheFallback", true, false, true, "fallback"}),
                          [](const ::testing::TestParamInfo<UserLog>& info) { return std::string(info.param.name); });
+
+// Settings from an earlier example name the profile's shared "log" (1777)
+// itself: its appender is not dropped but falls back as the user's own log
+// directory's do, and the line gives the move to a directory of the user's
+// rather than a chmod that would shut every other user out.
+TEST(LogFiles, SharedLogOfAnEarlierLayoutFallsBackWithTheMove)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    for (const bool fallsBack : {true, false}) {
+        SCOPED_TRACE(fallsBack);
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        const std::string shared = MakeLogDirectory(dir, 01777);
+        const std::string fallback = dir / "fallback";
+        ASSERT_EQ(0, mkdir(fallback.c_str(), 0700));
+        ASSERT_EQ(0, chown(fallback.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+        struct stat info;
+        ASSERT_EQ(0, stat(shared.c_str(), &info));
+        const std::string ownerAndMode = OwnerAndMode(info);
+        const std::string logger = std::string("SharedLogProbe") + (fallsBack ? "Fallback" : "Stderr");
+        const auto run = [&] {
+            test_support::CCapturedStderr stderrText;
+            ApplyLogSettings(OneAppender(logger, "log4cplus::FileAppender",
+                                         {{"File", shared + "/old.log"},
+                                          {"layout", "log4cplus::PatternLayout"},
+                                          {"layout.ConversionPattern", "%m%n"}}),
+                             {"/etc/qor/probe.logconf", "", shared + "/nobody/", fallsBack ? fallback + "/" : ""});
+            LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+            log4cplus::Logger::getInstance(logger).removeAllAppenders();
+            const std::string printed = stderrText.Take();
+            int found = 0;
+            if (ReadFile(fallback + "/old.log") == "probe line\n") found |= 1;
+            if (printed.find("probe line\n") != std::string::npos) found |= 2;
+            if (printed.find("log4cplus:WARN Файл журнала " + shared + "/old.log не используется: директория " +
+                             shared + " открыта для записи другим пользователям (" + ownerAndMode + ")") !=
+                    std::string::npos &&
+                printed.find("выполните: chmod 0755 " + shared + " && install -d -o nobody -m 0700 " + shared +
+                             "/nobody, и укажите в настройках журнала ${UserLogPath}") != std::string::npos)
+                found |= 4;
+            return found;
+        };
+        EXPECT_EQ((fallsBack ? 1 : 2) | 4, test_support::RunAsNobody(run))
+            << "1: in the fallback, 2: on standard error, 4: the line with the move on standard error";
+        EXPECT_NE(0, lstat((shared + "/old.log").c_str(), &info)) << "nothing is made in the shared log";
+    }
+}
 
 }  // namespace

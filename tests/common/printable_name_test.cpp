@@ -92,16 +92,18 @@ TEST(PrintableName, ALogDirectorysLinesSayNamesEscaped)
                              "open\xc2\x9b"
                              "2J\x9d";
     ASSERT_EQ(0, mkdir(path.c_str(), 0755));
-    // Open to every user without the sticky bit: refused, and named.
-    ASSERT_EQ(0, chmod(path.c_str(), 0777));
-    CWalkedLogDirectory refused;
+    // Open to every user, sticky or not: refused, and named.
     std::string problem;
-    EXPECT_FALSE(refused.Open(path, 01777, &problem));
-    EXPECT_NE(std::string::npos, problem.find("директория " + root.Path() + "/open\\xc2\\x9b2J\\x9d открыта"))
-        << problem;
-    ASSERT_EQ(0, chmod(path.c_str(), 01777));
+    for (const mode_t mode : {mode_t{0777}, mode_t{01777}}) {
+        ASSERT_EQ(0, chmod(path.c_str(), mode));
+        CWalkedLogDirectory refused;
+        EXPECT_FALSE(refused.Open(path, 0755, &problem));
+        EXPECT_NE(std::string::npos, problem.find("директория " + root.Path() + "/open\\xc2\\x9b2J\\x9d открыта"))
+            << problem;
+    }
+    ASSERT_EQ(0, chmod(path.c_str(), 0755));
     CWalkedLogDirectory held;
-    ASSERT_TRUE(held.Open(path, 01777, &problem)) << problem;
+    ASSERT_TRUE(held.Open(path, 0755, &problem)) << problem;
     EXPECT_EQ(root.Path() + "/open\\xc2\\x9b2J\\x9d/day\\x1b[2J.log", held.PathOf("day\x1b[2J.log"));
 }
 

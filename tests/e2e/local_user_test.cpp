@@ -212,9 +212,9 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_EQ(0755u, ModeOf(Data() + "/log"));
     EXPECT_EQ(1, plantLink());
 
-    // Open to all without the sticky bit, as an older kit left it, the link
-    // can be planted; the kit then goes on without that file, which it does
-    // not open in such a directory at all.
+    // Open to all, as an older kit left it, the link can be planted; the kit
+    // then opens no file in such a directory at all, and its appender there
+    // falls back to standard error, with the line that gives the move.
     ASSERT_EQ(0, chmod((Data() + "/log").c_str(), 0777));
     ASSERT_EQ(0, plantLink());
     const HostRun second = Host({"rows"});
@@ -225,7 +225,10 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_TRUE(S_ISLNK(StatOf(log).st_mode));
     const std::string kept = ReadFile(Data() + "/kept.log");
     EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: директория " + Data() +
-                                           "/log открыта для записи другим пользователям без бита sticky"))
+                                           "/log открыта для записи другим пользователям (владелец root, права 0777)"))
+        << kept;
+    EXPECT_NE(std::string::npos, kept.find("выполните: chmod 0755 " + Data() + "/log && install -d -o root -m 0700 " +
+                                           Data() + "/log/root"))
         << kept;
 }
 
@@ -293,7 +296,7 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
            "log4cplus.appender.FILE.File=${ProfilePath}1/shop1/7/log/host.log\n"
            "log4cplus.appender.FILE.layout=log4cplus::PatternLayout\n"
            "log4cplus.appender.KEPT=log4cplus::FileAppender\n"
-           "log4cplus.appender.KEPT.File=${ProfilePath}kept.log\n"
+           "log4cplus.appender.KEPT.File=${ProfilePath}log/kept.log\n"
            "log4cplus.appender.KEPT.layout=log4cplus::PatternLayout\n"
            "log4cplus.appender.KEPT.layout.ConversionPattern=%-5p %c %m%n\n";
     // Open to all, as an older kit made the profile root.
@@ -311,7 +314,9 @@ TEST_F(LocalUser, LinkInAnotherUsersDirectoryOnTheTerminalsPathIsNotFollowed)
     EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
     const std::string owner = "принадлежит другому пользователю (владелец nobody, права 0755)";
-    const std::string kept = ReadFile(Data() + "/kept.log");
+    // Root's "log" is 0755 in the profile root an older kit left open: the
+    // lines the run says go there.
+    const std::string kept = ReadFile(Data() + "/log/kept.log");
     EXPECT_NE(std::string::npos,
               kept.find("Файл журнала " + partner + "/shop1/7/log/host.log не используется: директория " + partner +
                         " " + owner))

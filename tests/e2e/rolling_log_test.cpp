@@ -28,6 +28,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "support/ProcessState.h"
 
 namespace e2e_test {
 namespace {
@@ -170,10 +171,11 @@ TEST_F(RollingLog, InTheTerminalsLogEachDaysFileIsTheKitUsersAlone)
 }
 
 // Another user makes the name one appender comes to the next day before the
-// kit does, in the terminal's tree an earlier kit left open to all: that
-// file may hold that user's lines and stays whole, and the next day the
-// other appender writes its file, the kit user's alone.
-TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysWholeAndTheOtherAppenderGoesOn)
+// kit does, in the terminal's tree an earlier kit left open to all: the
+// host's appenders take no directory others may write, so their lines go to
+// standard error with the line that says why, nothing of the kit's is made
+// there, and that user's file stays whole.
+TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysWholeAndTheAppendersFallBack)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     // The other user reaches the kit's data directory, as on a real machine.
@@ -188,16 +190,23 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysWholeAndTheOtherAppende
                   return fd >= 0 && fchmod(fd, 0666) == 0 && close(fd) == 0 ? 0 : 1;
               }));
 
+    test_support::CCapturedStderr stderrText;
     const HostRun run = AcrossADay();
+    const std::string printed = stderrText.Take();
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_EQ("init: result 0", run.Line("init:"));
 
-    EXPECT_TRUE(IsKitUsersAlone(log + today + ".a.log"));
-    const std::string second = ReadFile(log + today + ".a.log");
-    EXPECT_NE(std::string::npos, second.find(kLastLine)) << second;
+    EXPECT_NE(std::string::npos, printed.find(kLastLine)) << printed;
+    EXPECT_NE(std::string::npos,
+              printed.find("log4cplus:WARN Файл журнала " + log + "%d{yyMMdd}.a.log не используется: директория " +
+                           TerminalDirectory() + "/log открыта для записи другим пользователям"))
+        << printed;
+    for (const std::string& day : {yesterday, today})
+        EXPECT_FALSE(std::filesystem::exists(log + day + ".a.log")) << day;
     struct stat kept;
     ASSERT_EQ(0, lstat(planted.c_str(), &kept));
     EXPECT_EQ(getpwnam("nobody")->pw_uid, kept.st_uid);
+    EXPECT_EQ(0, kept.st_size);
 }
 
 // Two runs of one program cross the same day: the second's rollover comes

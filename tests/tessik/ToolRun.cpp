@@ -82,21 +82,23 @@ void CToolSettings::SetEnv(const std::map<std::string, std::string>& variables) 
     out << "/>\n";
 }
 
-void CToolSettings::LogStubToFile() const
+void CToolSettings::LogStubToFile(const std::string& below) const
 {
     const std::string conf =
         "log4cplus.logger.stub_kestrin=INF, STUB\n"
         "log4cplus.appender.STUB=log4cplus::FileAppender\n"
-        "log4cplus.appender.STUB.File=${ProfilePath}stub.log\n"
+        "log4cplus.appender.STUB.File=${ProfilePath}" +
+        below +
+        "stub.log\n"
         "log4cplus.appender.STUB.layout=log4cplus::PatternLayout\n"
         "log4cplus.appender.STUB.layout.ConversionPattern=%m%n\n";
     std::ofstream(m_settings + "/tessik.logconf") << conf;
     std::ofstream(m_settings + "/linqor.logconf") << conf;
 }
 
-std::string CToolSettings::StubLog() const
+std::string CToolSettings::StubLog(const std::string& below) const
 {
-    return test_support::ReadFile(Profile() + "stub.log");
+    return test_support::ReadFile(Profile() + below + "stub.log");
 }
 
 std::string CToolSettings::Profile() const

@@ -36,9 +36,10 @@ public:
     // StubVersion).
     void SetEnv(const std::map<std::string, std::string>& variables) const;
     // The stand-in core's lines ("Init terminal 3", "Terminal=3") go to the
-    // file StubLog reads, in runs of the tool as a program.
-    void LogStubToFile() const;
-    std::string StubLog() const;
+    // file StubLog reads, in runs of the tool as a program: stub.log in the
+    // profile's directory below, "" for the profile itself.
+    void LogStubToFile(const std::string& below = "") const;
+    std::string StubLog(const std::string& below = "") const;
 
     // The profile directory: VAR + "/lib/qor/".
     std::string Profile() const;

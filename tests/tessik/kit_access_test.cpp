@@ -257,14 +257,18 @@ TEST_F(KitAccess, AnotherUsersToolReadsItsOwnSettingsFile)
     const std::string shared = directory + "/tessik.xml";
     if (test_support::RunAsNobody([&] { return access(directory.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
         GTEST_SKIP() << "nobody cannot reach " << directory;
-    // The settings nobody reads, and the profile as the kit makes it.
+    // The settings nobody reads, and the profile as an earlier kit made it;
+    // the stand-in core logs in a directory of nobody's alone, as no
+    // appender takes one others may write.
     settings.SetEnv({});
-    settings.LogStubToFile();
+    settings.LogStubToFile("nobody/");
     ASSERT_EQ(0, chmod(shared.c_str(), 0600));
-    std::filesystem::create_directories(settings.Profile());
+    std::filesystem::create_directories(settings.Profile() + "nobody");
     ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
     const passwd* nobody = getpwnam("nobody");
+    ASSERT_EQ(0, chmod((settings.Profile() + "nobody").c_str(), 0700));
+    ASSERT_EQ(0, chown((settings.Profile() + "nobody").c_str(), nobody->pw_uid, nobody->pw_gid));
     const std::string asNobody = "--reuid=" + std::to_string(nobody->pw_uid) +
                                  " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups env -u LANGUAGE '" +
                                  TESSIK_STUB + "'";
@@ -282,7 +286,7 @@ TEST_F(KitAccess, AnotherUsersToolReadsItsOwnSettingsFile)
     ASSERT_EQ(0, chmod(own.c_str(), 0600));
     const auto checked = Lines(tessik_test::RunTool("setpriv", asNobody).output);
     EXPECT_TRUE(HasLine(checked, "QOR Initialization: OK")) << testing::PrintToString(checked);
-    EXPECT_NE(std::string::npos, settings.StubLog().find("Terminal=9")) << settings.StubLog();
+    EXPECT_NE(std::string::npos, settings.StubLog("nobody/").find("Terminal=9")) << settings.StubLog("nobody/");
 }
 
 // liblinqor.so.1 as several threads of a host use it at once.
