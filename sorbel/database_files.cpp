@@ -76,7 +76,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         found = EntryFound::NotARegularFile;
     const EntryAction action = ActionFor(kind, found);
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
-        if (IsOwnRegularFile(info, &problem, false))
+        if (IsOwnRegularFile(info, &problem))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
         // Handing it to the kit would play it in: it is set aside instead.
         const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(path, info);
