@@ -116,6 +116,14 @@ EntryAction ActionFor(EntryName name, EntryFound found)
     return kTable[static_cast<size_t>(name)][static_cast<size_t>(found)];
 }
 
+bool IsStoreCompanionName(const std::string& name)
+{
+    for (const std::string ending : kStoreCompanionEndings)
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st)
 {
     const EntryFound found = ClassifyEntry(st);

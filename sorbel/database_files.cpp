@@ -23,10 +23,9 @@ namespace {
 // as does the copy the kit makes of it (ReplaceOpenDatabase).
 EntryName NameOf(const std::string& path)
 {
-    for (const std::string suffix : {"-wal", "-shm", "-journal", "-copy"})
-        if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return EntryName::StoreCompanion;
-    return EntryName::Store;
+    const std::string copy = "-copy";
+    const bool isCopy = path.size() > copy.size() && path.compare(path.size() - copy.size(), copy.size(), copy) == 0;
+    return IsStoreCompanionName(path) || isCopy ? EntryName::StoreCompanion : EntryName::Store;
 }
 
 }  // namespace

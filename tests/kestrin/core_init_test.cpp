@@ -524,12 +524,17 @@ TEST_P(CoreStoreCompanions, AreSetAsideWholeAndTheStoreKeepsItsRows)
     ASSERT_EQ(0, core->Init()) << log.All();
     const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
     EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
+    const std::string removal = S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ";
     EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " (владелец nobody, права 0" + OctalMode(planted) +
                                ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
+                               TerminalDir() + "base/" + aside + "; чтобы удалить, выполните: " + removal +
                                TerminalDir() + "base/" + aside,
                            ulmarsh::LOG_WAR))
         << log.All();
-    EXPECT_EQ(0, log.Count("chown -h root " + path)) << log.All();
+    // That line is the one about it: the tree's walk leaves the name to the
+    // store, and no line advises handing it to the kit.
+    EXPECT_EQ(1, log.Count(path)) << log.All();
+    EXPECT_EQ(0, log.Count("chown")) << log.All();
     ASSERT_EQ(0, core->UnInit());
     EXPECT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
     EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='t'"));
