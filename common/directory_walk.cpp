@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 
@@ -92,13 +93,22 @@ std::string Below(const std::string& directory, const std::string& name)
     return directory + (directory == "/" ? "" : "/") + name;
 }
 
+// Whether owner is root or the kit user: a link or directory either made,
+// in a directory no one else may write, is one the walk may follow or walk
+// through, as the kernel would for it. A different question from IsOwn's
+// (whether the kit may take an entry as its own), so asked here only.
+bool IsRootsOrKitUsers(uid_t owner)
+{
+    return owner == 0 || owner == geteuid();
+}
+
 // Whether the link (its own status, not its target's) in directory is one
 // no other user could have made or changed. A sticky directory others may
 // write is no closed one: they may make a link at a name first.
 bool IsTrustedLink(const struct stat& link, const struct stat& directory)
 {
     const bool closed = (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    return IsOwnUserOrRoot(link.st_uid) && IsOwnUserOrRoot(directory.st_uid) && closed;
+    return IsRootsOrKitUsers(link.st_uid) && IsRootsOrKitUsers(directory.st_uid) && closed;
 }
 
 // The target of the link open (O_PATH, not followed) on fd: that very link,
@@ -158,7 +168,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
     while (true) {
         // Another user's directory below a shared one, or at the end, is
         // theirs to change: nothing is made or opened inside it.
-        if ((walked.Top().shared || pending.empty()) && !IsOwnUserOrRoot(walked.Top().info.st_uid)) {
+        if ((walked.Top().shared || pending.empty()) && !IsRootsOrKitUsers(walked.Top().info.st_uid)) {
             *problem = OfAnotherUser(walked.Top().path, walked.Top().info);
             return -1;
         }
@@ -219,7 +229,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         }
         // The mode is set on the directory made (O_PATH cannot change it),
         // whatever the umask took away.
-        if (made && info.st_uid == geteuid()) {
+        if (made && IsOwn(info)) {
             const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (own >= 0) {
                 fchmod(own, madeMode);

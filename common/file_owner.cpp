@@ -1,9 +1,8 @@
 #include "common/file_owner.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "common/kit_entry.h"
 #include "common/user_name.h"
 
 namespace {
@@ -28,11 +27,6 @@ bool IsSingleRegularFile(const struct stat& info, bool ownerAccepted, std::strin
 
 }  // namespace
 
-bool IsOwnUserOrRoot(uid_t owner)
-{
-    return owner == 0 || owner == geteuid();
-}
-
 std::string OwnerAndMode(const struct stat& info)
 {
     char mode[16];
@@ -40,12 +34,12 @@ std::string OwnerAndMode(const struct stat& info)
     return "владелец " + UserName(info.st_uid) + ", права " + mode;
 }
 
-bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo)
+bool IsOwnRegularFile(const struct stat& info, std::string* problem)
 {
-    return IsSingleRegularFile(info, rootToo ? IsOwnUserOrRoot(info.st_uid) : info.st_uid == geteuid(), problem);
+    return IsSingleRegularFile(info, IsOwn(info), problem);
 }
 
-bool IsRegularFileOf(const struct stat& info, uid_t owner, std::string* problem)
+bool IsDirectoryOwnersRegularFile(const struct stat& info, uid_t directoryOwner, std::string* problem)
 {
-    return IsSingleRegularFile(info, info.st_uid == owner || info.st_uid == geteuid(), problem);
+    return IsSingleRegularFile(info, info.st_uid == directoryOwner || IsOwn(info), problem);
 }

@@ -10,23 +10,22 @@
 
 #include <string>
 
-// Whether owner is the effective user or root.
-bool IsOwnUserOrRoot(uid_t owner);
-
 // "владелец nobody, права 0666": the owner's name (UserName: its user id
 // where it has no portable name) and the permission bits, for the lines
 // that refuse a file.
 std::string OwnerAndMode(const struct stat& info);
 
 // Whether info, read from an open descriptor or from an entry whose link is
-// not followed, is a regular file with one link that the effective user (or
-// root, when rootToo) owns: one that no other user can have put in the kit's
-// way. False, with *problem saying why and naming the owner and mode
+// not followed, is a regular file with one link that is the kit user's own
+// (IsOwn: root's is another's unless root runs the kit): one that no other
+// user can have put in the kit's way. False, with *problem saying why and naming the owner and mode
 // ("символическая ссылка (владелец nobody, права 0777)", "не обычный файл",
 // "у файла несколько жёстких ссылок", "принадлежит другому пользователю"),
 // otherwise.
-bool IsOwnRegularFile(const struct stat& info, std::string* problem, bool rootToo = true);
+bool IsOwnRegularFile(const struct stat& info, std::string* problem);
 
-// As IsOwnRegularFile, for a file that owner or the effective user owns: one
-// found in owner's directory, which owner could have read anyway.
-bool IsRegularFileOf(const struct stat& info, uid_t owner, std::string* problem);
+// As IsOwnRegularFile, for a file found in the directory of directoryOwner,
+// which directoryOwner or the kit user owns: one that directoryOwner could
+// have read anyway, so that collecting it (as root) shows no one anything
+// new.
+bool IsDirectoryOwnersRegularFile(const struct stat& info, uid_t directoryOwner, std::string* problem);

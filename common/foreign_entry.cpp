@@ -1,10 +1,9 @@
 #include "common/foreign_entry.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/user_name.h"
 
@@ -104,8 +103,7 @@ std::string CommandFor(EntryFound found, const std::string& path, const struct s
 
 EntryFound ClassifyEntry(const struct stat& st)
 {
-    const uid_t me = geteuid();
-    if (st.st_uid != me) return st.st_uid == 0 ? EntryFound::RootsWhileNotRoot : EntryFound::AnotherUsers;
+    if (!IsOwn(st)) return st.st_uid == 0 ? EntryFound::RootsWhileNotRoot : EntryFound::AnotherUsers;
     if (S_ISDIR(st.st_mode)) return (st.st_mode & 077) != 0 ? EntryFound::OwnOpenToOthers : EntryFound::Own;
     if (!S_ISREG(st.st_mode)) return EntryFound::NotARegularFile;
     if (st.st_nlink != 1) return EntryFound::OwnWithOtherLinks;
@@ -116,6 +114,14 @@ EntryFound ClassifyEntry(const struct stat& st)
 EntryAction ActionFor(EntryName name, EntryFound found)
 {
     return kTable[static_cast<size_t>(name)][static_cast<size_t>(found)];
+}
+
+bool IsStoreCompanionName(const std::string& name)
+{
+    for (const std::string ending : kStoreCompanionEndings)
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
 }
 
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st)

@@ -63,6 +63,14 @@ EntryFound ClassifyEntry(const struct stat& st);
 // The table's row for name and found.
 EntryAction ActionFor(EntryName name, EntryFound found);
 
+// The endings of the files SQLite keeps beside a database.
+constexpr const char* kStoreCompanionEndings[] = {"-wal", "-shm", "-journal"};
+
+// Whether name ends as a file SQLite keeps beside a database ("qor.db3-
+// journal", "-wal", "-shm"): the store judges what stands there at each
+// start (EntryName::StoreCompanion) and sets aside what it did not write.
+bool IsStoreCompanionName(const std::string& name);
+
 // The line for an entry left whole (refused, or written beside): the kind of
 // name, the entry's printable path, its owner and mode, and the command an
 // administrator runs to put it right ("chown register1 /var/lib/qor/1/shop/2/

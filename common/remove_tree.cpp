@@ -1,7 +1,6 @@
 #include "common/remove_tree.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +9,7 @@
 
 #include "common/directory_listing.h"
 #include "common/file_owner.h"
-#include "common/random_name.h"
 #include "common/printable_name.h"
-#include "common/same_file.h"
 #include "common/system_text.h"
 
 namespace {
@@ -316,74 +313,11 @@ private:
     bool m_foreign = false;
 };
 
-// The directory open on fd, taken over after its owner moved it away from
-// the name it was found at: renamed aside where it stands now, so that it
-// stays at no name its owner gave it meanwhile.
-void SetAsideWhereItIs(int fd, const struct stat& info)
-{
-    const int above = openat(fd, "..", kOpenDirectory);
-    if (above < 0) return;
-    std::vector<ListedEntry> entries;
-    std::string problem;
-    ListDirectory(above, ListingBound{RepairsUntil(), kNamesLookedAt}, &entries, &problem);
-    for (const ListedEntry& entry : entries) {
-        struct stat named;
-        if (fstatat(above, entry.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, info)) {
-            RenameAside(above, entry.name, above, AsideName::Removal, "");
-            break;
-        }
-    }
-    close(above);
-}
-
 }  // namespace
 
 RemovalDeadline RemovalBound()
 {
     return std::chrono::steady_clock::now() + std::chrono::seconds(1);
-}
-
-TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, RemovalDeadline until,
-                                std::string* said)
-{
-    struct stat folder;
-    if (fstat(parent, &folder) != 0 || folder.st_dev != entry.st_dev) {
-        *said = "другая файловая система";
-        return TreeRemoval::Stays;
-    }
-    const int fd = openat(parent, name.c_str(), kOpenDirectory);
-    struct stat opened;
-    if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
-        if (fd >= 0) close(fd);
-        *said = "заменена во время удаления";
-        return TreeRemoval::Stays;
-    }
-    if (!TakeOver(fd, opened, said)) {
-        close(fd);
-        return TreeRemoval::Stays;
-    }
-    struct stat named;
-    if (fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, opened)) {
-        // Moved by its owner before it was taken over.
-        if (opened.st_uid != geteuid() && geteuid() == 0) SetAsideWhereItIs(fd, opened);
-        close(fd);
-        *said = "заменена во время удаления";
-        return TreeRemoval::Stays;
-    }
-    close(fd);
-    const std::string aside = RenameAside(parent, name, parent, AsideName::Removal, "");
-    if (aside.empty()) {
-        *said = ErrorText("не удалось переименовать");
-        // Another user's, which the kit may not move: gone only when empty.
-        if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return TreeRemoval::Removed;
-        return TreeRemoval::Stays;
-    }
-    CTreeRemoval removal(parent, entry.st_dev, until);
-    std::string left;
-    std::string problem;
-    if (removal.Remove(aside, &left, &problem)) return TreeRemoval::Removed;
-    *said = "переименована в " + left + " (" + problem + ")";
-    return TreeRemoval::SetAside;
 }
 
 TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said)

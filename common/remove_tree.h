@@ -1,10 +1,11 @@
 #pragma once
 
-// Removing a directory another user left at a name the kit needs. That user
-// decides how deep and how wide it is, and may keep adding to what the kit
-// has not reached yet; so the kit's name is freed at once, by renaming the
-// directory aside, and the removal itself stops at a bound and goes on at a
-// later start or file change.
+// Removing directories behind the door (RemoveKitEntry): the user's own
+// tree judged entry by entry, and the sweep of what removals left aside.
+// Whoever made what a tree holds decides how deep and how wide it is, and
+// may keep adding to what the kit has not reached yet; so a removal holds
+// few descriptors whatever the depth, never follows a link, and stops at
+// its deadline.
 
 #include <sys/stat.h>
 
@@ -20,26 +21,9 @@ RemovalDeadline RemovalBound();
 
 enum class TreeRemoval
 {
-    Removed,   // gone with all it held
-    SetAside,  // renamed aside; the rest is removed later (RemoveSetAside)
-    Stays      // still at its name
+    Removed,  // gone with all it held
+    Stays     // still there
 };
-
-// Removes the directory called name in the directory open on parent, with
-// all it holds, never following a link; entry is what lstat said of it.
-// Where the kit may (as root, or its own) the directory is first made the
-// effective user's and closed to everyone else (0700), so that its former
-// owner can neither add to it nor move it, and then renamed in parent to a
-// name the kit never gives a file of its own (".qor-removed-" and random
-// letters): a directory taken over from another user never stands at a
-// name of the kit's. Each directory below is taken over before it is
-// listed, and emptied by descriptor; a few descriptors are held whatever
-// the depth. The removal stops at until.
-// Removed: nothing is at name any more. SetAside: name is free, and *said
-// gives the aside name and why something stays there. Stays: *said says
-// why (another user's directory the kit may not move, one replaced meanwhile).
-TreeRemoval RemoveDirectoryTree(int parent, const std::string& name, const struct stat& entry, RemovalDeadline until,
-                                std::string* said);
 
 // The most names one look for what was set aside reads in a directory:
 // another user may fill a shared one.

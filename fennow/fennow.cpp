@@ -77,7 +77,7 @@ std::string DayStamp(std::int64_t when)
 bool IsSharedDirectory(int dirFd)
 {
     struct stat info;
-    return fstat(dirFd, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_uid != geteuid();
+    return fstat(dirFd, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !IsOwn(info);
 }
 
 // The archive a log of the day of when goes to, in the directory open on
@@ -283,7 +283,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
         const std::string path = JoinPath(directory, name);
         // Another user's entry (a link too) is never opened.
         struct stat entry;
-        if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_uid != geteuid()) {
+        if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !IsOwn(entry)) {
             ++othersPassed;
             continue;
         }
@@ -298,7 +298,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
         // Only a regular file of the kit's user with one link: anything else
         // may be endless, sparse or another's (swapped in since).
         std::string why;
-        if (!IsOwnRegularFile(info, &why, false)) {
+        if (!IsOwnRegularFile(info, &why)) {
             QOR_LOG_WAR("Файл %s не упаковывается: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }
@@ -345,12 +345,12 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& oth
         // Only the kit's own archives go; the finder looked by name.
         struct stat info;
         if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
-        if (info.st_uid != geteuid()) {
+        if (!IsOwn(info)) {
             ++othersPassed;
             continue;
         }
         std::string why;
-        if (!IsOwnRegularFile(info, &why, false)) {
+        if (!IsOwnRegularFile(info, &why)) {
             QOR_LOG_WAR("Файл %s не удаляется: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }

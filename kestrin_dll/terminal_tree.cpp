@@ -60,6 +60,11 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
         // Leftovers are the set-aside sweep's, whoever's they are.
         if (IsSetAsideName(name)) continue;
+        // So are the store's companions: the store judges what stands there
+        // at each start and sets aside what it did not write, with the one
+        // line that says where and how to remove it. Advice to hand it over
+        // would lead to its being played into the store.
+        if (IsStoreCompanionName(name)) continue;
         if (ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse) {
             CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
                 .Write("%s", EntryLine(EntryName::TreeDirectory, entry, info).c_str());

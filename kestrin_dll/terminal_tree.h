@@ -47,7 +47,9 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
 // it and its old mode; what earlier kits set aside there is removed, within
 // its bound. Another user's directory (or root's, when root does not run
 // the kit) stays whole, with a WAR line naming it, its owner and mode and
-// the command that hands it over; nothing in it is looked at. The tree is
+// the command that hands it over; nothing in it is looked at. What stands at
+// a store companion's name (IsStoreCompanionName) is left to the store,
+// which sets aside what it did not write. The tree is
 // looked at down to a bounded depth, deeper than the kit makes it.
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger);
 

@@ -13,6 +13,7 @@
 #include "common/directory_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/foreign_entry.h"
 #include "common/remove_tree.h"
 #include "common/repair_deadline.h"
 #include "database_files.h"
@@ -99,7 +100,7 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
     // Each named, so that one look tells the administrator all that is in
     // the way.
     std::vector<std::pair<std::string, std::string>> notOurs;  // path, why
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    for (const char* suffix : kStoreCompanionEndings) {
         std::string refused;
         const FileState state = TakeDatabaseFile(directory, path + suffix, false, &refused);
         if (state == FileState::NotOurs) notOurs.emplace_back(path + suffix, refused);

@@ -23,10 +23,9 @@ namespace {
 // as does the copy the kit makes of it (ReplaceOpenDatabase).
 EntryName NameOf(const std::string& path)
 {
-    for (const std::string suffix : {"-wal", "-shm", "-journal", "-copy"})
-        if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return EntryName::StoreCompanion;
-    return EntryName::Store;
+    const std::string copy = "-copy";
+    const bool isCopy = path.size() > copy.size() && path.compare(path.size() - copy.size(), copy.size(), copy) == 0;
+    return IsStoreCompanionName(path) || isCopy ? EntryName::StoreCompanion : EntryName::Store;
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         found = EntryFound::NotARegularFile;
     const EntryAction action = ActionFor(kind, found);
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
-        if (IsOwnRegularFile(info, &problem, false))
+        if (IsOwnRegularFile(info, &problem))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
         // Handing it to the kit would play it in: it is set aside instead.
         const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(path, info);

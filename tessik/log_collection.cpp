@@ -23,6 +23,7 @@
 #include "common/directory_listing.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
@@ -284,7 +285,7 @@ private:
     {
         if (info.st_mtime <= m_cutoff) return;
         std::string why;
-        if (!IsRegularFileOf(info, owner, &why)) {
+        if (!IsDirectoryOwnersRegularFile(info, owner, &why)) {
             Skip(frame, name, why);
             return;
         }
@@ -405,8 +406,8 @@ std::string CommonDirectory(const std::vector<CLogFile>& files)
 
 bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::string* why)
 {
-    if (!IsRegularFileOf(info, owner, why)) return false;
-    if (info.st_uid == geteuid() || firstHole >= info.st_size) return true;
+    if (!IsDirectoryOwnersRegularFile(info, owner, why)) return false;
+    if (IsOwn(info) || firstHole >= info.st_size) return true;
     *why = "разреженный файл: первая дыра на байте " + std::to_string(static_cast<long long>(firstHole)) + " из " +
            std::to_string(static_cast<long long>(info.st_size)) + " (" + OwnerAndMode(info) + ")";
     return false;

@@ -53,7 +53,7 @@ CZipArchive::CZipArchive(const std::string& name, const std::string& base)
     if (m_file.fd < 0) throw std::runtime_error(failed + " (" + ErrnoText(errno) + ")");
     struct stat info;
     std::string why;
-    if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why, false))) {
+    if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why))) {
         if (why.empty()) why = ErrnoText(errno);
         Close();
         throw std::runtime_error(failed + " (" + why + ")");

@@ -317,7 +317,7 @@ Attempt TryLockFile(int parent, const std::string& path, int* locked)
         LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
         return Attempt::kRefused;
     }
-    const bool own = IsOwnRegularFile(entry.st, &problem, false);
+    const bool own = IsOwnRegularFile(entry.st, &problem);
     if (entry.fd >= 0 && own) return LockOwnFile(parent, path, entry.Release(), entry.st, locked);
     if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry.st, problem);
     LogError("error on open lock file : " + PrintableName(path) + "(" + problem + ")");
@@ -331,7 +331,7 @@ std::string GuardEntryProblem(const struct stat& info)
     if (S_ISLNK(info.st_mode))
         why = "символическая ссылка";
     else if (S_ISDIR(info.st_mode))
-        why = info.st_uid == geteuid() ? "открыта другим пользователям" : "принадлежит другому пользователю";
+        why = IsOwn(info) ? "открыта другим пользователям" : "принадлежит другому пользователю";
     return why + " (" + OwnerAndMode(info) + ")";
 }
 

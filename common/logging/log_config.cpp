@@ -14,6 +14,7 @@
 #include "common/directory_walk.h"
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/foreign_entry.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
@@ -168,7 +169,7 @@ std::string UserLogProblem(const std::string& userLog)
     const std::string why = read ? "" : ErrnoText(errno);
     close(fd);
     if (!read) return PrintableName(directory) + " недоступна (" + why + ")";
-    if (info.st_uid != geteuid())
+    if (!IsOwn(info))
         return PrintableName(directory) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return PrintableName(directory) + " открыта для записи другим пользователям (" + OwnerAndMode(info) + ")";

@@ -40,8 +40,7 @@ long DayOf(std::time_t when)
 std::string WhyNotUsed(const struct stat& info)
 {
     std::string problem;
-    if (IsOwnRegularFile(info, &problem, false))
-        problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    if (IsOwnRegularFile(info, &problem)) problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
     return problem;
 }
 

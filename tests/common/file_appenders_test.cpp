@@ -38,7 +38,6 @@
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
-#include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/NestedDirectories.h"
@@ -1075,8 +1074,8 @@ INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
                                            Backups{"SeventyLevels", 3, 700, 70}),
                          [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
 
-// What a run set aside and could not remove in its time (here its bound
-// passed at once) is removed at the next start.
+// What an earlier run set aside, taken over and not removed in its time, is
+// removed at the next start.
 TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -1084,14 +1083,7 @@ TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
     MakeOwnLog(dir);
     const std::string planted = dir / "log/r.log.1";
     ASSERT_TRUE(test_support::PlantNestedDirectories(planted, 70, NobodyId()));
-    const int log = open((dir / "log").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat entry;
-    std::string said;
-    const bool setAside =
-        log >= 0 && lstat(planted.c_str(), &entry) == 0 &&
-        RemoveDirectoryTree(log, "r.log.1", entry, std::chrono::steady_clock::now(), &said) == TreeRemoval::SetAside;
-    if (log >= 0) close(log);
-    ASSERT_TRUE(setAside) << said;
+    ASSERT_TRUE(test_support::LeaveAsideTakenOver(planted));
     ASSERT_EQ(1u, Names(dir / "log").size());
 
     const std::string logger = "LeftAsideProbe";

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/NestedDirectories.h"
 #include "support/TempDir.h"

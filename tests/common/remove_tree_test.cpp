@@ -1,9 +1,12 @@
-// Removing a directory another user left at a name the kit needs, as root:
-// whatever its depth or width, with few descriptors, without following a
-// link out of it, and within its bound while that user still feeds it.
-// What is left past the bound stands aside, root's, never at the name, and
-// a later sweep removes it.
+// Removing trees behind the door: the kit user's own, whatever its depth or
+// width, with few descriptors and without following a link out of it, only
+// when all it holds is the user's own and within its deadline, else put back
+// whole; another user's never. What an earlier kit's removal left aside,
+// taken over from another user, is swept within its bound while that user
+// still feeds it.
 #include "common/remove_tree.h"
+
+#include "common/kit_entry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -124,12 +127,15 @@ protected:
     std::string Outside() const { return m_dir / "outside"; }
     std::string At() const { return Shared() + "/t"; }
 
-    TreeRemoval Remove(RemovalDeadline until, std::string* said) const
+    // The door's removal of what stands at t, a backup's name.
+    KitRemoval Remove(RemovalDeadline until, std::string* said) const
     {
-        struct stat entry;
-        if (lstat(At().c_str(), &entry) != 0) return TreeRemoval::Stays;
-        return RemoveDirectoryTree(m_parent, "t", entry, until, said);
+        std::string aside;
+        return RemoveKitEntry(m_parent, "t", EntryName::LogBackup, until, &aside, said);
     }
+
+    // One sweep of what removals left aside.
+    bool Sweep(RemovalDeadline until, std::string* left) const { return RemoveSetAside(m_parent, until, left); }
 
     // Sweeps until nothing set aside is left, however many turns it takes.
     void SweepAll() const
@@ -149,8 +155,11 @@ protected:
 struct Shape
 {
     const char* name;
-    // Plants nobody's tree at at; outside is nobody's directory beside.
-    std::function<bool(const std::string& at, const std::string& outside)> plant;
+    // Plants owner's tree at at; outside is nobody's directory beside.
+    std::function<bool(const std::string& at, const std::string& outside, uid_t owner)> plant;
+    // Whether the door removes it when it is the kit user's own: it holds
+    // nothing of another's and is no deeper than a removal walks.
+    bool ownGoes;
 };
 
 void PrintTo(const Shape& shape, std::ostream* out)
@@ -158,42 +167,113 @@ void PrintTo(const Shape& shape, std::ostream* out)
     *out << shape.name;
 }
 
+// The number of levels below path, each called "d" inside the one before,
+// walked by descriptor.
+int Depth(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int levels = 0;
+    while (fd >= 0) {
+        ++levels;
+        const int below = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = below;
+    }
+    return levels;
+}
+
+// A wide tree of owner's: 100 directories two deep, and a link out of it to
+// outside.
+bool PlantWide(const std::string& at, const std::string& outside, uid_t owner)
+{
+    if (mkdir(at.c_str(), 0755) != 0) return false;
+    for (int i = 0; i < 100; ++i)
+        if (!test_support::PlantNestedDirectories(at + "/" + std::to_string(i), 2, owner)) return false;
+    return symlink(outside.c_str(), (at + "/out").c_str()) == 0 &&
+           lchown((at + "/out").c_str(), owner, static_cast<gid_t>(-1)) == 0 &&
+           chown(at.c_str(), owner, static_cast<gid_t>(-1)) == 0;
+}
+
 const Shape kShapes[] = {
-    {"SeventyLevels", [](const std::string& at,
-                         const std::string&) { return test_support::PlantNestedDirectories(at, 70, NobodyId()); }},
+    {"SeventyLevels",
+     [](const std::string& at, const std::string&, uid_t owner) {
+         return test_support::PlantNestedDirectories(at, 70, owner);
+     },
+     false},
     {"ThreeHundredLevels",
-     [](const std::string& at, const std::string&) {
-         return test_support::PlantNestedDirectories(at, 300, NobodyId());
-     }},
-    // Links out of the tree, to a directory and a file that stay.
-    {"WideWithLinksOut",
-     [](const std::string& at, const std::string& outside) {
-         if (mkdir(at.c_str(), 0755) != 0) return false;
-         for (int i = 0; i < 100; ++i)
-             if (!test_support::PlantNestedDirectories(at + "/" + std::to_string(i), 2, NobodyId())) return false;
-         return symlink(outside.c_str(), (at + "/out").c_str()) == 0 &&
-                lchown((at + "/out").c_str(), NobodyId(), static_cast<gid_t>(-1)) == 0 &&
-                link((outside + "/kept").c_str(), (at + "/0/held").c_str()) == 0 &&
-                chown(at.c_str(), NobodyId(), static_cast<gid_t>(-1)) == 0;
-     }},
+     [](const std::string& at, const std::string&, uid_t owner) {
+         return test_support::PlantNestedDirectories(at, 300, owner);
+     },
+     false},
+    // A link out of the tree, to a directory that stays.
+    {"WideWithALinkOut", PlantWide, true},
+    // And a hard link to nobody's file, which is nobody's wherever it is.
+    {"WideWithALinkOutAndAnothersFile",
+     [](const std::string& at, const std::string& outside, uid_t owner) {
+         return PlantWide(at, outside, owner) && link((outside + "/kept").c_str(), (at + "/0/held").c_str()) == 0;
+     },
+     false},
 };
 
 class RemoveTreeShapes : public RemoveTree, public ::testing::WithParamInterface<Shape>
 {};
 
-// Removed whole, holding a few descriptors whatever the depth; what its
-// links led to stays. (Given the time it takes: the bound is for below.)
-TEST_P(RemoveTreeShapes, AnotherUsersTreeIsRemovedWithFewDescriptors)
+// The kit user's own tree goes whole when all it holds is the user's own and
+// the walk reaches all of it; otherwise it is put back at its name, its
+// levels all there. Either way a few descriptors are held whatever the
+// depth, and what its links lead to stays.
+TEST_P(RemoveTreeShapes, AnOwnTreeGoesWithFewDescriptorsOrStaysAtItsName)
 {
-    ASSERT_TRUE(GetParam().plant(At(), Outside()));
+    ASSERT_TRUE(GetParam().plant(At(), Outside(), geteuid()));
+    const int depth = Depth(At());
     std::string said;
-    TreeRemoval removal = TreeRemoval::Stays;
+    KitRemoval removal = KitRemoval::LeftAside;
     {
         const CFewDescriptors few(24);
         ASSERT_TRUE(few.Lowered());
         removal = Remove(RemovalDeadline::max(), &said);
     }
-    EXPECT_EQ(TreeRemoval::Removed, removal) << said;
+    if (GetParam().ownGoes) {
+        EXPECT_EQ(KitRemoval::Removed, removal) << said;
+        EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
+    } else {
+        EXPECT_EQ(KitRemoval::Stays, removal) << said;
+        EXPECT_EQ(std::vector<std::string>{"t"}, Names(Shared()));
+        EXPECT_EQ(depth, Depth(At()));
+    }
+    EXPECT_EQ(std::vector<std::string>{"kept"}, Names(Outside()));
+    EXPECT_EQ("kept\n", test_support::ReadFile(Outside() + "/kept"));
+}
+
+// Another user's tree is not the kit's to remove, whatever its shape: it
+// stays at its name, whole.
+TEST_P(RemoveTreeShapes, AnotherUsersTreeStaysWhole)
+{
+    ASSERT_TRUE(GetParam().plant(At(), Outside(), NobodyId()));
+    const int depth = Depth(At());
+    const std::vector<std::string> names = Names(At());
+    std::string said;
+    EXPECT_EQ(KitRemoval::Stays, Remove(RemovalDeadline::max(), &said));
+    EXPECT_EQ(std::vector<std::string>{"t"}, Names(Shared()));
+    EXPECT_EQ(names, Names(At()));
+    EXPECT_EQ(depth, Depth(At()));
+}
+
+// Another user's tree that an earlier kit took over and left aside is swept
+// whole, holding a few descriptors whatever the depth; what its links led to
+// stays. (Given the time it takes: the bound is for below.)
+TEST_P(RemoveTreeShapes, WhatAnEarlierKitLeftAsideIsSweptWithFewDescriptors)
+{
+    ASSERT_TRUE(GetParam().plant(At(), Outside(), NobodyId()));
+    ASSERT_TRUE(test_support::LeaveAsideTakenOver(At()));
+    std::string left;
+    bool swept = false;
+    {
+        const CFewDescriptors few(24);
+        ASSERT_TRUE(few.Lowered());
+        swept = Sweep(RemovalDeadline::max(), &left);
+    }
+    EXPECT_TRUE(swept) << left;
     EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
     EXPECT_EQ(std::vector<std::string>{"kept"}, Names(Outside()));
     EXPECT_EQ("kept\n", test_support::ReadFile(Outside() + "/kept"));
@@ -204,23 +284,38 @@ INSTANTIATE_TEST_SUITE_P(Common, RemoveTreeShapes, ::testing::ValuesIn(kShapes),
 
 // --- Past its bound ---------------------------------------------------------
 
-// The bound already passed: the tree goes aside at once, root's and closed,
-// under a name the kit gives no file, so that the name is free and nothing
-// taken over from nobody stands there. The next sweep removes it and leaves
-// nobody's own entry under such a name alone.
-TEST_F(RemoveTree, PastItsBoundTheTreeStandsAsideUntilTheNextSweep)
+// The deadline already passed: the user's own tree, which the removal would
+// take whole given the time, stays at its name, as it was; given the time,
+// it goes.
+TEST_F(RemoveTree, PastItsDeadlineAnOwnTreeStaysAtItsName)
+{
+    ASSERT_TRUE(PlantWide(At(), Outside(), geteuid()));
+    const std::vector<std::string> names = Names(At());
+    std::string said;
+    EXPECT_EQ(KitRemoval::Stays, Remove(std::chrono::steady_clock::now(), &said));
+    EXPECT_EQ(std::vector<std::string>{"t"}, Names(Shared()));
+    EXPECT_EQ(names, Names(At()));
+    EXPECT_EQ(KitRemoval::Removed, Remove(RemovalDeadline::max(), &said)) << said;
+    EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
+}
+
+// The bound already passed: what an earlier kit left aside stays aside,
+// root's and closed, under a name the kit gives no file, until a sweep
+// given the time removes it; that sweep leaves nobody's own entry under
+// such a name alone.
+TEST_F(RemoveTree, PastItsBoundWhatWasLeftAsideWaitsForTheNextSweep)
 {
     ASSERT_TRUE(test_support::PlantNestedDirectories(At(), 70, NobodyId()));
-    const std::string theirs = Shared() + "/" + kAside + "theirs";
-    ASSERT_EQ(0, test_support::RunAsNobody([&] { return mkdir(theirs.c_str(), 0755); }));
-
-    std::string said;
-    EXPECT_EQ(TreeRemoval::SetAside, Remove(std::chrono::steady_clock::now(), &said));
+    ASSERT_TRUE(test_support::LeaveAsideTakenOver(At()));
+    const std::string theirs = kAside + std::string("theirs");
+    ASSERT_EQ(0, test_support::RunAsNobody([&] { return mkdir((Shared() + "/" + theirs).c_str(), 0755); }));
     const std::vector<std::string> names = Names(Shared());
     ASSERT_EQ(2u, names.size());
-    const std::string& aside = names[0] == kAside + std::string("theirs") ? names[1] : names[0];
-    EXPECT_EQ(0u, aside.find(kAside)) << aside;
-    EXPECT_NE(std::string::npos, said.find(aside)) << said;
+    const std::string& aside = names[0] == theirs ? names[1] : names[0];
+
+    std::string left;
+    EXPECT_FALSE(Sweep(std::chrono::steady_clock::now(), &left));
+    EXPECT_EQ(names, Names(Shared()));
     struct stat info;
     ASSERT_EQ(0, lstat((Shared() + "/" + aside).c_str(), &info));
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -228,7 +323,7 @@ TEST_F(RemoveTree, PastItsBoundTheTreeStandsAsideUntilTheNextSweep)
     EXPECT_EQ(0700u, info.st_mode & 07777);
 
     SweepAll();
-    EXPECT_EQ(std::vector<std::string>{kAside + std::string("theirs")}, Names(Shared()));
+    EXPECT_EQ(std::vector<std::string>{theirs}, Names(Shared()));
 }
 
 // --- While nobody feeds it --------------------------------------------------
@@ -274,14 +369,15 @@ struct FedTree
 
 // Nobody holds every level of its tree open, from three processes, each
 // linking its file into its share of the levels under ever new names, a
-// link a level every millisecond, the deepest first: fed throughout the
-// removal, at every level it has not reached yet, however fast the machine
-// removes. The removal takes each level over before it reads it, so the
-// feeding stops wherever it has been: the tree is removed within the bound
-// the kit gives a removal, and the name is free. Rounds until one was fed
+// link a level every millisecond, the deepest first, while an earlier kit's
+// removal leaves the tree aside, taken over: fed throughout the sweep, at
+// every level it has not reached yet, however fast the machine removes. The
+// sweep takes each level over before it reads it, so the feeding stops
+// wherever it has been: the tree is removed within the bound the kit gives
+// a removal. Rounds until one was fed
 // at its deepest level while the removal ran: mostly the first, but a busy
 // machine may give the feeders no turn during one.
-TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFree)
+TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoWhatWasLeftAsideTheSweepEnds)
 {
     // More than the levels one walk holds: the deepest are moved aside and
     // walked in a later turn.
@@ -326,11 +422,12 @@ TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoItTheRemovalEndsAndTheNameIsFre
         for (int feeder = 0; feeder < kFeeders; ++feeder) ASSERT_EQ(1, read(ready[0], &byte, 1));
         close(ready[0]);
 
-        std::string said;
+        ASSERT_TRUE(test_support::LeaveAsideTakenOver(at));
+        std::string left;
         tree.removing = true;
-        const TreeRemoval removal = Remove(RemovalBound(), &said);
+        const bool swept = Sweep(RemovalBound(), &left);
         tree.removing = false;
-        ASSERT_EQ(TreeRemoval::Removed, removal) << said;
+        ASSERT_TRUE(swept) << left;
         EXPECT_TRUE(feeders.AllRunning());
         EXPECT_EQ(std::vector<std::string>{}, Names(Shared()));
         feeders.Stop();

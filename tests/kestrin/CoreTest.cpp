@@ -19,13 +19,14 @@ const std::vector<std::string> CoreTest::kUnInitSteps = {
     "UnInitBatchLoader - ok",   "UnInitDbClient - ok",   "UnSetMorvaneVersionInfo - ok",
     "UnLockProfile - ok",       "UnSetUniqueQorID - ok", "UnInitProfile - ok"};
 
-void CoreTest::Boot(const std::string& attributes)
+void CoreTest::Boot(const std::string& attributes, const std::string& keyFile)
 {
     m_host.reset();
     const std::string env =
         "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
         "<EnvVars Version=\"1.4\" KeyFilePath=\"" +
-        qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() + "\"" + attributes + "/>";
+        (keyFile.empty() ? qor_test::CertFile("client.p12") : keyFile) + "\" KeyPassword=\"" +
+        qor_test::CertPassword() + "\"" + attributes + "/>";
     m_host = std::make_unique<test_support::CFrameworkHost>(FRAMEWORK_LIBRARY, KESTRIN_TEST_CONFIG, env);
 }
 

@@ -27,8 +27,9 @@ protected:
 
     // Boots the kit afresh in a new profile; attributes (such as
     // ` Terminal="T1"`) are added to the environment file's root, after the
-    // client's key file and password.
-    void Boot(const std::string& attributes = "");
+    // client's key file (keyFile, the test certificates' own when empty)
+    // and password.
+    void Boot(const std::string& attributes = "", const std::string& keyFile = "");
     // A new core; empty when its creation failed.
     Core Create() const;
 

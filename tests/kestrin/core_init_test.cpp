@@ -4,6 +4,7 @@
 #include <log4cplus/logger.h>
 #include <fcntl.h>
 #include <log4cplus/loggingmacros.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -524,12 +526,17 @@ TEST_P(CoreStoreCompanions, AreSetAsideWholeAndTheStoreKeepsItsRows)
     ASSERT_EQ(0, core->Init()) << log.All();
     const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
     EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
+    const std::string removal = S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ";
     EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " (владелец nobody, права 0" + OctalMode(planted) +
                                ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
+                               TerminalDir() + "base/" + aside + "; чтобы удалить, выполните: " + removal +
                                TerminalDir() + "base/" + aside,
                            ulmarsh::LOG_WAR))
         << log.All();
-    EXPECT_EQ(0, log.Count("chown -h root " + path)) << log.All();
+    // That line is the one about it: the tree's walk leaves the name to the
+    // store, and no line advises handing it to the kit.
+    EXPECT_EQ(1, log.Count(path)) << log.All();
+    EXPECT_EQ(0, log.Count("chown")) << log.All();
     ASSERT_EQ(0, core->UnInit());
     EXPECT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
     EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='t'"));
@@ -575,6 +582,72 @@ INSTANTIATE_TEST_SUITE_P(
         Beside{"FifoAsWal", "-wal",
                [](const std::string& db) { return mkfifo((db + "-wal").c_str(), 0600) == 0 ? 0 : 1; }}),
     [](const ::testing::TestParamInfo<Beside>& info) { return std::string(info.param.name); });
+
+// A register user's start (nobody's, in a terminal root handed over to it)
+// that finds root's directory at the journal's name: the store sets it
+// aside whole and the start goes on; the one line about it says where it
+// went and how to remove it, and none advises handing it over.
+TEST_F(CoreInit, AnotherUsersStartSetsAsideRootsDirectoryAtTheJournalsNameWithOneLine)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    // A key file both users' kits read: root's, which a register user's
+    // kit takes as the system's own.
+    test_support::CTempDir keys;
+    ASSERT_EQ(0, chmod(keys.Path().c_str(), 0755));
+    const std::string key = keys / "client.p12";
+    std::filesystem::copy_file(qor_test::CertFile("client.p12"), key);
+    ASSERT_EQ(0, chmod(key.c_str(), 0644));
+    Boot("", key);
+    Core made = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(made));
+    made = Core();
+    // Handed over as the README's handover does it: the terminal's tree is
+    // the register user's, closed to others.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TerminalDir()))
+        ASSERT_EQ(0, lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid)) << entry.path();
+    for (const char* directory : kTerminalDirectories) {
+        ASSERT_EQ(0, lchown((TerminalDir() + directory).c_str(), nobody->pw_uid, nobody->pw_gid));
+        ASSERT_EQ(0, chmod((TerminalDir() + directory).c_str(), 0700));
+    }
+    const std::string journal = TerminalDir() + "base/qor.db3-journal";
+    ASSERT_EQ(0, mkdir(journal.c_str(), 0755));
+    ASSERT_EQ(0, chmod(journal.c_str(), 0755));
+    struct stat planted;
+    ASSERT_EQ(0, lstat(journal.c_str(), &planted));
+    // The lines of nobody's start, for this process to read.
+    test_support::CTempDir said;
+    ASSERT_EQ(0, chmod(said.Path().c_str(), 0777));
+    const std::string lines = said / "lines";
+
+    const int status = test_support::RunAsNobody([&] {
+        Core core = Create();
+        if (!core.Get()) return 10;
+        log.Clear();
+        const int init = core->Init();
+        std::ofstream(lines) << log.All();
+        if (init != 0) return 11;
+        return core->UnInit() == 0 ? 0 : 12;
+    });
+    const std::string all = test_support::ReadFile(lines);
+    ASSERT_EQ(0, status) << all;
+    const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
+    ASSERT_EQ(0u, aside.find(".qor-removed-")) << aside;
+    const std::string asidePath = TerminalDir() + "base/" + aside;
+    const std::string line = "Файл рядом с базой данных " + journal +
+                             " (владелец root, права 0755) не записан ядром: он не воспроизводится в базу данных и "
+                             "отложен целиком в " +
+                             asidePath + "; чтобы удалить, выполните: rm -rf " + asidePath;
+    EXPECT_NE(std::string::npos, all.find(line)) << all;
+    size_t naming = 0;
+    for (size_t at = all.find(journal); at != std::string::npos; at = all.find(journal, at + 1)) ++naming;
+    EXPECT_EQ(1u, naming) << all;
+    EXPECT_EQ(std::string::npos, all.find("chown")) << all;
+    struct stat kept;
+    ASSERT_EQ(0, lstat(asidePath.c_str(), &kept));
+    EXPECT_EQ(0u, kept.st_uid);
+}
 
 // A store the kit cannot take, or a file beside it, is refused (-598), and
 // the host gets the refusal's detail, naming the file and the command that

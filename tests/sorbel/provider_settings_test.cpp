@@ -13,7 +13,6 @@
 
 #include "SorbelTest.h"
 #include "common/user_name.h"
-#include "common/remove_tree.h"
 #include "support/AsNobody.h"
 #include "support/DatedFiles.h"
 #include "support/FaultVfs.h"
@@ -393,20 +392,13 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const ::testing::TestParamInfo<Companion>& info) { return std::string(info.param.name); });
 
-// What a start set aside at a companion's name and could not remove in its
-// time (here its bound passed at once) is removed at the next start.
+// What an earlier start set aside at a companion's name, taken over and not
+// removed in its time, is removed at the next start.
 TEST_F(ClosedDatabase, WhatAStartLeftAsideIsRemovedAtTheNext)
 {
     const std::string journal = DbPath() + "-journal";
     ASSERT_TRUE(test_support::PlantNestedDirectories(journal, 70, getpwnam("nobody")->pw_uid));
-    const int base = open(Base().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat entry;
-    std::string said;
-    const bool setAside = base >= 0 && lstat(journal.c_str(), &entry) == 0 &&
-                          RemoveDirectoryTree(base, "qor.db3-journal", entry, std::chrono::steady_clock::now(),
-                                              &said) == TreeRemoval::SetAside;
-    if (base >= 0) close(base);
-    ASSERT_TRUE(setAside) << said;
+    ASSERT_TRUE(test_support::LeaveAsideTakenOver(journal));
     ASSERT_NE(std::string::npos, Entries(Base()).find(".qor-removed-"));
 
     Provider provider = Open();

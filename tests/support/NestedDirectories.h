@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace test_support {
@@ -33,6 +34,17 @@ inline bool PlantNestedDirectories(const std::string& path, int levels, uid_t ow
     }
     if (fd >= 0) close(fd);
     return made;
+}
+
+// Leaves the directory at path as an earlier kit's removal cut short left
+// another user's tree: taken over (the calling user's, 0700) and renamed
+// in its directory to an aside name (".qor-removed-…"), what it holds still
+// whoever's it was, for the sweep to remove. True when done.
+inline bool LeaveAsideTakenOver(const std::string& path)
+{
+    const std::string aside = path.substr(0, path.rfind('/') + 1) + ".qor-removed-takenover";
+    return chown(path.c_str(), geteuid(), getegid()) == 0 && chmod(path.c_str(), 0700) == 0 &&
+           rename(path.c_str(), aside.c_str()) == 0;
 }
 
 }  // namespace test_support
