@@ -180,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, TraceLinesTest,
                                            TraceCase{true, 0, "готово", "----> Call(x)",
                                                      "<----Call\\(x\\) \\(status:0,готово\\) \\(time:[0-9]+ мс\\)"},
                                            TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
-                                           TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
+                                           TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{true, -2147483647 - 1, "50% %s", "----> Call(x)",
+                                                     "<----Call\\(x\\) \\(status:-2147483648,50% %s\\) "
+                                                     "\\(time:[0-9]+ мс\\)"}));
 
 // A logger whose level is set for one test and put back after it.
 class LevelledLogger
@@ -325,6 +328,50 @@ TEST(LogLevelSwitch, LinesAreHeardFromTheSwitchOn)
     logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
     LogConfigurationChanged();
     EXPECT_EQ("line 0\nline 1 at DEBUG\nline 1\nline 2\n", test_support::ReadFile(dir / "switched.log"));
+}
+
+// An appender that, handed a line of "answer.asked", logs one of its own on
+// "answer.reply" before it keeps what it was handed.
+class CAnsweringAppender : public log4cplus::Appender
+{
+public:
+    ~CAnsweringAppender() override { destructorImpl(); }
+    void close() override {}
+    std::vector<std::string> kept;
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        CLogMessage(log4cplus::Logger::getInstance("answer.reply"), LOG_INF, __FILE__, __LINE__)
+            .Write("reply to %s", event.getMessage().c_str());
+        kept.push_back(event.getLoggerName() + ": " + event.getMessage());
+    }
+};
+
+// The lines of a thread share one event: a line logged while another is
+// being handed on leaves that one whole.
+TEST(LogLines, ALineLoggedWhileOneIsHandedOnLeavesItWhole)
+{
+    static log4cplus::Initializer logging;
+    log4cplus::Logger asked = log4cplus::Logger::getInstance("answer.asked");
+    log4cplus::Logger reply = log4cplus::Logger::getInstance("answer.reply");
+    log4cplus::helpers::SharedObjectPtr<CAnsweringAppender> answering(new CAnsweringAppender());
+    log4cplus::helpers::SharedObjectPtr<CCaptureAppender> replies(new CCaptureAppender());
+    asked.addAppender(log4cplus::SharedAppenderPtr(answering.get()));
+    reply.addAppender(log4cplus::SharedAppenderPtr(replies.get()));
+    asked.setAdditivity(false);
+    reply.setAdditivity(false);
+    LogConfigurationChanged();
+    for (int i = 1; i <= 2; ++i) CLogMessage(asked, LOG_INF, __FILE__, __LINE__).Write("asked %d", i);
+    asked.removeAllAppenders();
+    reply.removeAllAppenders();
+    asked.setAdditivity(true);
+    reply.setAdditivity(true);
+    LogConfigurationChanged();
+    EXPECT_EQ((std::vector<std::string>{"answer.asked: asked 1", "answer.asked: asked 2"}), answering->kept);
+    std::vector<std::string> answers;
+    for (const CLogLine& line : replies->Lines()) answers.push_back(line.logger + ": " + line.text);
+    EXPECT_EQ((std::vector<std::string>{"answer.reply: reply to asked 1", "answer.reply: reply to asked 2"}), answers);
 }
 
 TEST(DateTime, DifferencesInMillisecondsAndHours)
