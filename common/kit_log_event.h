@@ -22,11 +22,25 @@ public:
         Stamp();
     }
 
-    // The event of another line, in the room of this one's strings.
-    void Renew(const log4cplus::tstring& logger, log4cplus::LogLevel level, const log4cplus::tstring& message,
-               const char* file, int line)
+    // The event of another line, in the room of this one's strings: what
+    // setLoggingEvent sets, without its clock reading and the file name's
+    // string made anew.
+    void Renew(const log4cplus::tstring& logger, log4cplus::LogLevel level, const log4cplus::tstring& text,
+               const char* sourceFile, int sourceLine)
     {
-        setLoggingEvent(logger, level, message, file, line);
+        loggerName = logger;
+        ll = level;
+        message = text;
+        if (sourceFile != nullptr)
+            file.assign(sourceFile);
+        else
+            file.clear();
+        function.clear();
+        line = sourceLine;
+        threadCached = false;
+        thread2Cached = false;
+        ndcCached = false;
+        mdcCached = false;
         Stamp();
     }
 

@@ -4,6 +4,7 @@
 
 #include <log4cplus/initializer.h>
 
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -372,6 +373,31 @@ TEST(LogLines, ALineLoggedWhileOneIsHandedOnLeavesItWhole)
     std::vector<std::string> answers;
     for (const CLogLine& line : replies->Lines()) answers.push_back(line.logger + ": " + line.text);
     EXPECT_EQ((std::vector<std::string>{"answer.reply: reply to asked 1", "answer.reply: reply to asked 2"}), answers);
+}
+
+// Each line of a thread carries its own logger, level, text and source file,
+// whatever the line before it carried.
+TEST(LogLines, EachCarriesItsOwnLoggerLevelTextAndFile)
+{
+    const CLogLine lines[] = {
+        {"lines.first", LOG_INF, std::string(300, 'x') + " a long line", "first/source/file.cpp"},
+        {"lines.second.deeper", LOG_WAR, "short", ""},
+        {"lines", LOG_ERR, "", "b.cpp"},
+        {"lines.first", LOG_DBG, "after an empty one", "c.cpp"},
+    };
+    CLogCapture capture;
+    for (const CLogLine& line : lines)
+        CLogMessage(log4cplus::Logger::getInstance(line.logger), line.level,
+                    line.file.empty() ? nullptr : line.file.c_str(), 1)
+            .Log(line.text.c_str());
+    const std::vector<CLogLine> got = capture.Lines();
+    ASSERT_EQ(std::size(lines), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(lines[i].logger, got[i].logger) << i;
+        EXPECT_EQ(lines[i].level, got[i].level) << i;
+        EXPECT_EQ(lines[i].text, got[i].text) << i;
+        EXPECT_EQ(lines[i].file, got[i].file) << i;
+    }
 }
 
 TEST(DateTime, DifferencesInMillisecondsAndHours)
