@@ -4,7 +4,6 @@
 // The day log's files roll over by the lines' times.
 #pragma once
 
-#include <log4cplus/logger.h>
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
@@ -22,25 +21,13 @@ public:
         Stamp();
     }
 
-    // The event of another line, in the room of this one's strings: what
-    // setLoggingEvent sets, without its clock reading and the file name's
-    // string made anew.
-    void Renew(const log4cplus::tstring& logger, log4cplus::LogLevel level, const log4cplus::tstring& text,
-               const char* sourceFile, int sourceLine)
+    // The event of a line whose text is handed over, not copied: a heard
+    // line is otherwise copied once more here.
+    CKitLogEvent(const log4cplus::tstring& logger, log4cplus::LogLevel level, std::string&& text, const char* file,
+                 int line)
+        : InternalLoggingEvent(logger, level, log4cplus::tstring(), file, line)
     {
-        loggerName = logger;
-        ll = level;
-        message = text;
-        if (sourceFile != nullptr)
-            file.assign(sourceFile);
-        else
-            file.clear();
-        function.clear();
-        line = sourceLine;
-        threadCached = false;
-        thread2Cached = false;
-        ndcCached = false;
-        mdcCached = false;
+        message.swap(text);
         Stamp();
     }
 
@@ -52,22 +39,3 @@ private:
             std::chrono::seconds(now.seconds) + std::chrono::microseconds(now.microseconds)));
     }
 };
-
-// Hands a line of the kit's to logger's appenders in the calling thread's
-// event, renewed for each line: a new event allocates its strings each time.
-// A line handed on while the thread's event is out (one an appender says
-// about its file) gets an event of its own.
-inline void ForwardKitLine(const log4cplus::Logger& logger, log4cplus::LogLevel level, const std::string& message,
-                           const char* file, int line)
-{
-    thread_local CKitLogEvent kept(log4cplus::tstring(), 0, log4cplus::tstring(), nullptr, 0);
-    thread_local bool out = false;
-    if (out) return logger.forcedLog(CKitLogEvent(logger.getName(), level, message, file, line));
-    struct Out
-    {
-        Out() { out = true; }
-        ~Out() { out = false; }
-    } const handed;
-    kept.Renew(logger.getName(), level, message, file, line);
-    logger.forcedLog(kept);
-}

@@ -349,8 +349,8 @@ protected:
     }
 };
 
-// The lines of a thread share one event: a line logged while another is
-// being handed on leaves that one whole.
+// A line logged while another is being handed on (by an appender) leaves
+// that one whole.
 TEST(LogLines, ALineLoggedWhileOneIsHandedOnLeavesItWhole)
 {
     static log4cplus::Initializer logging;

@@ -65,7 +65,8 @@ protected:
     // Russian they are.
     void Forward(std::string text)
     {
-        ForwardKitLine(m_logger, m_level, Windows1251MessagesToUtf8(std::move(text)), m_file, m_line);
+        m_logger.forcedLog(
+            CKitLogEvent(m_logger.getName(), m_level, Windows1251MessagesToUtf8(std::move(text)), m_file, m_line));
     }
 
 private:
