@@ -18,6 +18,22 @@ public:
                  const char* file, int line)
         : InternalLoggingEvent(logger, level, message, file, line)
     {
+        Stamp();
+    }
+
+    // The event of a line whose text is handed over, not copied: a heard
+    // line is otherwise copied once more here.
+    CKitLogEvent(const log4cplus::tstring& logger, log4cplus::LogLevel level, std::string&& text, const char* file,
+                 int line)
+        : InternalLoggingEvent(logger, level, log4cplus::tstring(), file, line)
+    {
+        message.swap(text);
+        Stamp();
+    }
+
+private:
+    void Stamp()
+    {
         const wall_clock::Reading now = wall_clock::Now();
         timestamp = log4cplus::helpers::Time(std::chrono::duration_cast<log4cplus::helpers::Time::duration>(
             std::chrono::seconds(now.seconds) + std::chrono::microseconds(now.microseconds)));

@@ -4,6 +4,7 @@
 // are.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 // Beside it here and where it is installed.
@@ -31,14 +32,13 @@ constexpr const char kCardholderBothListsMessage1251[] =
 inline std::string Windows1251MessagesToUtf8(std::string text)
 {
     for (const char* const bytes : {kNullInterfaceMessage1251, kCardholderBothListsMessage1251}) {
-        const std::string message = bytes;
-        size_t at = text.find(message);
-        std::string utf8;
+        const size_t length = std::strlen(bytes);
+        size_t at = text.find(bytes, 0, length);
         // Converted only when found: every log line passes here.
-        if (at == std::string::npos || !AppendCharsetAsUtf8("WINDOWS-1251", message.data(), message.size(), utf8))
-            continue;
-        for (; at != std::string::npos; at = text.find(message, at + utf8.size()))
-            text.replace(at, message.size(), utf8);
+        if (at == std::string::npos) continue;
+        std::string utf8;
+        if (!AppendCharsetAsUtf8("WINDOWS-1251", bytes, length, utf8)) continue;
+        for (; at != std::string::npos; at = text.find(bytes, at + utf8.size(), length)) text.replace(at, length, utf8);
     }
     return text;
 }

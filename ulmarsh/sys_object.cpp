@@ -94,7 +94,7 @@ Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
     auto it = FindPart(id);
-    if (it != interfaces.end()) return it->second->GetInterface();
+    if (it != interfaces.end()) return it->part->GetInterface();
     if (std::strcmp(id, ISysObject::IID) == 0) {
         AddRef();
         return this;
@@ -255,10 +255,13 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-std::vector<std::pair<const char*, IInterfaceImpl*>>::iterator CSysObject::FindPart(const char* interfaceId)
+std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId)
 {
-    return std::find_if(interfaces.begin(), interfaces.end(),
-                        [interfaceId](const auto& entry) { return std::strcmp(entry.first, interfaceId) == 0; });
+    const size_t length = std::strlen(interfaceId);
+    return std::find_if(interfaces.begin(), interfaces.end(), [interfaceId, length](const Part& entry) {
+        return entry.length == length &&
+               (entry.name == interfaceId || std::memcmp(entry.name, interfaceId, length) == 0);
+    });
 }
 
 void CSysObject::RegisterInterface(IInterfaceImpl* part)
@@ -267,9 +270,9 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
     const char* name = part->GetInterfaceName();
     auto it = FindPart(name);
     if (it != interfaces.end())
-        *it = {name, part};
+        *it = {name, std::strlen(name), part};
     else
-        interfaces.emplace_back(name, part);
+        interfaces.push_back({name, std::strlen(name), part});
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the

@@ -121,9 +121,18 @@ private:
     // The parts by interface identifier, the last registration of an
     // identifier winning. An object has a handful: a list searched in order
     // costs less than a tree of copied names, on every query. The names are
-    // the parts' own constants, which outlive their registration.
-    std::vector<std::pair<const char*, IInterfaceImpl*>> interfaces;
-    std::vector<std::pair<const char*, IInterfaceImpl*>>::iterator FindPart(const char* interfaceId);
+    // the parts' own constants, which outlive their registration; with
+    // their lengths, which tell most of them apart without comparing the
+    // names (they share their namespace's prefix), some thousands of
+    // queries an operation.
+    struct Part
+    {
+        const char* name;
+        size_t length;
+        IInterfaceImpl* part;
+    };
+    std::vector<Part> interfaces;
+    std::vector<Part>::iterator FindPart(const char* interfaceId);
     unsigned long long id;
 };
 

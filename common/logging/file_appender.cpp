@@ -16,6 +16,7 @@
 #include "common/foreign_entry.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
+#include "common/logging/pattern_layout.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/same_file.h"
@@ -267,7 +268,10 @@ void CFileAppender::append(const log4cplus::spi::InternalLoggingEvent& event)
             }
             if (!AtWanted() && !Retrying(when)) SwitchTo(m_wanted, false, when);
             if (m_fd >= 0) {
-                m_buffer += formatEvent(event);
+                if (auto* own = dynamic_cast<CPatternLayout*>(layout.get()))
+                    own->Format(m_buffer, event);
+                else
+                    m_buffer += formatEvent(event);
                 if (m_immediateFlush || m_buffer.size() >= kBufferSize) Flush();
                 AfterLine(when);
             }

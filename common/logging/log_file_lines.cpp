@@ -3,6 +3,7 @@
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/logger.h>
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 
 std::mutex g_keptMutex;
 std::vector<std::pair<log4cplus::LogLevel, std::string>> g_kept;
+// Whether g_kept may hold a line: asked after every line written, nearly
+// always to find nothing.
+std::atomic<bool> g_anyKept{false};
 
 // Logs line at level on the root logger, when anybody hears.
 void LogOnRoot(log4cplus::LogLevel level, const std::string& line)
@@ -44,6 +48,7 @@ void KeepForRootLogger(log4cplus::LogLevel level, const std::string& line)
 {
     std::lock_guard<std::mutex> lock(g_keptMutex);
     g_kept.emplace_back(level, line);
+    g_anyKept.store(true, std::memory_order_release);
 }
 
 void SayKeptOnRootLogger()
@@ -52,7 +57,7 @@ void SayKeptOnRootLogger()
     // very appender that failed and says more: those are kept for its next
     // line, never said from within this.
     static thread_local bool saying = false;
-    if (saying) return;
+    if (saying || !g_anyKept.load(std::memory_order_acquire)) return;
     struct Saying
     {
         Saying() { saying = true; }
@@ -62,6 +67,7 @@ void SayKeptOnRootLogger()
     {
         std::lock_guard<std::mutex> lock(g_keptMutex);
         kept.swap(g_kept);
+        g_anyKept.store(false, std::memory_order_relaxed);
     }
     for (const auto& line : kept) LogOnRoot(line.first, line.second);
 }

@@ -1,9 +1,11 @@
 #include "common/logging/pattern_layout.h"
 
+#include <log4cplus/loglevel.h>
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
 #include <ctime>
+#include <sstream>
 
 #include "common/logging/log_periods.h"
 
@@ -90,16 +92,88 @@ void CPatternLayout::Split(const std::string& pattern, std::vector<std::string>*
     }
 }
 
-std::string CPatternLayout::Fit(const Date& date, std::string text)
+void CPatternLayout::AppendFitted(const Width& width, const std::string& text, std::string& line)
 {
     // As log4cplus: a too long text keeps its end, a short one is padded.
-    if (date.maxWidth != std::string::npos && text.size() > date.maxWidth) {
-        text.erase(0, text.size() - date.maxWidth);
-    } else if (text.size() < date.minWidth) {
-        const std::string pad(date.minWidth - text.size(), ' ');
-        text = date.leftAligned ? text + pad : pad + text;
+    if (width.maxWidth != std::string::npos && text.size() > width.maxWidth) {
+        line.append(text, text.size() - width.maxWidth, std::string::npos);
+    } else if (text.size() < width.minWidth) {
+        if (!width.leftAligned) line.append(width.minWidth - text.size(), ' ');
+        line += text;
+        if (width.leftAligned) line.append(width.minWidth - text.size(), ' ');
+    } else {
+        line += text;
     }
-    return text;
+}
+
+bool CPatternLayout::Pieces(const std::string& part, std::vector<Piece>* pieces)
+{
+    pieces->clear();
+    const auto literal = [pieces]() -> std::string& {
+        if (pieces->empty() || pieces->back().what != 0) pieces->emplace_back();
+        return pieces->back().text;
+    };
+    for (size_t at = 0; at < part.size();) {
+        if (part[at] != '%') {
+            literal() += part[at++];
+            continue;
+        }
+        if (++at >= part.size()) return false;
+        if (part[at] == '%') {
+            literal() += '%';
+            ++at;
+            continue;
+        }
+        Piece piece;
+        piece.width.leftAligned = part[at] == '-';
+        if (piece.width.leftAligned) ++at;
+        // Widths as plain numbers only; anything else is log4cplus's to read.
+        if (at < part.size() && part[at] == '0') return false;
+        piece.width.minWidth = Number(part, &at, 0);
+        if (at < part.size() && part[at] == '.') {
+            ++at;
+            if (at >= part.size() || !IsDigit(part[at]) || part[at] == '0') return false;
+            piece.width.maxWidth = Number(part, &at, std::string::npos);
+        }
+        if (at >= part.size()) return false;
+        piece.what = part[at++];
+        const bool plain =
+            piece.width.minWidth == 0 && piece.width.maxWidth == std::string::npos && !piece.width.leftAligned;
+        if (piece.what == 'n' && plain) {
+            literal() += '\n';
+            continue;
+        }
+        if (piece.what != 'm' && piece.what != 'p' && piece.what != 'c') return false;
+        // A logger name's precision is log4cplus's.
+        if (piece.what == 'c' && at < part.size() && part[at] == '{') return false;
+        pieces->push_back(piece);
+    }
+    return true;
+}
+
+void CPatternLayout::AppendPart(const Part& part, std::string& line, const log4cplus::spi::InternalLoggingEvent& event)
+{
+    if (part.layout) {
+        std::ostringstream text;
+        part.layout->formatAndAppend(text, event);
+        line += text.str();
+        return;
+    }
+    for (const Piece& piece : part.pieces) {
+        switch (piece.what) {
+            case 'm':
+                AppendFitted(piece.width, event.getMessage(), line);
+                break;
+            case 'p':
+                AppendFitted(piece.width, log4cplus::getLogLevelManager().toString(event.getLogLevel()), line);
+                break;
+            case 'c':
+                AppendFitted(piece.width, event.getLoggerName(), line);
+                break;
+            default:
+                line += piece.text;
+        }
+    }
 }
 
 // Read as FormattedTime reads it, so that the pieces written one by one and
@@ -128,10 +202,15 @@ CPatternLayout::DatePieces CPatternLayout::Cut(const std::string& format)
     return pieces;
 }
 
-std::string CPatternLayout::DateText(size_t date, long long seconds, long microseconds)
+void CPatternLayout::AppendDate(size_t date, long long seconds, long microseconds, std::string& line)
 {
+    const Width& width = m_dates[date];
     const auto when = static_cast<std::time_t>(seconds);
-    if (when != seconds) return Fit(m_dates[date], std::string());
+    if (when != seconds) return AppendFitted(width, std::string(), line);
+    // Unfitted, the date is written straight into the line.
+    const bool fitted = width.minWidth != 0 || width.maxWidth != std::string::npos;
+    std::string own;
+    std::string& text = fitted ? own : line;
     std::lock_guard<std::mutex> guard(m_piecesLock);
     DatePieces& pieces = m_pieces[date];
     if (!pieces.written || pieces.seconds != seconds) {
@@ -140,12 +219,12 @@ std::string CPatternLayout::DateText(size_t date, long long seconds, long micros
         pieces.written = true;
         pieces.seconds = seconds;
     }
-    std::string text = pieces.texts[0];
+    text += pieces.texts[0];
     // As "%03ld" and "%03ld.%03ld" write them: microseconds lie in [0, 999999].
     const auto threeDigits = [&text](long value) {
-        text += static_cast<char>('0' + value / 100);
-        text += static_cast<char>('0' + value / 10 % 10);
-        text += static_cast<char>('0' + value % 10);
+        const char digits[] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
+                               static_cast<char>('0' + value % 10)};
+        text.append(digits, sizeof digits);
     };
     for (size_t i = 0; i < pieces.marks.size(); ++i) {
         threeDigits(microseconds / 1000);
@@ -155,14 +234,17 @@ std::string CPatternLayout::DateText(size_t date, long long seconds, long micros
         }
         text += pieces.texts[i + 1];
     }
-    return Fit(m_dates[date], std::move(text));
+    if (fitted) AppendFitted(width, own, line);
 }
 
 CPatternLayout::CPatternLayout(const log4cplus::helpers::Properties& properties) : Layout(properties)
 {
     std::vector<std::string> parts;
     Split(PatternOf(properties), &parts, &m_dates);
-    for (const std::string& part : parts) m_parts.push_back(PartLayout(properties, part));
+    for (const std::string& part : parts) {
+        m_parts.emplace_back();
+        if (!Pieces(part, &m_parts.back().pieces)) m_parts.back().layout = PartLayout(properties, part);
+    }
     for (const Date& date : m_dates) m_pieces.push_back(Cut(date.format));
 }
 
@@ -170,12 +252,19 @@ CPatternLayout::~CPatternLayout() = default;
 
 void CPatternLayout::formatAndAppend(log4cplus::tostream& output, const log4cplus::spi::InternalLoggingEvent& event)
 {
+    std::string line;
+    Format(line, event);
+    output << line;
+}
+
+void CPatternLayout::Format(std::string& line, const log4cplus::spi::InternalLoggingEvent& event)
+{
     const auto sinceEpoch =
         std::chrono::duration_cast<std::chrono::microseconds>(event.getTimestamp().time_since_epoch()).count();
     const long long seconds = sinceEpoch >= 0 ? sinceEpoch / 1000000 : (sinceEpoch - 999999) / 1000000;
     const long microseconds = static_cast<long>(sinceEpoch - seconds * 1000000);
     for (size_t i = 0; i < m_parts.size(); ++i) {
-        if (m_parts[i]) m_parts[i]->formatAndAppend(output, event);
-        if (i < m_dates.size()) output << DateText(i, seconds, microseconds);
+        AppendPart(m_parts[i], line, event);
+        if (i < m_dates.size()) AppendDate(i, seconds, microseconds, line);
     }
 }

@@ -78,7 +78,11 @@ TEST_P(PatternLayoutAsLog4cplus, WritesTheSameLine)
 INSTANTIATE_TEST_SUITE_P(Common, PatternLayoutAsLog4cplus,
                          ::testing::Values("%D{%Y-%m-%d %H:%M:%S.%q} %-5p %c %m%n", "%d %m%n", "%D%m", "%d{}|%D{}",
                                            "[%-30D{%H:%M:%S.%Q}] [%30d{%j %y}] %m", "%.4d{%Y-%m-%d}|%10.3D{%H%M%S}",
-                                           "%% %d{%%q %q %Z} %%d %c{1} %m", "no date at all %m %n", "%p %d{%Y", "%"));
+                                           "%% %d{%%q %q %Z} %%d %c{1} %m", "no date at all %m %n", "%p %d{%Y", "%",
+                                           // The kit's own pieces: widths, cuts, literals, line ends.
+                                           "%5p|%-7c|%.3m|%10.4p|%-12.6c|%-3.2m%n%n", "100%% %m %%%n", "%d %-20m|",
+                                           // Left to log4cplus: a precision, other widths, other fields.
+                                           "%d %c{1} %-5p %m", "%05p %.0m %d", "%.p %-c %m", "%m %d %", "%d %x %t %m"));
 
 TEST(PatternLayout, WritesADatePast2038)
 {

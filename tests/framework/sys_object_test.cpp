@@ -263,7 +263,9 @@ TEST(SysObject, InterfacePartsAreFoundByTheTextOfTheIdentifier)
     // The replaced part's text may go once it is no longer filed.
     filed.assign("test::IGone");
     EXPECT_EQ(static_cast<ulmarsh::Interface*>(node), node->QueryInterface(asked.c_str()));
-    EXPECT_EQ(nullptr, node->QueryInterface("test::ICopie"));
+    // Shorter, as long, longer: none is the identifier.
+    for (const char* unlike : {"test::ICopie", "test::ICopieD", "test::ICopiedX", ""})
+        EXPECT_EQ(nullptr, node->QueryInterface(unlike)) << unlike;
     node->UnregisterInterface(&replacement);
     EXPECT_EQ(nullptr, node->QueryInterface(asked.c_str()));
 }

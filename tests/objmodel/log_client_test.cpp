@@ -4,6 +4,7 @@
 
 #include <log4cplus/initializer.h>
 
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -180,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, TraceLinesTest,
                                            TraceCase{true, 0, "готово", "----> Call(x)",
                                                      "<----Call\\(x\\) \\(status:0,готово\\) \\(time:[0-9]+ мс\\)"},
                                            TraceCase{false, 0, nullptr, "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
-                                           TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"}));
+                                           TraceCase{false, 0, "", "Call(x)", "Call\\(x\\) \\(time:[0-9]+ мс\\)"},
+                                           TraceCase{true, -2147483647 - 1, "50% %s", "----> Call(x)",
+                                                     "<----Call\\(x\\) \\(status:-2147483648,50% %s\\) "
+                                                     "\\(time:[0-9]+ мс\\)"}));
 
 // A logger whose level is set for one test and put back after it.
 class LevelledLogger
@@ -325,6 +329,75 @@ TEST(LogLevelSwitch, LinesAreHeardFromTheSwitchOn)
     logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
     LogConfigurationChanged();
     EXPECT_EQ("line 0\nline 1 at DEBUG\nline 1\nline 2\n", test_support::ReadFile(dir / "switched.log"));
+}
+
+// An appender that, handed a line of "answer.asked", logs one of its own on
+// "answer.reply" before it keeps what it was handed.
+class CAnsweringAppender : public log4cplus::Appender
+{
+public:
+    ~CAnsweringAppender() override { destructorImpl(); }
+    void close() override {}
+    std::vector<std::string> kept;
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        CLogMessage(log4cplus::Logger::getInstance("answer.reply"), LOG_INF, __FILE__, __LINE__)
+            .Write("reply to %s", event.getMessage().c_str());
+        kept.push_back(event.getLoggerName() + ": " + event.getMessage());
+    }
+};
+
+// A line logged while another is being handed on (by an appender) leaves
+// that one whole.
+TEST(LogLines, ALineLoggedWhileOneIsHandedOnLeavesItWhole)
+{
+    static log4cplus::Initializer logging;
+    log4cplus::Logger asked = log4cplus::Logger::getInstance("answer.asked");
+    log4cplus::Logger reply = log4cplus::Logger::getInstance("answer.reply");
+    log4cplus::helpers::SharedObjectPtr<CAnsweringAppender> answering(new CAnsweringAppender());
+    log4cplus::helpers::SharedObjectPtr<CCaptureAppender> replies(new CCaptureAppender());
+    asked.addAppender(log4cplus::SharedAppenderPtr(answering.get()));
+    reply.addAppender(log4cplus::SharedAppenderPtr(replies.get()));
+    asked.setAdditivity(false);
+    reply.setAdditivity(false);
+    LogConfigurationChanged();
+    for (int i = 1; i <= 2; ++i) CLogMessage(asked, LOG_INF, __FILE__, __LINE__).Write("asked %d", i);
+    asked.removeAllAppenders();
+    reply.removeAllAppenders();
+    asked.setAdditivity(true);
+    reply.setAdditivity(true);
+    LogConfigurationChanged();
+    EXPECT_EQ((std::vector<std::string>{"answer.asked: asked 1", "answer.asked: asked 2"}), answering->kept);
+    std::vector<std::string> answers;
+    for (const CLogLine& line : replies->Lines()) answers.push_back(line.logger + ": " + line.text);
+    EXPECT_EQ((std::vector<std::string>{"answer.reply: reply to asked 1", "answer.reply: reply to asked 2"}), answers);
+}
+
+// Each line of a thread carries its own logger, level, text and source file,
+// whatever the line before it carried.
+TEST(LogLines, EachCarriesItsOwnLoggerLevelTextAndFile)
+{
+    const CLogLine lines[] = {
+        {"lines.first", LOG_INF, std::string(300, 'x') + " a long line", "first/source/file.cpp"},
+        {"lines.second.deeper", LOG_WAR, "short", ""},
+        {"lines", LOG_ERR, "", "b.cpp"},
+        {"lines.first", LOG_DBG, "after an empty one", "c.cpp"},
+    };
+    CLogCapture capture;
+    for (const CLogLine& line : lines)
+        CLogMessage(log4cplus::Logger::getInstance(line.logger), line.level,
+                    line.file.empty() ? nullptr : line.file.c_str(), 1)
+            .Log(line.text.c_str());
+    const std::vector<CLogLine> got = capture.Lines();
+    ASSERT_EQ(std::size(lines), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(lines[i].logger, got[i].logger) << i;
+        EXPECT_EQ(lines[i].level, got[i].level) << i;
+        EXPECT_EQ(lines[i].text, got[i].text) << i;
+        EXPECT_EQ(lines[i].file, got[i].file) << i;
+    }
 }
 
 TEST(DateTime, DifferencesInMillisecondsAndHours)

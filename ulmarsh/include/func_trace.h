@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "log_levels.h"
 #include "log_message.h"
@@ -27,17 +28,24 @@ public:
     ~CFuncTrace()
     {
         if (m_silent || !Enabled(LOG_LEAVE)) return;
-        std::string fmt = m_arrows ? "<----%s" : "%s";
-        const bool withStatus = !m_statusText.empty() || m_statusCode != 0;
-        if (withStatus) fmt += " (status:%d,%s)";
-        fmt += " (time:%s)";
+        // Joined, not printed through a format: some eighty scopes an
+        // operation. Each text is taken up to its first NUL, as "%s" takes it.
+        std::string line = m_arrows ? "<----" : "";
+        line += m_callText.c_str();
+        if (!m_statusText.empty() || m_statusCode != 0) {
+            line += " (status:";
+            line += std::to_string(m_statusCode);
+            line += ',';
+            line += m_statusText.c_str();
+            line += ')';
+        }
         char elapsed[32];
         FormatElapsed(Milliseconds() - m_start, elapsed);
+        line += " (time:";
+        line += elapsed;
+        line += ')';
         SetLevel(LOG_LEAVE);
-        if (withStatus)
-            WriteExit(fmt.c_str(), m_callText.c_str(), m_statusCode, m_statusText.c_str(), elapsed);
-        else
-            WriteExit(fmt.c_str(), m_callText.c_str(), elapsed);
+        Forward(std::move(line));
     }
 
     // Writes the entry line and starts the clock.
@@ -49,7 +57,7 @@ public:
         va_start(args, fmt);
         m_callText = FormatTextV(fmt, args);
         va_end(args);
-        Write(m_arrows ? "----> %s" : "%s", m_callText.c_str());
+        if (Enabled(LOG_ENTER)) Forward((m_arrows ? "----> " : "") + std::string(m_callText.c_str()));
         m_start = Milliseconds();
     }
 
@@ -77,14 +85,6 @@ private:
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    }
-
-    void WriteExit(const char* fmt, ...)
-    {
-        va_list args;
-        va_start(args, fmt);
-        WriteV(fmt, args);
-        va_end(args);
     }
 
     std::string m_callText;

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 
 #include "common/kit_log_event.h"
 #include "common/log_heard.h"
@@ -54,20 +55,21 @@ protected:
     // Formatting is most of a statement's cost: a line nobody receives pays none.
     void WriteV(const char* fmt, va_list args)
     {
-        if (Enabled(m_level)) Forward(FormatTextV(fmt, args).c_str());
+        if (Enabled(m_level)) Forward(FormatTextV(fmt, args));
     }
     void SetLevel(int level) { m_level = level; }
     bool Enabled(int level) const { return IsHeard(m_logger, level); }
 
-private:
     // Every line of the kit's logs passes here, timed by the kit's clock. The
     // log is UTF-8: the kit's Windows-1251 messages are written in it as the
     // Russian they are.
-    void Forward(const char* text)
+    void Forward(std::string text)
     {
-        m_logger.forcedLog(CKitLogEvent(m_logger.getName(), m_level, Windows1251MessagesToUtf8(text), m_file, m_line));
+        m_logger.forcedLog(
+            CKitLogEvent(m_logger.getName(), m_level, Windows1251MessagesToUtf8(std::move(text)), m_file, m_line));
     }
 
+private:
     const char* m_file;
     int m_line;
     int m_level;
