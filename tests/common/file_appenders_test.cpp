@@ -38,6 +38,7 @@
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
+#include "common/repair_deadline.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
 #include "support/NestedDirectories.h"
@@ -1074,6 +1075,20 @@ INSTANTIATE_TEST_SUITE_P(Common, ForeignBackup,
                                            Backups{"SeventyLevels", 3, 700, 70}),
                          [](const ::testing::TestParamInfo<Backups>& info) { return std::string(info.param.name); });
 
+// Gives the repairs begun while it lives time of their own, and puts the
+// time before it back.
+class RepairTimeGuard
+{
+public:
+    explicit RepairTimeGuard(RemovalDeadline::duration time) : m_before(SetRepairTime(time)) {}
+    ~RepairTimeGuard() { SetRepairTime(m_before); }
+    RepairTimeGuard(const RepairTimeGuard&) = delete;
+    RepairTimeGuard& operator=(const RepairTimeGuard&) = delete;
+
+private:
+    const RemovalDeadline::duration m_before;
+};
+
 // What an earlier run set aside, taken over and not removed in its time, is
 // removed at the next start.
 TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
@@ -1087,9 +1102,14 @@ TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
     ASSERT_EQ(1u, Names(dir / "log").size());
 
     const std::string logger = "LeftAsideProbe";
-    Configure(dir, logger, "log4cplus::RollingFileAppender", {{"File", "${Dir}log/r.log"}});
-    Log(logger, "line");
-    CloseAppenders(logger);
+    {
+        // A start of its own, with time for the 70 levels, whatever repair
+        // window a case before it in this process left running.
+        const RepairTimeGuard time(std::chrono::seconds(60));
+        Configure(dir, logger, "log4cplus::RollingFileAppender", {{"File", "${Dir}log/r.log"}});
+        Log(logger, "line");
+        CloseAppenders(logger);
+    }
     EXPECT_EQ(std::vector<std::string>{"r.log"}, Names(dir / "log"));
 }
 
