@@ -38,7 +38,17 @@ bool Exists(const std::string& path)
 }
 
 class ProviderSettings : public SorbelTest
-{};
+{
+protected:
+    // Makes the store as nobody, who then owns it and its WAL: 0 when made.
+    int MakeStoreAsNobody()
+    {
+        return test_support::RunAsNobody([this] {
+            Provider provider = Open();
+            return provider.Get() != nullptr && provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
+        });
+    }
+};
 
 TEST_F(ProviderSettings, NewDatabaseAndItsWalFilesAreOwnerOnly)
 {
@@ -485,10 +495,7 @@ TEST_F(ProviderSettings, RootsDirectoryIsSetAsideWhenNotRoot)
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
     ASSERT_EQ(0, chmod(Base().c_str(), 0700));
     ASSERT_EQ(0, chown(Base().c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, test_support::RunAsNobody([this] {
-                  Provider provider = Open();
-                  return provider.Get() != nullptr && provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
-              }));
+    ASSERT_EQ(0, MakeStoreAsNobody());
     const std::string wal = DbPath() + "-wal";
     ASSERT_EQ(0, mkdir(wal.c_str(), 0755));
     ASSERT_EQ(0, chmod(wal.c_str(), 0755));
@@ -514,11 +521,7 @@ TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsSetAsideWhole)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
-    ASSERT_EQ(0, test_support::RunAsNobody([this] {
-                  Provider provider = Open();
-                  if (!provider.Get()) return 1;
-                  return provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
-              }));
+    ASSERT_EQ(0, MakeStoreAsNobody());
     const std::string wal = DbPath() + "-wal";
     PlantFile(wal, 0600);
     struct stat planted;
@@ -542,11 +545,7 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
     ASSERT_EQ(0, chmod(Base().c_str(), 01777));
-    ASSERT_EQ(0, test_support::RunAsNobody([this] {
-                  Provider provider = Open();
-                  if (!provider.Get()) return 1;
-                  return provider->Execute("CREATE TABLE t(a)") == 0 ? 0 : 1;
-              }));
+    ASSERT_EQ(0, MakeStoreAsNobody());
     const std::string wal = DbPath() + "-wal";
     PlantFile(wal, 0600);
     const std::string before = Entries(Base());
