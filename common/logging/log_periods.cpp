@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 
 #include "common/civil_time.h"
@@ -73,12 +72,10 @@ std::time_t NextPeriod(std::time_t when, Period period)
     return SecondsOf(local);
 }
 
-// As log4cplus's getFormattedTime, on the kit's own 64-bit time: the
-// library's own holds seconds in 32 bits on 32-bit x86.
-std::string FormattedTime(const std::string& pattern, std::time_t when, long microseconds, bool local)
+MillisecondsCut CutAtMilliseconds(const std::string& pattern)
 {
+    MillisecondsCut cut;
     std::string format;
-    char number[48];
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         if (pattern[i] != '%' || next == '\0') {
@@ -86,14 +83,20 @@ std::string FormattedTime(const std::string& pattern, std::time_t when, long mic
             continue;
         }
         if (next == 'q' || next == 'Q') {
-            std::snprintf(number, sizeof number, next == 'q' ? "%03ld" : "%03ld.%03ld", microseconds / 1000,
-                          microseconds % 1000);
-            format += number;
+            cut.formats.push_back(format);
+            format.clear();
+            cut.marks += next;
         } else {
             format += {'%', next};
         }
         ++i;
     }
+    cut.formats.push_back(format);
+    return cut;
+}
+
+std::string TimeText(const std::string& format, std::time_t when, bool local)
+{
     struct tm fields = {};
     if (format.empty() || !(local ? civil::LocalFields(when, &fields) : gmtime_r(&when, &fields) != nullptr))
         return format;
@@ -107,6 +110,33 @@ std::string FormattedTime(const std::string& pattern, std::time_t when, long mic
         if (length > 0 || text.size() > 4096) return text.substr(0, length);
         text.resize(text.size() * 2);
     }
+}
+
+void AppendMilliseconds(char mark, long microseconds, std::string& text)
+{
+    // As "%03ld" and "%03ld.%03ld" write them: microseconds lie in [0, 999999].
+    const auto threeDigits = [&text](long value) {
+        const char digits[] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
+                               static_cast<char>('0' + value % 10)};
+        text.append(digits, sizeof digits);
+    };
+    threeDigits(microseconds / 1000);
+    if (mark != 'Q') return;
+    text += '.';
+    threeDigits(microseconds % 1000);
+}
+
+// As log4cplus's getFormattedTime, on the kit's own 64-bit time: the
+// library's own holds seconds in 32 bits on 32-bit x86.
+std::string FormattedTime(const std::string& pattern, std::time_t when, long microseconds, bool local)
+{
+    const MillisecondsCut cut = CutAtMilliseconds(pattern);
+    std::string text = TimeText(cut.formats[0], when, local);
+    for (size_t i = 0; i < cut.marks.size(); ++i) {
+        AppendMilliseconds(cut.marks[i], microseconds, text);
+        text += TimeText(cut.formats[i + 1], when, local);
+    }
+    return text;
 }
 
 std::string TimeFormatOf(const std::string& pattern, Period* period)

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 enum class Period
 {
@@ -35,6 +36,24 @@ std::time_t PeriodStart(std::time_t when, Period period);
 
 // The start of the period after the one when lies in.
 std::time_t NextPeriod(std::time_t when, Period period);
+
+// A time format (log4cplus's: strftime's, with %q the milliseconds and %Q
+// the milliseconds and their fraction) cut at its milliseconds: strftime
+// formats, one more than the marks ('q' or 'Q') between them.
+struct MillisecondsCut
+{
+    std::vector<std::string> formats;
+    std::string marks;
+};
+MillisecondsCut CutAtMilliseconds(const std::string& pattern);
+
+// The strftime format filled with when, in local time or UTC; the format
+// itself when the library cannot break when down.
+std::string TimeText(const std::string& format, std::time_t when, bool local);
+
+// Appends the milliseconds of microseconds as mark asks ("%03ld", or for 'Q'
+// "%03ld.%03ld" with their fraction) to text.
+void AppendMilliseconds(char mark, long microseconds, std::string& text);
 
 // pattern (log4cplus's time format: strftime's, with %q the milliseconds
 // and %Q the milliseconds and their fraction) filled with when and its

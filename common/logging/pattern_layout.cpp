@@ -176,32 +176,6 @@ void CPatternLayout::AppendPart(const Part& part, std::string& line, const log4c
     }
 }
 
-// Read as FormattedTime reads it, so that the pieces written one by one and
-// joined by the milliseconds give its text.
-CPatternLayout::DatePieces CPatternLayout::Cut(const std::string& format)
-{
-    DatePieces pieces;
-    std::string piece;
-    for (size_t i = 0; i < format.size(); ++i) {
-        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-        if (format[i] != '%' || next == '\0') {
-            piece += format[i];
-            continue;
-        }
-        if (next == 'q' || next == 'Q') {
-            pieces.formats.push_back(piece);
-            piece.clear();
-            pieces.marks += next;
-        } else {
-            piece += {'%', next};
-        }
-        ++i;
-    }
-    pieces.formats.push_back(piece);
-    pieces.texts.resize(pieces.formats.size());
-    return pieces;
-}
-
 void CPatternLayout::AppendDate(size_t date, long long seconds, long microseconds, std::string& line)
 {
     const Width& width = m_dates[date];
@@ -214,24 +188,15 @@ void CPatternLayout::AppendDate(size_t date, long long seconds, long microsecond
     std::lock_guard<std::mutex> guard(m_piecesLock);
     DatePieces& pieces = m_pieces[date];
     if (!pieces.written || pieces.seconds != seconds) {
-        for (size_t i = 0; i < pieces.formats.size(); ++i)
-            pieces.texts[i] = FormattedTime(pieces.formats[i], when, 0, m_dates[date].local);
+        pieces.texts.resize(pieces.cut.formats.size());
+        for (size_t i = 0; i < pieces.cut.formats.size(); ++i)
+            pieces.texts[i] = TimeText(pieces.cut.formats[i], when, m_dates[date].local);
         pieces.written = true;
         pieces.seconds = seconds;
     }
     text += pieces.texts[0];
-    // As "%03ld" and "%03ld.%03ld" write them: microseconds lie in [0, 999999].
-    const auto threeDigits = [&text](long value) {
-        const char digits[] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
-                               static_cast<char>('0' + value % 10)};
-        text.append(digits, sizeof digits);
-    };
-    for (size_t i = 0; i < pieces.marks.size(); ++i) {
-        threeDigits(microseconds / 1000);
-        if (pieces.marks[i] == 'Q') {
-            text += '.';
-            threeDigits(microseconds % 1000);
-        }
+    for (size_t i = 0; i < pieces.cut.marks.size(); ++i) {
+        AppendMilliseconds(pieces.cut.marks[i], microseconds, text);
         text += pieces.texts[i + 1];
     }
     if (fitted) AppendFitted(width, own, line);
@@ -245,7 +210,7 @@ CPatternLayout::CPatternLayout(const log4cplus::helpers::Properties& properties)
         m_parts.emplace_back();
         if (!Pieces(part, &m_parts.back().pieces)) m_parts.back().layout = PartLayout(properties, part);
     }
-    for (const Date& date : m_dates) m_pieces.push_back(Cut(date.format));
+    for (const Date& date : m_dates) m_pieces.push_back(DatePieces{CutAtMilliseconds(date.format), false, 0, {}});
 }
 
 CPatternLayout::~CPatternLayout() = default;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/logging/log_periods.h"
+
 class CPatternLayout : public log4cplus::Layout
 {
 public:
@@ -71,13 +73,11 @@ private:
     // second, not once a line.
     struct DatePieces
     {
-        std::vector<std::string> formats;  // one more than marks
-        std::string marks;                 // 'q' or 'Q' each
+        MillisecondsCut cut;
         bool written = false;
         long long seconds = 0;
-        std::vector<std::string> texts;
+        std::vector<std::string> texts;  // cut's formats written
     };
-    static DatePieces Cut(const std::string& format);
     // Appends text cut or padded to width to line.
     static void AppendFitted(const Width& width, const std::string& text, std::string& line);
     // Appends the text of the date-th date of seconds and microseconds after
