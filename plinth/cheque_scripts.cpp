@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,21 +20,28 @@ import types
 sys.stdin = None
 
 
+# What a top object's "xml" holds until the script first reads it: the text
+# is printed then, by the object's text maker, which also puts it in place.
+_later = object()
+
+
 class KitObject:
     """A kit object handed to a cheque script, read-only: its properties are
     attributes named as in its XML form, nested objects are KitObjects and
     collections are tuples."""
 
-    __slots__ = ('__fields',)
+    __slots__ = ('__fields', '__text')
 
-    def __init__(self, fields):
+    def __init__(self, fields, text=None):
         object.__setattr__(self, '_KitObject__fields', types.MappingProxyType(fields))
+        object.__setattr__(self, '_KitObject__text', text)
 
-    def __getattr__(self, name):
+    def __getattr__(self, name, _later=_later):
         try:
-            return self.__fields[name]
+            value = self.__fields[name]
         except KeyError:
             raise AttributeError(name) from None
+        return self.__text() if value is _later else value
 
     def __setattr__(self, name, value):
         raise AttributeError('объект только для чтения')
@@ -46,6 +55,43 @@ class KitObject:
     def __repr__(self):
         return '<KitObject %s>' % ', '.join(self.__fields)
 )";
+
+// A top object's text maker: its form and its fields, into which the text
+// goes once printed.
+struct CLaterText
+{
+    std::shared_ptr<const CScriptElement> form;
+    PyObject* fields;  // owned
+    PyObject* key;     // "xml", owned
+};
+
+const char kLaterTextName[] = "plinth.LaterText";
+
+void FreeLaterText(PyObject* capsule)
+{
+    auto* later = static_cast<CLaterText*>(PyCapsule_GetPointer(capsule, kLaterTextName));
+    if (later == nullptr) return;
+    Py_XDECREF(later->fields);
+    Py_XDECREF(later->key);
+    delete later;
+}
+
+PyObject* MakeLaterText(PyObject* capsule, PyObject* /*unused*/)
+{
+    auto* later = static_cast<CLaterText*>(PyCapsule_GetPointer(capsule, kLaterTextName));
+    if (later == nullptr) return nullptr;
+    std::string text;
+    try {
+        text = PrintDocument(*later->form);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    }
+    CPyRef value(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+    if (!value || PyDict_SetItem(later->fields, later->key, value.Get()) < 0) return nullptr;
+    return value.Release();
+}
+
+PyMethodDef kLaterTextMethod = {"xml", MakeLaterText, METH_NOARGS, nullptr};
 
 // Values shorter than this are no data worth hiding, and masking them would
 // garble ordinary words and numbers of the message.
@@ -103,9 +149,11 @@ CChequeScripts::CChequeScripts()
     CPyRef done(PyRun_String(kHelpers, Py_file_input, globals.Get(), globals.Get()));
     m_kitObject = CPyRef(PyDict_GetItemString(globals.Get(), "KitObject"));
     Py_XINCREF(m_kitObject.Get());
+    m_later = CPyRef(PyDict_GetItemString(globals.Get(), "_later"));
+    Py_XINCREF(m_later.Get());
     CPyRef traceback(PyImport_ImportModule("traceback"));
     if (traceback) m_formatTraceback = CPyRef(PyObject_GetAttrString(traceback.Get(), "format_tb"));
-    if (!done || !m_kitObject || !m_formatTraceback) {
+    if (!done || !m_kitObject || !m_later || !m_formatTraceback) {
         const std::string why = TakeException({});
         throw std::runtime_error("не удалось подготовить объекты Python: " + why);
     }
@@ -192,26 +240,60 @@ CPyRef CChequeScripts::ToPython(const CScriptValue& value)
     return CPyRef();
 }
 
+PyObject* CChequeScripts::Key(const std::string& name)
+{
+    auto known = m_keys.find(name);
+    if (known != m_keys.end()) return known->second.Get();
+    PyObject* key = PyUnicode_FromString(name.c_str());
+    if (key == nullptr) return nullptr;
+    PyUnicode_InternInPlace(&key);
+    // The names are the forms' own, a few dozen; a bound keeps odd forms
+    // from growing the cache.
+    const size_t kMostKeys = 4096;
+    if (m_keys.size() >= kMostKeys) m_keys.clear();
+    return m_keys.emplace(name, CPyRef(key)).first->second.Get();
+}
+
 CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
 {
     CPyRef fields(PyDict_New());
     if (!fields) return CPyRef();
     for (const auto& field : object.fields) {
         CPyRef value = ToPython(field.second);
-        if (!value || PyDict_SetItemString(fields.Get(), field.first.c_str(), value.Get()) < 0) return CPyRef();
+        // Asked for after the value, whose own keys may renew the cache.
+        PyObject* key = value ? Key(field.first) : nullptr;
+        if (key == nullptr || PyDict_SetItem(fields.Get(), key, value.Get()) < 0) return CPyRef();
     }
-    if (top) {
-        // Set last: these names win over properties of the same names.
-        const std::pair<const char*, const std::string*> own[] = {
-            {"interface_id", &object.interfaceId}, {"type_name", &object.typeName}, {"xml", &object.xml}};
-        for (const auto& entry : own) {
-            CScriptValue text;
-            text.text = *entry.second;
-            CPyRef value = ToPython(text);
-            if (!value || PyDict_SetItemString(fields.Get(), entry.first, value.Get()) < 0) return CPyRef();
-        }
+    if (!top) return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
+    // Set last: these names win over properties of the same names.
+    const std::pair<const char*, const std::string*> own[] = {{"interface_id", &object.interfaceId},
+                                                              {"type_name", &object.typeName}};
+    for (const auto& entry : own) {
+        CPyRef value(
+            PyUnicode_DecodeUTF8(entry.second->data(), static_cast<Py_ssize_t>(entry.second->size()), "replace"));
+        PyObject* key = value ? Key(entry.first) : nullptr;
+        if (key == nullptr || PyDict_SetItem(fields.Get(), key, value.Get()) < 0) return CPyRef();
     }
-    return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
+    PyObject* xml = Key("xml");
+    if (xml == nullptr) return CPyRef();
+    if (object.form == nullptr) {
+        CPyRef empty(PyUnicode_New(0, 0));
+        if (!empty || PyDict_SetItem(fields.Get(), xml, empty.Get()) < 0) return CPyRef();
+        return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
+    }
+    // The text is printed when the script reads it, most scripts never do.
+    if (PyDict_SetItem(fields.Get(), xml, m_later.Get()) < 0) return CPyRef();
+    auto* later = new CLaterText{object.form, Py_NewRef(fields.Get()), Py_NewRef(xml)};
+    CPyRef capsule(PyCapsule_New(later, kLaterTextName, FreeLaterText));
+    if (!capsule) {
+        Py_DECREF(later->fields);
+        Py_DECREF(later->key);
+        delete later;
+        return CPyRef();
+    }
+    CPyRef maker(PyCFunction_New(&kLaterTextMethod, capsule.Get()));
+    if (!maker) return CPyRef();
+    return CPyRef(PyObject_CallFunctionObjArgs(m_kitObject.Get(), fields.Get(), maker.Get(), nullptr));
 }
 
 CScriptResult CChequeScripts::Build(const std::string& path, const std::string& function, const CScriptObject* request,
@@ -230,24 +312,26 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
         return result;
     }
 
-    std::vector<std::string> secrets;
     CPyRef arguments[2];
     const CScriptObject* objects[2] = {request, response};
-    for (int i = 0; i < 2; ++i) {
-        if (objects[i] != nullptr) {
-            objects[i]->CollectTexts(secrets);
-            arguments[i] = ToPython(*objects[i], true);
-        } else {
-            arguments[i] = CPyRef(Py_NewRef(Py_None));
+    for (int i = 0; i < 2; ++i)
+        arguments[i] = objects[i] != nullptr ? ToPython(*objects[i], true) : CPyRef(Py_NewRef(Py_None));
+    // What the objects hold, masked in an exception's text: gathered only
+    // when there is one.
+    const auto secrets = [&objects] {
+        std::vector<std::string> texts;
+        for (const CScriptObject* object : objects) {
+            if (object != nullptr) object->CollectTexts(texts);
         }
-    }
+        return texts;
+    };
     CPyRef returned;
     if (arguments[0] && arguments[1])
         returned = CPyRef(PyObject_CallFunctionObjArgs(callable.Get(), arguments[0].Get(), arguments[1].Get(),
                                                        succeeded ? Py_True : Py_False, nullptr));
     if (!returned) {
         result.logLevel = ulmarsh::LOG_ERR;
-        result.logText = "Ошибка: " + where + ": " + TakeException(secrets);
+        result.logText = "Ошибка: " + where + ": " + TakeException(secrets());
         return result;
     }
     if (returned.Get() == Py_None) {
@@ -264,7 +348,7 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
     const char* text = PyUnicode_AsUTF8AndSize(returned.Get(), &size);
     if (text == nullptr) {
         result.logLevel = ulmarsh::LOG_ERR;
-        result.logText = "Ошибка: " + where + ": " + TakeException(secrets);
+        result.logText = "Ошибка: " + where + ": " + TakeException(secrets());
         return result;
     }
     result.built = true;

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "py_ref.h"
@@ -40,11 +41,16 @@ private:
     PyObject* Script(const std::string& path, CScriptResult& result);
     CPyRef ToPython(const CScriptObject& object, bool top);
     CPyRef ToPython(const CScriptValue& value);
+    // The interned str of a field's name (borrowed: the cache holds it), NULL
+    // with the exception set when name is no UTF-8.
+    PyObject* Key(const std::string& name);
     // The pending exception as "type: text" and its traceback, with every
     // text of secrets masked; clears it.
     std::string TakeException(const std::vector<std::string>& secrets);
 
     std::map<std::string, CPyRef> m_scripts;
+    std::unordered_map<std::string, CPyRef> m_keys;
     CPyRef m_kitObject;        // the read-only class of bound objects
+    CPyRef m_later;            // what "xml" holds until it is first read
     CPyRef m_formatTraceback;  // traceback.format_tb
 };

@@ -6,32 +6,31 @@
 
 namespace {
 
-void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields);
+void ReadFields(const CScriptElement& element, CScriptObject::Fields& fields);
 
 // The element that holds an object's data: its "ObjectData" child when the
 // element is a saved object's envelope, else the element itself.
-const TiXmlElement& DataOf(const TiXmlElement& element)
+const CScriptElement& DataOf(const CScriptElement& element)
 {
-    const TiXmlElement* data = element.FirstChildElement("ObjectData");
+    const CScriptElement* data = element.FirstChild("ObjectData");
     return element.Attribute("class_id") != nullptr && data != nullptr ? *data : element;
 }
 
 // A collection's data element: no attributes, and children all named "item"
 // (objects) or all "string" (texts, in their attribute "value").
-bool IsCollection(const TiXmlElement& data, const char** tag)
+bool IsCollection(const CScriptElement& data, const std::string** tag)
 {
-    if (data.FirstAttribute() != nullptr) return false;
+    if (!data.attributes.empty()) return false;
     *tag = nullptr;
-    for (const TiXmlElement* child = data.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
-        const char* name = child->Value();
-        if (std::strcmp(name, "item") != 0 && std::strcmp(name, "string") != 0) return false;
-        if (*tag != nullptr && std::strcmp(*tag, name) != 0) return false;
-        *tag = name;
+    for (const CScriptElement& child : data.children) {
+        if (child.name != "item" && child.name != "string") return false;
+        if (*tag != nullptr && **tag != child.name) return false;
+        *tag = &child.name;
     }
     return true;
 }
 
-CScriptValue ReadObject(const TiXmlElement& data)
+CScriptValue ReadObject(const CScriptElement& data)
 {
     CScriptValue value;
     value.kind = CScriptValue::Object;
@@ -40,57 +39,56 @@ CScriptValue ReadObject(const TiXmlElement& data)
     return value;
 }
 
-CScriptValue ReadChild(const TiXmlElement& element)
+CScriptValue ReadChild(const CScriptElement& element)
 {
-    const TiXmlElement& data = DataOf(element);
-    const char* tag = nullptr;
+    const CScriptElement& data = DataOf(element);
+    const std::string* tag = nullptr;
     // An element with nothing in it is an object without properties.
-    if (data.FirstChildElement() == nullptr || !IsCollection(data, &tag)) return ReadObject(data);
+    if (data.children.empty() || !IsCollection(data, &tag)) return ReadObject(data);
     CScriptValue list;
     list.kind = CScriptValue::List;
-    for (const TiXmlElement* item = data.FirstChildElement(); item != nullptr; item = item->NextSiblingElement()) {
-        if (std::strcmp(tag, "string") == 0) {
+    list.items.reserve(data.children.size());
+    for (const CScriptElement& item : data.children) {
+        if (*tag == "string") {
             CScriptValue text;
-            const char* value = item->Attribute("value");
-            text.text = value != nullptr ? value : "";
-            list.items.push_back(text);
+            const std::string* value = item.Attribute("value");
+            if (value != nullptr) text.text = *value;
+            list.items.push_back(std::move(text));
         } else {
-            list.items.push_back(ReadObject(DataOf(*item)));
+            list.items.push_back(ReadObject(DataOf(item)));
         }
     }
     return list;
 }
 
-void ReadFields(const TiXmlElement& element, CScriptObject::Fields& fields)
+void ReadFields(const CScriptElement& element, CScriptObject::Fields& fields)
 {
-    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
+    fields.reserve(element.attributes.size() + element.children.size());
+    for (const auto& attribute : element.attributes) {
         CScriptValue text;
-        text.text = attribute->Value();
-        fields.emplace_back(attribute->Name(), text);
+        text.text = attribute.second;
+        fields.emplace_back(attribute.first, std::move(text));
     }
     // Children grouped by name, in the order the names first appear.
-    CScriptObject::Fields children;
+    const size_t first = fields.size();
     std::vector<std::vector<CScriptValue>> groups;
-    for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement()) {
+    for (const CScriptElement& child : element.children) {
         size_t group = 0;
-        while (group < children.size() && children[group].first != child->Value()) ++group;
-        if (group == children.size()) {
-            children.emplace_back(child->Value(), CScriptValue());
+        while (group < groups.size() && fields[first + group].first != child.name) ++group;
+        if (group == groups.size()) {
+            fields.emplace_back(child.name, CScriptValue());
             groups.emplace_back();
         }
-        groups[group].push_back(ReadChild(*child));
+        groups[group].push_back(ReadChild(child));
     }
-    for (size_t group = 0; group < children.size(); ++group) {
-        CScriptValue& value = children[group].second;
+    for (size_t group = 0; group < groups.size(); ++group) {
+        CScriptValue& value = fields[first + group].second;
         if (groups[group].size() == 1) {
             value = std::move(groups[group].front());
         } else {
             value.kind = CScriptValue::List;
             value.items = std::move(groups[group]);
         }
-        fields.push_back(std::move(children[group]));
     }
 }
 
@@ -105,7 +103,7 @@ void Collect(const CScriptValue& value, std::vector<std::string>& texts)
 
 bool CScriptObject::ReadXml(const std::string& text)
 {
-    xml = text;
+    form.reset();
     fields.clear();
     CXmlDocument document("объект сценария");
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -117,8 +115,21 @@ bool CScriptObject::ReadXml(const std::string& text)
 
 void CScriptObject::ReadElement(const TiXmlElement& root)
 {
+    auto read = std::make_shared<CScriptElement>();
+    ReadTinyXml(root, *read);
+    ReadForm(std::move(read));
+}
+
+void CScriptObject::ReadForm(std::shared_ptr<const CScriptElement> root)
+{
     fields.clear();
-    ReadFields(DataOf(root), fields);
+    form = std::move(root);
+    if (form != nullptr) ReadFields(DataOf(*form), fields);
+}
+
+std::string CScriptObject::Xml() const
+{
+    return form != nullptr ? PrintDocument(*form) : std::string();
 }
 
 void CScriptObject::CollectTexts(std::vector<std::string>& texts) const

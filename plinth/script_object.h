@@ -6,8 +6,11 @@
 #include <utility>
 #include <vector>
 
-class CScriptObject;
+#include "script_element.h"
+
 class TiXmlElement;
+
+class CScriptObject;
 
 // A property value: a text, a nested object, or a list (a collection).
 struct CScriptValue
@@ -35,8 +38,9 @@ public:
     // "loyalty::IAuthRequest *"; empty for nested objects.
     std::string interfaceId;
     std::string typeName;
-    // The XML form the fields were read from.
-    std::string xml;
+    // The XML form the fields were read from (its root element), NULL when
+    // the object gave none; shared with what prints its text later.
+    std::shared_ptr<const CScriptElement> form;
     // The properties by their XML names, in document order: the attributes
     // of the data element as texts, then its child elements. A child that
     // holds an object ("class_id" and "ObjectData", or a plain element) is a
@@ -45,12 +49,16 @@ public:
     // twice becomes a list of its values.
     Fields fields;
 
-    // Replaces xml and fields by text and what it holds. False when text
-    // does not parse (the fields are then empty).
+    // Replaces form and fields by what text holds. False when text does not
+    // parse (both are then empty).
     bool ReadXml(const std::string& text);
-    // Replaces the fields by what the XML form's root element holds, as
-    // ReadXml would read them from its text; xml stays.
+    // Replaces form and fields by what the XML form's root element holds.
     void ReadElement(const TiXmlElement& root);
+    // Takes root as the form and reads the fields from it.
+    void ReadForm(std::shared_ptr<const CScriptElement> root);
+    // The form's document text as the kit's XML document object prints it
+    // ("" without a form).
+    std::string Xml() const;
 
     // Every text in the fields, nested ones included: what must not reach a
     // log line.

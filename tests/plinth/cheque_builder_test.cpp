@@ -245,6 +245,29 @@ TEST_F(ChequeBuilderTest, ScriptsReadPropertiesNestedObjectsCollectionsAndXml)
               Run(manager.Get(), "ReverseCheque", operation.Get(), nullptr, false));
 }
 
+// "xml" is printed when first read: before and after, the object lists the
+// same names in the same order, and the text is the saved form's document
+// text, the same str object each time.
+TEST_F(ChequeBuilderTest, XmlTextIsTheSavedFormsDocumentTextWhenRead)
+{
+    Start();
+    SI<IChequeBuilder> manager = Manager();
+    manager->SetScriptPath(Script("def GetInfoCheque(card, response, succeeded):\n"
+                                  "    before = (repr(card), dir(card), hasattr(card, 'xml'))\n"
+                                  "    text = card.xml\n"
+                                  "    after = (repr(card), dir(card), getattr(card, 'xml') is text)\n"
+                                  "    names = ','.join(before[1])\n"
+                                  "    return '|'.join([str(before == after[:2] + (True,)), before[0], names, text])\n")
+                               .c_str());
+    SI<ulmarsh::IXml> saved;
+    saved.Attach(factory->SaveObjectToXml("IProbeCard", SI<ulmarsh::ISerializible2Xml>(Card()).Get(), 0));
+    ASSERT_NE(nullptr, saved.Get());
+
+    EXPECT_EQ(std::string("True|<KitObject pan, holder, level, Favourite, Items, interface_id, type_name, xml>|") +
+                  "Favourite,Items,holder,interface_id,level,pan,type_name,xml|" + saved->GetXmlText(0),
+              Run(manager.Get(), "GetInfoCheque", Card(), nullptr));
+}
+
 TEST_F(ChequeBuilderTest, ExampleScriptRunsFromTheCoreModulesDirectory)
 {
     Start();

@@ -1,0 +1,235 @@
+// What a cheque script gets of an object, written straight into the binder's
+// own form, is what it got from the object's XML document: the same
+// properties (names, values, nesting, collections) and the same "xml" text,
+// byte for byte, for the kit's requests and responses and the test module's
+// objects, filled with odd texts.
+#include "factory.h"
+#include "object_collection_interface.h"
+#include "property_set_interface.h"
+#include "property_table.h"
+#include "python_object_factory_interface.h"
+#include "script_object.h"
+#include "serializible2xml_interface.h"
+#include "xml_interface.h"
+#include "xml_tree_interface.h"
+
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+using ulmarsh::Interface;
+using ulmarsh::SI;
+
+namespace {
+
+// The morvane tests' configuration with the script module, the test module
+// and the names the table uses.
+std::string Config()
+{
+    std::ifstream file(MORVANE_TEST_CONFIG, std::ios::binary);
+    std::ostringstream read;
+    read << file.rdbuf();
+    std::string text = read.str();
+    const std::string module = "<module name=\"morvane\"/>";
+    const std::string factory = "<object name=\"Factory\">";
+    text.replace(text.find(module), module.size(), module + "<module name=\"plinth\"/><module name=\"plinthprobe\"/>");
+    text.replace(text.find(factory), factory.size(),
+                 factory +
+                     "<object name=\"PythonObjectFactory\" typeid=\"B8EADD3B-56BD-46eb-97EB-B699713E7070\"/>"
+                     "<object name=\"ProbeItem\" typeid=\"91A7E000-0000-4000-8000-000000000001\"/>"
+                     "<object name=\"ProbeCard\" typeid=\"91A7E000-0000-4000-8000-000000000002\"/>"
+                     "<object name=\"ProbeOperation\" typeid=\"91A7E000-0000-4000-8000-000000000003\"/>");
+    return text;
+}
+
+// The object a child-object property starts without, and the entries a
+// collection property gets, by property name.
+const std::map<std::string, const char*> kChildren = {
+    {"Transaction", "Transaction"}, {"Favourite", "ProbeItem"}, {"Items", "Collection"}, {"Request", "AuthRequest"}};
+const std::map<std::string, const char*> kEntries = {{"Payment", "PaymentItem"},
+                                                     {"Cheque", "ChequeItem"},
+                                                     {"Extensions", "Extension"},
+                                                     {"ChequeItemAttr", "ChequeItemAttr"},
+                                                     {"CardInfo", "CardInfoItem"},
+                                                     {"FmtCardInfo", "FmtCardInfoItem"},
+                                                     {"AccStatementInfo", "AccStatementItem"},
+                                                     {"Summary", "OperSummaryItem"},
+                                                     {"EventInfo", "EventItem"},
+                                                     {"Items", "ProbeItem"}};
+
+std::string Dump(const CScriptObject::Fields& fields);
+
+std::string Dump(const CScriptValue& value)
+{
+    switch (value.kind) {
+        case CScriptValue::Text:
+            return "'" + value.text + "'";
+        case CScriptValue::Object:
+            return "{" + Dump(value.object->fields) + "}";
+        case CScriptValue::List: {
+            std::string text = "[";
+            for (const CScriptValue& item : value.items) text += Dump(item) + ",";
+            return text + "]";
+        }
+    }
+    return "?";
+}
+
+std::string Dump(const CScriptObject::Fields& fields)
+{
+    std::string text;
+    for (const auto& field : fields) text += field.first + "=" + Dump(field.second) + ";";
+    return text;
+}
+
+// The objects by their configured names: the kit's with hand-written forms
+// (collections among them written through the factory), the test module's
+// with the generic form (children saved through the factory) and with a
+// property set only.
+const char* const kObjects[] = {"AuthRequest", "AuthResponse",      "RefundRequest", "RefundResponse",
+                                "InfoRequest", "CardholderRequest", "ProbeCard",     "ProbeOperation"};
+
+// Every text of the filled objects; character references are printed as
+// they stand, so a saved child reads them back as their characters.
+const char* const kTexts[] = {"",
+                              "Ёжик № 5, «кофе»",
+                              "a \"b\" & <c> 'd' ]]> -->",
+                              "&#x41;&#x0;&#x42 &#65; &amp;",
+                              "line\nnext\ttab\r\x01 end ",
+                              "4276123456789012"};
+
+class ScriptForms : public ::testing::TestWithParam<std::tuple<const char*, const char*>>
+{
+protected:
+    void SetUp() override
+    {
+        TiXmlDocument document;
+        document.Parse(Config().c_str());
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+        factory = ulmarsh::CFactory::Build(document.RootElement(), MODULE_DIRECTORY);
+        ASSERT_NE(nullptr, factory);
+        ASSERT_EQ(0, factory->Init());
+    }
+
+    void TearDown() override
+    {
+        if (factory == nullptr) return;
+        factory->Shutdown();
+        factory->Release();
+    }
+
+    SI<Interface> Create(const char* name)
+    {
+        SI<Interface> object;
+        object.Attach(factory->CreateObject(name, Interface::IID, nullptr));
+        return object;
+    }
+
+    // Every property of object set: texts to text, numbers to values of
+    // their kind, children made where missing, one filled entry in each
+    // collection.
+    void Fill(Interface* object, const std::string& text, int depth)
+    {
+        SI<ulmarsh::IPropertySet> set(object);
+        if (set.Get() == nullptr || depth > 3) return;
+        for (unsigned i = 0; i < set->GetCount(); ++i) FillProperty(set->GetProperty(i), text, depth);
+    }
+
+    void FillProperty(ulmarsh::IProperty* property, const std::string& text, int depth)
+    {
+        using namespace ulmarsh;
+        if (auto* texts = dynamic_cast<CStrProperty*>(property)) {
+            texts->Set(text.c_str());
+        } else if (auto* number = dynamic_cast<CStdProperty<int>*>(property)) {
+            number->Set(-5);
+        } else if (auto* number32 = dynamic_cast<CLongProperty*>(property)) {
+            number32->Set(2000000000);
+        } else if (auto* number64 = dynamic_cast<CStdProperty<long long>*>(property)) {
+            number64->Set(-9876543210LL);
+        } else if (auto* real = dynamic_cast<CStdProperty<double>*>(property)) {
+            real->Set(1.25);
+        } else if (auto* truth = dynamic_cast<CStdProperty<bool>*>(property)) {
+            truth->Set(true);
+        } else if (auto* pairs = dynamic_cast<CPairListProperty*>(property); pairs != nullptr && pairs->Get()) {
+            pairs->Add(text.c_str(), text.c_str());
+        } else if (auto* child = dynamic_cast<CObjectPropertyBase*>(property)) {
+            if (child->GetChild() == nullptr) {
+                const auto made = kChildren.find(child->GetName());
+                if (made == kChildren.end()) return;
+                child->SetChild(Create(made->second).Get());
+            }
+            if (SI<IObjectCollection> list(child->GetChild()); list.Get() != nullptr) {
+                const auto entry = kEntries.find(child->GetName());
+                if (entry == kEntries.end()) return;
+                SI<Interface> item = Create(entry->second);
+                ASSERT_NE(nullptr, item.Get()) << entry->second;
+                Fill(item.Get(), text, depth + 1);
+                list->Add(item.Get());
+            } else {
+                Fill(child->GetChild(), text, depth + 1);
+            }
+        } else if (auto* embedded = dynamic_cast<CEmbeddedProperty*>(property)) {
+            for (IProperty* inner : embedded->GetEmbeddedProperties().GetProperties()) FillProperty(inner, text, depth);
+        }
+    }
+
+    // The script's object as the binder made it from the object's XML
+    // document: its saved form (or its properties saved one by one), the
+    // document's text, its elements read.
+    CScriptObject FromDocument(Interface* object, const char* rootName)
+    {
+        SI<ulmarsh::IXml> document;
+        if (SI<ulmarsh::ISerializible2Xml> saved(object); saved.Get() != nullptr) {
+            document.Attach(factory->SaveObjectToXml(rootName, saved.Get(), 0));
+        } else {
+            document.Attach(static_cast<ulmarsh::IXml*>(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr)));
+            document->SetRootName(rootName);
+            SI<ulmarsh::IPropertySet> properties(object);
+            for (unsigned i = 0; i < properties->GetCount(); ++i)
+                EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(document.Get(), 0));
+        }
+        CScriptObject read;
+        EXPECT_NE(nullptr, document.Get());
+        if (document.Get() == nullptr) return read;
+        text = document->GetXmlText(0);
+        read.ReadElement(*SI<ulmarsh::IXmlTree>(document)->GetRootElement());
+        return read;
+    }
+
+    ulmarsh::IFactory* factory = nullptr;
+    std::string text;  // the document's text
+};
+
+TEST_P(ScriptForms, GiveWhatTheDocumentGave)
+{
+    SI<Interface> object = Create(std::get<0>(GetParam()));
+    ASSERT_NE(nullptr, object.Get());
+    Fill(object.Get(), std::get<1>(GetParam()), 0);
+    SI<IPythonObjectFactory> binder = Create("PythonObjectFactory");
+    ASSERT_NE(nullptr, binder.Get());
+
+    CScriptObject exported;
+    ASSERT_TRUE(binder->Export(object.Get(), exported));
+    std::string rootName = exported.typeName.substr(exported.typeName.rfind("::") + 2);
+    rootName.erase(rootName.find_first_of(" *"));
+    const CScriptObject expected = FromDocument(object.Get(), rootName.c_str());
+
+    ASSERT_FALSE(expected.fields.empty());
+    EXPECT_EQ(Dump(expected.fields), Dump(exported.fields));
+    EXPECT_EQ(text, exported.Xml());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plinth, ScriptForms,
+                         ::testing::Combine(::testing::ValuesIn(kObjects), ::testing::ValuesIn(kTexts)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(info.index % (sizeof kTexts / sizeof kTexts[0]));
+                         });
+
+}  // namespace
