@@ -5,11 +5,11 @@
 #include <cstring>
 #include <sstream>
 
-void CScriptElement::SetAttribute(const char* attribute, const char* value)
+void CScriptElement::SetAttribute(const char* attribute, std::string_view value)
 {
     for (auto& entry : attributes) {
         if (entry.first == attribute) {
-            entry.second = value;
+            entry.second.assign(value);
             return;
         }
     }

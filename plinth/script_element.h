@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct CScriptElement
 
     // As the document object sets one: an attribute already there keeps its
     // place and takes the new value.
-    void SetAttribute(const char* attribute, const char* value);
+    void SetAttribute(const char* attribute, std::string_view value);
     // NULL when missing.
     const std::string* Attribute(const char* attribute) const;
     // The first child element of that name, NULL when none.

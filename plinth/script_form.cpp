@@ -3,6 +3,7 @@
 #include "common/type_conv.h"
 #include "common/xml_document.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,24 +82,34 @@ bool CScriptForm::Parent()
     return true;
 }
 
-void CScriptForm::SetAttribute(const char* name, const std::string& value)
+void CScriptForm::SetAttribute(const char* name, std::string_view value)
 {
-    if (name != nullptr) Cursor().SetAttribute(name, value.c_str());
+    if (name != nullptr) Cursor().SetAttribute(name, value);
+}
+
+template <typename T>
+void CScriptForm::SetNumber(const char* name, T value)
+{
+    // The same digits as the document object's printf, without parsing a
+    // format: the forms write a dozen numbers an object.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    SetAttribute(name, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void CScriptForm::SetInt(const char* name, int value)
 {
-    SetAttribute(name, IntToString(value));
+    SetNumber(name, value);
 }
 
 void CScriptForm::SetLong(const char* name, const std::int32_t* value)
 {
-    if (value != nullptr) SetAttribute(name, Int64ToString(static_cast<long long>(*value)));
+    if (value != nullptr) SetNumber(name, static_cast<long long>(*value));
 }
 
 void CScriptForm::SetString(const char* name, const char* value)
 {
-    if (name != nullptr) Cursor().SetAttribute(name, value != nullptr ? value : "");
+    SetAttribute(name, value != nullptr ? value : "");
 }
 
 void CScriptForm::SetDouble(const char* name, const double* value)
@@ -111,7 +122,7 @@ void CScriptForm::SetDouble(const char* name, const double* value)
 
 void CScriptForm::SetInt64(const char* name, const long long* value)
 {
-    if (value != nullptr) SetAttribute(name, Int64ToString(*value));
+    if (value != nullptr) SetNumber(name, *value);
 }
 
 void CScriptForm::SetBool(const char* name, const bool* value)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script_element.h"
@@ -56,7 +57,10 @@ public:
 
 private:
     CScriptElement& Cursor() { return *m_path.back(); }
-    void SetAttribute(const char* name, const std::string& value);
+    void SetAttribute(const char* name, std::string_view value);
+    // As "%d" and "%lld" print it.
+    template <typename T>
+    void SetNumber(const char* name, T value);
 
     // From the root down to the cursor: a child's siblings are added only
     // while the cursor is on their parent, so these stay valid.

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -131,8 +133,8 @@ protected:
         return object;
     }
 
-    // Every property of object set: texts to text, numbers to values of
-    // their kind, children made where missing, one filled entry in each
+    // Every property of object set: texts to text, numbers to the ends of
+    // their ranges, children made where missing, one filled entry in each
     // collection.
     void Fill(Interface* object, const std::string& text, int depth)
     {
@@ -147,11 +149,11 @@ protected:
         if (auto* texts = dynamic_cast<CStrProperty*>(property)) {
             texts->Set(text.c_str());
         } else if (auto* number = dynamic_cast<CStdProperty<int>*>(property)) {
-            number->Set(-5);
+            number->Set(std::numeric_limits<int>::min());
         } else if (auto* number32 = dynamic_cast<CLongProperty*>(property)) {
-            number32->Set(2000000000);
+            number32->Set(std::numeric_limits<std::int32_t>::max());
         } else if (auto* number64 = dynamic_cast<CStdProperty<long long>*>(property)) {
-            number64->Set(-9876543210LL);
+            number64->Set(std::numeric_limits<long long>::min());
         } else if (auto* real = dynamic_cast<CStdProperty<double>*>(property)) {
             real->Set(1.25);
         } else if (auto* truth = dynamic_cast<CStdProperty<bool>*>(property)) {
