@@ -14,7 +14,6 @@ namespace {
 // The helpers scripts never see by name: the class of the objects they get.
 const char kHelpers[] = R"(
 import sys
-import types
 
 # A script must not wait for the cash register's console.
 sys.stdin = None
@@ -30,11 +29,9 @@ class KitObject:
     attributes named as in its XML form, nested objects are KitObjects and
     collections are tuples."""
 
+    # Set by the kit as it makes the object: the fields, read-only
+    # (types.MappingProxyType), and for a top object its text maker.
     __slots__ = ('__fields', '__text')
-
-    def __init__(self, fields, text=None):
-        object.__setattr__(self, '_KitObject__fields', types.MappingProxyType(fields))
-        object.__setattr__(self, '_KitObject__text', text)
 
     def __getattr__(self, name, _later=_later):
         try:
@@ -151,9 +148,14 @@ CChequeScripts::CChequeScripts()
     Py_XINCREF(m_kitObject.Get());
     m_later = CPyRef(PyDict_GetItemString(globals.Get(), "_later"));
     Py_XINCREF(m_later.Get());
+    if (m_kitObject && PyType_Check(m_kitObject.Get())) {
+        m_fieldsSlot = CPyRef(PyObject_GetAttrString(m_kitObject.Get(), "_KitObject__fields"));
+        m_textSlot = CPyRef(PyObject_GetAttrString(m_kitObject.Get(), "_KitObject__text"));
+    }
+    const auto settable = [](const CPyRef& slot) { return slot && Py_TYPE(slot.Get())->tp_descr_set != nullptr; };
     CPyRef traceback(PyImport_ImportModule("traceback"));
     if (traceback) m_formatTraceback = CPyRef(PyObject_GetAttrString(traceback.Get(), "format_tb"));
-    if (!done || !m_kitObject || !m_later || !m_formatTraceback) {
+    if (!done || !settable(m_fieldsSlot) || !settable(m_textSlot) || !m_later || !m_formatTraceback) {
         const std::string why = TakeException({});
         throw std::runtime_error("не удалось подготовить объекты Python: " + why);
     }
@@ -264,7 +266,7 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
         PyObject* key = value ? Key(field.first) : nullptr;
         if (key == nullptr || PyDict_SetItem(fields.Get(), key, value.Get()) < 0) return CPyRef();
     }
-    if (!top) return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
+    if (!top) return NewKitObject(fields.Get(), nullptr);
     // Set last: these names win over properties of the same names.
     const std::pair<const char*, const std::string*> own[] = {{"interface_id", &object.interfaceId},
                                                               {"type_name", &object.typeName}};
@@ -279,7 +281,7 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
     if (object.form == nullptr) {
         CPyRef empty(PyUnicode_New(0, 0));
         if (!empty || PyDict_SetItem(fields.Get(), xml, empty.Get()) < 0) return CPyRef();
-        return CPyRef(PyObject_CallOneArg(m_kitObject.Get(), fields.Get()));
+        return NewKitObject(fields.Get(), nullptr);
     }
     // The text is printed when the script reads it, most scripts never do.
     if (PyDict_SetItem(fields.Get(), xml, m_later.Get()) < 0) return CPyRef();
@@ -293,7 +295,21 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
     }
     CPyRef maker(PyCFunction_New(&kLaterTextMethod, capsule.Get()));
     if (!maker) return CPyRef();
-    return CPyRef(PyObject_CallFunctionObjArgs(m_kitObject.Get(), fields.Get(), maker.Get(), nullptr));
+    return NewKitObject(fields.Get(), maker.Get());
+}
+
+CPyRef CChequeScripts::NewKitObject(PyObject* fields, PyObject* text)
+{
+    // Made and filled here, as the class's own __new__ would make it: a
+    // Python __init__ would cost more than all the rest of the object.
+    auto* type = reinterpret_cast<PyTypeObject*>(m_kitObject.Get());
+    CPyRef object(type->tp_alloc(type, 0));
+    CPyRef proxy(object ? PyDictProxy_New(fields) : nullptr);
+    if (!proxy || Py_TYPE(m_fieldsSlot.Get())->tp_descr_set(m_fieldsSlot.Get(), object.Get(), proxy.Get()) < 0)
+        return CPyRef();
+    if (text != nullptr && Py_TYPE(m_textSlot.Get())->tp_descr_set(m_textSlot.Get(), object.Get(), text) < 0)
+        return CPyRef();
+    return object;
 }
 
 CScriptResult CChequeScripts::Build(const std::string& path, const std::string& function, const CScriptObject* request,

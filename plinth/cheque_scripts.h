@@ -41,6 +41,9 @@ private:
     PyObject* Script(const std::string& path, CScriptResult& result);
     CPyRef ToPython(const CScriptObject& object, bool top);
     CPyRef ToPython(const CScriptValue& value);
+    // A new KitObject of fields (a dict) and, for a top object, its text
+    // maker text (NULL: none).
+    CPyRef NewKitObject(PyObject* fields, PyObject* text);
     // The interned str of a field's name (borrowed: the cache holds it), NULL
     // with the exception set when name is no UTF-8.
     PyObject* Key(const std::string& name);
@@ -50,7 +53,9 @@ private:
 
     std::map<std::string, CPyRef> m_scripts;
     std::unordered_map<std::string, CPyRef> m_keys;
-    CPyRef m_kitObject;        // the read-only class of bound objects
+    CPyRef m_kitObject;   // the read-only class of bound objects
+    CPyRef m_fieldsSlot;  // its slots' descriptors
+    CPyRef m_textSlot;
     CPyRef m_later;            // what "xml" holds until it is first read
     CPyRef m_formatTraceback;  // traceback.format_tb
 };
