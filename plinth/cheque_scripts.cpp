@@ -221,26 +221,42 @@ PyObject* CChequeScripts::Script(const std::string& path, CScriptResult& result)
     return m_scripts.emplace(path, std::move(module)).first->second.Get();
 }
 
-CPyRef CChequeScripts::ToPython(const CScriptValue& value)
+struct CChequeScripts::CMaker
 {
-    switch (value.kind) {
-        case CScriptValue::Text:
-            return CPyRef(
-                PyUnicode_DecodeUTF8(value.text.data(), static_cast<Py_ssize_t>(value.text.size()), "replace"));
-        case CScriptValue::Object:
-            return ToPython(*value.object, false);
-        case CScriptValue::List: {
-            CPyRef items(PyTuple_New(static_cast<Py_ssize_t>(value.items.size())));
-            for (size_t i = 0; items && i < value.items.size(); ++i) {
-                CPyRef item = ToPython(value.items[i]);
-                if (!item) return CPyRef();
-                PyTuple_SET_ITEM(items.Get(), static_cast<Py_ssize_t>(i), item.Release());
-            }
-            return items;
-        }
+    typedef CPyRef Value;
+
+    CChequeScripts& scripts;
+
+    static bool Made(const Value& value) { return static_cast<bool>(value); }
+
+    static Value Text(const std::string& text)
+    {
+        return CPyRef(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
     }
-    return CPyRef();
-}
+
+    Value Object(const CScriptElement& data)
+    {
+        CPyRef fields(PyDict_New());
+        if (!fields || !ReadScriptFields(*this, data, fields)) return CPyRef();
+        return scripts.NewKitObject(fields.Get(), nullptr);
+    }
+
+    static Value List(std::vector<Value>& items)
+    {
+        CPyRef list(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+        for (size_t i = 0; list && i < items.size(); ++i)
+            PyTuple_SET_ITEM(list.Get(), static_cast<Py_ssize_t>(i), items[i].Release());
+        return list;
+    }
+
+    // The key is asked for after the value, whose own keys may renew the
+    // cache.
+    bool Add(CPyRef& fields, const std::string& name, Value&& value)
+    {
+        PyObject* key = scripts.Key(name);
+        return key != nullptr && PyDict_SetItem(fields.Get(), key, value.Get()) == 0;
+    }
+};
 
 PyObject* CChequeScripts::Key(const std::string& name)
 {
@@ -256,17 +272,12 @@ PyObject* CChequeScripts::Key(const std::string& name)
     return m_keys.emplace(name, CPyRef(key)).first->second.Get();
 }
 
-CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
+CPyRef CChequeScripts::ToPython(const CScriptObject& object)
 {
     CPyRef fields(PyDict_New());
     if (!fields) return CPyRef();
-    for (const auto& field : object.fields) {
-        CPyRef value = ToPython(field.second);
-        // Asked for after the value, whose own keys may renew the cache.
-        PyObject* key = value ? Key(field.first) : nullptr;
-        if (key == nullptr || PyDict_SetItem(fields.Get(), key, value.Get()) < 0) return CPyRef();
-    }
-    if (!top) return NewKitObject(fields.Get(), nullptr);
+    CMaker values{*this};
+    if (object.form != nullptr && !ReadScriptFields(values, ScriptDataOf(*object.form), fields)) return CPyRef();
     // Set last: these names win over properties of the same names.
     const std::pair<const char*, const std::string*> own[] = {{"interface_id", &object.interfaceId},
                                                               {"type_name", &object.typeName}};
@@ -293,9 +304,9 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object, bool top)
         delete later;
         return CPyRef();
     }
-    CPyRef maker(PyCFunction_New(&kLaterTextMethod, capsule.Get()));
-    if (!maker) return CPyRef();
-    return NewKitObject(fields.Get(), maker.Get());
+    CPyRef text(PyCFunction_New(&kLaterTextMethod, capsule.Get()));
+    if (!text) return CPyRef();
+    return NewKitObject(fields.Get(), text.Get());
 }
 
 CPyRef CChequeScripts::NewKitObject(PyObject* fields, PyObject* text)
@@ -331,7 +342,7 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
     CPyRef arguments[2];
     const CScriptObject* objects[2] = {request, response};
     for (int i = 0; i < 2; ++i)
-        arguments[i] = objects[i] != nullptr ? ToPython(*objects[i], true) : CPyRef(Py_NewRef(Py_None));
+        arguments[i] = objects[i] != nullptr ? ToPython(*objects[i]) : CPyRef(Py_NewRef(Py_None));
     // What the objects hold, masked in an exception's text: gathered only
     // when there is one.
     const auto secrets = [&objects] {

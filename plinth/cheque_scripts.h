@@ -39,8 +39,11 @@ public:
 private:
     // The loaded script of path, or NULL with result's log line set.
     PyObject* Script(const std::string& path, CScriptResult& result);
-    CPyRef ToPython(const CScriptObject& object, bool top);
-    CPyRef ToPython(const CScriptValue& value);
+    // The script's argument of a top object: a KitObject with its
+    // properties, "interface_id", "type_name" and "xml".
+    CPyRef ToPython(const CScriptObject& object);
+    // Makes the Python values of a form's properties (ReadScriptFields).
+    struct CMaker;
     // A new KitObject of fields (a dict) and, for a top object, its text
     // maker text (NULL: none).
     CPyRef NewKitObject(PyObject* fields, PyObject* text);

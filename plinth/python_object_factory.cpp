@@ -51,7 +51,7 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
     m_target->interfaceId = interfaceId != nullptr ? interfaceId : "";
     m_target->typeName = typeName != nullptr ? typeName : "";
     auto form = std::make_shared<CScriptElement>();
-    if (WriteForm(pointer, RootNameOf(typeName), *form)) m_target->ReadForm(std::move(form));
+    if (WriteForm(pointer, RootNameOf(typeName), *form)) m_target->form = std::move(form);
     return 0;
 }
 

@@ -1,8 +1,10 @@
 // What a cheque script gets of an object, written straight into the binder's
 // own form, is what it got from the object's XML document: the same
 // properties (names, values, nesting, collections) and the same "xml" text,
-// byte for byte, for the kit's requests and responses and the test module's
-// objects, filled with odd texts.
+// byte for byte, both as the binder exports them and as the script reads
+// them, for the kit's requests and responses and the test module's objects,
+// filled with odd texts.
+#include "cheque_builder_interface.h"
 #include "factory.h"
 #include "object_collection_interface.h"
 #include "property_set_interface.h"
@@ -10,8 +12,12 @@
 #include "python_object_factory_interface.h"
 #include "script_object.h"
 #include "serializible2xml_interface.h"
+#include "string_interface.h"
+#include "support/TempDir.h"
 #include "xml_interface.h"
 #include "xml_tree_interface.h"
+
+#include "DocumentFields.h"
 
 #include <tinyxml.h>
 
@@ -25,6 +31,7 @@
 #include <string>
 #include <tuple>
 
+using test_support::CTempDir;
 using ulmarsh::Interface;
 using ulmarsh::SI;
 
@@ -44,6 +51,7 @@ std::string Config()
     text.replace(text.find(factory), factory.size(),
                  factory +
                      "<object name=\"PythonObjectFactory\" typeid=\"B8EADD3B-56BD-46eb-97EB-B699713E7070\"/>"
+                     "<object name=\"ScriptBuilder\" typeid=\"08F91FB1-EEF1-49ab-BD11-E766C5B6379E\"/>"
                      "<object name=\"ProbeItem\" typeid=\"91A7E000-0000-4000-8000-000000000001\"/>"
                      "<object name=\"ProbeCard\" typeid=\"91A7E000-0000-4000-8000-000000000002\"/>"
                      "<object name=\"ProbeOperation\" typeid=\"91A7E000-0000-4000-8000-000000000003\"/>");
@@ -65,30 +73,20 @@ const std::map<std::string, const char*> kEntries = {{"Payment", "PaymentItem"},
                                                      {"EventInfo", "EventItem"},
                                                      {"Items", "ProbeItem"}};
 
-std::string Dump(const CScriptObject::Fields& fields);
-
-std::string Dump(const CScriptValue& value)
-{
-    switch (value.kind) {
-        case CScriptValue::Text:
-            return "'" + value.text + "'";
-        case CScriptValue::Object:
-            return "{" + Dump(value.object->fields) + "}";
-        case CScriptValue::List: {
-            std::string text = "[";
-            for (const CScriptValue& item : value.items) text += Dump(item) + ",";
-            return text + "]";
-        }
-    }
-    return "?";
-}
-
-std::string Dump(const CScriptObject::Fields& fields)
-{
-    std::string text;
-    for (const auto& field : fields) text += field.first + "=" + Dump(field.second) + ";";
-    return text;
-}
+// Writes every property of the request, nested ones included, as the
+// tests' Dump writes them, in the order the object holds them, then the
+// request's class name and the response.
+const char* const kDumpScript =
+    "def _value(v):\n"
+    "    if isinstance(v, str):\n"
+    "        return \"'\" + v + \"'\"\n"
+    "    if isinstance(v, tuple):\n"
+    "        return '[' + ''.join(_value(item) + ',' for item in v) + ']'\n"
+    "    return '{' + _fields(v) + '}'\n"
+    "def _fields(o):\n"
+    "    return ''.join(name + '=' + _value(getattr(o, name)) + ';' for name in o._KitObject__fields)\n"
+    "def Dump(request, response, succeeded):\n"
+    "    return _fields(request) + '|' + type(request).__name__ + '|' + repr(response)\n";
 
 // The objects by their configured names: the kit's with hand-written forms
 // (collections among them written through the factory), the test module's
@@ -181,10 +179,10 @@ protected:
         }
     }
 
-    // The script's object as the binder made it from the object's XML
+    // The script's properties as the binder read them from the object's XML
     // document: its saved form (or its properties saved one by one), the
-    // document's text, its elements read.
-    CScriptObject FromDocument(Interface* object, const char* rootName)
+    // document's elements read; text gets the document's text.
+    CScriptObject::Fields FromDocument(Interface* object, const char* rootName)
     {
         SI<ulmarsh::IXml> document;
         if (SI<ulmarsh::ISerializible2Xml> saved(object); saved.Get() != nullptr) {
@@ -196,12 +194,10 @@ protected:
             for (unsigned i = 0; i < properties->GetCount(); ++i)
                 EXPECT_EQ(0, properties->GetProperty(i)->SaveToXml(document.Get(), 0));
         }
-        CScriptObject read;
         EXPECT_NE(nullptr, document.Get());
-        if (document.Get() == nullptr) return read;
+        if (document.Get() == nullptr) return {};
         text = document->GetXmlText(0);
-        read.ReadElement(*SI<ulmarsh::IXmlTree>(document)->GetRootElement());
-        return read;
+        return plinth_test::DocumentFieldsOf(*SI<ulmarsh::IXmlTree>(document)->GetRootElement());
     }
 
     ulmarsh::IFactory* factory = nullptr;
@@ -220,11 +216,23 @@ TEST_P(ScriptForms, GiveWhatTheDocumentGave)
     ASSERT_TRUE(binder->Export(object.Get(), exported));
     std::string rootName = exported.typeName.substr(exported.typeName.rfind("::") + 2);
     rootName.erase(rootName.find_first_of(" *"));
-    const CScriptObject expected = FromDocument(object.Get(), rootName.c_str());
+    const CScriptObject::Fields expected = FromDocument(object.Get(), rootName.c_str());
 
-    ASSERT_FALSE(expected.fields.empty());
-    EXPECT_EQ(Dump(expected.fields), Dump(exported.fields));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(plinth_test::Dump(expected), plinth_test::Dump(exported.ReadFields()));
     EXPECT_EQ(text, exported.Xml());
+
+    // What the script itself reads: the same, with the binding's names and
+    // the document's text.
+    SI<IChequeBuilder> builder = Create("ScriptBuilder");
+    ASSERT_NE(nullptr, builder.Get());
+    CTempDir dir;
+    builder->SetScriptPath(dir.Write("script.py", kDumpScript).c_str());
+    SI<ulmarsh::IString> out = Create("String");
+    ASSERT_TRUE(builder->BuildCheque("Dump", object.Get(), nullptr, true, out.Get()));
+    EXPECT_EQ(plinth_test::Dump(expected) + "interface_id='" + exported.interfaceId + "';type_name='" +
+                  exported.typeName + "';xml='" + text + "';|KitObject|None",
+              out->GetString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Plinth, ScriptForms,
