@@ -153,9 +153,13 @@ CChequeScripts::CChequeScripts()
         m_textSlot = CPyRef(PyObject_GetAttrString(m_kitObject.Get(), "_KitObject__text"));
     }
     const auto settable = [](const CPyRef& slot) { return slot && Py_TYPE(slot.Get())->tp_descr_set != nullptr; };
+    m_interfaceIdKey = CPyRef(PyUnicode_InternFromString("interface_id"));
+    m_typeNameKey = CPyRef(PyUnicode_InternFromString("type_name"));
+    m_xmlKey = CPyRef(PyUnicode_InternFromString("xml"));
     CPyRef traceback(PyImport_ImportModule("traceback"));
     if (traceback) m_formatTraceback = CPyRef(PyObject_GetAttrString(traceback.Get(), "format_tb"));
-    if (!done || !settable(m_fieldsSlot) || !settable(m_textSlot) || !m_later || !m_formatTraceback) {
+    if (!done || !settable(m_fieldsSlot) || !settable(m_textSlot) || !m_later || !m_interfaceIdKey || !m_typeNameKey ||
+        !m_xmlKey || !m_formatTraceback) {
         const std::string why = TakeException({});
         throw std::runtime_error("не удалось подготовить объекты Python: " + why);
     }
@@ -279,16 +283,14 @@ CPyRef CChequeScripts::ToPython(const CScriptObject& object)
     CMaker values{*this};
     if (object.form != nullptr && !ReadScriptFields(values, ScriptDataOf(*object.form), fields)) return CPyRef();
     // Set last: these names win over properties of the same names.
-    const std::pair<const char*, const std::string*> own[] = {{"interface_id", &object.interfaceId},
-                                                              {"type_name", &object.typeName}};
+    const std::pair<PyObject*, const std::string*> own[] = {{m_interfaceIdKey.Get(), &object.interfaceId},
+                                                            {m_typeNameKey.Get(), &object.typeName}};
     for (const auto& entry : own) {
         CPyRef value(
             PyUnicode_DecodeUTF8(entry.second->data(), static_cast<Py_ssize_t>(entry.second->size()), "replace"));
-        PyObject* key = value ? Key(entry.first) : nullptr;
-        if (key == nullptr || PyDict_SetItem(fields.Get(), key, value.Get()) < 0) return CPyRef();
+        if (!value || PyDict_SetItem(fields.Get(), entry.first, value.Get()) < 0) return CPyRef();
     }
-    PyObject* xml = Key("xml");
-    if (xml == nullptr) return CPyRef();
+    PyObject* xml = m_xmlKey.Get();
     if (object.form == nullptr) {
         CPyRef empty(PyUnicode_New(0, 0));
         if (!empty || PyDict_SetItem(fields.Get(), xml, empty.Get()) < 0) return CPyRef();

@@ -56,6 +56,10 @@ private:
 
     std::map<std::string, CPyRef> m_scripts;
     std::unordered_map<std::string, CPyRef> m_keys;
+    // The names every top object has, interned once.
+    CPyRef m_interfaceIdKey;
+    CPyRef m_typeNameKey;
+    CPyRef m_xmlKey;
     CPyRef m_kitObject;   // the read-only class of bound objects
     CPyRef m_fieldsSlot;  // its slots' descriptors
     CPyRef m_textSlot;

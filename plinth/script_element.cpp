@@ -7,13 +7,15 @@
 
 void CScriptElement::SetAttribute(const char* attribute, std::string_view value)
 {
+    // Measured once: the writers set a dozen attributes an element.
+    const std::string_view name(attribute);
     for (auto& entry : attributes) {
-        if (entry.first == attribute) {
+        if (entry.first == name) {
             entry.second.assign(value);
             return;
         }
     }
-    attributes.emplace_back(attribute, value);
+    attributes.emplace_back(name, value);
 }
 
 const std::string* CScriptElement::Attribute(const char* attribute) const
