@@ -14,14 +14,10 @@ namespace {
 // The helpers scripts never see by name: the class of the objects they get.
 const char kHelpers[] = R"(
 import sys
+_later = object()  # what a top object's "xml" holds until the script reads it
 
 # A script must not wait for the cash register's console.
 sys.stdin = None
-
-
-# What a top object's "xml" holds until the script first reads it: the text
-# is printed then, by the object's text maker, which also puts it in place.
-_later = object()
 
 
 class KitObject:
@@ -29,16 +25,16 @@ class KitObject:
     attributes named as in its XML form, nested objects are KitObjects and
     collections are tuples."""
 
-    # Set by the kit as it makes the object: the fields, read-only
-    # (types.MappingProxyType), and for a top object its text maker.
-    __slots__ = ('__fields', '__text')
+    __slots__ = ('__fields', '__text')  # set by the kit: a read-only mapping,
+    # for a top object the maker of its "xml", which then puts it in place.
 
     def __getattr__(self, name, _later=_later):
+        # The raises stay on the lines the logged tracebacks have named.
         try:
             value = self.__fields[name]
+            return self.__text() if value is _later else value
         except KeyError:
             raise AttributeError(name) from None
-        return self.__text() if value is _later else value
 
     def __setattr__(self, name, value):
         raise AttributeError('объект только для чтения')

@@ -12,9 +12,9 @@
 // The binder every bound object calls back (IScriptBinder::Bind): it has the
 // object write its XML form (its own saved form, or for an object with a
 // property set only, its properties one by one) into a CScriptForm, with no
-// document object behind, and reads the properties from the form; the form's
-// text is printed only when the script reads it. Nothing of the object is
-// kept after Export returns.
+// document object behind. The script's values are made from that form on the
+// interpreter's thread, its text printed only when the script reads it.
+// Nothing of the object is kept after Export returns.
 class CPythonObjectFactory : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
 {
 public:

@@ -180,6 +180,13 @@ const std::vector<ScriptCase> kScripts = {
      ulmarsh::LOG_ERR, "ValueError: карта ***\nTraceback"},
     {"ReadOnly", "def AuthPointsCheque(request, response, succeeded):\n    request.pan = '1'\n", "<none>",
      ulmarsh::LOG_ERR, "AttributeError: объект только для чтения"},
+    // The objects' own frames, as the traceback has always named them.
+    {"MissingProperty", "def AuthPointsCheque(request, response, succeeded):\n    return request.balance\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 23, in __getattr__"},
+    {"Deleting", "def AuthPointsCheque(request, response, succeeded):\n    del request.pan\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 29, in __delattr__"},
+    {"Setting", "def AuthPointsCheque(request, response, succeeded):\n    request.pan = '1'\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 26, in __setattr__"},
     {"MissingFunction", "def RefundCheque(request, response, succeeded):\n    return 'x'\n", "<none>", ulmarsh::LOG_WAR,
      "нет функции AuthPointsCheque"},
     {"SyntaxError", "def AuthPointsCheque(request, response, succeeded)\n    return 'x'\n", "<none>", ulmarsh::LOG_ERR,
