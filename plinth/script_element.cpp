@@ -15,6 +15,8 @@ void CScriptElement::SetAttribute(const char* attribute, std::string_view value)
             return;
         }
     }
+    // Room for what an element of the kit's forms holds, grown once.
+    if (attributes.empty()) attributes.reserve(8);
     attributes.emplace_back(name, value);
 }
 
