@@ -328,7 +328,8 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
     PyObject* script = Script(path, result);
     if (script == nullptr) return result;
 
-    const std::string where = "функция " + function + " скрипта " + path;
+    // Named only in a log line, which a built cheque does not write.
+    const auto where = [&] { return "функция " + function + " скрипта " + path; };
     CPyRef callable(PyObject_GetAttrString(script, function.c_str()));
     if (!callable || !PyCallable_Check(callable.Get())) {
         PyErr_Clear();
@@ -356,24 +357,24 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
                                                        succeeded ? Py_True : Py_False, nullptr));
     if (!returned) {
         result.logLevel = ulmarsh::LOG_ERR;
-        result.logText = "Ошибка: " + where + ": " + TakeException(secrets());
+        result.logText = "Ошибка: " + where() + ": " + TakeException(secrets());
         return result;
     }
     if (returned.Get() == Py_None) {
         result.logLevel = ulmarsh::LOG_INF;
-        result.logText = where + " не построила чек";
+        result.logText = where() + " не построила чек";
         return result;
     }
     if (!PyUnicode_Check(returned.Get())) {
         result.logLevel = ulmarsh::LOG_WAR;
-        result.logText = where + " вернула не текст, а " + Py_TYPE(returned.Get())->tp_name;
+        result.logText = where() + " вернула не текст, а " + Py_TYPE(returned.Get())->tp_name;
         return result;
     }
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(returned.Get(), &size);
     if (text == nullptr) {
         result.logLevel = ulmarsh::LOG_ERR;
-        result.logText = "Ошибка: " + where + ": " + TakeException(secrets());
+        result.logText = "Ошибка: " + where() + ": " + TakeException(secrets());
         return result;
     }
     result.built = true;
