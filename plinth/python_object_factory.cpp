@@ -1,13 +1,11 @@
 #include "python_object_factory.h"
 
-#include "factory_interface.h"
+#include "_log_client.h"
+#include "func_trace.h"
 #include "property_set_interface.h"
+#include "script_form.h"
 #include "serializible2xml_interface.h"
 #include "smart_interface.h"
-#include "xml_interface.h"
-#include "xml_tree_interface.h"
-
-#include <tinyxml.h>
 
 namespace {
 
@@ -26,7 +24,7 @@ std::string RootNameOf(const char* typeName)
 }  // namespace
 
 CPythonObjectFactory::CPythonObjectFactory(ulmarsh::ISysObject* node)
-    : CObject(node), CInterfaceImpl<IPythonObjectFactory>(node)
+    : CObjectEx(node), CInterfaceImpl<IPythonObjectFactory>(node)
 {
 }
 
@@ -52,39 +50,36 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
     if (m_target == nullptr || pointer == nullptr) return -1;
     m_target->interfaceId = interfaceId != nullptr ? interfaceId : "";
     m_target->typeName = typeName != nullptr ? typeName : "";
-    ulmarsh::SI<ulmarsh::IXml> document = SaveXml(pointer, RootNameOf(typeName));
-    const char* text = document.Get() != nullptr ? document->GetXmlText(0) : nullptr;
-    if (text == nullptr || *text == '\0') return 0;
-    // Read where they are, not from the text parsed once more.
-    ulmarsh::SI<ulmarsh::IXmlTree> tree(document.Get());
-    const TiXmlElement* root = tree.Get() != nullptr ? tree->GetRootElement() : nullptr;
-    if (root == nullptr) {
-        m_target->ReadXml(text);
-        return 0;
-    }
-    m_target->xml = text;
-    m_target->ReadElement(*root);
+    auto form = std::make_shared<CScriptElement>();
+    if (WriteForm(pointer, RootNameOf(typeName), *form)) m_target->form = std::move(form);
     return 0;
 }
 
-ulmarsh::SI<ulmarsh::IXml> CPythonObjectFactory::SaveXml(ulmarsh::Interface* object, const std::string& rootName)
+bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::string& rootName, CScriptElement& root)
 {
-    ulmarsh::SI<ulmarsh::IXml> document;
-    ulmarsh::IFactory* factory = GetFactory();
-    if (factory == nullptr) return document;
+    // The factory's trace of the save, which the form stands in for.
+    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Сохранение объекта %s в XML представление", rootName.c_str());
+    CScriptForm form(root);
+    form.SetRootName(rootName.c_str());
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);
     if (serializable.Get() != nullptr) {
-        document.Attach(factory->SaveObjectToXml(rootName.c_str(), serializable.Get(), 0));
-    } else {
-        ulmarsh::SI<ulmarsh::IPropertySet> properties(object);
-        if (properties.Get() == nullptr) return document;
-        document.Attach(static_cast<ulmarsh::IXml*>(factory->CreateObject("XmlView", ulmarsh::IXml::IID, nullptr)));
-        if (document.Get() == nullptr) return document;
-        document->SetRootName(rootName.c_str());
-        for (unsigned i = 0; i < properties->GetCount(); ++i) {
-            ulmarsh::IProperty* property = properties->GetProperty(i);
-            if (property != nullptr && property->SaveToXml(document.Get(), 0) < 0) return ulmarsh::SI<ulmarsh::IXml>();
+        // The saved form's envelope around the object's own form.
+        const char* classId = serializable->GetClassId();
+        form.SetString("class_id", classId != nullptr ? classId : "");
+        form.SetInt("version", 1);
+        form.AddChild("ObjectData");
+        if (serializable->SaveToXml(&form, 0) < 0 || !form.Parent()) {
+            QOR_LOG_ERR("%s", "");
+            return false;
         }
+        return true;
     }
-    return document;
+    ulmarsh::SI<ulmarsh::IPropertySet> properties(object);
+    if (properties.Get() == nullptr) return false;
+    for (unsigned i = 0; i < properties->GetCount(); ++i) {
+        ulmarsh::IProperty* property = properties->GetProperty(i);
+        if (property != nullptr && property->SaveToXml(&form, 0) < 0) return false;
+    }
+    return true;
 }

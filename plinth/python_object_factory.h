@@ -5,17 +5,17 @@
 #include <string>
 
 #include "interface_impl.h"
-#include "object.h"
+#include "object_ex.h"
 #include "python_object_factory_interface.h"
 #include "smart_interface.h"
-#include "xml_interface.h"
 
-// The binder every bound object calls back (IScriptBinder::Bind): it copies
-// the object's XML form (its own, or for an object with a property set only,
-// its properties saved into an "XmlView" document) and reads the properties
-// from the document's elements, its text kept beside them. Nothing of the
-// object is kept after Export returns.
-class CPythonObjectFactory : public ulmarsh::CObject, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
+// The binder every bound object calls back (IScriptBinder::Bind): it has the
+// object write its XML form (its own saved form, or for an object with a
+// property set only, its properties one by one) into a CScriptForm, with no
+// document object behind. The script's values are made from that form on the
+// interpreter's thread, its text printed only when the script reads it.
+// Nothing of the object is kept after Export returns.
+class CPythonObjectFactory : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
 {
 public:
     static constexpr const char* TypeId = "B8EADD3B-56BD-46eb-97EB-B699713E7070";
@@ -30,10 +30,11 @@ public:
     int Bind(ulmarsh::Interface* pointer, const char* interfaceId, const char* typeName) override;
 
 private:
-    // The document of the object's XML form under the root element rootName,
-    // empty when it has neither an XML form nor a property set, or saving
-    // fails.
-    ulmarsh::SI<ulmarsh::IXml> SaveXml(ulmarsh::Interface* object, const std::string& rootName);
+    // Writes the object's XML form under the root element rootName into
+    // root, as the factory saves it (SaveObjectToXml) or, for an object with
+    // a property set only, as its properties write themselves into a new
+    // document. False when it has neither or writing fails.
+    bool WriteForm(ulmarsh::Interface* object, const std::string& rootName, CScriptElement& root);
 
     std::mutex m_exporting;  // one export at a time: m_target is its state
     CScriptObject* m_target = nullptr;

@@ -180,6 +180,13 @@ const std::vector<ScriptCase> kScripts = {
      ulmarsh::LOG_ERR, "ValueError: карта ***\nTraceback"},
     {"ReadOnly", "def AuthPointsCheque(request, response, succeeded):\n    request.pan = '1'\n", "<none>",
      ulmarsh::LOG_ERR, "AttributeError: объект только для чтения"},
+    // The objects' own frames, as the traceback has always named them.
+    {"MissingProperty", "def AuthPointsCheque(request, response, succeeded):\n    return request.balance\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 23, in __getattr__"},
+    {"Deleting", "def AuthPointsCheque(request, response, succeeded):\n    del request.pan\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 29, in __delattr__"},
+    {"Setting", "def AuthPointsCheque(request, response, succeeded):\n    request.pan = '1'\n", "<none>",
+     ulmarsh::LOG_ERR, "  File \"<string>\", line 26, in __setattr__"},
     {"MissingFunction", "def RefundCheque(request, response, succeeded):\n    return 'x'\n", "<none>", ulmarsh::LOG_WAR,
      "нет функции AuthPointsCheque"},
     {"SyntaxError", "def AuthPointsCheque(request, response, succeeded)\n    return 'x'\n", "<none>", ulmarsh::LOG_ERR,
@@ -243,6 +250,29 @@ TEST_F(ChequeBuilderTest, ScriptsReadPropertiesNestedObjectsCollectionsAndXml)
     operation->SetRequest(Card());
     EXPECT_EQ("plinth_test::IProbeOperation *|AuthPoints(Payment)|-5|Иван Петров|Чай|False",
               Run(manager.Get(), "ReverseCheque", operation.Get(), nullptr, false));
+}
+
+// "xml" is printed when first read: before and after, the object lists the
+// same names in the same order, and the text is the saved form's document
+// text, the same str object each time.
+TEST_F(ChequeBuilderTest, XmlTextIsTheSavedFormsDocumentTextWhenRead)
+{
+    Start();
+    SI<IChequeBuilder> manager = Manager();
+    manager->SetScriptPath(Script("def GetInfoCheque(card, response, succeeded):\n"
+                                  "    before = (repr(card), dir(card), hasattr(card, 'xml'))\n"
+                                  "    text = card.xml\n"
+                                  "    after = (repr(card), dir(card), getattr(card, 'xml') is text)\n"
+                                  "    names = ','.join(before[1])\n"
+                                  "    return '|'.join([str(before == after[:2] + (True,)), before[0], names, text])\n")
+                               .c_str());
+    SI<ulmarsh::IXml> saved;
+    saved.Attach(factory->SaveObjectToXml("IProbeCard", SI<ulmarsh::ISerializible2Xml>(Card()).Get(), 0));
+    ASSERT_NE(nullptr, saved.Get());
+
+    EXPECT_EQ(std::string("True|<KitObject pan, holder, level, Favourite, Items, interface_id, type_name, xml>|") +
+                  "Favourite,Items,holder,interface_id,level,pan,type_name,xml|" + saved->GetXmlText(0),
+              Run(manager.Get(), "GetInfoCheque", Card(), nullptr));
 }
 
 TEST_F(ChequeBuilderTest, ExampleScriptRunsFromTheCoreModulesDirectory)

@@ -1,6 +1,9 @@
-// A script's object read from the XML form's elements holds what reading its
-// printed text gave, for every shape of form the kit's objects write.
+// A script's object read from the XML form's printed text holds what the
+// document reader gave from its elements, for every shape of form the kit's
+// objects write.
 #include "script_object.h"
+
+#include "DocumentFields.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -10,31 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string Dump(const CScriptObject::Fields& fields);
-
-std::string Dump(const CScriptValue& value)
-{
-    switch (value.kind) {
-        case CScriptValue::Text:
-            return "'" + value.text + "'";
-        case CScriptValue::Object:
-            return "{" + Dump(value.object->fields) + "}";
-        case CScriptValue::List: {
-            std::string text = "[";
-            for (const CScriptValue& item : value.items) text += Dump(item) + ",";
-            return text + "]";
-        }
-    }
-    return "?";
-}
-
-std::string Dump(const CScriptObject::Fields& fields)
-{
-    std::string text;
-    for (const auto& field : fields) text += field.first + "=" + Dump(field.second) + ";";
-    return text;
-}
 
 TiXmlElement* Child(TiXmlElement* parent, const char* name)
 {
@@ -123,10 +101,9 @@ TEST_P(ScriptObjectForms, ElementsGiveWhatTheirTextGave)
 
     CScriptObject fromText;
     ASSERT_TRUE(fromText.ReadXml(text.str()));
-    CScriptObject fromElements;
-    fromElements.ReadElement(*document.RootElement());
-    EXPECT_FALSE(fromText.fields.empty());
-    EXPECT_EQ(Dump(fromText.fields), Dump(fromElements.fields));
+    const CScriptObject::Fields fields = fromText.ReadFields();
+    EXPECT_FALSE(fields.empty());
+    EXPECT_EQ(plinth_test::Dump(plinth_test::DocumentFieldsOf(*document.RootElement())), plinth_test::Dump(fields));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plinth, ScriptObjectForms, ::testing::ValuesIn(kForms),
