@@ -3,6 +3,7 @@
 #include "_log_client.h"
 #include "func_trace.h"
 #include "property_set_interface.h"
+#include "saved_form.h"
 #include "script_form.h"
 #include "serializible2xml_interface.h"
 #include "smart_interface.h"
@@ -61,20 +62,10 @@ bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::stri
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Сохранение объекта %s в XML представление", rootName.c_str());
     CScriptForm form(root);
-    form.SetRootName(rootName.c_str());
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);
-    if (serializable.Get() != nullptr) {
-        // The saved form's envelope around the object's own form.
-        const char* classId = serializable->GetClassId();
-        form.SetString("class_id", classId != nullptr ? classId : "");
-        form.SetInt("version", 1);
-        form.AddChild("ObjectData");
-        if (serializable->SaveToXml(&form, 0) < 0 || !form.Parent()) {
-            QOR_LOG_ERR("%s", "");
-            return false;
-        }
-        return true;
-    }
+    if (serializable.Get() != nullptr)
+        return ulmarsh::SaveObjectForm(GetLogger(), &form, rootName.c_str(), serializable.Get(), 0);
+    form.SetRootName(rootName.c_str());
     ulmarsh::SI<ulmarsh::IPropertySet> properties(object);
     if (properties.Get() == nullptr) return false;
     for (unsigned i = 0; i < properties->GetCount(); ++i) {

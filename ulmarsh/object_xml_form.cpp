@@ -6,28 +6,6 @@
 
 namespace ulmarsh {
 
-bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object,
-                    int flags)
-{
-    auto GetLogger = [&logger]() { return logger; };
-    if (object == nullptr) {
-        QOR_LOG_ERR("%s", "");
-        return false;
-    }
-    const bool envelope = (flags & 2) == 0;
-    xml->SetRootName(TextOrEmpty(elementName));
-    if (envelope) {
-        xml->SetString("class_id", TextOrEmpty(object->GetClassId()));
-        xml->SetInt("version", 1);
-        xml->AddChild("ObjectData");
-    }
-    if (object->SaveToXml(xml, flags) < 0 || (envelope && !xml->Parent())) {
-        QOR_LOG_ERR("%s", "");
-        return false;
-    }
-    return true;
-}
-
 ISerializible2Xml* RestoreObjectForm(const log4cplus::Logger& logger, IXml* xml,
                                      const std::function<ISerializible2Xml*(const char* classId)>& create)
 {

@@ -1,23 +1,16 @@
-// The saved form of an object: the root element named by the caller, with
-// "class_id" and "version" and the object's own form inside "ObjectData"
-// (the envelope; flags bit 2 leaves it out). The factory writes and reads
-// every saved object through these two functions.
+// Reading an object's saved form (saved_form.h writes it). The factory
+// reads every saved object through this function.
 #pragma once
 
 #include <log4cplus/logger.h>
 
 #include <functional>
 
+#include "saved_form.h"
 #include "serializible2xml_interface.h"
 #include "xml_interface.h"
 
 namespace ulmarsh {
-
-// Writes object's saved form into xml, a new empty document, under
-// elementName (NULL: ""). false when object is NULL or its writer fails;
-// the failure is logged at ERR on logger.
-bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object,
-                    int flags);
 
 // Rebuilds the object whose saved form is at xml's cursor: create(classId)
 // gives a new object of that class as its "ulmarsh::ISerializible2Xml" with
