@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "common/type_conv.h"
+#include "common/xml_text.h"
 
 namespace ulmarsh {
 
@@ -223,13 +223,12 @@ const char* CXml::GetXmlText(int flags)
     if (flags & 1) {
         PrintIndented(*m_cursor, m_text);
     } else {
-        std::ostringstream stream;
+        m_text.clear();
         if (flags & 2) {
-            stream << *m_cursor;
+            xml_text::AppendStreamForm(*m_cursor, m_text);
         } else {
-            stream << m_document;
+            xml_text::AppendStreamForm(m_document, m_text);
         }
-        m_text = stream.str();
     }
     return m_text.c_str();
 }
