@@ -5,10 +5,16 @@ namespace xml_text {
 namespace {
 
 // The bytes EncodeString changes: markup characters and controls.
-bool NeedsEntity(unsigned char c)
+struct EntityBytes
 {
-    return c < 32 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-}
+    constexpr EntityBytes() : changed()
+    {
+        for (int c = 0; c < 32; ++c) changed[c] = true;
+        for (unsigned char c : {'&', '<', '>', '"', '\''}) changed[c] = true;
+    }
+    bool changed[256];
+};
+constexpr EntityBytes kEntityBytes;
 
 void AppendElement(const TiXmlElement& element, std::string& out)
 {
@@ -45,7 +51,7 @@ void AppendEncoded(const std::string& text, std::string& out)
     size_t plain = 0;
     for (size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!NeedsEntity(c)) continue;
+        if (!kEntityBytes.changed[c]) continue;
         // "&#" starts what TinyXML may pass through as a character
         // reference, by rules of its own: its encoder writes such a text.
         if (c == '&' && i + 1 < size && text[i + 1] == '#') {
