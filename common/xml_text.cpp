@@ -96,9 +96,12 @@ void AppendStreamForm(const TiXmlNode& node, std::string& out)
     } else if (const TiXmlDocument* document = node.ToDocument()) {
         for (const TiXmlNode* child = document->FirstChild(); child != nullptr; child = child->NextSibling())
             AppendStreamForm(*child, out);
+    } else if (const TiXmlDeclaration* declaration = node.ToDeclaration()) {
+        // What the printer itself appends for it.
+        declaration->Print(nullptr, 0, &out);
     } else {
-        // Declarations, texts, comments and the rest as TinyXML prints
-        // them: in stream form none depends on where it stands.
+        // Texts, comments and the rest as TinyXML prints them: in stream
+        // form none depends on where it stands.
         TiXmlPrinter printer;
         printer.SetStreamPrinting();
         node.Accept(&printer);

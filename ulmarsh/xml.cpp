@@ -224,6 +224,8 @@ const char* CXml::GetXmlText(int flags)
         PrintIndented(*m_cursor, m_text);
     } else {
         m_text.clear();
+        // Objects' forms run to a kilobyte or two: most take one allocation.
+        m_text.reserve(2048);
         if (flags & 2) {
             xml_text::AppendStreamForm(*m_cursor, m_text);
         } else {

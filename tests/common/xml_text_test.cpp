@@ -118,6 +118,8 @@ TEST(XmlText, ParsedDocumentsArePrintedAsTinyXmlPrintsThem)
         "<r>  spaced   text  </r>",
         "<r>&#x41;&#66;\xd0\x9a</r>",
         "<r/><s/>",
+        "<?xml encoding='KOI8-R'?><r/>",
+        "<?xml standalone=\"no\" version=\"1.1\"?><r/>",
     };
     for (const std::string& text : documents) {
         TiXmlDocument document;
