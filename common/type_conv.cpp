@@ -1,6 +1,7 @@
 #include "common/type_conv.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdarg>
 #include <cstdio>
@@ -206,14 +207,29 @@ int Utf8Length(const unsigned char* text, int maxBytes)
     return count;
 }
 
+namespace {
+
+// The decimal text of an integer, as "%d" and "%lld" write it: objects' forms
+// write several for every operation, and printf's machinery costs ten times
+// the digits.
+template <typename Integer>
+std::string DecimalText(Integer value)
+{
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end.ptr);
+}
+
+}  // namespace
+
 std::string Int64ToString(const long long& value)
 {
-    return Format("%lld", value);
+    return DecimalText(value);
 }
 
 std::string IntToString(const int& value)
 {
-    return Format("%d", value);
+    return DecimalText(value);
 }
 
 std::string DoubleToString(const double& value)

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "common/type_conv.h"
+#include "common/xml_text.h"
 
 namespace ulmarsh {
 
@@ -124,21 +124,21 @@ bool CXml::Parent()
     return true;
 }
 
-void CXml::SetAttribute(const char* name, const std::string& value)
+void CXml::SetAttribute(const char* name, const char* value)
 {
     if (name == nullptr) return;
-    m_cursor->SetAttribute(name, value.c_str());
+    m_cursor->SetAttribute(name, value);
 }
 
 void CXml::SetInt(const char* name, int value)
 {
-    SetAttribute(name, IntToString(value));
+    SetAttribute(name, IntToString(value).c_str());
 }
 
 void CXml::SetLong(const char* name, const std::int32_t* value)
 {
     // Written widened, as a 64-bit number.
-    if (value != nullptr) SetAttribute(name, Int64ToString(static_cast<long long>(*value)));
+    if (value != nullptr) SetAttribute(name, Int64ToString(static_cast<long long>(*value)).c_str());
 }
 
 void CXml::SetString(const char* name, const char* value)
@@ -156,7 +156,7 @@ void CXml::SetDouble(const char* name, const double* value)
 
 void CXml::SetInt64(const char* name, const long long* value)
 {
-    if (value != nullptr) SetAttribute(name, Int64ToString(*value));
+    if (value != nullptr) SetAttribute(name, Int64ToString(*value).c_str());
 }
 
 void CXml::SetBool(const char* name, const bool* value)
@@ -223,13 +223,14 @@ const char* CXml::GetXmlText(int flags)
     if (flags & 1) {
         PrintIndented(*m_cursor, m_text);
     } else {
-        std::ostringstream stream;
+        m_text.clear();
+        // Objects' forms run to a kilobyte or two: most take one allocation.
+        m_text.reserve(2048);
         if (flags & 2) {
-            stream << *m_cursor;
+            xml_text::AppendStreamForm(*m_cursor, m_text);
         } else {
-            stream << m_document;
+            xml_text::AppendStreamForm(m_document, m_text);
         }
-        m_text = stream.str();
     }
     return m_text.c_str();
 }

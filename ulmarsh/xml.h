@@ -87,7 +87,7 @@ public:
 private:
     // The declaration and an empty-named root, with the cursor on the root.
     void Reset();
-    void SetAttribute(const char* name, const std::string& value);
+    void SetAttribute(const char* name, const char* value);
 
     CXmlDocument m_document;
     TiXmlElement* m_cursor;

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -188,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(Common, Utf8LengthCases,
 TEST(Utf8Length, NullTextIsEmpty)
 {
     EXPECT_EQ(0, Utf8Length(nullptr, -1));
+}
+
+// Integers are written as printf writes them, edges and signs included.
+TEST(NumberText, IntegersAreWrittenAsPrintfWritesThem)
+{
+    for (long long value :
+         {0LL, 1LL, -1LL, 9LL, 10LL, -10LL, 99LL, 100LL, 123456789LL, -987654321LL, static_cast<long long>(INT_MAX),
+          static_cast<long long>(INT_MIN), LLONG_MAX, LLONG_MIN, LLONG_MIN + 1, 1000000000000LL}) {
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%lld", value);
+        EXPECT_EQ(printed, Int64ToString(value));
+        if (value >= INT_MIN && value <= INT_MAX) {
+            const int small = static_cast<int>(value);
+            std::snprintf(printed, sizeof printed, "%d", small);
+            EXPECT_EQ(printed, IntToString(small));
+        }
+    }
 }
 
 TEST(NumberText, FormatsAndParses)

@@ -59,6 +59,18 @@ TEST_F(XmlTest, SetterReplacesAttributeInPlace)
     EXPECT_EQ("<r a=\"3\" b=\"2\" />", Here());
 }
 
+// A text the document itself holds may be set again, on its own attribute or
+// another one: the attribute is written from it before it changes.
+TEST_F(XmlTest, SetterTakesTheDocumentsOwnText)
+{
+    xml->SetRootName("r");
+    xml->SetString("a", "a text longer than a short string holds");
+    xml->SetString("a", xml->GetString("a"));
+    xml->SetString("b", xml->GetString("a"));
+    EXPECT_EQ("<r a=\"a text longer than a short string holds\" b=\"a text longer than a short string holds\" />",
+              Here());
+}
+
 // The text each setter stores.
 TEST_F(XmlTest, NumberFormats)
 {

@@ -13,6 +13,12 @@
 #include "support/FakeSysObject.h"
 #include "support/XmlFakeFactory.h"
 #include "xml_interface.h"
+#include "xml_tree_interface.h"
+
+#include <tinyxml.h>
+
+#include <sstream>
+#include <vector>
 
 using ulmarsh::SI;
 
@@ -207,6 +213,37 @@ TEST_F(CollectionsTest, NestedListsRoundTripThroughXml)
     EXPECT_EQ(0, SI<ulmarsh::IObjectCollection>(restoredInner->GetAt(2))->GetCount());
     // The same form again: nothing lost or added on the way.
     EXPECT_EQ(saved, Saved(restored));
+}
+
+// The saved text is the document TinyXML's own printer gives, byte for byte,
+// whatever the texts hold and however deep the lists go.
+TEST_F(CollectionsTest, SavedTextIsWhatTinyXmlPrints)
+{
+    const std::string controls = "tab\t nl\n cr\r \x01\x1f";
+    const std::vector<SI<ulmarsh::Interface>> objects = {
+        Strings({}),
+        Strings({""}),
+        Strings({"& < > \" '", "a\"b'c", "&#x41; &#65; &#", controls.c_str()}),
+        WStrings({kHelloWide, L"\u2116 \u00ab\u00bb"}),
+        Objects({}),
+        Objects({Strings({kHelloUtf8, "x"}), Pair("<name>", "'v'"), Objects({Objects({Strings({"deep"})})})}),
+        Objects({Objects({WStrings({L"&"}), Strings({}), Objects({})}), Strings({"a", "b"})}),
+    };
+    for (const SI<ulmarsh::Interface>& object : objects) {
+        for (int flags : {0, 2}) {
+            SI<ulmarsh::IXml> xml;
+            xml.Attach(factory.SaveObjectToXml("Root", SI<ulmarsh::ISerializible2Xml>(object), flags));
+            ASSERT_NE(nullptr, xml.Get());
+            const TiXmlElement* root = SI<ulmarsh::IXmlTree>(xml)->GetRootElement();
+            ASSERT_NE(nullptr, root);
+            std::ostringstream document;
+            std::ostringstream element;
+            document << *root->GetDocument();
+            element << *root;
+            EXPECT_EQ(document.str(), xml->GetXmlText(0));
+            EXPECT_EQ(element.str(), xml->GetXmlText(2));
+        }
+    }
 }
 
 TEST_F(CollectionsTest, ObjectListLoadReplacesItsItemsAndSkipsWhatCannotBeRestored)
