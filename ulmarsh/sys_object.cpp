@@ -75,6 +75,8 @@ CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent
       factory(factory),
       id(id != nullptr ? *id : 0)
 {
+    // Room for the parts of a request or response, registered one by one.
+    interfaces.reserve(kPartsReserved);
     LogLifeLine("Создан объект", configName, this->id);
 }
 
@@ -93,9 +95,14 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
-    auto it = FindPart(id);
-    if (it != interfaces.end()) return it->part->GetInterface();
-    if (std::strcmp(id, ISysObject::IID) == 0) {
+    // Every part asks for its node as it is built: answered without a
+    // search unless a part took the node's own identifier.
+    const bool nodeId = std::strcmp(id, ISysObject::IID) == 0;
+    if (!nodeId || partHoldsNodeId) {
+        auto it = FindPart(id);
+        if (it != interfaces.end()) return it->part->GetInterface();
+    }
+    if (nodeId) {
         AddRef();
         return this;
     }
@@ -255,12 +262,21 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
+namespace {
+
+// Lengths first: most identifiers share their namespace's prefix.
+bool Names(const char* name, size_t nameLength, const char* interfaceId, size_t length)
+{
+    return nameLength == length && (name == interfaceId || std::memcmp(name, interfaceId, length) == 0);
+}
+
+}  // namespace
+
 std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId)
 {
     const size_t length = std::strlen(interfaceId);
     return std::find_if(interfaces.begin(), interfaces.end(), [interfaceId, length](const Part& entry) {
-        return entry.length == length &&
-               (entry.name == interfaceId || std::memcmp(entry.name, interfaceId, length) == 0);
+        return Names(entry.name, entry.length, interfaceId, length);
     });
 }
 
@@ -273,15 +289,25 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
         *it = {name, std::strlen(name), part};
     else
         interfaces.push_back({name, std::strlen(name), part});
+    if (std::strcmp(name, ISysObject::IID) == 0) partHoldsNodeId = true;
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the
-// identifier would.
+// identifier would. Identifiers are held once each, so the search may start
+// at the end, where the parts of a dying object are found: they go in the
+// reverse order of their registration.
 void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
-    auto it = FindPart(part->GetInterfaceName());
-    if (it != interfaces.end()) interfaces.erase(it);
+    const char* name = part->GetInterfaceName();
+    const size_t length = std::strlen(name);
+    for (auto it = interfaces.rbegin(); it != interfaces.rend(); ++it) {
+        if (Names(it->name, it->length, name, length)) {
+            interfaces.erase(std::next(it).base());
+            if (std::strcmp(name, ISysObject::IID) == 0) partHoldsNodeId = false;
+            return;
+        }
+    }
 }
 
 }  // namespace ulmarsh

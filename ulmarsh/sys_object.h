@@ -132,6 +132,10 @@ private:
         IInterfaceImpl* part;
     };
     std::vector<Part> interfaces;
+    static constexpr size_t kPartsReserved = 16;
+    // Whether a part is registered under "ulmarsh::ISysObject_V7", which then
+    // answers for the node.
+    bool partHoldsNodeId = false;
     std::vector<Part>::iterator FindPart(const char* interfaceId);
     unsigned long long id;
 };

@@ -247,6 +247,36 @@ TEST(SysObject, InterfaceMapKeepsTheLatestPartPerIdentifier)
     self->Release();
 }
 
+// A part filed under the node's own identifier (a copy of its text) answers
+// for the node while it is filed, among other parts filed before and after.
+TEST(SysObject, APartUnderTheNodesIdentifierAnswersForTheNode)
+{
+    Node node("N");
+    Node other("O");
+    const std::string copy = ulmarsh::ISysObject::IID;
+    FakePart before("test::IBefore", other);
+    FakePart claim(copy.c_str(), other);
+    FakePart after("test::IAfter", other);
+    node->RegisterInterface(&before);
+    node->RegisterInterface(&claim);
+    node->RegisterInterface(&after);
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface(ulmarsh::ISysObject::IID));
+    EXPECT_EQ(1, claim.handedOut);
+    node->UnregisterInterface(&claim);
+    ulmarsh::Interface* self = node->QueryInterface(copy.c_str());
+    EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
+    self->Release();
+    EXPECT_EQ(1, claim.handedOut);
+    // The other parts stay filed whatever order they go in.
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IBefore"));
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IAfter"));
+    node->UnregisterInterface(&before);
+    EXPECT_EQ(nullptr, node->QueryInterface("test::IBefore"));
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IAfter"));
+    node->UnregisterInterface(&after);
+    EXPECT_EQ(nullptr, node->QueryInterface("test::IAfter"));
+}
+
 // Identifiers are compared as texts: a caller's copy of an identifier, and a
 // part filed under a copy of its own, find what the constant would.
 TEST(SysObject, InterfacePartsAreFoundByTheTextOfTheIdentifier)
