@@ -16,6 +16,9 @@ namespace ulmarsh {
 
 namespace {
 
+// Room for the key of an object some levels deep: built for each object made.
+constexpr size_t kConfigKeyReserved = 128;
+
 // Holds the one reference a factory call gave until it is handed on.
 struct ReleaseInterface
 {
@@ -98,6 +101,7 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     // The parents' configured names, nearest first, and the name: all the
     // lookup depends on while the configuration stays.
     std::string key;
+    key.reserve(kConfigKeyReserved);
     for (IObject* node = startNode; node != nullptr; node = node->GetParent()) {
         key += TextOrEmpty(node->GetConfigName());
         key += '\0';
@@ -226,11 +230,11 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
 {
     CScopedLock guard(&lock);
     if (source == nullptr) return nullptr;
-    const std::string configName = TextOrEmpty(source->GetConfigName());
-    const std::string classId = TextOrEmpty(source->GetClassId());
+    // The source's own texts: the caller holds it while its similar one is made.
+    const char* configName = TextOrEmpty(source->GetConfigName());
     IObject* parent = source->GetParent();
-    if (!configName.empty()) return CreateObject(configName.c_str(), Interface::IID, parent);
-    return CreateObjectByClassId(classId.c_str(), Interface::IID, parent);
+    if (*configName != '\0') return CreateObject(configName, Interface::IID, parent);
+    return CreateObjectByClassId(TextOrEmpty(source->GetClassId()), Interface::IID, parent);
 }
 
 int CFactory::RegisterObject(IObject* object)
