@@ -1,5 +1,6 @@
 #include "sys_object.h"
 
+#include "common/log_heard.h"
 #include "common/printable_name.h"
 #include "env_vars_file.h"
 #include "factory_interface.h"
@@ -23,6 +24,11 @@ const char* const kEmpty = "";
 
 void LogLifeLine(const char* what, const std::string& configName, unsigned long long id)
 {
+    // Nodes come and go by the dozen per operation: while no logger hears
+    // DBG the root logger is not even fetched. Where nobody hears anything,
+    // the line goes the whole way until log4cplus's one warning is out.
+    const int lowest = log_heard::LowestHeard();
+    if (LOG_DBG < lowest && (lowest != log_heard::kNobody || log_heard::Warned())) return;
     log4cplus::Logger root = log4cplus::Logger::getRoot();
     if (root.isEnabledFor(LOG_DBG))
         CLogMessage(root, LOG_DBG, __FILE__, __LINE__).Write("%s :%s id: %llu", what, configName.c_str(), id);

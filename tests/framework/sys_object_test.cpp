@@ -1,5 +1,7 @@
 // The configuration node: placeholders from the variables of the node chain,
 // variable scopes, typed attributes, the cursor and the interface map.
+#include "common/log_heard.h"
+#include "log_levels.h"
 #include "support/LogCapture.h"
 #include "sys_object.h"
 
@@ -323,6 +325,29 @@ TEST(SysObject, LogsCreationAndDestruction)
     }
     EXPECT_EQ(1, log.Count("Создан объект :XmlView id: 12", 10000));
     EXPECT_EQ(1, log.Count("Удален объект :XmlView id: 12", 10000));
+}
+
+// The lines go only while somebody hears DBG, and from the moment DBG is
+// switched on.
+TEST(SysObject, LifeLinesFollowTheLevelAsItChanges)
+{
+    CLogCapture log;
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    root.setLogLevel(ulmarsh::LOG_INF);
+    LogConfigurationChanged();
+    {
+        Node unheard("XmlView", nullptr, 13);
+    }
+    {
+        Node node("XmlView", nullptr, 14);
+        root.setLogLevel(ulmarsh::LOG_DBG);
+        LogConfigurationChanged();
+    }
+    root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
+    LogConfigurationChanged();
+    EXPECT_EQ(0, log.Count("id: 13")) << log.All();
+    EXPECT_EQ(0, log.Count("Создан объект :XmlView id: 14")) << log.All();
+    EXPECT_EQ(1, log.Count("Удален объект :XmlView id: 14", ulmarsh::LOG_DBG)) << log.All();
 }
 
 TEST(SysObject, ReferencesFromManyThreadsAreCountedExactly)
