@@ -15,12 +15,25 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace ulmarsh {
 
 namespace {
 
 const char* const kEmpty = "";
+
+// Lengths first: most identifiers share their namespace's prefix.
+bool Names(const char* name, size_t nameLength, const char* interfaceId, size_t length)
+{
+    return nameLength == length && (name == interfaceId || std::memcmp(name, interfaceId, length) == 0);
+}
+
+bool IsNodeId(const char* interfaceId, size_t length)
+{
+    static constexpr size_t kLength = std::char_traits<char>::length(ISysObject::IID);
+    return Names(ISysObject::IID, kLength, interfaceId, length);
+}
 
 void LogLifeLine(const char* what, const std::string& configName, unsigned long long id)
 {
@@ -101,11 +114,12 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
+    const size_t length = std::strlen(id);
     // Every part asks for its node as it is built: answered without a
     // search unless a part took the node's own identifier.
-    const bool nodeId = std::strcmp(id, ISysObject::IID) == 0;
+    const bool nodeId = IsNodeId(id, length);
     if (!nodeId || partHoldsNodeId) {
-        auto it = FindPart(id);
+        auto it = FindPart(id, length);
         if (it != interfaces.end()) return it->part->GetInterface();
     }
     if (nodeId) {
@@ -268,19 +282,8 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-namespace {
-
-// Lengths first: most identifiers share their namespace's prefix.
-bool Names(const char* name, size_t nameLength, const char* interfaceId, size_t length)
+std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId, size_t length)
 {
-    return nameLength == length && (name == interfaceId || std::memcmp(name, interfaceId, length) == 0);
-}
-
-}  // namespace
-
-std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId)
-{
-    const size_t length = std::strlen(interfaceId);
     return std::find_if(interfaces.begin(), interfaces.end(), [interfaceId, length](const Part& entry) {
         return Names(entry.name, entry.length, interfaceId, length);
     });
@@ -290,12 +293,13 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
-    auto it = FindPart(name);
+    const size_t length = std::strlen(name);
+    auto it = FindPart(name, length);
     if (it != interfaces.end())
-        *it = {name, std::strlen(name), part};
+        *it = {name, length, part};
     else
-        interfaces.push_back({name, std::strlen(name), part});
-    if (std::strcmp(name, ISysObject::IID) == 0) partHoldsNodeId = true;
+        interfaces.push_back({name, length, part});
+    if (IsNodeId(name, length)) partHoldsNodeId = true;
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the
@@ -310,7 +314,7 @@ void CSysObject::UnregisterInterface(IInterfaceImpl* part)
     for (auto it = interfaces.rbegin(); it != interfaces.rend(); ++it) {
         if (Names(it->name, it->length, name, length)) {
             interfaces.erase(std::next(it).base());
-            if (std::strcmp(name, ISysObject::IID) == 0) partHoldsNodeId = false;
+            if (IsNodeId(name, length)) partHoldsNodeId = false;
             return;
         }
     }

@@ -136,7 +136,7 @@ private:
     // Whether a part is registered under "ulmarsh::ISysObject_V7", which then
     // answers for the node.
     bool partHoldsNodeId = false;
-    std::vector<Part>::iterator FindPart(const char* interfaceId);
+    std::vector<Part>::iterator FindPart(const char* interfaceId, size_t length);
     unsigned long long id;
 };
 
