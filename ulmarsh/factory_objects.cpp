@@ -16,9 +16,6 @@ namespace ulmarsh {
 
 namespace {
 
-// Room for the key of an object some levels deep: built for each object made.
-constexpr size_t kConfigKeyReserved = 128;
-
 // Holds the one reference a factory call gave until it is handed on.
 struct ReleaseInterface
 {
@@ -100,8 +97,10 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     }
     // The parents' configured names, nearest first, and the name: all the
     // lookup depends on while the configuration stays.
-    std::string key;
-    key.reserve(kConfigKeyReserved);
+    // The factory's own buffer, under its lock: no text is allocated per
+    // object once it has grown.
+    std::string& key = configKey;
+    key.clear();
     for (IObject* node = startNode; node != nullptr; node = node->GetParent()) {
         key += TextOrEmpty(node->GetConfigName());
         key += '\0';
