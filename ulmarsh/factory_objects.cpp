@@ -239,7 +239,8 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
 int CFactory::RegisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr) objects.emplace(*object->GetId(), object);
+    // Identifiers are given in rising order: an entry goes at the end.
+    if (object != nullptr) objects.emplace_hint(objects.end(), *object->GetId(), object);
     return 0;
 }
 
