@@ -103,4 +103,9 @@ void WarnOnce(const log4cplus::Logger& logger, int level)
     if (!g_warned.exchange(true)) logger.log(level, LOG4CPLUS_TEXT(""));
 }
 
+bool Warned()
+{
+    return g_warned.load(std::memory_order_relaxed);
+}
+
 }  // namespace log_heard

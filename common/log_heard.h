@@ -30,6 +30,9 @@ bool KeptReachesAppender(const log4cplus::Logger& logger);
 // Log4cplus's own warning that nothing is configured, written once to
 // standard error on the first line it receives: it still gets one, empty.
 void WarnOnce(const log4cplus::Logger& logger, int level);
+// Whether that warning was written: a line nobody hears may then be dropped
+// before its logger is even fetched.
+bool Warned();
 
 }  // namespace log_heard
 

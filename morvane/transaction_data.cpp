@@ -6,6 +6,7 @@
 #include "boundary.h"
 #include "card_data_mask.h"
 #include "clonable_interface.h"
+#include "clone_into.h"
 #include "common/date_time_text.h"
 #include "common/linux/Random.h"
 #include "common/linux/threading.h"
@@ -104,7 +105,8 @@ int CTransactionData::CopyTo(const ulmarsh::SI<ulmarsh::Interface>& target)
     ulmarsh::SI<ISetCardMapper> mapperTarget(target);
     if (mapperTarget.Get() != nullptr) mapperTarget->SetCardMapper(GetCardMapper());
     ulmarsh::SI<ulmarsh::IClonable> extensions(GetExtensions());
-    const ulmarsh::SI<ulmarsh::IObjectCollection> clone(extensions->Clone());
+    if (extensions.Get() == nullptr) ulmarsh::ThrowNullInterface();
+    const ulmarsh::SI<ulmarsh::IObjectCollection> clone(ulmarsh::CloneInto(extensions.Get(), copy->GetExtensions()));
     copy->SetExtensions(clone.Get());
     return 1;
 }

@@ -35,9 +35,9 @@ CFactory::~CFactory()
     ReleaseSharedObjects();
 }
 
+// No lock: the answers are the factory's own parts, and its count is atomic.
 Interface* CFactory::QueryInterface(const char* id)
 {
-    CScopedLock guard(&lock);
     Interface* part = nullptr;
     if (id == nullptr) return nullptr;
     if (std::strcmp(id, IFactory::IID) == 0)

@@ -199,6 +199,8 @@ private:
     // first, each ended by a NUL), as found; emptied with the index when the
     // configuration changes. Objects are made by the dozen per operation.
     std::map<std::string, FoundConfig> foundConfigs;
+    // The key of the lookup at hand (FindObjectConfig, under the lock).
+    std::string configKey;
     CMutex lock;
     std::map<std::string, void*> modules;
     std::map<std::string, Creator> classes;

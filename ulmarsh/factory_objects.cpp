@@ -97,7 +97,10 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     }
     // The parents' configured names, nearest first, and the name: all the
     // lookup depends on while the configuration stays.
-    std::string key;
+    // The factory's own buffer, under its lock: no text is allocated per
+    // object once it has grown.
+    std::string& key = configKey;
+    key.clear();
     for (IObject* node = startNode; node != nullptr; node = node->GetParent()) {
         key += TextOrEmpty(node->GetConfigName());
         key += '\0';
@@ -226,17 +229,18 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
 {
     CScopedLock guard(&lock);
     if (source == nullptr) return nullptr;
-    const std::string configName = TextOrEmpty(source->GetConfigName());
-    const std::string classId = TextOrEmpty(source->GetClassId());
+    // The source's own texts: the caller holds it while its similar one is made.
+    const char* configName = TextOrEmpty(source->GetConfigName());
     IObject* parent = source->GetParent();
-    if (!configName.empty()) return CreateObject(configName.c_str(), Interface::IID, parent);
-    return CreateObjectByClassId(classId.c_str(), Interface::IID, parent);
+    if (*configName != '\0') return CreateObject(configName, Interface::IID, parent);
+    return CreateObjectByClassId(TextOrEmpty(source->GetClassId()), Interface::IID, parent);
 }
 
 int CFactory::RegisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr) objects.emplace(*object->GetId(), object);
+    // Identifiers are given in rising order: an entry goes at the end.
+    if (object != nullptr) objects.emplace_hint(objects.end(), *object->GetId(), object);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "sys_object.h"
 
+#include "common/log_heard.h"
 #include "common/printable_name.h"
 #include "env_vars_file.h"
 #include "factory_interface.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace ulmarsh {
 
@@ -21,8 +23,25 @@ namespace {
 
 const char* const kEmpty = "";
 
+// Lengths first: most identifiers share their namespace's prefix.
+bool Names(const char* name, size_t nameLength, const char* interfaceId, size_t length)
+{
+    return nameLength == length && (name == interfaceId || std::memcmp(name, interfaceId, length) == 0);
+}
+
+bool IsNodeId(const char* interfaceId, size_t length)
+{
+    static constexpr size_t kLength = std::char_traits<char>::length(ISysObject::IID);
+    return Names(ISysObject::IID, kLength, interfaceId, length);
+}
+
 void LogLifeLine(const char* what, const std::string& configName, unsigned long long id)
 {
+    // Nodes come and go by the dozen per operation: while no logger hears
+    // DBG the root logger is not even fetched. Where nobody hears anything,
+    // the line goes the whole way until log4cplus's one warning is out.
+    const int lowest = log_heard::LowestHeard();
+    if (LOG_DBG < lowest && (lowest != log_heard::kNobody || log_heard::Warned())) return;
     log4cplus::Logger root = log4cplus::Logger::getRoot();
     if (root.isEnabledFor(LOG_DBG))
         CLogMessage(root, LOG_DBG, __FILE__, __LINE__).Write("%s :%s id: %llu", what, configName.c_str(), id);
@@ -75,6 +94,8 @@ CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent
       factory(factory),
       id(id != nullptr ? *id : 0)
 {
+    // Room for the parts of a request or response, registered one by one.
+    interfaces.reserve(kPartsReserved);
     LogLifeLine("Создан объект", configName, this->id);
 }
 
@@ -93,9 +114,15 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
-    auto it = FindPart(id);
-    if (it != interfaces.end()) return it->part->GetInterface();
-    if (std::strcmp(id, ISysObject::IID) == 0) {
+    const size_t length = std::strlen(id);
+    // Every part asks for its node as it is built: answered without a
+    // search unless a part took the node's own identifier.
+    const bool nodeId = IsNodeId(id, length);
+    if (!nodeId || partHoldsNodeId) {
+        auto it = FindPart(id, length);
+        if (it != interfaces.end()) return it->part->GetInterface();
+    }
+    if (nodeId) {
         AddRef();
         return this;
     }
@@ -255,12 +282,10 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId)
+std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId, size_t length)
 {
-    const size_t length = std::strlen(interfaceId);
     return std::find_if(interfaces.begin(), interfaces.end(), [interfaceId, length](const Part& entry) {
-        return entry.length == length &&
-               (entry.name == interfaceId || std::memcmp(entry.name, interfaceId, length) == 0);
+        return Names(entry.name, entry.length, interfaceId, length);
     });
 }
 
@@ -268,20 +293,31 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
-    auto it = FindPart(name);
+    const size_t length = std::strlen(name);
+    auto it = FindPart(name, length);
     if (it != interfaces.end())
-        *it = {name, std::strlen(name), part};
+        *it = {name, length, part};
     else
-        interfaces.push_back({name, std::strlen(name), part});
+        interfaces.push_back({name, length, part});
+    if (IsNodeId(name, length)) partHoldsNodeId = true;
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the
-// identifier would.
+// identifier would. Identifiers are held once each, so the search may start
+// at the end, where the parts of a dying object are found: they go in the
+// reverse order of their registration.
 void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
-    auto it = FindPart(part->GetInterfaceName());
-    if (it != interfaces.end()) interfaces.erase(it);
+    const char* name = part->GetInterfaceName();
+    const size_t length = std::strlen(name);
+    for (auto it = interfaces.rbegin(); it != interfaces.rend(); ++it) {
+        if (Names(it->name, it->length, name, length)) {
+            interfaces.erase(std::next(it).base());
+            if (IsNodeId(name, length)) partHoldsNodeId = false;
+            return;
+        }
+    }
 }
 
 }  // namespace ulmarsh

@@ -132,7 +132,11 @@ private:
         IInterfaceImpl* part;
     };
     std::vector<Part> interfaces;
-    std::vector<Part>::iterator FindPart(const char* interfaceId);
+    static constexpr size_t kPartsReserved = 16;
+    // Whether a part is registered under "ulmarsh::ISysObject_V7", which then
+    // answers for the node.
+    bool partHoldsNodeId = false;
+    std::vector<Part>::iterator FindPart(const char* interfaceId, size_t length);
     unsigned long long id;
 };
 

@@ -1,13 +1,8 @@
 #include "common/linux/Mutex.h"
 
-CMutex::CMutex()
-{
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-}
+// Recursive from its initialiser, without a set of attributes made and
+// dropped: every framework object has one or two.
+CMutex::CMutex() : m_mutex(PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP) {}
 
 CMutex::~CMutex()
 {

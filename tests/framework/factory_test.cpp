@@ -224,6 +224,8 @@ TEST(Factory, IdentifiersCountLookupsThatFoundAnElement)
     EXPECT_EQ(SI<ulmarsh::IObject>(next.Get()).Get(), objects->FindObjectById(&id));
     next.Release();
     EXPECT_EQ(nullptr, objects->FindObjectById(&id));
+    const long long firstId = 1;
+    EXPECT_EQ(SI<ulmarsh::IObject>(first.Get()).Get(), objects->FindObjectById(&firstId));
 }
 
 TEST(Factory, FailedCreationsAreLoggedAndReturnNothing)

@@ -1,5 +1,7 @@
 // The configuration node: placeholders from the variables of the node chain,
 // variable scopes, typed attributes, the cursor and the interface map.
+#include "common/log_heard.h"
+#include "log_levels.h"
 #include "support/LogCapture.h"
 #include "sys_object.h"
 
@@ -247,6 +249,36 @@ TEST(SysObject, InterfaceMapKeepsTheLatestPartPerIdentifier)
     self->Release();
 }
 
+// A part filed under the node's own identifier (a copy of its text) answers
+// for the node while it is filed, among other parts filed before and after.
+TEST(SysObject, APartUnderTheNodesIdentifierAnswersForTheNode)
+{
+    Node node("N");
+    Node other("O");
+    const std::string copy = ulmarsh::ISysObject::IID;
+    FakePart before("test::IBefore", other);
+    FakePart claim(copy.c_str(), other);
+    FakePart after("test::IAfter", other);
+    node->RegisterInterface(&before);
+    node->RegisterInterface(&claim);
+    node->RegisterInterface(&after);
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface(ulmarsh::ISysObject::IID));
+    EXPECT_EQ(1, claim.handedOut);
+    node->UnregisterInterface(&claim);
+    ulmarsh::Interface* self = node->QueryInterface(copy.c_str());
+    EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
+    self->Release();
+    EXPECT_EQ(1, claim.handedOut);
+    // The other parts stay filed whatever order they go in.
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IBefore"));
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IAfter"));
+    node->UnregisterInterface(&before);
+    EXPECT_EQ(nullptr, node->QueryInterface("test::IBefore"));
+    EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface("test::IAfter"));
+    node->UnregisterInterface(&after);
+    EXPECT_EQ(nullptr, node->QueryInterface("test::IAfter"));
+}
+
 // Identifiers are compared as texts: a caller's copy of an identifier, and a
 // part filed under a copy of its own, find what the constant would.
 TEST(SysObject, InterfacePartsAreFoundByTheTextOfTheIdentifier)
@@ -293,6 +325,29 @@ TEST(SysObject, LogsCreationAndDestruction)
     }
     EXPECT_EQ(1, log.Count("Создан объект :XmlView id: 12", 10000));
     EXPECT_EQ(1, log.Count("Удален объект :XmlView id: 12", 10000));
+}
+
+// The lines go only while somebody hears DBG, and from the moment DBG is
+// switched on.
+TEST(SysObject, LifeLinesFollowTheLevelAsItChanges)
+{
+    CLogCapture log;
+    log4cplus::Logger root = log4cplus::Logger::getRoot();
+    root.setLogLevel(ulmarsh::LOG_INF);
+    LogConfigurationChanged();
+    {
+        Node unheard("XmlView", nullptr, 13);
+    }
+    {
+        Node node("XmlView", nullptr, 14);
+        root.setLogLevel(ulmarsh::LOG_DBG);
+        LogConfigurationChanged();
+    }
+    root.setLogLevel(log4cplus::ALL_LOG_LEVEL);
+    LogConfigurationChanged();
+    EXPECT_EQ(0, log.Count("id: 13")) << log.All();
+    EXPECT_EQ(0, log.Count("Создан объект :XmlView id: 14")) << log.All();
+    EXPECT_EQ(1, log.Count("Удален объект :XmlView id: 14", ulmarsh::LOG_DBG)) << log.All();
 }
 
 TEST(SysObject, ReferencesFromManyThreadsAreCountedExactly)

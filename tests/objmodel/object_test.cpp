@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config_scope.h"
@@ -106,6 +107,31 @@ TEST_F(ObjectTest, EveryPartReachesOneCount)
     for (Interface* part : parts) part->Release();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(0, root->Release());
+    EXPECT_EQ((std::vector<std::string>{"OnDestroy alive", "destructor"}), events);
+}
+
+// References taken and dropped on several threads at once all count: the
+// object goes once, with the last reference.
+TEST_F(ObjectTest, ReferencesFromSeveralThreadsCountOnOneCount)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    SI<ITestA> a(CreateObjectOf<CTwoParts>(node), true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        ITestA* part = a.Get();
+        threads.emplace_back([part] {
+            for (int i = 0; i < kRounds; ++i) {
+                part->AddRef();
+                part->Release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(2, a->AddRef());
+    EXPECT_EQ(1, a->Release());
+    EXPECT_EQ(0, a.Release());
     EXPECT_EQ((std::vector<std::string>{"OnDestroy alive", "destructor"}), events);
 }
 

@@ -17,7 +17,9 @@ public:
     // nothing.
     virtual SI<Interface> Clone() = 0;
     // Copies this object's data into target, an object of the same class;
-    // child objects are copied as clones of their own. False when target is
+    // child objects are copied as clones of their own (where target holds an
+    // empty list like the child, that list takes clones of the child's
+    // entries instead). False when target is
     // of another class or a child cannot be cloned (what was copied before
     // stays copied). Throws CException -401 when target is empty or has no
     // property set, or when the factory creates no clone of a child.

@@ -1,6 +1,7 @@
 // CObject: the framework object with its reference count and error state.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <vector>
 #include <string>
@@ -76,15 +77,18 @@ public:
 
     // At zero the count is frozen at kTearingDown, so references taken and
     // dropped by OnDestroy cannot delete the object a second time; OnDestroy
-    // runs outside the lock, then the object is deleted.
+    // runs, then the object is deleted. The count is atomic: objects are
+    // passed around by the hundred per operation, a lock each time costs.
     int Release() override
     {
-        CScopedLock lock(&m_mutex);
-        if (m_count == kTearingDown) return m_count;
-        const int count = --m_count;
-        if (count != 0) return count;
-        m_count = kTearingDown;
-        lock.Unlock();
+        int count = m_count.load(std::memory_order_acquire);
+        int next;
+        do {
+            if (count == kTearingDown) return count;
+            next = count - 1;
+        } while (!m_count.compare_exchange_weak(count, next != 0 ? next : kTearingDown, std::memory_order_acq_rel,
+                                                std::memory_order_acquire));
+        if (next != 0) return next;
         OnDestroy();
         delete this;
         return 0;
@@ -94,9 +98,12 @@ public:
     // 0x7FFFFFFF would overflow).
     int AddRef() override
     {
-        CScopedLock lock(&m_mutex);
-        if (m_count == kTearingDown) return m_count;
-        return ++m_count;
+        int count = m_count.load(std::memory_order_acquire);
+        do {
+            if (count == kTearingDown) return count;
+        } while (
+            !m_count.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+        return count + 1;
     }
 
     const char* GetErrorText(int /*code*/) override { return nullptr; }
@@ -204,7 +211,7 @@ private:
         return m_node->GetFactory() != nullptr && id != nullptr && *id != 0;
     }
 
-    int m_count;
+    std::atomic<int> m_count;
     ISysObject* m_node;
     // The error state is the object's, shared by the threads that use it;
     // the mutex keeps their writes apart.

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "clonable_interface.h"
+#include "clone_into.h"
 #include "factory_interface.h"
 #include "property.h"
 #include "serializible2xml_interface.h"
@@ -72,9 +73,10 @@ public:
     void SetChild(Interface* child) override { Hold(child); }
 
     // Target gets a clone of the held child (made through the child's
-    // IClonable), or is emptied when this holds nothing. False when target is
-    // of another kind or interface, or the child is not clonable (target is
-    // then unchanged).
+    // IClonable), or is emptied when this holds nothing; an empty list like
+    // the child that target holds takes clones of the child's entries
+    // instead (CloneInto). False when target is of another kind or
+    // interface, or the child is not clonable (target is then unchanged).
     bool CopyTo(IProperty* target) override
     {
         CObjectProperty* other = dynamic_cast<CObjectProperty*>(target);
@@ -85,7 +87,7 @@ public:
         }
         SI<IClonable> clonable(Get());
         if (clonable.Get() == nullptr) return false;
-        SI<Interface> clone = clonable->Clone();
+        SI<Interface> clone = CloneInto(clonable.Get(), other->Get());
         other->Hold(clone.Get());
         return true;
     }
