@@ -42,7 +42,11 @@ if [[ "$quick" == "--instructions" ]]; then
   dumps=$(mktemp -d)
   trap 'rm -rf "$dumps"' EXIT
   # Each counted block dumps callgrind's totals with its label
-  # (road|side|operations): what ran before it is not counted.
+  # (road|side|operations): what ran before it is not counted. A dump's
+  # "totals" is the sum of what its functions ran in the block; its
+  # "summary" may also hold what another thread ran before the block (the
+  # script interpreter's start), so the figure would swing with the
+  # moment that thread began.
   for program in bench_online bench_store; do
     if ! valgrind --tool=callgrind --callgrind-out-file="$dumps/$program.%p" \
       "$build/bench/$program" --instructions >"$dumps/$program.out" 2>"$dumps/$program.err"; then
@@ -55,7 +59,7 @@ if [[ "$quick" == "--instructions" ]]; then
   awk '
     FNR == 1 { label = "" }
     /^desc: Trigger: Client Request: / { label = substr($0, length("desc: Trigger: Client Request: ") + 1) }
-    /^(totals|summary): / && label != "" {
+    /^totals: / && label != "" {
       n = split(label, part, "|")
       if (n == 3) { per[part[1], part[2]] = $2 / part[3]; if (!(part[1] in seen)) { seen[part[1]] = 1; order[++roads] = part[1] } }
       label = ""
