@@ -7,7 +7,6 @@
 #include <log4cplus/logger.h>
 
 #include "_log_client.h"
-#include "common/text_or_empty.h"
 #include "serializible2xml_interface.h"
 #include "xml_interface.h"
 
@@ -20,14 +19,15 @@ inline bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const cha
                            ISerializible2Xml* object, int flags)
 {
     auto GetLogger = [&logger]() { return logger; };
+    const auto text = [](const char* value) { return value != nullptr ? value : ""; };
     if (object == nullptr) {
         QOR_LOG_ERR("%s", "");
         return false;
     }
     const bool envelope = (flags & 2) == 0;
-    xml->SetRootName(TextOrEmpty(elementName));
+    xml->SetRootName(text(elementName));
     if (envelope) {
-        xml->SetString("class_id", TextOrEmpty(object->GetClassId()));
+        xml->SetString("class_id", text(object->GetClassId()));
         xml->SetInt("version", 1);
         xml->AddChild("ObjectData");
     }
