@@ -15,6 +15,13 @@ constexpr int kLoggedForm = 1;
 // Bit 1: no "class_id"/"version"/"ObjectData" envelope.
 constexpr int kNoEnvelope = 2;
 
+// The module's request and response classes, by configured name: each
+// saves, restores and clones its whole tree.
+inline const char* const kRequestAndResponseClasses[] = {
+    "Transaction",      "AuthRequest",      "RefundRequest",     "AuthResponse",      "RefundResponse",
+    "AuthDealsRequest", "InfoRequest",      "InfoDealsResponse", "LinkRequest",       "ReplaceRequest",
+    "DirectRequest",    "IssueDealRequest", "IssueDealResponse", "CardholderRequest", "TokenResponse"};
+
 // A saved document's element, after its declaration.
 inline std::string Element(const std::string& document)
 {

@@ -91,11 +91,7 @@ TEST_P(EveryRequestAndResponse, CopyAndCloneEqualTheSourceAndStandAlone)
     EXPECT_EQ(0, log.Count("", ulmarsh::LOG_ERR)) << log.All();
 }
 
-INSTANTIATE_TEST_SUITE_P(Clones, EveryRequestAndResponse,
-                         ::testing::Values("Transaction", "AuthRequest", "RefundRequest", "AuthResponse",
-                                           "RefundResponse", "AuthDealsRequest", "InfoRequest", "InfoDealsResponse",
-                                           "LinkRequest", "ReplaceRequest", "DirectRequest", "IssueDealRequest",
-                                           "IssueDealResponse", "CardholderRequest", "TokenResponse"));
+INSTANTIATE_TEST_SUITE_P(Clones, EveryRequestAndResponse, ::testing::ValuesIn(kRequestAndResponseClasses));
 
 // The empty lists a configured target's OnCreate made take clones of the
 // source's entries, in the target's hands (the target is their parent); a

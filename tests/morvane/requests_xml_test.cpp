@@ -43,11 +43,7 @@ TEST_P(RequestGolden, StoredAndLoggedForms)
     EXPECT_EQ(0, log.Count("", ulmarsh::LOG_ERR)) << log.All();
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, RequestGolden,
-                         ::testing::Values("Transaction", "AuthRequest", "RefundRequest", "AuthResponse",
-                                           "RefundResponse", "AuthDealsRequest", "InfoRequest", "InfoDealsResponse",
-                                           "LinkRequest", "ReplaceRequest", "DirectRequest", "IssueDealRequest",
-                                           "IssueDealResponse", "CardholderRequest", "TokenResponse"));
+INSTANTIATE_TEST_SUITE_P(Requests, RequestGolden, ::testing::ValuesIn(kRequestAndResponseClasses));
 
 // Through IProperty a property writes and reads its own name; the class's
 // table's XML names are its stored form's only (which the golden files
