@@ -59,13 +59,33 @@ private:
     bool m_found;
 };
 
-// Whether byte c belongs to a character class that format names.
-bool FormatAllows(const std::string& format, unsigned char c)
+// The character classes a rule's format names, read from it once per value.
+class CFormat
 {
-    const auto allows = [&format](char letter) { return format.find(letter) != std::string::npos; };
-    return (allows('p') && c >= 32) || (allows('a') && std::isalpha(c)) || (allows('n') && c >= '0' && c <= '9') ||
-           (allows('s') && std::ispunct(c));
-}
+public:
+    explicit CFormat(const std::string& format)
+        : m_printable(Has(format, 'p')),
+          m_letters(Has(format, 'a')),
+          m_digits(Has(format, 'n')),
+          m_punctuation(Has(format, 's'))
+    {
+    }
+
+    // Whether byte c belongs to one of the classes.
+    bool Allows(unsigned char c) const
+    {
+        return (m_printable && c >= 32) || (m_letters && std::isalpha(c)) || (m_digits && c >= '0' && c <= '9') ||
+               (m_punctuation && std::ispunct(c));
+    }
+
+private:
+    static bool Has(const std::string& format, char letter) { return format.find(letter) != std::string::npos; }
+
+    bool m_printable;
+    bool m_letters;
+    bool m_digits;
+    bool m_punctuation;
+};
 
 // The values of an "enum" list: a piece between every two separators, an
 // empty one included, read as atoi reads it.
@@ -165,7 +185,7 @@ bool CValidator::ValidateString(const char* name, const char* text)
     text = TextOrEmpty(text);
     const int maxLength = rule.Int("maxlen");
     const int minLength = rule.Int("minlen");
-    const std::string format = rule.Attribute("format");
+    const CFormat format(rule.Attribute("format"));
     const int length = Utf8Length(reinterpret_cast<const unsigned char*>(text), -1);
     // Compared unsigned: a negative maximum allows any length, a negative
     // minimum refuses every text.
@@ -180,7 +200,7 @@ bool CValidator::ValidateString(const char* name, const char* text)
     // Every byte, not one per character: a control byte after a multi-byte
     // letter is refused too.
     for (const char* p = text; *p != '\0'; ++p) {
-        if (!FormatAllows(format, static_cast<unsigned char>(*p))) {
+        if (!format.Allows(static_cast<unsigned char>(*p))) {
             QOR_LOG_ERR("Недопустимый символ %c в значении %s", *p, name);
             return false;
         }
