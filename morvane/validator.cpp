@@ -26,17 +26,17 @@ enum class CElement
     Section
 };
 
-// The cursor of node inside the rule element name while the object lives. A
-// missing rule is logged at ERR with the text of its kind of element.
+// The cursor of owner's node inside the rule element name while the object
+// lives. A missing rule is logged at ERR with the text of its kind of
+// element; only then is the logger fetched.
 class CRule
 {
 public:
-    CRule(ulmarsh::ISysObject* node, const char* name, const log4cplus::Logger& logger,
-          CElement element = CElement::Rule)
-        : m_node(node), m_found(name != nullptr && node->EnterConfigChild(name))
+    CRule(const ulmarsh::CObjectEx& owner, const char* name, CElement element = CElement::Rule)
+        : m_node(owner.GetSysObject()), m_found(name != nullptr && m_node->EnterConfigChild(name))
     {
         if (!m_found)
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__)
+            ulmarsh::CLogMessage(owner.GetLogger(), ulmarsh::LOG_ERR, __FILE__, __LINE__)
                 .Write(element == CElement::Rule ? "Ошибка конфигурации приложения %s не найден"
                                                  : "Ошибка конфигуарации приложения %s не найден ",
                        TextOrEmpty(name));
@@ -135,7 +135,7 @@ CValidator::CValidator(ulmarsh::ISysObject* node) : CObjectEx(node), ulmarsh::CI
 
 bool CValidator::ValidateInt(const char* name, const int* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const std::string list = rule.Attribute("enum");
@@ -154,7 +154,7 @@ bool CValidator::ValidateInt(const char* name, const int* value)
 
 bool CValidator::ValidateInt64(const char* name, const long long* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const long long min = rule.Int64("min");
@@ -166,7 +166,7 @@ bool CValidator::ValidateInt64(const char* name, const long long* value)
 
 bool CValidator::ValidateDouble(const char* name, const double* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const double min = rule.Double("min");
@@ -180,7 +180,7 @@ bool CValidator::ValidateDouble(const char* name, const double* value)
 
 bool CValidator::ValidateString(const char* name, const char* text)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     text = TextOrEmpty(text);
     const int maxLength = rule.Int("maxlen");
@@ -239,7 +239,7 @@ bool CValidator::ValidateClientID(const char* name, int clientIdType, const char
         QOR_LOG_ERR("Неверный тип %s = %d", TextOrEmpty(name), clientIdType);
         return false;
     }
-    CRule section(GetSysObject(), name, GetLogger(), CElement::Section);
+    CRule section(*this, name, CElement::Section);
     if (!section.Found()) return false;
     clientId = TextOrEmpty(clientId);
     const ClientIdKind& kind = kClientIdKinds[clientIdType - 1];
