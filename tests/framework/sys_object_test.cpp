@@ -314,6 +314,8 @@ TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)
     EXPECT_STREQ("filled-a", a);
     EXPECT_STREQ("plain", b);
     EXPECT_STREQ("fallback", c);
+    // A name's earlier text given back as its default, the attribute absent.
+    EXPECT_STREQ("fallback", node->GetAttribute("c", c));
 }
 
 TEST(SysObject, LogsCreationAndDestruction)
