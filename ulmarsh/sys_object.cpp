@@ -215,12 +215,12 @@ template <class T>
 T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
 {
     ISysObject* self = this;
-    const std::string text = self->GetAttribute(name, DefaultText(defaultValue).c_str());
+    // An absent or empty value is a setting left unset.
+    const char* text = self->GetAttribute(name, "");
+    if (text == nullptr || *text == '\0') return defaultValue;
     try {
-        return boost::lexical_cast<T>(text);
+        return boost::lexical_cast<T>(text, std::strlen(text));
     } catch (const std::exception&) {
-        // An empty value is a setting left unset.
-        if (text.empty()) return defaultValue;
         const std::string line =
             SettingOf(name, cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr) + "=\"" +
             PrintableName(text) + "\" не число, используется " + DefaultText(defaultValue);
