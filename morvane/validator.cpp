@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -222,8 +221,14 @@ bool CValidator::ValidateDateTime(const char* name, const char* text)
             return false;
         }
     }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute, &second);
+    // Fourteen digits: read as fixed fields, no scanner needed.
+    const auto digits = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2), hour = digits(8, 2),
+              minute = digits(10, 2), second = digits(12, 2);
     // Each field has at most four digits: all fit the record's 16 bits.
     const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
     const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second), 0);

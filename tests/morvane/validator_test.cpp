@@ -166,6 +166,7 @@ TEST_F(Validator, DateTimesOfFourteenDigits)
             {"a date past 2038", DateTime("20400601120000"), true, ""},
             {"the second after 32-bit time ends", DateTime("20380119031408"), true, ""},
             {"the last date of the form", DateTime("99991231235959"), true, ""},
+            {"a leading zero in every field", DateTime("20010203040506"), true, ""},
             {"thirteen digits", DateTime("2016020923595"), false,
              "Неверный формат dateTime длина должны быть 14 символов"},
             {"thirteen digits and a letter", DateTime("2016020923595x"), false, "Недопустимый символ x в dateTime"},
