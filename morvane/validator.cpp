@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,17 +25,17 @@ enum class CElement
     Section
 };
 
-// The cursor of node inside the rule element name while the object lives. A
-// missing rule is logged at ERR with the text of its kind of element.
+// The cursor of owner's node inside the rule element name while the object
+// lives. A missing rule is logged at ERR with the text of its kind of
+// element; only then is the logger fetched.
 class CRule
 {
 public:
-    CRule(ulmarsh::ISysObject* node, const char* name, const log4cplus::Logger& logger,
-          CElement element = CElement::Rule)
-        : m_node(node), m_found(name != nullptr && node->EnterConfigChild(name))
+    CRule(const ulmarsh::CObjectEx& owner, const char* name, CElement element = CElement::Rule)
+        : m_node(owner.GetSysObject()), m_found(name != nullptr && m_node->EnterConfigChild(name))
     {
         if (!m_found)
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_ERR, __FILE__, __LINE__)
+            ulmarsh::CLogMessage(owner.GetLogger(), ulmarsh::LOG_ERR, __FILE__, __LINE__)
                 .Write(element == CElement::Rule ? "Ошибка конфигурации приложения %s не найден"
                                                  : "Ошибка конфигуарации приложения %s не найден ",
                        TextOrEmpty(name));
@@ -59,13 +58,33 @@ private:
     bool m_found;
 };
 
-// Whether byte c belongs to a character class that format names.
-bool FormatAllows(const std::string& format, unsigned char c)
+// The character classes a rule's format names, read from it once per value.
+class CFormat
 {
-    const auto allows = [&format](char letter) { return format.find(letter) != std::string::npos; };
-    return (allows('p') && c >= 32) || (allows('a') && std::isalpha(c)) || (allows('n') && c >= '0' && c <= '9') ||
-           (allows('s') && std::ispunct(c));
-}
+public:
+    explicit CFormat(const std::string& format)
+        : m_printable(Has(format, 'p')),
+          m_letters(Has(format, 'a')),
+          m_digits(Has(format, 'n')),
+          m_punctuation(Has(format, 's'))
+    {
+    }
+
+    // Whether byte c belongs to one of the classes.
+    bool Allows(unsigned char c) const
+    {
+        return (m_printable && c >= 32) || (m_letters && std::isalpha(c)) || (m_digits && c >= '0' && c <= '9') ||
+               (m_punctuation && std::ispunct(c));
+    }
+
+private:
+    static bool Has(const std::string& format, char letter) { return format.find(letter) != std::string::npos; }
+
+    bool m_printable;
+    bool m_letters;
+    bool m_digits;
+    bool m_punctuation;
+};
 
 // The values of an "enum" list: a piece between every two separators, an
 // empty one included, read as atoi reads it.
@@ -115,7 +134,7 @@ CValidator::CValidator(ulmarsh::ISysObject* node) : CObjectEx(node), ulmarsh::CI
 
 bool CValidator::ValidateInt(const char* name, const int* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const std::string list = rule.Attribute("enum");
@@ -134,7 +153,7 @@ bool CValidator::ValidateInt(const char* name, const int* value)
 
 bool CValidator::ValidateInt64(const char* name, const long long* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const long long min = rule.Int64("min");
@@ -146,7 +165,7 @@ bool CValidator::ValidateInt64(const char* name, const long long* value)
 
 bool CValidator::ValidateDouble(const char* name, const double* value)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     if (value == nullptr) return RefuseMissingValue(name);
     const double min = rule.Double("min");
@@ -160,12 +179,12 @@ bool CValidator::ValidateDouble(const char* name, const double* value)
 
 bool CValidator::ValidateString(const char* name, const char* text)
 {
-    CRule rule(GetSysObject(), name, GetLogger());
+    CRule rule(*this, name);
     if (!rule.Found()) return false;
     text = TextOrEmpty(text);
     const int maxLength = rule.Int("maxlen");
     const int minLength = rule.Int("minlen");
-    const std::string format = rule.Attribute("format");
+    const CFormat format(rule.Attribute("format"));
     const int length = Utf8Length(reinterpret_cast<const unsigned char*>(text), -1);
     // Compared unsigned: a negative maximum allows any length, a negative
     // minimum refuses every text.
@@ -180,7 +199,7 @@ bool CValidator::ValidateString(const char* name, const char* text)
     // Every byte, not one per character: a control byte after a multi-byte
     // letter is refused too.
     for (const char* p = text; *p != '\0'; ++p) {
-        if (!FormatAllows(format, static_cast<unsigned char>(*p))) {
+        if (!format.Allows(static_cast<unsigned char>(*p))) {
             QOR_LOG_ERR("Недопустимый символ %c в значении %s", *p, name);
             return false;
         }
@@ -202,8 +221,14 @@ bool CValidator::ValidateDateTime(const char* name, const char* text)
             return false;
         }
     }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(text, "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute, &second);
+    // Fourteen digits: read as fixed fields, no scanner needed.
+    const auto digits = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2), hour = digits(8, 2),
+              minute = digits(10, 2), second = digits(12, 2);
     // Each field has at most four digits: all fit the record's 16 bits.
     const auto field = [](int value) { return static_cast<std::uint16_t>(value); };
     const ulmarsh::CDateTime time(field(year), field(month), field(day), field(hour), field(minute), field(second), 0);
@@ -219,7 +244,7 @@ bool CValidator::ValidateClientID(const char* name, int clientIdType, const char
         QOR_LOG_ERR("Неверный тип %s = %d", TextOrEmpty(name), clientIdType);
         return false;
     }
-    CRule section(GetSysObject(), name, GetLogger(), CElement::Section);
+    CRule section(*this, name, CElement::Section);
     if (!section.Found()) return false;
     clientId = TextOrEmpty(clientId);
     const ClientIdKind& kind = kClientIdKinds[clientIdType - 1];

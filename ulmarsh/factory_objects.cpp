@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace ulmarsh {
 
@@ -260,9 +262,20 @@ IObject* CFactory::FindObjectById(const long long* id)
 
 std::string CFactory::ObjectPath(IObject* object)
 {
+    // The names from the object up, joined from the root down in one text:
+    // every object's logger is named by its path.
+    std::vector<std::string_view> names;
+    size_t length = 0;
+    for (IObject* node = object; node != nullptr; node = node->GetParent()) {
+        names.emplace_back(TextOrEmpty(node->GetObjectName()));
+        length += 1 + names.back().size();
+    }
     std::string path;
-    for (IObject* node = object; node != nullptr; node = node->GetParent())
-        path = "/" + std::string(TextOrEmpty(node->GetObjectName())) + path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        path += '/';
+        path += *it;
+    }
     return path;
 }
 

@@ -190,19 +190,24 @@ Interface* CSysObject::CreateObject(const char* name, const char* interfaceId, I
 const char* CSysObject::GetAttribute(const char* name, const char* defaultValue)
 {
     const char* raw = cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr;
-    std::string value;
+    const std::string_view key = name != nullptr ? name : "";
+    auto it = attributeCache.find(key);
+    if (it == attributeCache.end()) it = attributeCache.emplace(key, std::string()).first;
+    std::string& cached = it->second;
     if (raw == nullptr) {
-        value = defaultValue != nullptr ? defaultValue : "";
+        cached = defaultValue != nullptr ? defaultValue : "";
+    } else if (std::strchr(raw, '{') == nullptr) {
+        // Settings are read by the dozen per operation; most hold no
+        // placeholder.
+        cached = raw;
     } else {
         // Looked up through the node's own interface, as every variable read is.
         ISysObject* self = this;
-        value = SubstitutePlaceholders(raw, [self](const std::string& var, const std::string& def) {
+        cached = SubstitutePlaceholders(raw, [self](const std::string& var, const std::string& def) {
             const char* found = self->GetEnvVar(var.c_str(), def.c_str(), 3);
             return std::string(found != nullptr ? found : "");
         });
     }
-    std::string& cached = attributeCache[name != nullptr ? name : ""];
-    cached = value;
     return cached.c_str();
 }
 
@@ -210,12 +215,12 @@ template <class T>
 T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
 {
     ISysObject* self = this;
-    const std::string text = self->GetAttribute(name, DefaultText(defaultValue).c_str());
+    // An absent or empty value is a setting left unset.
+    const char* text = self->GetAttribute(name, "");
+    if (text == nullptr || *text == '\0') return defaultValue;
     try {
-        return boost::lexical_cast<T>(text);
+        return boost::lexical_cast<T>(text, std::strlen(text));
     } catch (const std::exception&) {
-        // An empty value is a setting left unset.
-        if (text.empty()) return defaultValue;
         const std::string line =
             SettingOf(name, cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr) + "=\"" +
             PrintableName(text) + "\" не число, используется " + DefaultText(defaultValue);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,7 @@ private:
     TiXmlElement* cursor;
     unsigned configGeneration = 0;
     IFactory* factory;
-    std::map<std::string, std::string> attributeCache;
+    std::map<std::string, std::string, std::less<>> attributeCache;
     // The lines said of numbers that did not read, each said once: a
     // setting read at every operation would otherwise repeat its line
     // without end. Guarded as attributeCache is.

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(SysObject, TypedAttributes,
                                            TypedCase{" 5", -1, -1, 0.1, 2}, TypedCase{"5 ", -1, -1, 0.1, 2},
                                            TypedCase{"0x1F", -1, -1, 0.1, 2}, TypedCase{"1.5", -1, -1, 1.5, 1},
                                            TypedCase{"1e3", -1, -1, 1000, 1}, TypedCase{".5", -1, -1, 0.5, 1},
-                                           TypedCase{"", -1, -1, 0.1, 0},
+                                           TypedCase{"", -1, -1, 0.1, 0}, TypedCase{"{unset}", -1, -1, 0.1, 0},
                                            TypedCase{"99999999999", -1, 99999999999LL, 99999999999.0, 1}));
 
 // A setting read at every operation says its number did not read once.
@@ -314,6 +314,8 @@ TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)
     EXPECT_STREQ("filled-a", a);
     EXPECT_STREQ("plain", b);
     EXPECT_STREQ("fallback", c);
+    // A name's earlier text given back as its default, the attribute absent.
+    EXPECT_STREQ("fallback", node->GetAttribute("c", c));
 }
 
 TEST(SysObject, LogsCreationAndDestruction)

@@ -166,6 +166,7 @@ TEST_F(Validator, DateTimesOfFourteenDigits)
             {"a date past 2038", DateTime("20400601120000"), true, ""},
             {"the second after 32-bit time ends", DateTime("20380119031408"), true, ""},
             {"the last date of the form", DateTime("99991231235959"), true, ""},
+            {"a leading zero in every field", DateTime("20010203040506"), true, ""},
             {"thirteen digits", DateTime("2016020923595"), false,
              "Неверный формат dateTime длина должны быть 14 символов"},
             {"thirteen digits and a letter", DateTime("2016020923595x"), false, "Недопустимый символ x в dateTime"},
@@ -233,6 +234,9 @@ TEST(ValidatorRuleForms, EnumsMissingFormatsAndSignedLengths)
                   "<object name=\"Validator\" typeid=\"44C78D0E-E5A7-46e7-BB58-96E4B0DDBE8C\"><config>"
                   "<listed enum=\"1, 2\" min=\"5\" max=\"9\"/><nothing/><noformat minlen=\"1\" maxlen=\"10\"/>"
                   "<anylength maxlen=\"-1\" format=\"n\"/><refuseall minlen=\"-1\" maxlen=\"10\" format=\"n\"/>"
+                  "<printable maxlen=\"10\" format=\"p\"/><letters maxlen=\"10\" format=\"a\"/>"
+                  "<digits maxlen=\"10\" format=\"n\"/><marks maxlen=\"10\" format=\"s\"/>"
+                  "<mixed maxlen=\"10\" format=\"sna\"/>"
                   "</config></object></object></WYR_Config>");
     test_support::CLogCapture log;
     test_support::CFrameworkHost host(FRAMEWORK_LIBRARY, config);
@@ -256,6 +260,18 @@ TEST(ValidatorRuleForms, EnumsMissingFormatsAndSignedLengths)
                  {"negative maximum allows any length", String("anylength", std::string(300, '7')), true, ""},
                  {"negative minimum refuses every text", String("refuseall", "1"), false,
                   "Длина refuseall меньше минимально допустимой 1 < -1"},
+                 {"p allows blank, DEL and a Cyrillic letter", String("printable", "a !\x7fЖ"), true, ""},
+                 {"p refuses a control byte", String("printable", "a\x1f"), false,
+                  "Недопустимый символ \x1f в значении printable"},
+                 {"a allows Latin letters", String("letters", "AbZz"), true, ""},
+                 {"a refuses a digit", String("letters", "Ab1"), false, "Недопустимый символ 1 в значении letters"},
+                 {"n allows digits", String("digits", "0189"), true, ""},
+                 {"n refuses a blank", String("digits", "01 9"), false, "Недопустимый символ   в значении digits"},
+                 {"s allows punctuation", String("marks", "!/~{"), true, ""},
+                 {"s refuses a letter", String("marks", "!x"), false, "Недопустимый символ x в значении marks"},
+                 {"letters in any order allow each class", String("mixed", "a1-Z9."), true, ""},
+                 {"letters in any order refuse the rest", String("mixed", "a1-\x01"), false,
+                  "Недопустимый символ \x01 в значении mixed"},
              });
 }
 
