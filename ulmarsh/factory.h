@@ -14,6 +14,7 @@
 #include "thread_mgr_interface.h"
 
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,12 +199,12 @@ private:
     // Each name under each chain of parents' configured names (nearest
     // first, each ended by a NUL), as found; emptied with the index when the
     // configuration changes. Objects are made by the dozen per operation.
-    std::map<std::string, FoundConfig> foundConfigs;
+    std::unordered_map<std::string, FoundConfig> foundConfigs;
     // The key of the lookup at hand (FindObjectConfig, under the lock).
     std::string configKey;
     CMutex lock;
     std::map<std::string, void*> modules;
-    std::map<std::string, Creator> classes;
+    std::unordered_map<std::string, Creator> classes;
     std::string moduleDirectory;
     std::map<std::string, SI<Interface>> sharedObjects;
     unsigned long long lastId = 0;
