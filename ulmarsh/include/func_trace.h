@@ -15,11 +15,19 @@ namespace ulmarsh {
 // Writes "----> call" at ENTER when Enter is called and, when the scope ends,
 // "<----call (status:code,text) (time:N мс)" at LEAVE; the status part only
 // when a status was set to something other than 0 and "".
-class CFuncTrace : public CLogMessage
+// The scope's own copy of its logger, made before the statement that uses
+// it: a trace outlives the expression that named its logger.
+struct CHeldLogger
+{
+    explicit CHeldLogger(const log4cplus::Logger& logger) : m_held(logger) {}
+    log4cplus::Logger m_held;
+};
+
+class CFuncTrace : private CHeldLogger, public CLogMessage
 {
 public:
     CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
-        : CLogMessage(logger, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows)
+        : CHeldLogger(logger), CLogMessage(m_held, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows)
     {
     }
     CFuncTrace(const CFuncTrace&) = delete;

@@ -18,7 +18,9 @@ namespace ulmarsh {
 using ::IsHeard;
 
 // Lives for one statement: construct with the logger, the level and the source
-// position, call Write once.
+// position, call Write once. The logger is the statement's, not copied: a
+// statement ends before the logger it was given (a scope that lives longer
+// keeps its own, as CFuncTrace does).
 class CLogMessage
 {
 public:
@@ -26,6 +28,8 @@ public:
         : m_file(file), m_line(line), m_level(level), m_logger(logger)
     {
     }
+    CLogMessage(const CLogMessage&) = delete;
+    CLogMessage& operator=(const CLogMessage&) = delete;
 
     // Hands text to log4cplus when somebody receives it.
     void Log(const char* text)
@@ -73,7 +77,7 @@ private:
     const char* m_file;
     int m_line;
     int m_level;
-    log4cplus::Logger m_logger;
+    const log4cplus::Logger& m_logger;
 };
 
 }  // namespace ulmarsh
