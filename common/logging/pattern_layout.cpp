@@ -92,21 +92,6 @@ void CPatternLayout::Split(const std::string& pattern, std::vector<std::string>*
     }
 }
 
-void CPatternLayout::AppendFitted(const Width& width, const std::string& text, std::string& line)
-{
-    // As log4cplus: a too long text keeps its end, a short one is padded.
-    // The fitting text first: most are.
-    if (text.size() >= width.minWidth && text.size() <= width.maxWidth) {
-        line += text;
-    } else if (text.size() > width.maxWidth) {
-        line.append(text, text.size() - width.maxWidth, std::string::npos);
-    } else {
-        if (!width.leftAligned) line.append(width.minWidth - text.size(), ' ');
-        line += text;
-        if (width.leftAligned) line.append(width.minWidth - text.size(), ' ');
-    }
-}
-
 bool CPatternLayout::Pieces(const std::string& part, std::vector<Piece>* pieces)
 {
     pieces->clear();
