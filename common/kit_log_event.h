@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "wall_clock.h"
 
@@ -16,18 +17,21 @@ class CKitLogEvent : public log4cplus::spi::InternalLoggingEvent
 public:
     CKitLogEvent(const log4cplus::tstring& logger, log4cplus::LogLevel level, const log4cplus::tstring& message,
                  const char* file, int line)
-        : InternalLoggingEvent(logger, level, message, file, line)
+        : CKitLogEvent(logger, level, log4cplus::tstring(message), file, line)
     {
-        Stamp();
     }
 
     // The event of a line whose text is handed over, not copied: a heard
-    // line is otherwise copied once more here.
+    // line is otherwise copied once more here. The base is filled in here,
+    // not by its constructor, which reads log4cplus's clock besides.
     CKitLogEvent(const log4cplus::tstring& logger, log4cplus::LogLevel level, std::string&& text, const char* file,
                  int line)
-        : InternalLoggingEvent(logger, level, log4cplus::tstring(), file, line)
     {
-        message.swap(text);
+        message = std::move(text);
+        loggerName = logger;
+        ll = level;
+        if (file) this->file = file;
+        this->line = line;
         Stamp();
     }
 

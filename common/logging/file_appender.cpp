@@ -113,7 +113,10 @@ CFileAppender::CFileAppender(const Properties& properties, const FileAppenderCla
 }
 
 CFileAppender::CFileAppender(const Properties& properties, const FileAppenderClass& row, const char* naming)
-    : Appender(WithoutLockFile(properties)), m_setting(properties.getProperty(naming)), m_append(row.appendByDefault)
+    : Appender(WithoutLockFile(properties)),
+      m_setting(properties.getProperty(naming)),
+      m_ownLayout(dynamic_cast<CPatternLayout*>(layout.get())),
+      m_append(row.appendByDefault)
 {
     properties.getBool(m_append, "Append");
     properties.getBool(m_immediateFlush, "ImmediateFlush");
@@ -141,6 +144,14 @@ void CFileAppender::close()
     AtClose(wall_clock::NowSeconds());
     Flush();
     closed = true;
+}
+
+void CFileAppender::setLayout(std::unique_ptr<log4cplus::Layout> newLayout)
+{
+    // As the base sets it, under the lock every line is written under.
+    const log4cplus::thread::MutexGuard guard(access_mutex);
+    layout = std::move(newLayout);
+    m_ownLayout = dynamic_cast<CPatternLayout*>(layout.get());
 }
 
 void CFileAppender::OpenFirst(const std::string& name)
@@ -268,8 +279,8 @@ void CFileAppender::append(const log4cplus::spi::InternalLoggingEvent& event)
             }
             if (!AtWanted() && !Retrying(when)) SwitchTo(m_wanted, false, when);
             if (m_fd >= 0) {
-                if (auto* own = dynamic_cast<CPatternLayout*>(layout.get()))
-                    own->Format(m_buffer, event);
+                if (m_ownLayout)
+                    m_ownLayout->Format(m_buffer, event);
                 else
                     m_buffer += formatEvent(event);
                 if (m_immediateFlush || m_buffer.size() >= kBufferSize) Flush();

@@ -12,12 +12,14 @@
 #include <log4cplus/helpers/property.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "common/logging/file_appenders.h"
 #include "common/logging/walked_log_directory.h"
 
 class CHeldLock;
+class CPatternLayout;
 
 class CFileAppender : public log4cplus::Appender
 {
@@ -27,6 +29,9 @@ public:
     ~CFileAppender() override;
 
     void close() override;
+    // The kit's own layout is written through straight, not through a
+    // stream: which one it is, is looked up here, once per layout set.
+    void setLayout(std::unique_ptr<log4cplus::Layout> layout) override;
 
 protected:
     // Takes the settings of an appender of the class row; the directory of
@@ -109,6 +114,7 @@ private:
     // again.
     void NoteLock(const CHeldLock& held);
 
+    CPatternLayout* m_ownLayout = nullptr;  // layout, when it is the kit's
     bool m_append = false;
     bool m_immediateFlush = true;
     int m_reopenDelay = 1;

@@ -57,7 +57,9 @@ void SayKeptOnRootLogger()
     // very appender that failed and says more: those are kept for its next
     // line, never said from within this.
     static thread_local bool saying = false;
-    if (saying || !g_anyKept.load(std::memory_order_acquire)) return;
+    // Nothing kept is the rule: asked first, it spares every line the
+    // thread's own flag.
+    if (!g_anyKept.load(std::memory_order_acquire) || saying) return;
     struct Saying
     {
         Saying() { saying = true; }

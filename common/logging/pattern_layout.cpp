@@ -92,20 +92,6 @@ void CPatternLayout::Split(const std::string& pattern, std::vector<std::string>*
     }
 }
 
-void CPatternLayout::AppendFitted(const Width& width, const std::string& text, std::string& line)
-{
-    // As log4cplus: a too long text keeps its end, a short one is padded.
-    if (width.maxWidth != std::string::npos && text.size() > width.maxWidth) {
-        line.append(text, text.size() - width.maxWidth, std::string::npos);
-    } else if (text.size() < width.minWidth) {
-        if (!width.leftAligned) line.append(width.minWidth - text.size(), ' ');
-        line += text;
-        if (width.leftAligned) line.append(width.minWidth - text.size(), ' ');
-    } else {
-        line += text;
-    }
-}
-
 bool CPatternLayout::Pieces(const std::string& part, std::vector<Piece>* pieces)
 {
     pieces->clear();
@@ -171,7 +157,11 @@ void CPatternLayout::AppendPart(const Part& part, std::string& line, const log4c
                 AppendFitted(piece.width, event.getLoggerName(), line);
                 break;
             default:
-                line += piece.text;
+                // Most literals between the fields are one character.
+                if (piece.text.size() == 1)
+                    line.push_back(piece.text[0]);
+                else
+                    line += piece.text;
         }
     }
 }
@@ -197,7 +187,8 @@ void CPatternLayout::AppendDate(size_t date, long long seconds, long microsecond
     text += pieces.texts[0];
     for (size_t i = 0; i < pieces.cut.marks.size(); ++i) {
         AppendMilliseconds(pieces.cut.marks[i], microseconds, text);
-        text += pieces.texts[i + 1];
+        // Often empty: the milliseconds end the date.
+        if (!pieces.texts[i + 1].empty()) text += pieces.texts[i + 1];
     }
     if (fitted) AppendFitted(width, own, line);
 }

@@ -78,8 +78,22 @@ private:
         long long seconds = 0;
         std::vector<std::string> texts;  // cut's formats written
     };
-    // Appends text cut or padded to width to line.
-    static void AppendFitted(const Width& width, const std::string& text, std::string& line);
+    // Appends text cut or padded to width to line; inline, as every field
+    // of every line heard passes here.
+    static void AppendFitted(const Width& width, const std::string& text, std::string& line)
+    {
+        // As log4cplus: a too long text keeps its end, a short one is padded.
+        // The fitting text first: most are.
+        if (text.size() >= width.minWidth && text.size() <= width.maxWidth) {
+            line += text;
+        } else if (text.size() > width.maxWidth) {
+            line.append(text, text.size() - width.maxWidth, std::string::npos);
+        } else {
+            if (!width.leftAligned) line.append(width.minWidth - text.size(), ' ');
+            line += text;
+            if (width.leftAligned) line.append(width.minWidth - text.size(), ' ');
+        }
+    }
     // Appends the text of the date-th date of seconds and microseconds after
     // the epoch to line.
     void AppendDate(size_t date, long long seconds, long microseconds, std::string& line);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -81,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Common, PatternLayoutAsLog4cplus,
                                            "%% %d{%%q %q %Z} %%d %c{1} %m", "no date at all %m %n", "%p %d{%Y", "%",
                                            // The kit's own pieces: widths, cuts, literals, line ends.
                                            "%5p|%-7c|%.3m|%10.4p|%-12.6c|%-3.2m%n%n", "100%% %m %%%n", "%d %-20m|",
+                                           // Widths the text fits exactly, milliseconds amid a date.
+                                           "%4.4p|%-12.12c|%8m|%-8.8m|%.9m|%9.12c", "%d{%q}x%D{%Q%q.%S}%d{%q%%}|",
                                            // Left to log4cplus: a precision, other widths, other fields.
                                            "%d %c{1} %-5p %m", "%05p %.0m %d", "%.p %-c %m", "%m %d %", "%d %x %t %m"));
 
@@ -111,6 +114,33 @@ TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
     logger.callAppenders(CEventAt(2222164800, 0));
     logger.removeAllAppenders();
     EXPECT_EQ("2040-06-01 12:00:00 the line\n", dir.Read("layout.log"));
+}
+
+// A layout set on a kit's appender after it was made writes the lines from
+// then on, the kit's or log4cplus's, each as its own.
+TEST(PatternLayout, SetOnAnAppenderLaterWritesItsLines)
+{
+    test_support::CTempDir dir;
+    log4cplus::helpers::Properties properties;
+    properties.setProperty("log4cplus.logger.Probe.Layout", "INFO, Layout");
+    properties.setProperty("log4cplus.additivity.Probe.Layout", "false");
+    properties.setProperty("log4cplus.appender.Layout", "log4cplus::FileAppender");
+    properties.setProperty("log4cplus.appender.Layout.File", dir / "layout.log");
+    properties.setProperty("log4cplus.appender.Layout.layout", "log4cplus::PatternLayout");
+    properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", "%d{%Y} %m%n");
+    ApplyLogSettings(properties);
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
+    const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
+    ASSERT_TRUE(appender);
+    logger.callAppenders(CEventAt(2222164800, 0));
+    appender->setLayout(std::make_unique<log4cplus::SimpleLayout>());
+    logger.callAppenders(CEventAt(2222164800, 0));
+    log4cplus::helpers::Properties own;
+    own.setProperty("ConversionPattern", "%d{%Y} %-5p|%m%n");
+    appender->setLayout(std::make_unique<CPatternLayout>(own));
+    logger.callAppenders(CEventAt(2222164800, 0));
+    logger.removeAllAppenders();
+    EXPECT_EQ("2040 the line\nINFO - the line\n2040 INFO |the line\n", dir.Read("layout.log"));
 }
 
 }  // namespace
