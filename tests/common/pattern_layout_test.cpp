@@ -94,19 +94,26 @@ TEST(PatternLayout, WritesADatePast2038)
     EXPECT_EQ("2038-01-19 03:14:08", Formatted<CPatternLayout>("%d", CEventAt(2147483648LL, 0)));
 }
 
-// An appender of the settings with log4cplus's PatternLayout gets the
-// kit's, and its line the date of its time past 2038.
-TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
+// The settings of logger Probe.Layout alone, into dir's layout.log through
+// a file appender with log4cplus's PatternLayout of pattern.
+void ApplyProbeSettings(const test_support::CTempDir& dir, const std::string& pattern)
 {
-    test_support::CTempDir dir;
     log4cplus::helpers::Properties properties;
     properties.setProperty("log4cplus.logger.Probe.Layout", "INFO, Layout");
     properties.setProperty("log4cplus.additivity.Probe.Layout", "false");
     properties.setProperty("log4cplus.appender.Layout", "log4cplus::FileAppender");
     properties.setProperty("log4cplus.appender.Layout.File", dir / "layout.log");
     properties.setProperty("log4cplus.appender.Layout.layout", "log4cplus::PatternLayout");
-    properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", "%d{%Y-%m-%d %H:%M:%S} %m%n");
+    properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", pattern);
     ApplyLogSettings(properties);
+}
+
+// An appender of the settings with log4cplus's PatternLayout gets the
+// kit's, and its line the date of its time past 2038.
+TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
+{
+    test_support::CTempDir dir;
+    ApplyProbeSettings(dir, "%d{%Y-%m-%d %H:%M:%S} %m%n");
     log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
     const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
     ASSERT_TRUE(appender);
@@ -121,14 +128,7 @@ TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
 TEST(PatternLayout, SetOnAnAppenderLaterWritesItsLines)
 {
     test_support::CTempDir dir;
-    log4cplus::helpers::Properties properties;
-    properties.setProperty("log4cplus.logger.Probe.Layout", "INFO, Layout");
-    properties.setProperty("log4cplus.additivity.Probe.Layout", "false");
-    properties.setProperty("log4cplus.appender.Layout", "log4cplus::FileAppender");
-    properties.setProperty("log4cplus.appender.Layout.File", dir / "layout.log");
-    properties.setProperty("log4cplus.appender.Layout.layout", "log4cplus::PatternLayout");
-    properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", "%d{%Y} %m%n");
-    ApplyLogSettings(properties);
+    ApplyProbeSettings(dir, "%d{%Y} %m%n");
     log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
     const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
     ASSERT_TRUE(appender);
