@@ -21,7 +21,19 @@ using ulmarsh::SI;
 
 namespace {
 
-using Clones = MorvaneXmlKit;
+class Clones : public MorvaneXmlKit
+{
+protected:
+    // A request whose cheque holds item, one "Хлеб" of its own.
+    SI<loyalty::IAuthRequest> RequestHolding(SI<loyalty::IChequeItem>& item)
+    {
+        SI<loyalty::IAuthRequest> request = host.Create<loyalty::IAuthRequest>("AuthRequest");
+        item = host.Create<loyalty::IChequeItem>("ChequeItem");
+        item->SetProduct("Хлеб");
+        request->GetCheque()->Add(item.Get());
+        return request;
+    }
+};
 
 // The lists an object holds in its properties, those of its embedded parts
 // included, in property order.
@@ -98,10 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Clones, EveryRequestAndResponse, ::testing::ValuesIn(kR
 // clone's lists are so filled too.
 TEST_F(Clones, EmptyListsOfTheTargetAreFilledInPlace)
 {
-    SI<loyalty::IAuthRequest> source = host.Create<loyalty::IAuthRequest>("AuthRequest");
-    SI<loyalty::IChequeItem> item = host.Create<loyalty::IChequeItem>("ChequeItem");
-    item->SetProduct("Хлеб");
-    source->GetCheque()->Add(item.Get());
+    SI<loyalty::IChequeItem> item;
+    SI<loyalty::IAuthRequest> source = RequestHolding(item);
 
     SI<loyalty::IAuthRequest> target = host.Create<loyalty::IAuthRequest>("AuthRequest");
     const std::vector<IObjectCollection*> made = Lists(target.Get());
@@ -127,10 +137,8 @@ TEST_F(Clones, EmptyListsOfTheTargetAreFilledInPlace)
 // whoever else holds the list keeps it as it was.
 TEST_F(Clones, AListInUseIsReplacedNotFilled)
 {
-    SI<loyalty::IAuthRequest> source = host.Create<loyalty::IAuthRequest>("AuthRequest");
-    SI<loyalty::IChequeItem> item = host.Create<loyalty::IChequeItem>("ChequeItem");
-    item->SetProduct("Хлеб");
-    source->GetCheque()->Add(item.Get());
+    SI<loyalty::IChequeItem> item;
+    SI<loyalty::IAuthRequest> source = RequestHolding(item);
 
     SI<loyalty::IAuthRequest> used = host.Create<loyalty::IAuthRequest>("AuthRequest");
     SI<IObjectCollection> kept(used->GetCheque());
