@@ -18,8 +18,8 @@ struct CScriptResult
     std::string logText;  // to log; it holds no data of the objects
 };
 
-// Lives on the interpreter's thread, between the interpreter's start and its
-// finalisation; every call holds the GIL.
+// Lives between the interpreter's start and its finalisation; every call
+// holds the GIL.
 class CChequeScripts
 {
 public:

@@ -90,8 +90,8 @@ CInterpreter::~CInterpreter()
 
 void CInterpreter::ThreadMain()
 {
-    // The interpreter's whole life, on this thread; m_mutex is held only
-    // while the state changes.
+    // The interpreter's start and finalisation, on this thread; m_mutex is
+    // held only while the state changes.
     std::string error = StartPython();
     std::unique_ptr<CChequeScripts> scripts;
     if (error.empty()) {
@@ -110,55 +110,51 @@ void CInterpreter::ThreadMain()
         return;
     }
 
-    // Idle, the thread leaves the GIL to threads a script may have started.
+    // Idle, the thread leaves the GIL to the callers' jobs and to threads a
+    // script may have started.
     PyThreadState* thread = PyEval_SaveThread();
-    m_state = Idle;
+    m_scripts = scripts.get();
+    m_state = Running;
     m_wake.notify_all();
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_state == Busy || m_state == Stopping; });
-        if (m_state == Stopping) break;
-        const Job* job = m_job;
-        lock.unlock();
-        std::string jobError;
-        PyEval_RestoreThread(thread);
-        try {
-            (*job)(*scripts);
-        } catch (const std::exception& e) {
-            jobError = e.what();
-        }
-        thread = PyEval_SaveThread();
-        lock.lock();
-        m_error = jobError;
-        m_state = Idle;
-        m_wake.notify_all();
-    }
+    m_wake.wait(lock, [this] { return m_state == Stopping; });
+    m_scripts = nullptr;
     lock.unlock();
     PyEval_RestoreThread(thread);
     scripts.reset();
     StopPython();
 }
 
+bool CInterpreter::Start(std::string& error)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_thread.joinable()) return true;
+    m_state = Starting;
+    m_thread = std::thread(&CInterpreter::ThreadMain, this);
+    m_wake.wait(lock, [this] { return m_state != Starting; });
+    if (m_state == Running) return true;
+    error = m_error;
+    lock.unlock();
+    m_thread.join();
+    return false;
+}
+
 bool CInterpreter::Run(const Job& job, std::string& error)
 {
     std::lock_guard<std::mutex> caller(m_callers);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_thread.joinable()) {
-        m_state = Starting;
-        m_thread = std::thread(&CInterpreter::ThreadMain, this);
-        m_wake.wait(lock, [this] { return m_state != Starting; });
-        if (m_state == Stopped) {
-            error = m_error;
-            lock.unlock();
-            m_thread.join();
-            return false;
-        }
+    if (!Start(error)) return false;
+    // The job runs on the caller's thread under a thread state of its own:
+    // handing each job to the interpreter's thread and waiting for it cost
+    // two thread wake-ups per cheque, most of a cheque's time.
+    error.clear();
+    const PyGILState_STATE gil = PyGILState_Ensure();
+    try {
+        job(*m_scripts);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "неизвестная ошибка скрипта";
     }
-    m_job = &job;
-    m_state = Busy;
-    m_wake.notify_all();
-    m_wake.wait(lock, [this] { return m_state == Idle; });
-    m_job = nullptr;
-    error = m_error;
+    PyGILState_Release(gil);
     return error.empty();
 }
 

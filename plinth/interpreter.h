@@ -9,11 +9,10 @@
 
 class CChequeScripts;
 
-// All Python work runs on one thread of the interpreter's own, which starts
-// the interpreter (isolated: no environment variables, no signal handlers)
-// and finalises it, so the host may call from any thread and Python's idea
-// of its main thread never changes. Callers wait for their job; jobs run one
-// at a time.
+// A thread of the interpreter's own starts the interpreter (isolated: no
+// environment variables, no signal handlers) and finalises it, so the host
+// may call from any thread and Python's idea of its main thread never
+// changes. Jobs run on their caller's thread, one at a time.
 class CInterpreter
 {
 public:
@@ -22,8 +21,8 @@ public:
     // The module's interpreter (started at the first Run).
     static CInterpreter& Instance();
 
-    // Runs job on the interpreter's thread with the GIL held and waits for
-    // it, starting the interpreter first when it is not running. False when
+    // Runs job on the calling thread with the GIL held, starting the
+    // interpreter first when it is not running. False when
     // the interpreter cannot start or job throws: error then says why.
     bool Run(const Job& job, std::string& error);
 
@@ -36,6 +35,9 @@ public:
 private:
     CInterpreter() = default;
     void ThreadMain();
+    // Starts the interpreter's thread when it is not running; false with
+    // error set when the interpreter cannot start.
+    bool Start(std::string& error);
 
     std::mutex m_callers;  // one Run or Shutdown at a time
     std::mutex m_mutex;    // guards what follows
@@ -45,10 +47,9 @@ private:
     {
         Stopped,
         Starting,
-        Idle,
-        Busy,
+        Running,
         Stopping
     } m_state = Stopped;
-    const Job* m_job = nullptr;
-    std::string m_error;
+    CChequeScripts* m_scripts = nullptr;  // while Running
+    std::string m_error;                  // why the last start failed
 };
