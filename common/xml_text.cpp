@@ -18,19 +18,10 @@ constexpr EntityBytes kEntityBytes;
 
 void AppendElement(const TiXmlElement& element, std::string& out)
 {
-    out += '<';
-    out += element.Value();
+    AppendStartTag(element.ValueTStr(), out);
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        // A value holding '"' is quoted with '\'', as TinyXML does.
-        const char quote = attribute->ValueStr().find('"') == std::string::npos ? '"' : '\'';
-        out += ' ';
-        AppendEncoded(attribute->NameTStr(), out);
-        out += '=';
-        out += quote;
-        AppendEncoded(attribute->ValueStr(), out);
-        out += quote;
-    }
+         attribute = attribute->Next())
+        AppendAttribute(attribute->NameTStr(), attribute->ValueStr(), out);
     if (element.FirstChild() == nullptr) {
         out += " />";
         return;
@@ -38,12 +29,35 @@ void AppendElement(const TiXmlElement& element, std::string& out)
     out += '>';
     for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
         AppendStreamForm(*child, out);
-    out += "</";
-    out += element.Value();
-    out += '>';
+    AppendEndTag(element.ValueTStr(), out);
 }
 
 }  // namespace
+
+void AppendStartTag(const std::string& name, std::string& out)
+{
+    out += '<';
+    out += name;
+}
+
+void AppendAttribute(const std::string& name, const std::string& value, std::string& out)
+{
+    // A value holding '"' is quoted with '\'', as TinyXML does.
+    const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+    out += ' ';
+    AppendEncoded(name, out);
+    out += '=';
+    out += quote;
+    AppendEncoded(value, out);
+    out += quote;
+}
+
+void AppendEndTag(const std::string& name, std::string& out)
+{
+    out += "</";
+    out += name;
+    out += '>';
+}
 
 void AppendEncoded(const std::string& text, std::string& out)
 {

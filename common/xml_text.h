@@ -16,6 +16,13 @@ namespace xml_text {
 // & < > " ' as entities, bytes below 32 as "&#xHH;", the rest as they are.
 void AppendEncoded(const std::string& text, std::string& out);
 
+// Pieces of an element as TinyXML prints them: "<name", an attribute
+// ' name="value"' (quoted with '\'' when the value holds '"', name and value
+// encoded), "</name>". Names of elements are printed as they are.
+void AppendStartTag(const std::string& name, std::string& out);
+void AppendAttribute(const std::string& name, const std::string& value, std::string& out);
+void AppendEndTag(const std::string& name, std::string& out);
+
 // Appends node (a document: its nodes one after another) in stream form.
 void AppendStreamForm(const TiXmlNode& node, std::string& out);
 

@@ -15,12 +15,14 @@
 #include "db_statement.h"
 #include "exception.h"
 #include "factory_interface.h"
+#include "form_writer.h"
 #include "common/kill_point.h"
 #include "lock_holder.h"
 #include "oper_lock_interface.h"
 #include "operation_status.h"
 #include "points_payment.h"
 #include "payment_item_interface.h"
+#include "saved_form.h"
 #include "query_info_interface.h"
 #include "refund_request_interface.h"
 #include "serializible2xml_interface.h"
@@ -344,14 +346,17 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element)
         QOR_LOG_ASSERT(false, "Запрос невозможно сохранить в XML представление ");
         throw CDbException(-1, kInternalError);
     }
-    SI<ulmarsh::IXml> xml;
-    xml.Attach(GetFactory()->SaveObjectToXml(element, serializable.Get(), 0));
-    const char* text = xml.Get() != nullptr ? xml->GetXmlText(0) : nullptr;
-    if (text == nullptr) {
+    // Written into a plain form and printed from it: the bytes the factory's
+    // document object would print, without building one per row.
+    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    trace.Enter("Сохранение объекта %s в XML представление", element);
+    CFormElement root;
+    ulmarsh::CFormWriter form(root);
+    if (!ulmarsh::SaveObjectForm(GetLogger(), &form, element, serializable.Get(), 0)) {
         QOR_LOG_ASSERT(false, "внутренняя ошибка - не удалось создать XML представление объекта");
         throw CDbException(-1, kInternalError);
     }
-    return text;
+    return PrintDocument(root);
 }
 
 // The identifier and the time are read (and so made, when the request has

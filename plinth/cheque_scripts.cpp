@@ -53,7 +53,7 @@ class KitObject:
 // goes once printed.
 struct CLaterText
 {
-    std::shared_ptr<const CScriptElement> form;
+    std::shared_ptr<const CFormElement> form;
     PyObject* fields;  // owned
     PyObject* key;     // "xml", owned
 };
@@ -234,7 +234,7 @@ struct CChequeScripts::CMaker
         return CPyRef(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
     }
 
-    Value Object(const CScriptElement& data)
+    Value Object(const CFormElement& data)
     {
         CPyRef fields(PyDict_New());
         if (!fields || !ReadScriptFields(*this, data, fields)) return CPyRef();

@@ -4,7 +4,7 @@
 #include "func_trace.h"
 #include "property_set_interface.h"
 #include "saved_form.h"
-#include "script_form.h"
+#include "form_writer.h"
 #include "serializible2xml_interface.h"
 #include "smart_interface.h"
 
@@ -51,17 +51,17 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
     if (m_target == nullptr || pointer == nullptr) return -1;
     m_target->interfaceId = interfaceId != nullptr ? interfaceId : "";
     m_target->typeName = typeName != nullptr ? typeName : "";
-    auto form = std::make_shared<CScriptElement>();
+    auto form = std::make_shared<CFormElement>();
     if (WriteForm(pointer, RootNameOf(typeName), *form)) m_target->form = std::move(form);
     return 0;
 }
 
-bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::string& rootName, CScriptElement& root)
+bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::string& rootName, CFormElement& root)
 {
     // The factory's trace of the save, which the form stands in for.
     ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
     trace.Enter("Сохранение объекта %s в XML представление", rootName.c_str());
-    CScriptForm form(root);
+    ulmarsh::CFormWriter form(root);
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);
     if (serializable.Get() != nullptr)
         return ulmarsh::SaveObjectForm(GetLogger(), &form, rootName.c_str(), serializable.Get(), 0);

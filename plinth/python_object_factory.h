@@ -11,7 +11,7 @@
 
 // The binder every bound object calls back (IScriptBinder::Bind): it has the
 // object write its XML form (its own saved form, or for an object with a
-// property set only, its properties one by one) into a CScriptForm, with no
+// property set only, its properties one by one) into a ulmarsh::CFormWriter, with no
 // document object behind. The script's values are made from that form on the
 // interpreter's thread, its text printed only when the script reads it.
 // Nothing of the object is kept after Export returns.
@@ -34,7 +34,7 @@ private:
     // root, as the factory saves it (SaveObjectToXml) or, for an object with
     // a property set only, as its properties write themselves into a new
     // document. False when it has neither or writing fails.
-    bool WriteForm(ulmarsh::Interface* object, const std::string& rootName, CScriptElement& root);
+    bool WriteForm(ulmarsh::Interface* object, const std::string& rootName, CFormElement& root);
 
     std::mutex m_exporting;  // one export at a time: m_target is its state
     CScriptObject* m_target = nullptr;

@@ -18,7 +18,7 @@ struct CPlainMaker
         return value;
     }
 
-    Value Object(const CScriptElement& data)
+    Value Object(const CFormElement& data)
     {
         Value value;
         value.kind = CScriptValue::Object;
@@ -53,17 +53,17 @@ void Collect(const CScriptValue& value, std::vector<std::string>& texts)
 
 }  // namespace
 
-const CScriptElement& ScriptDataOf(const CScriptElement& element)
+const CFormElement& ScriptDataOf(const CFormElement& element)
 {
-    const CScriptElement* data = element.FirstChild("ObjectData");
+    const CFormElement* data = element.FirstChild("ObjectData");
     return data != nullptr && element.Attribute("class_id") != nullptr ? *data : element;
 }
 
-bool IsScriptCollection(const CScriptElement& data, const std::string** tag)
+bool IsScriptCollection(const CFormElement& data, const std::string** tag)
 {
     if (!data.attributes.empty()) return false;
     *tag = nullptr;
-    for (const CScriptElement& child : data.children) {
+    for (const CFormElement& child : data.children) {
         if (child.name != "item" && child.name != "string") return false;
         if (*tag != nullptr && **tag != child.name) return false;
         *tag = &child.name;
@@ -84,7 +84,7 @@ bool CScriptObject::ReadXml(const std::string& text)
 
 void CScriptObject::ReadElement(const TiXmlElement& root)
 {
-    auto read = std::make_shared<CScriptElement>();
+    auto read = std::make_shared<CFormElement>();
     ReadTinyXml(root, *read);
     form = std::move(read);
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "script_element.h"
+#include "common/form_element.h"
 
 class TiXmlElement;
 
@@ -43,7 +43,7 @@ public:
     std::string typeName;
     // The object's XML form (its root element), NULL when the object gave
     // none; shared with what prints its text later.
-    std::shared_ptr<const CScriptElement> form;
+    std::shared_ptr<const CFormElement> form;
 
     // Replaces the form by what text holds. False when text does not parse
     // (the form is then NULL).
@@ -64,11 +64,11 @@ public:
 // The element that holds an object's data: its "ObjectData" child when the
 // element is a saved object's envelope ("class_id" and "ObjectData"), else
 // the element itself.
-const CScriptElement& ScriptDataOf(const CScriptElement& element);
+const CFormElement& ScriptDataOf(const CFormElement& element);
 // A collection's data element: no attributes, and children all named "item"
 // (objects) or all "string" (texts, in their attribute "value"); tag is then
 // that name (NULL without children).
-bool IsScriptCollection(const CScriptElement& data, const std::string** tag);
+bool IsScriptCollection(const CFormElement& data, const std::string** tag);
 
 // How a script reads an object's properties from the data element of its XML
 // form, whoever makes the values (plain ones, Python's): the attributes as
@@ -79,18 +79,18 @@ bool IsScriptCollection(const CScriptElement& data, const std::string** tag);
 //   Value                          (movable)
 //   bool Made(const Value&)        false: making failed, stop
 //   Value Text(const std::string&)
-//   Value Object(const CScriptElement& data)   reading its fields in turn
+//   Value Object(const CFormElement& data)   reading its fields in turn
 //   Value List(std::vector<Value>& items)
 //   bool Add(Fields& fields, const std::string& name, Value&& value)
 // False when a value could not be made or added.
 template <class Maker, class Fields>
-bool ReadScriptFields(Maker& maker, const CScriptElement& data, Fields& fields);
+bool ReadScriptFields(Maker& maker, const CFormElement& data, Fields& fields);
 
 template <class Maker>
-typename Maker::Value ReadScriptChild(Maker& maker, const CScriptElement& element)
+typename Maker::Value ReadScriptChild(Maker& maker, const CFormElement& element)
 {
     typedef typename Maker::Value Value;
-    const CScriptElement& data = ScriptDataOf(element);
+    const CFormElement& data = ScriptDataOf(element);
     const std::string* tag = nullptr;
     // An element with nothing in it is an object without properties.
     if (data.children.empty() || !IsScriptCollection(data, &tag)) return maker.Object(data);
@@ -98,7 +98,7 @@ typename Maker::Value ReadScriptChild(Maker& maker, const CScriptElement& elemen
     items.reserve(data.children.size());
     const bool texts = *tag == "string";
     static const std::string kNoText;
-    for (const CScriptElement& item : data.children) {
+    for (const CFormElement& item : data.children) {
         if (texts) {
             const std::string* value = item.Attribute("value");
             items.push_back(maker.Text(value != nullptr ? *value : kNoText));
@@ -111,7 +111,7 @@ typename Maker::Value ReadScriptChild(Maker& maker, const CScriptElement& elemen
 }
 
 template <class Maker, class Fields>
-bool ReadScriptFields(Maker& maker, const CScriptElement& data, Fields& fields)
+bool ReadScriptFields(Maker& maker, const CFormElement& data, Fields& fields)
 {
     typedef typename Maker::Value Value;
     for (const auto& attribute : data.attributes) {
@@ -121,7 +121,7 @@ bool ReadScriptFields(Maker& maker, const CScriptElement& data, Fields& fields)
     // The children's values grouped by name; a form rarely repeats one.
     std::vector<std::pair<const std::string*, std::vector<Value>>> groups;
     groups.reserve(data.children.size());
-    for (const CScriptElement& child : data.children) {
+    for (const CFormElement& child : data.children) {
         size_t group = 0;
         while (group < groups.size() && *groups[group].first != child.name) ++group;
         if (group == groups.size()) groups.emplace_back(&child.name, std::vector<Value>());

@@ -1,9 +1,11 @@
 // The stream form written straight into a string: byte for byte what
 // TinyXML's own printer writes, for every kind of node and text.
+#include "common/form_element.h"
 #include "common/xml_text.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -128,6 +130,39 @@ TEST(XmlText, ParsedDocumentsArePrintedAsTinyXmlPrintsThem)
         EXPECT_EQ(TinyXmlStreamForm(document), StreamForm(document)) << text;
         EXPECT_EQ(TinyXmlStreamForm(*document.RootElement()), StreamForm(*document.RootElement())) << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A plain form's element and document printed as TinyXML prints the same
+// element, made from it, and a document holding it.
+TEST(XmlText, PlainFormsArePrintedAsTinyXmlPrintsThem)
+{
+    CFormElement root;
+    root.name = "OperationRequest";
+    for (size_t i = 0; i < Texts().size(); ++i) root.SetAttribute(("a" + std::to_string(i)).c_str(), Texts()[i]);
+    root.children.emplace_back();
+    CFormElement& data = root.children.back();
+    data.name = "ObjectData";
+    data.children.resize(3);
+    for (size_t i = 0; i < data.children.size(); ++i) {
+        data.children[i].name = i == 0 ? "empty" : "item";
+        data.children[i].SetAttribute("v", Texts()[i]);
+    }
+    data.children.back().children.emplace_back();
+    data.children.back().children.back().name = "\xd0\x9a<&>";
+
+    std::unique_ptr<TiXmlElement> made(MakeTinyXml(root));
+    std::string element;
+    AppendStreamForm(root, element);
+    EXPECT_EQ(TinyXmlStreamForm(*made), element);
+
+    TiXmlDocument document;
+    document.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", "yes"));
+    document.LinkEndChild(made.release());
+    EXPECT_EQ(TinyXmlStreamForm(document), PrintDocument(root));
 }
 
 }  // namespace
