@@ -90,8 +90,8 @@ bool VisitScriptFields(const CScriptElement& data, Visit&& visit)
     }
     for (size_t i = 0; i < data.children.size(); ++i) {
         const std::string& name = data.children[i].name;
-        // A name met before belongs to that property; a run of repeated
-        // names stops at its first.
+        // A name met before belongs to that property; the look back stops
+        // at the name's first child, so a long run of one name costs little.
         size_t before = 0;
         while (before < i && data.children[before].name != name) ++before;
         if (before == i && !visit(CScriptField{&name, nullptr})) return false;
