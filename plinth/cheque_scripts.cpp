@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
-#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,7 +12,7 @@ namespace {
 // The helpers scripts never see by name: the class of the objects they get.
 const char kHelpers[] = R"(
 import sys
-_later = object()  # what a top object's "xml" holds until the script reads it
+_later = object()  # what a field holds until the script first reads it
 
 # A script must not wait for the cash register's console.
 sys.stdin = None
@@ -25,14 +23,14 @@ class KitObject:
     attributes named as in its XML form, nested objects are KitObjects and
     collections are tuples."""
 
-    __slots__ = ('__fields', '__text')  # set by the kit: a read-only mapping,
-    # for a top object the maker of its "xml", which then puts it in place.
+    __slots__ = ('__fields', '__make')  # set by the kit: a read-only mapping,
+    # and the maker of the fields it marks, which puts each made in place.
 
     def __getattr__(self, name, _later=_later):
         # The raises stay on the lines the logged tracebacks have named.
         try:
             value = self.__fields[name]
-            return self.__text() if value is _later else value
+            return self.__make(name) if value is _later else value
         except KeyError:
             raise AttributeError(name) from None
 
@@ -48,43 +46,6 @@ class KitObject:
     def __repr__(self):
         return '<KitObject %s>' % ', '.join(self.__fields)
 )";
-
-// A top object's text maker: its form and its fields, into which the text
-// goes once printed.
-struct CLaterText
-{
-    std::shared_ptr<const CFormElement> form;
-    PyObject* fields;  // owned
-    PyObject* key;     // "xml", owned
-};
-
-const char kLaterTextName[] = "plinth.LaterText";
-
-void FreeLaterText(PyObject* capsule)
-{
-    auto* later = static_cast<CLaterText*>(PyCapsule_GetPointer(capsule, kLaterTextName));
-    if (later == nullptr) return;
-    Py_XDECREF(later->fields);
-    Py_XDECREF(later->key);
-    delete later;
-}
-
-PyObject* MakeLaterText(PyObject* capsule, PyObject* /*unused*/)
-{
-    auto* later = static_cast<CLaterText*>(PyCapsule_GetPointer(capsule, kLaterTextName));
-    if (later == nullptr) return nullptr;
-    std::string text;
-    try {
-        text = PrintDocument(*later->form);
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
-    }
-    CPyRef value(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-    if (!value || PyDict_SetItem(later->fields, later->key, value.Get()) < 0) return nullptr;
-    return value.Release();
-}
-
-PyMethodDef kLaterTextMethod = {"xml", MakeLaterText, METH_NOARGS, nullptr};
 
 // Values shorter than this are no data worth hiding, and masking them would
 // garble ordinary words and numbers of the message.
@@ -140,22 +101,10 @@ CChequeScripts::CChequeScripts()
         throw std::runtime_error("не удалось создать пространство имён Python");
     }
     CPyRef done(PyRun_String(kHelpers, Py_file_input, globals.Get(), globals.Get()));
-    m_kitObject = CPyRef(PyDict_GetItemString(globals.Get(), "KitObject"));
-    Py_XINCREF(m_kitObject.Get());
-    m_later = CPyRef(PyDict_GetItemString(globals.Get(), "_later"));
-    Py_XINCREF(m_later.Get());
-    if (m_kitObject && PyType_Check(m_kitObject.Get())) {
-        m_fieldsSlot = CPyRef(PyObject_GetAttrString(m_kitObject.Get(), "_KitObject__fields"));
-        m_textSlot = CPyRef(PyObject_GetAttrString(m_kitObject.Get(), "_KitObject__text"));
-    }
-    const auto settable = [](const CPyRef& slot) { return slot && Py_TYPE(slot.Get())->tp_descr_set != nullptr; };
-    m_interfaceIdKey = CPyRef(PyUnicode_InternFromString("interface_id"));
-    m_typeNameKey = CPyRef(PyUnicode_InternFromString("type_name"));
-    m_xmlKey = CPyRef(PyUnicode_InternFromString("xml"));
-    CPyRef traceback(PyImport_ImportModule("traceback"));
+    if (done) m_objects = CKitObjects::Create(globals.Get());
+    CPyRef traceback(m_objects != nullptr ? PyImport_ImportModule("traceback") : nullptr);
     if (traceback) m_formatTraceback = CPyRef(PyObject_GetAttrString(traceback.Get(), "format_tb"));
-    if (!done || !settable(m_fieldsSlot) || !settable(m_textSlot) || !m_later || !m_interfaceIdKey || !m_typeNameKey ||
-        !m_xmlKey || !m_formatTraceback) {
+    if (!m_formatTraceback) {
         const std::string why = TakeException({});
         throw std::runtime_error("не удалось подготовить объекты Python: " + why);
     }
@@ -221,106 +170,6 @@ PyObject* CChequeScripts::Script(const std::string& path, CScriptResult& result)
     return m_scripts.emplace(path, std::move(module)).first->second.Get();
 }
 
-struct CChequeScripts::CMaker
-{
-    typedef CPyRef Value;
-
-    CChequeScripts& scripts;
-
-    static bool Made(const Value& value) { return static_cast<bool>(value); }
-
-    static Value Text(const std::string& text)
-    {
-        return CPyRef(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-    }
-
-    Value Object(const CFormElement& data)
-    {
-        CPyRef fields(PyDict_New());
-        if (!fields || !ReadScriptFields(*this, data, fields)) return CPyRef();
-        return scripts.NewKitObject(fields.Get(), nullptr);
-    }
-
-    static Value List(std::vector<Value>& items)
-    {
-        CPyRef list(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
-        for (size_t i = 0; list && i < items.size(); ++i)
-            PyTuple_SET_ITEM(list.Get(), static_cast<Py_ssize_t>(i), items[i].Release());
-        return list;
-    }
-
-    // The key is asked for after the value, whose own keys may renew the
-    // cache.
-    bool Add(CPyRef& fields, const std::string& name, Value&& value)
-    {
-        PyObject* key = scripts.Key(name);
-        return key != nullptr && PyDict_SetItem(fields.Get(), key, value.Get()) == 0;
-    }
-};
-
-PyObject* CChequeScripts::Key(const std::string& name)
-{
-    auto known = m_keys.find(name);
-    if (known != m_keys.end()) return known->second.Get();
-    PyObject* key = PyUnicode_FromString(name.c_str());
-    if (key == nullptr) return nullptr;
-    PyUnicode_InternInPlace(&key);
-    // The names are the forms' own, a few dozen; a bound keeps odd forms
-    // from growing the cache.
-    const size_t kMostKeys = 4096;
-    if (m_keys.size() >= kMostKeys) m_keys.clear();
-    return m_keys.emplace(name, CPyRef(key)).first->second.Get();
-}
-
-CPyRef CChequeScripts::ToPython(const CScriptObject& object)
-{
-    CPyRef fields(PyDict_New());
-    if (!fields) return CPyRef();
-    CMaker values{*this};
-    if (object.form != nullptr && !ReadScriptFields(values, ScriptDataOf(*object.form), fields)) return CPyRef();
-    // Set last: these names win over properties of the same names.
-    const std::pair<PyObject*, const std::string*> own[] = {{m_interfaceIdKey.Get(), &object.interfaceId},
-                                                            {m_typeNameKey.Get(), &object.typeName}};
-    for (const auto& entry : own) {
-        CPyRef value(
-            PyUnicode_DecodeUTF8(entry.second->data(), static_cast<Py_ssize_t>(entry.second->size()), "replace"));
-        if (!value || PyDict_SetItem(fields.Get(), entry.first, value.Get()) < 0) return CPyRef();
-    }
-    PyObject* xml = m_xmlKey.Get();
-    if (object.form == nullptr) {
-        CPyRef empty(PyUnicode_New(0, 0));
-        if (!empty || PyDict_SetItem(fields.Get(), xml, empty.Get()) < 0) return CPyRef();
-        return NewKitObject(fields.Get(), nullptr);
-    }
-    // The text is printed when the script reads it, most scripts never do.
-    if (PyDict_SetItem(fields.Get(), xml, m_later.Get()) < 0) return CPyRef();
-    auto* later = new CLaterText{object.form, Py_NewRef(fields.Get()), Py_NewRef(xml)};
-    CPyRef capsule(PyCapsule_New(later, kLaterTextName, FreeLaterText));
-    if (!capsule) {
-        Py_DECREF(later->fields);
-        Py_DECREF(later->key);
-        delete later;
-        return CPyRef();
-    }
-    CPyRef text(PyCFunction_New(&kLaterTextMethod, capsule.Get()));
-    if (!text) return CPyRef();
-    return NewKitObject(fields.Get(), text.Get());
-}
-
-CPyRef CChequeScripts::NewKitObject(PyObject* fields, PyObject* text)
-{
-    // Made and filled here, as the class's own __new__ would make it: a
-    // Python __init__ would cost more than all the rest of the object.
-    auto* type = reinterpret_cast<PyTypeObject*>(m_kitObject.Get());
-    CPyRef object(type->tp_alloc(type, 0));
-    CPyRef proxy(object ? PyDictProxy_New(fields) : nullptr);
-    if (!proxy || Py_TYPE(m_fieldsSlot.Get())->tp_descr_set(m_fieldsSlot.Get(), object.Get(), proxy.Get()) < 0)
-        return CPyRef();
-    if (text != nullptr && Py_TYPE(m_textSlot.Get())->tp_descr_set(m_textSlot.Get(), object.Get(), text) < 0)
-        return CPyRef();
-    return object;
-}
-
 CScriptResult CChequeScripts::Build(const std::string& path, const std::string& function, const CScriptObject* request,
                                     const CScriptObject* response, bool succeeded)
 {
@@ -341,7 +190,7 @@ CScriptResult CChequeScripts::Build(const std::string& path, const std::string& 
     CPyRef arguments[2];
     const CScriptObject* objects[2] = {request, response};
     for (int i = 0; i < 2; ++i)
-        arguments[i] = objects[i] != nullptr ? ToPython(*objects[i]) : CPyRef(Py_NewRef(Py_None));
+        arguments[i] = objects[i] != nullptr ? m_objects->Top(*objects[i]) : CPyRef(Py_NewRef(Py_None));
     // What the objects hold, masked in an exception's text: gathered only
     // when there is one.
     const auto secrets = [&objects] {

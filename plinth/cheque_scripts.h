@@ -2,10 +2,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "kit_objects.h"
 #include "py_ref.h"
 #include "script_object.h"
 
@@ -39,30 +40,11 @@ public:
 private:
     // The loaded script of path, or NULL with result's log line set.
     PyObject* Script(const std::string& path, CScriptResult& result);
-    // The script's argument of a top object: a KitObject with its
-    // properties, "interface_id", "type_name" and "xml".
-    CPyRef ToPython(const CScriptObject& object);
-    // Makes the Python values of a form's properties (ReadScriptFields).
-    struct CMaker;
-    // A new KitObject of fields (a dict) and, for a top object, its text
-    // maker text (NULL: none).
-    CPyRef NewKitObject(PyObject* fields, PyObject* text);
-    // The interned str of a field's name (borrowed: the cache holds it), NULL
-    // with the exception set when name is no UTF-8.
-    PyObject* Key(const std::string& name);
     // The pending exception as "type: text" and its traceback, with every
     // text of secrets masked; clears it.
     std::string TakeException(const std::vector<std::string>& secrets);
 
     std::map<std::string, CPyRef> m_scripts;
-    std::unordered_map<std::string, CPyRef> m_keys;
-    // The names every top object has, interned once.
-    CPyRef m_interfaceIdKey;
-    CPyRef m_typeNameKey;
-    CPyRef m_xmlKey;
-    CPyRef m_kitObject;   // the read-only class of bound objects
-    CPyRef m_fieldsSlot;  // its slots' descriptors
-    CPyRef m_textSlot;
-    CPyRef m_later;            // what "xml" holds until it is first read
-    CPyRef m_formatTraceback;  // traceback.format_tb
+    std::shared_ptr<CKitObjects> m_objects;  // what the scripts get
+    CPyRef m_formatTraceback;                // traceback.format_tb
 };

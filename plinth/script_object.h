@@ -70,18 +70,51 @@ const CFormElement& ScriptDataOf(const CFormElement& element);
 // that name (NULL without children).
 bool IsScriptCollection(const CFormElement& data, const std::string** tag);
 
-// How a script reads an object's properties from the data element of its XML
-// form, whoever makes the values (plain ones, Python's): the attributes as
-// texts, then the child elements by name, in the order the names first
-// appear. A child that holds a collection is a list of its objects or texts;
-// any other child is a nested object; a name met twice becomes a list of its
-// values. Maker gives
+// One property of a data element as a script reads it: its name and where
+// its value lies, an attribute's text or the child elements of that name.
+struct CScriptField
+{
+    const std::string* name;
+    const std::string* text;  // the attribute's value, NULL for children
+};
+
+// Calls bool visit(const CScriptField&) for each property of the data element
+// of an object's XML form, in the order a script gets them: the attributes,
+// then the child elements by name, in the order the names first appear.
+// False, and no more calls, when visit gives false.
+template <class Visit>
+bool VisitScriptFields(const CFormElement& data, Visit&& visit)
+{
+    for (const auto& attribute : data.attributes) {
+        if (!visit(CScriptField{&attribute.first, &attribute.second})) return false;
+    }
+    for (size_t i = 0; i < data.children.size(); ++i) {
+        const std::string& name = data.children[i].name;
+        // A name met before belongs to that property; the look back stops
+        // at the name's first child, so a long run of one name costs little.
+        size_t before = 0;
+        while (before < i && data.children[before].name != name) ++before;
+        if (before == i && !visit(CScriptField{&name, nullptr})) return false;
+    }
+    return true;
+}
+
+// How a script reads one property of data (one that VisitScriptFields gave),
+// whoever makes the values (plain ones, Python's): an attribute is a text; a
+// child that holds a collection is a list of its objects or texts; any other
+// child is a nested object; a name met twice becomes a list of its values.
+// Maker gives
 //   Value                          (movable)
 //   bool Made(const Value&)        false: making failed, stop
 //   Value Text(const std::string&)
 //   Value Object(const CFormElement& data)   reading its fields in turn
 //   Value List(std::vector<Value>& items)
-//   bool Add(Fields& fields, const std::string& name, Value&& value)
+// A value that is not Made when making one failed.
+template <class Maker>
+typename Maker::Value ReadScriptField(Maker& maker, const CFormElement& data, const CScriptField& field);
+
+// Every property of data, in VisitScriptFields' order, added to fields by
+// Maker's bool Add(Fields& fields, const std::string& name, Value&& value).
 // False when a value could not be made or added.
 template <class Maker, class Fields>
 bool ReadScriptFields(Maker& maker, const CFormElement& data, Fields& fields);
@@ -110,27 +143,25 @@ typename Maker::Value ReadScriptChild(Maker& maker, const CFormElement& element)
     return maker.List(items);
 }
 
+template <class Maker>
+typename Maker::Value ReadScriptField(Maker& maker, const CFormElement& data, const CScriptField& field)
+{
+    typedef typename Maker::Value Value;
+    if (field.text != nullptr) return maker.Text(*field.text);
+    std::vector<Value> values;
+    for (const CFormElement& child : data.children) {
+        if (child.name != *field.name) continue;
+        values.push_back(ReadScriptChild(maker, child));
+        if (!maker.Made(values.back())) return Value();
+    }
+    return values.size() == 1 ? std::move(values.front()) : maker.List(values);
+}
+
 template <class Maker, class Fields>
 bool ReadScriptFields(Maker& maker, const CFormElement& data, Fields& fields)
 {
-    typedef typename Maker::Value Value;
-    for (const auto& attribute : data.attributes) {
-        Value value = maker.Text(attribute.second);
-        if (!maker.Made(value) || !maker.Add(fields, attribute.first, std::move(value))) return false;
-    }
-    // The children's values grouped by name; a form rarely repeats one.
-    std::vector<std::pair<const std::string*, std::vector<Value>>> groups;
-    groups.reserve(data.children.size());
-    for (const CFormElement& child : data.children) {
-        size_t group = 0;
-        while (group < groups.size() && *groups[group].first != child.name) ++group;
-        if (group == groups.size()) groups.emplace_back(&child.name, std::vector<Value>());
-        groups[group].second.push_back(ReadScriptChild(maker, child));
-        if (!maker.Made(groups[group].second.back())) return false;
-    }
-    for (auto& group : groups) {
-        Value value = group.second.size() == 1 ? std::move(group.second.front()) : maker.List(group.second);
-        if (!maker.Made(value) || !maker.Add(fields, *group.first, std::move(value))) return false;
-    }
-    return true;
+    return VisitScriptFields(data, [&](const CScriptField& field) {
+        typename Maker::Value value = ReadScriptField(maker, data, field);
+        return maker.Made(value) && maker.Add(fields, *field.name, std::move(value));
+    });
 }

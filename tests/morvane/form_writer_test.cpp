@@ -30,8 +30,7 @@ protected:
     }
 };
 
-class EveryClassAndFlags : public FormWriter,
-                           public ::testing::WithParamInterface<std::tuple<const char*, int>>
+class EveryClassAndFlags : public FormWriter, public ::testing::WithParamInterface<std::tuple<const char*, int>>
 {};
 
 TEST_P(EveryClassAndFlags, PrintsTheDocumentTheFactoryPrints)
