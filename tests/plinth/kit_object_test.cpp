@@ -2,6 +2,7 @@
 // first reads them: the same values, names, order and errors as the objects'
 // forms hold, read by real scripts in the module's interpreter, also by a
 // script that keeps an object for a later call.
+#include "FieldWriters.h"
 #include "cheque_scripts.h"
 #include "interpreter.h"
 #include "script_object.h"
@@ -54,15 +55,7 @@ CScriptObject Card(const char* xml)
 
 // Writes every field of the request, nested ones included, in the order it
 // lists them, reading each the first time here.
-const char* const kDumpScript =
-    "def _value(v):\n"
-    "    if isinstance(v, str):\n"
-    "        return \"'\" + v + \"'\"\n"
-    "    if isinstance(v, tuple):\n"
-    "        return '[' + ''.join(_value(item) + ',' for item in v) + ']'\n"
-    "    return '{' + _fields(v) + '}'\n"
-    "def _fields(o):\n"
-    "    return ''.join(name + '=' + _value(getattr(o, name)) + ';' for name in o.__dir__())\n"
+const char* const kDumpScript = QOR_TEST_FIELD_WRITERS
     "def Cheque(request, response, succeeded):\n"
     "    return _fields(request)\n";
 

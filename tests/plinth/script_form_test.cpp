@@ -4,6 +4,7 @@
 // byte for byte, both as the binder exports them and as the script reads
 // them, for the kit's requests and responses and the test module's objects,
 // filled with odd texts.
+#include "FieldWriters.h"
 #include "cheque_builder_interface.h"
 #include "factory.h"
 #include "object_collection_interface.h"
@@ -76,15 +77,7 @@ const std::map<std::string, const char*> kEntries = {{"Payment", "PaymentItem"},
 // Writes every property of the request, nested ones included, as the
 // tests' Dump writes them, in the order the object holds them, then the
 // request's class name and the response.
-const char* const kDumpScript =
-    "def _value(v):\n"
-    "    if isinstance(v, str):\n"
-    "        return \"'\" + v + \"'\"\n"
-    "    if isinstance(v, tuple):\n"
-    "        return '[' + ''.join(_value(item) + ',' for item in v) + ']'\n"
-    "    return '{' + _fields(v) + '}'\n"
-    "def _fields(o):\n"
-    "    return ''.join(name + '=' + _value(getattr(o, name)) + ';' for name in o._KitObject__fields)\n"
+const char* const kDumpScript = QOR_TEST_FIELD_WRITERS
     "def Dump(request, response, succeeded):\n"
     "    return _fields(request) + '|' + type(request).__name__ + '|' + repr(response)\n";
 
