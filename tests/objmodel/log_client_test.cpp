@@ -4,6 +4,8 @@
 
 #include <log4cplus/initializer.h>
 
+#include <climits>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -412,6 +414,12 @@ TEST(DateTime, DifferencesInMillisecondsAndHours)
     char buffer[32];
     CFuncTrace::FormatElapsed(b.DiffMs(a), buffer);
     EXPECT_STREQ("1500 мс", buffer);
+    for (const long long elapsed : {0LL, -1500LL, LLONG_MAX, LLONG_MIN}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%lld мс", elapsed);
+        CFuncTrace::FormatElapsed(elapsed, buffer);
+        EXPECT_STREQ(expected, buffer) << elapsed;
+    }
 
     std::int64_t when = 0;
     ASSERT_TRUE(a.ToSeconds(&when));

@@ -1,9 +1,11 @@
 // CFuncTrace: entry and exit lines of a traced scope.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -38,7 +40,10 @@ public:
         if (m_silent || !Enabled(LOG_LEAVE)) return;
         // Joined, not printed through a format: some eighty scopes an
         // operation. Each text is taken up to its first NUL, as "%s" takes it.
-        std::string line = m_arrows ? "<----" : "";
+        std::string line;
+        // Room for the arrows, the status and the time parts: one allocation.
+        line.reserve(m_callText.size() + m_statusText.size() + 64);
+        if (m_arrows) line = "<----";
         line += m_callText.c_str();
         if (!m_statusText.empty() || m_statusCode != 0) {
             line += " (status:";
@@ -78,10 +83,13 @@ public:
         m_statusCode = code;
     }
 
-    // "N мс"; buffer holds 32 bytes.
+    // "N мс"; buffer holds 32 bytes. The digits "%lld" gives, without
+    // parsing a format: every traced scope writes one.
     static void FormatElapsed(long long milliseconds, char* buffer)
     {
-        std::snprintf(buffer, 32, "%lld мс", milliseconds);
+        static const char kUnit[] = " мс";
+        char* end = std::to_chars(buffer, buffer + 20, milliseconds).ptr;
+        std::memcpy(end, kUnit, sizeof kUnit);
     }
 
 private:
