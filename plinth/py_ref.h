@@ -3,7 +3,7 @@
 
 #include <Python.h>
 
-// Used on the interpreter's thread only, with the GIL held.
+// Used only with the GIL held.
 class CPyRef
 {
 public:

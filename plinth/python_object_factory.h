@@ -11,9 +11,9 @@
 
 // The binder every bound object calls back (IScriptBinder::Bind): it has the
 // object write its XML form (its own saved form, or for an object with a
-// property set only, its properties one by one) into a ulmarsh::CFormWriter, with no
-// document object behind. The script's values are made from that form on the
-// interpreter's thread, its text printed only when the script reads it.
+// property set only, its properties one by one) into a ulmarsh::CFormWriter,
+// with no document object behind. The script's values are made from that form
+// when the script reads them, its text printed only when the script reads it.
 // Nothing of the object is kept after Export returns.
 class CPythonObjectFactory : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IPythonObjectFactory>
 {

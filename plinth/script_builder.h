@@ -12,9 +12,8 @@
 
 // Runs the cheque functions of one script file in the module's Python
 // interpreter. The request and the response are copied through the binder,
-// its configured child "PythonObjectFactory", on the caller's thread; the
-// script then runs on the interpreter's thread while the caller waits. A
-// script's failure is one log line and a false result, never an exception.
+// its configured child "PythonObjectFactory"; the script then runs, also on
+// the caller's thread, under the interpreter's lock. A script's failure is one log line and a false result, never an exception.
 class CScriptBuilder : public ulmarsh::CObjectEx, public ulmarsh::CInterfaceImpl<IChequeBuilder>
 {
 public:

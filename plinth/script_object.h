@@ -30,8 +30,8 @@ struct CScriptValue
     std::vector<CScriptValue> items;
 };
 
-// Plain data, made on the host's thread from the object's XML form and read on
-// the interpreter's: nothing in it points back into the kit.
+// Plain data, made from the object's XML form before the script runs and read
+// while it runs: nothing in it points back into the kit.
 class CScriptObject
 {
 public:
