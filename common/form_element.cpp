@@ -50,15 +50,6 @@ void ReadTinyXml(const TiXmlElement& element, CFormElement& out)
     }
 }
 
-TiXmlElement* MakeTinyXml(const CFormElement& element)
-{
-    auto* made = new TiXmlElement(element.name.c_str());
-    for (const auto& attribute : element.attributes)
-        made->SetAttribute(attribute.first.c_str(), attribute.second.c_str());
-    for (const CFormElement& child : element.children) made->LinkEndChild(MakeTinyXml(child));
-    return made;
-}
-
 void AppendStreamForm(const CFormElement& element, std::string& out)
 {
     xml_text::AppendStartTag(element.name, out);

@@ -30,8 +30,6 @@ struct CFormElement
 
 // The elements and attributes of element (other nodes are skipped) into out.
 void ReadTinyXml(const TiXmlElement& element, CFormElement& out);
-// A new TinyXML element holding what element holds; the caller owns it.
-TiXmlElement* MakeTinyXml(const CFormElement& element);
 // Appends element in stream form, byte for byte as TinyXML prints the same
 // element.
 void AppendStreamForm(const CFormElement& element, std::string& out);

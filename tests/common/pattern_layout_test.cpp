@@ -95,8 +95,8 @@ TEST(PatternLayout, WritesADatePast2038)
 }
 
 // The settings of logger Probe.Layout alone, into dir's layout.log through
-// a file appender with log4cplus's PatternLayout of pattern.
-void ApplyProbeSettings(const test_support::CTempDir& dir, const std::string& pattern)
+// a file appender with log4cplus's PatternLayout of pattern; that logger.
+log4cplus::Logger ApplyProbeSettings(const test_support::CTempDir& dir, const std::string& pattern)
 {
     log4cplus::helpers::Properties properties;
     properties.setProperty("log4cplus.logger.Probe.Layout", "INFO, Layout");
@@ -106,6 +106,7 @@ void ApplyProbeSettings(const test_support::CTempDir& dir, const std::string& pa
     properties.setProperty("log4cplus.appender.Layout.layout", "log4cplus::PatternLayout");
     properties.setProperty("log4cplus.appender.Layout.layout.ConversionPattern", pattern);
     ApplyLogSettings(properties);
+    return log4cplus::Logger::getInstance("Probe.Layout");
 }
 
 // An appender of the settings with log4cplus's PatternLayout gets the
@@ -113,8 +114,7 @@ void ApplyProbeSettings(const test_support::CTempDir& dir, const std::string& pa
 TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
 {
     test_support::CTempDir dir;
-    ApplyProbeSettings(dir, "%d{%Y-%m-%d %H:%M:%S} %m%n");
-    log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
+    log4cplus::Logger logger = ApplyProbeSettings(dir, "%d{%Y-%m-%d %H:%M:%S} %m%n");
     const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
     ASSERT_TRUE(appender);
     EXPECT_NE(nullptr, dynamic_cast<CPatternLayout*>(appender->getLayout()));
@@ -128,8 +128,7 @@ TEST(PatternLayout, TakesLog4cplusPlaceInTheSettings)
 TEST(PatternLayout, SetOnAnAppenderLaterWritesItsLines)
 {
     test_support::CTempDir dir;
-    ApplyProbeSettings(dir, "%d{%Y} %m%n");
-    log4cplus::Logger logger = log4cplus::Logger::getInstance("Probe.Layout");
+    log4cplus::Logger logger = ApplyProbeSettings(dir, "%d{%Y} %m%n");
     const log4cplus::SharedAppenderPtr appender = logger.getAppender("Layout");
     ASSERT_TRUE(appender);
     logger.callAppenders(CEventAt(2222164800, 0));

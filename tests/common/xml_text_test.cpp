@@ -136,6 +136,16 @@ TEST(XmlText, ParsedDocumentsArePrintedAsTinyXmlPrintsThem)
 
 namespace {
 
+// A new TinyXML element holding what element holds.
+std::unique_ptr<TiXmlElement> MakeTinyXml(const CFormElement& element)
+{
+    auto made = std::make_unique<TiXmlElement>(element.name.c_str());
+    for (const auto& attribute : element.attributes)
+        made->SetAttribute(attribute.first.c_str(), attribute.second.c_str());
+    for (const CFormElement& child : element.children) made->LinkEndChild(MakeTinyXml(child).release());
+    return made;
+}
+
 // A plain form's element and document printed as TinyXML prints the same
 // element, made from it, and a document holding it.
 TEST(XmlText, PlainFormsArePrintedAsTinyXmlPrintsThem)
@@ -154,7 +164,7 @@ TEST(XmlText, PlainFormsArePrintedAsTinyXmlPrintsThem)
     data.children.back().children.emplace_back();
     data.children.back().children.back().name = "\xd0\x9a<&>";
 
-    std::unique_ptr<TiXmlElement> made(MakeTinyXml(root));
+    std::unique_ptr<TiXmlElement> made = MakeTinyXml(root);
     std::string element;
     AppendStreamForm(root, element);
     EXPECT_EQ(TinyXmlStreamForm(*made), element);
