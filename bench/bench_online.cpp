@@ -67,17 +67,40 @@ CallRun CoreCalls(const Core& core, int calls, bool reused)
     return run;
 }
 
+// The table and the two statements of a floor's commits, with the core's
+// parameter numbers.
+struct FloorRows
+{
+    std::string insert;
+    std::string update;
+};
+
+// The store's own: its statements on its schema, indexes, triggers and row
+// certificates, as the core's two commits write them.
+FloorRows StoreRows(CRawDb& db)
+{
+    db.CreateStoreSchema();
+    return {StoreSql("InsertOperation"), StoreSql("UpdateOperation")};
+}
+
+// A plain table of the same columns, without indexes, triggers or row
+// certificates: what the store's schema itself costs shows against it.
+FloorRows PlainRows(CRawDb& db)
+{
+    db.CreatePlainTable();
+    return {"INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
+            "VALUES (?001, ?002, ?003, ?006, ?007, ?008, ?010, ?011)",
+            "UPDATE ops SET ErrorCode=?004, Status=?007, Response=?009, LockID=?010 WHERE ROWID=?101"};
+}
+
 // What the core's road cannot avoid: the operation stored durably before it
 // is sent, the bare call on the kept-alive connection, and the answer stored
-// durably after; the same blobs as the core stores.
-CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob, const std::string& responseBlob,
-                  int calls, int run)
+// durably after; the same blobs as the core stores, in rows' commits.
+CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const std::string& requestBlob,
+                  const std::string& responseBlob, int calls, int run)
 {
-    sqlite3_stmt* insert = db.Prepare(
-        "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
-        "VALUES (?1, '20260105093000', 'AuthPoints(Accounting)', 0, 'NeedReverse', ?2, 1, '')");
-    sqlite3_stmt* update =
-        db.Prepare("UPDATE ops SET Status='Authorized', ErrorCode=0, Response=?2, LockID=0 WHERE ROWID=?1");
+    sqlite3_stmt* insert = db.Prepare(rows.insert);
+    sqlite3_stmt* update = db.Prepare(rows.update);
     char* pan = const_cast<char*>("4000000000000002");
     ns1__TransactionData transaction = qor_test::MakeTransaction(pan);
     char* cash = const_cast<char*>("C");
@@ -100,9 +123,19 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob
             const std::string id = "B-" + std::to_string(run) + "-" + std::to_string(i);
             transaction.id = const_cast<char*>(id.c_str());
             result.latencies.push_back(Milliseconds([&] {
-                sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_STATIC);
-                sqlite3_bind_blob(insert, 2, requestBlob.data(), static_cast<int>(requestBlob.size()) + 1,
-                                  SQLITE_STATIC);
+                // The operation registered: its fields as the core binds them.
+                const auto bindOperation = [&](sqlite3_stmt* statement, const char* status, int lockId) {
+                    sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 2, "20260105093000", -1, SQLITE_STATIC);
+                    sqlite3_bind_text(statement, 3, "AuthPoints(Accounting)", -1, SQLITE_STATIC);
+                    sqlite3_bind_int(statement, 6, 0);
+                    sqlite3_bind_text(statement, 7, status, -1, SQLITE_STATIC);
+                    sqlite3_bind_blob(statement, 8, requestBlob.data(), static_cast<int>(requestBlob.size()) + 1,
+                                      SQLITE_STATIC);
+                    sqlite3_bind_int(statement, 10, lockId);
+                };
+                bindOperation(insert, "NeedReverse", 1);
+                sqlite3_bind_text(insert, 11, "", -1, SQLITE_STATIC);
                 db.Run(insert);
                 const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db.Db());
                 ns1__authPointsResponse answer;
@@ -111,9 +144,13 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const std::string& requestBlob
                     Fail("bare authPoints failed");
                 soap_destroy(&proxy);
                 soap_end(&proxy);
-                sqlite3_bind_int64(update, 1, rowid);
-                sqlite3_bind_blob(update, 2, responseBlob.data(), static_cast<int>(responseBlob.size()) + 1,
+                // Completed: the whole row again, with the answer.
+                bindOperation(update, "Authorized", 0);
+                sqlite3_bind_int(update, 4, 0);
+                sqlite3_bind_int(update, 5, 0);
+                sqlite3_bind_blob(update, 9, responseBlob.data(), static_cast<int>(responseBlob.size()) + 1,
                                   SQLITE_STATIC);
+                sqlite3_bind_int64(update, 101, rowid);
                 db.Run(update);
             }));
         }
@@ -160,32 +197,51 @@ void OnlineAccrual(const CRunSize& size)
         centre.Centre().ClearCalls();
         core->UnInit();
     }
+    // The core's database as the core left it, closed: the floor adds to a
+    // copy of the same table.
+    const std::string floorPath = rig.Profile() / "base/floor.db3";
+    std::filesystem::copy_file(rig.CoreDbPath(), floorPath);
     CRawDb stored(rig.CoreDbPath());
     const std::string requestBlob = stored.Text("SELECT Request FROM ALL_OPERATIONS ORDER BY ROWID DESC LIMIT 1");
     const std::string responseBlob = stored.Text("SELECT Response FROM ALL_OPERATIONS ORDER BY ROWID DESC LIMIT 1");
-    CRawDb raw(rig.Profile() / "base/floor.db3");
-    raw.CreatePlainTable();
-    CallFigures floor;
+    // The floor: the core's two commits, its statements on its schema, on the
+    // copy of the core's database. The plain table's floor beside it shows
+    // what the schema itself costs.
+    CRawDb storeDb(floorPath);
+    const FloorRows storeRows = StoreRows(storeDb);
+    CRawDb plainDb(rig.Profile() / "base/plain.db3");
+    const FloorRows plainRows = PlainRows(plainDb);
+    const auto bare = [&](CRawDb& db, const FloorRows& rows, int count, int run) {
+        return BareCalls(centre, db, rows, requestBlob, responseBlob, count, run);
+    };
+    const std::string schemaRoad = "online bare call, the store's statements on its schema against a plain table";
     if (size.instructions) {
-        BareCalls(centre, raw, requestBlob, responseBlob, warmUp, -1);
+        bare(storeDb, storeRows, warmUp, -1);
+        bare(plainDb, plainRows, warmUp, -1);
         for (const Road& road : roads)
-            CountInstructions(roadName(road), "floor", calls, [&] {
-                BareCalls(centre, raw, requestBlob, responseBlob, calls, static_cast<int>(&road - &roads[0]));
-            });
+            CountInstructions(roadName(road), "floor", calls,
+                              [&] { bare(storeDb, storeRows, calls, static_cast<int>(&road - &roads[0])); });
+        CountInstructions(schemaRoad, "kit", calls, [&] { bare(storeDb, storeRows, calls, 10); });
+        CountInstructions(schemaRoad, "floor", calls, [&] { bare(plainDb, plainRows, calls, 10); });
         return;
     }
+    CallFigures floor, plain;
     for (int run = 0; run < runs; ++run) {
-        floor.Add(BareCalls(centre, raw, requestBlob, responseBlob, calls, run));
+        floor.Add(bare(storeDb, storeRows, calls, run));
+        plain.Add(bare(plainDb, plainRows, calls, run));
         centre.Centre().ClearCalls();
     }
     const std::string floorName =
-        "bare proxy call, kept-alive TLS + 2 durable commits, WAL FULL (no stored XML, no cheque script)";
+        "bare proxy call, kept-alive TLS + the same 2 durable commits (the store's statements, schema and row "
+        "certificates), WAL FULL (no XML made, no cheque script)";
     for (const Road& road : roads) {
         const std::string name = roadName(road) + ", " + std::to_string(calls) + " calls:";
         PrintRow(name + " median", "ms", road.figures.median, floorName, floor.median);
         PrintRow(name + " p99", "ms", road.figures.p99, floorName, floor.p99);
         PrintRow(name + " rate", "call/s", road.figures.perSecond, floorName, floor.perSecond);
     }
+    PrintRow(schemaRoad + ", " + std::to_string(calls) + " calls: median", "ms", floor.median,
+             "the same on a plain table (no indexes, triggers or row certificates)", plain.median);
 }
 
 // Resident size over a long run of online accruals in one process, at two

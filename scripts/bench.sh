@@ -56,6 +56,7 @@ if [[ "$quick" == "--instructions" ]]; then
     fi
   done
   echo
+  # The roads in the order they were counted: ls -v puts dump .10 after .9.
   awk '
     FNR == 1 { label = "" }
     /^desc: Trigger: Client Request: / { label = substr($0, length("desc: Trigger: Client Request: ") + 1) }
@@ -72,7 +73,7 @@ if [[ "$quick" == "--instructions" ]]; then
         printf "%-70s %14.0f %14.0f %s\n", r, per[r, "kit"], per[r, "floor"], ratio
       }
     }
-  ' "$dumps"/*.[0-9]*
+  ' $(ls -v "$dumps"/*.[0-9]*)
   exit 0
 fi
 
