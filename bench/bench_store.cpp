@@ -40,25 +40,52 @@ void PrintPlans(const std::string& dbPath)
     PrintNote("plan trigger DELETE_ON_ALL_OPERATIONS: " + db.Plan("DELETE FROM REVERSES_INFO WHERE ReverseID=?1"));
 }
 
-// The request blob exactly as the store wrote it for its first row.
-std::string StoredRequest(const std::string& dbPath)
+// A stored row's request and response blobs, exactly as the store wrote
+// them (an empty response where the row has none).
+struct StoredRow
+{
+    std::string request;
+    std::string response;
+};
+
+// The first or the last row of the database at dbPath.
+StoredRow ReadStoredRow(const std::string& dbPath, bool last)
 {
     CRawDb db(dbPath);
-    std::string blob = db.Text("SELECT Request FROM ALL_OPERATIONS ORDER BY ROWID LIMIT 1");
-    if (blob.empty()) Fail("no stored request");
-    return blob;
+    const std::string order = last ? " ORDER BY ROWID DESC LIMIT 1" : " ORDER BY ROWID LIMIT 1";
+    StoredRow row{db.Text("SELECT Request FROM ALL_OPERATIONS" + order),
+                  db.Text("SELECT Response FROM ALL_OPERATIONS" + order)};
+    if (row.request.empty()) Fail("no stored request");
+    return row;
+}
+
+// Binds text as the store binds a row's XML: with its terminating NUL; an
+// empty one stays NULL.
+void BindXml(sqlite3_stmt* statement, int parameter, const std::string& text)
+{
+    if (!text.empty())
+        sqlite3_bind_blob(statement, parameter, text.data(), static_cast<int>(text.size()) + 1, SQLITE_STATIC);
 }
 
 // What committing offline operations cannot avoid: the same final rows and
 // blobs inserted in one durable transaction with the store's own statement,
 // schema (indexes, cheque triggers, certificates) and reversal record, as
-// the store's commit writes them.
-double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
+// the store's commit writes them. checkCheque: each operation's cheque first
+// looked up with the store's statement, as the core does when it keeps an
+// operation offline.
+double RawOfflineCommit(CRawDb& db, const StoredRow& row, int count, int run, bool checkCheque)
 {
+    sqlite3_stmt* check = db.Prepare(StoreSql("IsChequeClosed"));
     sqlite3_stmt* insert = db.Prepare(StoreSql("InsertFinalOperation"));
     sqlite3_stmt* reverse = db.Prepare(StoreSql("DeleteReverse"));
     const std::string cheque = "RAW-" + std::to_string(run);
     const double ms = Milliseconds([&] {
+        if (checkCheque) {
+            for (int i = 0; i < count; ++i) {
+                sqlite3_bind_text(check, 11, cheque.c_str(), -1, SQLITE_STATIC);
+                db.Run(check);
+            }
+        }
         db.Exec("BEGIN IMMEDIATE");
         for (int i = 0; i < count; ++i) {
             const std::string id = cheque + "-" + std::to_string(i);
@@ -69,7 +96,8 @@ double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
             sqlite3_bind_int(insert, 5, 0);
             sqlite3_bind_int(insert, 6, 3);
             sqlite3_bind_text(insert, 7, "Delayed", -1, SQLITE_STATIC);
-            sqlite3_bind_blob(insert, 8, blob.data(), static_cast<int>(blob.size()) + 1, SQLITE_STATIC);
+            BindXml(insert, 8, row.request);
+            BindXml(insert, 9, row.response);
             sqlite3_bind_int(insert, 10, 0);
             sqlite3_bind_text(insert, 11, cheque.c_str(), -1, SQLITE_STATIC);
             db.Run(insert);
@@ -78,6 +106,7 @@ double RawOfflineCommit(CRawDb& db, const std::string& blob, int count, int run)
         }
         db.Exec("COMMIT");
     });
+    sqlite3_finalize(check);
     sqlite3_finalize(insert);
     sqlite3_finalize(reverse);
     return ms;
@@ -271,27 +300,38 @@ void OfflineCommit(const CRunSize& size)
     }
     std::vector<CFigure> host;
     HostRoads(rig, size, count, host);
-    const std::string blob = StoredRequest(rig.DbPath());
+    // Each floor writes the rows of its own road: the store level's first
+    // row, the host road's last.
+    const StoredRow storeRow = ReadStoredRow(rig.DbPath(), false);
+    const StoredRow hostRow = ReadStoredRow(rig.CoreDbPath(), true);
     CRawDb raw(rig.Profile() / "base/floor.db3");
     raw.CreateStoreSchema();
     if (size.instructions) {
-        RawOfflineCommit(raw, blob, 100, -1);
+        RawOfflineCommit(raw, hostRow, 100, -1, true);
         for (const bool logged : {false, true})
-            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count,
-                              [&] { RawOfflineCommit(raw, blob, count, 1000 + static_cast<int>(logged)); });
+            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count, [&] {
+                RawOfflineCommit(raw, hostRow, count, 1000 + static_cast<int>(logged), true);
+            });
         return;
     }
-    for (int run = 0; run < size.runs; ++run) floor.Add(RawOfflineCommit(raw, blob, count, run));
-    PrintNote("stored request blob: " + std::to_string(blob.size() + 1) + " bytes");
+    CFigure hostFloor;
+    for (int run = 0; run < size.runs; ++run) {
+        floor.Add(RawOfflineCommit(raw, storeRow, count, run, false));
+        hostFloor.Add(RawOfflineCommit(raw, hostRow, count, 100 + run, true));
+    }
+    PrintNote("stored request and response blobs: " + std::to_string(storeRow.request.size() + 1) + " and " +
+              std::to_string(storeRow.response.size() + 1) + " bytes at the store level, " +
+              std::to_string(hostRow.request.size() + 1) + " and " + std::to_string(hostRow.response.size() + 1) +
+              " on the host road");
     const std::string floorName =
         "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";
     PrintRow("offline commit of " + std::to_string(count) + " operations, store level", "ms", kit, floorName, floor);
     for (const bool logged : {false, true})
         PrintRow("offline commit of " + std::to_string(count) + " operations, host road, " + CSiteLogging::Name(logged),
                  "ms", host[logged ? 1 : 0],
-                 "the same floor (AuthPoints offline x" + std::to_string(count) +
-                     " on one reused request + CommitOfflineOperations)",
-                 floor);
+                 "the same with the host's rows and each operation's cheque check (AuthPoints offline x" +
+                     std::to_string(count) + " on one reused request + CommitOfflineOperations)",
+                 hostFloor);
 }
 
 }  // namespace
