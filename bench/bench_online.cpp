@@ -88,9 +88,10 @@ FloorRows StoreRows(CRawDb& db)
 FloorRows PlainRows(CRawDb& db)
 {
     db.CreatePlainTable();
-    return {"INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
-            "VALUES (?001, ?002, ?003, ?006, ?007, ?008, ?010, ?011)",
-            "UPDATE ops SET ErrorCode=?004, Status=?007, Response=?009, LockID=?010 WHERE ROWID=?101"};
+    return {
+        "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
+        "VALUES (?001, ?002, ?003, ?006, ?007, ?008, ?010, ?011)",
+        "UPDATE ops SET ErrorCode=?004, Status=?007, Response=?009, LockID=?010 WHERE ROWID=?101"};
 }
 
 // What the core's road cannot avoid: the operation stored durably before it

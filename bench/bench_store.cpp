@@ -309,9 +309,8 @@ void OfflineCommit(const CRunSize& size)
     if (size.instructions) {
         RawOfflineCommit(raw, hostRow, 100, -1, true);
         for (const bool logged : {false, true})
-            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count, [&] {
-                RawOfflineCommit(raw, hostRow, count, 1000 + static_cast<int>(logged), true);
-            });
+            CountInstructions("offline commit, host road, " + CSiteLogging::Name(logged), "floor", count,
+                              [&] { RawOfflineCommit(raw, hostRow, count, 1000 + static_cast<int>(logged), true); });
         return;
     }
     CFigure hostFloor;
