@@ -1,6 +1,7 @@
 #include "common/linux/Thread.h"
 
 #include "common/linux/ScopedLock.h"
+#include "common/linux/threading.h"
 
 namespace system_api {
 
@@ -42,6 +43,7 @@ int CThread::Stop(int timeout)
         handle = m_handle;
     }
     m_stop = true;
+    WakeStopAwareSleeps();
     if (timeout == NO_WAIT) return 0;
 
     const int result = pthread_join(handle, nullptr);

@@ -2,12 +2,30 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 
 namespace {
 
-// How often SleepUnlessStopped looks at its flag.
-constexpr int kStopCheckMs = 5;
+// Where stop-aware sleeps wait: a sleeping thread wakes when its period is
+// over or when a stop is said, not every few milliseconds to look at its
+// flag. Each module holds its own, as it holds the threads it stops.
+struct SleepSignal
+{
+    std::mutex lock;
+    std::condition_variable wake;
+};
+
+// Never destroyed: a thread stopped without waiting may still sleep here
+// while the process ends.
+SleepSignal& Signal()
+{
+    alignas(SleepSignal) static unsigned char storage[sizeof(SleepSignal)];
+    static SleepSignal* const signal = new (storage) SleepSignal();
+    return *signal;
+}
 
 }  // namespace
 
@@ -22,5 +40,18 @@ void SleepMs(int milliseconds)
 
 void SleepUnlessStopped(const std::atomic<bool>& stop, int milliseconds)
 {
-    for (int left = milliseconds; left > 0 && !stop; left -= kStopCheckMs) SleepMs(std::min(left, kStopCheckMs));
+    if (milliseconds <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    SleepSignal& signal = Signal();
+    std::unique_lock<std::mutex> lock(signal.lock);
+    signal.wake.wait_until(lock, until, [&stop] { return stop.load(); });
+}
+
+void WakeStopAwareSleeps()
+{
+    // Taken once: a sleeper between its look at the flag and its wait holds
+    // the lock, so it is waiting by the time it is woken.
+    SleepSignal& signal = Signal();
+    { const std::lock_guard<std::mutex> lock(signal.lock); }
+    signal.wake.notify_all();
 }

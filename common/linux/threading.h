@@ -14,5 +14,10 @@
 void SleepMs(int milliseconds);
 
 // SleepMs that ends early once stop is set: a polling thread being stopped
-// is joined without waiting out its period.
+// is joined without waiting out its period. It wakes only then, or when the
+// period is over, provided whoever sets stop says so (WakeStopAwareSleeps),
+// as CThread::Stop does.
 void SleepUnlessStopped(const std::atomic<bool>& stop, int milliseconds);
+// Ends the stop-aware sleeps of this module whose flag is now set; the
+// others sleep on.
+void WakeStopAwareSleeps();

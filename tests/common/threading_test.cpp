@@ -1,4 +1,6 @@
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,46 @@ TEST(Thread, StopEndsAStopAwareSleep)
     ASSERT_EQ(0, thread.Stop(0));
     EXPECT_EQ(1, returned.load());
     EXPECT_FALSE(thread.IsRunning());
+}
+
+// A stop ends only the sleeps whose flag it set: the other thread sleeps on
+// until its own stop.
+TEST(Thread, StopEndsOnlyItsOwnThreadsSleep)
+{
+    std::atomic<int> stoppedReturned{0};
+    std::atomic<int> otherReturned{0};
+    CThread stopped;
+    CThread other;
+    ASSERT_EQ(0, other.Start(&SleepsAnHour, &otherReturned));
+    ASSERT_EQ(0, stopped.Start(&SleepsAnHour, &stoppedReturned));
+    ASSERT_EQ(0, stopped.Stop(0));
+    EXPECT_EQ(1, stoppedReturned.load());
+    EXPECT_EQ(0, otherReturned.load());
+    EXPECT_TRUE(other.IsRunning());
+    ASSERT_EQ(0, other.Stop(0));
+    EXPECT_EQ(1, otherReturned.load());
+}
+
+// The calling thread's voluntary context switches so far, -1 when the
+// system does not tell.
+long VoluntarySwitches()
+{
+    std::ifstream status("/proc/thread-self/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+// A stop-aware sleep waits in one go: it does not wake every few
+// milliseconds to look at its flag (every 5 ms would be some 60 times here).
+TEST(Thread, StopAwareSleepWaitsInOneGo)
+{
+    const std::atomic<bool> running{false};
+    const long before = VoluntarySwitches();
+    ASSERT_GE(before, 0);
+    SleepUnlessStopped(running, 300);
+    EXPECT_LT(VoluntarySwitches() - before, 10);
 }
 
 TEST(Thread, StopAwareSleepOfNothingReturns)
