@@ -6,6 +6,7 @@
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/loglevel.h>
 #include <log4cplus/spi/loggingevent.h>
 
 #include <chrono>
@@ -139,7 +140,11 @@ TEST(PatternLayout, SetOnAnAppenderLaterWritesItsLines)
     appender->setLayout(std::make_unique<CPatternLayout>(own));
     logger.callAppenders(CEventAt(2222164800, 0));
     logger.removeAllAppenders();
-    EXPECT_EQ("2040 the line\nINFO - the line\n2040 INFO |the line\n", dir.Read("layout.log"));
+    // The level's name as this process names it: log4cplus's until a test
+    // registers the kit's names, the kit's from then on.
+    const std::string level = log4cplus::getLogLevelManager().toString(log4cplus::INFO_LOG_LEVEL);
+    const std::string padded = level + std::string(level.size() < 5 ? 5 - level.size() : 0, ' ');
+    EXPECT_EQ("2040 the line\n" + level + " - the line\n2040 " + padded + "|the line\n", dir.Read("layout.log"));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ public:
     explicit CWatchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(120))
         : m_what(std::move(what)), m_thread([this, limit] {
               std::unique_lock<std::mutex> lock(m_mutex);
+              m_waiting = true;
+              m_done.notify_one();
               if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
                   std::fprintf(stderr, "watchdog: %s still running after %lld s\n", m_what.c_str(),
                                static_cast<long long>(limit.count()));
@@ -26,6 +28,11 @@ public:
               }
           })
     {
+        // Back only once the thread waits: a test that forks next must not
+        // fork while the new thread is still being set up (the child could
+        // inherit the allocator's lock held, and hang on it).
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_waiting; });
     }
     ~CWatchdog()
     {
@@ -43,6 +50,7 @@ private:
     std::string m_what;
     std::mutex m_mutex;
     std::condition_variable m_done;
+    bool m_waiting = false;
     bool m_finished = false;
     std::thread m_thread;
 };
