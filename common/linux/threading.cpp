@@ -52,6 +52,8 @@ void WakeStopAwareSleeps()
     // Taken once: a sleeper between its look at the flag and its wait holds
     // the lock, so it is waiting by the time it is woken.
     SleepSignal& signal = Signal();
-    { const std::lock_guard<std::mutex> lock(signal.lock); }
+    {
+        const std::lock_guard<std::mutex> lock(signal.lock);
+    }
     signal.wake.notify_all();
 }
