@@ -25,6 +25,12 @@ const char* StoreSql(const char* name)
     Fail(std::string("no store statement ") + name);
 }
 
+void BindXml(sqlite3_stmt* statement, int parameter, const std::string& text)
+{
+    if (!text.empty())
+        sqlite3_bind_blob(statement, parameter, text.data(), static_cast<int>(text.size()) + 1, SQLITE_STATIC);
+}
+
 CRawDb::CRawDb(const std::string& path)
 {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)

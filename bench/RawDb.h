@@ -21,6 +21,9 @@ const std::vector<std::pair<const char*, const char*>>& StoreStatements();
 // The store's statement text of that name; fails the program when there is
 // none.
 const char* StoreSql(const char* name);
+// Binds text to parameter as the store binds a row's XML: with its
+// terminating NUL; an empty text stays NULL.
+void BindXml(sqlite3_stmt* statement, int parameter, const std::string& text);
 
 class CRawDb
 {

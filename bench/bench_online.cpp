@@ -131,8 +131,7 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const s
                     sqlite3_bind_text(statement, 3, "AuthPoints(Accounting)", -1, SQLITE_STATIC);
                     sqlite3_bind_int(statement, 6, 0);
                     sqlite3_bind_text(statement, 7, status, -1, SQLITE_STATIC);
-                    sqlite3_bind_blob(statement, 8, requestBlob.data(), static_cast<int>(requestBlob.size()) + 1,
-                                      SQLITE_STATIC);
+                    BindXml(statement, 8, requestBlob);
                     sqlite3_bind_int(statement, 10, lockId);
                 };
                 bindOperation(insert, "NeedReverse", 1);
@@ -149,8 +148,7 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const s
                 bindOperation(update, "Authorized", 0);
                 sqlite3_bind_int(update, 4, 0);
                 sqlite3_bind_int(update, 5, 0);
-                sqlite3_bind_blob(update, 9, responseBlob.data(), static_cast<int>(responseBlob.size()) + 1,
-                                  SQLITE_STATIC);
+                BindXml(update, 9, responseBlob);
                 sqlite3_bind_int64(update, 101, rowid);
                 db.Run(update);
             }));

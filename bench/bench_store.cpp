@@ -59,14 +59,6 @@ StoredRow ReadStoredRow(const std::string& dbPath, bool last)
     return row;
 }
 
-// Binds text as the store binds a row's XML: with its terminating NUL; an
-// empty one stays NULL.
-void BindXml(sqlite3_stmt* statement, int parameter, const std::string& text)
-{
-    if (!text.empty())
-        sqlite3_bind_blob(statement, parameter, text.data(), static_cast<int>(text.size()) + 1, SQLITE_STATIC);
-}
-
 // What committing offline operations cannot avoid: the same final rows and
 // blobs inserted in one durable transaction with the store's own statement,
 // schema (indexes, cheque triggers, certificates) and reversal record, as
@@ -318,9 +310,9 @@ void OfflineCommit(const CRunSize& size)
         floor.Add(RawOfflineCommit(raw, storeRow, count, run, false));
         hostFloor.Add(RawOfflineCommit(raw, hostRow, count, 100 + run, true));
     }
-    PrintNote("stored request and response blobs: " + std::to_string(storeRow.request.size() + 1) + " and " +
-              std::to_string(storeRow.response.size() + 1) + " bytes at the store level, " +
-              std::to_string(hostRow.request.size() + 1) + " and " + std::to_string(hostRow.response.size() + 1) +
+    PrintNote("stored request and response texts: " + std::to_string(storeRow.request.size()) + " and " +
+              std::to_string(storeRow.response.size()) + " bytes at the store level, " +
+              std::to_string(hostRow.request.size()) + " and " + std::to_string(hostRow.response.size()) +
               " on the host road");
     const std::string floorName =
         "the store's final-row INSERT + reversal DELETE, its schema and certificates, one transaction, WAL FULL";

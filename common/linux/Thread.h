@@ -30,7 +30,8 @@ public:
     // Returns 0; -1 when a thread is still held (running, or ended and not yet
     // stopped); -2 when pthread_create failed (its code in GetLastError).
     int Start(ThreadFunction function, void* context);
-    // Sets the stop flag. With NO_WAIT returns at once and keeps the thread
+    // Sets the stop flag and ends the thread's stop-aware sleep
+    // (SleepUnlessStopped). With NO_WAIT returns at once and keeps the thread
     // held; any other timeout joins the thread without a time limit.
     // Returns 0, or -3 when pthread_join failed (its code in GetLastError).
     int Stop(int timeout);
