@@ -7,7 +7,8 @@
 # skipped, with the reason scripts/allowed-skips.txt gives (a skip it does
 # not allow fails the run), then count the test cases seen passing, those
 # skipped and those disabled: "test.sh: N passed, 0 failed (M skipped, D
-# disabled)".
+# disabled)". Each stage's time is printed as the stage ends and, all
+# together, before those last lines (or as the run stops, when it fails).
 #
 #   bash scripts/test.sh --busy-core [CTEST_SELECTION]...
 # builds the native tree and runs only the tests the selection picks
@@ -30,6 +31,30 @@ cd -P "$(dirname "$0")/.."
 # program the memory layout picks. Without the hook the leak scan still
 # covers every thread's stack and static TLS.
 export ASAN_OPTIONS=intercept_tls_get_addr=0
+
+# Each stage's time, printed as it ends and again, all together, at the end
+# of the run (a failed one too), so that the slow stage is seen:
+#   stage <name>   ends the stage before and starts <name>
+stage_times=()
+stage_name=""
+stage_start=$SECONDS
+stage() {
+  if [ -n "$stage_name" ]; then
+    local took=$((SECONDS - stage_start))
+    stage_times+=("$(printf '%4dm%02ds  %s' $((took / 60)) $((took % 60)) "$stage_name")")
+    echo "== stage $stage_name: $((took / 60))m$((took % 60))s"
+  fi
+  stage_name=$1
+  stage_start=$SECONDS
+}
+print_stage_times() {
+  [ -n "$stage_name" ] || return 0
+  stage ""
+  echo "test.sh: stage times (the background builds ran beside them):"
+  printf 'test.sh:   %s\n' "${stage_times[@]}"
+}
+
+stage "install the packages"
 # Everything is installed first: installing the i386 packages can rebuild
 # the system's locale archive, which no test may see happen under it.
 bash scripts/install-deps.sh
@@ -44,12 +69,14 @@ bash scripts/install-deps-i686.sh
 # of its own, ended with everything it started if the script stops first.
 #   start_build <name> <command>...   then   finish_build <name>
 declare -A build_pid=()
+declare -A build_start=()
 mkdir -p build-logs
 start_build() {
   local name=$1
   shift
   setsid --wait nice -n 10 "$@" >"build-logs/$name.log" 2>&1 &
   build_pid[$name]=$!
+  build_start[$name]=$SECONDS
 }
 finish_build() {
   local name=$1
@@ -60,13 +87,13 @@ finish_build() {
     echo "test.sh: the $name build failed"
     exit 1
   fi
-  echo "== $name build: $(tail -n 1 "build-logs/$name.log")"
+  echo "== $name build: $(tail -n 1 "build-logs/$name.log") ($((SECONDS - build_start[$name])) s since it started)"
 }
 stop_builds() {
   local pid
   for pid in "${build_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
 }
-trap stop_builds EXIT
+trap 'stop_builds; print_stage_times' EXIT
 
 # Runs the tests of the build directory $1 that the further arguments select
 # (ctest's -R, -E, -L), a suite's cases at a time in one start of their test
@@ -112,23 +139,28 @@ run_ctest() {
 
 summary() {
   local case
+  print_stage_times
   for case in "${skipped_cases[@]}"; do echo "test.sh: skipped $case"; done
   echo "test.sh: $passed passed, 0 failed ($skipped skipped, $disabled disabled)"
 }
 
 if [ -n "$busy_core" ]; then
+  stage "native build"
   bash scripts/build-tree.sh native
+  stage "native tests"
   run_ctest build-test "$@"
   summary
   exit 0
 fi
 
 # The lines the last commit changed keep the kit's format.
+stage "format check"
 bash scripts/format.sh --check
 
 # The native tree (scripts/build-tree.sh), then each further tree built in
 # the background while the tests of the one before it run.
 build=build-test
+stage "native build"
 bash scripts/build-tree.sh native
 
 # The kit as the cash registers load it: built for 32-bit x86 (i686) with the
@@ -150,16 +182,19 @@ i686=build-test-i686
 start_build i686 bash scripts/build-tree.sh i686
 
 # What the tests log is kept under the test root for the secrets scan.
+stage "native tests"
 rm -rf "$build/root/logs"
 run_ctest "$build"
 
 # The benchmarks' smoke run: tiny counts, so that they keep building and running.
+stage "benchmarks' smoke run"
 bash scripts/bench.sh --quick "$build"
 
 # The tests labelled "threads" run again later, built with ThreadSanitizer
 # in a tree of their own (only what they need), and the fuzz targets with
 # clang: both built while the 32-bit tests run.
 tsan=build-tsan
+stage "waiting for the i686 build"
 finish_build i686
 start_build tsan-and-fuzz bash -c 'bash scripts/build-tree.sh tsan && bash scripts/fuzz.sh --build'
 
@@ -169,18 +204,24 @@ i686_left_out+='|^Quarters/InstalledHeaders\.|^site_directories$'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
   i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
 fi
+stage "i686 tests"
 run_ctest "$i686" -E "$i686_left_out"
+stage "i686 secrets scan"
 bash scripts/scan-secrets.sh --secret-file "$i686/tests/soap/certs/client.p12.pass" "$i686/root"
 
 # Repeated, so that a race in a test shows before it lands.
+stage "waiting for the tsan and fuzz builds"
 finish_build tsan-and-fuzz
+stage "tsan tests"
 run_ctest "$tsan" -L threads -- --repeat until-fail:2
 
 # No password, full card number or track data in anything the tests logged
 # or archived.
+stage "native secrets scan"
 bash scripts/scan-secrets.sh --secret-file "$build/tests/soap/certs/client.p12.pass" "$build/root"
 
 # Every fuzz target for its share of a minute.
+stage "fuzz"
 bash scripts/fuzz.sh 60
 
 summary

@@ -41,6 +41,9 @@ open(tree("other-file", "var/qor/1/log/state"), "wb").write(line)
 archive(tree("archive", "log/240101.zip"), [("a.log", b"clean\n"), ("host.log", line)])
 archive(tree("half-written", "logs/240101.zip.123-0.tmp"), [("a.log", b"clean\n"), ("host.log", line + filler)],
         cut=True)
+# The last of many names, as a test of a name bound leaves them.
+for i in range(2000):
+    open(tree("among-many", "log/full/%04d" % i), "wb").write(line if i == 1999 else b"")
 archive(tree("half-written-stored", "any/240101.zip.123-1.tmp"), [("host.log", line + filler)], cut=True,
         method=zipfile.ZIP_STORED)
 PY
@@ -49,7 +52,7 @@ failures=0
 if ! out=$(bash "$src/scripts/scan-secrets.sh" "$work/clean" 2>&1); then
   echo "clean tree refused: $out"; failures=1
 fi
-for case in rolled other-file archive half-written half-written-stored; do
+for case in rolled other-file archive half-written half-written-stored among-many; do
   if out=$(bash "$src/scripts/scan-secrets.sh" "$work/$case" 2>&1) || ! grep -q "SECRET FOUND.*$card" <<<"$out"; then
     echo "$case: card not found: $out"; failures=1
   fi

@@ -51,6 +51,10 @@ void KeepLogFiles(const std::string& directory)
         // By name only: a link on the way may lead nowhere, or round in a loop.
         const fs::path relative = it->path().lexically_relative(directory);
         if (!fs::is_regular_file(it->symlink_status()) || !IsLogOutput(relative)) continue;
+        // An empty file holds no secret: the tests that fill a directory to
+        // its name bound leave tens of thousands of them.
+        std::error_code size_error;
+        if (fs::file_size(it->path(), size_error) == 0 || size_error) continue;
         const fs::path target = kept / relative;
         std::error_code ignored;
         fs::create_directories(target.parent_path(), ignored);

@@ -12,7 +12,8 @@ void KeepLogLine(int level, const std::string& logger, const std::string& text);
 
 // Copies what scripts/scan-secrets.sh reads (log files, archives, whole or
 // half-written, and any file in a "log" folder) found under directory into
-// QOR_TEST_LOG_DIR, beside the directory's own name.
+// QOR_TEST_LOG_DIR, beside the directory's own name; empty files are not
+// kept.
 void KeepLogFiles(const std::string& directory);
 
 }  // namespace test_support
