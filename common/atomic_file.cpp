@@ -7,37 +7,34 @@
 #include <cerrno>
 
 #include "common/path_utils.h"
-
-namespace {
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
+#include "common/write_all.h"
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& text)
 {
+    bool madeNone = false;
+    const int error = ReplaceFile(path, text, nullptr, &madeNone);
+    if (error != 0) errno = error;
+    return error == 0;
+}
+
+int ReplaceFile(const std::string& path, const std::string& text, const std::function<bool(int fd)>& prepare,
+                bool* madeNone)
+{
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int failure = errno ? errno : saved;
+    *madeNone = fd < 0;
+    if (fd < 0) return errno;
+    int error = 0;
+    if (prepare && !prepare(fd))
+        error = errno != 0 ? errno : EIO;
+    else
+        error = WriteAll(fd, text);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
-        errno = failure;
-        return false;
+        return error;
     }
     // The rename itself must reach the disk too.
     const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -45,5 +42,5 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& text)
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Replaces the file at path by text so that a reader sees the old file or the
@@ -9,3 +10,10 @@
 // replaced, its target untouched. False, with path unchanged and no temporary
 // file left, when any step fails (errno tells why).
 bool ReplaceFileAtomically(const std::string& path, const std::string& text);
+
+// As ReplaceFileAtomically, with prepare(fd) run on the new file before the
+// text goes in (to give it an owner and mode; false, errno set, stops the
+// replacement): 0, or the error of the step that failed, *madeNone telling
+// whether it was the making of the new file.
+int ReplaceFile(const std::string& path, const std::string& text, const std::function<bool(int fd)>& prepare,
+                bool* madeNone);

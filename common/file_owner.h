@@ -2,8 +2,8 @@
 
 // Who may own the files and directories the kit writes into. A directory or
 // file that another local user owns can be emptied, swapped for a link or
-// read by that user whatever its mode; one of root's or of the process's
-// own user cannot.
+// read by that user whatever its mode; one of the process's own user
+// cannot (IsOwn: root's counts as another's unless root runs the kit).
 
 #include <sys/stat.h>
 #include <sys/types.h>

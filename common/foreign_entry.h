@@ -63,8 +63,9 @@ EntryFound ClassifyEntry(const struct stat& st);
 // The table's row for name and found.
 EntryAction ActionFor(EntryName name, EntryFound found);
 
-// The endings of the files SQLite keeps beside a database.
-constexpr const char* kStoreCompanionEndings[] = {"-wal", "-shm", "-journal"};
+// The endings of the files SQLite keeps beside a database, the -shm (an
+// index it rebuilds from the -wal) last, as they are removed.
+constexpr const char* kStoreCompanionEndings[] = {"-wal", "-journal", "-shm"};
 
 // Whether name ends as a file SQLite keeps beside a database ("qor.db3-
 // journal", "-wal", "-shm"): the store judges what stands there at each

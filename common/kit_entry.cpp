@@ -236,22 +236,48 @@ std::string RenameAside(int from, const std::string& name, int to, AsideName kin
     return "";
 }
 
+namespace {
+
+// The first step of a removal: the entry renamed aside and looked at there.
+struct MovedToJudge
+{
+    std::string name;     // its aside name; empty when it could not be renamed
+    int error = 0;        // why it could not be renamed (ENOENT: nothing was there) or looked at
+    struct stat st = {};  // what stands at the aside name, when error is 0
+};
+
+// Renames name in the directory open on directory aside for removal and
+// looks at what stands there then: under a name no one else knows, what is
+// judged now is what goes.
+MovedToJudge MoveToJudge(int directory, const std::string& name)
+{
+    MovedToJudge moved;
+    moved.name = RenameAside(directory, name, directory, AsideName::Removal, "");
+    if (moved.name.empty())
+        moved.error = errno;
+    else if (fstatat(directory, moved.name.c_str(), &moved.st, AT_SYMLINK_NOFOLLOW) != 0)
+        moved.error = errno;
+    return moved;
+}
+
+}  // namespace
+
 KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
                           std::string* aside, std::string* said)
 {
-    const std::string moved = RenameAside(directory, name, directory, AsideName::Removal, "");
+    const MovedToJudge judged = MoveToJudge(directory, name);
+    const std::string& moved = judged.name;
     if (moved.empty()) {
-        if (errno == ENOENT) return KitRemoval::Removed;
-        *said = "не удалось переименовать (" + ErrnoText(errno) + ")";
+        if (judged.error == ENOENT) return KitRemoval::Removed;
+        *said = "не удалось переименовать (" + ErrnoText(judged.error) + ")";
         return KitRemoval::Stays;
     }
-    // Under a name no one else knows: what is judged now is what goes.
-    struct stat st;
-    if (fstatat(directory, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        *said = ErrnoText(errno);
+    if (judged.error != 0) {
+        *said = ErrnoText(judged.error);
         *aside = moved;
         return KitRemoval::LeftAside;
     }
+    const struct stat& st = judged.st;
     std::string why;
     if (!Removable(kind, st)) {
         why = EntryLine(kind, name, st);
@@ -279,15 +305,15 @@ SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryNa
         *said = ErrnoText(EISDIR);
         return SameRemoval::Stays;
     }
-    const std::string moved = RenameAside(directory, name, directory, AsideName::Removal, "");
+    const MovedToJudge judged = MoveToJudge(directory, name);
+    const std::string& moved = judged.name;
     if (moved.empty()) {
-        if (errno == ENOENT) return SameRemoval::Changed;
-        *said = ErrnoText(errno);
+        if (judged.error == ENOENT) return SameRemoval::Changed;
+        *said = ErrnoText(judged.error);
         return SameRemoval::Stays;
     }
-    struct stat st;
-    const bool same = fstatat(directory, moved.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, only) &&
-                      !S_ISDIR(st.st_mode) && Removable(kind, st);
+    const bool same =
+        judged.error == 0 && SameFile(judged.st, only) && !S_ISDIR(judged.st.st_mode) && Removable(kind, judged.st);
     if (same) {
         if (unlinkat(directory, moved.c_str(), 0) == 0) return SameRemoval::Removed;
         *said = ErrnoText(errno);

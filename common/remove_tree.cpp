@@ -108,8 +108,6 @@ public:
     }
 
 private:
-    // One directory on the way down, open, with the directories below it
-    // still to walk into.
     // A directory below, to walk into: its name, and where an own-only
     // removal renamed it from (to put it back at when the walk stops).
     struct Below
@@ -118,6 +116,8 @@ private:
         std::string original;
     };
 
+    // One directory on the way down, open, with the directories below it
+    // still to walk into.
     struct Level
     {
         int fd;
@@ -153,7 +153,6 @@ private:
             // a tree this deep stays whole where it is.
             if (m_ownOnly) {
                 level.below.push_back(next);
-                m_foreign = true;
                 m_problem = "вложенность больше " + std::to_string(kLevelsHeld);
                 break;
             }
@@ -281,17 +280,10 @@ private:
     bool Taken(const std::string& name, const struct stat& info)
     {
         if (!m_ownOnly || IsOwn(info)) return true;
-        m_foreign = true;
         m_problem = "содержит чужое: " + PrintableName(name) + " (" + OwnerAndMode(info) + ")";
         return false;
     }
 
-public:
-    // Whether the walk stopped at another's entry, or at a depth it does
-    // not go below when it takes only the user's own.
-    bool MetForeign() const { return m_foreign; }
-
-private:
     // Closes the deepest level, all it held removed, and removes it.
     void Leave()
     {
@@ -310,15 +302,9 @@ private:
     const bool m_ownOnly;
     std::vector<Level> m_way;
     std::string m_problem;
-    bool m_foreign = false;
 };
 
 }  // namespace
-
-RemovalDeadline RemovalBound()
-{
-    return std::chrono::steady_clock::now() + std::chrono::seconds(1);
-}
 
 TreeRemoval RemoveOwnTree(int parent, const std::string& aside, RemovalDeadline until, std::string* said)
 {

@@ -15,10 +15,6 @@
 #include "common/kit_entry.h"
 #include "common/repair_deadline.h"
 
-// About a second from now, for a removal of its own (a test's): the kit's
-// repairs share RepairsUntil instead.
-RemovalDeadline RemovalBound();
-
 enum class TreeRemoval
 {
     Removed,  // gone with all it held

@@ -44,7 +44,7 @@ public:
         close(fd);
         if (listing == Listing::Failed) throw std::runtime_error("error on readdir ");
         if (listing == Listing::Cut)
-            ulmarsh::CLogMessage(log4cplus::Logger::getRoot(), ulmarsh::LOG_WAR, "common/file_finder", __LINE__)
+            ulmarsh::CLogMessage(log4cplus::Logger::getRoot(), ulmarsh::LOG_WAR, __FILE__, __LINE__)
                 .Write(
                     "В каталоге %s больше %u имён: просмотрены только первые %u, остальные не ищутся, пока их "
                     "столько",
@@ -82,7 +82,7 @@ public:
         for (; m_next < m_names.size(); ++m_next) {
             const std::string& name = m_names[m_next].name;
             if (root.isEnabledFor(ulmarsh::LOG_DBG))
-                ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, "common/file_finder", __LINE__)
+                ulmarsh::CLogMessage(root, ulmarsh::LOG_DBG, __FILE__, __LINE__)
                     .Write("retCode : %d name: %s", 0, PrintableName(name).c_str());
             if (fnmatch(m_mask.c_str(), name.c_str(), 0) == 0) {
                 m_name = m_names[m_next++].name;

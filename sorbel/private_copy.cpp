@@ -23,9 +23,6 @@ namespace sorbel {
 
 namespace {
 
-// The files SQLite keeps beside a database, the -shm (an index it rebuilds
-// from the -wal) last.
-const char* const kCompanions[] = {"-wal", "-journal", "-shm"};
 // The copy's name beside the database: one SQLite never gives a file.
 const char kCopySuffix[] = "-copy";
 
@@ -42,10 +39,13 @@ bool IsOpenToOthers(const char* suffix, const struct stat& info)
 // null when there is none.
 const char* FirstOpenFile(int directory, const std::string& name, struct stat* info)
 {
-    for (const char* suffix : {"", kCompanions[0], kCompanions[1], kCompanions[2]})
-        if (fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            IsOpenToOthers(suffix, *info))
-            return suffix;
+    const auto isOpen = [&](const char* suffix) {
+        return fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               IsOpenToOthers(suffix, *info);
+    };
+    if (isOpen("")) return "";
+    for (const char* suffix : kStoreCompanionEndings)
+        if (isOpen(suffix)) return suffix;
     return nullptr;
 }
 
@@ -185,7 +185,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     fsync(directory);
     // The old file's: every row they held is in the copy (a -wal left by
     // a crash here is played into it unchanged at the next start).
-    for (const char* suffix : kCompanions) {
+    for (const char* suffix : kStoreCompanionEndings) {
         if (!RemoveEntry(directory, name + suffix, &why)) {
             *error = openFile + ": " + why;
             return false;

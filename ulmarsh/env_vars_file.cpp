@@ -4,11 +4,13 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/atomic_file.h"
 #include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
 #include "common/system_text.h"
+#include "common/write_all.h"
 
 #include <tinyxml.h>
 
@@ -60,22 +62,6 @@ void MaskPasswords(TiXmlElement* element)
     for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
 }
 
-// false with errno set when not all of text was written.
-bool WriteAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The text of fd from its start, or "<unreadable>".
 std::string ReadBack(int fd)
 {
@@ -102,16 +88,6 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
     return ::fchmod(fd, old->st_mode & 07777) == 0;
 }
 
-// Ends writing the file open as fd, closing it: 0 when everything since
-// it was opened succeeded (written), else the system error of the first
-// call that failed.
-int Finish(int fd, bool written)
-{
-    int error = written ? 0 : errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
-}
-
 // Rewrites the file through its own inode, for a directory that takes no
 // new file: written, truncated to the text, synced and read back. A
 // failure part-way leaves the file damaged, which the check reports.
@@ -121,18 +97,12 @@ int RewriteInPlace(const std::string& path, const std::string& text)
 {
     int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
-    bool ok = WriteAll(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
-    if (ok && ReadBack(fd) != text) {
-        errno = EIO;
-        ok = false;
-    }
-    return Finish(fd, ok);
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int error = WriteAll(fd, text);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && ReadBack(fd) != text) error = EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 }  // namespace
@@ -196,28 +166,14 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     const auto failure = [this](int error) {
         return std::runtime_error("Ошибка при сохранении файла " + path + ": " + ErrnoText(error));
     };
-    std::string temp = path + ".XXXXXX";
-    // mkstemp creates the file exclusively, so a planted link is never followed.
-    int fd = ::mkstemp(&temp[0]);
-    if (fd < 0 && (errno == EACCES || errno == EPERM) && hasOld) {
-        const int error = RewriteInPlace(path, text);
-        if (error != 0) throw failure(error);
-        QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
-        return;
-    }
-    if (fd < 0) throw failure(errno);
-    int error = Finish(fd, TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr) && WriteAll(fd, text) && ::fsync(fd) == 0);
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        throw failure(error);
-    }
-    // The rename itself must reach the disk too.
-    int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    bool madeNone = false;
+    const int error = ReplaceFile(
+        path, text, [&](int fd) { return TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr); }, &madeNone);
+    if (error == 0) return;
+    if (!madeNone || (error != EACCES && error != EPERM) || !hasOld) throw failure(error);
+    const int inPlace = RewriteInPlace(path, text);
+    if (inPlace != 0) throw failure(inPlace);
+    QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
 }
 
 namespace {

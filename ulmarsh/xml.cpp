@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/type_conv.h"
+#include "cursor_copy.h"
 #include "common/xml_text.h"
 
 namespace ulmarsh {
@@ -208,13 +209,8 @@ void CXml::GetBool(const char* name, bool* out)
 
 void CXml::AppendChildXml(IXml* other)
 {
-    if (other == nullptr) return;
-    // Copied out first: other may be this object, whose text the call replaces.
-    const std::string text = other->GetXmlText(2);
     CXmlDocument parsed("XmlView");
-    // Byte for byte, whatever the encoding of the other document.
-    parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    const TiXmlElement* element = parsed.Error() ? nullptr : parsed.RootElement();
+    const TiXmlElement* element = ReadBackCursor(other, &parsed);
     if (element != nullptr) m_cursor->InsertEndChild(*element);
 }
 

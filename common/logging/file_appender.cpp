@@ -22,6 +22,7 @@
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/wall_clock.h"
+#include "common/write_all.h"
 
 using log4cplus::helpers::Properties;
 
@@ -43,19 +44,6 @@ Properties WithoutLockFile(const Properties& properties)
     base.removeProperty("UseLockFile");
     base.removeProperty("LockFile");
     return base;
-}
-
-// Writes size bytes of data to fd: 0, or the error number that stopped it.
-int WriteAll(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return written < 0 ? errno : ENOSPC;
-        done += static_cast<size_t>(written);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -248,7 +236,7 @@ void CFileAppender::KeepWriting(const std::string& problem, std::time_t now)
 void CFileAppender::Flush()
 {
     if (m_fd < 0 || m_buffer.empty()) return;
-    if (const int error = WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+    if (const int error = WriteAll(m_fd, m_buffer)) {
         SayOnce(log4cplus::ERROR_LOG_LEVEL,
                 "Файл журнала " + m_directory.PathOf(m_current) + ": строки не записаны (" + ErrnoText(error) + ")");
         ::close(m_fd);

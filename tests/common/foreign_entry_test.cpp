@@ -33,6 +33,7 @@
 #include "database_files.h"
 #include "support/AsNobody.h"
 #include "support/ProcessState.h"
+#include "support/RemovalBound.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -227,7 +228,7 @@ int SweepSetAside(const std::string& work, const std::string&, ino_t)
 {
     const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string left;
-    RemoveSetAside(directory, RemovalBound(), &left);
+    RemoveSetAside(directory, test_support::RemovalBound(), &left);
     close(directory);
     return kWentOn;
 }

@@ -34,6 +34,7 @@
 
 #include "support/AsNobody.h"
 #include "support/NestedDirectories.h"
+#include "support/RemovalBound.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
 
@@ -142,7 +143,7 @@ protected:
     {
         const test_support::CWatchdog watchdog("sweeping what was set aside");
         std::string left;
-        while (!RemoveSetAside(m_parent, RemovalBound(), &left)) {
+        while (!RemoveSetAside(m_parent, test_support::RemovalBound(), &left)) {
         }
     }
 
@@ -425,7 +426,7 @@ TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoWhatWasLeftAsideTheSweepEnds)
         ASSERT_TRUE(test_support::LeaveAsideTakenOver(at));
         std::string left;
         tree.removing = true;
-        const bool swept = Sweep(RemovalBound(), &left);
+        const bool swept = Sweep(test_support::RemovalBound(), &left);
         tree.removing = false;
         ASSERT_TRUE(swept) << left;
         EXPECT_TRUE(feeders.AllRunning());

@@ -14,6 +14,7 @@
 #include "common/form_element.h"
 #include "common/type_conv.h"
 #include "common/xml_document.h"
+#include "cursor_copy.h"
 #include "xml_interface.h"
 
 namespace ulmarsh {
@@ -146,17 +147,12 @@ public:
         if (out != nullptr) *out = text != nullptr && std::atoi(text) != 0;
     }
 
-    // A copy of other's cursor element, read back from its printed text as
-    // the document object reads it: reading it back changes some values (a
-    // character reference printed as it stands is read as its character),
-    // and the form holds what that reading gives.
+    // A copy of other's cursor element, as the document object takes it
+    // (ReadBackCursor).
     void AppendChildXml(IXml* other) override
     {
-        if (other == nullptr) return;
-        const std::string text = other->GetXmlText(2);
         CXmlDocument parsed("XmlView");
-        parsed.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-        const TiXmlElement* element = parsed.Error() ? nullptr : parsed.RootElement();
+        const TiXmlElement* element = ReadBackCursor(other, &parsed);
         if (element == nullptr) return;
         CFormElement& parent = Cursor();
         parent.children.emplace_back();
