@@ -33,18 +33,20 @@ namespace {
 const char* const kProgramName = "tessik";
 
 // One setting of the configuration file's Init element and the kit operation
-// it goes to: a text, or a decimal number.
+// it goes to: a text, or a decimal number. The partner's is handed over as
+// text and read by the kit as a number of 64 bits.
 struct CSetting
 {
     const char* attribute;
     void (IQorObject::*text)(const char*);
     void (IQorObject::*number)(int);
+    bool textNumber = false;
 };
 
 const CSetting kSettings[] = {
     {"Terminal", &IQorObject::SetTerminal, nullptr},
     {"Location", &IQorObject::SetLocation, nullptr},
-    {"PartnerID", &IQorObject::SetPartnerID, nullptr},
+    {"PartnerID", &IQorObject::SetPartnerID, nullptr, true},
     {"KeyFilePath", &IQorObject::SetKeyFilePath, nullptr},
     {"CertFilePath", &IQorObject::SetCertFilePath, nullptr},
     {"KeyPassword", &IQorObject::SetKeyPassword, nullptr},
@@ -74,9 +76,10 @@ void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
             PrintLine(prefix + "unknown attribute " + PrintableName(a->Name()) + "=\"" +
                       (secret ? ulmarsh::CLogClient::kMaskedValue : PrintableName(a->Value())) +
                       "\" is not used (the nearest known one: " + nearest + ")");
-        } else if (setting->number != nullptr && !IsDecimalNumber(a->Value())) {
+        } else if ((setting->number != nullptr || setting->textNumber) && !IsDecimalNumber(a->Value())) {
+            const long long used = setting->textNumber ? StringToInt64(a->Value()) : StringToInt(a->Value());
             PrintLine(prefix + setting->attribute + "=\"" + PrintableName(a->Value()) + "\" is not a number, " +
-                      std::to_string(StringToInt(a->Value())) + " is used");
+                      std::to_string(used) + " is used");
         }
     }
 }

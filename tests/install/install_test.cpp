@@ -92,7 +92,8 @@ std::set<std::string> SplitList(const std::string& list)
 using Words = std::vector<std::string>;
 
 // The commands of the first README block with a command that wanted takes,
-// each split into words: continued lines joined, comments left out.
+// each split into words: continued lines joined, comments left out. A
+// block may be indented, as a step of a numbered list is.
 std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
 {
     std::ifstream readme(README_FILE);
@@ -100,7 +101,8 @@ std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
     bool inBlock = false;
     std::string command;
     for (std::string line; std::getline(readme, line);) {
-        if (line.compare(0, 3, "```") == 0) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
             if (inBlock && std::any_of(block.begin(), block.end(), wanted)) return block;
             inBlock = !inBlock;
             block.clear();
@@ -269,7 +271,7 @@ private:
 // The README's trial of the test centre, run as written for the tests' users
 // (kReadmeUsers): its block that makes the certificates and starts
 // qor_test_centre (the certificates in a scratch directory for
-// /tmp/qor-certs, the centre of this build's tree for build-install, on a
+// /root/qor-certs, the centre of this build's tree for build-install, on a
 // port the system chooses), and its block that puts each user's key and
 // password files in place (in this build's settings directory for
 // /etc/qor/; removed when this ends, and the centre stopped).
@@ -333,11 +335,11 @@ public:
     std::vector<std::pair<std::string, std::string>> Pairs(const std::string& host = "") const
     {
         std::vector<std::pair<std::string, std::string>> pairs = {
-            {"/tmp/qor-certs", m_scratch / "certs"},
+            {"/root/qor-certs", m_scratch / "certs"},
             {"/etc/qor/", std::string(QOR_SYSCONFDIR) + "/qor/"},
             {"build-install", BUILD_DIR},
         };
-        if (!host.empty()) pairs.emplace_back("build/qor_install_host", host);
+        if (!host.empty()) pairs.emplace_back("/opt/qor-example-host/qor_install_host", host);
         pairs.insert(pairs.end(), kReadmeUsers.begin(), kReadmeUsers.end());
         return pairs;
     }
@@ -630,8 +632,10 @@ TEST_F(Installed, LogSettingsExamplesOnlyWhereTheSiteHasNone)
     EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
-// The README's uninstall line, by the install's manifest: the kit and the
-// examples in its share go, and the site's settings stay, edited or not.
+// The README's uninstall lines, by the install's manifest and then the
+// directories the install made for the kit: the kit and the examples in its
+// share go, nothing of it is left below the prefix but the directories every
+// prefix has, and the site's settings stay, edited or not.
 TEST(Uninstall, KeepsTheSitesSettings)
 {
     CTempDir root;
@@ -653,21 +657,34 @@ TEST(Uninstall, KeepsTheSitesSettings)
 
     const std::vector<Words> lines =
         ReadmeBlock([](const Words& words) { return words.size() > 1 && words[0] == "xargs" && words[1] == "rm"; });
-    ASSERT_EQ(1u, lines.size()) << "README.md has no uninstall line of its own";
-    std::string command;
-    for (std::string word : lines[0]) {
-        if (word == "build-install/install_manifest.txt") word = manifest;
-        command += (command.empty() ? "" : " ") + word;
+    ASSERT_FALSE(lines.empty()) << "README.md has no uninstall block of its own";
+    // The README's prefix stands for this build's, below root; the loader's
+    // cache is the system's, not refreshed here, but the block must do it.
+    const std::string prefix = root.Path() + INSTALL_PREFIX;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const Words& words) { return words[0] == "ldconfig"; }));
+    for (const Words& words : lines) {
+        if (words[0] == "ldconfig") continue;
+        ASSERT_TRUE(words[0] == "xargs" || words[0] == "rmdir") << CommandLine(words);
+        const Words line = Substituted({words}, {{"build-install/install_manifest.txt", manifest}})[0];
+        std::string command;
+        for (std::string word : line) {
+            if (word.compare(0, 11, "/usr/local/") == 0) word = prefix + word.substr(10);
+            command += word + " ";
+        }
+        // Unquoted: the shell reads the manifest ("<").
+        const CRun uninstall = RunCommand(command + "2>&1");
+        ASSERT_EQ(0, uninstall.status) << command << "\n" << uninstall.output;
     }
-    const CRun uninstall = RunCommand(command + " 2>&1");
-    ASSERT_EQ(0, uninstall.status) << command << "\n" << uninstall.output;
 
     EXPECT_EQ("log4cplus.rootLogger=ERR\n", test_support::ReadFile(edited));
     EXPECT_EQ(untouched, test_support::ReadFile(settings + "linqor.logconf"));
-    const std::string prefix = root.Path() + INSTALL_PREFIX;
-    for (const std::string& gone :
-         {prefix + "/" + INSTALL_BINDIR + "/tessik", prefix + "/" + INSTALL_SETTINGS_EXAMPLES_DIR + "/tessik.logconf"})
-        EXPECT_FALSE(fs::exists(gone)) << gone;
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+        left.insert(entry.path().string().substr(prefix.size() + 1));
+    const std::set<std::string> every = {INSTALL_BINDIR, INSTALL_LIBDIR,
+                                         fs::path(INSTALL_INCLUDEDIR).parent_path().string(),
+                                         fs::path(INSTALL_EXAMPLE_HOST_DIR).parent_path().parent_path().string()};
+    EXPECT_EQ(every, left);
 }
 
 TEST(ModuleExports, OnlyQueryInterfaceAndTheModulesOwnList)
@@ -1127,12 +1144,16 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         const std::string user = ValueOf(words, "-u");
         const std::string terminal = profile + "1/shop/" + words.back();
         ASSERT_TRUE(getpwnam(user.c_str()) != nullptr) << CommandLine(words);
-        // The user's terminal and log directory, as the handover makes them.
+        // The user's terminal and log directory, as the handover makes them,
+        // and its key, root's until the handover gives it to the user.
+        const uid_t uid = getpwnam(user.c_str())->pw_uid;
         for (const std::string& own : {terminal, profile + "log/" + user}) {
             fs::create_directories(own);
-            ASSERT_EQ(0, ::chown(own.c_str(), getpwnam(user.c_str())->pw_uid, 0)) << own;
+            ASSERT_EQ(0, ::chown(own.c_str(), uid, 0)) << own;
             ASSERT_EQ(0, ::chmod(own.c_str(), 0700)) << own;
         }
+        const std::string key = std::string(QOR_SYSCONFDIR) + "/qor/" + user + ".p12";
+        ASSERT_EQ(0, ::chown(key.c_str(), uid, static_cast<gid_t>(-1))) << key;
     }
 
     for (const Words& words : runs) {

@@ -99,8 +99,10 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore)
     {
         std::string partner;
         std::string expected;
+        bool notNumber;
     };
-    for (const CRow& row : {CRow{"12345678901234", "PartnerID=12345678901234"}, CRow{"shop", "PartnerID=0"}}) {
+    for (const CRow& row :
+         {CRow{"12345678901234", "PartnerID=12345678901234", false}, CRow{"shop", "PartnerID=0", true}}) {
         settings.SetToolConfig("<QOR><Init Terminal=\"7\" PartnerID=\"" + row.partner + "\" ProxyPort=\"8080\" " +
                                "KeyPassword=\"" + test_support::kKeyPassword + "\" ProxyUserPass=\"" +
                                test_support::kProxyUserPass + "\"/></QOR>");
@@ -116,11 +118,15 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore)
         EXPECT_EQ(1, StubLines(log, "ProxyPort=8080"));
         EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
         EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
-        // Each missing attribute is named, in the table's order.
-        const std::vector<std::string> warnings = {
+        // Each missing attribute is named, in the table's order, then a
+        // partner that is no number, with the number the kit takes.
+        std::vector<std::string> warnings = {
             "Warning: Location attribute not found",     "Warning: KeyFilePath attribute not found",
             "Warning: CertFilePath attribute not found", "Warning: ConnectionString attribute not found",
             "Warning: ProxyHost attribute not found",    "Warning: ProxyUserId attribute not found"};
+        if (row.notNumber)
+            warnings.push_back("Warning: " + ConfigurationPath() + ": PartnerID=\"" + row.partner +
+                               "\" is not a number, 0 is used");
         EXPECT_EQ(warnings, printed);
     }
 }

@@ -134,7 +134,7 @@ TEST(SiteSettings, MistypedSettingsAreSaid)
 {
     CToolSettings settings;
     settings.SetToolConfig(
-        "<QOR><Init Termnal=\"2\" Location=\"shop\" PartnerID=\"1\" ProxyPort=\"80O8\" "
+        "<QOR><Init Termnal=\"2\" Location=\"shop\" PartnerID=\"1O\" ProxyPort=\"80O8\" "
         "KeyPasword=\"" +
         std::string(test_support::kKeyPassword) + "\"/></QOR>");
     const auto run = tessik_test::RunTool(TESSIK_STUB, "");
@@ -142,7 +142,7 @@ TEST(SiteSettings, MistypedSettingsAreSaid)
     const std::string file = "Warning: " + ConfigurationPath() + ": ";
     for (const std::string& line :
          {file + "unknown attribute Termnal=\"2\" is not used (the nearest known one: Terminal)",
-          file + "ProxyPort=\"80O8\" is not a number, 80 is used",
+          file + "ProxyPort=\"80O8\" is not a number, 80 is used", file + "PartnerID=\"1O\" is not a number, 1 is used",
           file + "unknown attribute KeyPasword=\"********\" is not used (the nearest known one: KeyPassword)",
           std::string("Warning: Terminal attribute not found")})
         EXPECT_TRUE(tessik_test::HasLine(lines, line)) << line << "\n" << run.output;
