@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/logging/WYRLogLevels.h"
 #include "qor_paths.h"
 
 // Callgrind's requests are a few instructions that do nothing outside it.
@@ -69,6 +70,9 @@ void PrintNote(const std::string& text)
 
 CRunSize CRunSize::FromArgs(int argc, char** argv)
 {
+    // The benchmark is the core's host: like a cash register's, it names the
+    // kit's levels before the core configures log4cplus.
+    CWYRLogLevels::Init();
     CRunSize size;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
