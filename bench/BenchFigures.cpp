@@ -1,6 +1,7 @@
 #include "BenchFigures.h"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <fstream>
 #include <iostream>
 
+#include <log4cplus/configurator.h>
+#include <log4cplus/helpers/property.h>
+
+#include "common/log_heard.h"
 #include "common/logging/WYRLogLevels.h"
 #include "qor_paths.h"
 
@@ -71,8 +76,14 @@ void PrintNote(const std::string& text)
 CRunSize CRunSize::FromArgs(int argc, char** argv)
 {
     // The benchmark is the core's host: like a cash register's, it names the
-    // kit's levels before the core configures log4cplus.
+    // kit's levels and configures its own log before the core's Init, which
+    // applies the core's settings. The host's own log is written nowhere.
     CWYRLogLevels::Init();
+    log4cplus::helpers::Properties quiet;
+    quiet.setProperty("log4cplus.rootLogger", "OFF, NULL");
+    quiet.setProperty("log4cplus.appender.NULL", "log4cplus::NullAppender");
+    log4cplus::PropertyConfigurator(quiet).configure();
+    LogConfigurationChanged();
     CRunSize size;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -101,6 +112,13 @@ double ResidentKib()
         if (line.compare(0, 6, "VmRSS:") == 0) return std::atof(line.c_str() + 6);
     }
     return 0;
+}
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double HeapInUseKib()
@@ -133,12 +151,16 @@ const std::string kCoreLogSettings = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logcon
 
 CSiteLogging::CSiteLogging(bool on)
 {
-    std::remove(kCoreLogSettings.c_str());
-    if (!on) return;
-    std::ifstream example(SITE_LOG_SETTINGS);
     std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
-    std::ofstream settings(kCoreLogSettings);
-    if (!(settings << example.rdbuf())) Fail("cannot write " + kCoreLogSettings);
+    std::ofstream settings(kCoreLogSettings, std::ios::trunc);
+    std::ifstream example(SITE_LOG_SETTINGS);
+    // Off: a site's settings that log nothing, every level off on an
+    // appender that writes nowhere (without settings, log4cplus would say
+    // so on standard error).
+    const bool written = on ? static_cast<bool>(settings << example.rdbuf())
+                            : static_cast<bool>(settings << "log4cplus.rootLogger=OFF, NULL\n"
+                                                            "log4cplus.appender.NULL=log4cplus::NullAppender\n");
+    if (!written) Fail("cannot write " + kCoreLogSettings);
 }
 
 CSiteLogging::~CSiteLogging()

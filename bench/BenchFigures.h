@@ -62,8 +62,8 @@ void CountInstructions(const std::string& road, const std::string& side, int ope
 
 // The site's default logging for the core while it lives: its example
 // settings (the terminal's day log at INF) in the settings directory, where
-// the core reads them at Init; off: no settings, nothing logged. Either way
-// the settings are gone again afterwards.
+// the core reads them at Init; off: settings that log nothing (every level
+// off). Either way the settings are gone again afterwards.
 class CSiteLogging
 {
 public:
@@ -84,6 +84,9 @@ double Milliseconds(Work&& work)
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Processor time the calling thread has used, in milliseconds.
+double ThreadCpuMilliseconds();
 
 // Resident size of this process in KiB (VmRSS), 0 when unknown.
 double ResidentKib();

@@ -23,24 +23,45 @@ using namespace bench;
 
 namespace {
 
-// The latencies of one run's calls, in milliseconds, and the run's length.
+// The latencies of one run's calls, in milliseconds, the part of each the
+// calling thread spent off the processor (waiting for the disk, the
+// centre, another thread or a timer), and the run's length.
 struct CallRun
 {
     std::vector<double> latencies;
+    std::vector<double> offProcessor;
     double totalMs = 0;
+
+    // Times one call.
+    template <class Call>
+    void Time(Call&& call)
+    {
+        const double cpuBefore = ThreadCpuMilliseconds();
+        const double wall = Milliseconds(call);
+        latencies.push_back(wall);
+        offProcessor.push_back(std::max(0.0, wall - (ThreadCpuMilliseconds() - cpuBefore)));
+    }
 };
 
-// The three figures of a series of runs: median and p99 latency, calls per second.
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t count = values.size();
+    return count % 2 != 0 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
+}
+
+// The four figures of a series of runs: median and p99 latency, the median
+// time off the processor, calls per second.
 struct CallFigures
 {
-    CFigure median, p99, perSecond;
+    CFigure median, p99, offProcessor, perSecond;
     void Add(CallRun run)
     {
         std::sort(run.latencies.begin(), run.latencies.end());
         const size_t count = run.latencies.size();
-        median.Add(count % 2 != 0 ? run.latencies[count / 2]
-                                  : (run.latencies[count / 2 - 1] + run.latencies[count / 2]) / 2);
+        median.Add(MedianOf(run.latencies));
         p99.Add(run.latencies[std::min(count - 1, count * 99 / 100)]);
+        offProcessor.Add(MedianOf(run.offProcessor));
         perSecond.Add(count * 1000.0 / run.totalMs);
     }
 };
@@ -59,7 +80,7 @@ CallRun CoreCalls(const Core& core, int calls, bool reused)
             ulmarsh::SI<loyalty::IAuthResponse> response;
             response.Attach(core->CreateAuthResponse());
             int result = 0;
-            run.latencies.push_back(Milliseconds([&] { result = core->AuthPoints(request, response, 0, ""); }));
+            run.Time([&] { result = core->AuthPoints(request, response, 0, ""); });
             if (result != 0) Fail("AuthPoints: " + std::to_string(result));
         }
     });
@@ -163,7 +184,7 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, ns1__Au
         for (int i = 0; i < calls; ++i) {
             const std::string id = "B-" + std::to_string(run) + "-" + std::to_string(i);
             transaction.id = const_cast<char*>(id.c_str());
-            result.latencies.push_back(Milliseconds([&] {
+            result.Time([&] {
                 // The operation registered: its fields as the core binds them.
                 const auto bindOperation = [&](sqlite3_stmt* statement, const char* status, int lockId) {
                     sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_STATIC);
@@ -202,7 +223,7 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, ns1__Au
                 sqlite3_bind_text(deleteReverse, 1, id.c_str(), -1, SQLITE_STATIC);
                 db.Run(deleteReverse);
                 db.Run(commit);
-            }));
+            });
         }
     });
     sqlite3_finalize(insert);
@@ -306,6 +327,7 @@ void OnlineAccrual(const CRunSize& size)
         const std::string name = roadName(road) + ", " + std::to_string(calls) + " calls:";
         PrintRow(name + " median", "ms", road.figures.median, floorName, floor.median);
         PrintRow(name + " p99", "ms", road.figures.p99, floorName, floor.p99);
+        PrintRow(name + " off processor (median)", "ms", road.figures.offProcessor, floorName, floor.offProcessor);
         PrintRow(name + " rate", "call/s", road.figures.perSecond, floorName, floor.perSecond);
     }
     PrintRow(schemaRoad + ", " + std::to_string(calls) + " calls: median", "ms", floor.median,
