@@ -1,6 +1,7 @@
 #include "BenchFigures.h"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,12 @@
 #include <fstream>
 #include <iostream>
 
+#include <log4cplus/configurator.h>
+#include <log4cplus/hierarchy.h>
+#include <log4cplus/helpers/property.h>
+
+#include "common/log_heard.h"
+#include "common/logging/WYRLogLevels.h"
 #include "qor_paths.h"
 
 // Callgrind's requests are a few instructions that do nothing outside it.
@@ -67,8 +74,47 @@ void PrintNote(const std::string& text)
     std::cout << "note\t" << text << std::endl;
 }
 
+namespace {
+
+const std::string kCoreLogSettings = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+
+// The example settings (on), or settings that log nothing: every level off
+// on an appender that writes nowhere (without settings, log4cplus would say
+// so on standard error).
+void WriteCoreLogSettings(bool on)
+{
+    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+    std::ofstream settings(kCoreLogSettings, std::ios::trunc);
+    std::ifstream example(SITE_LOG_SETTINGS);
+    const bool written = on ? static_cast<bool>(settings << example.rdbuf())
+                            : static_cast<bool>(settings << "log4cplus.rootLogger=OFF, NULL\n"
+                                                            "log4cplus.appender.NULL=log4cplus::NullAppender\n");
+    if (!written) Fail("cannot write " + kCoreLogSettings);
+}
+
+}  // namespace
+
+void ConfigureHostLog()
+{
+    CWYRLogLevels::Init();
+    log4cplus::helpers::Properties quiet;
+    quiet.setProperty("log4cplus.rootLogger", "OFF, NULL");
+    quiet.setProperty("log4cplus.appender.NULL", "log4cplus::NullAppender");
+    log4cplus::Logger::getDefaultHierarchy().resetConfiguration();
+    log4cplus::PropertyConfigurator(quiet).configure();
+    LogConfigurationChanged();
+}
+
 CRunSize CRunSize::FromArgs(int argc, char** argv)
 {
+    ConfigureHostLog();
+    // Until a road sets the site's logging, the core's settings log nothing;
+    // they are gone again when the program ends.
+    WriteCoreLogSettings(false);
+    static const struct SettingsRemoval
+    {
+        ~SettingsRemoval() { std::remove(kCoreLogSettings.c_str()); }
+    } removal;
     CRunSize size;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -99,6 +145,13 @@ double ResidentKib()
     return 0;
 }
 
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double HeapInUseKib()
 {
     const struct mallinfo2 heap = mallinfo2();
@@ -121,25 +174,17 @@ void CountInstructions(const std::string& road, const std::string& side, int ope
 #endif
 }
 
-namespace {
-
-const std::string kCoreLogSettings = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
-
-}  // namespace
-
 CSiteLogging::CSiteLogging(bool on)
 {
-    std::remove(kCoreLogSettings.c_str());
-    if (!on) return;
-    std::ifstream example(SITE_LOG_SETTINGS);
-    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
-    std::ofstream settings(kCoreLogSettings);
-    if (!(settings << example.rdbuf())) Fail("cannot write " + kCoreLogSettings);
+    WriteCoreLogSettings(on);
 }
 
 CSiteLogging::~CSiteLogging()
 {
-    std::remove(kCoreLogSettings.c_str());
+    // The day log of the core's rig, which goes before the next core's
+    // Init, takes no more lines.
+    WriteCoreLogSettings(false);
+    ConfigureHostLog();
 }
 
 void Fail(const std::string& what)

@@ -60,10 +60,17 @@ struct CRunSize
 void CountInstructions(const std::string& road, const std::string& side, int operations,
                        const std::function<void()>& work);
 
+// The benchmark is the core's host: like a cash register's, it names the
+// kit's levels and configures its own log, before the core's Init applies
+// the core's settings. The host's own log is written nowhere. FromArgs
+// calls it; a child process that boots the core calls it first.
+void ConfigureHostLog();
+
 // The site's default logging for the core while it lives: its example
 // settings (the terminal's day log at INF) in the settings directory, where
-// the core reads them at Init; off: no settings, nothing logged. Either way
-// the settings are gone again afterwards.
+// the core reads them at Init; off: settings that log nothing (every level
+// off). Afterwards the settings log nothing again, and the host's log is
+// configured anew (ConfigureHostLog), closing the core's day log.
 class CSiteLogging
 {
 public:
@@ -84,6 +91,9 @@ double Milliseconds(Work&& work)
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Processor time the calling thread has used, in milliseconds.
+double ThreadCpuMilliseconds();
 
 // Resident size of this process in KiB (VmRSS), 0 when unknown.
 double ResidentKib();

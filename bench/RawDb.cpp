@@ -60,7 +60,8 @@ void CRawDb::CreatePlainTable() const
 {
     Exec(
         "CREATE TABLE IF NOT EXISTS ops (ID, DateTime, OperType, ErrorCode, ExtendedErrorCode, ForceFlag, Status, "
-        "Request, Response, LockID, rowcert, ChequeID);");
+        "Request, Response, LockID, rowcert, ChequeID);"
+        "CREATE TABLE IF NOT EXISTS reverses (ReverseID, ReverseDateTime, ReverseCause, ReverseErrorCode);");
 }
 
 sqlite3_stmt* CRawDb::Prepare(const std::string& sql) const

@@ -42,8 +42,8 @@ public:
     sqlite3_stmt* Prepare(const std::string& sql) const;
     // Steps statement to its end; fails the program on an error.
     void Run(sqlite3_stmt* statement) const;
-    // Creates the table "ops": the store's operation columns, no index, no
-    // trigger.
+    // Creates the tables "ops" (the store's operation columns) and "reverses"
+    // (its reversals' columns): no index, no trigger.
     void CreatePlainTable() const;
     // The first column of the first row of sql as text ("" when none).
     std::string Text(const std::string& sql) const;

@@ -10,7 +10,6 @@
 #include "BenchFigures.h"
 #include "CentreRig.h"
 #include "RawDb.h"
-#include "SampleTransaction.h"
 #include "StoreRig.h"
 #include "TestCerts.h"
 #include "auth_request_interface.h"
@@ -24,24 +23,45 @@ using namespace bench;
 
 namespace {
 
-// The latencies of one run's calls, in milliseconds, and the run's length.
+// The latencies of one run's calls, in milliseconds, the part of each the
+// calling thread spent off the processor (waiting for the disk, the
+// centre, another thread or a timer), and the run's length.
 struct CallRun
 {
     std::vector<double> latencies;
+    std::vector<double> offProcessor;
     double totalMs = 0;
+
+    // Times one call.
+    template <class Call>
+    void Time(Call&& call)
+    {
+        const double cpuBefore = ThreadCpuMilliseconds();
+        const double wall = Milliseconds(call);
+        latencies.push_back(wall);
+        offProcessor.push_back(std::max(0.0, wall - (ThreadCpuMilliseconds() - cpuBefore)));
+    }
 };
 
-// The three figures of a series of runs: median and p99 latency, calls per second.
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t count = values.size();
+    return count % 2 != 0 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
+}
+
+// The four figures of a series of runs: median and p99 latency, the median
+// time off the processor, calls per second.
 struct CallFigures
 {
-    CFigure median, p99, perSecond;
+    CFigure median, p99, offProcessor, perSecond;
     void Add(CallRun run)
     {
         std::sort(run.latencies.begin(), run.latencies.end());
         const size_t count = run.latencies.size();
-        median.Add(count % 2 != 0 ? run.latencies[count / 2]
-                                  : (run.latencies[count / 2 - 1] + run.latencies[count / 2]) / 2);
+        median.Add(MedianOf(run.latencies));
         p99.Add(run.latencies[std::min(count - 1, count * 99 / 100)]);
+        offProcessor.Add(MedianOf(run.offProcessor));
         perSecond.Add(count * 1000.0 / run.totalMs);
     }
 };
@@ -60,19 +80,66 @@ CallRun CoreCalls(const Core& core, int calls, bool reused)
             ulmarsh::SI<loyalty::IAuthResponse> response;
             response.Attach(core->CreateAuthResponse());
             int result = 0;
-            run.latencies.push_back(Milliseconds([&] { result = core->AuthPoints(request, response, 0, ""); }));
+            run.Time([&] { result = core->AuthPoints(request, response, 0, ""); });
             if (result != 0) Fail("AuthPoints: " + std::to_string(result));
         }
     });
     return run;
 }
 
-// The table and the two statements of a floor's commits, with the core's
-// parameter numbers.
+// Requests the centre received, copied into the client's types through
+// their XML, so that a bare proxy sends exactly what the kit sent.
+class CRecordedRequests
+{
+public:
+    CRecordedRequests() { soap_set_mode(m_soap, SOAP_C_UTFSTRING); }
+    ~CRecordedRequests()
+    {
+        soap_destroy(m_soap);
+        soap_end(m_soap);
+        soap_free(m_soap);
+    }
+    CRecordedRequests(const CRecordedRequests&) = delete;
+    CRecordedRequests& operator=(const CRecordedRequests&) = delete;
+
+    // The requests of the calls of operation, as the client's Request type.
+    template <class Request, class Recorded>
+    std::vector<Request*> Copy(const std::vector<qor_test::CentreCall>& calls, const std::string& operation,
+                               int (*write)(struct soap*, const Recorded*), Request* (*make)(struct soap*, int),
+                               int (*read)(struct soap*, Request*))
+    {
+        std::vector<Request*> copies;
+        for (const qor_test::CentreCall& call : calls) {
+            const auto* const* recorded = std::get_if<const Recorded*>(&call.request);
+            if (call.operation != operation || recorded == nullptr || *recorded == nullptr) continue;
+            std::ostringstream xml;
+            m_soap->os = &xml;
+            if (write(m_soap, *recorded) != SOAP_OK) Fail(operation + " request to XML");
+            m_soap->os = nullptr;
+            std::istringstream in(xml.str());
+            m_soap->is = &in;
+            Request* copy = make(m_soap, -1);
+            if (read(m_soap, copy) != SOAP_OK) Fail(operation + " request from XML");
+            m_soap->is = nullptr;
+            copies.push_back(copy);
+        }
+        return copies;
+    }
+
+private:
+    struct soap* m_soap = soap_new();
+};
+
+// The table and the statements of a floor's commits, with the core's
+// parameter numbers: the operation's row inserted and updated, and its
+// reversal's row, written while the operation may need reversing and
+// deleted once it is answered.
 struct FloorRows
 {
     std::string insert;
     std::string update;
+    std::string saveReverse;
+    std::string deleteReverse;
 };
 
 // The store's own: its statements on its schema, indexes, triggers and row
@@ -80,7 +147,8 @@ struct FloorRows
 FloorRows StoreRows(CRawDb& db)
 {
     db.CreateStoreSchema();
-    return {StoreSql("InsertOperation"), StoreSql("UpdateOperation")};
+    return {StoreSql("InsertOperation"), StoreSql("UpdateOperation"), StoreSql("SaveReverse"),
+            StoreSql("DeleteReverse")};
 }
 
 // A plain table of the same columns, without indexes, triggers or row
@@ -91,39 +159,32 @@ FloorRows PlainRows(CRawDb& db)
     return {
         "INSERT INTO ops (ID, DateTime, OperType, ForceFlag, Status, Request, LockID, ChequeID) "
         "VALUES (?001, ?002, ?003, ?006, ?007, ?008, ?010, ?011)",
-        "UPDATE ops SET ErrorCode=?004, Status=?007, Response=?009, LockID=?010 WHERE ROWID=?101"};
+        "UPDATE ops SET ErrorCode=?004, Status=?007, Response=?009, LockID=?010 WHERE ROWID=?101",
+        "INSERT INTO reverses (ReverseID, ReverseDateTime, ReverseCause, ReverseErrorCode) VALUES (?001, ?002, ?003, "
+        "?004)",
+        "DELETE FROM reverses WHERE ReverseID=?001"};
 }
 
 // What the core's road cannot avoid: the operation stored durably before it
 // is sent, the bare call on the kept-alive connection, and the answer stored
 // durably after; the same blobs as the core stores, in rows' commits.
-CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const std::string& requestBlob,
-                  const std::string& responseBlob, int calls, int run)
+CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, ns1__AuthRequestData& request,
+                  const std::string& requestBlob, const std::string& responseBlob, int calls, int run)
 {
     sqlite3_stmt* insert = db.Prepare(rows.insert);
     sqlite3_stmt* update = db.Prepare(rows.update);
-    char* pan = const_cast<char*>("4000000000000002");
-    ns1__TransactionData transaction = qor_test::MakeTransaction(pan);
-    char* cash = const_cast<char*>("C");
-    ns1__PaymentItem item;
-    item.payMeans = cash;
-    item.amount = 15000;
-    ns1__PaymentItem* items[] = {&item};
-    ns1__Payment payment;
-    payment.__sizeitem = 1;
-    payment.item = items;
-    ns1__AuthRequestData request;
-    request.transaction = &transaction;
-    request.amount = 15000;
-    request.currency = const_cast<char*>("643");
-    request.payment = &payment;
+    sqlite3_stmt* saveReverse = db.Prepare(rows.saveReverse);
+    sqlite3_stmt* deleteReverse = db.Prepare(rows.deleteReverse);
+    sqlite3_stmt* begin = db.Prepare("BEGIN IMMEDIATE");
+    sqlite3_stmt* commit = db.Prepare("COMMIT");
+    ns1__TransactionData& transaction = *request.transaction;
     qor_test::Proxy& proxy = centre.Proxy();
     CallRun result;
     result.totalMs = Milliseconds([&] {
         for (int i = 0; i < calls; ++i) {
             const std::string id = "B-" + std::to_string(run) + "-" + std::to_string(i);
             transaction.id = const_cast<char*>(id.c_str());
-            result.latencies.push_back(Milliseconds([&] {
+            result.Time([&] {
                 // The operation registered: its fields as the core binds them.
                 const auto bindOperation = [&](sqlite3_stmt* statement, const char* status, int lockId) {
                     sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_STATIC);
@@ -134,10 +195,17 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const s
                     BindXml(statement, 8, requestBlob);
                     sqlite3_bind_int(statement, 10, lockId);
                 };
+                db.Run(begin);
                 bindOperation(insert, "NeedReverse", 1);
                 sqlite3_bind_text(insert, 11, "", -1, SQLITE_STATIC);
                 db.Run(insert);
                 const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db.Db());
+                sqlite3_bind_text(saveReverse, 1, id.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(saveReverse, 2, "", -1, SQLITE_STATIC);
+                sqlite3_bind_text(saveReverse, 3, "", -1, SQLITE_STATIC);
+                sqlite3_bind_int(saveReverse, 4, 0);
+                db.Run(saveReverse);
+                db.Run(commit);
                 ns1__authPointsResponse answer;
                 if (proxy.authPoints(&request, answer) != SOAP_OK || !answer.response || !answer.response->status ||
                     answer.response->status->code != 0)
@@ -145,17 +213,25 @@ CallRun BareCalls(CCentreRig& centre, CRawDb& db, const FloorRows& rows, const s
                 soap_destroy(&proxy);
                 soap_end(&proxy);
                 // Completed: the whole row again, with the answer.
+                db.Run(begin);
                 bindOperation(update, "Authorized", 0);
                 sqlite3_bind_int(update, 4, 0);
                 sqlite3_bind_int(update, 5, 0);
                 BindXml(update, 9, responseBlob);
                 sqlite3_bind_int64(update, 101, rowid);
                 db.Run(update);
-            }));
+                sqlite3_bind_text(deleteReverse, 1, id.c_str(), -1, SQLITE_STATIC);
+                db.Run(deleteReverse);
+                db.Run(commit);
+            });
         }
     });
     sqlite3_finalize(insert);
     sqlite3_finalize(update);
+    sqlite3_finalize(saveReverse);
+    sqlite3_finalize(deleteReverse);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
     return result;
 }
 
@@ -177,6 +253,18 @@ void OnlineAccrual(const CRunSize& size)
     // Nothing logged first: once the day log is configured, it stays for
     // the process.
     std::vector<Road> roads = {{false, false, {}}, {true, false, {}}, {false, true, {}}, {true, true, {}}};
+    // The kit's own request, as the centre received it: the floor sends it,
+    // with its extensions and client information.
+    CRecordedRequests recorded;
+    ns1__AuthRequestData* kitRequest = nullptr;
+    const auto recordKitRequest = [&] {
+        if (kitRequest != nullptr) return;
+        const std::vector<ns1__AuthRequestData*> requests =
+            recorded.Copy(centre.Centre().Calls(), "authPoints", &qor_centre::soap_write_ns1__AuthRequestData,
+                          &soap_new_ns1__AuthRequestData, &soap_read_ns1__AuthRequestData);
+        if (requests.empty() || requests.back()->transaction == nullptr) Fail("the centre kept no kit request");
+        kitRequest = requests.back();
+    };
     const auto roadName = [&](const Road& road) {
         return std::string("online AuthPoints via core, ") + (road.reused ? "one request reused" : "fresh request") +
                ", " + CSiteLogging::Name(road.logged);
@@ -186,10 +274,12 @@ void OnlineAccrual(const CRunSize& size)
         Core core = rig.OpenCore();
         if (size.instructions) {
             CoreCalls(core, warmUp, road.reused);
+            recordKitRequest();
             CountInstructions(roadName(road), "kit", calls, [&] { CoreCalls(core, calls, road.reused); });
         } else {
             for (int run = 0; run < runs; ++run) {
                 road.figures.Add(CoreCalls(core, calls, road.reused));
+                recordKitRequest();
                 centre.Centre().ClearCalls();
             }
         }
@@ -211,7 +301,7 @@ void OnlineAccrual(const CRunSize& size)
     CRawDb plainDb(rig.Profile() / "base/plain.db3");
     const FloorRows plainRows = PlainRows(plainDb);
     const auto bare = [&](CRawDb& db, const FloorRows& rows, int count, int run) {
-        return BareCalls(centre, db, rows, requestBlob, responseBlob, count, run);
+        return BareCalls(centre, db, rows, *kitRequest, requestBlob, responseBlob, count, run);
     };
     const std::string schemaRoad = "online bare call, the store's statements on its schema against a plain table";
     if (size.instructions) {
@@ -237,6 +327,7 @@ void OnlineAccrual(const CRunSize& size)
         const std::string name = roadName(road) + ", " + std::to_string(calls) + " calls:";
         PrintRow(name + " median", "ms", road.figures.median, floorName, floor.median);
         PrintRow(name + " p99", "ms", road.figures.p99, floorName, floor.p99);
+        PrintRow(name + " off processor (median)", "ms", road.figures.offProcessor, floorName, floor.offProcessor);
         PrintRow(name + " rate", "call/s", road.figures.perSecond, floorName, floor.perSecond);
     }
     PrintRow(schemaRoad + ", " + std::to_string(calls) + " calls: median", "ms", floor.median,
@@ -295,51 +386,12 @@ void OnlineMemory(const CRunSize& size, int callsPerConnection)
              "resident after " + std::to_string(early) + " online calls, same process", earlyKib);
 }
 
-// The packets the centre received, copied into the client's types through
-// their XML, so that the bare proxy sends exactly them.
-class CRecordedPackets
-{
-public:
-    explicit CRecordedPackets(const std::vector<qor_test::CentreCall>& calls)
-    {
-        soap_set_mode(m_soap, SOAP_C_UTFSTRING);
-        for (const qor_test::CentreCall& call : calls) {
-            const auto* const* recorded = std::get_if<const qor_centre::ns1__BatchRequestData*>(&call.request);
-            if (call.operation != "batchLoad" || recorded == nullptr || *recorded == nullptr) continue;
-            std::ostringstream xml;
-            m_soap->os = &xml;
-            if (qor_centre::soap_write_ns1__BatchRequestData(m_soap, *recorded) != SOAP_OK) Fail("packet to XML");
-            m_soap->os = nullptr;
-            std::istringstream in(xml.str());
-            m_soap->is = &in;
-            auto* packet = soap_new_ns1__BatchRequestData(m_soap);
-            if (soap_read_ns1__BatchRequestData(m_soap, packet) != SOAP_OK) Fail("packet from XML");
-            m_soap->is = nullptr;
-            m_packets.push_back(packet);
-        }
-    }
-    ~CRecordedPackets()
-    {
-        soap_destroy(m_soap);
-        soap_end(m_soap);
-        soap_free(m_soap);
-    }
-    CRecordedPackets(const CRecordedPackets&) = delete;
-    CRecordedPackets& operator=(const CRecordedPackets&) = delete;
-
-    const std::vector<ns1__BatchRequestData*>& Packets() const { return m_packets; }
-
-private:
-    struct soap* m_soap = soap_new();
-    std::vector<ns1__BatchRequestData*> m_packets;
-};
-
 // What the uploader's pass cannot avoid, packet by packet: the packet's
 // rows locked durably before it is sent (the store's own lock and read
 // statements, certificates checked), the bare batch call, and the results
 // written back durably after (certificates remade), on a copy of the
 // kit's file with its schema.
-double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packets)
+double BareUpload(CCentreRig& centre, CRawDb& db, const std::vector<ns1__BatchRequestData*>& packets)
 {
     db.Exec("UPDATE ALL_OPERATIONS SET Status='Delayed', ErrorCode=1, LockID=0");
     sqlite3_stmt* lock = db.Prepare(StoreSql("LockForBatch"));
@@ -350,7 +402,7 @@ double BareUpload(CCentreRig& centre, CRawDb& db, const CRecordedPackets& packet
     int lockId = 0;
     size_t bytes = 0;
     const double ms = Milliseconds([&] {
-        for (ns1__BatchRequestData* packet : packets.Packets()) {
+        for (ns1__BatchRequestData* packet : packets) {
             const int rows = packet->sequence != nullptr ? packet->sequence->__sizeitem : 0;
             ++lockId;
             db.Exec("BEGIN IMMEDIATE");
@@ -432,8 +484,11 @@ void Upload(const CRunSize& size)
             Fail("upload pass left operations behind: " +
                  db.Text("SELECT group_concat(Status || ' ' || ErrorCode || ' x' || n) FROM "
                          "(SELECT Status, ErrorCode, count(*) n FROM ALL_OPERATIONS GROUP BY 1, 2)"));
-        const CRecordedPackets packets(centre.Centre().Calls());
-        if (run == 0) PrintNote("upload: " + std::to_string(packets.Packets().size()) + " packets");
+        CRecordedRequests recorded;
+        const std::vector<ns1__BatchRequestData*> packets =
+            recorded.Copy(centre.Centre().Calls(), "batchLoad", &qor_centre::soap_write_ns1__BatchRequestData,
+                          &soap_new_ns1__BatchRequestData, &soap_read_ns1__BatchRequestData);
+        if (run == 0) PrintNote("upload: " + std::to_string(packets.size()) + " packets");
         floor.Add(BareUpload(centre, floorDb, packets));
     }
     loader->UnInit();

@@ -94,6 +94,7 @@ int LoadAndParts()
 // then, after operations stored and completed one by one, its size again.
 int Boot(int operations)
 {
+    ConfigureHostLog();
     CStoreRig rig(10000, 90, KeyAttributes());
     Core core = rig.OpenCore();
     Store store = rig.Open();

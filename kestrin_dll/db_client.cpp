@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "_log_client.h"
 #include "common/date_time_text.h"
 #include "common/exception_boundary.h"
 #include "common/wall_clock.h"
@@ -348,7 +349,7 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element)
     }
     // Written into a plain form and printed from it: the bytes the factory's
     // document object would print, without building one per row.
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Сохранение объекта %s в XML представление", element);
     CFormElement root;
     ulmarsh::CFormWriter form(root);
@@ -531,7 +532,7 @@ int CDbClient::SelectLocked(const CSelection& kind, const char* value, DbOperati
     for (;;) {
         const int wanted = limit - static_cast<int>(selected.size());
         {
-            ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+            QOR_SCOPE_TRACE(trace, true);
             if (kind.parameter != 0)
                 trace.Enter("Блокировка операций где %s = %s limit = %d", kind.column, value, wanted);
             else

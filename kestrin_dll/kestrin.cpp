@@ -10,6 +10,7 @@
 #include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "version_info.h"
+#include "_log_client.h"
 #include "kestrin_directory.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -91,7 +92,7 @@ int CKestrin::OnCreate()
 
 void CKestrin::ApplyConfiguredSettings()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Заполнение умолчательных значений свойств");
     for (int place = 1; place <= ListedCount(kAppliedPlaces); ++place) {
 #define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
@@ -165,6 +166,7 @@ const char* CKestrin::GetLastErrorText(int code)
 
 void CKestrin::SetTraceStatus(CFuncTrace& trace, int code)
 {
+    if (trace.Silent()) return;
     trace.SetStatus(code, "%s [%s]", TextOrEmpty(GetErrorText(code)), TextOrEmpty(GetLastErrorText(code)));
 }
 
@@ -244,7 +246,7 @@ void CKestrin::LogNoBatchLoader()
 
 int CKestrin::EnableBkgndFlush(int enable)
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("EnableBkgndFlush (%s)", enable != 0 ? "Enable" : "Disable");
     if (m_batchLoader.Get() == nullptr) {
         // Init and UnInit run this on every core: the last error stays.
@@ -300,7 +302,7 @@ int CKestrin::GetBackgroundFlushPeriod()
 template <class I>
 I* CKestrin::ForwardCreate(const char* name, I* (IMorvane::*create)())
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("%s", name);
     return (m_client.Get()->*create)();
 }
@@ -342,7 +344,7 @@ ulmarsh::IObjectCollection* CKestrin::GetExtensions()
 
 int CKestrin::Echo()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("Echo");
     return Frame(trace, [&]() {
         if (!m_initialised) Fail(kErrNotInitialised, nullptr);
@@ -357,7 +359,7 @@ int CKestrin::Echo()
 template <class Call>
 int CKestrin::ConnectControl(ControlKind kind, const char* title, Call&& call)
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("%s", title);
     const auto handlers = BoundaryHandlers{
         [&](const ulmarsh::CException& e) {
@@ -420,7 +422,7 @@ int CKestrin::LiteEcho()
 
 void CKestrin::SHA1(const char* text, char* out)
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("SHA1");
     if (text == nullptr || out == nullptr) return;
     const int length = static_cast<int>(std::strlen(text));
@@ -471,7 +473,7 @@ const char* CKestrin::GetScriptPath()
 
 IReverseResponse* CKestrin::CreateReverseResponse()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("CreateReverseResponse");
     return CreateChild<IReverseResponse>("ReverseResponse");
 }

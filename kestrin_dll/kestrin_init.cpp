@@ -250,7 +250,7 @@ void CKestrin::ReleaseLogging()
 
 void CKestrin::InitInner()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("Init");
     try {
         CLogMessage(GetLogger(), LOG_DBG, __FILE__, __LINE__).Write("profile: %s", GetEnvVar("profile", "", kOwnFirst));
@@ -278,7 +278,7 @@ void CKestrin::InitInner()
 
 void CKestrin::Finalize()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("Finalize");
     // Nothing goes on: UnInit undoes the outer steps all the same.
     const auto failed = [&](int code) {
@@ -321,7 +321,7 @@ void CKestrin::UnLockProfile()
 
 void CKestrin::LogSettings()
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Настройки QOR");
     // In the published order; a line's value is read as the line is
     // written (the period without an uploader logs why first).

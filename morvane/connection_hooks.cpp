@@ -327,7 +327,9 @@ void CConnectionHooks::BeginExchange(std::chrono::microseconds limit)
     m_deadline =
         limit.count() > 0 ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     if (!m_watcher.joinable()) m_watcher = std::thread(&CConnectionHooks::WatchExchanges, this);
-    m_watchWake.notify_one();
+    // Woken only when it would sleep past the bound: on a kept connection
+    // the watcher wakes once a bound, not once a call.
+    if (m_deadline < m_watchUntil) m_watchWake.notify_one();
 }
 
 void CConnectionHooks::EndExchange()
@@ -378,16 +380,14 @@ void CConnectionHooks::WatchExchanges()
 {
     std::unique_lock<std::mutex> watch(m_watchLock);
     while (!m_quit) {
-        if (!m_exchange) {
-            m_watchWake.wait(watch);
-            continue;
-        }
         const auto now = std::chrono::steady_clock::now();
-        if (m_deadline == std::chrono::steady_clock::time_point::max()) {
+        if (!m_exchange || m_deadline == std::chrono::steady_clock::time_point::max()) {
+            m_watchUntil = std::chrono::steady_clock::time_point::max();
             m_watchWake.wait(watch);
             continue;
         }
         if (now < m_deadline) {
+            m_watchUntil = m_deadline;
             m_watchWake.wait_until(watch, m_deadline);
             continue;
         }

@@ -124,7 +124,7 @@ private:
     int (*m_savedCloseSocket)(struct soap*, SOAP_SOCKET);
 
     // Taken before m_lock where both are held.
-    std::mutex m_watchLock;  // guards the seven below
+    std::mutex m_watchLock;  // guards the eight below
     std::condition_variable m_watchWake;
     bool m_exchange = false;              // an exchange runs
     bool m_cut = false;                   // the running exchange was cut
@@ -133,6 +133,9 @@ private:
     bool m_quit = false;
     // When the running exchange is cut; max(): not before it ends.
     std::chrono::steady_clock::time_point m_deadline;
+    // Until when the watcher sleeps; max(): until it is woken. An exchange
+    // whose bound falls later need not wake it: it looks again then.
+    std::chrono::steady_clock::time_point m_watchUntil = std::chrono::steady_clock::time_point::max();
     std::thread m_watcher;
 };
 

@@ -59,7 +59,7 @@ int CPythonObjectFactory::Bind(ulmarsh::Interface* pointer, const char* interfac
 bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::string& rootName, CFormElement& root)
 {
     // The factory's trace of the save, which the form stands in for.
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Сохранение объекта %s в XML представление", rootName.c_str());
     ulmarsh::CFormWriter form(root);
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);

@@ -47,7 +47,7 @@ void CFactory::SetModuleDirectory(const std::string& directory)
 int CFactory::LoadComponents()
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Загрузка компонентов");
     QOR_LOG_DBG("Путь к исполняемым файлам: %s", PrintableName(moduleDirectory).c_str());
     std::set<std::string> names;
@@ -62,7 +62,7 @@ int CFactory::LoadComponents()
 int CFactory::UnloadComponents()
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Выгрузка компонентов");
     while (!modules.empty()) {
         const std::string name = modules.begin()->first;

@@ -30,7 +30,7 @@ using Held = std::unique_ptr<Interface, ReleaseInterface>;
 Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Создание объекта %s ", TextOrEmpty(name));
     QOR_LOG_DBG("Запрашиваемый интерфейс = %s", TextOrEmpty(interfaceId));
 
@@ -87,7 +87,7 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
 
 bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config)
 {
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Поиск конфигурации объекта %s", name);
     if (indexedGeneration != rootNode->ConfigGeneration()) {
         ResetCursor();
@@ -213,7 +213,7 @@ SI<ISysObject> CFactory::NewNode(const char* name, const std::string& typeId, IS
 Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* interfaceId, Interface* parent)
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Создание объекта по Guid у %s", TextOrEmpty(typeId));
     QOR_LOG_DBG("szClassid = %s interface = %s", TextOrEmpty(typeId), TextOrEmpty(interfaceId));
     SI<ISysObject> parentNode(parent);

@@ -12,7 +12,7 @@ namespace ulmarsh {
 IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags)
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Сохранение объекта %s в XML представление", TextOrEmpty(elementName));
     SI<IXml> xml;
     xml.Attach(static_cast<IXml*>(CreateObject("XmlView", IXml::IID, nullptr)));
@@ -29,7 +29,7 @@ IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* obje
 ISerializible2Xml* CFactory::RestoreObjectFromXml(IXml* xml, Interface* parent)
 {
     CScopedLock guard(&lock);
-    CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Восстановление объекта из XML представления");
     return RestoreObjectForm(GetLogger(), xml, [&](const char* classId) {
         return static_cast<ISerializible2Xml*>(CreateObjectByClassId(classId, ISerializible2Xml::IID, parent));

@@ -91,7 +91,7 @@ bool CKestrin::IsOfflineAllowed(ulmarsh::Interface* request)
 
 void CKestrin::PreUploadReverses()
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Превыгрузка накопленных операций Revers");
     for (;;) {
         // A row the core holds for an offline reversal is sent now, as if
@@ -135,7 +135,7 @@ ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh:
                                                       ulmarsh::Interface* response, int flags, OperationStatus status,
                                                       const char* chequeId)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Регистрация операции в базе");
     ulmarsh::SI<IDbOperation> operation = MakeDbOperation(type, request, response, flags, status, chequeId);
     Store(m_store->AddOperation(operation, 1));
@@ -145,7 +145,7 @@ ulmarsh::SI<IDbOperation> CKestrin::RegisterOperation(const char* type, ulmarsh:
 
 void CKestrin::FinishOperation(IDbOperation* operation, bool reverseAtOnce)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Завершение операции");
     const bool batchAcc = IsOfflineAllowed(operation->GetRequest()) && operation->GetForceFlag() != 2;
     QOR_LOG_DBG("bBatchAcc = %d", batchAcc ? 1 : 0);

@@ -56,7 +56,7 @@ template <class Call>
 int CKestrin::InformationRequest(const char* name, bool preUpload, const char* script, Interface* request,
                                  Interface* response, Call&& call)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("%s", name);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
@@ -87,7 +87,7 @@ int CKestrin::GetInfoDeals(Interface* request, IInfoDealsResponse* response)
 
 int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("GetAuthToken");
     return Frame(trace, [&] {
         CheckInitialised();
@@ -99,7 +99,7 @@ int CKestrin::GetAuthToken(IAuthRequest* request, ITokenResponse* response)
 
 int CKestrin::CloseCheque(const char* chequeId)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("CloseCheque ChequeID = %s", TextOrEmpty(chequeId));
     return Frame(trace, [&] {
         CheckInitialised();
@@ -112,7 +112,7 @@ int CKestrin::CloseCheque(const char* chequeId)
 
 int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection* out)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("SelectOperations condition: %s", TextOrEmpty(condition));
     return Frame(trace, [&] {
         CheckInitialised();
@@ -126,7 +126,7 @@ int CKestrin::SelectOperations(const char* condition, ulmarsh::IObjectCollection
 
 int CKestrin::Flush()
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("Flush");
     return Frame(trace, [&] {
         CheckInitialised();

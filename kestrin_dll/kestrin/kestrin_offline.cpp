@@ -48,7 +48,7 @@ int CKestrin::CommitAtOnce(int flags, const COfflineLists::CMark& mark, int resu
 
 int CKestrin::CommitOfflineOperations()
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("CommitOfflineOperations");
     if (m_initialised && m_offline.Empty()) {
         // Nothing to do is no call of the host's to report: the last error stays.
@@ -67,7 +67,7 @@ int CKestrin::CommitOfflineOperations()
 
 int CKestrin::CancelOfflineOperations()
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("CancelOfflineOperations");
     return Frame(trace, [&] {
         CheckInitialised();

@@ -102,7 +102,7 @@ int CKestrin::FlaggedOperation(const CFlaggedOperation& kind, Interface* request
                                const char* chequeId)
 {
     const char* cheque = chequeId != nullptr ? chequeId : "";
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     kind.enter(trace, flags, ModeName(flags), cheque);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);
@@ -140,7 +140,7 @@ int CKestrin::Finish(IDbOperation* operation, int result, bool reverseAtOnce)
 template <class Call>
 int CKestrin::PlainOperation(const char* name, bool reversible, Interface* request, Interface* response, Call&& call)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("%s", name);
     return Frame(trace, [&] {
         const CIdentifierReset reset = PrepareCall(request, response);

@@ -68,7 +68,7 @@ int CKestrin::ReverseCheque(ITransaction* transaction, IReverseResponse* respons
 
 int CKestrin::Reversal(ulmarsh::Interface* transaction, SI<IDbOperation>& operation, int flags)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("Reverse (nFlags = %d %s)", flags, ModeName(flags));
     return Frame(trace, [&] {
         CheckInitialised();
@@ -170,7 +170,7 @@ void CKestrin::OfflineReversal(ITransaction* transaction, SI<IDbOperation>& oper
 
 SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, false);
+    QOR_SCOPE_TRACE(trace, false);
     trace.Enter("MakeFakeOperation ");
     SI<IAuthResponse> response;
     response.Attach(CreateAuthResponse());
@@ -179,7 +179,7 @@ SI<IDbOperation> CKestrin::MakeFakeOperation(ITransaction* transaction)
 
 int CKestrin::ConditionalReverse(const char* condition)
 {
-    ulmarsh::CFuncTrace trace(GetLogger(), __FILE__, __LINE__, true);
+    QOR_SCOPE_TRACE(trace, true);
     trace.Enter("ConditionalReverse %s", condition != nullptr ? condition : "");
     const COfflineLists::CMark mark = m_offline.Mark();
     const int result = Frame(trace, [&] {

@@ -28,10 +28,20 @@ struct CHeldLogger
 class CFuncTrace : private CHeldLogger, public CLogMessage
 {
 public:
-    CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
-        : CHeldLogger(logger), CLogMessage(m_held, LOG_ENTER, file, line), m_statusCode(0), m_arrows(arrows)
+    // heard false: no logger may hear the trace (MayBeHeard), logger is a
+    // placeholder and no line is prepared.
+    CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows, bool heard = true)
+        : CHeldLogger(logger),
+          CLogMessage(m_held, LOG_ENTER, file, line),
+          m_statusCode(0),
+          m_arrows(arrows),
+          m_heard(heard),
+          m_silent(!heard)
     {
     }
+
+    // Whether any logger may hear either line of a trace.
+    static bool MayBeHeard() { return ulmarsh::MayBeHeard(LOG_ENTER); }
     CFuncTrace(const CFuncTrace&) = delete;
     CFuncTrace& operator=(const CFuncTrace&) = delete;
 
@@ -64,7 +74,7 @@ public:
     // Writes the entry line and starts the clock.
     void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
-        m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
+        m_silent = !m_heard || (!Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE));
         if (m_silent) return;
         va_list args;
         va_start(args, fmt);
@@ -74,8 +84,12 @@ public:
         m_start = Milliseconds();
     }
 
+    // Whether neither line is written: a status need not be prepared.
+    bool Silent() const { return m_silent; }
+
     void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
     {
+        if (m_silent) return;
         va_list args;
         va_start(args, fmt);
         m_statusText = FormatTextV(fmt, args);
@@ -108,9 +122,10 @@ private:
     int m_statusCode;
     long long m_start = 0;
     bool m_arrows;
+    bool m_heard;
     // Set by Enter when neither line is wanted, so the exit writes none even
     // when the levels change meanwhile.
-    bool m_silent = false;
+    bool m_silent;
 };
 
 }  // namespace ulmarsh

@@ -25,13 +25,14 @@ public:
     CLogClient(const CLogClient&) = delete;
     CLogClient& operator=(const CLogClient&) = delete;
 
-    // Binds the logger named after owner's path; returns 0.
-    int Init(CObject* owner)
+    // From now on the object's lines go to the logger named after owner's
+    // path; returns 0. The logger is bound, and the path built, when a line
+    // of the object is first heard: most objects never write one.
+    int Init(CObject* /*owner*/)
     {
-        const log4cplus::Logger logger = log4cplus::Logger::getInstance(GetLoggerName(owner));
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_logger = logger;
         m_notAttached = false;
+        m_bound = false;
         return 0;
     }
 
@@ -61,9 +62,17 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_notAttached) return m_logger;
+            if (m_bound && !m_notAttached) return m_logger;
         }
-        return log4cplus::Logger::getInstance(GetLoggerName(m_owner));
+        // Looked up outside the lock: the path is the factory's, under its own.
+        log4cplus::Logger logger = log4cplus::Logger::getInstance(GetLoggerName(m_owner));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_notAttached) return logger;
+        if (!m_bound) {
+            m_logger = logger;
+            m_bound = true;
+        }
+        return m_logger;
     }
 
     // Writes the owner's variables, its own and its parents', at INF, one
@@ -94,6 +103,17 @@ public:
     static constexpr const char* kMaskedValue = "********";
 
 protected:
+    // Binds the logger now when Init left it to the first line: the name it
+    // is bound under is the one the object had at Init.
+    void BindBeforeRename() const
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_bound || m_notAttached) return;
+        }
+        static_cast<void>(GetLogger());
+    }
+
     void MarkNotAttached()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -113,7 +133,8 @@ private:
     // upload thread while Stop cuts its connections from the core's).
     mutable std::mutex m_mutex;
     bool m_notAttached;
-    log4cplus::Logger m_logger;
+    mutable bool m_bound = false;
+    mutable log4cplus::Logger m_logger;
     CObject* m_owner;
 };
 

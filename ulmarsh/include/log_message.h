@@ -17,6 +17,15 @@ namespace ulmarsh {
 // The object model asks the ground floor whether a line is heard.
 using ::IsHeard;
 
+// Whether any logger may hear a line at level, asked before the logger is
+// even fetched. While nothing is configured, the first line still goes to
+// log4cplus for its one warning.
+inline bool MayBeHeard(int level)
+{
+    const int lowest = log_heard::LowestHeard();
+    return level >= lowest || (lowest == log_heard::kNobody && !log_heard::Warned());
+}
+
 // Lives for one statement: construct with the logger, the level and the source
 // position, call Write once. The logger is the statement's, not copied: a
 // statement ends before the logger it was given (a scope that lives longer

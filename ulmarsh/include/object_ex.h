@@ -18,6 +18,13 @@ public:
     // Statements made while the object is torn down look the logger up by
     // name again. CObject::OnDestroy is not called: it does nothing.
     void OnDestroy() override { MarkNotAttached(); }
+
+    // A bound logger keeps the name it was bound under.
+    void SetObjectName(const char* name) override
+    {
+        BindBeforeRename();
+        CObject::SetObjectName(name);
+    }
 };
 
 }  // namespace ulmarsh

@@ -27,7 +27,12 @@ typedef std::vector<IProperty*> PropertyList;
 class CPropertySetImpl : public CClonableImpl, public CInterfaceImpl<IPropertySet>
 {
 public:
-    explicit CPropertySetImpl(ISysObject* node) : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node) {}
+    explicit CPropertySetImpl(ISysObject* node) : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node)
+    {
+        // Room for an object's properties in one allocation, made before
+        // the first: the list does not regrow as they are built.
+        m_properties.reserve(kPropertiesReserved);
+    }
     ~CPropertySetImpl() override {}
 
     // Interface, for both parts.
@@ -84,6 +89,8 @@ private:
     // every entry is one.
     void AddProperty(IProperty* property) { m_properties.push_back(property); }
 
+    // More than nearly any class has.
+    static constexpr size_t kPropertiesReserved = 16;
     PropertyList m_properties;
 };
 
