@@ -25,6 +25,7 @@ const int kAsideTries = 8;
 const int kBesideLetters = 8;
 const char kBesideMark = '~';
 const char kRemovalPrefix[] = ".qor-removed-";
+const char kReplacedMeanwhile[] = "на этом имени уже другой файл, он оставлен как есть";
 const int kRemovalLetters = 12;
 
 // Where name's extension begins (its last dot, not a leading one), or its end.
@@ -220,6 +221,39 @@ bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory
     if (linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return false;
     unlinkat(fromDirectory, from.c_str(), 0);
     return true;
+}
+
+bool ReplaceKitEntry(int directory, const std::string& from, const std::string& name, EntryName kind,
+                     const struct stat& only, std::string* problem)
+{
+    const EntryAction action = ActionFor(kind, ClassifyEntry(only));
+    if (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy) {
+        *problem = EntryLine(kind, name, only);
+        return false;
+    }
+    struct stat st;
+    if (renameat2(directory, from.c_str(), directory, name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL) {
+            *problem = ErrnoText(errno);
+            return false;
+        }
+        // A file system without the exchange: the name is looked at just
+        // before the rename.
+        if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, only)) {
+            *problem = kReplacedMeanwhile;
+            return false;
+        }
+        if (renameat(directory, from.c_str(), directory, name.c_str()) == 0) return true;
+        *problem = ErrnoText(errno);
+        return false;
+    }
+    if (fstatat(directory, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, only) && !S_ISDIR(st.st_mode)) {
+        unlinkat(directory, from.c_str(), 0);
+        return true;
+    }
+    renameat2(directory, from.c_str(), directory, name.c_str(), RENAME_EXCHANGE);
+    *problem = kReplacedMeanwhile;
+    return false;
 }
 
 std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like)
