@@ -1,0 +1,71 @@
+#include "common/linux/profile_lock_holder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "common/system_text.h"
+
+namespace profile_lock {
+namespace {
+
+// Whether /proc shows this process's own PID namespace, whose numbers the
+// lock's holders are given in.
+bool ProcIsOurs()
+{
+    char self[32] = {};
+    return readlink("/proc/self", self, sizeof self - 1) > 0 && std::to_string(getpid()) == self;
+}
+
+// The effective user of process pid: the second id of its status's "Uid:"
+// line. False when that cannot be read (the process has ended).
+bool EffectiveUserOf(pid_t pid, uid_t* user)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
+    if (status == nullptr) return false;
+    char line[256];
+    unsigned real = 0;
+    unsigned effective = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+        found = std::sscanf(line, "Uid: %u %u", &real, &effective) == 2;
+    std::fclose(status);
+    if (found) *user = effective;
+    return found;
+}
+
+}  // namespace
+
+Holder HolderOf(int fd, const std::string& holding, std::string* text)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &lock) != 0) {
+        *text = "держатель блокировки не назван: " + ErrnoText(errno);
+        return Holder::kMaybeAKit;
+    }
+    if (lock.l_type == F_UNLCK) return Holder::kGone;
+    if (lock.l_pid == 0) {
+        *text = "держатель блокировки не назван: он в другом пространстве имён процессов (PID namespace)";
+        return Holder::kMaybeAKit;
+    }
+    if (lock.l_pid < 0) {
+        *text = "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
+        return Holder::kMaybeAKit;
+    }
+    *text = holding + std::to_string(lock.l_pid);
+    // Numbers of another PID namespace's /proc name other processes.
+    if (!ProcIsOurs()) return Holder::kMaybeAKit;
+    uid_t user = 0;
+    // Unreadable as well when /proc hides other users' processes.
+    if (!EffectiveUserOf(lock.l_pid, &user))
+        return kill(lock.l_pid, 0) != 0 && errno == ESRCH ? Holder::kGone : Holder::kMaybeAKit;
+    if (user == geteuid()) return Holder::kMaybeAKit;
+    *text += " другого пользователя (uid " + std::to_string(user) + ")";
+    return Holder::kNoKit;
+}
+
+}  // namespace profile_lock

@@ -1,0 +1,28 @@
+// Who holds a profile lock this process was refused: the system names the
+// holder's process, and /proc, when it shows this process's own PID
+// namespace, its user.
+#pragma once
+
+#include <string>
+
+namespace profile_lock {
+
+// Who holds the lock that lockf just refused on a file.
+enum class Holder
+{
+    kGone,       // nobody by now: look again
+    kNoKit,      // a process of another user
+    kMaybeAKit,  // one of the kit's own user, or one the system cannot name
+};
+
+// Asks the system who holds fd's lock; *text names that process for the
+// log (holding, then its number, and "другого пользователя (uid U)" for
+// kNoKit), or says why it cannot be named. Only a kit of the terminal's
+// own user opens its profile (every other user's kit refuses the
+// terminal's directory with -593, root's among them), so a process of
+// another user is no kit of this terminal and its lock protects nothing:
+// another user opened a lock file an earlier kit left open to all, before
+// that kit's tree was closed to others.
+Holder HolderOf(int fd, const std::string& holding, std::string* text);
+
+}  // namespace profile_lock
