@@ -119,6 +119,36 @@ int KitEntry::Release()
     return released;
 }
 
+namespace {
+
+// A new file at name, made exclusively with access and exactly mode: its
+// descriptor, or -1 (errno saying why).
+int MakeExclusively(int directory, const std::string& name, int access, mode_t mode)
+{
+    const int fd = openat(directory, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    // The umask may have taken bits away, never added them: the mode is exact.
+    if (fd >= 0 && fchmod(fd, mode) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem)
+{
+    const int fd = MakeExclusively(directory, name, O_RDWR, mode);
+    if (fd < 0) {
+        if (errno != EEXIST) *problem = ErrnoText(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem)
 {
@@ -127,11 +157,8 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
     int path = -1;
     for (int attempt = 1; path < 0; ++attempt) {
         if (made != 0) {
-            const int fd =
-                openat(directory, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, made);
+            const int fd = MakeExclusively(directory, name, access, made);
             if (fd >= 0) {
-                // The umask may have taken bits away, never added them: the mode is exact.
-                fchmod(fd, made);
                 fstat(fd, &entry->st);
                 entry->fd = fd;
                 entry->made = true;

@@ -61,6 +61,12 @@ struct KitEntry
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem);
 
+// Makes a new file at name in the directory open on directory, exclusively,
+// the kit user's with exactly mode, and closes it: for a file another
+// library opens by its name once the door made it. False, with errno EEXIST
+// when an entry stands at name, or with *problem saying why.
+bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem);
+
 // As OpenKitEntry, for a path: its directory is opened (following links,
 // as every path the kit is given) and held for the call only.
 bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
