@@ -39,6 +39,17 @@ void PrintTo(const RepairTime& row, std::ostream* out)
 class TerminalTreeRepair : public ::testing::TestWithParam<RepairTime>
 {};
 
+// Repairs the tree at terminal as a start does, its repairs given time.
+void RepairIn(const std::string& terminal, std::chrono::steady_clock::duration time)
+{
+    const int fd = open(terminal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_LE(0, fd);
+    const RemovalDeadline::duration before = SetRepairTime(time);
+    loyalty::RepairTerminalTree(fd, terminal, log4cplus::Logger::getInstance("TerminalTreeProbe"));
+    SetRepairTime(before);
+    close(fd);
+}
+
 // The tree holds many directories of nobody's. In time, each is named once;
 // out of time from the first, none is, and the repairs say in a line or
 // two about the terminal's directory itself (the set-aside sweep's, the
@@ -57,14 +68,9 @@ TEST_P(TerminalTreeRepair, StopsAtTheStartsDeadline)
         ASSERT_EQ(0, mkdir(planted.c_str(), 0700));
         ASSERT_EQ(0, chown(planted.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)));
     }
-    const int fd = open(terminal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_LE(0, fd);
 
     test_support::CLogCapture log;
-    const RemovalDeadline::duration before = SetRepairTime(row.time);
-    loyalty::RepairTerminalTree(fd, terminal, log4cplus::Logger::getInstance("TerminalTreeProbe"));
-    SetRepairTime(before);
-    close(fd);
+    RepairIn(terminal, row.time);
 
     const int named = log.Count(terminal + "/d", kWar);
     const int lines = static_cast<int>(log.TextsAt(kWar).size());
@@ -130,14 +136,9 @@ TEST_P(OlderTreeRepair, ClosesTheKitsDirectoriesFirst)
     }
     const int kept = open((terminal + "/base").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_LE(0, kept);
-    const int fd = open(terminal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_LE(0, fd);
 
     test_support::CLogCapture log;
-    const RemovalDeadline::duration before = SetRepairTime(row.time);
-    loyalty::RepairTerminalTree(fd, terminal, log4cplus::Logger::getInstance("TerminalTreeProbe"));
-    SetRepairTime(before);
-    close(fd);
+    RepairIn(terminal, row.time);
 
     EXPECT_EQ(0700u, ModeOf(terminal + "/base")) << log.All();
     EXPECT_EQ(0700u, ModeOf(terminal + "/log")) << log.All();
