@@ -361,10 +361,8 @@ TEST_F(LogWriterTest, OnlyTheUsersOwnPrivateFileIsWritten)
         std::function<void(const test_support::CTempDir& logs, const std::string& file)> plant;
     };
     const Plant plants[] = {
-        {"hard link",
-         [](const test_support::CTempDir& logs, const std::string& file) {
-             std::filesystem::create_hard_link(logs / "victim", file);
-         }},
+        {"hard link", [](const test_support::CTempDir& logs,
+                         const std::string& file) { std::filesystem::create_hard_link(logs / "victim", file); }},
         {"readable by others",
          [](const test_support::CTempDir&, const std::string& file) {
              std::ofstream(file) << "untouched";
