@@ -119,12 +119,13 @@ bool IsBelow(const std::string& directory, const std::string& top)
 }
 
 // Whether the appenders may change what they find in directory: not in a
-// terminal's tree (below source's terminals, not in their "log") whose lock
-// this process does not hold.
+// terminal's tree (below source's terminals, neither that directory itself
+// nor its "log") whose lock this process does not hold.
 LogRepairs RepairsIn(const std::string& directory, const LogSettingsSource& source)
 {
     const std::string terminals = WithSlash(source.terminals);
-    if (terminals.empty() || !IsBelow(directory, terminals) || IsBelow(directory, terminals + "log/"))
+    if (terminals.empty() || !IsBelow(directory, terminals) || WithSlash(directory) == terminals ||
+        IsBelow(directory, terminals + "log/"))
         return LogRepairs::Made;
     const std::string locked = WithSlash(source.lockedTerminal);
     return !locked.empty() && IsBelow(directory, locked) ? LogRepairs::Made : LogRepairs::Held;
