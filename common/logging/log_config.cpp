@@ -119,14 +119,15 @@ bool IsBelow(const std::string& directory, const std::string& top)
 }
 
 // Whether the appenders may change what they find in directory: not in a
-// terminal's tree (below source's terminals, neither that directory itself
-// nor its "log") whose lock this process does not hold.
+// terminal's tree (below source's terminals, in a partner's directory, named
+// by its number) whose lock this process does not hold.
 LogRepairs RepairsIn(const std::string& directory, const LogSettingsSource& source)
 {
     const std::string terminals = WithSlash(source.terminals);
-    if (terminals.empty() || !IsBelow(directory, terminals) || WithSlash(directory) == terminals ||
-        IsBelow(directory, terminals + "log/"))
-        return LogRepairs::Made;
+    if (terminals.empty() || !IsBelow(directory, terminals)) return LogRepairs::Made;
+    const std::string below = WithSlash(directory).substr(terminals.size());
+    const std::string partner = below.substr(0, below.find('/'));
+    if (partner.empty() || partner.find_first_not_of("0123456789") != std::string::npos) return LogRepairs::Made;
     const std::string locked = WithSlash(source.lockedTerminal);
     return !locked.empty() && IsBelow(directory, locked) ? LogRepairs::Made : LogRepairs::Held;
 }
