@@ -52,6 +52,9 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // What another user owns inside the tree may hold their lines and is
     // theirs to take away: the start is refused until it is handed over.
     /* TreeDirectory  */ {U, P, P, X, X, X, X},
+    // The kit user's own file alone (0600) is written: the records go to a
+    // new file beside anything else, which stays whole.
+    /* FrameworkLog   */ {U, B, B, B, B, B, B},
     // A removal's leftovers: the kit removes its own and leaves others'.
     /* SetAside       */ {R, R, R, R, U, U, U},
 };
@@ -67,6 +70,7 @@ constexpr const char* kNameText[kNames] = {
     "Копия журнала",
     "Архив журналов",
     "Директория профиля",
+    "Журнал",
     "Отложенное к удалению",
 };
 

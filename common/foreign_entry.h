@@ -27,6 +27,7 @@ enum class EntryName
     LogBackup,       // a rolling log's numbered backup
     DayArchive,      // the log manager's zip of a day
     TreeDirectory,   // a directory in a terminal's tree ("base", "log", or one below)
+    FrameworkLog,    // a day log the framework's log writer keeps
     SetAside         // what a removal renamed aside (".qor-removed-…")
 };
 

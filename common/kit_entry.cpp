@@ -25,6 +25,7 @@ const int kAsideTries = 8;
 const int kBesideLetters = 8;
 const char kBesideMark = '~';
 const char kRemovalPrefix[] = ".qor-removed-";
+const char kReplacedMeanwhile[] = "на этом имени уже другой файл, он оставлен как есть";
 const int kRemovalLetters = 12;
 
 // Where name's extension begins (its last dot, not a leading one), or its end.
@@ -118,6 +119,36 @@ int KitEntry::Release()
     return released;
 }
 
+namespace {
+
+// A new file at name, made exclusively with access and exactly mode: its
+// descriptor, or -1 (errno saying why).
+int MakeExclusively(int directory, const std::string& name, int access, mode_t mode)
+{
+    const int fd = openat(directory, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    // The umask may have taken bits away, never added them: the mode is exact.
+    if (fd >= 0 && fchmod(fd, mode) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem)
+{
+    const int fd = MakeExclusively(directory, name, O_RDWR, mode);
+    if (fd < 0) {
+        if (errno != EEXIST) *problem = ErrnoText(errno);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem)
 {
@@ -126,11 +157,8 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
     int path = -1;
     for (int attempt = 1; path < 0; ++attempt) {
         if (made != 0) {
-            const int fd =
-                openat(directory, name.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, made);
+            const int fd = MakeExclusively(directory, name, access, made);
             if (fd >= 0) {
-                // The umask may have taken bits away, never added them: the mode is exact.
-                fchmod(fd, made);
                 fstat(fd, &entry->st);
                 entry->fd = fd;
                 entry->made = true;
@@ -220,6 +248,39 @@ bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory
     if (linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return false;
     unlinkat(fromDirectory, from.c_str(), 0);
     return true;
+}
+
+bool ReplaceKitEntry(int directory, const std::string& from, const std::string& name, EntryName kind,
+                     const struct stat& only, std::string* problem)
+{
+    const EntryAction action = ActionFor(kind, ClassifyEntry(only));
+    if (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy) {
+        *problem = EntryLine(kind, name, only);
+        return false;
+    }
+    struct stat st;
+    if (renameat2(directory, from.c_str(), directory, name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL) {
+            *problem = ErrnoText(errno);
+            return false;
+        }
+        // A file system without the exchange: the name is looked at just
+        // before the rename.
+        if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, only)) {
+            *problem = kReplacedMeanwhile;
+            return false;
+        }
+        if (renameat(directory, from.c_str(), directory, name.c_str()) == 0) return true;
+        *problem = ErrnoText(errno);
+        return false;
+    }
+    if (fstatat(directory, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, only) && !S_ISDIR(st.st_mode)) {
+        unlinkat(directory, from.c_str(), 0);
+        return true;
+    }
+    renameat2(directory, from.c_str(), directory, name.c_str(), RENAME_EXCHANGE);
+    *problem = kReplacedMeanwhile;
+    return false;
 }
 
 std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like)

@@ -61,6 +61,12 @@ struct KitEntry
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem);
 
+// Makes a new file at name in the directory open on directory, exclusively,
+// the kit user's with exactly mode, and closes it: for a file another
+// library opens by its name once the door made it. False, with errno EEXIST
+// when an entry stands at name, or with *problem saying why.
+bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem);
+
 // As OpenKitEntry, for a path: its directory is opened (following links,
 // as every path the kit is given) and held for the call only.
 bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
@@ -70,6 +76,17 @@ bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t 
 // on toDirectory, never over anything: false with errno EEXIST when an
 // entry stands at to.
 bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory, const std::string& to);
+
+// Puts the kit's own new file at from (made through the door, whole) in
+// place of the entry at name, a name of kind, that only describes: the
+// earlier judging by which the kit took it (Use or ReplaceWithPrivateCopy),
+// never in place of anything else. The two are exchanged at once, and what
+// then stands at from is judged: the entry judged goes (every row or line
+// it held is in the new file); anything else, which took the name
+// meanwhile, is put back at it, and the new file stays at from. True when
+// the new file has name; false, with *problem saying why, otherwise.
+bool ReplaceKitEntry(int directory, const std::string& from, const std::string& name, EntryName kind,
+                     const struct stat& only, std::string* problem);
 
 // The kinds of names an entry is set aside to.
 enum class AsideName

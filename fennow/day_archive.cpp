@@ -111,6 +111,7 @@ bool CDayArchive::OpenArchive(DescriptorFile* old)
     }
     if (found == Found::Nothing || found == Found::ToAddTo) {
         m_replacing = found == Found::ToAddTo;
+        if (m_replacing) m_replaced = info;
         return true;
     }
     QOR_LOG_ERR("Не удалось открыть файл архива %s: %s", PrintableName(m_path).c_str(), problem.c_str());
@@ -270,12 +271,15 @@ int CDayArchive::Commit()
         Discard();
         return -1;
     }
-    // Over the archive the copy began from; a new archive's name is taken
-    // only while it is free.
-    const bool moved = m_replacing ? renameat(m_directory, m_tempName.c_str(), m_directory, m_name.c_str()) == 0
-                                   : RenameNoReplace(m_directory, m_tempName, m_directory, m_name);
+    // In place of the archive the copy began from, which the door judged,
+    // and nothing else; a new archive's name is taken only while it is free.
+    std::string problem;
+    const bool moved =
+        m_replacing ? ReplaceKitEntry(m_directory, m_tempName, m_name, EntryName::DayArchive, m_replaced, &problem)
+                    : RenameNoReplace(m_directory, m_tempName, m_directory, m_name);
     if (!moved) {
-        QOR_LOG_ERR("Не удалось заменить файл архива %s", PrintableName(m_path).c_str());
+        if (!m_replacing) problem = ErrnoText(errno);
+        QOR_LOG_ERR("Не удалось заменить файл архива %s: %s", PrintableName(m_path).c_str(), problem.c_str());
         Discard();
         return -1;
     }

@@ -82,6 +82,7 @@ private:
     DescriptorFile m_temp;
     zipFile m_zip;
     bool m_replacing = false;  // an archive stood at m_name when the copy began
+    struct stat m_replaced = {};  // that archive, as the door judged it
 };
 
 // Whether the kit may add to the archive info describes (its link not

@@ -45,12 +45,12 @@ private:
     int m_fd;
 };
 
-// The files of directory alone (no subdirectories) matching mask and older
-// than minAge seconds.
-CFileFinder FileSearch(const std::string& directory, const char* mask, int minAge)
+// The files of directory, held open on dirFd, alone (no subdirectories)
+// matching mask and older than minAge seconds.
+CFileFinder FileSearch(int dirFd, const std::string& directory, const char* mask, int minAge)
 {
     CFileFinder finder;
-    finder.SetDirectory(directory);
+    finder.SetDirectory(directory, dirFd);
     finder.AddMask(mask);
     finder.SetFindFiles(true);
     finder.SetFindDirectories(false);
@@ -231,7 +231,7 @@ int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDate
         return 0;
     }
     std::vector<std::string> files;
-    const int found = FindOldLogFiles(directory, now, files);
+    const int found = FindOldLogFiles(dir.Get(), directory, now, files);
     if (found < 0) return found;
     // Other users' logs and archives are theirs to pack and delete, every
     // hour: one line says how many, not one each.
@@ -244,7 +244,7 @@ int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDate
     return result;
 }
 
-int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now,
+int CFennow::FindOldLogFiles(int dirFd, const std::string& directory, const ulmarsh::CDateTime& now,
                              std::vector<std::string>& files)
 {
     QOR_TRACE(trace, "Ищем все лог файлы созданные вчера или раньше ");
@@ -253,8 +253,8 @@ int CFennow::FindOldLogFiles(const std::string& directory, const ulmarsh::CDateT
     // That time is rounded up to whole seconds, as modification times are
     // read: a file of the day's first second is today's, as packing sees it.
     const ulmarsh::CDateTime midnight(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0);
-    const CFileFinder finder =
-        FileSearch(directory, "*.*.log", static_cast<int>((ulmarsh::CDateTime::Now().DiffMs(midnight) + 999) / 1000));
+    const CFileFinder finder = FileSearch(dirFd, directory, "*.*.log",
+                                          static_cast<int>((ulmarsh::CDateTime::Now().DiffMs(midnight) + 999) / 1000));
     std::string error;
     if (finder.Find(files, &error) < 0) {
         QOR_LOG_ERR("Ошибка при поиске log-файлов %s", PrintableName(directory).c_str());
@@ -281,24 +281,24 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
     const std::string user = EffectiveUserName();
     for (const std::string& name : files) {
         const std::string path = JoinPath(directory, name);
-        // Another user's entry (a link too) is never opened.
-        struct stat entry;
-        if (fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !IsOwn(entry)) {
-            ++othersPassed;
-            continue;
-        }
-        // The directory is open to everyone: never through a link, and the
-        // descriptor is what gets checked and read.
-        CDescriptor source(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info;
-        if (source.Get() < 0 || fstat(source.Get(), &info) != 0) {
+        // Through the door: the directory may be open to everyone, so what
+        // stands there is judged by what was opened, and another user's
+        // entry (a link too) is never opened.
+        KitEntry entry;
+        std::string why;
+        if (!OpenKitEntry(dirFd, name, EntryName::LogFile, O_RDONLY, 0, &entry, &why)) {
             QOR_LOG_ERR("Не удалось открыть исходный файл %s", PrintableName(path).c_str());
             continue;
         }
+        if (!IsOwn(entry.st)) {
+            ++othersPassed;
+            continue;
+        }
+        const struct stat info = entry.st;
+        CDescriptor source(entry.Release());
         // Only a regular file of the kit's user with one link: anything else
         // may be endless, sparse or another's (swapped in since).
-        std::string why;
-        if (!IsOwnRegularFile(info, &why)) {
+        if (!IsOwnRegularFile(info, &why) || source.Get() < 0) {
             QOR_LOG_WAR("Файл %s не упаковывается: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }
@@ -333,7 +333,7 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& oth
     QOR_TRACE(trace, "Удаление старых архивов");
     const std::int64_t lifetime = m_archAliveTime * kSecondsPerDay;
     const CFileFinder finder =
-        FileSearch(directory, "*.zip", static_cast<int>(std::clamp<std::int64_t>(lifetime, INT_MIN, INT_MAX)));
+        FileSearch(dirFd, directory, "*.zip", static_cast<int>(std::clamp<std::int64_t>(lifetime, INT_MIN, INT_MAX)));
     std::vector<std::string> archives;
     if (finder.Find(archives) < 0) {
         QOR_LOG_ERR("Ошибка поиска файлов");

@@ -55,9 +55,10 @@ private:
     bool IsGiven(const char* directory) const;
 
     int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
-    // Names of the "*.*.log" files of directory modified before the day of
-    // now began. Returns 0, or -1 when the directory cannot be searched.
-    int FindOldLogFiles(const std::string& directory, const ulmarsh::CDateTime& now, std::vector<std::string>& files);
+    // Names of the "*.*.log" files of directory, held open on dirFd,
+    // modified before the day of now began. Returns 0, or -1 when the directory cannot be searched.
+    int FindOldLogFiles(int dirFd, const std::string& directory, const ulmarsh::CDateTime& now,
+                        std::vector<std::string>& files);
     // Packs and removes the files named, in the directory open on dirFd
     // (directory names it in the log): only regular files of the kit's own
     // user with one link, each checked on its open descriptor. Adds the

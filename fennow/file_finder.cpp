@@ -32,17 +32,22 @@ const size_t kMaxPath = 4095;
 class CFindStatus final : public IFindStatus
 {
 public:
-    CFindStatus(const std::string& directory, const std::string& mask)
+    // held: a descriptor of directory that the caller holds, looked in
+    // rather than opened by its path again; -1 opens directory.
+    CFindStatus(const std::string& directory, const std::string& mask, int held)
         : m_modifyTime(0, 0, 0, 0, 0, 0, 0), m_directory(directory), m_mask(mask)
     {
-        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("Error on open directory");
+        m_fd = held >= 0 ? openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                         : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) throw std::runtime_error("Error on open directory");
         std::string problem;
         // The bound counts "." and ".." too.
         const ListingBound bound{std::chrono::steady_clock::time_point::max(), kNamesFound + 2};
-        const Listing listing = ListDirectory(fd, bound, &m_names, &problem);
-        close(fd);
-        if (listing == Listing::Failed) throw std::runtime_error("error on readdir ");
+        const Listing listing = ListDirectory(m_fd, bound, &m_names, &problem);
+        if (listing == Listing::Failed) {
+            close(m_fd);
+            throw std::runtime_error("error on readdir ");
+        }
         if (listing == Listing::Cut)
             ulmarsh::CLogMessage(log4cplus::Logger::getRoot(), ulmarsh::LOG_WAR, __FILE__, __LINE__)
                 .Write(
@@ -54,6 +59,7 @@ public:
         // still meets them, first, as a directory stream gives them.
         m_names.insert(m_names.begin(), {ListedEntry{".", true}, ListedEntry{"..", true}});
     }
+    ~CFindStatus() { close(m_fd); }
     CFindStatus(const CFindStatus&) = delete;
     CFindStatus& operator=(const CFindStatus&) = delete;
 
@@ -94,13 +100,11 @@ public:
     }
 
 private:
-    bool Stat(struct stat& info) const
-    {
-        const std::string path = JoinPath(m_directory, m_name);
-        return !path.empty() && stat(path.c_str(), &info) == 0;
-    }
+    // In the directory listed, its links followed.
+    bool Stat(struct stat& info) const { return !m_name.empty() && fstatat(m_fd, m_name.c_str(), &info, 0) == 0; }
 
     ulmarsh::CDateTime m_modifyTime;
+    int m_fd = -1;
     std::string m_directory;
     std::string m_mask;
     std::vector<ListedEntry> m_names;
@@ -152,13 +156,16 @@ int Fail(const char* reason, std::string* errorText)
 
 }  // namespace
 
-IFindStatus* FindFirst(const char* path)
+namespace {
+
+// FindFirst, in the directory open on held when it is not -1.
+IFindStatus* FindFirstIn(const char* path, int held)
 {
     const std::string text(path);
     const std::string::size_type slash = text.rfind('/');
     const std::string directory = slash == std::string::npos ? text : text.substr(0, slash);
     const std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
-    CFindStatus* status = new CFindStatus(directory, mask);
+    CFindStatus* status = new CFindStatus(directory, mask, held);
     try {
         status->Next();
     } catch (...) {
@@ -166,6 +173,13 @@ IFindStatus* FindFirst(const char* path)
         throw;
     }
     return status;
+}
+
+}  // namespace
+
+IFindStatus* FindFirst(const char* path)
+{
+    return FindFirstIn(path, -1);
 }
 
 void FindNext(IFindStatus* status)
@@ -236,15 +250,15 @@ bool CFileFinder::Accepts(IFindStatus* status) const
     return true;
 }
 
-int CFileFinder::FindInDirectory(const std::string& directory, const std::string& mask, std::vector<std::string>& out,
-                                 std::string* errorText) const
+int CFileFinder::FindInDirectory(const std::string& directory, int held, const std::string& mask,
+                                 std::vector<std::string>& out, std::string* errorText) const
 {
     IFindStatus* status = nullptr;
     int result = 0;
     try {
         const std::string pattern = JoinPath(directory, mask);
         if (pattern.empty()) throw std::runtime_error("path too long");
-        for (status = FindFirst(pattern.c_str()); !status->IsEnd(); FindNext(status)) {
+        for (status = FindFirstIn(pattern.c_str(), held); !status->IsEnd(); FindNext(status)) {
             if (Accepts(status)) out.push_back(status->GetName());
         }
     } catch (const std::exception& e) {
@@ -265,11 +279,11 @@ int CFileFinder::Find(std::vector<std::string>& out, std::string* errorText) con
         }
     }
     for (const std::string& mask : m_masks) {
-        if (FindInDirectory(m_directory, mask, out, errorText) != 0) return -1;
+        if (FindInDirectory(m_directory, m_held, mask, out, errorText) != 0) return -1;
         for (const std::string& subdirectory : subdirectories) {
             // Subdirectory paths were joined once already, so they fit.
             std::vector<std::string> found;
-            if (FindInDirectory(JoinPath(m_directory, subdirectory), mask, found, errorText) != 0) return -1;
+            if (FindInDirectory(JoinPath(m_directory, subdirectory), -1, mask, found, errorText) != 0) return -1;
             if (!PrefixPaths(subdirectory, found)) return Fail("path too long", errorText);
             out.insert(out.end(), found.begin(), found.end());
         }

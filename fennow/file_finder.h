@@ -67,7 +67,14 @@ public:
 
     CFileFinder();
 
-    void SetDirectory(const std::string& directory) { m_directory = directory; }
+    // held, when not -1, is a descriptor of directory the caller holds: the
+    // search looks in that very directory rather than at its path again
+    // (subdirectories are still reached by path).
+    void SetDirectory(const std::string& directory, int held = -1)
+    {
+        m_directory = directory;
+        m_held = held;
+    }
     // The first mask replaces the default "*.*"; later ones are added.
     void AddMask(const std::string& mask);
     // Back to the single mask "*.*".
@@ -91,11 +98,12 @@ public:
     int Find(std::vector<std::string>& out, std::string* errorText = nullptr) const;
 
 private:
-    int FindInDirectory(const std::string& directory, const std::string& mask, std::vector<std::string>& out,
+    int FindInDirectory(const std::string& directory, int held, const std::string& mask, std::vector<std::string>& out,
                         std::string* errorText) const;
     bool Accepts(IFindStatus* status) const;
 
     std::string m_directory;
+    int m_held = -1;
     bool m_findFiles;
     bool m_findDirectories;
     bool m_findDots;

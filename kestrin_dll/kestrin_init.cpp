@@ -143,8 +143,7 @@ std::vector<ProfileDirectory> ProfileChain(const std::string& profile, const std
     std::vector<ProfileDirectory> chain{{root.empty() ? "/" : root, false}};
     for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         chain.push_back({path.substr(0, slash), slash + 1 == path.size()});
-    chain.push_back({path + "base", true});
-    chain.push_back({path + "log", true});
+    for (const char* name : kTerminalDirectories) chain.push_back({path + name, true});
     return chain;
 }
 
@@ -236,10 +235,12 @@ void CKestrin::ConfigureLogging()
     // The terminal's day log, as the example settings name it, stands in
     // for an appender the file leaves unmade; the user's own log directory
     // in the profile's "log" is the terminal's while root has not made it.
+    // Its lock is held (LockProfile): only its tree is repaired.
     const std::string terminal = GetEnvVar("profile", "", kOwnFirst);
+    const std::string profile = GetEnvVar("profile", "./", kParentsOnly);
     ApplyLogSettings(properties,
                      {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
-                      UserLogDirectory(GetEnvVar("profile", "./", kParentsOnly)), terminal + "log/"});
+                      UserLogDirectory(profile), terminal + "log/", profile, terminal});
     CLogClient::Init(this);
 }
 

@@ -14,7 +14,7 @@
 #include "common/printable_name.h"
 #include "common/remove_tree.h"
 #include "common/repair_deadline.h"
-#include "common/same_file.h"
+#include "common/kit_entry.h"
 #include "common/user_name.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -31,15 +31,57 @@ using ulmarsh::LOG_WAR;
 // looked at no further, rather than hold a descriptor per level.
 constexpr int kDepthLimit = 16;
 
+void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger);
+
+bool IsTerminalDirectoryName(const std::string& name)
+{
+    for (const char* known : kTerminalDirectories)
+        if (name == known) return true;
+    return false;
+}
+
+// The directory at name in the one open on fd, at path, through the door:
+// the kit user's own is repaired as its parent is; another's costs a WAR
+// line, and nothing in it is looked at. What is no directory is passed by.
+void RepairBelow(int fd, const std::string& path, const std::string& name, int depth, RemovalDeadline until,
+                 const log4cplus::Logger& logger)
+{
+    const std::string entry = path + "/" + name;
+    KitEntry below;
+    std::string problem;
+    if (!OpenKitEntry(fd, name, EntryName::TreeDirectory, O_RDONLY | O_DIRECTORY, 0, &below, &problem)) {
+        if (!problem.empty())
+            CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+                .Write("Директория %s не просмотрена: %s", PrintableName(entry).c_str(), problem.c_str());
+        return;
+    }
+    if (!S_ISDIR(below.st.st_mode)) return;
+    if (below.action == EntryAction::Refuse) {
+        CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+            .Write("%s", EntryLine(EntryName::TreeDirectory, entry, below.st).c_str());
+        return;
+    }
+    if (depth >= kDepthLimit) {
+        CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
+            .Write("Директория %s не просмотрена: вложенность больше %d", PrintableName(entry).c_str(), kDepthLimit);
+        return;
+    }
+    if (below.fd >= 0) Repair(below.fd, entry, depth + 1, until, logger);
+}
+
 void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger)
 {
     NarrowTerminalDirectory(fd, path, logger);
+    // The kit's own directories by name first, whatever stands beside
+    // them: an earlier kit's tree was open to every user, who could have
+    // filled it with more names than any listing reads.
+    if (depth == 0)
+        for (const char* name : kTerminalDirectories) RepairBelow(fd, path, name, depth, until, logger);
     std::string left;
     if (!RemoveSetAside(fd, until, &left))
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
             .Write("В директории %s осталось отложенное к удалению: %s", PrintableName(path).c_str(), left.c_str());
-    // Within the start's bound: an earlier kit's tree was open to every
-    // user, who could have filled it with names.
+    // Within the start's bound.
     std::vector<ListedEntry> entries;
     std::string problem;
     if (ListDirectory(fd, ListingBound{until, kNamesLookedAt}, &entries, &problem) != Listing::Whole)
@@ -55,9 +97,7 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
             return;
         }
         const std::string& name = listed.name;
-        const std::string entry = path + "/" + name;
-        struct stat info;
-        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) continue;
+        if (depth == 0 && IsTerminalDirectoryName(name)) continue;
         // Leftovers are the set-aside sweep's, whoever's they are.
         if (IsSetAsideName(name)) continue;
         // So are the store's companions: the store judges what stands there
@@ -65,22 +105,7 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
         // line that says where and how to remove it. Advice to hand it over
         // would lead to its being played into the store.
         if (IsStoreCompanionName(name)) continue;
-        if (ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse) {
-            CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-                .Write("%s", EntryLine(EntryName::TreeDirectory, entry, info).c_str());
-            continue;
-        }
-        if (depth >= kDepthLimit) {
-            CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-                .Write("Директория %s не просмотрена: вложенность больше %d", PrintableName(entry).c_str(),
-                       kDepthLimit);
-            continue;
-        }
-        const int below = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat opened;
-        if (below >= 0 && fstat(below, &opened) == 0 && SameFile(opened, info))
-            Repair(below, entry, depth + 1, until, logger);
-        if (below >= 0) close(below);
+        RepairBelow(fd, path, name, depth, until, logger);
     }
 }
 

@@ -18,6 +18,9 @@ namespace loyalty {
 // store or logs go.
 constexpr mode_t kTerminalDirectoryMode = 0700;
 
+// The directories the kit makes in a terminal's: its store's and its logs'.
+constexpr const char* kTerminalDirectories[] = {"base", "log"};
+
 // Empty when the kit takes the directory st describes, at path, for one of
 // its terminal's own (the terminal's, its "base" or "log"): its user's, or
 // root's when root runs. Otherwise the line that refuses it (EntryLine): the
@@ -45,7 +48,10 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
 // may write: every directory of the effective user's in it that others may
 // enter is closed to them (0700, its content kept), with an INF line naming
 // it and its old mode; what earlier kits set aside there is removed, within
-// its bound. Another user's directory (or root's, when root does not run
+// its bound. The kit's own directories (kTerminalDirectories) are opened by
+// name and closed first, whatever and however many names stand beside
+// them: only what the kit does not know is found by listing, within the
+// start's bound, and what the listing did not reach is said in a WAR line. Another user's directory (or root's, when root does not run
 // the kit) stays whole, with a WAR line naming it, its owner and mode and
 // the command that hands it over; nothing in it is looked at. What stands at
 // a store companion's name (IsStoreCompanionName) is left to the store,

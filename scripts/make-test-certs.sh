@@ -16,8 +16,13 @@
 # on the same DIR, it keeps the CA and the centre's files and adds the
 # terminals that have no PKCS#12 file there yet; those that have one keep it.
 #
-# DIR holds the CA's key: the script refuses a DIR (judged once it stands
-# in it) that another user owns or that group or others may write, and an
+# DIR holds the CA's key: it is walked from "/" a component at a time, as
+# the kit walks its own paths, and a link on the way is followed only when
+# it and the directory holding it are this user's or root's, and no one
+# else may write that directory; any other link is refused, named, and so
+# is a directory another user owns below one others may write. The script
+# refuses a DIR (judged once it stands in it) that another user owns or
+# that group or others may write, and an
 # entry there it would use that is not a regular file of its own user's,
 # closed to others' writes: such a DIR or file may be someone else's, who
 # could read the keys made into it or hand the script a CA of their own.
@@ -49,11 +54,72 @@ check_own() {
   [ "$owner" = "$(id -u)" ] || refuse "$3" "it belongs to $(id -nu "$owner" 2>/dev/null || echo "user $owner")"
   [ $((8#$mode & 8#022)) -eq 0 ] || refuse "$3" "group or others may write it (mode $(printf '%04o' $((8#$mode))))"
 }
-# Made here when missing (its parents too): whoever made it first, it is
-# judged as it stands once the script is inside.
-mkdir -p -- "$(dirname -- "$dir")"
-mkdir -- "$dir" 2>/dev/null || true
-cd -P -- "$dir"
+# The owner of $1 when it is this user or root, else empty.
+trusted_owner() {
+  local owner
+  owner=$(stat -c %u -- "$1")
+  [ "$owner" = "$(id -u)" ] || [ "$owner" = 0 ] && echo "$owner"
+}
+# Whether group or others may write the directory $1.
+shared() {
+  local mode
+  mode=$(stat -c %a -- "$1")
+  [ $((8#$mode & 8#022)) -ne 0 ]
+}
+owner_name() {
+  local owner
+  owner=$(stat -c %u -- "$1")
+  id -nu "$owner" 2>/dev/null || echo "user $owner"
+}
+# Walks $1 from "/" into $walked, each missing directory made on the way
+# and judged as it stands once made, whoever made it first.
+walk() {
+  local path=$1 part entry target links=0 below_shared=0 foreign=0
+  [[ $path = /* ]] || path=$PWD/$path
+  walked=/
+  local -a rest
+  IFS=/ read -r -a rest <<<"$path"
+  while [ ${#rest[@]} -gt 0 ]; do
+    part=${rest[0]}
+    rest=("${rest[@]:1}")
+    case $part in
+      "" | .) continue ;;
+      ..)
+        walked=$(dirname -- "$walked")
+        continue
+        ;;
+    esac
+    # Nothing is made or followed in another user's directory below one
+    # others may write: they could exchange it. DIR itself is judged below.
+    [ $foreign -eq 0 ] ||
+      refuse "$walked" "it belongs to $(owner_name "$walked") and lies in a directory others may write"
+    entry=${walked%/}/$part
+    [ -e "$entry" ] || [ -L "$entry" ] || mkdir -- "$entry" 2>/dev/null || true
+    if [ -L "$entry" ]; then
+      if [ -z "$(trusted_owner "$entry")" ] || [ -z "$(trusted_owner "$walked")" ] || shared "$walked"; then
+        refuse "$entry" "it is a symbolic link in a directory another user may write or own"
+      fi
+      links=$((links + 1))
+      [ $links -le 40 ] || refuse "$entry" "more than 40 symbolic links on the way"
+      target=$(readlink -- "$entry")
+      if [[ $target = /* ]]; then walked=/; fi
+      local -a more
+      IFS=/ read -r -a more <<<"$target"
+      rest=("${more[@]}" "${rest[@]}")
+      continue
+    fi
+    [ -e "$entry" ] || refuse "$entry" "it cannot be made"
+    [ -d "$entry" ] || refuse "$entry" "it is no directory"
+    walked=$entry
+    foreign=0
+    if [ $below_shared -eq 1 ] && [ -z "$(trusted_owner "$entry")" ]; then foreign=1; fi
+    if shared "$entry"; then below_shared=1; fi
+  done
+}
+walk "$dir"
+cd -P -- "$walked"
+# A directory on the way exchanged since it was judged.
+[ "$PWD" = "$walked" ] || refuse "$walked" "it changed while it was walked"
 check_own . d "$PWD"
 for name in ca.key ca.pem server.pem; do
   [ ! -e "$name" ] && [ ! -L "$name" ] || check_own "$name" f "$PWD/$name"

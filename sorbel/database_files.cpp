@@ -42,23 +42,17 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
 {
     const EntryName kind = NameOf(path);
     const std::string name = GetFileName(path.c_str());
-    if (make) {
-        // A new file, which no connection has open yet.
-        const int fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        // The umask may have taken bits away, never added them: 0600 is exact.
-        const bool made = fd >= 0 && fchmod(fd, 0600) == 0;
-        const int failure = errno;
-        if (fd >= 0) close(fd);
-        if (!made && (fd >= 0 || failure != EEXIST)) {
-            *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + ErrnoText(failure);
-            return FileState::Refused;
-        }
+    std::string problem;
+    // A new file, which no connection has open yet: only made, never opened
+    // where one stands.
+    if (make && !MakeKitFile(directory, name, 0600, &problem) && errno != EEXIST) {
+        *error = "не удалось создать файл базы данных " + PrintableName(path) + ": " + problem;
+        return FileState::Refused;
     }
     // Judged by what stands there, through the door, on a descriptor that
     // only names it (O_PATH): closing any other descriptor of the database
     // in this process would drop the locks SQLite's connections hold on it.
     KitEntry entry;
-    std::string problem;
     if (!OpenKitEntry(directory, name, kind, O_PATH, 0, &entry, &problem)) {
         if (errno == ENOENT) return FileState::Missing;
         *error = "не удалось открыть файл базы данных " + PrintableName(path) + ": " + problem;

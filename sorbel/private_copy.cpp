@@ -148,7 +148,8 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     const std::string openFile = "файл базы данных " + PrintableName(openPath) + " доступен группе или остальным (" +
                                  OwnerAndMode(openInfo) + ")";
     struct stat database;
-    if (fstatat(directory, name.c_str(), &database, AT_SYMLINK_NOFOLLOW) == 0 && inUse(database)) {
+    const bool databaseThere = fstatat(directory, name.c_str(), &database, AT_SYMLINK_NOFOLLOW) == 0;
+    if (databaseThere && inUse(database)) {
         *error = openFile + ", а база данных открыта этим процессом: замена копией отложена";
         return false;
     }
@@ -172,8 +173,13 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
         copied = false;
     }
     if (copied) QOR_KILL_POINT("database.copy.synced");
-    if (copied && renameat(directory, copyName.c_str(), directory, name.c_str()) != 0) {
-        why = "не удалось переименовать " + PrintableName(copyPath) + ": " + ErrnoText(errno);
+    // In place of the file copied, which the door judged, and nothing else:
+    // a name left free takes the copy only while it is free.
+    std::string replacing;
+    if (copied && !(databaseThere ? ReplaceKitEntry(directory, copyName, name, EntryName::Store, database, &replacing)
+                                  : RenameNoReplace(directory, copyName, directory, name))) {
+        why = "не удалось переименовать " + PrintableName(copyPath) + ": " +
+              (databaseThere ? replacing : ErrnoText(errno));
         copied = false;
     }
     if (!copied) {

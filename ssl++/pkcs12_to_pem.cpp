@@ -1,6 +1,8 @@
 #include "pkcs12_to_pem.h"
 
 #include "common/atomic_file.h"
+#include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "common/text_or_empty.h"
@@ -126,9 +128,17 @@ void ThrowUnopenedKeyFile(const std::string& p12Path, const std::string& why)
 int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, const std::string& keyPemPath,
                        const std::string& caPemPath)
 {
-    // Never waits for a FIFO's writer, nor takes a terminal.
-    const int fd = open(p12Path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) ThrowUnopenedKeyFile(p12Path, ErrnoText(errno));
+    // Through the door: only a regular file the table takes for a key is
+    // opened, never a FIFO or a terminal.
+    KitEntry key;
+    std::string problem;
+    if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
+        ThrowUnopenedKeyFile(p12Path, problem);
+    if (key.fd < 0) {
+        const std::string line = EntryLine(EntryName::KeyFile, p12Path, key.st);
+        ThrowUnopenedKeyFile(p12Path, line.empty() ? ErrnoText(EINVAL) : line);
+    }
+    const int fd = key.Release();
     try {
         const int count = ConvertPkcs12ToPem(fd, p12Path, password, keyPemPath, caPemPath);
         close(fd);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/kit_entry.h"
 #include "common/linux/ScopedLock.h"
 
 namespace {
@@ -31,12 +32,35 @@ std::string FileNameFor(const std::string& logPath, const std::string& logName, 
     return logPath + day + logName + ".log";
 }
 
-// Log directories may be shared: a symbolic link planted under a log's name
-// is not followed (the record is then lost like any that cannot be written).
+const int kLogAccess = O_RDWR | O_APPEND;
+// The records may hold what the centre says of card holders.
+const mode_t kLogFileMode = 0600;
+const int kBesideTries = 8;
+
+// Log directories may be shared: the file at a log's name is taken only
+// when it is the kit user's own, closed to others; anything else there (a
+// link, another user's file, a file linked elsewhere, an earlier kit's
+// open to others) stays whole, and the records go to a new file of the
+// kit's beside it. Null when none can be had: the record is then lost like
+// any that cannot be written.
 FILE* OpenLogFile(const std::string& fileName)
 {
-    const int fd = open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
+    const size_t slash = fileName.rfind('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+    const int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return nullptr;
+    KitEntry entry;
+    std::string problem;
+    bool opened = OpenKitEntry(directory, name, EntryName::FrameworkLog, kLogAccess, kLogFileMode, &entry, &problem);
+    for (int attempt = 0; opened && entry.fd < 0 && attempt < kBesideTries; ++attempt) {
+        const std::string beside = BesideName(name);
+        opened = !beside.empty() &&
+                 OpenKitEntry(directory, beside, EntryName::FrameworkLog, kLogAccess, kLogFileMode, &entry, &problem);
+    }
+    close(directory);
+    if (entry.fd < 0) return nullptr;
+    const int fd = entry.Release();
     FILE* file = fdopen(fd, "a+b");
     if (file == nullptr) close(fd);
     return file;

@@ -199,6 +199,18 @@ int LockFile(int parent, const std::string& path)
     return attempt == Attempt::kLocked ? locked : -1;
 }
 
+bool HeldByAKit(int parent, const std::string& path)
+{
+    KitEntry entry;
+    std::string problem;
+    if (!OpenKitEntry(parent, kLockFileName, EntryName::Lock, O_RDONLY, 0, &entry, &problem) || entry.fd < 0)
+        return false;
+    std::string holder;
+    if (HolderOf(entry.fd, kHolding, &holder) != Holder::kMaybeAKit) return false;
+    LogRefused(path, EAGAIN, holder);
+    return true;
+}
+
 void RemoveLockFile(int parent, int fd)
 {
     struct stat locked;

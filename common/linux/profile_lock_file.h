@@ -24,6 +24,13 @@ const int kMaxAttempts = 100;
 // call it.
 int LockFile(int parent, const std::string& path);
 
+// Whether a process that may be a kit of the terminal's (HolderOf) holds
+// the lock file, path, in the directory open on parent: looked at through
+// the door, never made nor changed. Then the ERR line names that process, as
+// a refused lock's does. This process must hold no lock on that file (closing
+// the look's descriptor would drop it).
+bool HeldByAKit(int parent, const std::string& path);
+
 // Removes the lock file's name in the directory open on parent while it
 // still names the file open on fd.
 void RemoveLockFile(int parent, int fd);

@@ -51,10 +51,15 @@ std::string GuardEntryProblem(const struct stat& info)
 // start may take for its own), and removed at once only when it is the
 // user's own and empty. Neither step can touch a directory a kit made at
 // the name meanwhile, which holds its turn file: each acts on what it
-// renamed aside first. What stays is refused.
-int OpenGuardDirectory(int parent, const std::string& path, bool* again, std::string* problem)
+// renamed aside first. What stays is refused. Nothing is changed while a
+// kit holds the terminal (HeldByAKit, lock the lock file at lockPath): *held
+// is then true, with the refusal logged, so that a start refused the
+// terminal leaves its tree as it was.
+int OpenGuardDirectory(int parent, const std::string& path, const std::string& lockPath, bool* again, bool* held,
+                       std::string* problem)
 {
     *again = false;
+    *held = false;
     if (mkdirat(parent, kGuardDirectoryName, kGuardDirectoryMode) != 0 && errno != EEXIST) {
         *problem = ErrnoText(errno);
         return -1;
@@ -69,6 +74,10 @@ int OpenGuardDirectory(int parent, const std::string& path, bool* again, std::st
         // An umask may have taken some of the owner's own bits.
         if ((entry.st.st_mode & 07777) != kGuardDirectoryMode) fchmod(entry.fd, kGuardDirectoryMode);
         return entry.Release();
+    }
+    if (HeldByAKit(parent, lockPath)) {
+        *held = true;
+        return -1;
     }
     const std::string why = GuardEntryProblem(entry.st);
     if (!S_ISDIR(entry.st.st_mode)) {
@@ -116,7 +125,9 @@ int TakeTurn(int parent, const std::string& directory, const std::string& path)
     std::string problem;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         bool again = false;
-        const int guard = OpenGuardDirectory(parent, guardPath, &again, &problem);
+        bool held = false;
+        const int guard = OpenGuardDirectory(parent, guardPath, path, &again, &held, &problem);
+        if (held) return -1;
         if (again) continue;
         if (guard < 0) break;
         KitEntry turn;
@@ -126,6 +137,10 @@ int TakeTurn(int parent, const std::string& directory, const std::string& path)
         // The turn of another user's, in a directory of the kit's (the
         // table's Turn row): no kit of this terminal holds it, so it goes.
         if (looked && turn.fd < 0) {
+            if (HeldByAKit(parent, path)) {
+                close(guard);
+                return -1;
+            }
             std::string aside;
             std::string said;
             const KitRemoval removal =

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "common/foreign_entry.h"
 #include "common/logging/file_appenders.h"
@@ -109,6 +111,13 @@ CFileAppender::CFileAppender(const Properties& properties, const FileAppenderCla
     properties.getBool(m_append, "Append");
     properties.getBool(m_immediateFlush, "ImmediateFlush");
     properties.getInt(m_reopenDelay, "ReopenDelay");
+    if (std::unique_ptr<ReachedAppenderFiles> reached = TakeAppenderFiles(properties)) {
+        m_directory = std::move(reached->directory);
+        m_lockDirectory = std::move(reached->lockDirectory);
+        std::swap(m_lockFd, reached->lockFd);
+        if (m_lockFd >= 0) LockFileOf(properties, &m_lockFile);
+        return;
+    }
     std::string problem;
     if (!m_directory.Open(DirectoryOf(m_setting), kLogDirectoryMode, &problem)) {
         SayOnce(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(m_setting), problem));
@@ -158,8 +167,10 @@ bool CFileAppender::SwitchTo(const std::string& name, bool truncate, std::time_t
     std::string problem;
     std::string opened = name;
     int fd = m_directory.OpenFile(name, EntryName::LogFile, truncate, &problem);
-    // Beside what stands, or stood, at the name.
-    if (fd < 0 && (errno == EEXIST || m_directory.Exists(name))) fd = m_directory.OpenBeside(name, &opened, &problem);
+    // Beside what stands, or stood, at the name; not beside a file left as
+    // it is only because repairs are held back.
+    if (fd < 0 && errno != EBUSY && (errno == EEXIST || m_directory.Exists(name)))
+        fd = m_directory.OpenBeside(name, &opened, &problem);
     if (fd < 0) {
         std::string line = LogFileRefusal(m_directory.PathOf(name), problem);
         if (m_fd >= 0) line += "; строки пишутся дальше в " + m_directory.PathOf(m_current);

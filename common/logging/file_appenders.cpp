@@ -4,8 +4,11 @@
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/spi/factory.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/dynamic_library.h"
 #include "common/foreign_entry.h"
@@ -47,6 +50,11 @@ private:
     const log4cplus::tstring m_name;
 };
 
+// What the logging set-up handed over and no appender has taken yet.
+std::mutex g_handedMutex;
+std::map<std::string, std::unique_ptr<ReachedAppenderFiles>> g_handed;
+unsigned long g_handedCount = 0;
+
 bool RegisterOnce()
 {
     // Another of the kit's modules did, and stays loaded for them.
@@ -79,13 +87,46 @@ bool LockFileOf(const Properties& settings, std::string* path)
     return true;
 }
 
-int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem)
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem, LogRepairs repairs)
 {
-    return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem)
+    return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem, repairs)
                // A lock, not a log: the kit's other processes hold it by its inode,
                // so it is never set aside.
                ? directory->OpenFile(GetFileName(path.c_str()), EntryName::Lock, false, problem)
                : -1;
+}
+
+ReachedAppenderFiles::~ReachedAppenderFiles()
+{
+    if (lockFd >= 0) close(lockFd);
+}
+
+const char kReachedFilesSetting[] = "ReachedFiles";
+
+std::string HandOverAppenderFiles(std::unique_ptr<ReachedAppenderFiles> files)
+{
+    const std::lock_guard<std::mutex> guard(g_handedMutex);
+    const std::string name = std::to_string(++g_handedCount);
+    g_handed[name] = std::move(files);
+    return name;
+}
+
+std::unique_ptr<ReachedAppenderFiles> TakeAppenderFiles(const Properties& settings)
+{
+    const std::string name = settings.getProperty(kReachedFilesSetting);
+    if (name.empty()) return nullptr;
+    const std::lock_guard<std::mutex> guard(g_handedMutex);
+    const auto found = g_handed.find(name);
+    if (found == g_handed.end()) return nullptr;
+    std::unique_ptr<ReachedAppenderFiles> files = std::move(found->second);
+    g_handed.erase(found);
+    return files;
+}
+
+void DropAppenderFiles(const std::vector<std::string>& names)
+{
+    const std::lock_guard<std::mutex> guard(g_handedMutex);
+    for (const std::string& name : names) g_handed.erase(name);
 }
 
 bool RegisterOwnFileAppenders(std::string* problem)

@@ -20,12 +20,15 @@
 #include <log4cplus/helpers/property.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "common/logging/walked_log_directory.h"
 
 namespace log4cplus {
 class Appender;
 }
-class CWalkedLogDirectory;
 
 // One of log4cplus's file appender classes and the kit's in its place.
 struct FileAppenderClass
@@ -67,9 +70,41 @@ unsigned long LockFileWaits();
 
 // Opens the lock file at path as an appender holds it: its directory walked
 // to (made as kLogDirectoryMode says when missing) and held in *directory,
-// the file made (0600) when missing and otherwise the kit's own. -1, with
-// *problem saying why, when it cannot be had.
-int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem);
+// with repairs as given, the file made (0600) when missing and otherwise
+// the kit's own. -1, with *problem saying why, when it cannot be had.
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem,
+                 LogRepairs repairs = LogRepairs::Made);
+
+// What the logging set-up walked to and judged for one appender: its
+// directory, held, and, when it has one, its lock file's, with the lock file
+// open. The appender log4cplus makes of the same settings takes them over,
+// so that nothing is walked or judged twice, and what it writes into is
+// what was judged.
+struct ReachedAppenderFiles
+{
+    ReachedAppenderFiles() = default;
+    ~ReachedAppenderFiles();
+    ReachedAppenderFiles(const ReachedAppenderFiles&) = delete;
+    ReachedAppenderFiles& operator=(const ReachedAppenderFiles&) = delete;
+
+    CWalkedLogDirectory directory;
+    CWalkedLogDirectory lockDirectory;
+    int lockFd = -1;
+};
+
+// The appender's setting that names the files handed over for it.
+extern const char kReachedFilesSetting[];
+
+// Keeps files for the appender that takes them (TakeAppenderFiles): the
+// value its kReachedFilesSetting is to have.
+std::string HandOverAppenderFiles(std::unique_ptr<ReachedAppenderFiles> files);
+
+// The files handed over under the name an appender's settings give
+// (kReachedFilesSetting), now the caller's; null when none are kept.
+std::unique_ptr<ReachedAppenderFiles> TakeAppenderFiles(const log4cplus::helpers::Properties& settings);
+
+// Closes the files handed over under names, where no appender took them.
+void DropAppenderFiles(const std::vector<std::string>& names);
 
 // Registers the kit's classes with log4cplus (its file appenders and its
 // PatternLayout), once for the process. The factories and what they make

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/date_time_text.h"
 #include "common/log_heard.h"
@@ -18,12 +22,14 @@
 #include "common/foreign_entry.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
+#include "common/logging/log_periods.h"
 #include "common/logging/pattern_layout.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "common/user_name.h"
+#include "common/wall_clock.h"
 
 namespace {
 
@@ -101,32 +107,92 @@ std::string SettingsProblem(const FileAppenderClass* fileClass, const std::strin
     return "";
 }
 
-// Walks to the directory of an appender of fileClass and to its lock file,
-// making what is missing, as the appender will (it walks there again and
-// holds what it reaches): why they cannot be had, "" when they can; *file
-// then names the lock file when that is what was refused, and *openToOthers
-// the owner and mode of the appender's directory when it was refused because
-// others may write it. Refused here, the appender is left out, or falls
-// back, before log4cplus makes anything of it.
-std::string ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings, std::string* file,
-                               std::string* openToOthers)
+// path with the '/' a directory's path ends in.
+std::string WithSlash(const std::string& path)
 {
-    std::string problem;
-    CWalkedLogDirectory directory;
-    if (!directory.Open(DirectoryOf(settings.getProperty(fileClass.naming)), kLogDirectoryMode, &problem)) {
-        *openToOthers = directory.OpenToOthers();
-        return problem;
+    return path.empty() || path.back() == '/' ? path : path + "/";
+}
+
+bool IsBelow(const std::string& directory, const std::string& top)
+{
+    return WithSlash(directory).compare(0, top.size(), top) == 0;
+}
+
+// Whether the appenders may change what they find in directory: not in a
+// terminal's tree (below source's terminals, in a partner's directory, named
+// by its number) whose lock this process does not hold.
+LogRepairs RepairsIn(const std::string& directory, const LogSettingsSource& source)
+{
+    const std::string terminals = WithSlash(source.terminals);
+    if (terminals.empty() || !IsBelow(directory, terminals)) return LogRepairs::Made;
+    const std::string below = WithSlash(directory).substr(terminals.size());
+    const std::string partner = below.substr(0, below.find('/'));
+    if (partner.empty() || partner.find_first_not_of("0123456789") != std::string::npos) return LogRepairs::Made;
+    const std::string locked = WithSlash(source.lockedTerminal);
+    return !locked.empty() && IsBelow(directory, locked) ? LogRepairs::Made : LogRepairs::Held;
+}
+
+// The first file an appender of fileClass opens, in its directory, and
+// whether it empties it, as the appender has them.
+std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& settings, bool* truncate)
+{
+    bool append = fileClass.appendByDefault;
+    settings.getBool(append, "Append");
+    *truncate = !append;
+    const std::string file = settings.getProperty("File");
+    if (!fileClass.namesByDate || !file.empty()) return GetFileName(file.c_str());
+    Period period = Period::Monthly;
+    const std::string format = GetFileName(TimeFormatOf(settings.getProperty(fileClass.naming), &period).c_str());
+    return FormattedTime(format, wall_clock::NowSeconds());
+}
+
+// What ReachAppenderFiles came to.
+struct Reached
+{
+    std::unique_ptr<ReachedAppenderFiles> files;  // for the appender to take over; null when refused
+    std::string problem;                          // why not, when refused
+    std::string file;                             // the file the line about it names, when not the appender's
+    std::string openToOthers;  // the owner and mode of its directory, refused because others may write it
+    bool heldBack = false;     // its first file could be taken only by a change held back there
+};
+
+// Walks to the directory of an appender of fileClass and to its lock file,
+// making what is missing, and holds them, for the appender to take over;
+// where repairs are held back (RepairsIn), looks at its first file too.
+// Refused here, the appender is left out, falls back, or writes to
+// standard error, before log4cplus makes anything of it.
+Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings,
+                           const LogSettingsSource& source)
+{
+    Reached reached;
+    auto files = std::make_unique<ReachedAppenderFiles>();
+    const std::string directory = DirectoryOf(settings.getProperty(fileClass.naming));
+    if (!files->directory.Open(directory, kLogDirectoryMode, &reached.problem, RepairsIn(directory, source))) {
+        reached.openToOthers = files->directory.OpenToOthers();
+        return reached;
     }
     std::string lockFile;
-    if (!LockFileOf(settings, &lockFile)) return "";
-    CWalkedLogDirectory lockDirectory;
-    const int fd = OpenLockFile(lockFile, &lockDirectory, &problem);
-    if (fd < 0) {
-        *file = lockFile;
-        return problem;
+    if (LockFileOf(settings, &lockFile)) {
+        files->lockFd =
+            OpenLockFile(lockFile, &files->lockDirectory, &reached.problem, RepairsIn(DirectoryOf(lockFile), source));
+        if (files->lockFd < 0) {
+            reached.file = lockFile;
+            return reached;
+        }
     }
-    close(fd);
-    return "";
+    if (files->directory.Repairs() == LogRepairs::Held) {
+        bool truncate = false;
+        const int fd = files->directory.OpenFile(FirstFileOf(fileClass, settings, &truncate), EntryName::LogFile,
+                                                 truncate, &reached.problem);
+        if (fd < 0 && errno == EBUSY) {
+            reached.heldBack = true;
+            return reached;
+        }
+        if (fd >= 0) close(fd);
+        reached.problem.clear();
+    }
+    reached.files = std::move(files);
+    return reached;
 }
 
 const char kUserLogProperty[] = "UserLogPath";
@@ -205,7 +271,7 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
 // back; *file names the file the line about it names.
 std::string FallBack(Properties& settings, const std::string& key, const FileAppenderClass& fileClass, Properties own,
                      const LogSettingsSource& source, const std::string& refusal, const std::string& openToOthers,
-                     std::string* file, bool* toStandardError)
+                     std::string* file, bool* toStandardError, std::unique_ptr<ReachedAppenderFiles>* files)
 {
     const std::string named = PrintableName(*file);
     const std::string directory = DirectoryOf(own.getProperty(fileClass.naming));
@@ -229,9 +295,12 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
         own.setProperty(setting, source.userLogFallback + GetFileName(value.c_str()));
         settings.setProperty(key + "." + setting, own.getProperty(setting));
     }
-    std::string fallbackOpenToOthers;
-    const std::string problem = ReachAppenderFiles(fileClass, own, file, &fallbackOpenToOthers);
-    if (!problem.empty()) return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + problem;
+    Reached reached = ReachAppenderFiles(fileClass, own, source);
+    if (!reached.files) {
+        if (!reached.file.empty()) *file = reached.file;
+        return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + reached.problem;
+    }
+    *files = std::move(reached.files);
     SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
                     LogFileRefusal(named, why) + "; строки пишутся в " + PrintableName(source.userLogFallback));
     return "";
@@ -283,6 +352,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
     ReplaceUnmadeAppenders(settings, appendersOf(), source);
     const bool userLogToStandardError = SetUserLog(settings, source);
     const Properties appenders = appendersOf();
+    std::vector<std::string> handedOver;
     for (const log4cplus::tstring& name : appenders.propertyNames()) {
         if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
         const FileAppenderClass* const fileClass = FindFileAppenderClass(appenders.getProperty(name));
@@ -292,11 +362,27 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
                                DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
         std::string openToOthers;
-        if (problem.empty() && fileClass != nullptr && !toStandardError)
-            problem = registered ? ReachAppenderFiles(*fileClass, own, &file, &openToOthers) : registering;
+        std::unique_ptr<ReachedAppenderFiles> files;
+        if (problem.empty() && fileClass != nullptr && !toStandardError && !registered) problem = registering;
+        if (problem.empty() && fileClass != nullptr && !toStandardError) {
+            Reached reached = ReachAppenderFiles(*fileClass, own, source);
+            problem = reached.problem;
+            openToOthers = reached.openToOthers;
+            if (!reached.file.empty()) file = reached.file;
+            files = std::move(reached.files);
+            if (reached.heldBack) {
+                toStandardError = true;
+                SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(PrintableName(file), problem) +
+                                                               "; строки пишутся в стандартный поток ошибок");
+                problem.clear();
+            }
+        }
         const std::string key = "log4cplus.appender." + name;
+        // Only what this set-up hands over is taken over.
+        settings.removeProperty(key + "." + kReachedFilesSetting);
         if (!openToOthers.empty())
-            problem = FallBack(settings, key, *fileClass, own, source, problem, openToOthers, &file, &toStandardError);
+            problem = FallBack(settings, key, *fileClass, own, source, problem, openToOthers, &file, &toStandardError,
+                               &files);
         if (toStandardError) {
             // Nothing is made where the user may not make it, and no line
             // is lost.
@@ -312,12 +398,17 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
             SayAboutLogFile(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(file), problem));
         } else if (fileClass != nullptr) {
             settings.setProperty(key, fileClass->ownName);
+            if (files) {
+                handedOver.push_back(HandOverAppenderFiles(std::move(files)));
+                settings.setProperty(key + "." + kReachedFilesSetting, handedOver.back());
+            }
         }
         // Its dates written in 64 bits (pattern_layout.h).
         if (registered && own.getProperty("layout") == "log4cplus::PatternLayout")
             settings.setProperty(key + ".layout", kOwnPatternLayout);
     }
     log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags).configure();
+    DropAppenderFiles(handedOver);
     LogConfigurationChanged();
     SayKeptOnRootLogger();
 }

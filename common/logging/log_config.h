@@ -22,6 +22,15 @@ struct LogSettingsSource
     // another directory of the user's (a terminal's "log"), or, empty, the
     // appenders there write to standard error.
     std::string userLogFallback = {};
+    // The directory the profile's terminals' trees lie below (ending in
+    // "/"; its "log" is no terminal's), and the terminal's directory whose
+    // lock this process holds (ending in "/"), empty when none: in any other
+    // terminal's tree another process may be working, and the appenders
+    // there change nothing they find (LogRepairs::Held). Empty terminals:
+    // no terminal's tree is known, and the appenders repair wherever they
+    // write.
+    std::string terminals = {};
+    std::string lockedTerminal = {};
 };
 
 // Configures the default log4cplus hierarchy from properties, their values
@@ -48,8 +57,14 @@ struct LogSettingsSource
 // closes it ("chmod go-w <directory>"; for the profile's shared "log" of an
 // earlier layout, the move to UserLogPath).
 //
+// In a terminal's tree whose lock this process does not hold (source's
+// terminals and lockedTerminal), nothing is set aside, removed, renamed or
+// emptied: an appender whose file there could be taken only so writes to
+// standard error, with a WAR line naming the file and why.
+//
 // Log4cplus's file appenders become the kit's own (file_appenders.h), which
-// open every file through the directory the kit's walk reached. An appender
+// open every file through the directory the kit's walk reached, walked and
+// judged once: the appender takes over what the set-up reached. An appender
 // whose settings cannot work (no File, a date in a directory's name, a lock
 // file that nothing names) becomes a null appender: the run goes on without
 // it, and an ERR line on the root logger and log4cplus's own log (standard

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "common/directory_listing.h"
@@ -58,7 +59,27 @@ CWalkedLogDirectory::~CWalkedLogDirectory()
     if (m_fd >= 0) close(m_fd);
 }
 
-bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem)
+CWalkedLogDirectory::CWalkedLogDirectory(CWalkedLogDirectory&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+CWalkedLogDirectory& CWalkedLogDirectory::operator=(CWalkedLogDirectory&& other) noexcept
+{
+    if (this == &other) return *this;
+    if (m_fd >= 0) close(m_fd);
+    m_fd = other.m_fd;
+    other.m_fd = -1;
+    m_path = std::move(other.m_path);
+    m_repairs = other.m_repairs;
+    m_openToOthers = std::move(other.m_openToOthers);
+    m_asidesLeft = other.m_asidesLeft;
+    m_saidLeft = std::move(other.m_saidLeft);
+    m_beside = std::move(other.m_beside);
+    return *this;
+}
+
+bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem, LogRepairs repairs)
 {
     std::string why;
     const int fd = MakeOwnDirectory(path, madeMode, &why, true);
@@ -85,9 +106,16 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     if (m_fd >= 0) close(m_fd);
     m_fd = fd;
     m_path = path.empty() || path.back() == '/' ? path : path + "/";
-    m_asidesLeft = true;
-    BeginRepairs();
+    m_repairs = repairs;
+    m_asidesLeft = repairs == LogRepairs::Made;
+    if (m_asidesLeft) BeginRepairs();
     return true;
+}
+
+std::string CWalkedLogDirectory::HeldBack() const
+{
+    return "директория " + PrintableName(m_path) +
+           " в дереве терминала, блокировку которого этот процесс не держит: найденное там не меняется";
 }
 
 std::string CWalkedLogDirectory::PathOf(const std::string& name) const
@@ -106,6 +134,14 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
     KitEntry entry;
     if (!OpenKitEntry(m_fd, name, kind, kOpenForLines, kLogFileMode, &entry, problem)) return -1;
     if (entry.made) return entry.Release();
+    // Another process may be writing it: it is neither set aside nor emptied.
+    const bool changes =
+        entry.action == EntryAction::ReplaceWithPrivateCopy || (truncate && entry.action == EntryAction::Use);
+    if (changes && m_repairs == LogRepairs::Held) {
+        *problem = HeldBack();
+        errno = EBUSY;
+        return -1;
+    }
     switch (entry.action) {
         case EntryAction::Use:
             break;
@@ -220,6 +256,11 @@ bool CWalkedLogDirectory::Describe(const std::string& name, struct stat* info) c
 
 bool CWalkedLogDirectory::Remove(const std::string& name, EntryName kind, std::string* problem) const
 {
+    if (m_repairs == LogRepairs::Held) {
+        *problem = PathOf(name) + " не удалено: " + HeldBack();
+        errno = EBUSY;
+        return false;
+    }
     std::string aside;
     std::string why;
     switch (RemoveKitEntry(m_fd, name, kind, RepairsUntil(), &aside, &why)) {
@@ -258,6 +299,10 @@ void CWalkedLogDirectory::FinishRemovals() const
 bool CWalkedLogDirectory::Rename(const std::string& from, const std::string& to, std::string* renamedTo,
                                  std::string* problem) const
 {
+    if (m_repairs == LogRepairs::Held) {
+        *problem = PathOf(from) + " не переименовано: " + HeldBack();
+        return false;
+    }
     // Never over anything at to: a file of the kit's there holds lines, and
     // so may another user's; then from goes beside it, its inode kept.
     if (RenameNoReplace(m_fd, from, m_fd, to)) {

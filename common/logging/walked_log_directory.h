@@ -21,6 +21,17 @@
 #include "common/kit_entry.h"
 #include "common/remove_tree.h"
 
+// Whether the kit may change what it finds in a log directory it holds.
+enum class LogRepairs
+{
+    Made,  // as the table says: set aside, removed, renamed, emptied
+    // Held back: the directory lies in a terminal's tree whose lock this
+    // process does not hold, where another process may be working. Nothing
+    // found there is set aside, removed, renamed or emptied: a file is
+    // taken only as it stands, or made anew.
+    Held
+};
+
 class CWalkedLogDirectory
 {
 public:
@@ -28,6 +39,10 @@ public:
     ~CWalkedLogDirectory();
     CWalkedLogDirectory(const CWalkedLogDirectory&) = delete;
     CWalkedLogDirectory& operator=(const CWalkedLogDirectory&) = delete;
+    // The directory held, handed on (from the logging set-up to the
+    // appender it judged it for); the one moved from holds none.
+    CWalkedLogDirectory(CWalkedLogDirectory&& other) noexcept;
+    CWalkedLogDirectory& operator=(CWalkedLogDirectory&& other) noexcept;
 
     // Walks to path (each missing directory made with madeMode, or 0700
     // inside a directory that only its owner may enter) and holds it when
@@ -36,9 +51,10 @@ public:
     // sticky directory others may write is no exception. False, with
     // *problem saying why (for a directory others may write, also the
     // command that closes it), otherwise. Begins the start's repairs
-    // (BeginRepairs).
-    bool Open(const std::string& path, mode_t madeMode, std::string* problem);
+    // (BeginRepairs), unless repairs are held back there.
+    bool Open(const std::string& path, mode_t madeMode, std::string* problem, LogRepairs repairs = LogRepairs::Made);
     bool IsOpen() const { return m_fd >= 0; }
+    LogRepairs Repairs() const { return m_repairs; }
     // The owner and mode of the directory the last Open refused because
     // others may write it; empty when it refused none for that.
     const std::string& OpenToOthers() const { return m_openToOthers; }
@@ -62,7 +78,9 @@ public:
     // truncate empties the file once it is taken. -1, with *problem saying
     // why, otherwise; errno then EEXIST when an entry at name was not taken
     // (or, another user's made and removed there over and over, kept
-    // vanishing between the try to make the file and the look at it).
+    // vanishing between the try to make the file and the look at it), or
+    // EBUSY when repairs are held back here and the file could be taken
+    // only by setting it aside or emptying it.
     // What removals set aside here is removed first, in the repairs' time.
     int OpenFile(const std::string& name, EntryName kind, bool truncate, std::string* problem) const;
 
@@ -89,14 +107,15 @@ public:
     // holds). True when nothing is there any more; otherwise false, with
     // *problem saying why (what is left of a directory once the repairs'
     // time is up is put back, and goes at a later removal). What stays aside
-    // because its name was taken meanwhile is named with a WAR line.
+    // because its name was taken meanwhile is named with a WAR line. Where
+    // repairs are held back, nothing is removed (false, errno EBUSY).
     bool Remove(const std::string& name, EntryName kind, std::string* problem) const;
 
     // Renames from to to, a name of kind, never over anything: when an
     // entry stands at to (the kit's own file of an earlier run, another
     // user's), from goes to a free name beside to instead, its inode kept.
     // *renamedTo is where it went. False, with *problem saying why, when no
-    // rename could be made.
+    // rename could be made, or repairs are held back here.
     bool Rename(const std::string& from, const std::string& to, std::string* renamedTo, std::string* problem) const;
 
 private:
@@ -106,8 +125,12 @@ private:
     // it stands and last written today: -1 otherwise.
     int OpenTodaysBeside(const std::string& beside) const;
 
+    // Why nothing is changed here, for the lines that refuse it.
+    std::string HeldBack() const;
+
     int m_fd = -1;
     std::string m_path;  // ending in '/'
+    LogRepairs m_repairs = LogRepairs::Made;
     std::string m_openToOthers;
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;

@@ -226,6 +226,41 @@ TEST_F(KitEntryTest, RemovalOfOneInodeLeavesWhatTookItsName)
     EXPECT_TRUE(Lstat("lock", &directory));
 }
 
+// A replacement puts the new file only in place of the entry judged: one
+// that took the name meanwhile stays whole at it, and the new file stays
+// where it was made; what the table does not take is never replaced.
+TEST_F(KitEntryTest, AReplacementTakesOnlyThePlaceOfWhatWasJudged)
+{
+    m_dir.Write("day.zip", "judged\n");
+    struct stat judged;
+    ASSERT_TRUE(Lstat("day.zip", &judged));
+    m_dir.Write("day.zip.tmp", "new\n");
+    ASSERT_EQ(0, rename((m_dir / "day.zip").c_str(), (m_dir / "moved").c_str()));
+    m_dir.Write("day.zip", "meanwhile\n");
+    std::string problem;
+    EXPECT_FALSE(ReplaceKitEntry(m_fd, "day.zip.tmp", "day.zip", EntryName::DayArchive, judged, &problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ("meanwhile\n", m_dir.Read("day.zip"));
+    EXPECT_EQ("new\n", m_dir.Read("day.zip.tmp"));
+
+    struct stat meanwhile;
+    ASSERT_TRUE(Lstat("day.zip", &meanwhile));
+    EXPECT_TRUE(ReplaceKitEntry(m_fd, "day.zip.tmp", "day.zip", EntryName::DayArchive, meanwhile, &problem)) << problem;
+    EXPECT_EQ("new\n", m_dir.Read("day.zip"));
+    EXPECT_FALSE(Lstat("day.zip.tmp", &meanwhile));
+    EXPECT_EQ("judged\n", m_dir.Read("moved"));
+
+    // Another user's store is refused by the table: it stays.
+    m_dir.Write("qor.db3", "theirs\n");
+    m_dir.Write("qor.db3.copy", "copy\n");
+    ASSERT_EQ(0, chown((m_dir / "qor.db3").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    struct stat theirs;
+    ASSERT_TRUE(Lstat("qor.db3", &theirs));
+    if (theirs.st_uid == geteuid()) GTEST_SKIP() << "needs a user other than nobody";
+    EXPECT_FALSE(ReplaceKitEntry(m_fd, "qor.db3.copy", "qor.db3", EntryName::Store, theirs, &problem));
+    EXPECT_EQ("theirs\n", m_dir.Read("qor.db3"));
+}
+
 // Root's entries are another's to a kit another user runs: "is this ours"
 // has one answer.
 TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)

@@ -719,4 +719,70 @@ TEST(LogFiles, SharedLogOfAnEarlierLayoutFallsBackWithTheMove)
     }
 }
 
+// A program's logging set-up in a terminal's tree whose lock it does not
+// hold, where another process may be working (a start the terminal is then
+// refused to), changes nothing it finds there: an earlier kit's day log
+// open to others stays at its name as it was, and so does what a removal
+// set aside; the program's lines go to standard error. Holding the lock, the
+// set-up repairs both: the log is set aside whole and a private one takes
+// its name, and the leftover goes.
+class TerminalLog : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(TerminalLog, ChangesNothingUnlessItsLockIsHeld)
+{
+    const bool locked = GetParam();
+    CTempDir dir;
+    const std::string profile = dir.PathWithSlash();
+    const std::string terminal = profile + "1/shop/2/";
+    ASSERT_TRUE(std::filesystem::create_directories(terminal + "log"));
+    const std::string day = terminal + "log/261215.kit.log";
+    const std::string leftover = terminal + "log/.qor-removed-abcdefghijkl";
+    dir.Write("1/shop/2/log/261215.kit.log", "earlier lines\n");
+    dir.Write("1/shop/2/log/.qor-removed-abcdefghijkl", "removed lines\n");
+    ASSERT_EQ(0, chmod(day.c_str(), 0644));
+    struct stat before;
+    ASSERT_EQ(0, lstat(day.c_str(), &before));
+
+    const std::string logger = std::string("TerminalLogProbe") + (locked ? "Locked" : "Held");
+    CLogCapture log;
+    std::string printed;
+    {
+        test_support::CCapturedStderr stderrText;
+        ApplyLogSettings(OneAppender(logger, "log4cplus::FileAppender",
+                                     {{"File", day},
+                                      {"Append", "true"},
+                                      {"layout", "log4cplus::PatternLayout"},
+                                      {"layout.ConversionPattern", "%m%n"}}),
+                         {"/etc/qor/probe.logconf", "", "", "", profile, locked ? terminal : ""});
+        LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+        log4cplus::Logger::getInstance(logger).removeAllAppenders();
+        printed = stderrText.Take();
+    }
+
+    struct stat after;
+    ASSERT_EQ(0, lstat(day.c_str(), &after));
+    if (!locked) {
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(0644u, after.st_mode & 07777);
+        EXPECT_EQ("earlier lines\n", ReadFile(day));
+        EXPECT_EQ("removed lines\n", ReadFile(leftover));
+        EXPECT_NE(std::string::npos, printed.find("probe line\n")) << printed;
+        EXPECT_EQ(1, log.Count("Файл журнала " + day + " не используется: директория " + terminal +
+                                   "log/ в дереве терминала, блокировку которого этот процесс не держит",
+                               kWar))
+            << log.All();
+        return;
+    }
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(0600u, after.st_mode & 07777);
+    EXPECT_EQ("probe line\n", ReadFile(day));
+    EXPECT_NE(0, lstat(leftover.c_str(), &after)) << "the leftover stays";
+    EXPECT_EQ(std::string::npos, printed.find("probe line")) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logging, TerminalLog, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Locked" : "NotLocked");
+});
+
 }  // namespace

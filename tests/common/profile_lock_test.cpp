@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProcessState.h"
+#include "common/kit_entry.h"
 #include "common/user_name.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"
@@ -1227,6 +1228,40 @@ TEST(ProfileLock, OwnTurnDirectoryOpenToOthersNeverBlocksAStart)
         const std::string aside = dir / said.substr(from, said.find(';', from) - from);
         EXPECT_EQ("kept\n", test_support::ReadFile(aside + "/stray"));
     }
+}
+
+// A start refused the terminal changes nothing in it: the turn directory,
+// open to others, stays as it is while another process holds the lock, and
+// is repaired by the first start that finds the terminal free.
+TEST(ProfileLock, RefusedStartLeavesTheTurnAsItIs)
+{
+    CTempDir dir;
+    const std::string guard = dir / "this_profile_locked.d";
+    CHolder holder(dir.Path());
+    ASSERT_EQ('L', holder.Answer());
+    ASSERT_EQ(0, chmod(guard.c_str(), 0755));
+    struct stat before;
+    ASSERT_EQ(0, lstat(guard.c_str(), &before));
+
+    CLogCapture capture;
+    {
+        CProfileLock lock;
+        EXPECT_FALSE(lock.Lock(dir.Path().c_str()));
+    }
+    EXPECT_EQ(1, capture.Count("блокировку держит процесс " + std::to_string(holder.Pid()), kErr)) << capture.All();
+    struct stat after;
+    ASSERT_EQ(0, lstat(guard.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(0755u, after.st_mode & 07777);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_FALSE(IsSetAsideName(entry.path().filename().string())) << entry.path();
+
+    holder.Ask('u');
+    ASSERT_EQ('U', holder.Answer());
+    CProfileLock lock;
+    EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
+    ASSERT_EQ(0, lstat(guard.c_str(), &after));
+    EXPECT_EQ(0700u, after.st_mode & 07777);
 }
 
 }  // namespace

@@ -142,7 +142,9 @@ TEST_F(Packing, NeverFollowsLinks)
     EXPECT_EQ(0u, beside.find(userArchive.substr(0, userArchive.size() - 4) + "~")) << beside;
     EXPECT_EQ((Names{userArchive, beside, DayArchiveName(yesterday), "trap.core.log"}), names);
     EXPECT_EQ((Entries{{"app.core.log", "kept"}}), ReadZip(logs / beside).entries);
-    EXPECT_EQ(1, log.Count("Не удалось открыть исходный файл " + logs / "trap.core.log", ulmarsh::LOG_ERR));
+    EXPECT_EQ(1,
+              log.Count("Файл " + logs / "trap.core.log" + " не упаковывается: символическая ссылка", ulmarsh::LOG_WAR))
+        << log.All();
     EXPECT_EQ(1, log.Count("Архив журналов " + logs / userArchive, ulmarsh::LOG_WAR)) << log.All();
     EXPECT_EQ((Names{"secret.txt", "target.zip"}), ListDirectory(elsewhere.Path()));
 }

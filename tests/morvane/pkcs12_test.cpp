@@ -106,6 +106,27 @@ TEST_F(Pkcs12Test, ConvertedFilesHoldTheKeyTheCertificateAndTheChain)
 }
 
 // The chain in the order of the file: the intermediate CA, then the root.
+// The key file is opened through the door: another user's, or a FIFO, is
+// refused with its line, and nothing is written.
+TEST_F(Pkcs12Test, KeyFileTheKitDoesNotTakeIsRefused)
+{
+    const std::string fifo = profile_ / "fifo.p12";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string theirs = profile_.Write("theirs.p12", ReadFile(CertFile("client.p12")));
+    const bool another = test_support::CanBecomeNobody() && chown(theirs.c_str(), 65534, static_cast<gid_t>(-1)) == 0;
+    for (const std::string& key : {fifo, theirs}) {
+        if (key == theirs && !another) continue;
+        SCOPED_TRACE(key);
+        try {
+            sslpp::ConvertPkcs12ToPem(key, CertPassword(), profile_ / "key.pem", profile_ / "ca.pem");
+            ADD_FAILURE() << "converted";
+        } catch (const sslpp::CKeyFileError& e) {
+            EXPECT_NE(std::string::npos, e.Cause().find("Файл ключа " + key + " не открыт")) << e.Cause();
+        }
+        EXPECT_EQ("<missing>", profile_.Read("key.pem"));
+    }
+}
+
 TEST_F(Pkcs12Test, ChainKeepsItsOrder)
 {
     ASSERT_EQ(Convert(CertFile("chain.p12"), CertPassword()), 0);

@@ -24,10 +24,10 @@ as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 failed=0
 
 # Runs the script on $1 for terminal t1: it must fail with the line $2 and
-# leave $1 as it was.
+# leave $1 as it was (missing, when it was).
 refused() {
   local dir=$1 line=$2 output listed
-  listed=$(ls -A "$dir")
+  listed=$(ls -A "$dir" 2>&1 || true)
   if output=$(bash "$script" "$dir" t1 2>&1); then
     echo "FAILED: $dir: the script ran: $output"
     failed=1
@@ -35,7 +35,7 @@ refused() {
     printf 'FAILED: %s: no line\n%s\nin:\n%s\n' "$dir" "$line" "$output"
     failed=1
   fi
-  if [ "$listed" != "$(ls -A "$dir")" ]; then
+  if [ "$listed" != "$(ls -A "$dir" 2>&1 || true)" ]; then
     echo "FAILED: $dir: the refused run made files: $(ls -A "$dir")"
     failed=1
   fi
@@ -51,11 +51,29 @@ mkdir -m 0700 "$dir"
 chmod 0777 "$dir"
 refused "$dir" "make-test-certs.sh: $dir: refused: group or others may write it (mode 0777); $fix"
 
-# The link itself is followed once, to where it leads: a directory of
-# nobody's is refused as such.
+# Another user's link in a directory every user may write is not followed,
+# wherever it leads: to a directory of nobody's, or to one of root's that
+# holds root's own keys, which stay as they were.
+link_refusal="refused: it is a symbolic link in a directory another user may write or own; $fix"
 as_nobody mkdir -m 0700 "$open/target"
 as_nobody ln -s "$open/target" "$open/link"
-refused "$open/link" "make-test-certs.sh: $open/target: refused: it belongs to nobody; $fix"
+refused "$open/link" "make-test-certs.sh: $open/link: $link_refusal"
+roots=$work/roots
+mkdir -m 0755 "$roots"
+echo "root's own key" >"$roots/server.pem"
+chmod 0600 "$roots/server.pem"
+as_nobody ln -s "$roots" "$open/certs"
+refused "$open/certs" "make-test-certs.sh: $open/certs: $link_refusal"
+[ "$(cat "$roots/server.pem")" = "root's own key" ] || { echo "FAILED: root's server.pem was replaced"; failed=1; }
+# Below the link, too.
+refused "$open/certs/sub" "make-test-certs.sh: $open/certs: $link_refusal"
+[ ! -e "$roots/sub" ] || { echo "FAILED: a directory was made through the link"; failed=1; }
+
+# Another user's directory below one every user may write is refused before
+# anything is made in it.
+as_nobody mkdir -m 0777 "$open/nobodys-open"
+refused "$open/nobodys-open/certs" \
+  "make-test-certs.sh: $open/nobodys-open: refused: it belongs to nobody and lies in a directory others may write; $fix"
 
 dir=$work/own-with-a-foreign-key
 mkdir -m 0700 "$dir"

@@ -2,6 +2,7 @@
 // records per thread and the change of day, on real files in temp dirs.
 #include <dirent.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_creators.h"
+#include "common/kit_entry.h"
 #include "log_writer.h"
 #include "support/ProcessState.h"
 #include "support/FakeSysObject.h"
@@ -345,6 +347,67 @@ TEST_F(LogWriterTest, SymbolicLinkUnderALogNameIsNotFollowed)
     CWriterHolder writer(factory, dir.Path().c_str());
     writer->WriteAt("core", "redirected", 0, Feb9(10, 0, 0, 0));
     EXPECT_EQ("untouched", ReadFile(dir / "victim"));
+}
+
+// A day log is the kit user's own file, 0600, made anew: what stands at its
+// name and is not (a hard link to another file, a file others may read, or
+// another user's) is never written, and the records go to a private file
+// beside it.
+TEST_F(LogWriterTest, OnlyTheUsersOwnPrivateFileIsWritten)
+{
+    struct Plant
+    {
+        const char* name;
+        std::function<void(const test_support::CTempDir& logs, const std::string& file)> plant;
+    };
+    const Plant plants[] = {
+        {"hard link", [](const test_support::CTempDir& logs,
+                         const std::string& file) { std::filesystem::create_hard_link(logs / "victim", file); }},
+        {"readable by others",
+         [](const test_support::CTempDir&, const std::string& file) {
+             std::ofstream(file) << "untouched";
+             chmod(file.c_str(), 0644);
+         }},
+        {"another user's",
+         [](const test_support::CTempDir&, const std::string& file) {
+             std::ofstream(file) << "untouched";
+             chmod(file.c_str(), 0600);
+             if (chown(file.c_str(), 65534, static_cast<gid_t>(-1)) != 0) std::filesystem::remove(file);
+         }},
+    };
+    for (const Plant& row : plants) {
+        SCOPED_TRACE(row.name);
+        test_support::CTempDir logs;
+        {
+            std::ofstream(logs / "victim") << "untouched";
+        }
+        const std::string file = logs / "160209_core.log";
+        row.plant(logs, file);
+        CWriterHolder writer(factory, logs.Path().c_str());
+        writer->WriteAt("core", "beside", 0, Feb9(10, 0, 0, 0));
+        EXPECT_EQ("untouched", ReadFile(logs / "victim"));
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ("untouched", ReadFile(file).substr(0, 9));
+        }
+        int beside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(logs.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (!IsBesideName(name, "160209_core.log")) continue;
+            ++beside;
+            struct stat st;
+            ASSERT_EQ(0, lstat(entry.path().c_str(), &st));
+            EXPECT_EQ(0600u, st.st_mode & 07777);
+            EXPECT_NE(std::string::npos, ReadFile(entry.path().string()).find("beside"));
+        }
+        EXPECT_EQ(std::filesystem::exists(file) ? 1 : 0, beside);
+    }
+
+    // A new one is made the user's alone.
+    CWriterHolder writer(factory, dir.Path().c_str());
+    writer->WriteAt("fresh", "made", 0, Feb9(10, 0, 0, 0));
+    struct stat made;
+    ASSERT_EQ(0, lstat((dir / "160209_fresh.log").c_str(), &made));
+    EXPECT_EQ(0600u, made.st_mode & 07777);
 }
 
 TEST_F(LogWriterTest, PendingRecordsAreDroppedWithTheWriter)

@@ -244,8 +244,10 @@ private:
         // Root's, as the profile root: only root makes the users' own in it.
         MakeDirectories(m_profilePath + "log", 0755);
         // The program's day log, as its example settings name it.
+        // No terminal's lock is held yet: what the settings find in a
+        // terminal's tree stays as it is.
         ApplyLogSettings(properties, {file, "${UserLogPath}%d{yyMMdd}." + m_programName + ".${User}.log",
-                                      m_profilePath + "log/" + EffectiveUserName() + "/", ""});
+                                      m_profilePath + "log/" + EffectiveUserName() + "/", "", m_profilePath, ""});
         m_configureLogging = 0;
     }
 
