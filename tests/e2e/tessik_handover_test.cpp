@@ -51,12 +51,19 @@ std::string ReadmeCommand(const std::string& start)
 // "chown -R"), without its fences; empty when there is none.
 std::string ReadmeHandOverBlock()
 {
+    // The block is a step of a numbered list: its lines are indented as its
+    // fence is.
     const std::string readme = test_support::ReadFile(QOR_SOURCE_DIR "/README.md");
-    const size_t line = readme.find("\nchown -R ");
+    const size_t line = readme.find("chown -R register1 ");
     const size_t begin = readme.rfind("```sh\n", line);
-    const size_t end = readme.find("\n```", line);
+    const size_t end = readme.find("```", line);
     if (line == std::string::npos || begin == std::string::npos || end == std::string::npos) return "";
-    return readme.substr(begin + 6, end + 1 - (begin + 6));
+    const size_t indent = begin - (readme.rfind('\n', begin) + 1);
+    std::string block;
+    std::istringstream lines(readme.substr(begin + 6, end - (begin + 6)));
+    for (std::string text; std::getline(lines, text);)
+        block += text.erase(0, std::min(indent, text.find_first_not_of(' '))) + "\n";
+    return block;
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
