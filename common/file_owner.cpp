@@ -8,20 +8,11 @@
 namespace {
 
 // Whether info is a regular file with one link whose owner the caller
-// accepts; *problem says why not otherwise.
+// accepts; *problem says why not otherwise, in the door's one wording.
 bool IsSingleRegularFile(const struct stat& info, bool ownerAccepted, std::string* problem)
 {
-    if (S_ISLNK(info.st_mode))
-        *problem = "символическая ссылка";
-    else if (!S_ISREG(info.st_mode))
-        *problem = "не обычный файл";
-    else if (info.st_nlink != 1)
-        *problem = "у файла несколько жёстких ссылок";
-    else if (!ownerAccepted)
-        *problem = "принадлежит другому пользователю";
-    else
-        return true;
-    *problem += " (" + OwnerAndMode(info) + ")";
+    if (S_ISREG(info.st_mode) && info.st_nlink == 1 && ownerAccepted) return true;
+    *problem = EntryProblem(info, S_IFREG);
     return false;
 }
 

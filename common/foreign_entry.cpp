@@ -55,6 +55,15 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // The kit user's own file alone (0600) is written: the records go to a
     // new file beside anything else, which stays whole.
     /* FrameworkLog   */ {U, B, B, B, B, B, B},
+    // Made anew from the PKCS#12 file at each start, and only ever replaced
+    // whole by a new private file (never written through): whatever stands
+    // at the name holds nothing of anyone's.
+    /* WrittenKey     */ {U, U, U, U, U, U, U},
+    // Replaced whole by a new file holding all its values. Rewritten in
+    // place only where its directory takes no new file, and then only one
+    // no other user may write (root's are the system's): another name of
+    // it, or a link's target, is never written.
+    /* Settings       */ {U, U, P, P, P, U, P},
     // A removal's leftovers: the kit removes its own and leaves others'.
     /* SetAside       */ {R, R, R, R, U, U, U},
 };
@@ -71,6 +80,8 @@ constexpr const char* kNameText[kNames] = {
     "Архив журналов",
     "Директория профиля",
     "Журнал",
+    "Файл ключа",
+    "Файл настроек",
     "Отложенное к удалению",
 };
 

@@ -28,6 +28,8 @@ enum class EntryName
     DayArchive,      // the log manager's zip of a day
     TreeDirectory,   // a directory in a terminal's tree ("base", "log", or one below)
     FrameworkLog,    // a day log the framework's log writer keeps
+    WrittenKey,      // key.pem or ca.pem, written from the PKCS#12 file at each start
+    Settings,        // a profile's env_vars.xml, rewritten on a version change
     SetAside         // what a removal renamed aside (".qor-removed-…")
 };
 

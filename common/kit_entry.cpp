@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/file_owner.h"
 #include "common/printable_name.h"
@@ -13,6 +14,7 @@
 #include "common/remove_tree.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
+#include "common/write_all.h"
 
 namespace {
 
@@ -220,17 +222,33 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
     return true;
 }
 
-bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
-                    std::string* problem)
+namespace {
+
+// The directory of path, opened as every path the kit is given (links
+// followed), and *name the last part of path: a descriptor, or -1 with
+// *problem saying why.
+int OpenDirectoryOf(const std::string& path, std::string* name, std::string* problem)
 {
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *problem = ErrnoText(errno);
-        return false;
+        const int error = errno;
+        *problem = ErrnoText(error);
+        errno = error;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
+                    std::string* problem)
+{
+    std::string name;
+    const int fd = OpenDirectoryOf(path, &name, problem);
+    if (fd < 0) return false;
     const bool opened = OpenKitEntry(fd, name, kind, access, made, entry, problem);
     const int error = errno;
     close(fd);
@@ -283,6 +301,142 @@ bool ReplaceKitEntry(int directory, const std::string& from, const std::string& 
     return false;
 }
 
+bool MakeKitDirectory(int directory, const std::string& name, EntryName kind, mode_t mode, KitEntry* entry,
+                      std::string* problem)
+{
+    const bool made = mkdirat(directory, name.c_str(), mode & 0777) == 0;
+    if (!made && errno != EEXIST) {
+        *problem = ErrnoText(errno);
+        return false;
+    }
+    if (!OpenKitEntry(directory, name, kind, O_RDONLY | O_DIRECTORY, 0, entry, problem)) return false;
+    entry->made = made;
+    if (entry->fd >= 0 && entry->action == EntryAction::Use && (entry->st.st_mode & 07777) != mode &&
+        fchmod(entry->fd, mode) == 0)
+        entry->st.st_mode = (entry->st.st_mode & ~07777) | mode;
+    return true;
+}
+
+namespace {
+
+// The text of fd from its start; false when it cannot be read.
+bool ReadBack(int fd, std::string* text)
+{
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        text->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Rewrites the file the table uses as it stands at name through its own
+// inode: 0, or the error of the step that failed (EIO when what is read
+// back differs). A failure part-way leaves it damaged, which the read-back
+// reports.
+int RewriteInPlace(int directory, const std::string& name, EntryName kind, const std::string& text,
+                   std::string* problem)
+{
+    KitEntry entry;
+    if (!OpenKitEntry(directory, name, kind, O_RDWR, 0, &entry, problem)) {
+        const int error = errno != 0 ? errno : EIO;
+        if (problem->empty()) *problem = ErrnoText(error);
+        return error;
+    }
+    if (entry.fd < 0 || entry.action != EntryAction::Use) {
+        *problem = EntryProblem(entry.st, S_IFREG) + ", а новый файл рядом создать нельзя";
+        return EPERM;
+    }
+    int error = WriteAll(entry.fd, text);
+    if (error == 0 && ftruncate(entry.fd, static_cast<off_t>(text.size())) != 0) error = errno;
+    if (error == 0 && fsync(entry.fd) != 0) error = errno;
+    std::string back;
+    if (error == 0 && (!ReadBack(entry.fd, &back) || back != text)) error = EIO;
+    if (close(entry.Release()) != 0 && error == 0) error = errno;
+    if (error != 0) *problem = ErrnoText(error);
+    return error;
+}
+
+// Puts the new file at from in place of what stands at name (nothing, or
+// what the table lets a new file replace): 0, or the error with *problem.
+int PutInPlace(int directory, const std::string& from, const std::string& name, EntryName kind, std::string* problem)
+{
+    for (int attempt = 0; attempt < kTriesAtAVanishingName; ++attempt) {
+        if (RenameNoReplace(directory, from, directory, name)) return 0;
+        if (errno != EEXIST && errno != ENOTEMPTY) {
+            *problem = ErrnoText(errno);
+            return errno;
+        }
+        struct stat st;
+        if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            *problem = ErrnoText(EISDIR);
+            return EISDIR;
+        }
+        // Only that very inode, and only what the table lets a new file
+        // replace.
+        if (ReplaceKitEntry(directory, from, name, kind, st, problem)) return 0;
+        if (*problem != kReplacedMeanwhile) return EPERM;
+    }
+    *problem = "запись на этом имени менялась при каждой из " + std::to_string(kTriesAtAVanishingName) + " попыток";
+    return EAGAIN;
+}
+
+}  // namespace
+
+int ReplaceKitFile(int directory, const std::string& name, EntryName kind, const std::string& text, mode_t mode,
+                   const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem)
+{
+    std::string made;
+    int fd = -1;
+    for (int attempt = 0; attempt < kAsideTries && fd < 0; ++attempt) {
+        made = AsideNameFor(AsideName::Removal, "");
+        if (made.empty()) break;
+        fd = MakeExclusively(directory, made, O_RDWR, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int error = made.empty() ? EAGAIN : errno;
+        if (inPlace != nullptr && (error == EACCES || error == EPERM)) {
+            *inPlace = true;
+            return RewriteInPlace(directory, name, kind, text, problem);
+        }
+        *problem = ErrnoText(error);
+        return error;
+    }
+    int error = 0;
+    if (prepare && !prepare(fd))
+        error = errno != 0 ? errno : EIO;
+    else
+        error = WriteAll(fd, text);
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0)
+        *problem = ErrnoText(error);
+    else
+        error = PutInPlace(directory, made, name, kind, problem);
+    if (error != 0) {
+        unlinkat(directory, made.c_str(), 0);
+        return error;
+    }
+    // The rename itself must reach the disk too.
+    fsync(directory);
+    return 0;
+}
+
+int ReplaceKitFileAt(const std::string& path, EntryName kind, const std::string& text, mode_t mode,
+                     const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem)
+{
+    std::string name;
+    const int fd = OpenDirectoryOf(path, &name, problem);
+    if (fd < 0) return errno;
+    const int error = ReplaceKitFile(fd, name, kind, text, mode, prepare, inPlace, problem);
+    close(fd);
+    return error;
+}
+
 std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like)
 {
     for (int attempt = 0; attempt < kAsideTries; ++attempt) {
@@ -322,6 +476,28 @@ MovedToJudge MoveToJudge(int directory, const std::string& name)
 }
 
 }  // namespace
+
+KitSetAside SetKitEntryAside(int directory, const std::string& name, EntryName kind, bool removeEmpty,
+                             std::string* aside, struct stat* moved, std::string* problem)
+{
+    const MovedToJudge judged = MoveToJudge(directory, name);
+    if (judged.name.empty()) {
+        if (judged.error == ENOENT) return KitSetAside::Gone;
+        *problem = ErrnoText(judged.error);
+        return KitSetAside::Failed;
+    }
+    *aside = judged.name;
+    *moved = judged.st;
+    if (judged.error != 0) {
+        moved->st_mode = 0;
+        return KitSetAside::Aside;
+    }
+    // Under a name no one else knows: what is judged now is what goes.
+    if (removeEmpty && S_ISDIR(judged.st.st_mode) && IsOwn(judged.st) && Removable(kind, judged.st) &&
+        unlinkat(directory, judged.name.c_str(), AT_REMOVEDIR) == 0)
+        return KitSetAside::Removed;
+    return KitSetAside::Aside;
+}
 
 KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind, RemovalDeadline until,
                           std::string* aside, std::string* said)
@@ -383,6 +559,28 @@ SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryNa
     // taken meanwhile, left aside for the sweep's judging.
     RenameNoReplace(directory, moved, directory, name);
     return same ? SameRemoval::Stays : SameRemoval::Changed;
+}
+
+std::string EntryProblem(const struct stat& st, mode_t wanted)
+{
+    const char* why = nullptr;
+    if (S_ISLNK(st.st_mode))
+        why = "символическая ссылка";
+    else if ((st.st_mode & S_IFMT) != wanted)
+        why = wanted == S_IFDIR ? "не директория" : "не обычный файл";
+    else if (S_ISREG(st.st_mode) && st.st_nlink != 1)
+        why = "у файла несколько жёстких ссылок";
+    else if (!IsOwn(st))
+        why = "принадлежит другому пользователю";
+    else if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = "открыта для записи другим пользователям";
+    else if (S_ISDIR(st.st_mode) && (st.st_mode & 077) != 0)
+        why = "открыта другим пользователям";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = "доступен на запись группе или остальным";
+    else if ((st.st_mode & 077) != 0)
+        why = "доступен группе или остальным";
+    return why == nullptr ? "" : why + std::string(" (") + OwnerAndMode(st) + ")";
 }
 
 std::string BesideName(const std::string& name)

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "common/foreign_entry.h"
@@ -88,6 +89,33 @@ bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory
 bool ReplaceKitEntry(int directory, const std::string& from, const std::string& name, EntryName kind,
                      const struct stat& only, std::string* problem);
 
+// Makes the directory name in the directory open on directory, the kit
+// user's with exactly mode, unless an entry stands there, and opens what
+// stands there then as OpenKitEntry does for O_RDONLY | O_DIRECTORY
+// (entry->made: made by this call). A directory the table uses is given
+// exactly mode's bits: an umask may have taken some of the owner's own.
+bool MakeKitDirectory(int directory, const std::string& name, EntryName kind, mode_t mode, KitEntry* entry,
+                      std::string* problem);
+
+// Puts a new file holding text at name, a name of kind, in the directory
+// open on directory: made exclusively under a removal name (swept if the
+// process dies part-way), exactly mode, prepared (prepare(fd), when given:
+// false, errno set, stops it), written and synced, then put in place of
+// what stands at name as ReplaceKitEntry does, or at the free name. What
+// the table refuses stays as it is; a directory is never replaced. Where
+// the directory takes no new file (EACCES, EPERM) and inPlace is given, the
+// file the table uses as it stands (Use) is rewritten through its own
+// inode instead (*inPlace then true): written, cut to the text, synced and
+// read back. 0, or the error of the step that failed with *problem saying
+// why.
+int ReplaceKitFile(int directory, const std::string& name, EntryName kind, const std::string& text, mode_t mode,
+                   const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem);
+
+// As ReplaceKitFile, for a path: its directory is opened (following links,
+// as every path the kit is given) and held for the call only.
+int ReplaceKitFileAt(const std::string& path, EntryName kind, const std::string& text, mode_t mode,
+                     const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem);
+
 // The kinds of names an entry is set aside to.
 enum class AsideName
 {
@@ -101,6 +129,34 @@ enum class AsideName
 // (made from like for Lines and Beside) in the one open on to, never over
 // anything: that name, or empty (errno saying why).
 std::string RenameAside(int from, const std::string& name, int to, AsideName kind, const std::string& like);
+
+// What SetKitEntryAside came to.
+enum class KitSetAside
+{
+    Aside,    // renamed whole to *aside; *moved describes what stands there
+    Removed,  // renamed, and, the kit user's own empty directory the table lets go, removed
+    Gone,     // nothing was at the name
+    Failed    // it stays at its name; *problem says why
+};
+
+// Renames the entry at name, a name of kind, in the directory open on
+// directory, whole to a new removal name (AsideName::Removal), never over
+// anything, and judges what then stands there: with removeEmpty set, the
+// kit user's own empty directory that the table lets the kit remove goes at
+// once; anything else stays aside, whole, for RemoveSetAside's judging.
+KitSetAside SetKitEntryAside(int directory, const std::string& name, EntryName kind, bool removeEmpty,
+                             std::string* aside, struct stat* moved, std::string* problem);
+
+// What is wrong with the entry st describes at one of the kit's names, where
+// the kit wants wanted (S_IFREG or S_IFDIR), in the kit's one wording, with
+// its owner and mode: "символическая ссылка (владелец nobody, права 0777)",
+// "не обычный файл (…)" or "не директория (…)", "у файла несколько
+// жёстких ссылок (…)", "принадлежит другому пользователю (…)", "доступен на
+// запись группе или остальным (…)", "доступен группе или остальным (…)",
+// and for a directory "открыта для записи другим пользователям (…)" or
+// "открыта другим пользователям (…)". Empty for the kit user's own regular
+// file with one link, or own directory, that no one else may open.
+std::string EntryProblem(const struct stat& st, mode_t wanted);
 
 // Whether name is one AsideName::Removal makes.
 bool IsSetAsideName(const std::string& name);

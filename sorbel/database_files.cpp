@@ -13,7 +13,6 @@
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/kit_entry.h"
-#include "common/system_text.h"
 
 namespace sorbel {
 
@@ -82,12 +81,21 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
 
 bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said)
 {
-    const std::string aside = RenameAside(directory, GetFileName(path.c_str()), directory, AsideName::Removal, "");
+    std::string aside;
     struct stat info;
-    if (aside.empty() || fstatat(directory, aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        *said = refusal + ", а отложить его не удалось (" + ErrnoText(errno) + "); чтобы исправить, выполните: mv " +
-                ShellWord(path) + " " + ShellWord(path + ".moved");
-        return false;
+    std::string problem;
+    switch (SetKitEntryAside(directory, GetFileName(path.c_str()), NameOf(path), false, &aside, &info, &problem)) {
+        case KitSetAside::Aside:
+        case KitSetAside::Removed:
+            break;
+        case KitSetAside::Gone:
+            // Gone since it was looked at: nothing is in the way any more.
+            *said = "Файл рядом с базой данных " + PrintableName(path) + " исчез, пока его откладывали";
+            return true;
+        case KitSetAside::Failed:
+            *said = refusal + ", а отложить его не удалось (" + problem + "); чтобы исправить, выполните: mv " +
+                    ShellWord(path) + " " + ShellWord(path + ".moved");
+            return false;
     }
     // What was moved is named, as it is now: the entry at the name may have
     // changed since it was looked at.

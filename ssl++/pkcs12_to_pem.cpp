@@ -1,6 +1,5 @@
 #include "pkcs12_to_pem.h"
 
-#include "common/atomic_file.h"
 #include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/printable_name.h"
@@ -36,10 +35,13 @@ std::string TextOf(BIO* bio)
     return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
 }
 
+// Through the door: a new private file takes the name whole, never one
+// written through a link or a name another user made.
 void WriteFile(const std::string& path, const std::string& text)
 {
-    if (!ReplaceFileAtomically(path, text))
-        throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + ErrnoText(errno) + ")");
+    std::string problem;
+    if (ReplaceKitFileAt(path, EntryName::WrittenKey, text, 0600, nullptr, nullptr, &problem) != 0)
+        throw std::runtime_error("Ошибка при сохранении файла " + path + " (" + problem + ")");
 }
 
 void FreeCertificates(STACK_OF(X509) * certificates)

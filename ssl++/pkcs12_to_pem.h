@@ -26,7 +26,7 @@ private:
 // caPemPath gets the further certificates of the file (the issuing chain) in
 // their order, and is empty when there are none. Everything is read and
 // encoded before either file is touched, and each file is then replaced
-// atomically (ReplaceFileAtomically), so a failed conversion leaves earlier
+// atomically through the door (ReplaceKitFile), so a failed conversion leaves earlier
 // files as they were and a reader never sees a part.
 // Returns the number of certificates written to caPemPath.
 // Throws CKeyFileError when the key file is refused: what() is ThrowUnopenedKeyFile's

@@ -4,13 +4,12 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
-#include "common/atomic_file.h"
+#include "common/kit_entry.h"
 #include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
 #include "common/system_text.h"
-#include "common/write_all.h"
 
 #include <tinyxml.h>
 
@@ -62,21 +61,6 @@ void MaskPasswords(TiXmlElement* element)
     for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
 }
 
-// The text of fd from its start, or "<unreadable>".
-std::string ReadBack(int fd)
-{
-    if (::lseek(fd, 0, SEEK_SET) != 0) return "<unreadable>";
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return "<unreadable>";
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // Gives the new file the old one's owner, group and mode; a writer that may
 // not give files away leaves them its own. Without an old file: mode 0640.
 // The owner goes first: changing it clears set-id bits of the mode.
@@ -86,23 +70,6 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
     if (::fchown(fd, old->st_uid, old->st_gid) != 0)
         QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + ErrnoText(errno));
     return ::fchmod(fd, old->st_mode & 07777) == 0;
-}
-
-// Rewrites the file through its own inode, for a directory that takes no
-// new file: written, truncated to the text, synced and read back. A
-// failure part-way leaves the file damaged, which the check reports.
-// 0, or the system error of the call that failed (EIO when the text read
-// back differs).
-int RewriteInPlace(const std::string& path, const std::string& text)
-{
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int error = WriteAll(fd, text);
-    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (error == 0 && ReadBack(fd) != text) error = EIO;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
 }
 
 }  // namespace
@@ -163,17 +130,17 @@ void CEnvVarsFile::Write(const TiXmlDocument& document) const
     // The file as it is (a link at the path is not followed but replaced).
     struct stat old;
     const bool hasOld = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const auto failure = [this](int error) {
-        return std::runtime_error("Ошибка при сохранении файла " + path + ": " + ErrnoText(error));
-    };
-    bool madeNone = false;
-    const int error = ReplaceFile(
-        path, text, [&](int fd) { return TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr); }, &madeNone);
-    if (error == 0) return;
-    if (!madeNone || (error != EACCES && error != EPERM) || !hasOld) throw failure(error);
-    const int inPlace = RewriteInPlace(path, text);
-    if (inPlace != 0) throw failure(inPlace);
-    QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
+    // Through the door: replaced whole, or, where the directory takes no
+    // new file, rewritten in place when the table lets it be.
+    std::string problem;
+    bool inPlace = false;
+    const int error = ReplaceKitFileAt(
+        path, EntryName::Settings, text, 0600,
+        [&](int fd) { return TakeOverOwnerAndMode(fd, hasOld ? &old : nullptr); }, hasOld ? &inPlace : nullptr,
+        &problem);
+    if (error != 0) throw std::runtime_error("Ошибка при сохранении файла " + path + ": " + problem);
+    if (inPlace)
+        QOR_LOG_ROOT(LOG_WAR, "Каталог файла " + PrintableName(path) + " закрыт для записи: файл перезаписан на месте");
 }
 
 namespace {

@@ -26,17 +26,6 @@ const char kGuardDirectoryName[] = "this_profile_locked.d";
 const char kGuardFileName[] = "turn";
 const mode_t kGuardDirectoryMode = 0700;
 
-// Why the entry info describes is no directory of the kit's turn file.
-std::string GuardEntryProblem(const struct stat& info)
-{
-    std::string why = "не директория";
-    if (S_ISLNK(info.st_mode))
-        why = "символическая ссылка";
-    else if (S_ISDIR(info.st_mode))
-        why = IsOwn(info) ? "открыта другим пользователям" : "принадлежит другому пользователю";
-    return why + " (" + OwnerAndMode(info) + ")";
-}
-
 // The directory of the turn file at path, kGuardDirectoryName in the
 // directory open on parent, made when missing: a descriptor, or -1 with
 // *again (its entry changed or was removed: look again) or with *problem
@@ -60,26 +49,18 @@ int OpenGuardDirectory(int parent, const std::string& path, const std::string& l
 {
     *again = false;
     *held = false;
-    if (mkdirat(parent, kGuardDirectoryName, kGuardDirectoryMode) != 0 && errno != EEXIST) {
-        *problem = ErrnoText(errno);
-        return -1;
-    }
     KitEntry entry;
-    if (!OpenKitEntry(parent, kGuardDirectoryName, EntryName::Turn, O_RDONLY | O_DIRECTORY, 0, &entry, problem)) {
+    if (!MakeKitDirectory(parent, kGuardDirectoryName, EntryName::Turn, kGuardDirectoryMode, &entry, problem)) {
         *again = errno == ENOENT;
         if (*again) problem->clear();
         return -1;
     }
-    if (entry.fd >= 0 && entry.action == EntryAction::Use) {
-        // An umask may have taken some of the owner's own bits.
-        if ((entry.st.st_mode & 07777) != kGuardDirectoryMode) fchmod(entry.fd, kGuardDirectoryMode);
-        return entry.Release();
-    }
+    if (entry.fd >= 0 && entry.action == EntryAction::Use) return entry.Release();
     if (HeldByAKit(parent, lockPath)) {
         *held = true;
         return -1;
     }
-    const std::string why = GuardEntryProblem(entry.st);
+    const std::string why = EntryProblem(entry.st, S_IFDIR);
     if (!S_ISDIR(entry.st.st_mode)) {
         std::string aside;
         std::string said;
@@ -97,19 +78,24 @@ int OpenGuardDirectory(int parent, const std::string& path, const std::string& l
         *problem = kGuardDirectoryName + std::string(": ") + why + ", " + said;
         return -1;
     }
-    const std::string aside = RenameAside(parent, kGuardDirectoryName, parent, AsideName::Removal, "");
-    if (aside.empty()) {
-        *again = errno == ENOENT;
-        if (!*again) *problem = kGuardDirectoryName + std::string(": ") + why + ", " + ErrnoText(errno);
-        return -1;
+    std::string aside;
+    struct stat moved;
+    std::string failed;
+    switch (SetKitEntryAside(parent, kGuardDirectoryName, EntryName::Turn, true, &aside, &moved, &failed)) {
+        case KitSetAside::Gone:
+            *again = true;
+            return -1;
+        case KitSetAside::Failed:
+            *problem = kGuardDirectoryName + std::string(": ") + why + ", " + failed;
+            return -1;
+        case KitSetAside::Removed:
+            *again = true;
+            LogRemoved(path, why);
+            return -1;
+        case KitSetAside::Aside:
+            break;
     }
     *again = true;
-    struct stat moved;
-    if (fstatat(parent, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && IsOwn(moved) && S_ISDIR(moved.st_mode) &&
-        unlinkat(parent, aside.c_str(), AT_REMOVEDIR) == 0) {
-        LogRemoved(path, why);
-        return -1;
-    }
     const std::string directory = path.substr(0, path.size() - std::strlen(kGuardDirectoryName));
     LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
                    "Очередь блокировки профиля " + PrintableName(path) + " (" + why + ") перенесена в " +

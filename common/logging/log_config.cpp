@@ -235,10 +235,9 @@ std::string UserLogProblem(const std::string& userLog)
     const std::string why = read ? "" : ErrnoText(errno);
     close(fd);
     if (!read) return PrintableName(directory) + " недоступна (" + why + ")";
-    if (!IsOwn(info))
-        return PrintableName(directory) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return PrintableName(directory) + " открыта для записи другим пользователям (" + OwnerAndMode(info) + ")";
+    // Others may read the lines, never write among them.
+    if (!IsOwn(info) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return PrintableName(directory) + " " + EntryProblem(info, S_IFDIR);
     return "";
 }
 

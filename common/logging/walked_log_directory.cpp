@@ -16,6 +16,7 @@
 #include "common/directory_listing.h"
 #include "common/directory_walk.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
@@ -35,14 +36,6 @@ long DayOf(std::time_t when)
     struct tm local = {};
     civil::LocalFields(when, &local);  // a clock's or a file's time always breaks down
     return (local.tm_year + 1900L) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
-
-// Why the entry info describes is not taken as a log file of the kit's.
-std::string WhyNotUsed(const struct stat& info)
-{
-    std::string problem;
-    if (IsOwnRegularFile(info, &problem)) problem = "принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
-    return problem;
 }
 
 // OpenFile's failure for an entry at the name that was not taken.
@@ -153,8 +146,7 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
             // no file beside is given, so no later start writes it again.
             const std::string aside = RenameAside(m_fd, name, m_fd, AsideName::Lines, name);
             if (aside.empty()) {
-                *problem = "доступен группе или остальным (" + OwnerAndMode(entry.st) +
-                           "), а отложить его не удалось (" + ErrnoText(errno) + ")";
+                *problem = EntryProblem(entry.st, S_IFREG) + ", а отложить его не удалось (" + ErrnoText(errno) + ")";
                 return InTheWay();
             }
             fchmod(entry.fd, kLogFileMode);
@@ -168,11 +160,11 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
             return fresh.Release();
         }
         default:
-            *problem = WhyNotUsed(entry.st);
+            *problem = EntryProblem(entry.st, S_IFREG);
             return InTheWay();
     }
     if (entry.fd < 0) {
-        *problem = WhyNotUsed(entry.st);
+        *problem = EntryProblem(entry.st, S_IFREG);
         return InTheWay();
     }
     if (truncate && ftruncate(entry.fd, 0) != 0) {

@@ -290,4 +290,154 @@ TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)
     EXPECT_EQ("root's\n", m_dir.Read("roots.1"));
 }
 
+// A new file takes a name whole: a link there is replaced, never written
+// through; a directory, or what the table refuses, stays; nothing is left
+// beside it either way.
+TEST_F(KitEntryTest, ANewFileTakesTheNameWholeOrLeavesItAsItIs)
+{
+    CTempDir elsewhere;
+    const std::string target = elsewhere.Write("target", "theirs\n");
+    ASSERT_EQ(0, symlink(target.c_str(), (m_dir / "key.pem").c_str()));
+    ASSERT_EQ(0, mkdir((m_dir / "ca.pem").c_str(), 0700));
+    struct Case
+    {
+        const char* name;
+        int error;  // what the replacement returns
+        const char* after;
+    };
+    for (const Case& c : {Case{"key.pem", 0, "new\n"}, Case{"fresh.pem", 0, "new\n"}, Case{"ca.pem", EISDIR, ""}}) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_EQ(c.error,
+                  ReplaceKitFile(m_fd, c.name, EntryName::WrittenKey, "new\n", 0600, nullptr, nullptr, &problem))
+            << problem;
+        struct stat st;
+        ASSERT_TRUE(Lstat(c.name, &st));
+        if (c.error != 0) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_FALSE(problem.empty());
+            continue;
+        }
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(c.after, m_dir.Read(c.name));
+    }
+    EXPECT_EQ("theirs\n", elsewhere.Read("target"));
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) names += !entry.path().empty();
+    EXPECT_EQ(3u, names) << "nothing left beside the names";
+}
+
+// Setting aside moves the very entry whole under a removal name; only the
+// user's own empty directory may go at once, and only when asked.
+TEST_F(KitEntryTest, SettingAsideMovesTheEntryWholeAndRemovesOnlyAnEmptyOwnDirectory)
+{
+    struct Case
+    {
+        const char* name;
+        bool directory;
+        bool holding;
+        bool removeEmpty;
+        KitSetAside result;
+    };
+    for (const Case& c :
+         {Case{"a", false, false, true, KitSetAside::Aside}, Case{"b", true, false, true, KitSetAside::Removed},
+          Case{"c", true, true, true, KitSetAside::Aside}, Case{"d", true, false, false, KitSetAside::Aside},
+          Case{"e", false, false, false, KitSetAside::Gone}}) {
+        SCOPED_TRACE(c.name);
+        if (c.directory) {
+            ASSERT_EQ(0, mkdir((m_dir / c.name).c_str(), 0755));
+            if (c.holding) m_dir.Write(std::string(c.name) + "/held", "kept\n");
+        } else if (c.result != KitSetAside::Gone) {
+            m_dir.Write(c.name, "kept\n");
+        }
+        std::string aside;
+        std::string problem;
+        struct stat moved;
+        EXPECT_EQ(c.result, SetKitEntryAside(m_fd, c.name, EntryName::Turn, c.removeEmpty, &aside, &moved, &problem));
+        struct stat st;
+        EXPECT_FALSE(Lstat(c.name, &st));
+        if (c.result != KitSetAside::Aside) continue;
+        EXPECT_TRUE(IsSetAsideName(aside)) << aside;
+        ASSERT_TRUE(Lstat(aside, &st));
+        EXPECT_EQ(c.directory, S_ISDIR(st.st_mode));
+        if (c.directory)
+            EXPECT_EQ(c.holding, std::filesystem::exists(m_dir / (aside + "/held")));
+        else
+            EXPECT_EQ("kept\n", m_dir.Read(aside));
+    }
+}
+
+// A directory made through the door has exactly its mode whatever the
+// umask; one that stands is judged, not made again.
+TEST_F(KitEntryTest, ADirectoryIsMadeWithExactlyItsModeOrJudgedAsItStands)
+{
+    const mode_t umaskWas = umask(0277);
+    KitEntry made;
+    std::string problem;
+    const bool opened = MakeKitDirectory(m_fd, "turn.d", EntryName::Turn, 0700, &made, &problem);
+    umask(umaskWas);
+    ASSERT_TRUE(opened) << problem;
+    EXPECT_TRUE(made.made);
+    ASSERT_LE(0, made.fd);
+    struct stat st;
+    ASSERT_TRUE(Lstat("turn.d", &st));
+    EXPECT_EQ(0700u, st.st_mode & 07777);
+
+    ASSERT_EQ(0, chmod((m_dir / "turn.d").c_str(), 0755));
+    KitEntry open;
+    ASSERT_TRUE(MakeKitDirectory(m_fd, "turn.d", EntryName::Turn, 0700, &open, &problem)) << problem;
+    EXPECT_FALSE(open.made);
+    EXPECT_EQ(EntryAction::Remove, open.action);
+    EXPECT_EQ(-1, open.fd);
+    EXPECT_EQ(0755u, open.st.st_mode & 07777) << "left for the caller to set aside";
+}
+
+// Every refusal of an entry is worded once: what is wrong with it, with its
+// owner and mode, never "another user's" of the user's own.
+TEST_F(KitEntryTest, WhatIsWrongWithAnEntryIsWordedOnce)
+{
+    m_dir.Write("shared.log", "x\n");
+    ASSERT_EQ(0, link((m_dir / "shared.log").c_str(), (m_dir / "second.log").c_str()));
+    ASSERT_EQ(0, symlink("shared.log", (m_dir / "link.log").c_str()));
+    ASSERT_EQ(0, mkfifo((m_dir / "fifo.log").c_str(), 0600));
+    ASSERT_EQ(0, mkdir((m_dir / "open.d").c_str(), 0700));
+    ASSERT_EQ(0, chmod((m_dir / "open.d").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((m_dir / "writable.d").c_str(), 0700));
+    ASSERT_EQ(0, chmod((m_dir / "writable.d").c_str(), 0777));
+    m_dir.Write("readable.log", "x\n");
+    ASSERT_EQ(0, chmod((m_dir / "readable.log").c_str(), 0644));
+    m_dir.Write("writable.log", "x\n");
+    ASSERT_EQ(0, chmod((m_dir / "writable.log").c_str(), 0666));
+    m_dir.Write("own.log", "x\n");
+    ASSERT_EQ(0, chmod((m_dir / "own.log").c_str(), 0600));
+    struct Case
+    {
+        const char* name;
+        mode_t wanted;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{"shared.log", S_IFREG, "у файла несколько жёстких ссылок"},
+          Case{"link.log", S_IFREG, "символическая ссылка"}, Case{"fifo.log", S_IFREG, "не обычный файл"},
+          Case{"own.log", S_IFDIR, "не директория"}, Case{"open.d", S_IFDIR, "открыта другим пользователям"},
+          Case{"writable.d", S_IFDIR, "открыта для записи другим пользователям"},
+          Case{"readable.log", S_IFREG, "доступен группе или остальным"},
+          Case{"writable.log", S_IFREG, "доступен на запись группе или остальным"}, Case{"own.log", S_IFREG, ""}}) {
+        SCOPED_TRACE(c.name);
+        struct stat st;
+        ASSERT_TRUE(Lstat(c.name, &st));
+        const std::string said = EntryProblem(st, c.wanted);
+        EXPECT_EQ(c.said, said.substr(0, std::string(c.said).size()));
+        EXPECT_EQ(std::string(c.said).empty(), said.empty());
+        if (!said.empty()) {
+            EXPECT_NE(std::string::npos, said.find(" (владелец ")) << said;
+        }
+    }
+    struct stat theirs;
+    ASSERT_TRUE(Lstat("own.log", &theirs));
+    theirs.st_uid = geteuid() + 1;
+    EXPECT_EQ(0u, EntryProblem(theirs, S_IFREG).find("принадлежит другому пользователю ("));
+}
+
 }  // namespace

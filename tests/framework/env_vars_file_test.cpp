@@ -77,6 +77,11 @@ protected:
 
     std::string Path() const { return dir + "env_vars.xml"; }
     void WriteFile(const std::string& text) const { std::ofstream(Path(), std::ios::binary) << text; }
+    std::string ReadSecond() const
+    {
+        std::ifstream in(dir + "second.xml", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::string ReadFile() const
     {
         std::ifstream in(Path(), std::ios::binary);
@@ -258,18 +263,26 @@ TEST_F(EnvVarsFile, UpdateKeepsOwnerGroupAndMode)
 }
 
 // A settings directory the writer may not add files to: a writable file is
-// rewritten in place, a read-only one is left as it was. The write runs in a
-// child without the capabilities that let root ignore permissions.
+// rewritten in place, a read-only one is left as it was, and so is one that
+// another name links to or that others may write: what is written in place
+// reaches every name of it. The write runs in a child without the
+// capabilities that let root ignore permissions.
 TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
 {
     struct Case
     {
         mode_t fileMode;
         bool written;
+        bool linked;  // another name links to it
     };
     const std::string original = "<EnvVars Version=\"1.3\" ConnectTimeout=\"99\"/>";
-    for (const Case& c : {Case{0644, true}, Case{0444, false}}) {
+    for (const Case& c :
+         {Case{0644, true, false}, Case{0444, false, false}, Case{0644, false, true}, Case{0666, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.fileMode) + (c.linked ? " linked" : ""));
         WriteFile(original);
+        if (c.linked) {
+            ASSERT_EQ(0, link(Path().c_str(), (dir + "second.xml").c_str()));
+        }
         ASSERT_EQ(0, chmod(Path().c_str(), c.fileMode));
         const ino_t before = Stat().st_ino;
         ASSERT_EQ(0, chmod(dir.c_str(), 0555));
@@ -285,6 +298,10 @@ TEST_F(EnvVarsFile, ClosedDirectoryRewritesAWritableFileInPlace)
         EXPECT_EQ(c.written ? "1.4" : "1.3", Attr("Version"));
         EXPECT_EQ("99", Attr("ConnectTimeout"));
         EXPECT_EQ(before, Stat().st_ino);
+        if (c.linked) {
+            EXPECT_EQ(original, ReadSecond()) << "another name is never written";
+            ASSERT_EQ(0, unlink((dir + "second.xml").c_str()));
+        }
         EXPECT_EQ(0, StrayFiles());
     }
 }
