@@ -4,6 +4,7 @@
 
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
+#include "common/kit_entry_table.h"
 #include "common/printable_name.h"
 #include "common/user_name.h"
 
@@ -116,6 +117,8 @@ std::string CommandFor(EntryFound found, const std::string& path, const struct s
 
 }  // namespace
 
+namespace kit_door {
+
 EntryFound ClassifyEntry(const struct stat& st)
 {
     if (!IsOwn(st)) return st.st_uid == 0 ? EntryFound::RootsWhileNotRoot : EntryFound::AnotherUsers;
@@ -130,6 +133,11 @@ EntryAction ActionFor(EntryName name, EntryFound found)
 {
     return kTable[static_cast<size_t>(name)][static_cast<size_t>(found)];
 }
+
+}  // namespace kit_door
+
+using kit_door::ActionFor;
+using kit_door::ClassifyEntry;
 
 bool IsStoreCompanionName(const std::string& name)
 {

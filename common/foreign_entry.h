@@ -61,11 +61,6 @@ enum class EntryAction
     Refuse                   // leave it whole and refuse, with EntryLine's line
 };
 
-EntryFound ClassifyEntry(const struct stat& st);
-
-// The table's row for name and found.
-EntryAction ActionFor(EntryName name, EntryFound found);
-
 // The endings of the files SQLite keeps beside a database, the -shm (an
 // index it rebuilds from the -wal) last, as they are removed.
 constexpr const char* kStoreCompanionEndings[] = {"-wal", "-journal", "-shm"};

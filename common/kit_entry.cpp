@@ -9,12 +9,16 @@
 #include <cstring>
 
 #include "common/file_owner.h"
+#include "common/kit_entry_table.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
 #include "common/remove_tree.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/write_all.h"
+
+using kit_door::ActionFor;
+using kit_door::ClassifyEntry;
 
 namespace {
 
@@ -140,6 +144,32 @@ int MakeExclusively(int directory, const std::string& name, int access, mode_t m
 
 }  // namespace
 
+bool LookAtKitEntry(int directory, const std::string& name, EntryName kind, KitEntry* entry)
+{
+    std::string problem;
+    return OpenKitEntry(directory, name, kind, O_PATH, 0, entry, &problem);
+}
+
+bool JudgeHeldEntry(int fd, EntryName kind, KitEntry* entry)
+{
+    if (entry->fd >= 0) close(entry->Release());
+    entry->made = false;
+    if (fstat(fd, &entry->st) != 0) return false;
+    entry->found = ClassifyEntry(entry->st);
+    entry->action = ActionFor(kind, entry->found);
+    return true;
+}
+
+bool CloseKitDirectory(int fd, EntryName kind, mode_t mode, struct stat* before)
+{
+    KitEntry held;
+    if (!JudgeHeldEntry(fd, kind, &held) || !S_ISDIR(held.st.st_mode) ||
+        held.action != EntryAction::ReplaceWithPrivateCopy || fchmod(fd, mode) != 0)
+        return false;
+    *before = held.st;
+    return true;
+}
+
 bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem)
 {
     const int fd = MakeExclusively(directory, name, O_RDWR, mode);
@@ -242,6 +272,29 @@ int OpenDirectoryOf(const std::string& path, std::string* name, std::string* pro
 }
 
 }  // namespace
+
+bool SetLinesAside(int directory, const std::string& name, EntryName kind, mode_t mode, KitEntry* entry,
+                   struct stat* before, std::string* aside, std::string* problem)
+{
+    if (entry->action != EntryAction::ReplaceWithPrivateCopy || entry->fd < 0 || !S_ISREG(entry->st.st_mode)) {
+        *problem = EntryProblem(entry->st, S_IFREG);
+        return false;
+    }
+    // Renamed whole, never copied: a file of any size costs nothing. Its
+    // name is one no file beside is given, so no later start writes it.
+    *aside = RenameAside(directory, name, directory, AsideName::Lines, name);
+    if (aside->empty()) {
+        *problem = EntryProblem(entry->st, S_IFREG) + ", а отложить его не удалось (" + ErrnoText(errno) + ")";
+        return false;
+    }
+    fchmod(entry->fd, mode);
+    *before = entry->st;
+    const int access = fcntl(entry->fd, F_GETFL) & (O_ACCMODE | O_APPEND);
+    if (!OpenKitEntry(directory, name, kind, access, mode, entry, problem)) return false;
+    if (entry->made) return true;
+    *problem = "на этом имени уже другой файл";
+    return false;
+}
 
 bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
                     std::string* problem)

@@ -62,6 +62,33 @@ struct KitEntry
 bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int access, mode_t made, KitEntry* entry,
                   std::string* problem);
 
+// Judges the entry at name, a name of kind, in the directory open on
+// directory, as OpenKitEntry does, opening nothing for reading or writing
+// (O_PATH): *entry's st, found and action. False when nothing is there
+// (errno ENOENT) or it cannot be looked at.
+bool LookAtKitEntry(int directory, const std::string& name, EntryName kind, KitEntry* entry);
+
+// Judges the directory or file open on fd, one the kit holds (walked to,
+// or made), as an entry at a name of kind: *entry's st, found and action;
+// entry->fd stays -1. False, errno saying why, when it cannot be looked at.
+bool JudgeHeldEntry(int fd, EntryName kind, KitEntry* entry);
+
+// Carries out the row for the directory open on fd, at a name of kind, that
+// the kit holds: one the table closes to others in place
+// (ReplaceWithPrivateCopy) is given exactly mode. True when it was
+// narrowed, with *before as it was.
+bool CloseKitDirectory(int fd, EntryName kind, mode_t mode, struct stat* before);
+
+// Carries out the row for lines at name, a name of kind, that OpenKitEntry
+// judged ReplaceWithPrivateCopy (*entry): lines are never copied, so the
+// file is renamed whole to an AsideName::Lines name (*aside), never written
+// again, and narrowed to mode (whoever still writes it keeps writing into
+// it), and a fresh file is made at name, exclusively, with mode: *entry
+// then holds it (made). *before is what was set aside. False, with
+// *problem saying why, otherwise.
+bool SetLinesAside(int directory, const std::string& name, EntryName kind, mode_t mode, KitEntry* entry,
+                   struct stat* before, std::string* aside, std::string* problem);
+
 // Makes a new file at name in the directory open on directory, exclusively,
 // the kit user's with exactly mode, and closes it: for a file another
 // library opens by its name once the door made it. False, with errno EEXIST

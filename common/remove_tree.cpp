@@ -9,6 +9,7 @@
 
 #include "common/directory_listing.h"
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 
@@ -341,11 +342,12 @@ bool RemoveSetAside(int parent, RemovalDeadline until, std::string* left)
     }
     int count = 0;
     for (const ListedEntry& entry : entries) {
-        struct stat info;
         // The table's SetAside row: the kit user's own goes, another's stays.
-        if (!IsSetAsideName(entry.name) || fstatat(parent, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            ActionFor(EntryName::SetAside, ClassifyEntry(info)) != EntryAction::Remove)
+        KitEntry judged;
+        if (!IsSetAsideName(entry.name) || !LookAtKitEntry(parent, entry.name, EntryName::SetAside, &judged) ||
+            judged.action != EntryAction::Remove)
             continue;
+        const struct stat& info = judged.st;
         if (!S_ISDIR(info.st_mode)) {
             if (unlinkat(parent, entry.name.c_str(), 0) == 0 || errno == ENOENT) continue;
             if (count++ == 0) *left = ErrorText(PrintableName(entry.name));

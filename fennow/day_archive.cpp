@@ -38,9 +38,11 @@ const std::chrono::seconds kLookingTime(1);
 
 }  // namespace
 
-bool IsArchiveToAddTo(const struct stat& info)
+bool IsArchiveToAddTo(int directory, const std::string& name)
 {
-    return S_ISREG(info.st_mode) && ActionFor(EntryName::DayArchive, ClassifyEntry(info)) == EntryAction::Use;
+    KitEntry entry;
+    return LookAtKitEntry(directory, name, EntryName::DayArchive, &entry) && S_ISREG(entry.st.st_mode) &&
+           entry.action == EntryAction::Use;
 }
 
 CDayArchive::CDayArchive(const log4cplus::Logger& logger, int directory, const std::string& directoryPath,
@@ -81,10 +83,7 @@ std::string CDayArchive::ArchiveBeside() const
     ListDirectory(m_directory, ListingBound{std::chrono::steady_clock::now() + kLookingTime, kNamesLookedAt}, &entries,
                   &problem);
     for (const ListedEntry& entry : entries) {
-        struct stat info;
-        if (IsBesideName(entry.name, m_name) &&
-            fstatat(m_directory, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsArchiveToAddTo(info))
-            return entry.name;
+        if (IsBesideName(entry.name, m_name) && IsArchiveToAddTo(m_directory, entry.name)) return entry.name;
     }
     return BesideName(m_name);
 }

@@ -85,6 +85,7 @@ private:
     struct stat m_replaced = {};  // that archive, as the door judged it
 };
 
-// Whether the kit may add to the archive info describes (its link not
-// followed): the table's DayArchive row says Use, and it is a regular file.
-bool IsArchiveToAddTo(const struct stat& info);
+// Whether the kit may add to the archive at name in the directory open on
+// directory (its link not followed): a regular file the door's DayArchive
+// row uses.
+bool IsArchiveToAddTo(int directory, const std::string& name);

@@ -94,7 +94,8 @@ std::string ArchiveNameFor(int dirFd, std::int64_t when, bool shared, const std:
     const std::string plain = day + ".zip";
     struct stat info;
     if (fstatat(dirFd, own.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return own;
-    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return IsArchiveToAddTo(info) ? plain : own;
+    if (fstatat(dirFd, plain.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return IsArchiveToAddTo(dirFd, plain) ? plain : own;
     return shared ? own : plain;
 }
 

@@ -193,8 +193,7 @@ void CKestrin::InitProfile()
         if (fd < 0) {
             problem = "Директория профиля " + TerminalPathLine(path.substr(0, path.size() - 1), problem);
         } else {
-            struct stat info;
-            if (directory.terminals && fstat(fd, &info) == 0) problem = TerminalDirectoryRefusal(directory.path, info);
+            if (directory.terminals) problem = TerminalDirectoryRefusal(directory.path, fd);
             close(fd);
         }
         if (problem.empty()) continue;

@@ -113,31 +113,30 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
 
 void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 ||
-        ActionFor(EntryName::TreeDirectory, ClassifyEntry(st)) != EntryAction::ReplaceWithPrivateCopy)
-        return;
-    const mode_t mode = st.st_mode & 07777;
-    if (fchmod(fd, kTerminalDirectoryMode) != 0) return;
+    struct stat before;
+    if (!CloseKitDirectory(fd, EntryName::TreeDirectory, kTerminalDirectoryMode, &before)) return;
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
         .Write("Директория профиля %s закрыта для других пользователей: права 0%o заменены на 0%o",
-               PrintableName(path).c_str(), static_cast<unsigned>(mode), static_cast<unsigned>(kTerminalDirectoryMode));
+               PrintableName(path).c_str(), static_cast<unsigned>(before.st_mode & 07777),
+               static_cast<unsigned>(kTerminalDirectoryMode));
 }
 
-std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st)
+std::string TerminalDirectoryRefusal(const std::string& path, int fd)
 {
-    if (ActionFor(EntryName::TreeDirectory, ClassifyEntry(st)) != EntryAction::Refuse) return "";
-    return EntryLine(EntryName::TreeDirectory, path, st);
+    KitEntry held;
+    if (!JudgeHeldEntry(fd, EntryName::TreeDirectory, &held) || held.action != EntryAction::Refuse) return "";
+    return EntryLine(EntryName::TreeDirectory, path, held.st);
 }
 
 std::string TerminalPathLine(const std::string& path, const std::string& problem)
 {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
+    KitEntry entry;
+    std::string unopened;
+    if (OpenKitEntryAt(path, EntryName::TreeDirectory, O_PATH | O_DIRECTORY, 0, &entry, &unopened)) {
         // Root's, which the walk takes, and closed to the kit's user: what
         // the user cannot enter is named with its owner and mode.
-        if (!S_ISDIR(st.st_mode) || ClassifyEntry(st) != EntryFound::RootsWhileNotRoot) return problem;
-        return problem + ": " + OwnerAndMode(st) + "; " + RepairAdvice(path, st);
+        if (!S_ISDIR(entry.st.st_mode) || entry.found != EntryFound::RootsWhileNotRoot) return problem;
+        return problem + ": " + OwnerAndMode(entry.st) + "; " + RepairAdvice(path, entry.st);
     }
     if (errno != ENOENT) return problem;
     char mode[8];
@@ -148,10 +147,9 @@ std::string TerminalPathLine(const std::string& path, const std::string& problem
 
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)
 {
-    struct stat info;
     // The rule every directory below it meets too.
-    if (fstat(fd, &info) != 0 || ActionFor(EntryName::TreeDirectory, ClassifyEntry(info)) == EntryAction::Refuse)
-        return;
+    KitEntry held;
+    if (!JudgeHeldEntry(fd, EntryName::TreeDirectory, &held) || held.action == EntryAction::Refuse) return;
     // The start's repairs share one deadline with its logging's and its
     // store's.
     BeginRepairs();

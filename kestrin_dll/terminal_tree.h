@@ -21,12 +21,12 @@ constexpr mode_t kTerminalDirectoryMode = 0700;
 // The directories the kit makes in a terminal's: its store's and its logs'.
 constexpr const char* kTerminalDirectories[] = {"base", "log"};
 
-// Empty when the kit takes the directory st describes, at path, for one of
+// Empty when the kit takes the directory open on fd, at path, for one of
 // its terminal's own (the terminal's, its "base" or "log"): its user's, or
 // root's when root runs. Otherwise the line that refuses it (EntryLine): the
 // directory, its owner and mode, and the command that hands it over. Read
 // only: a refusal changes nothing.
-std::string TerminalDirectoryRefusal(const std::string& path, const struct stat& st);
+std::string TerminalDirectoryRefusal(const std::string& path, int fd);
 
 // problem, the line for a directory on the way to the terminal's the kit
 // could not make or reach, with the command that makes the terminal's

@@ -62,11 +62,14 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     // whole, and the line says how to hand it over.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
-    EntryFound found = entry.found;
-    // A directory of the user's own is no file SQLite keeps either.
-    if (!S_ISREG(info.st_mode) && (found == EntryFound::Own || found == EntryFound::OwnOpenToOthers))
-        found = EntryFound::NotARegularFile;
-    const EntryAction action = ActionFor(kind, found);
+    // A directory of the user's own is no file SQLite keeps either: at a
+    // companion's name it goes aside (it would be played in), at the
+    // store's it is refused, as the door judges any other such entry.
+    const bool ownDirectory =
+        S_ISDIR(info.st_mode) && (entry.found == EntryFound::Own || entry.found == EntryFound::OwnOpenToOthers);
+    const EntryAction action = !ownDirectory                       ? entry.action
+                               : kind == EntryName::StoreCompanion ? EntryAction::SetAside
+                                                                   : EntryAction::Refuse;
     if (!S_ISREG(info.st_mode) || (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy)) {
         if (IsOwnRegularFile(info, &problem))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";

@@ -24,7 +24,7 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 // Looks at the entry of path in the directory open on directory, never
 // following a link; a missing one is made with mode 0600 (whatever the
 // umask) when make is set. Only what the one rule for entries the kit did
-// not make uses as the store's (ActionFor, Store or StoreCompanion) is
+// not make uses as the store's (the door's Store or StoreCompanion row) is
 // taken: root takes only its own files too, as any user may put a file in a
 // shared directory. A companion the kit did not write is NotOurs, *error
 // naming it: it is played into the store if opened, so it is never handed

@@ -26,12 +26,15 @@ namespace {
 // The copy's name beside the database: one SQLite never gives a file.
 const char kCopySuffix[] = "-copy";
 
-// Whether the table has the file info describes, at the database's name
-// (suffix "") or a companion's, copied to a private one.
-bool IsOpenToOthers(const char* suffix, const struct stat& info)
+// Whether the door has the file at name, the database's (suffix "") or a
+// companion's, copied to a private one; *info describes it.
+bool IsOpenToOthers(int directory, const std::string& name, const char* suffix, struct stat* info)
 {
-    const EntryName name = *suffix == '\0' ? EntryName::Store : EntryName::StoreCompanion;
-    return S_ISREG(info.st_mode) && ActionFor(name, ClassifyEntry(info)) == EntryAction::ReplaceWithPrivateCopy;
+    KitEntry entry;
+    const EntryName kind = *suffix == '\0' ? EntryName::Store : EntryName::StoreCompanion;
+    if (!LookAtKitEntry(directory, name + suffix, kind, &entry)) return false;
+    *info = entry.st;
+    return S_ISREG(info->st_mode) && entry.action == EntryAction::ReplaceWithPrivateCopy;
 }
 
 // The suffix of the first of the database's files in directory that group
@@ -39,10 +42,7 @@ bool IsOpenToOthers(const char* suffix, const struct stat& info)
 // null when there is none.
 const char* FirstOpenFile(int directory, const std::string& name, struct stat* info)
 {
-    const auto isOpen = [&](const char* suffix) {
-        return fstatat(directory, (name + suffix).c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
-               IsOpenToOthers(suffix, *info);
-    };
+    const auto isOpen = [&](const char* suffix) { return IsOpenToOthers(directory, name, suffix, info); };
     if (isOpen("")) return "";
     for (const char* suffix : kStoreCompanionEndings)
         if (isOpen(suffix)) return suffix;
@@ -157,9 +157,7 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     // may hold must not be written, nor its locks waited for.
     struct stat index;
     const std::string indexName = name + "-shm";
-    if (fstatat(directory, indexName.c_str(), &index, AT_SYMLINK_NOFOLLOW) == 0 && IsOpenToOthers("-shm", index) &&
-        !RemoveEntry(directory, indexName, error))
-        return false;
+    if (IsOpenToOthers(directory, name, "-shm", &index) && !RemoveEntry(directory, indexName, error)) return false;
 
     const std::string copyPath = path + kCopySuffix;
     const std::string copyName = name + kCopySuffix;

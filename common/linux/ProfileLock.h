@@ -20,7 +20,7 @@ public:
     // when this process holds that file's lock already, shares it (counted).
     // Only a regular file with one link of the effective user's own is used
     // (root's counts as another user's unless root runs the kit). Anything
-    // else there holds nobody's rows (ActionFor, Lock): one that another name
+    // else there holds nobody's rows (the door's Lock row): one that another name
     // links to, another user's entry, a link, is removed while no process
     // holds its lock, and made anew (WAR line); so is a file whose lock a
     // process of another user holds, which can be no kit of this profile.

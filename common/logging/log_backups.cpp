@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/foreign_entry.h"
+#include "common/kit_entry.h"
 #include "common/logging/walked_log_directory.h"
 
 namespace {
@@ -12,8 +12,8 @@ namespace {
 // Whether a backup's name is free or the kit's own file's.
 bool TakesBackup(const CWalkedLogDirectory& directory, const std::string& name)
 {
-    struct stat info;
-    return !directory.Describe(name, &info) || ActionFor(EntryName::LogBackup, ClassifyEntry(info)) == EntryAction::Use;
+    KitEntry entry;
+    return !directory.Look(name, EntryName::LogBackup, &entry) || entry.action == EntryAction::Use;
 }
 
 }  // namespace

@@ -140,24 +140,15 @@ int CWalkedLogDirectory::OpenFile(const std::string& name, EntryName kind, bool 
             break;
         case EntryAction::ReplaceWithPrivateCopy: {
             // Not made as the kit makes its files: another user may hold a
-            // descriptor opened before, which no mode change revokes. Renamed
-            // whole, never copied: whoever still writes it keeps writing
-            // into it, and a file of any size costs nothing. Its name is one
-            // no file beside is given, so no later start writes it again.
-            const std::string aside = RenameAside(m_fd, name, m_fd, AsideName::Lines, name);
-            if (aside.empty()) {
-                *problem = EntryProblem(entry.st, S_IFREG) + ", а отложить его не удалось (" + ErrnoText(errno) + ")";
-                return InTheWay();
-            }
-            fchmod(entry.fd, kLogFileMode);
+            // descriptor opened before, which no mode change revokes.
+            struct stat before;
+            std::string aside;
+            if (!SetLinesAside(m_fd, name, kind, kLogFileMode, &entry, &before, &aside, problem)) return InTheWay();
             SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
                             "Файл журнала " + PathOf(name) + " был доступен группе или остальным (" +
-                                OwnerAndMode(entry.st) + "): его строки остались в " + PathOf(aside) +
+                                OwnerAndMode(before) + "): его строки остались в " + PathOf(aside) +
                                 " (теперь 0600), а строки пишутся в новый файл, доступный только владельцу");
-            KitEntry fresh;
-            if (!OpenKitEntry(m_fd, name, kind, kOpenForLines, kLogFileMode, &fresh, problem) || !fresh.made)
-                return InTheWay();
-            return fresh.Release();
+            return entry.Release();
         }
         default:
             *problem = EntryProblem(entry.st, S_IFREG);
@@ -239,6 +230,11 @@ bool CWalkedLogDirectory::Exists(const std::string& name) const
 {
     struct stat info;
     return Describe(name, &info);
+}
+
+bool CWalkedLogDirectory::Look(const std::string& name, EntryName kind, KitEntry* entry) const
+{
+    return LookAtKitEntry(m_fd, name, kind, entry);
 }
 
 bool CWalkedLogDirectory::Describe(const std::string& name, struct stat* info) const

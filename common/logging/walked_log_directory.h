@@ -102,6 +102,10 @@ public:
     // Describes the entry at name itself (lstat's); false when none is there.
     bool Describe(const std::string& name, struct stat* info) const;
 
+    // Judges the entry at name as one of kind, through the door
+    // (LookAtKitEntry); false when none is there.
+    bool Look(const std::string& name, EntryName kind, KitEntry* entry) const;
+
     // Removes the entry at name, a name of kind, when the door lets it
     // (RemoveKitEntry: the kit user's own, a directory only with all it
     // holds). True when nothing is there any more; otherwise false, with

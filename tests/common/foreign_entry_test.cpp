@@ -73,11 +73,13 @@ void MakeDirectory(const std::string& path, mode_t mode)
     chmod(path.c_str(), mode);
 }
 
+// What the door found at path, as it judges a name it is asked for.
 EntryFound FoundAt(const std::string& path)
 {
-    struct stat st;
-    EXPECT_EQ(fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW), 0) << path;
-    return ClassifyEntry(st);
+    KitEntry entry;
+    std::string problem;
+    EXPECT_TRUE(OpenKitEntryAt(path, EntryName::LogBackup, O_PATH, 0, &entry, &problem)) << path << ": " << problem;
+    return entry.found;
 }
 
 // What a user finds of their own, whoever runs this.
@@ -137,8 +139,11 @@ TEST(ForeignEntry, AnotherUsersAndRootsEntriesAreTheirsWhateverTheirKind)
     EXPECT_EQ(test_support::RunAsNobody([&] {
                   int wrong = 0;
                   for (const std::string& path : {file, link, folder}) {
-                      struct stat st;
-                      if (lstat(path.c_str(), &st) != 0 || ClassifyEntry(st) != EntryFound::RootsWhileNotRoot) ++wrong;
+                      KitEntry entry;
+                      std::string problem;
+                      if (!OpenKitEntryAt(path, EntryName::LogBackup, O_PATH, 0, &entry, &problem) ||
+                          entry.found != EntryFound::RootsWhileNotRoot)
+                          ++wrong;
                   }
                   return wrong;
               }),

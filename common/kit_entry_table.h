@@ -1,0 +1,19 @@
+#pragma once
+
+// The door's own judging: only the door (kit_entry.cpp, and foreign_entry.cpp,
+// which words its lines) includes this. Everyone else names the entry and
+// what they want, and the door opens, judges and carries out the row.
+
+#include <sys/stat.h>
+
+#include "common/foreign_entry.h"
+
+namespace kit_door {
+
+// What the entry st describes is (foreign_entry.h's EntryFound).
+EntryFound ClassifyEntry(const struct stat& st);
+
+// The table's row for name and found.
+EntryAction ActionFor(EntryName name, EntryFound found);
+
+}  // namespace kit_door
