@@ -131,7 +131,10 @@ int CDayArchive::Begin(const std::string& replaced)
         KitEntry copy;
         std::string problem;
         const bool opened = OpenKitEntry(m_directory, m_tempName, EntryName::DayArchive, O_RDWR, 0600, &copy, &problem);
-        if (opened && copy.made) m_temp.fd = copy.Release();
+        if (opened && copy.made) {
+            m_tempMade = copy.st;
+            m_temp.fd = copy.Release();
+        }
         if (!opened && errno != EEXIST) break;
     }
     if (m_temp.fd < 0)
@@ -303,7 +306,10 @@ void CDayArchive::Discard()
         m_temp.fd = -1;
     }
     if (!m_tempName.empty()) {
-        unlinkat(m_directory, m_tempName.c_str(), 0);
+        // Only the file made there: another user's entry that took its
+        // name meanwhile stays.
+        std::string said;
+        RemoveKitEntryIfSame(m_directory, m_tempName, EntryName::DayArchive, m_tempMade, &said);
         m_tempName.clear();
     }
 }

@@ -79,6 +79,7 @@ private:
     std::string m_name;
     std::string m_path;
     std::string m_tempName;
+    struct stat m_tempMade = {};  // the file made at m_tempName, as the door made it
     DescriptorFile m_temp;
     zipFile m_zip;
     bool m_replacing = false;     // an archive stood at m_name when the copy began

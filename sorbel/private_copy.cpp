@@ -131,10 +131,10 @@ bool CopyPages(const std::string& from, const std::string& to, int timeoutMs, st
 
 bool SyncFile(int directory, const std::string& name)
 {
-    const int fd = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool synced = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    return synced;
+    KitEntry copy;
+    std::string problem;
+    return OpenKitEntry(directory, name, EntryName::StoreCompanion, O_RDONLY, 0, &copy, &problem) && copy.fd >= 0 &&
+           fsync(copy.fd) == 0;
 }
 
 bool Replace(int directory, const std::string& path, int timeoutMs,
@@ -181,7 +181,8 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
         copied = false;
     }
     if (!copied) {
-        unlinkat(directory, copyName.c_str(), 0);
+        std::string stays;
+        RemoveEntry(directory, copyName, &stays);
         *error = openFile + ", а заменить базу данных копией не удалось: " + why;
         return false;
     }

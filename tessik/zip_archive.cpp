@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/file_owner.h"
+#include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
 
@@ -40,24 +41,18 @@ CZipArchive::UnixAttrs::UnixAttrs(const struct stat& file)
 CZipArchive::CZipArchive(const std::string& name, const std::string& base)
     : m_file{-1, false}, m_zip(nullptr), m_base(AbsolutePath(base))
 {
-    // The current directory may be open to others: an archive of that name
-    // is added to only when it is the tool user's own, checked as opened,
-    // and a file someone else prepared there never gets the kit's logs.
-    int mode = APPEND_STATUS_CREATE;
-    m_file.fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_file.fd < 0 && errno == EEXIST) {
-        mode = APPEND_STATUS_ADDINZIP;
-        m_file.fd = open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    }
-    const std::string failed = "Failed on open archive file : " + PrintableName(name);
-    if (m_file.fd < 0) throw std::runtime_error(failed + " (" + ErrnoText(errno) + ")");
-    struct stat info;
+    // The current directory may be open to others: through the door, an
+    // archive of that name is added to only when the table takes it (the
+    // tool user's own, no one else may write), judged as opened, and a file
+    // someone else prepared there never gets the kit's logs.
+    KitEntry archive;
     std::string why;
-    if (mode == APPEND_STATUS_ADDINZIP && (fstat(m_file.fd, &info) != 0 || !IsOwnRegularFile(info, &why))) {
-        if (why.empty()) why = ErrnoText(errno);
-        Close();
-        throw std::runtime_error(failed + " (" + why + ")");
-    }
+    const std::string failed = "Failed on open archive file : " + PrintableName(name);
+    if (!OpenKitEntryAt(name, EntryName::DayArchive, O_RDWR, 0600, &archive, &why))
+        throw std::runtime_error(failed + " (" + (why.empty() ? ErrnoText(errno) : why) + ")");
+    if (archive.fd < 0) throw std::runtime_error(failed + " (" + EntryProblem(archive.st, S_IFREG) + ")");
+    const int mode = archive.made ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP;
+    m_file.fd = archive.Release();
     zlib_filefunc64_def functions = DescriptorFunctions(&m_file);
     m_zip = zipOpen2_64(name.c_str(), mode, nullptr, &functions);
     if (m_zip == nullptr) {

@@ -217,15 +217,16 @@ bool CFileAppender::MoveCurrentTo(const std::string& to, std::string* problem)
         m_insteadOf.clear();
         return true;
     }
-    struct stat there;
-    const bool anotherUsers = m_directory.Describe(to, &there) && !IsOwn(there);
+    KitEntry there;
+    const bool anotherUsers = m_directory.Look(to, EntryName::LogBackup, &there) &&
+                              (there.found == EntryFound::AnotherUsers || there.found == EntryFound::RootsWhileNotRoot);
     std::string went;
     if (!m_directory.Rename(m_current, to, &went, problem)) return false;
     if (anotherUsers)
         SayOnce(log4cplus::WARN_LOG_LEVEL,
                 "Файл журнала " + m_directory.PathOf(to) +
-                    " не используется: " + EntryLine(EntryName::LogFile, m_directory.PathOf(to), there) + "; строки " +
-                    m_directory.PathOf(m_current) + " перенесены в " + m_directory.PathOf(went));
+                    " не используется: " + EntryLine(EntryName::LogFile, m_directory.PathOf(to), there.st) +
+                    "; строки " + m_directory.PathOf(m_current) + " перенесены в " + m_directory.PathOf(went));
     Renamed(went);
     return true;
 }

@@ -170,8 +170,7 @@ int CWalkedLogDirectory::OpenTodaysBeside(const std::string& beside) const
     KitEntry entry;
     std::string why;
     if (!OpenKitEntry(m_fd, beside, EntryName::LogFile, kOpenForLines, 0, &entry, &why) || entry.fd < 0 ||
-        entry.action != EntryAction::Use || !IsOwn(entry.st) ||
-        DayOf(entry.st.st_mtime) != DayOf(wall_clock::NowSeconds()))
+        entry.action != EntryAction::Use || DayOf(entry.st.st_mtime) != DayOf(wall_clock::NowSeconds()))
         return -1;
     return entry.Release();
 }

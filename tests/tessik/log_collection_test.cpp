@@ -438,8 +438,9 @@ TEST_F(LogCollection, AnArchiveThatCannotBeWrittenIsToldWhyAtOnceInRussian)
 }
 
 // Two runs within one second share the archive's name: the second adds to
-// the first's when it is the tool user's own (its mode kept); any other file
-// of that name is left as it is and nothing is written.
+// the first's when it is the tool user's own and no one else may write it
+// (its mode kept); any other file of that name is left as it is and nothing
+// is written.
 TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
 {
     struct CRow
@@ -447,10 +448,12 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         const char* what;
         bool anotherUser;
         bool hardLinked;
-        bool Added() const { return !anotherUser && !hardLinked; }
+        mode_t mode;
+        bool Added() const { return !anotherUser && !hardLinked && (mode & 022) == 0; }
     };
-    std::vector<CRow> rows = {{"own", false, false}, {"linked", false, true}};
-    if (test_support::CanBecomeNobody()) rows.push_back({"other", true, false});
+    std::vector<CRow> rows = {
+        {"own", false, false, 0640}, {"linked", false, true, 0640}, {"writable", false, false, 0666}};
+    if (test_support::CanBecomeNobody()) rows.push_back({"other", true, false, 0640});
     MakeTree(settings.Profile());
     const std::string first = Entry("log/host.log", "host", "host.log");
     const std::set<std::string> both = {first, Entry("log/host.log", "host"), Entry("10/shop/1/log/a.log", "one")};
@@ -458,7 +461,7 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         SCOPED_TRACE(row.what);
         const std::string name = work / (std::string(row.what) + ".zip");
         PackLogFiles(Find("none", "none", "none"), name);
-        ASSERT_EQ(0, chmod(name.c_str(), 0640));
+        ASSERT_EQ(0, chmod(name.c_str(), row.mode));
         if (row.anotherUser) {
             ASSERT_EQ(0, chown(name.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
         }
@@ -478,7 +481,7 @@ TEST_F(LogCollection, ASecondRunAddsOnlyToTheToolUsersOwnArchive)
         }
         struct stat info = {};
         ASSERT_EQ(0, stat(name.c_str(), &info));
-        EXPECT_EQ(0640u, info.st_mode & 07777);
+        EXPECT_EQ(row.mode, info.st_mode & 07777);
     }
     auto archives = ReadZips(work / "*.zip");
     for (const CRow& row : rows)
