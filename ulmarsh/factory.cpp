@@ -184,9 +184,11 @@ void CFactory::ReleaseSharedObjects()
 void CFactory::ReportLiveObjects()
 {
     // The factory is not in its own registry: any entry is a leak.
-    if (objects.empty()) return;
-    QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(objects.size()));
+    const size_t live = objects.size() - goneObjects;
+    if (live == 0) return;
+    QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(live));
     for (const auto& entry : objects) {
+        if (entry.second == nullptr) continue;
         const char* name = entry.second->GetConfigName();
         QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", TextOrEmpty(name),
                     static_cast<unsigned long long>(entry.first));

@@ -218,7 +218,14 @@ private:
     std::string moduleDirectory;
     std::map<std::string, SI<Interface>> sharedObjects;
     unsigned long long lastId = 0;
-    std::map<long long, IObject*> objects;
+    // Live objects by identifier, in rising order. Identifiers are given in
+    // rising order: an entry goes at the end, without a block of its own.
+    // The entry of an object gone is emptied, and the empty ones are dropped
+    // once they are half the list.
+    typedef std::vector<std::pair<long long, IObject*>> ObjectList;
+    ObjectList objects;
+    size_t goneObjects = 0;
+    ObjectList::iterator ObjectEntry(long long id);
     std::map<std::string, IObject*> paths;
     CMutex threadLock;
     std::map<ThreadId, CThreadInfo> threads;

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -278,26 +279,58 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
     return CreateObjectByClassId(TextOrEmpty(source->GetClassId()), Interface::IID, parent);
 }
 
+CFactory::ObjectList::iterator CFactory::ObjectEntry(long long id)
+{
+    return std::lower_bound(objects.begin(), objects.end(), id,
+                            [](const ObjectList::value_type& entry, long long key) { return entry.first < key; });
+}
+
 int CFactory::RegisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    // Identifiers are given in rising order: an entry goes at the end.
-    if (object != nullptr) objects.emplace_hint(objects.end(), *object->GetId(), object);
+    if (object == nullptr) return 0;
+    const long long id = *object->GetId();
+    if (objects.empty() || objects.back().first < id) {
+        objects.emplace_back(id, object);
+        return 0;
+    }
+    auto it = ObjectEntry(id);
+    if (it == objects.end() || it->first != id) {
+        objects.emplace(it, id, object);
+    } else if (it->second == nullptr) {
+        it->second = object;
+        --goneObjects;
+    }
     return 0;
 }
 
 int CFactory::UnregisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr) objects.erase(*object->GetId());
+    if (object == nullptr) return 0;
+    auto it = ObjectEntry(*object->GetId());
+    if (it == objects.end() || it->first != *object->GetId() || it->second == nullptr) return 0;
+    it->second = nullptr;
+    ++goneObjects;
+    while (!objects.empty() && objects.back().second == nullptr) {
+        objects.pop_back();
+        --goneObjects;
+    }
+    if (goneObjects * 2 > objects.size()) {
+        objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                     [](const ObjectList::value_type& entry) { return entry.second == nullptr; }),
+                      objects.end());
+        goneObjects = 0;
+    }
     return 0;
 }
 
 IObject* CFactory::FindObjectById(const long long* id)
 {
     CScopedLock guard(&lock);
-    auto it = id != nullptr ? objects.find(*id) : objects.end();
-    return it != objects.end() ? it->second : nullptr;
+    if (id == nullptr) return nullptr;
+    auto it = ObjectEntry(*id);
+    return it != objects.end() && it->first == *id ? it->second : nullptr;
 }
 
 std::string CFactory::ObjectPath(IObject* object)

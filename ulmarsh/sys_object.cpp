@@ -40,7 +40,8 @@ uint64_t KeyOf(const char* name, size_t length)
 
 bool Names(const char* name, uint64_t nameKey, const char* interfaceId, uint64_t key)
 {
-    return nameKey == key && (name == interfaceId || std::memcmp(name, interfaceId, key >> 32) == 0);
+    return nameKey == key &&
+           (name == interfaceId || std::memcmp(name, interfaceId, static_cast<size_t>(key >> 32)) == 0);
 }
 
 bool IsNodeId(const char* interfaceId, uint64_t key)
