@@ -353,7 +353,7 @@ std::string CDbClient::SaveXml(ulmarsh::Interface* object, const char* element)
     trace.Enter("Сохранение объекта %s в XML представление", element);
     CFormElement root;
     ulmarsh::CFormWriter form(root);
-    if (!ulmarsh::SaveObjectForm(GetLogger(), &form, element, serializable.Get(), 0)) {
+    if (!ulmarsh::SaveObjectForm(*this, &form, element, serializable.Get(), 0)) {
         QOR_LOG_ASSERT(false, "внутренняя ошибка - не удалось создать XML представление объекта");
         throw CDbException(-1, kInternalError);
     }

@@ -64,7 +64,7 @@ void CAuthRequest::Clear()
 
 int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
             throw std::runtime_error("ошибка при сохранении данных транзакции");
@@ -90,7 +90,7 @@ int CAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CAuthRequest::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
         xml.Parent();

@@ -79,7 +79,7 @@ bool CAuthResponse::CopyTo(const SI<ulmarsh::Interface>& target)
 
 int CAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         SI<ulmarsh::ISerializible2Xml> transaction(GetTransaction());
         if (transaction.Get() != nullptr) {
             xml.AddChild("Transaction");
@@ -128,7 +128,7 @@ int CAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CAuthResponse::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         if (xml.FirstChild("Transaction")) {
             // The request's own class is not kept: a plain transaction reads
             // its transaction part.

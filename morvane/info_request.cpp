@@ -41,7 +41,7 @@ void CInfoRequest::OnDestroy()
 
 int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.AddChild("Transaction");
         if (CTransactionData::SaveToXml(node, flags) < 0)
             throw std::runtime_error("ошибка при сохранении данных транзакции");
@@ -64,7 +64,7 @@ int CInfoRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CInfoRequest::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.EnterRequiredChild("Transaction");
         if (CTransactionData::LoadFromXml(node) < 0) throw std::runtime_error("ошибка при загрузке данных транзакции");
         xml.Parent();

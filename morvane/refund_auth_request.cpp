@@ -30,7 +30,7 @@ void CRefundAuthRequest::Clear()
 
 int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         xml.SetString("origid", GetOrigID());
         xml.SetString("origterminal", GetOrigTerminal());
         xml.SetString("origlocation", GetOrigLocation());
@@ -44,7 +44,7 @@ int CRefundAuthRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CRefundAuthRequest::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         SetOrigID(xml.GetString("origid"));
         SetOrigTerminal(xml.GetString("origterminal"));
         SetOrigLocation(xml.GetString("origlocation"));

@@ -35,7 +35,7 @@ const char* CRefundAuthResponse::GetClassId()
 
 int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         SavePayMeans(xml, GetPayment(), "means");
         xml.AddChild("AuthResponse");
         if (CAuthResponse::SaveToXml(node, flags) < 0)
@@ -46,7 +46,7 @@ int CRefundAuthResponse::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CRefundAuthResponse::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         SI<ulmarsh::IObjectCollection> payments = CreateChild<ulmarsh::IObjectCollection>("Collection");
         SetPayment(payments.Get());
         if (xml.FirstChild("PayMeans")) {

@@ -23,7 +23,7 @@ void CSecondCardRequest::Clear()
 
 int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         const int type = SecondCardType().Get();
         xml.SetInt(m_form.typeAttribute, type);
         // Every card-bearing type is hidden from the log, as the
@@ -39,7 +39,7 @@ int CSecondCardRequest::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CSecondCardRequest::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         int type = 0;
         xml.GetInt(m_form.typeAttribute, &type);
         SecondCardType().Set(type);

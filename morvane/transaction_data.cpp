@@ -178,7 +178,7 @@ ITransaction* CTransactionData::CreateCopy()
 
 int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         int clientIdType = GetClientIDType();
         std::string clientId = GetClientID();
         if (ICardMapper* mapper = GetCardMapper()) {
@@ -218,7 +218,7 @@ int CTransactionData::SaveToXml(ulmarsh::IXml* node, int flags)
 
 int CTransactionData::LoadFromXml(ulmarsh::IXml* node)
 {
-    return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+    return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
         EnterTransactionElement(xml, kMaxNesting);
         ReadElement(xml);
         return 0;

@@ -64,7 +64,7 @@ bool CPythonObjectFactory::WriteForm(ulmarsh::Interface* object, const std::stri
     ulmarsh::CFormWriter form(root);
     ulmarsh::SI<ulmarsh::ISerializible2Xml> serializable(object);
     if (serializable.Get() != nullptr)
-        return ulmarsh::SaveObjectForm(GetLogger(), &form, rootName.c_str(), serializable.Get(), 0);
+        return ulmarsh::SaveObjectForm(*this, &form, rootName.c_str(), serializable.Get(), 0);
     form.SetRootName(rootName.c_str());
     ulmarsh::SI<ulmarsh::IPropertySet> properties(object);
     if (properties.Get() == nullptr) return false;

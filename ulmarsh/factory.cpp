@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <string>
 
 namespace ulmarsh {
 
@@ -35,18 +36,33 @@ CFactory::~CFactory()
     ReleaseSharedObjects();
 }
 
+namespace {
+
+// Whether id, of length length, is I's identifier: the lengths tell the
+// factory's four apart before any text is compared.
+template <class I>
+bool Is(const char* id, size_t length)
+{
+    static constexpr size_t kLength = std::char_traits<char>::length(I::IID);
+    return length == kLength && std::memcmp(id, I::IID, kLength) == 0;
+}
+
+}  // namespace
+
 // No lock: the answers are the factory's own parts, and its count is atomic.
+// Every object made asks it for its object manager, and again as it goes.
 Interface* CFactory::QueryInterface(const char* id)
 {
     Interface* part = nullptr;
     if (id == nullptr) return nullptr;
-    if (std::strcmp(id, IFactory::IID) == 0)
-        part = static_cast<IFactory*>(this);
-    else if (std::strcmp(id, IThreadMgr::IID) == 0)
-        part = static_cast<IThreadMgr*>(this);
-    else if (std::strcmp(id, IObjectMgr::IID) == 0)
+    const size_t length = std::strlen(id);
+    if (Is<IObjectMgr>(id, length))
         part = static_cast<IObjectMgr*>(this);
-    else if (std::strcmp(id, IModuleLoader::IID) == 0)
+    else if (Is<IFactory>(id, length))
+        part = static_cast<IFactory*>(this);
+    else if (Is<IThreadMgr>(id, length))
+        part = static_cast<IThreadMgr*>(this);
+    else if (Is<IModuleLoader>(id, length))
         part = static_cast<IModuleLoader*>(this);
     else
         return CObject::QueryInterface(id);
@@ -81,6 +97,7 @@ int CFactory::RegisterClass(const char* typeId, Creator creator)
         QOR_LOG(LOG_ASSERT, "Тип %s уже был зарегистрирован ", id.c_str());
         return kErrClassRegistered;
     }
+    ++classesGeneration;
     if (moduleClasses != nullptr) moduleClasses->push_back(id);
     return 0;
 }
@@ -94,6 +111,7 @@ int CFactory::UnregisterClass(const char* typeId)
         QOR_LOG(LOG_ASSERT, "Тип %s неизвестен", id.c_str());
         return kErrClassNotFound;
     }
+    ++classesGeneration;
     return 0;
 }
 
@@ -106,6 +124,7 @@ Creator CFactory::OverrideClass(const char* typeId, Creator creator)
     if (it == classes.end()) return nullptr;
     Creator previous = it->second;
     it->second = creator;
+    ++classesGeneration;
     return previous;
 }
 
@@ -165,9 +184,11 @@ void CFactory::ReleaseSharedObjects()
 void CFactory::ReportLiveObjects()
 {
     // The factory is not in its own registry: any entry is a leak.
-    if (objects.empty()) return;
-    QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(objects.size()));
+    const size_t live = objects.size() - goneObjects;
+    if (live == 0) return;
+    QOR_LOG(LOG_ASSERT, "Обнаружены неудаленные объекты (%d)", static_cast<int>(live));
     for (const auto& entry : objects) {
+        if (entry.second == nullptr) continue;
         const char* name = entry.second->GetConfigName();
         QOR_LOG_WAR("Неудаленный объект %s (ID: %llX) ", TextOrEmpty(name),
                     static_cast<unsigned long long>(entry.first));

@@ -14,6 +14,7 @@
 #include "thread_mgr_interface.h"
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <set>
 #include <string>
@@ -24,6 +25,21 @@ class TiXmlElement;
 namespace ulmarsh {
 
 class CSysObject;
+struct CNodeConfig;
+
+// What a walk through the configuration found for a name under a chain of
+// parents: whether the object is shared, the configuration its nodes share
+// (class identifier and "config" element), and its class's creator as the
+// class registry had it at classesGeneration; kept when nothing of it
+// depends on the variables.
+struct CFoundConfig
+{
+    bool shared = false;
+    std::shared_ptr<const CNodeConfig> node;
+    Creator creator = nullptr;
+    unsigned classesGeneration = 0;
+    bool kept = false;
+};
 
 // Error codes of the factory (texts: GetErrorText; -459,
 // kErrClassRegistered, with its interface).
@@ -154,34 +170,25 @@ public:
 
 private:
     // Where a configured object was found: its new node (one reference for
-    // the caller), its type identifier and whether it is shared.
+    // the caller) and what the lookup found (the factory's, or scratch).
     struct ObjectConfig
     {
         SI<ISysObject> node;
-        std::string typeId;
-        bool shared = false;
+        CFoundConfig* found = nullptr;
+        CFoundConfig scratch;
     };
-
-    // What a walk through the configuration found for a name under a chain
-    // of parents: the object's attributes and its "config" element (NULL:
-    // none); kept when nothing of it depends on the variables.
-    struct FoundConfig
-    {
-        bool shared = false;
-        std::string typeId;
-        const TiXmlElement* config = nullptr;
-        bool kept = false;
-    };
-
     bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
-    bool WalkToObjectConfig(const char* name, ISysObject* startNode, FoundConfig& found);
+    bool WalkToObjectConfig(const char* name, ISysObject* startNode, CFoundConfig& found);
+    CFoundConfig* CachedConfig(const char* name, ISysObject* startNode, CFoundConfig& scratch);
     bool FindNamedChild(const char* name);
     void IndexConfig(const TiXmlElement* element);
     void ResetCursor();
     ISysObject* NodeOf(Interface* object);
-    SI<ISysObject> NewNode(const char* name, const std::string& typeId, ISysObject* parent);
+    SI<ISysObject> NewNode(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent);
     std::string ObjectPath(IObject* object);
     Creator FindCreator(const std::string& typeId);
+    // found's creator, looked up again when the class registry changed.
+    Creator CreatorOf(CFoundConfig& found);
     void ReportLiveObjects();
     void ReleaseSharedObjects();
     bool InitModule(const std::string& name, const std::string& fileName, void* library);
@@ -191,7 +198,7 @@ private:
     // first in document order: a lookup by name without walking and reading
     // every sibling's attributes. A parent with a child whose name holds a
     // placeholder (its value may change with the variables) is walked.
-    std::map<std::pair<const TiXmlElement*, std::string>, TiXmlElement*> configIndex;
+    std::map<std::pair<const TiXmlElement*, std::string>, const TiXmlElement*> configIndex;
     std::set<const TiXmlElement*> walkedParents;
     unsigned indexedGeneration = 0;
     // Whether a FindNamedChild of the current walk read siblings one by one.
@@ -199,16 +206,26 @@ private:
     // Each name under each chain of parents' configured names (nearest
     // first, each ended by a NUL), as found; emptied with the index when the
     // configuration changes. Objects are made by the dozen per operation.
-    std::unordered_map<std::string, FoundConfig> foundConfigs;
+    std::unordered_map<std::string, CFoundConfig> foundConfigs;
     // The key of the lookup at hand (FindObjectConfig, under the lock).
     std::string configKey;
     CMutex lock;
     std::map<std::string, void*> modules;
     std::unordered_map<std::string, Creator> classes;
+    // Counts the changes of classes: a creator found before one is looked up
+    // again.
+    unsigned classesGeneration = 0;
     std::string moduleDirectory;
     std::map<std::string, SI<Interface>> sharedObjects;
     unsigned long long lastId = 0;
-    std::map<long long, IObject*> objects;
+    // Live objects by identifier, in rising order. Identifiers are given in
+    // rising order: an entry goes at the end, without a block of its own.
+    // The entry of an object gone is emptied, and the empty ones are dropped
+    // once they are half the list.
+    typedef std::vector<std::pair<long long, IObject*>> ObjectList;
+    ObjectList objects;
+    size_t goneObjects = 0;
+    ObjectList::iterator ObjectEntry(long long id);
     std::map<std::string, IObject*> paths;
     CMutex threadLock;
     std::map<ThreadId, CThreadInfo> threads;

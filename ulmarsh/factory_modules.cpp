@@ -129,6 +129,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
         QOR_LOG_ERR("Ошибка при инициализации модуля %s (%d: %s)", PrintableName(fileName).c_str(), result, reason);
         // No creator may point into a library that is about to be closed.
         for (const std::string& typeId : added) classes.erase(typeId);
+        ++classesGeneration;
         return false;
     }
 

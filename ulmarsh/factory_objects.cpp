@@ -9,9 +9,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace ulmarsh {
@@ -41,15 +43,17 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
-    if (config.shared) {
+    CFoundConfig& found = *config.found;
+    if (found.shared) {
         auto it = sharedObjects.find(TextOrEmpty(name));
         if (it != sharedObjects.end()) return it->second->QueryInterface(interfaceId);
     }
 
-    QOR_LOG_DBG("typeid = %s", config.typeId.c_str());
-    Creator creator = FindCreator(config.typeId);
+    const char* typeId = found.node->classId.c_str();
+    QOR_LOG_DBG("typeid = %s", typeId);
+    Creator creator = CreatorOf(found);
     if (creator == nullptr) {
-        QOR_LOG_ERR("Тип %s неизвестен", config.typeId.c_str());
+        QOR_LOG_ERR("Тип %s неизвестен", typeId);
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
@@ -81,8 +85,17 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
         QOR_LOG_DBG("NULL");
         return nullptr;
     }
-    if (config.shared) sharedObjects[TextOrEmpty(name)] = SI<Interface>(result.get());
+    if (found.shared) sharedObjects[TextOrEmpty(name)] = SI<Interface>(result.get());
     return result.release();
+}
+
+Creator CFactory::CreatorOf(CFoundConfig& found)
+{
+    if (found.creator == nullptr || found.classesGeneration != classesGeneration) {
+        found.creator = FindCreator(found.node->classId);
+        found.classesGeneration = classesGeneration;
+    }
+    return found.creator;
 }
 
 bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config)
@@ -97,10 +110,45 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
         IndexConfig(rootNode->Cursor());
         indexedGeneration = rootNode->ConfigGeneration();
     }
+    // The start node's configuration remembers what was found from it: the
+    // nodes that share it have the same chain of configured names.
+    // Nodes are this framework's, and none derives from CSysObject: its type
+    // is compared, not searched for.
+    const CSysObject* start =
+        typeid(*startNode) == typeid(CSysObject) ? static_cast<const CSysObject*>(startNode) : nullptr;
+    const size_t length = std::strlen(name);
+    CNodeConfig::Lookup* remembered = nullptr;
+    if (start != nullptr) {
+        for (CNodeConfig::Lookup& lookup : start->SharedConfig().lookups) {
+            if (lookup.name.size() == length && std::memcmp(lookup.name.data(), name, length) == 0) {
+                remembered = &lookup;
+                break;
+            }
+        }
+    }
+    CFoundConfig* found =
+        remembered != nullptr && remembered->generation == indexedGeneration ? remembered->found : nullptr;
+    if (found == nullptr) {
+        found = CachedConfig(name, startNode, config.scratch);
+        if (found == nullptr) return false;
+        if (start != nullptr && found->kept) {
+            if (remembered != nullptr)
+                *remembered = {name, found, indexedGeneration};
+            else
+                start->SharedConfig().lookups.push_back({name, found, indexedGeneration});
+        }
+    }
+    config.found = found;
+    config.node = NewNode(name, found->node, found->shared ? rootNode : startNode);
+    return true;
+}
+
+CFoundConfig* CFactory::CachedConfig(const char* name, ISysObject* startNode, CFoundConfig& scratch)
+{
     // The parents' configured names, nearest first, and the name: all the
     // lookup depends on while the configuration stays.
     // The factory's own buffer, under its lock: no text is allocated per
-    // object once it has grown.
+    // lookup once it has grown.
     std::string& key = configKey;
     key.clear();
     for (IObject* node = startNode; node != nullptr; node = node->GetParent()) {
@@ -109,20 +157,12 @@ bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectC
     }
     key += name;
     auto cached = foundConfigs.find(key);
-    FoundConfig looked;
-    const FoundConfig* found = cached != foundConfigs.end() ? &cached->second : nullptr;
-    if (found == nullptr) {
-        if (!WalkToObjectConfig(name, startNode, looked)) return false;
-        found = looked.kept ? &foundConfigs.emplace(key, looked).first->second : &looked;
-    }
-    config.shared = found->shared;
-    config.typeId = found->typeId;
-    config.node = NewNode(name, config.typeId, config.shared ? rootNode : startNode);
-    if (found->config != nullptr) static_cast<CSysObject*>(config.node.Get())->SetConfigElement(found->config);
-    return true;
+    if (cached != foundConfigs.end()) return &cached->second;
+    if (!WalkToObjectConfig(name, startNode, scratch)) return nullptr;
+    return scratch.kept ? &foundConfigs.emplace(key, scratch).first->second : &scratch;
 }
 
-bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, FoundConfig& found)
+bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, CFoundConfig& found)
 {
     // The factory's cursor is back on the root element whatever happens.
     struct CursorReset
@@ -149,12 +189,12 @@ bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, Found
     const TiXmlElement* element = rootNode->Cursor();
     found.shared = std::strcmp(rootNode->GetAttribute("shared", ""), "true") == 0;
     // An empty typeid names no class, like an absent one.
-    found.typeId = rootNode->GetAttribute("typeid", "");
-    if (!found.shared && found.typeId.empty()) {
+    const char* typeId = rootNode->GetAttribute("typeid", "");
+    if (!found.shared && *typeId == '\0') {
         QOR_LOG(LOG_ASSERT, "не задан тип объекта %s", name);
         return false;
     }
-    found.config = element->FirstChildElement("config");
+    found.node = std::make_shared<const CNodeConfig>(typeId, element->FirstChildElement("config"));
     // What placeholders gave may change with the variables: found anew.
     const auto fixed = [element](const char* attribute) {
         const char* raw = element->Attribute(attribute);
@@ -166,7 +206,7 @@ bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, Found
 
 bool CFactory::FindNamedChild(const char* name)
 {
-    TiXmlElement* at = rootNode->Cursor();
+    const TiXmlElement* at = rootNode->Cursor();
     if (at != nullptr && walkedParents.count(at) == 0) {
         auto it = configIndex.find({at, name});
         if (it == configIndex.end()) return false;
@@ -191,7 +231,7 @@ void CFactory::IndexConfig(const TiXmlElement* element)
         if (name.find('{') != std::string::npos)
             walkedParents.insert(element);
         else
-            configIndex.emplace(std::make_pair(element, name), const_cast<TiXmlElement*>(child));
+            configIndex.emplace(std::make_pair(element, name), child);
         IndexConfig(child);
     }
 }
@@ -202,11 +242,11 @@ void CFactory::ResetCursor()
     }
 }
 
-SI<ISysObject> CFactory::NewNode(const char* name, const std::string& typeId, ISysObject* parent)
+SI<ISysObject> CFactory::NewNode(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent)
 {
     const unsigned long long id = ++lastId;
     SI<ISysObject> node;
-    node.Attach(new CSysObject(name, typeId.c_str(), parent, this, &id));
+    node.Attach(new CSysObject(name, std::move(config), parent, this, &id));
     return node;
 }
 
@@ -217,7 +257,8 @@ Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* inter
     trace.Enter("Создание объекта по Guid у %s", TextOrEmpty(typeId));
     QOR_LOG_DBG("szClassid = %s interface = %s", TextOrEmpty(typeId), TextOrEmpty(interfaceId));
     SI<ISysObject> parentNode(parent);
-    SI<ISysObject> node = NewNode("", TextOrEmpty(typeId), parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
+    SI<ISysObject> node = NewNode("", std::make_shared<const CNodeConfig>(TextOrEmpty(typeId), nullptr),
+                                  parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
     Creator creator = FindCreator(TextOrEmpty(typeId));
     if (creator == nullptr) {
         QOR_LOG_ERR("Тип %s неизвестен", TextOrEmpty(typeId));
@@ -238,26 +279,58 @@ Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfac
     return CreateObjectByClassId(TextOrEmpty(source->GetClassId()), Interface::IID, parent);
 }
 
+CFactory::ObjectList::iterator CFactory::ObjectEntry(long long id)
+{
+    return std::lower_bound(objects.begin(), objects.end(), id,
+                            [](const ObjectList::value_type& entry, long long key) { return entry.first < key; });
+}
+
 int CFactory::RegisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    // Identifiers are given in rising order: an entry goes at the end.
-    if (object != nullptr) objects.emplace_hint(objects.end(), *object->GetId(), object);
+    if (object == nullptr) return 0;
+    const long long id = *object->GetId();
+    if (objects.empty() || objects.back().first < id) {
+        objects.emplace_back(id, object);
+        return 0;
+    }
+    auto it = ObjectEntry(id);
+    if (it == objects.end() || it->first != id) {
+        objects.emplace(it, id, object);
+    } else if (it->second == nullptr) {
+        it->second = object;
+        --goneObjects;
+    }
     return 0;
 }
 
 int CFactory::UnregisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
-    if (object != nullptr) objects.erase(*object->GetId());
+    if (object == nullptr) return 0;
+    auto it = ObjectEntry(*object->GetId());
+    if (it == objects.end() || it->first != *object->GetId() || it->second == nullptr) return 0;
+    it->second = nullptr;
+    ++goneObjects;
+    while (!objects.empty() && objects.back().second == nullptr) {
+        objects.pop_back();
+        --goneObjects;
+    }
+    if (goneObjects * 2 > objects.size()) {
+        objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                     [](const ObjectList::value_type& entry) { return entry.second == nullptr; }),
+                      objects.end());
+        goneObjects = 0;
+    }
     return 0;
 }
 
 IObject* CFactory::FindObjectById(const long long* id)
 {
     CScopedLock guard(&lock);
-    auto it = id != nullptr ? objects.find(*id) : objects.end();
-    return it != objects.end() ? it->second : nullptr;
+    if (id == nullptr) return nullptr;
+    auto it = ObjectEntry(*id);
+    return it != objects.end() && it->first == *id ? it->second : nullptr;
 }
 
 std::string CFactory::ObjectPath(IObject* object)

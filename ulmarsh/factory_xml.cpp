@@ -20,7 +20,7 @@ IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* obje
         QOR_LOG_ERR("Не удалось создать XML представление объекта");
         return nullptr;
     }
-    if (!SaveObjectForm(GetLogger(), xml.Get(), elementName, object, flags)) return nullptr;
+    if (!SaveObjectForm(*this, xml.Get(), elementName, object, flags)) return nullptr;
     IXml* result = xml.Get();
     result->AddRef();
     return result;

@@ -13,9 +13,12 @@
 #include <log4cplus/logger.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <type_traits>
 
 namespace ulmarsh {
 
@@ -23,16 +26,28 @@ namespace {
 
 const char* const kEmpty = "";
 
-// Lengths first: most identifiers share their namespace's prefix.
-bool Names(const char* name, size_t nameLength, const char* interfaceId, size_t length)
+// An identifier's length and its last four bytes: most identifiers share
+// their namespace's prefix, and differ in length or ending.
+uint64_t KeyOf(const char* name, size_t length)
 {
-    return nameLength == length && (name == interfaceId || std::memcmp(name, interfaceId, length) == 0);
+    uint32_t tail = 0;
+    if (length >= sizeof tail)
+        std::memcpy(&tail, name + length - sizeof tail, sizeof tail);
+    else
+        std::memcpy(&tail, name, length);
+    return uint64_t{length} << 32 | tail;
 }
 
-bool IsNodeId(const char* interfaceId, size_t length)
+bool Names(const char* name, uint64_t nameKey, const char* interfaceId, uint64_t key)
 {
-    static constexpr size_t kLength = std::char_traits<char>::length(ISysObject::IID);
-    return Names(ISysObject::IID, kLength, interfaceId, length);
+    return nameKey == key &&
+           (name == interfaceId || std::memcmp(name, interfaceId, static_cast<size_t>(key >> 32)) == 0);
+}
+
+bool IsNodeId(const char* interfaceId, uint64_t key)
+{
+    static const uint64_t kKey = KeyOf(ISysObject::IID, std::strlen(ISysObject::IID));
+    return Names(ISysObject::IID, kKey, interfaceId, key);
 }
 
 void LogLifeLine(const char* what, const std::string& configName, unsigned long long id)
@@ -67,6 +82,26 @@ std::string DefaultText(double value)
     return text.str();
 }
 
+// A whole number written plainly (an optional sign, then digits only) that
+// fits T: read without a stream. Anything else is left to lexical_cast,
+// which reads these the same way.
+template <class T>
+bool ReadWhole(const char* text, T& number)
+{
+    if constexpr (std::is_integral_v<T>) {
+        const char* begin = *text == '+' ? text + 1 : text;
+        const char* digits = *begin == '-' && begin == text ? begin + 1 : begin;
+        if (*digits < '0' || *digits > '9') return false;
+        const char* end = digits + std::strlen(digits);
+        const auto [at, error] = std::from_chars(begin, end, number);
+        return error == std::errc() && at == end;
+    } else {
+        static_cast<void>(text);
+        static_cast<void>(number);
+        return false;
+    }
+}
+
 // Where the attribute name of the text raw is set, for a line about its
 // value: the environment file's variable when raw is a placeholder alone
 // ("{ConnectTimeout}"), else the configuration's attribute.
@@ -82,18 +117,32 @@ std::string SettingOf(const char* name, const char* raw)
 
 }  // namespace
 
+CNodeConfig::CNodeConfig(const char* classId, const TiXmlElement* element)
+    : classId(classId != nullptr ? classId : ""), element(element != nullptr ? new TiXmlElement(*element) : nullptr)
+{
+}
+
 CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
                        const unsigned long long* id)
-    : classId(classId != nullptr ? classId : ""),
-      configName(name != nullptr ? name : ""),
+    : CSysObject(name, std::make_shared<const CNodeConfig>(classId, nullptr), parent, factory, id)
+{
+}
+
+CSysObject::CSysObject(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent,
+                       IFactory* factory, const unsigned long long* id)
+    : configName(name != nullptr ? name : ""),
       name(configName),
-      parent(parent),
       refCount(1),
-      configElement("config"),
-      cursor(nullptr),
+      config(std::move(config)),
+      cursor(this->config->element.get()),
       factory(factory),
       id(id != nullptr ? *id : 0)
 {
+    // The parent is a node already: held without asking it for one.
+    if (parent != nullptr) {
+        parent->AddRef();
+        this->parent.Attach(parent);
+    }
     // Room for the parts of a request or response, registered one by one.
     interfaces.reserve(kPartsReserved);
     LogLifeLine("Создан объект", configName, this->id);
@@ -106,21 +155,21 @@ CSysObject::~CSysObject()
 
 void CSysObject::SetConfigElement(const TiXmlElement* element)
 {
-    configElement = element != nullptr ? *element : TiXmlElement("config");
-    cursor = &configElement;
+    const TiXmlElement empty("config");
+    config = std::make_shared<const CNodeConfig>(config->classId.c_str(), element != nullptr ? element : &empty);
+    cursor = config->element.get();
     ++configGeneration;
 }
 
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
-    const size_t length = std::strlen(id);
+    const uint64_t key = KeyOf(id, std::strlen(id));
     // Every part asks for its node as it is built: answered without a
     // search unless a part took the node's own identifier.
-    const bool nodeId = IsNodeId(id, length);
+    const bool nodeId = IsNodeId(id, key);
     if (!nodeId || partHoldsNodeId) {
-        auto it = FindPart(id, length);
-        if (it != interfaces.end()) return it->part->GetInterface();
+        if (Part* found = FindPart(id, key)) return found->part->GetInterface();
     }
     if (nodeId) {
         AddRef();
@@ -190,16 +239,16 @@ Interface* CSysObject::CreateObject(const char* name, const char* interfaceId, I
 const char* CSysObject::GetAttribute(const char* name, const char* defaultValue)
 {
     const char* raw = cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr;
+    // Settings are read by the dozen per operation, and most hold no
+    // placeholder: the configuration's own text, which nobody changes and
+    // which lives as long as the node's configuration, is the value.
+    if (raw != nullptr && std::strchr(raw, '{') == nullptr) return raw;
     const std::string_view key = name != nullptr ? name : "";
     auto it = attributeCache.find(key);
     if (it == attributeCache.end()) it = attributeCache.emplace(key, std::string()).first;
     std::string& cached = it->second;
     if (raw == nullptr) {
         cached = defaultValue != nullptr ? defaultValue : "";
-    } else if (std::strchr(raw, '{') == nullptr) {
-        // Settings are read by the dozen per operation; most hold no
-        // placeholder.
-        cached = raw;
     } else {
         // Looked up through the node's own interface, as every variable read is.
         ISysObject* self = this;
@@ -218,6 +267,8 @@ T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
     // An absent or empty value is a setting left unset.
     const char* text = self->GetAttribute(name, "");
     if (text == nullptr || *text == '\0') return defaultValue;
+    T number{};
+    if (ReadWhole(text, number)) return number;
     try {
         return boost::lexical_cast<T>(text, std::strlen(text));
     } catch (const std::exception&) {
@@ -247,7 +298,7 @@ double CSysObject::GetDoubleAttribute(const char* name, double defaultValue)
 void CSysObject::MoveUp()
 {
     cursor = cursor->Parent() != nullptr ? cursor->Parent()->ToElement() : nullptr;
-    if (cursor == nullptr) cursor = &configElement;
+    if (cursor == nullptr) cursor = config->element.get();
 }
 
 bool CSysObject::EnterConfigChild(const char* tag)
@@ -258,7 +309,7 @@ bool CSysObject::EnterConfigChild(const char* tag)
         MoveUp();
         return true;
     }
-    TiXmlElement* child = cursor->FirstChildElement(tag);
+    const TiXmlElement* child = cursor->FirstChildElement(tag);
     if (child == nullptr) return false;
     cursor = child;
     return true;
@@ -271,7 +322,7 @@ bool CSysObject::NextConfigSibling(const char* tag)
         MoveUp();
         return true;
     }
-    TiXmlElement* next = cursor->NextSiblingElement(tag);
+    const TiXmlElement* next = cursor->NextSiblingElement(tag);
     if (next == nullptr) {
         MoveUp();
         return false;
@@ -287,24 +338,24 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-std::vector<CSysObject::Part>::iterator CSysObject::FindPart(const char* interfaceId, size_t length)
+CSysObject::Part* CSysObject::FindPart(const char* interfaceId, uint64_t key)
 {
-    return std::find_if(interfaces.begin(), interfaces.end(), [interfaceId, length](const Part& entry) {
-        return Names(entry.name, entry.length, interfaceId, length);
-    });
+    for (Part& entry : interfaces) {
+        if (Names(entry.name, entry.key, interfaceId, key)) return &entry;
+    }
+    return nullptr;
 }
 
 void CSysObject::RegisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
-    const size_t length = std::strlen(name);
-    auto it = FindPart(name, length);
-    if (it != interfaces.end())
-        *it = {name, length, part};
+    const uint64_t key = KeyOf(name, std::strlen(name));
+    if (Part* found = FindPart(name, key))
+        *found = {name, key, part};
     else
-        interfaces.push_back({name, length, part});
-    if (IsNodeId(name, length)) partHoldsNodeId = true;
+        interfaces.push_back({name, key, part});
+    if (IsNodeId(name, key)) partHoldsNodeId = true;
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the
@@ -315,11 +366,11 @@ void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
-    const size_t length = std::strlen(name);
+    const uint64_t key = KeyOf(name, std::strlen(name));
     for (auto it = interfaces.rbegin(); it != interfaces.rend(); ++it) {
-        if (Names(it->name, it->length, name, length)) {
+        if (Names(it->name, it->key, name, key)) {
             interfaces.erase(std::next(it).base());
-            if (IsNodeId(name, length)) partHoldsNodeId = false;
+            if (IsNodeId(name, key)) partHoldsNodeId = false;
             return;
         }
     }

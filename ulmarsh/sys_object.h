@@ -8,7 +8,9 @@
 #include <tinyxml.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,13 +19,44 @@
 
 namespace ulmarsh {
 
-class CSysObject : public ISysObject
+struct CFoundConfig;
+
+// What the nodes of one configured object share, and nobody changes once it
+// is made: the class identifier and a copy of the object's "config" element
+// (none: the node has no configuration). Objects are made by the dozen per
+// operation; their configuration is copied once, not once per object.
+struct CNodeConfig
+{
+    CNodeConfig(const char* classId, const TiXmlElement* element);
+    CNodeConfig(const CNodeConfig&) = delete;
+    CNodeConfig& operator=(const CNodeConfig&) = delete;
+
+    const std::string classId;
+    const std::unique_ptr<const TiXmlElement> element;
+
+    // The factory's, under its lock: what it found for a name looked up from
+    // a node of this configuration (all of them have the same chain of
+    // configured names), while its configuration is the one of generation.
+    struct Lookup
+    {
+        std::string name;
+        CFoundConfig* found;
+        unsigned generation;
+    };
+    mutable std::vector<Lookup> lookups;
+};
+
+class CSysObject final : public ISysObject
 {
 public:
     // name becomes both the configured name and the object name; parent (may
     // be NULL) is held with a reference; factory is not (NULL for the root
     // node until SetFactory). Starts with one reference for the creator.
     CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
+               const unsigned long long* id);
+    // The same with a configuration shared with other nodes (never NULL),
+    // the cursor on its element.
+    CSysObject(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent, IFactory* factory,
                const unsigned long long* id);
     CSysObject(const CSysObject&) = delete;
     CSysObject& operator=(const CSysObject&) = delete;
@@ -36,9 +69,11 @@ public:
     // factory's index of its own configuration: the cursor's element, the
     // cursor put on an element of this configuration, and a count that
     // changes whenever the configuration is replaced.
-    TiXmlElement* Cursor() const { return cursor; }
-    void MoveCursorTo(TiXmlElement* element) { cursor = element; }
+    const TiXmlElement* Cursor() const { return cursor; }
+    void MoveCursorTo(const TiXmlElement* element) { cursor = element; }
     unsigned ConfigGeneration() const { return configGeneration; }
+    // The configuration this node shares with its like.
+    const CNodeConfig& SharedConfig() const { return *config; }
 
     // Interface: a registered part's GetInterface, or the node itself for
     // "ulmarsh::ISysObject_V7" (one reference added); NULL otherwise.
@@ -69,7 +104,7 @@ public:
     const long long* GetId() override { return reinterpret_cast<const long long*>(&id); }
     void SetObjectName(const char* name) override { this->name = name != nullptr ? name : ""; }
     const char* GetObjectName() override { return name.c_str(); }
-    const char* GetClassId() override { return classId.c_str(); }
+    const char* GetClassId() override { return config->classId.c_str(); }
 
     // ISysObject
     // The factory's CreateObject; NULL when the node has no factory.
@@ -100,17 +135,16 @@ private:
 
     template <class T>
     T GetTypedAttribute(const char* name, T defaultValue);
-    bool AtTop() const { return cursor == &configElement; }
+    bool AtTop() const { return cursor == config->element.get(); }
     void MoveUp();
 
-    std::string classId;
     std::string configName;
     std::string name;
     SI<ISysObject> parent;
     // Objects are released from any thread.
     std::atomic<int> refCount;
-    TiXmlElement configElement;
-    TiXmlElement* cursor;
+    std::shared_ptr<const CNodeConfig> config;
+    const TiXmlElement* cursor;
     unsigned configGeneration = 0;
     IFactory* factory;
     std::map<std::string, std::string, std::less<>> attributeCache;
@@ -122,14 +156,14 @@ private:
     // The parts by interface identifier, the last registration of an
     // identifier winning. An object has a handful: a list searched in order
     // costs less than a tree of copied names, on every query. The names are
-    // the parts' own constants, which outlive their registration; with
-    // their lengths, which tell most of them apart without comparing the
-    // names (they share their namespace's prefix), some thousands of
-    // queries an operation.
+    // the parts' own constants, which outlive their registration; with a key
+    // of their length and last bytes, which tells nearly all of them apart
+    // without comparing the names (they share their namespace's prefix),
+    // some thousands of queries an operation.
     struct Part
     {
         const char* name;
-        size_t length;
+        uint64_t key;
         IInterfaceImpl* part;
     };
     std::vector<Part> interfaces;
@@ -137,7 +171,7 @@ private:
     // Whether a part is registered under "ulmarsh::ISysObject_V7", which then
     // answers for the node.
     bool partHoldsNodeId = false;
-    std::vector<Part>::iterator FindPart(const char* interfaceId, size_t length);
+    Part* FindPart(const char* interfaceId, uint64_t key);
     unsigned long long id;
 };
 

@@ -3,12 +3,8 @@
 #include <pthread.h>
 
 #include <map>
+#include <mutex>
 #include <string>
-
-// Siblings by bare name: installed, these headers lie under the host's
-// include directory, not at its top.
-#include "Mutex.h"
-#include "ScopedLock.h"
 
 // Texts handed out by pointer from an object several threads call: each
 // thread gets its own copy, valid until that thread's next Keep on the same
@@ -18,13 +14,14 @@ class CPerThreadText
 public:
     const char* Keep(std::string text)
     {
-        CScopedLock lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         std::string& copy = m_copies[pthread_self()];
         copy = std::move(text);
         return copy.c_str();
     }
 
 private:
-    CMutex m_mutex;
+    // Made with every object: a plain mutex costs nothing to make.
+    std::mutex m_mutex;
     std::map<pthread_t, std::string> m_copies;
 };

@@ -249,6 +249,37 @@ TEST(Factory, FailedCreationsAreLoggedAndReturnNothing)
     EXPECT_EQ(1, log.Count("Тип NOPE неизвестен", 40000));
 }
 
+// Objects of one configured name are made from what was found for the first
+// one: the class registry's changes still count, and a node given a
+// configuration of its own leaves its like theirs.
+TEST(Factory, ObjectsMadeAgainFollowTheRegistryAndKeepTheirOwnSettings)
+{
+    TestFactory factory(kConfig);
+    SI<IProbe> qor = factory.Create("QOR");
+    SI<IProbe> first = factory.Create("Morvane", qor.Get());
+    ASSERT_TRUE(first.Get());
+    const ulmarsh::Creator probe = factory->OverrideClass("PROBE", &Fake);
+    CLogCapture log;
+    EXPECT_FALSE(factory.Create("Morvane", qor.Get()));
+    EXPECT_EQ(1, log.Count("Ошибка при создании объекта Morvane", 40000));
+    EXPECT_EQ(&Fake, factory->OverrideClass("PROBE", probe));
+    SI<IProbe> second = factory.Create("Morvane", qor.Get());
+    ASSERT_TRUE(second.Get());
+    EXPECT_STREQ("PROBE", SI<ulmarsh::IObject>(second.Get())->GetClassId());
+
+    TiXmlElement own("config");
+    own.SetAttribute("level", "own");
+    auto* node = dynamic_cast<ulmarsh::CSysObject*>(SI<ulmarsh::ISysObject>(second.Get()).Get());
+    ASSERT_NE(nullptr, node);
+    node->SetConfigElement(&own);
+    EXPECT_STREQ("own", second->GetSetting("level"));
+    EXPECT_STREQ("PROBE", SI<ulmarsh::IObject>(second.Get())->GetClassId());
+    EXPECT_STREQ("under-qor", first->GetSetting("level"));
+    SI<IProbe> third = factory.Create("Morvane", qor.Get());
+    ASSERT_TRUE(third.Get());
+    EXPECT_STREQ("under-qor", third->GetSetting("level"));
+}
+
 TEST(Factory, SharedObjectsAreCreatedOnce)
 {
     TestFactory factory(kConfig);

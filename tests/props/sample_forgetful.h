@@ -53,7 +53,7 @@ public:
     // left out.
     int SaveToXml(ulmarsh::IXml* node, int /*flags*/) override
     {
-        return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+        return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
             xml.SetInt("kind", m_Kind.Get());
             xml.AddChild("Card");
             if (m_throw == kStandard) throw std::runtime_error("сбой записи");
@@ -64,7 +64,7 @@ public:
     }
     int LoadFromXml(ulmarsh::IXml* node) override
     {
-        return ulmarsh::AtXmlBoundary(GetLogger(), node, [&](ulmarsh::CXmlNavigator& xml) {
+        return ulmarsh::AtXmlBoundary(*this, node, [&](ulmarsh::CXmlNavigator& xml) {
             int kind = 0;
             xml.GetInt("kind", &kind);
             m_Kind.Set(kind);

@@ -15,14 +15,29 @@
 
 namespace ulmarsh {
 
-// body's result; -1 when it throws, logged once at ERR on logger: an
-// exception's own text ("%s"; the framework's CException included), anything
-// else as "неизвестная ошибка". Nothing escapes.
-template <class Body>
-int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept
+// The logger a boundary writes to: the one given, or a log client's, fetched
+// only when there is a line to write (an object's logger is bound at its
+// first line, which most objects never write).
+inline const log4cplus::Logger& BoundaryLogger(const log4cplus::Logger& logger)
+{
+    return logger;
+}
+
+template <class Client>
+log4cplus::Logger BoundaryLogger(const Client& client)
+{
+    return client.GetLogger();
+}
+
+// body's result; -1 when it throws, logged once at ERR on logger (a logger,
+// or an object with GetLogger): an exception's own text ("%s"; the
+// framework's CException included), anything else as "неизвестная ошибка".
+// Nothing escapes.
+template <class Logger, class Body>
+int AtBoundary(const Logger& logger, Body&& body) noexcept
 {
     const auto failed = [&](const char* text) {
-        CLogMessage(logger, LOG_ERR, __FILE__, __LINE__).Write("%s", text);
+        CLogMessage(BoundaryLogger(logger), LOG_ERR, __FILE__, __LINE__).Write("%s", text);
         return -1;
     };
     const auto handlers = BoundaryHandlers{
@@ -37,8 +52,8 @@ int AtBoundary(const log4cplus::Logger& logger, Body&& body) noexcept
 // only through the navigator, which brings it back to where it started when
 // the body returns or throws. A NULL node is a call through an empty
 // interface pointer: -401's text, logged, and -1.
-template <class Body>
-int AtXmlBoundary(const log4cplus::Logger& logger, IXml* node, Body&& body) noexcept
+template <class Logger, class Body>
+int AtXmlBoundary(const Logger& logger, IXml* node, Body&& body) noexcept
 {
     return AtBoundary(logger, [&]() {
         if (node == nullptr) ThrowNullInterface();

@@ -17,6 +17,16 @@ class CInterfaceImpl : public I, public IInterfaceImpl
 public:
     // Throws -401 when node does not answer "ulmarsh::ISysObject_V7".
     explicit CInterfaceImpl(Interface* node) : m_sysObject(node) { m_sysObject->RegisterInterface(this); }
+    // A node given as one is held as it is: asking it for itself gives the
+    // same, at a query per part of every object made.
+    explicit CInterfaceImpl(ISysObject* node)
+    {
+        if (node != nullptr) {
+            node->AddRef();
+            m_sysObject.Attach(node);
+        }
+        m_sysObject->RegisterInterface(this);
+    }
     CInterfaceImpl(const CInterfaceImpl&) = delete;
     CInterfaceImpl& operator=(const CInterfaceImpl&) = delete;
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
 #include <vector>
 #include <string>
 
@@ -114,7 +115,7 @@ public:
     {
         std::string text;
         {
-            CScopedLock lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (code != m_lastCode) return nullptr;
             text = m_lastText;
         }
@@ -147,12 +148,12 @@ public:
     // IPushError
     void PushError() override
     {
-        CScopedLock lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_errorStack.emplace_back(m_lastCode, m_lastText);
     }
     void PopError() override
     {
-        CScopedLock lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_errorStack.empty()) return;
         m_lastCode = m_errorStack.back().code;
         m_lastText = m_errorStack.back().text;
@@ -170,7 +171,7 @@ public:
         va_start(args, fmt);
         std::string text = FormatTextV(fmt, args);
         va_end(args);
-        CScopedLock lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_lastText = std::move(text);
         m_lastCode = code;
         return code;
@@ -178,7 +179,7 @@ public:
     int SetError(const CException& e)
     {
         std::string text = e.GetDetail();
-        CScopedLock lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_lastCode = e.GetCode();
         m_lastText = std::move(text);
         return m_lastCode;
@@ -220,7 +221,9 @@ private:
     CPerThreadText m_lastTextCopies;
     // Empty for nearly every object: a vector allocates nothing until a push.
     std::vector<CErrorEntry> m_errorStack;
-    CMutex m_mutex;
+    // Never taken twice by one thread; a plain mutex costs nothing to make,
+    // and every object has one.
+    std::mutex m_mutex;
 };
 
 }  // namespace ulmarsh

@@ -7,6 +7,7 @@
 #include <log4cplus/logger.h>
 
 #include "_log_client.h"
+#include "boundary.h"
 #include "serializible2xml_interface.h"
 #include "xml_interface.h"
 
@@ -14,11 +15,12 @@ namespace ulmarsh {
 
 // Writes object's saved form into xml, a new empty document, under
 // elementName (NULL: ""). false when object is NULL or its writer fails;
-// the failure is logged at ERR on logger.
-inline bool SaveObjectForm(const log4cplus::Logger& logger, IXml* xml, const char* elementName,
-                           ISerializible2Xml* object, int flags)
+// the failure is logged at ERR on logger (a logger, or an object with
+// GetLogger, asked only for a line heard).
+template <class Logger>
+bool SaveObjectForm(const Logger& logger, IXml* xml, const char* elementName, ISerializible2Xml* object, int flags)
 {
-    auto GetLogger = [&logger]() { return logger; };
+    auto GetLogger = [&logger]() { return BoundaryLogger(logger); };
     const auto text = [](const char* value) { return value != nullptr ? value : ""; };
     if (object == nullptr) {
         QOR_LOG_ERR("%s", "");

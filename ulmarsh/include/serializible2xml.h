@@ -21,7 +21,7 @@ class CSerializible2XmlImpl : public CInterfaceImpl<ISerializible2Xml>
 public:
     // Registers "ulmarsh::ISerializible2Xml" with node. properties is T's
     // property set member, which need not be built yet: it is only kept.
-    CSerializible2XmlImpl(Interface* node, CPropertySetImpl* properties)
+    CSerializible2XmlImpl(ISysObject* node, CPropertySetImpl* properties)
         : CInterfaceImpl<ISerializible2Xml>(node), m_propertySet(properties)
     {
     }
