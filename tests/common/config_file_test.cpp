@@ -13,13 +13,13 @@
 namespace {
 using test_support::CTempDir;
 
-typedef std::map<std::string, std::string> Settings;
+typedef std::map<std::string, std::string> ConfigSettings;
 
 struct ConfigRow
 {
     const char* what;
     std::string content;
-    Settings expected;
+    ConfigSettings expected;
 };
 
 class ConfigCases : public testing::TestWithParam<ConfigRow>
@@ -30,7 +30,7 @@ TEST_P(ConfigCases, ReadsKeyValueLines)
     CTempDir dir;
     const std::string path = dir / "test.conf";
     std::ofstream(path, std::ios::binary) << GetParam().content;
-    Settings settings = {{"stale", "entry"}};
+    ConfigSettings settings = {{"stale", "entry"}};
     ReadConfigFile(settings, path.c_str());
     EXPECT_EQ(GetParam().expected, settings) << GetParam().what;
 }
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadConfigFile, MissingFileGivesEmptyMap)
 {
     CTempDir dir;
-    Settings settings = {{"stale", "entry"}};
+    ConfigSettings settings = {{"stale", "entry"}};
     ReadConfigFile(settings, (dir / "absent.conf").c_str());
     EXPECT_TRUE(settings.empty());
 }

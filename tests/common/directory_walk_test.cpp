@@ -81,7 +81,7 @@ protected:
     std::map<std::string, std::string> before;
 };
 
-struct Plant
+struct PathPlant
 {
     const char* name;
     // Plants something in shared on the way to kLogPath.
@@ -91,17 +91,17 @@ struct Plant
     bool needsRoot;
 };
 
-void PrintTo(const Plant& plant, std::ostream* out)
+void PrintTo(const PathPlant& plant, std::ostream* out)
 {
     *out << plant.name;
 }
 
-class PlantedInThePath : public SharedDirectory, public ::testing::WithParamInterface<Plant>
+class PlantedInThePath : public SharedDirectory, public ::testing::WithParamInterface<PathPlant>
 {};
 
 TEST_P(PlantedInThePath, IsRefusedAndNothingOutsideChanges)
 {
-    const Plant& row = GetParam();
+    const PathPlant& row = GetParam();
     if (row.needsRoot && !CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     row.plant(Shared(), victim.Path());
 
@@ -116,36 +116,37 @@ INSTANTIATE_TEST_SUITE_P(
     Common, PlantedInThePath,
     // The kit's own link, but in a directory that others may write without
     // the sticky bit: any user could have put it there.
-    ::testing::Values(Plant{"OwnLinkWhereOthersMayWrite",
-                            [](const std::string& shared, const std::string& victim) {
-                                ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 0777));
-                                ASSERT_EQ(0, chmod((shared + "/7").c_str(), 0777));
-                                ASSERT_EQ(0, symlink(victim.c_str(), (shared + "/7/demo").c_str()));
-                            },
-                            "7/demo", "символическая ссылка (", false},
+    ::testing::Values(PathPlant{"OwnLinkWhereOthersMayWrite",
+                                [](const std::string& shared, const std::string& victim) {
+                                    ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 0777));
+                                    ASSERT_EQ(0, chmod((shared + "/7").c_str(), 0777));
+                                    ASSERT_EQ(0, symlink(victim.c_str(), (shared + "/7/demo").c_str()));
+                                },
+                                "7/demo", "символическая ссылка (", false},
                       // The link sits in the other user's own directory: the kernel's link
                       // protection does not cover it.
-                      Plant{"LinkInAnotherUsersDirectory",
-                            [](const std::string& shared, const std::string& victim) {
-                                ASSERT_EQ(0, RunAsNobody([&] {
-                                              return mkdir((shared + "/7").c_str(), 0755) == 0 &&
-                                                             symlink(victim.c_str(), (shared + "/7/demo").c_str()) == 0
-                                                         ? 0
-                                                         : 1;
-                                          }));
-                            },
-                            "7", "принадлежит другому пользователю (владелец ", true},
+                      PathPlant{"LinkInAnotherUsersDirectory",
+                                [](const std::string& shared, const std::string& victim) {
+                                    ASSERT_EQ(0, RunAsNobody([&] {
+                                                  return mkdir((shared + "/7").c_str(), 0755) == 0 &&
+                                                                 symlink(victim.c_str(),
+                                                                         (shared + "/7/demo").c_str()) == 0
+                                                             ? 0
+                                                             : 1;
+                                              }));
+                                },
+                                "7", "принадлежит другому пользователю (владелец ", true},
                       // Root could make what it likes inside; nothing is made there.
-                      Plant{"AnotherUsersEmptyDirectory",
-                            [](const std::string& shared, const std::string&) {
-                                ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 0777));
-                                ASSERT_EQ(0, chmod((shared + "/7").c_str(), 01777));
-                                ASSERT_EQ(0, RunAsNobody([&] {
-                                              return mkdir((shared + "/7/demo").c_str(), 0755) == 0 ? 0 : 1;
-                                          }));
-                            },
-                            "7/demo", "принадлежит другому пользователю (владелец ", true}),
-    [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
+                      PathPlant{"AnotherUsersEmptyDirectory",
+                                [](const std::string& shared, const std::string&) {
+                                    ASSERT_EQ(0, mkdir((shared + "/7").c_str(), 0777));
+                                    ASSERT_EQ(0, chmod((shared + "/7").c_str(), 01777));
+                                    ASSERT_EQ(0, RunAsNobody([&] {
+                                                  return mkdir((shared + "/7/demo").c_str(), 0755) == 0 ? 0 : 1;
+                                              }));
+                                },
+                                "7/demo", "принадлежит другому пользователю (владелец ", true}),
+    [](const ::testing::TestParamInfo<PathPlant>& info) { return std::string(info.param.name); });
 
 TEST_F(SharedDirectory, AnotherUsersDirectoryIsNamedWithItsOwnerAndMode)
 {

@@ -49,18 +49,15 @@
 namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
+using test_support::kErr;
+using test_support::kWar;
+using test_support::ModeOf;
+using test_support::Names;
+using test_support::NobodyId;
 using test_support::ReadFile;
 
-const int kWar = 30000;
-const int kErr = 40000;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
-
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
-}
 
 // Configures logger alone (no additivity) with one appender of
 // appenderClass and settings, "${Dir}" the test's directory, "%m%n" its
@@ -100,12 +97,6 @@ std::string LocalTime(const char* format, std::time_t when)
     return text.str();
 }
 
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 // The kit user's log directory, dir's "log" (nobody's when nobody runs the
 // kit, dir then open for it to enter): no other user may write it, and only
 // root puts another's entry there.
@@ -129,16 +120,6 @@ pid_t StartLoop(const std::function<void()>& step)
     if (child != 0) return child;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (;;) step();
-}
-
-// The names in directory but "." and "..".
-std::vector<std::string> Names(const std::string& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Runs check in this process, or in a child process as nobody: what failed,
@@ -1118,18 +1099,18 @@ TEST(FileAppenders, WhatARunLeftAsideIsRemovedAtTheNextStart)
 // What another user left at the name an appender opens, in the kit user's
 // log directory: at, the name; theirs, a file of nobody's beside it.
 // (The kit user's or root's own entry there is refused and stays: LogFiles.)
-struct Planted
+struct LogEntryPlant
 {
     const char* name;
     void (*plant)(const std::string& at, const std::string& theirs);
 };
 
-void PrintTo(const Planted& planted, std::ostream* out)
+void PrintTo(const LogEntryPlant& planted, std::ostream* out)
 {
     *out << planted.name;
 }
 
-const Planted kPlanted[] = {
+const LogEntryPlant kLogEntryPlants[] = {
     {"AnotherUsersSymlink",
      [](const std::string& at, const std::string& theirs) {
          ASSERT_EQ(0, symlink(theirs.c_str(), at.c_str()));
@@ -1149,7 +1130,7 @@ const Planted kPlanted[] = {
      }},
 };
 
-class EntryAtTheLogsName : public ::testing::TestWithParam<std::tuple<Planted, const char*>>
+class EntryAtTheLogsName : public ::testing::TestWithParam<std::tuple<LogEntryPlant, const char*>>
 {};
 
 // Left there between two runs, such an entry is that user's, and whatever
@@ -1158,7 +1139,7 @@ class EntryAtTheLogsName : public ::testing::TestWithParam<std::tuple<Planted, c
 // so; what the entry led to is never written. No start stays silent.
 TEST_P(EntryAtTheLogsName, StaysAndTheLinesGoToAFileOfTheKitsBesideIt)
 {
-    const Planted& planted = std::get<0>(GetParam());
+    const LogEntryPlant& planted = std::get<0>(GetParam());
     const std::string appenderClass = std::get<1>(GetParam());
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
@@ -1194,10 +1175,10 @@ TEST_P(EntryAtTheLogsName, StaysAndTheLinesGoToAFileOfTheKitsBesideIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, EntryAtTheLogsName,
-                         ::testing::Combine(::testing::ValuesIn(kPlanted),
+                         ::testing::Combine(::testing::ValuesIn(kLogEntryPlants),
                                             ::testing::Values("log4cplus::FileAppender",
                                                               "log4cplus::RollingFileAppender")),
-                         [](const ::testing::TestParamInfo<std::tuple<Planted, const char*>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<LogEntryPlant, const char*>>& info) {
                              const std::string appender = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) +
                                     appender.substr(appender.find("::") + 2);

@@ -40,16 +40,11 @@
 namespace {
 
 using test_support::CTempDir;
+using test_support::NobodyId;
 
 bool NotOwn(EntryFound found)
 {
     return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
-}
-
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
 }
 
 struct Made
@@ -157,7 +152,7 @@ const int kWentOn = 1;       // it goes on: a store taken, a lock held, a backup
 const int kAdvised = 2;      // its refusal says how to put the entry right
 const int kHeldPlanted = 4;  // the lock it holds is the planted file
 const char kKitsLine[] = "kit's line";
-const char kPlanted[] = "planted\n";
+const char kPlantedText[] = "planted\n";
 
 // A caller at the name of one kind: runs in the directory work, the planted
 // entry at name (its inode planted).
@@ -252,7 +247,7 @@ const Caller kCallers[] = {
 
 // An entry planted at a caller's name, and who the caller runs as: the
 // planter is root, the entry made the user's it names.
-struct Plant
+struct ForeignPlant
 {
     const char* name;
     EntryFound found;
@@ -267,7 +262,7 @@ void PlantFile(const std::string& path, mode_t mode, uid_t owner)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof kPlanted - 1), write(fd, kPlanted, sizeof kPlanted - 1));
+    ASSERT_EQ(static_cast<ssize_t>(sizeof kPlantedText - 1), write(fd, kPlantedText, sizeof kPlantedText - 1));
     fchmod(fd, mode);
     close(fd);
     ASSERT_EQ(0, lchown(path.c_str(), owner, static_cast<gid_t>(-1)));
@@ -280,7 +275,7 @@ void PlantDirectory(const std::string& path, mode_t mode, uid_t owner)
     ASSERT_EQ(0, lchown(path.c_str(), owner, static_cast<gid_t>(-1)));
 }
 
-const Plant kPlants[] = {
+const ForeignPlant kPlants[] = {
     {"Own", EntryFound::Own, false, false,
      [](const std::string& p, const std::string&, uid_t u) { PlantFile(p, 0600, u); }},
     {"OwnReadableByOthers", EntryFound::OwnReadableByOthers, false, false,
@@ -325,7 +320,7 @@ const Plant kPlants[] = {
 };
 
 // Whether plant puts another user's file inside an entry of the kit user's.
-bool HoldsAnothers(const Plant& plant)
+bool HoldsAnothers(const ForeignPlant& plant)
 {
     return std::string(plant.name) == "OwnOpenDirectoryHoldingAnothers";
 }
@@ -333,7 +328,7 @@ bool HoldsAnothers(const Plant& plant)
 struct CallerCase
 {
     const Caller* caller;
-    const Plant* plant;
+    const ForeignPlant* plant;
 };
 
 void PrintTo(const CallerCase& row, std::ostream* out)
@@ -345,7 +340,7 @@ std::vector<CallerCase> CallerCases()
 {
     std::vector<CallerCase> cases;
     for (const Caller& caller : kCallers)
-        for (const Plant& plant : kPlants)
+        for (const ForeignPlant& plant : kPlants)
             // What a removal set aside it took over whole as it set it aside.
             if (plant.directory == caller.directories && !(HoldsAnothers(plant) && caller.kind == EntryName::SetAside))
                 cases.push_back(CallerCase{&caller, &plant});
@@ -375,7 +370,7 @@ class EveryCaller : public ::testing::TestWithParam<CallerCase>
 TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
 {
     const Caller& caller = *GetParam().caller;
-    const Plant& plant = *GetParam().plant;
+    const ForeignPlant& plant = *GetParam().plant;
     const bool mine = plant.found != EntryFound::AnotherUsers && plant.found != EntryFound::RootsWhileNotRoot;
     if (!mine || plant.asNobody || HoldsAnothers(plant)) {
         if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -442,7 +437,7 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     if (store || log) {
         EXPECT_NE("", now) << "the entry is gone";
         if (regular) {
-            EXPECT_EQ(0u, content.find(kPlanted)) << content;
+            EXPECT_EQ(0u, content.find(kPlantedText)) << content;
         }
     }
     // Beside the store, what the kit did not write is set aside whole.
@@ -458,7 +453,7 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
         EXPECT_EQ(0, lstat(now.c_str(), &kept)) << now;
         EXPECT_EQ(planted.st_uid, kept.st_uid);
         EXPECT_EQ(planted.st_mode, kept.st_mode);
-        EXPECT_EQ(regular ? kPlanted : "", content);
+        EXPECT_EQ(regular ? kPlantedText : "", content);
     }
     // A store is never used unless it is the kit's alone (one only others
     // may read is taken to be copied), and a refusal says how to put it right.
@@ -514,7 +509,7 @@ TEST_P(EveryCaller, KeepsRowsAndLinesAndNeverBlocksOnWhatHoldsNone)
     // what it holds.
     if (HoldsAnothers(plant)) {
         EXPECT_NE("", now);
-        EXPECT_EQ(kPlanted, test_support::ReadFile(now + "/inside"));
+        EXPECT_EQ(kPlantedText, test_support::ReadFile(now + "/inside"));
     }
 }
 

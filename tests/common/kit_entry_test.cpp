@@ -21,12 +21,7 @@
 namespace {
 
 using test_support::CTempDir;
-
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
-}
+using test_support::NobodyId;
 
 // A temporary directory held open, as the kit holds the directories it
 // walked to.

@@ -33,17 +33,12 @@
 namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
+using test_support::kErr;
+using test_support::kWar;
+using test_support::NobodyId;
 using test_support::ReadFile;
 
-const int kWar = 30000;
-const int kErr = 40000;
 const char kVictimText[] = "root's own file\n";
-
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
-}
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
@@ -61,7 +56,7 @@ log4cplus::helpers::Properties OneAppender(const std::string& logger, const std:
     return properties;
 }
 
-struct Plant
+struct LogFilePlant
 {
     const char* name;
     // Puts something at log/probe.log (log/ exists, 0755) beside dir/victim.
@@ -73,7 +68,7 @@ struct Plant
     bool linesBeside;
 };
 
-void PrintTo(const Plant& plant, std::ostream* out)
+void PrintTo(const LogFilePlant& plant, std::ostream* out)
 {
     *out << plant.name;
 }
@@ -92,14 +87,14 @@ std::string FileBeside(const std::string& directory, const std::string& name)
     return "";
 }
 
-class LogFiles : public ::testing::TestWithParam<Plant>
+class LogFiles : public ::testing::TestWithParam<LogFilePlant>
 {};
 
 // Each case configures a logger and an appender of its own name, so that
 // the cases leave one another's logging (and the process's) alone.
 TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
 {
-    const Plant& row = GetParam();
+    const LogFilePlant& row = GetParam();
     if (row.needsRoot && !test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     const std::string victim = dir.Write("victim", kVictimText);
@@ -143,33 +138,33 @@ TEST_P(LogFiles, UnsafeFileIsLeftOutAndNamed)
 INSTANTIATE_TEST_SUITE_P(
     Common, LogFiles,
     ::testing::Values(
-        Plant{"Missing", nullptr, "", false, false},
-        Plant{"OwnFile",
-              [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, close(creat(file.c_str(), 0600))); }, "",
-              false, false},
-        Plant{"LinkToRootsFile",
-              [](const CTempDir& dir, const std::string& file) {
-                  ASSERT_EQ(0, symlink((dir / "victim").c_str(), file.c_str()));
-              },
-              "символическая ссылка", false, true},
-        Plant{"DanglingLink",
-              [](const CTempDir& dir, const std::string& file) {
-                  ASSERT_EQ(0, symlink((dir / "absent").c_str(), file.c_str()));
-              },
-              "символическая ссылка", false, true},
-        Plant{"HardLinkToRootsFile",
-              [](const CTempDir& dir, const std::string& file) {
-                  ASSERT_EQ(0, link((dir / "victim").c_str(), file.c_str()));
-              },
-              "у файла несколько жёстких ссылок", false, true},
-        Plant{"Fifo", [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, mkfifo(file.c_str(), 0666)); },
-              "не обычный файл", false, true},
-        Plant{"AnotherUsersDirectory",
-              [](const CTempDir& dir, const std::string&) {
-                  ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
-              },
-              "принадлежит другому пользователю (владелец", true, false}),
-    [](const ::testing::TestParamInfo<Plant>& info) { return std::string(info.param.name); });
+        LogFilePlant{"Missing", nullptr, "", false, false},
+        LogFilePlant{"OwnFile",
+                     [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, close(creat(file.c_str(), 0600))); },
+                     "", false, false},
+        LogFilePlant{"LinkToRootsFile",
+                     [](const CTempDir& dir, const std::string& file) {
+                         ASSERT_EQ(0, symlink((dir / "victim").c_str(), file.c_str()));
+                     },
+                     "символическая ссылка", false, true},
+        LogFilePlant{"DanglingLink",
+                     [](const CTempDir& dir, const std::string& file) {
+                         ASSERT_EQ(0, symlink((dir / "absent").c_str(), file.c_str()));
+                     },
+                     "символическая ссылка", false, true},
+        LogFilePlant{"HardLinkToRootsFile",
+                     [](const CTempDir& dir, const std::string& file) {
+                         ASSERT_EQ(0, link((dir / "victim").c_str(), file.c_str()));
+                     },
+                     "у файла несколько жёстких ссылок", false, true},
+        LogFilePlant{"Fifo", [](const CTempDir&, const std::string& file) { ASSERT_EQ(0, mkfifo(file.c_str(), 0666)); },
+                     "не обычный файл", false, true},
+        LogFilePlant{"AnotherUsersDirectory",
+                     [](const CTempDir& dir, const std::string&) {
+                         ASSERT_EQ(0, chown((dir / "log").c_str(), NobodyId(), static_cast<gid_t>(-1)));
+                     },
+                     "принадлежит другому пользователю (владелец", true, false}),
+    [](const ::testing::TestParamInfo<LogFilePlant>& info) { return std::string(info.param.name); });
 
 // A rolling appender, its settings below "log4cplus.appender.<name>." with
 // "${Dir}" the test's directory, and the file it opens first (relative to

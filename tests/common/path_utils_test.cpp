@@ -12,6 +12,7 @@
 
 namespace {
 using test_support::CTempDir;
+using test_support::ModeOf;
 
 struct StripRow
 {
@@ -73,13 +74,6 @@ TEST(PathNames, FileNameAndExtension)
     const char* plain = "/ab/c";
     EXPECT_EQ(plain + 5, FindExtension(plain));
     EXPECT_STREQ(".gz", FindExtension("x.tar.gz"));
-}
-
-mode_t ModeOf(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
 }
 
 bool IsDirectory(const std::string& path)

@@ -43,9 +43,10 @@ extern "C" void qor_kill_point(const char* name)
 namespace {
 using test_support::CLogCapture;
 using test_support::CTempDir;
+using test_support::kErr;
+using test_support::kWar;
+using test_support::NobodyId;
 
-const int kWar = 30000;
-const int kErr = 40000;
 
 bool Exists(const std::string& path)
 {
@@ -278,15 +279,9 @@ TEST(ProfileLock, PlantedLinkIsNotFollowed)
         << capture.All();
 }
 
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
-}
-
 // Something another user, or the kit's own, put where the lock file goes,
 // leading to the file victim.
-struct Planted
+struct LockPlant
 {
     const char* name;
     std::function<int(const std::string& victim, const std::string& lockFile)> plant;
@@ -299,19 +294,19 @@ struct Planted
     const char* reason;
 };
 
-void PrintTo(const Planted& planted, std::ostream* out)
+void PrintTo(const LockPlant& planted, std::ostream* out)
 {
     *out << planted.name;
 }
 
-class PlantedLockFile : public ::testing::TestWithParam<Planted>
+class PlantedLockFile : public ::testing::TestWithParam<LockPlant>
 {};
 
 // Run as root, as the kit is at many sites: the file planted leads nowhere,
 // whether root takes the lock or refuses it.
 TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
 {
-    const Planted& row = GetParam();
+    const LockPlant& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     CTempDir dir;
     const std::string victim = dir.Write("victim", "victim text");
@@ -360,40 +355,40 @@ TEST_P(PlantedLockFile, LeavesItsTargetUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Common, PlantedLockFile,
-    ::testing::Values(Planted{"LinkOfAnotherUser",
-                              [](const std::string& victim, const std::string& lockFile) {
-                                  return symlink(victim.c_str(), lockFile.c_str()) |
-                                         lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
-                              },
-                              true, true, "символическая ссылка"},
+    ::testing::Values(LockPlant{"LinkOfAnotherUser",
+                                [](const std::string& victim, const std::string& lockFile) {
+                                    return symlink(victim.c_str(), lockFile.c_str()) |
+                                           lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
+                                },
+                                true, true, "символическая ссылка"},
                       // Made by root alone: root's file linked where the lock file goes
                       // is not written through, only its name there removed.
-                      Planted{"HardLinkToOwnFile",
-                              [](const std::string& victim, const std::string& lockFile) {
-                                  return link(victim.c_str(), lockFile.c_str());
-                              },
-                              false, true, "у файла несколько жёстких ссылок"},
-                      Planted{"HardLinkToAnotherUsersFile",
-                              [](const std::string& victim, const std::string& lockFile) {
-                                  return link(victim.c_str(), lockFile.c_str());
-                              },
-                              true, true, "у файла несколько жёстких ссылок"},
-                      Planted{"AnotherUsersFile",
-                              [](const std::string& victim, const std::string& lockFile) {
-                                  return rename(victim.c_str(), lockFile.c_str());
-                              },
-                              true, true, "принадлежит другому пользователю"},
+                      LockPlant{"HardLinkToOwnFile",
+                                [](const std::string& victim, const std::string& lockFile) {
+                                    return link(victim.c_str(), lockFile.c_str());
+                                },
+                                false, true, "у файла несколько жёстких ссылок"},
+                      LockPlant{"HardLinkToAnotherUsersFile",
+                                [](const std::string& victim, const std::string& lockFile) {
+                                    return link(victim.c_str(), lockFile.c_str());
+                                },
+                                true, true, "у файла несколько жёстких ссылок"},
+                      LockPlant{"AnotherUsersFile",
+                                [](const std::string& victim, const std::string& lockFile) {
+                                    return rename(victim.c_str(), lockFile.c_str());
+                                },
+                                true, true, "принадлежит другому пользователю"},
                       // Root removes no directory of another user's with what it holds.
-                      Planted{"AnotherUsersDirectoryWithAFile",
-                              [](const std::string&, const std::string& lockFile) {
-                                  const std::string inside = lockFile + "/inside";
-                                  return mkdir(lockFile.c_str(), 0755) | chmod(lockFile.c_str(), 0755) |
-                                         close(open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) |
-                                         lchown(inside.c_str(), NobodyId(), static_cast<gid_t>(-1)) |
-                                         lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
-                              },
-                              true, false, "не обычный файл"}),
-    [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+                      LockPlant{"AnotherUsersDirectoryWithAFile",
+                                [](const std::string&, const std::string& lockFile) {
+                                    const std::string inside = lockFile + "/inside";
+                                    return mkdir(lockFile.c_str(), 0755) | chmod(lockFile.c_str(), 0755) |
+                                           close(open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) |
+                                           lchown(inside.c_str(), NobodyId(), static_cast<gid_t>(-1)) |
+                                           lchown(lockFile.c_str(), NobodyId(), static_cast<gid_t>(-1));
+                                },
+                                true, false, "не обычный файл"}),
+    [](const ::testing::TestParamInfo<LockPlant>& info) { return std::string(info.param.name); });
 
 // The kit run by a user other than root cannot remove another user's lock
 // file from the sticky directory: it refuses it, naming its owner and mode,

@@ -41,29 +41,10 @@
 namespace {
 
 using test_support::CTempDir;
+using test_support::Names;
+using test_support::NobodyId;
 
 const char kAside[] = ".qor-removed-";
-
-uid_t NobodyId()
-{
-    const struct passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 0;
-}
-
-// The names in directory but "." and "..", sorted.
-std::vector<std::string> Names(const std::string& directory)
-{
-    std::vector<std::string> names;
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return {"<unreadable>"};
-    while (const struct dirent* item = readdir(listing)) {
-        const std::string name = item->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // While it lives, the process may open only a few descriptors more than it
 // has open: a walk that held one per level would run out.

@@ -74,7 +74,7 @@ const std::vector<std::string> kUploadOffline{"bkgnd:off", "accrue-offline", "co
 // host is killed once it has connected.
 const char kSilentCentre[] = "(silent centre)";
 
-const KillCase kCases[] = {
+const KillCase kKillCases[] = {
     {"OnlineRegistered", kOnline, {}, "online.registered", "", kNothing, 1, "Cancelled", 0, 1},
     {"OnlineSending", kOnline, {}, "online.sending", "", kNothing, 1, "Cancelled", 0, 1},
     {"OnlineHeldByTheCentre", kOnline, {}, "", "authPoints", kNothing, 1, "Cancelled", 0, 1},
@@ -302,7 +302,7 @@ TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKillPoint, KillNine, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(EachKillPoint, KillNine, ::testing::ValuesIn(kKillCases),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,7 +38,7 @@ void PrintTo(const HangCase& hang, std::ostream* out)
 // finalises: wait-empty gives up, so the host exits with 3.
 const std::vector<std::string> kFinalize{"bkgnd:off", "accrue-offline", "commit", "bkgnd:on", "wait-empty:3"};
 
-const HangCase kCases[] = {
+const HangCase kHangCases[] = {
     {"AccrualSilent", Peer::Silent, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"Delayed"}},
     {"AccrualTrickling", Peer::Trickling, {"bkgnd:off", "accrue"}, {"accrue ", ": result 1,"}, 0, {"Delayed"}},
     // The accrual's answer and its own reversal's are both overdue: the
@@ -120,7 +120,7 @@ TEST_P(Hang, EveryRoadEndsWithinItsLimitsAndLeavesTheProfileFree)
     EXPECT_EQ(hang.rows, rows) << again.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Hang, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Roads, Hang, ::testing::ValuesIn(kHangCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

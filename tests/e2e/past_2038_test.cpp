@@ -26,9 +26,9 @@
 namespace e2e_test {
 namespace {
 
+using test_support::kDay;
 using test_support::ReadFile;
 
-const std::time_t kDay = 24 * 60 * 60;
 
 struct Day
 {

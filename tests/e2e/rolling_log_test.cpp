@@ -33,9 +33,9 @@
 namespace e2e_test {
 namespace {
 
+using test_support::kDay;
 using test_support::ReadFile;
 
-const std::time_t kDay = 24 * 60 * 60;
 // A line of the core's Init (the blank before it: not UnInit's
 // "UnInitProfile - ok"), and the host's last line as it ends.
 const char kInitLine[] = " InitProfile - ok";

@@ -23,7 +23,7 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* const kConfig = R"(<WYR_Config version="2.0"><object name="Factory">
+const char* const kBuiltinClassesConfig = R"(<WYR_Config version="2.0"><object name="Factory">
   <object name="XmlView" typeid="81759927-5688-43fa-AD04-F738724D8BC4"/>
   <object name="Collection" typeid="99E157CF-FBF2-4ab3-9A4B-AFDCA831C1B0"/>
   <object name="StringCollection" typeid="716585B8-4D5E-4e17-BFC0-A0ED470D3A43"/>
@@ -47,7 +47,7 @@ std::vector<std::string> TypeIds(CLogCapture& log, const std::string& prefix)
 
 TEST(BuiltinClasses, InitRegistersThemInOrderAndShutdownInReverse)
 {
-    TestFactory factory(kConfig, false);
+    TestFactory factory(kBuiltinClassesConfig, false);
     CLogCapture log;
     ASSERT_EQ(0, factory->Init());
     const std::vector<std::string> order(std::begin(kBuiltins), std::end(kBuiltins));
@@ -67,7 +67,7 @@ TEST(BuiltinClasses, InitRegistersThemInOrderAndShutdownInReverse)
 
 TEST(BuiltinClasses, ShutdownWithoutInitReportsEachAsUnknown)
 {
-    TestFactory factory(kConfig, false);
+    TestFactory factory(kBuiltinClassesConfig, false);
     CLogCapture log;
     EXPECT_EQ(0, factory->Shutdown());
     EXPECT_EQ(9, log.Count("неизвестен", 40100));
@@ -126,7 +126,7 @@ protected:
         return restored;
     }
 
-    TestFactory factory{kConfig, false};
+    TestFactory factory{kBuiltinClassesConfig, false};
 };
 
 TEST_F(XmlForms, NestedCollectionsMakeTheRoundTrip)

@@ -20,7 +20,7 @@ using ulmarsh::SI;
 
 namespace {
 
-const char* const kConfig = R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>
+const char* const kFactoryConfig = R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>
 <WYR_Config version="2.0">
   <common/>
   <object name="Factory">
@@ -62,7 +62,7 @@ Interface* OtherFake(ulmarsh::ISysObject*)
 
 TEST(Factory, RegistryKeepsTheFirstCreatorUntilOverridden)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     CLogCapture log;
     EXPECT_EQ(0, factory->RegisterClass("X", &Fake));
     EXPECT_EQ(-459, factory->RegisterClass("X", &OtherFake));
@@ -81,7 +81,7 @@ TEST(Factory, RegistryKeepsTheFirstCreatorUntilOverridden)
 
 TEST(Factory, ErrorTextsAndInterfaces)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     EXPECT_STREQ("Объект не найден", factory->GetErrorText(-455));
     EXPECT_STREQ("Метод Init уже был вызван", factory->GetErrorText(-459));
     EXPECT_EQ(nullptr, factory->GetErrorText(-460));
@@ -114,7 +114,7 @@ class ConfigurationLookup : public ::testing::TestWithParam<LookupCase>
 TEST_P(ConfigurationLookup, WalksUpFromTheParent)
 {
     const LookupCase& c = GetParam();
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> parent;
     if (c.parent != nullptr) {
         parent = factory.Create(c.parent);
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // configuration, or a variable a name or a type is made of, finds anew.
 TEST(Factory, KeptLookupsFollowTheConfigurationAndItsVariables)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> qor = factory.Create("QOR");
     ASSERT_TRUE(qor.Get());
     SI<IProbe> placed = factory.Create("Placed", qor.Get());
@@ -197,7 +197,7 @@ TEST(Factory, KeptLookupsFollowTheConfigurationAndItsVariables)
 
 TEST(Factory, CreatedObjectsReadTheirSettingsWithPlaceholders)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<ulmarsh::IObject> root = factory.As<ulmarsh::IObject>();
     root->SetEnvVar("profile", "/var/lib/qor/");
     SI<IProbe> probe = factory.Create("Probe");
@@ -211,7 +211,7 @@ TEST(Factory, CreatedObjectsReadTheirSettingsWithPlaceholders)
 
 TEST(Factory, IdentifiersCountLookupsThatFoundAnElement)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> first = factory.Create("Probe");
     EXPECT_EQ(1, TestFactory::IdOf(first.Get()));
     EXPECT_FALSE(factory.Create("Nowhere"));      // no element: no number
@@ -230,7 +230,7 @@ TEST(Factory, IdentifiersCountLookupsThatFoundAnElement)
 
 TEST(Factory, FailedCreationsAreLoggedAndReturnNothing)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     CLogCapture log;
     const int destroyedBefore = test_probe::DestroyedProbes();
     EXPECT_FALSE(factory.Create("Failing"));
@@ -282,7 +282,7 @@ TEST(Factory, ObjectsMadeAgainFollowTheRegistryAndKeepTheirOwnSettings)
 
 TEST(Factory, SharedObjectsAreCreatedOnce)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> qor = factory.Create("QOR");
     SI<IProbe> a = factory.Create("Shared");
     SI<IProbe> b = factory.Create("Shared", qor.Get());
@@ -308,7 +308,7 @@ TEST(Factory, SharedObjectsAreCreatedOnce)
 
 TEST(Factory, SharedObjectFailingOnCreateIsTriedAgain)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     EXPECT_FALSE(factory.Create("SharedFails"));
     EXPECT_FALSE(factory.Create("SharedFails"));
     EXPECT_EQ("2", factory.Var("created:SharedFails"));
@@ -317,7 +317,7 @@ TEST(Factory, SharedObjectFailingOnCreateIsTriedAgain)
 
 TEST(Factory, SimilarObjectsAreMadeByNameOrByClass)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> qor = factory.Create("QOR");
     SI<IProbe> morvane = factory.Create("Morvane", qor.Get());
     SI<Interface> similar;
@@ -341,7 +341,7 @@ TEST(Factory, SimilarObjectsAreMadeByNameOrByClass)
 
 TEST(Factory, ObjectPathsAndTheirRegistry)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> qor = factory.Create("QOR");
     SI<IProbe> morvane = factory.Create("Morvane", qor.Get());
     SI<IProbe> other = factory.Create("Morvane", qor.Get());
@@ -367,7 +367,7 @@ TEST(Factory, ObjectPathsAndTheirRegistry)
 
 TEST(Factory, ThreadRegistryHoldsItsLockBetweenLockAndUnlock)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<ulmarsh::IThreadMgr> threads = factory.As<ulmarsh::IThreadMgr>();
     const ulmarsh::ThreadId self = pthread_self();
     EXPECT_EQ(nullptr, threads->LockThreadInfo());
@@ -398,7 +398,7 @@ TEST(Factory, ThreadRegistryHoldsItsLockBetweenLockAndUnlock)
 
 TEST(Factory, InitRegistersTheCallingThreadOnce)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<ulmarsh::IThreadMgr> threads = factory.As<ulmarsh::IThreadMgr>();
     ASSERT_EQ(0, threads->RegisterThread(pthread_self()));
     CLogCapture log;
@@ -413,7 +413,7 @@ TEST(Factory, InitRegistersTheCallingThreadOnce)
 TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
 {
     {
-        TestFactory factory(kConfig);
+        TestFactory factory(kFactoryConfig);
         SI<IProbe> shared = factory.Create("Shared");
         shared.Release();
         CLogCapture log;
@@ -423,7 +423,7 @@ TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
         EXPECT_EQ(1, log.Count("Ошибка при дерегистрации потока", 30000));
     }
     {
-        TestFactory factory(kConfig);
+        TestFactory factory(kFactoryConfig);
         SI<IProbe> leaked = factory.Create("Probe");
         SI<IProbe> second = factory.Create("QOR");
         CLogCapture log;
@@ -442,7 +442,7 @@ TEST(Factory, ShutdownReportsOnlyObjectsStillAlive)
 
 TEST(Factory, ReleasingWithoutShutdownReleasesSharedObjects)
 {
-    auto factory = std::make_unique<TestFactory>(kConfig);
+    auto factory = std::make_unique<TestFactory>(kFactoryConfig);
     const int before = test_probe::DestroyedProbes();
     EXPECT_TRUE(factory->Create("Shared").Get());
     factory.reset();

@@ -9,6 +9,7 @@
 #include "support/TestSecrets.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
+#include "test_factory.h"
 
 #include <boost/filesystem.hpp>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 
 using test_probe::IProbe;
+using test_probe::IsLoaded;
 using test_support::CLogCapture;
 using test_support::CModuleVersion;
 using test_support::CTempDir;
@@ -37,7 +39,7 @@ const std::string kDefaultEnvText = std::string(
                                     test_support::kKeyPassword + "\"/>";
 const char* const kDefaultEnv = kDefaultEnvText.c_str();
 
-const char* const kConfig =
+const char* const kHostConfig =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
     "<WYR_Config version=\"2.0\"><module name=\"beta\"/><module name=\"alpha\"/><common/>"
     "<object name=\"Factory\">"
@@ -49,14 +51,6 @@ const char* const kConfig =
 // Nested deeper than any reader takes.
 const std::string kDeepConfig = "<WYR_Config version=\"2.0\">" + test_support::NestedXml(20000) + "</WYR_Config>";
 const std::string kDeepEnv = "<EnvVars Version=\"1.4\">" + test_support::NestedXml(20000) + "</EnvVars>";
-
-bool IsLoaded(const std::string& name)
-{
-    const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
-    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle != nullptr) dlclose(handle);
-    return handle != nullptr;
-}
 
 class Host : public ::testing::Test
 {
@@ -97,7 +91,7 @@ protected:
 TEST_F(Host, RunsFromBootstrapToUnload)
 {
     CLogCapture log;
-    ulmarsh::IFactory* factory = Start(kConfig);
+    ulmarsh::IFactory* factory = Start(kHostConfig);
     ASSERT_NE(nullptr, factory);
     ASSERT_EQ(0, factory->Init());
     EXPECT_TRUE(IsLoaded("alpha"));
@@ -145,7 +139,7 @@ TEST_F(Host, LibraryExportsOnlyQueryInterface)
 TEST_F(Host, EnvironmentComesFromTheProfileAndTheFile)
 {
     std::ofstream(settingsDir + "env_vars.xml") << "<EnvVars Version=\"1.4\" profile=\"/elsewhere/\" Terminal=\"T7\"/>";
-    ulmarsh::IFactory* factory = Start(kConfig);
+    ulmarsh::IFactory* factory = Start(kHostConfig);
     ASSERT_NE(nullptr, factory);
     SI<ulmarsh::IObject> root(factory);
     EXPECT_STREQ("/elsewhere/", root->GetEnvVar("profile", "", 3));
@@ -189,9 +183,9 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
         {"<WYR_Config><ref file=\"absent.xml\" path=\"\"/></WYR_Config>", kDefaultEnv,
          "Invalid ref in xml file or error on load file"},
         {"<?xml version=\"1.0\"?><!-- nothing -->", kDefaultEnv, "Ошибка загрузки конфигурации приложения: "},
-        {kConfig, "", "Ошибка при разборе умолчательного файла конфигурации env_vars.xml "},
+        {kHostConfig, "", "Ошибка при разборе умолчательного файла конфигурации env_vars.xml "},
         {kDeepConfig.c_str(), kDefaultEnv, "XML конфигурация приложения: элементы вложены глубже 256 уровней"},
-        {kConfig, kDeepEnv.c_str(), "XML env_vars.xml (умолчательный текст): элементы вложены глубже 256 уровней"},
+        {kHostConfig, kDeepEnv.c_str(), "XML env_vars.xml (умолчательный текст): элементы вложены глубже 256 уровней"},
     };
     for (const Case& c : cases) {
         boost::filesystem::remove(settingsDir + "env_vars.xml");
@@ -202,16 +196,16 @@ TEST_F(Host, BootstrapFailuresGiveNothing)
     }
     const char* dir = profileDir.PathWithSlash().c_str();
     EXPECT_EQ(nullptr, Framework()->InitFramework(nullptr, kDefaultEnv, profile.c_str(), dir));
-    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, nullptr, profile.c_str(), dir));
-    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, nullptr, dir));
-    EXPECT_EQ(nullptr, Framework()->InitFramework(kConfig, kDefaultEnv, profile.c_str(), nullptr));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kHostConfig, nullptr, profile.c_str(), dir));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kHostConfig, kDefaultEnv, nullptr, dir));
+    EXPECT_EQ(nullptr, Framework()->InitFramework(kHostConfig, kDefaultEnv, profile.c_str(), nullptr));
 
     CLogCapture log;
     EXPECT_EQ(nullptr, Start("<WYR_Config version=\"2.0\">\n<common/>\n<object name=\"x\"></WYR_Config>"));
     EXPECT_EQ(1, log.Count(" row: 3", 40000)) << log.All();
 
     boost::filesystem::remove_all(settingsDir);
-    EXPECT_EQ(nullptr, Start(kConfig));
+    EXPECT_EQ(nullptr, Start(kHostConfig));
     EXPECT_EQ(1, log.Count("Ошибка при сохранении файла " + settingsDir + "env_vars.xml", 40000));
 }
 

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 using test_probe::IProbe;
+using test_probe::IsLoaded;
 using test_probe::TestFactory;
 using test_support::CLogCapture;
 using ulmarsh::SI;
@@ -25,16 +26,6 @@ std::string Config(const std::string& modules)
            "<object name='PartialProbe' typeid='D1000000-0000-4000-8000-00000000000D'/>"
            "<object name='GammaProbe' typeid='0C000000-0000-4000-8000-00000000000C'/>"
            "</object></WYR_Config>";
-}
-
-// Whether the library of a module is still open in this process.
-bool IsLoaded(const std::string& name)
-{
-    const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
-    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr) return false;
-    dlclose(handle);
-    return true;
 }
 
 // The texts of records that start with prefix, in order.

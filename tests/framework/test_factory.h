@@ -4,11 +4,24 @@
 #include "factory.h"
 #include "probe.h"
 
+#include <dlfcn.h>
 #include <tinyxml.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace test_probe {
+
+// Whether the library of module name is still open in this process.
+inline bool IsLoaded(const std::string& name)
+{
+    const std::string path = std::string(MODULE_DIRECTORY) + "/lib" + name + ".so.1";
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+}
 
 inline const char* const kProgramName = "program";
 using ProgramProbe = CProbe<kProgramName>;

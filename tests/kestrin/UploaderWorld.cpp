@@ -72,7 +72,10 @@ std::string IdOf(ulmarsh::Interface* request)
     return transaction.Get() ? transaction->GetID() : "<none>";
 }
 
-// The client interface with an inert answer for every operation.
+}  // namespace
+
+// The client interface with an inert answer for every operation: the base of
+// the program's scripted client, so outside the file's own namespace.
 class CInertClient : public ulmarsh::CInterfaceImpl<loyalty::IMorvane>
 {
 public:
@@ -104,8 +107,6 @@ public:
 #include "morvane_operations.def"
 #pragma GCC diagnostic pop
 };
-
-}  // namespace
 
 class CScriptedClient : public ulmarsh::CObject,
                         public CInertClient,

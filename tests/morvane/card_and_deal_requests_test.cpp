@@ -69,15 +69,15 @@ struct Pair
     const char* child;
 };
 
-Pair Text(const char* property)
+Pair TextPair(const char* property)
 {
     return {kText, property, nullptr};
 }
-Pair Int(const char* property)
+Pair IntPair(const char* property)
 {
     return {kInt, property, nullptr};
 }
-Pair List(const char* property)
+Pair ListPair(const char* property)
 {
     return {kObject, property, "Collection"};
 }
@@ -89,13 +89,15 @@ struct Slots
     std::vector<Pair> pairs;
 };
 
-const std::vector<Pair> kCard = {Text("ClientID"), Int("ClientIDType")};
-const std::vector<Pair> kDeals18 = {Text("ClientID"), Int("ClientIDType"), List("Deals")};
-const std::vector<Pair> kDeals = {Text("ClientID"), Int("ClientIDType"), List("Deals"), List("Extensions")};
-const std::vector<Pair> kInfo18 = {Text("ClientID"), Int("ClientIDType"), List("Extensions"), List("Cheque")};
-const std::vector<Pair> kInfo110 = {Text("ClientID"),       Int("ClientIDType"),
-                                    List("Extensions"),     List("Cheque"),
-                                    Int("GetAccStatement"), {kObject, "AccStatementParams", "AccStatementParams"}};
+const std::vector<Pair> kCard = {TextPair("ClientID"), IntPair("ClientIDType")};
+const std::vector<Pair> kDeals18 = {TextPair("ClientID"), IntPair("ClientIDType"), ListPair("Deals")};
+const std::vector<Pair> kDeals = {TextPair("ClientID"), IntPair("ClientIDType"), ListPair("Deals"),
+                                  ListPair("Extensions")};
+const std::vector<Pair> kInfo18 = {TextPair("ClientID"), IntPair("ClientIDType"), ListPair("Extensions"),
+                                   ListPair("Cheque")};
+const std::vector<Pair> kInfo110 = {TextPair("ClientID"),       IntPair("ClientIDType"),
+                                    ListPair("Extensions"),     ListPair("Cheque"),
+                                    IntPair("GetAccStatement"), {kObject, "AccStatementParams", "AccStatementParams"}};
 
 std::vector<Pair> Plus(std::vector<Pair> pairs, const std::vector<Pair>& more)
 {
@@ -109,21 +111,22 @@ const std::vector<Slots> kSlots = {
     {"AuthDealsRequest", "loyalty::IAuthDealsRequest(1.11)", kDeals},
     {"InfoRequest", "loyalty::IInfoRequest(1.8)", kInfo18},
     {"InfoRequest", "loyalty::IInfoRequest(1.10)", kInfo110},
-    {"InfoRequest", "loyalty::IInfoRequest(1.11)", Plus(kInfo110, {Text("Currency")})},
-    {"LinkRequest", "loyalty::ILinkRequest(1.8)", Plus(kCard, {List("Extensions"), Text("LinkID"), Int("LinkIDType")})},
+    {"InfoRequest", "loyalty::IInfoRequest(1.11)", Plus(kInfo110, {TextPair("Currency")})},
+    {"LinkRequest", "loyalty::ILinkRequest(1.8)",
+     Plus(kCard, {ListPair("Extensions"), TextPair("LinkID"), IntPair("LinkIDType")})},
     {"ReplaceRequest", "loyalty::IReplaceRequest(1.8)",
-     Plus(kCard, {Text("OldClientID"), Int("OldClientIDType"), List("Extensions")})},
+     Plus(kCard, {TextPair("OldClientID"), IntPair("OldClientIDType"), ListPair("Extensions")})},
     {"DirectRequest", "loyalty::IDirectRequest(1.8)",
-     Plus(kCard, {{kInt64, "Amount", nullptr}, {kInt64, "PromoID", nullptr}, List("Extensions")})},
+     Plus(kCard, {{kInt64, "Amount", nullptr}, {kInt64, "PromoID", nullptr}, ListPair("Extensions")})},
     {"IssueDealRequest", "loyalty::IIssueDealRequest(1.8)",
-     Plus(kCard, {{kObject, "Deal", "IssuedDeal"}, List("Extensions")})},
+     Plus(kCard, {{kObject, "Deal", "IssuedDeal"}, ListPair("Extensions")})},
     {"CardholderRequest", "loyalty::ICardholderRequest_V2",
-     Plus(kCard, {List("CardholderInfo"),
-                  Int("GetCardholder"),
-                  Int("GetAccStatement"),
+     Plus(kCard, {ListPair("CardholderInfo"),
+                  IntPair("GetCardholder"),
+                  IntPair("GetAccStatement"),
                   {kObject, "AccStatementParams", "AccStatementParams"},
-                  List("Extensions"),
-                  List("FormOptions")})},
+                  ListPair("Extensions"),
+                  ListPair("FormOptions")})},
 };
 
 // A value set through each setter's slot is read by the getter's slot and

@@ -94,30 +94,30 @@ void PrintTo(const RoundTripRow& row, std::ostream* os)
 
 const std::string kParams = "<params><item><name>k</name><value>v</value></item></params>";
 const std::string kExtension = "<type>loyalty</type><critical>y</critical>" + kParams;
-const std::string kTransaction =
+const std::string kRoundTripTransaction =
     "<id>T-1</id><terminal>term-7</terminal><location>shop-3</location><partnerId>9223372036854775807</partnerId>"
     "<phone>+70000000000</phone><dateTime>20261212140000</dateTime>"
     "<extensions><item>" +
     kExtension + "</item></extensions>";
-const std::string kPayment = "<item><payMeans>cash</payMeans><amount>-250</amount></item>";
+const std::string kRoundTripPayment = "<item><payMeans>cash</payMeans><amount>-250</amount></item>";
 const std::string kChequeItem =
     "<product>Хлеб</product><quantity>0.100000001</quantity><amount>-9223372036854775808</amount>"
     "<position>18446744073709551615</position>"
     "<attributes><item><name>colour</name><value/></item></attributes>";
-const std::string kAuthRequest = "<transaction>" + kTransaction +
+const std::string kAuthRequest = "<transaction>" + kRoundTripTransaction +
                                  "</transaction><amount>100</amount><currency>RUB</currency>"
                                  "<payment>" +
-                                 kPayment + "</payment><cheque><item>" + kChequeItem +
+                                 kRoundTripPayment + "</payment><cheque><item>" + kChequeItem +
                                  "</item></cheque>"
                                  "<authentication><purchaseId>P</purchaseId><token>t</token></authentication>";
 const std::string kRefundRequest =
-    "<transaction>" + kTransaction + "</transaction><payment>" + kPayment +
+    "<transaction>" + kRoundTripTransaction + "</transaction><payment>" + kRoundTripPayment +
     "</payment>"
     "<amount>100</amount><currency>RUB</currency><origId>T-0</origId><origTerminal>t</origTerminal>"
     "<origLocation>l</origLocation><origPartnerId>5</origPartnerId><cheque><item>" +
     kChequeItem + "</item></cheque>";
 const std::string kCardholderRequest =
-    "<transaction>" + kTransaction +
+    "<transaction>" + kRoundTripTransaction +
     "</transaction>"
     "<cardholderInfo><item><name>fio</name><value>Иванов</value></item></cardholderInfo>"
     "<getCardholder>1</getCardholder><getAccStatement>0</getAccStatement>"
@@ -183,10 +183,11 @@ const RoundTripRow kRows[] = {
     ROW(ns1__Extension, kExtension),
     ROW(ns1__ExtensionSeq, "<item>" + kExtension + "</item>"),
     ROW(ns1__Authentication, "<purchaseId>P</purchaseId><token>t</token>"),
-    ROW(ns1__TransactionData, kTransaction),
-    ROW(ns1__LinkRequestData, "<transaction>" + kTransaction + "</transaction><barCode>2000000000008</barCode>"),
+    ROW(ns1__TransactionData, kRoundTripTransaction),
+    ROW(ns1__LinkRequestData,
+        "<transaction>" + kRoundTripTransaction + "</transaction><barCode>2000000000008</barCode>"),
     ROW(ns1__PaymentItem, "<payMeans>card</payMeans><amount>1</amount>"),
-    ROW(ns1__Payment, kPayment + kPayment),
+    ROW(ns1__Payment, kRoundTripPayment + kRoundTripPayment),
     ROW(ns1__ChequeItemAttr, "<name>colour</name><value>red</value>"),
     ROW(ns1__ChequeItemAttrSeq, "<item><name>colour</name><value>red</value></item>"),
     ROW(ns1__ChequeItem, kChequeItem),
@@ -199,8 +200,8 @@ const RoundTripRow kRows[] = {
         "<pointsAmount>3</pointsAmount></item></allocCheque>"),
     ROW(ns1__AuthRequestData, kAuthRequest),
     ROW(ns1__DirectRequestData,
-        "<transaction>" + kTransaction + "</transaction><amount>5</amount><promoId>6</promoId>"),
-    ROW(ns1__InfoRequestData, "<transaction>" + kTransaction + "</transaction><cheque><item>" + kChequeItem +
+        "<transaction>" + kRoundTripTransaction + "</transaction><amount>5</amount><promoId>6</promoId>"),
+    ROW(ns1__InfoRequestData, "<transaction>" + kRoundTripTransaction + "</transaction><cheque><item>" + kChequeItem +
                                   "</item></cheque><getCardholder>1</getCardholder><getAccStatement>1</getAccStatement>"
                                   "<accStatementParams><countLimit>3</countLimit></accStatementParams>"
                                   "<getPreCalcBns>1</getPreCalcBns><currency>RUB</currency>"),
@@ -213,7 +214,8 @@ const RoundTripRow kRows[] = {
                                        kCardholderRequest + "</setCardHolder></item>"),
     ROW(ns1__BatchRequestData, "<sequence><item><refundData>" + kRefundRequest + "</refundData></item></sequence>"),
     ROW(ns1__RefundRequestData, kRefundRequest),
-    ROW(ns1__RefundResponseData, "<authRes>" + kAuthResponse + "</authRes><payment>" + kPayment + "</payment>"),
+    ROW(ns1__RefundResponseData,
+        "<authRes>" + kAuthResponse + "</authRes><payment>" + kRoundTripPayment + "</payment>"),
     ROW(ns1__TokenResponseData, "<status><code>0</code></status><validThrough>2026-12-31</validThrough>"),
     ROW(ns1__InfoDealsResponseData, "<authRes>" + kAuthResponse + "</authRes><deals><item>" + kDeal +
                                         "</item></deals><dealTypes><item>" + kDealType + "</item></dealTypes>"),
@@ -235,8 +237,9 @@ const RoundTripRow kRows[] = {
     ROW(ns1__ProductClassifier, "<name>brand</name><value>X</value>"),
     ROW(ns1__ProductClassifierSeq, "<item><name>brand</name><value>X</value></item>"),
     ROW(ns1__AuthDealsRequestData,
-        "<transaction>" + kTransaction + "</transaction><deals><item>" + kDeal + "</item></deals>"),
-    ROW(ns1__IssueDealRequestData, "<transaction>" + kTransaction + "</transaction><deal><typeId>4</typeId></deal>"),
+        "<transaction>" + kRoundTripTransaction + "</transaction><deals><item>" + kDeal + "</item></deals>"),
+    ROW(ns1__IssueDealRequestData,
+        "<transaction>" + kRoundTripTransaction + "</transaction><deal><typeId>4</typeId></deal>"),
     ROW(ns1__IssueDealResponseData, "<authRes>" + kAuthResponse + "</authRes><deal>" + kDeal + "</deal>"),
     ROW(ns1__PreCalculatedBns, "<Active>-1</Active><Inactive>9000000000</Inactive>"),
     ROW(ns1__OrderRequestData,
@@ -257,10 +260,10 @@ const RoundTripRow kRows[] = {
         "<request><transaction xsi:nil=\"true\"/><hash>ab12</hash></request><response>" + kAuthResponse +
             "</response>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo,
-        "<transaction>" + kTransaction + "</transaction><response>" + kAuthResponse + "</response>"),
+        "<transaction>" + kRoundTripTransaction + "</transaction><response>" + kAuthResponse + "</response>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfoDeals,
-        "<transaction>" + kTransaction + "</transaction><response><authRes xsi:nil=\"true\"/><deals><item>" + kDeal +
-            "</item></deals></response>"),
+        "<transaction>" + kRoundTripTransaction + "</transaction><response><authRes xsi:nil=\"true\"/><deals><item>" +
+            kDeal + "</item></deals></response>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_getInfo2,
         "<request><transaction xsi:nil=\"true\"/><getPreCalcBns>1</getPreCalcBns></request><response "
         "xsi:nil=\"true\"/>"),
@@ -281,13 +284,14 @@ const RoundTripRow kRows[] = {
         "<request><transaction xsi:nil=\"true\"/><deal><typeId>1</typeId></deal></request><response><authRes "
         "xsi:nil=\"true\"/><deal><id>1</id></deal></response>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_reverse,
-        "<transaction>" + kTransaction + "</transaction><status><code>3</code></status>"),
+        "<transaction>" + kRoundTripTransaction + "</transaction><status><code>3</code></status>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_batchLoad,
         "<request><sequence xsi:nil=\"true\"/></request><status><code>0</code></status>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_refund,
         "<request>" + kRefundRequest + "</request><response xsi:nil=\"true\"/>"),
     ROW(_ns1__DORVOLoyaltyPC_USCOREPoints_echo, "<request>эхо</request><response>эхо</response>"),
 };
+#undef ROW
 
 class MessageRoundTripTest : public ::testing::TestWithParam<RoundTripRow>
 {};
@@ -422,6 +426,7 @@ const FreshRow kFreshRows[] = {
     FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_refund, NIL("request") NIL("response")),
     FRESH(_ns1__DORVOLoyaltyPC_USCOREPoints_echo, NIL("request") NIL("response")),
 };
+#undef FRESH
 
 class MessageFreshTest : public ::testing::TestWithParam<FreshRow>
 {};
@@ -484,6 +489,7 @@ const ChoiceRow kChoiceRows[] = {
         {"activate", "linkCard", "replaceCard", "getInfo", "getInfoDeals", "getInfo2", "setCardholder", "getAuthToken",
          "directPoints", "authPoints", "authGift", "authDeals", "issueDeal", "reverse", "batchLoad", "refund", "echo"}},
 };
+#undef CHOICE
 
 class ChoiceTest : public ::testing::TestWithParam<ChoiceRow>
 {};
@@ -590,6 +596,8 @@ TEST(StrictReadingTest, RequiredMembersAndListBounds)
         EXPECT_EQ(row.read(row.content), row.error);
     }
 }
+#undef NIL
+#undef ZERO
 
 }  // namespace
 }  // namespace qor_test

@@ -14,6 +14,12 @@ bool CanBecomeNobody()
     return geteuid() == 0 && getpwnam("nobody") != nullptr;
 }
 
+uid_t NobodyId()
+{
+    const struct passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 0;
+}
+
 namespace {
 
 pid_t StartAsUser(const char* name, const std::function<int()>& action)

@@ -13,6 +13,9 @@ namespace test_support {
 // exists. Tests that need another user skip otherwise.
 bool CanBecomeNobody();
 
+// The user id of "nobody"; root's (0) when there is no such user.
+uid_t NobodyId();
+
 // Runs action in a child process with the group and user ids of "nobody"
 // (no supplementary groups) and returns its result (0-255) as the child's
 // exit status; -1 when the child could not drop or did not exit normally.

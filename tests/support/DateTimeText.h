@@ -8,6 +8,9 @@
 
 namespace test_support {
 
+// The seconds of a day, as the tests step their clocks.
+constexpr time_t kDay = 24 * 60 * 60;
+
 // "YYYYMMDDhhmmss" for when, in local time.
 std::string DateTimeText(time_t when);
 

@@ -11,6 +11,10 @@
 
 namespace test_support {
 
+// The kit's warning and error levels (common/logging/WYRLogLevels.h).
+constexpr int kWar = 30000;
+constexpr int kErr = 40000;
+
 struct CLogLine
 {
     std::string logger;

@@ -3,7 +3,10 @@
 // first (KeptLogs.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -38,5 +41,13 @@ private:
 
 // The whole content of a file, or "<missing>" when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The permission bits of the entry at path itself (a link's own), 0 when
+// there is none.
+mode_t ModeOf(const std::string& path);
+
+// The names in directory but "." and "..", sorted; {"<unreadable>"} when it
+// cannot be read.
+std::vector<std::string> Names(const std::string& directory);
 
 }  // namespace test_support

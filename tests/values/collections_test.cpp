@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_creators.h"
+#include "hello_texts.h"
 #include "clonable_interface.h"
 #include "exception.h"
 #include "object_collection_interface.h"
@@ -24,8 +25,8 @@ using ulmarsh::SI;
 
 namespace {
 
-const wchar_t* const kHelloWide = L"Привет";
-const char* const kHelloUtf8 = "Привет";
+using values_test::kHelloUtf8;
+using values_test::kHelloWide;
 
 class CollectionsTest : public ::testing::Test
 {
@@ -374,8 +375,6 @@ TEST_F(CollectionsTest, CloneOfAListIsDeep)
     EXPECT_EQ((std::vector<std::wstring>{kHelloWide}), Texts(SI<ulmarsh::IWStringCollection>(clone->GetAt(3))));
 }
 
-}  // namespace
-
 TEST_F(CollectionsTest, NullDocumentIsRefusedAndTheListKept)
 {
     SI<ulmarsh::IStringCollection> strings = Strings({"a"});
@@ -391,3 +390,5 @@ TEST_F(CollectionsTest, NullDocumentIsRefusedAndTheListKept)
     EXPECT_EQ(1, wide->GetCount());
     EXPECT_EQ(1, objects->GetCount());
 }
+
+}  // namespace

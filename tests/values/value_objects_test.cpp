@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_creators.h"
+#include "hello_texts.h"
 #include "log_writer_interface.h"
 #include "object_collection_interface.h"
 #include "property.h"
@@ -34,9 +35,8 @@ static_assert(kIsKind<ulmarsh::CWStringObject::CStringProperty, ulmarsh::CWStrPr
 static_assert(kIsKind<ulmarsh::CWStringPair::CNameProperty, ulmarsh::CWStrProperty>, "wide Name");
 static_assert(kIsKind<ulmarsh::CWStringPair::CValueProperty, ulmarsh::CWStrProperty>, "wide Value");
 
-// "Привет": UTF-8 in the source, its KOI8-R bytes, and the wide text.
-const char* const kHelloKoi8 = "\xF0\xD2\xC9\xD7\xC5\xD4";
-const wchar_t* const kHelloWide = L"Привет";
+using values_test::kHelloKoi8;
+using values_test::kHelloWide;
 
 class ValueObjectsTest : public ::testing::Test
 {
