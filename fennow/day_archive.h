@@ -81,7 +81,7 @@ private:
     std::string m_tempName;
     DescriptorFile m_temp;
     zipFile m_zip;
-    bool m_replacing = false;  // an archive stood at m_name when the copy began
+    bool m_replacing = false;     // an archive stood at m_name when the copy began
     struct stat m_replaced = {};  // that archive, as the door judged it
 };
 
