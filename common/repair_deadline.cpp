@@ -11,7 +11,7 @@ using Clock = std::chrono::steady_clock;
 // every thread reads and the first to begin sets.
 std::atomic<int64_t> g_until{0};
 
-std::atomic<int64_t> g_repairTime{Clock::duration(std::chrono::seconds(1)).count()};
+std::atomic<int64_t> g_repairTime{Clock::duration(std::chrono::seconds(QOR_REPAIR_SECONDS)).count()};
 
 }  // namespace
 

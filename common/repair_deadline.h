@@ -9,9 +9,10 @@
 
 using RemovalDeadline = std::chrono::steady_clock::time_point;
 
-// Begins the repairs of a start or a rollover: about a second from now,
-// unless repairs begun earlier still run, which this one then shares. So a
-// start whose logging, lock and tree each begin costs one second at most.
+// Begins the repairs of a start or a rollover: about a second from now (the
+// build's QOR_REPAIR_SECONDS), unless repairs begun earlier still run, which
+// this one then shares. So a start whose logging, lock and tree each begin
+// costs one second at most.
 void BeginRepairs();
 
 // The deadline the running repairs share; one already past when none runs.
@@ -20,7 +21,7 @@ RemovalDeadline RepairsUntil();
 // Whether until is past.
 bool Expired(RemovalDeadline until);
 
-// The time BeginRepairs gives (a second) becomes time, and the repairs
+// The time BeginRepairs gives becomes time, and the repairs
 // that run end: the next start's repairs get time (a test's start out of
 // time from the first, or one given all it needs). Returns the time it
 // replaces, to be put back.

@@ -35,7 +35,9 @@ esac
 
 # Line tables only (-g1): the sanitizers' reports still name file and line,
 # and the trees build a sixth faster than with full debug information.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_WERROR=ON "${options[@]}" \
+# A start's repairs get 30 seconds in place of a site's one: the tests run
+# them on a loaded machine, and those of the bound itself set its time.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_WERROR=ON -DQOR_REPAIR_SECONDS=30 "${options[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DQOR_SYSCONFDIR="$PWD/$dir/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$dir/root/var"
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -121,7 +121,10 @@ run_ctest() {
   [ $# -eq 0 ] || shift
   local grouped="$dir/grouped"
   python3 scripts/grouped-tests.py "$dir" "$grouped" "${select[@]}"
-  "${pinned[@]}" ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 \
+  # Twice as many at once as there are cores: many tests spend most of
+  # their time waiting on a peer, a child or a clock, and a core they leave
+  # idle runs another.
+  "${pinned[@]}" ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$((2 * $(nproc)))" --timeout 300 \
     --output-junit "$PWD/$grouped/junit.xml" "$@" | tee "$grouped/ctest.out"
   if ! grep -q '^100% tests passed, 0 tests failed out of ' "$grouped/ctest.out"; then
     echo "test.sh: no passing ctest summary in $grouped/ctest.out"

@@ -1713,6 +1713,8 @@ TEST(FileAppenders, ASetAsideLogIsNeverWrittenAgain)
 TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    // A site's second for the start's repairs, whatever the build gives.
+    const RepairTimeGuard time(std::chrono::seconds(1));
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     MakeOwnLog(dir, true);

@@ -768,40 +768,29 @@ TEST_F(Installed, HeadersForHostsAndOnlyThem)
     EXPECT_EQ(0, compile.status) << compile.output;
 }
 
-// Each header alone, as a host includes it, both ways: #include <qor/name.h>
-// with the include directory's parent on the path, and #include <name.h>
-// with the include directory itself. A quarter of the headers a case, so
-// that each case has a time limit of its own.
+// Each header alone, as a host includes it: #include <qor/name.h> with the
+// include directory's parent on the path. The other way, #include <name.h>
+// with the include directory itself, only finds the first header another
+// way: that every header's own includes are found so is checked once, all
+// headers together (HeadersForHostsAndOnlyThem). A quarter of the headers a
+// case, so that each case has a time limit of its own.
 constexpr int kHeaderCases = 4;
 
 class InstalledHeaders : public Installed, public ::testing::WithParamInterface<int>
 {};
 
-TEST_P(InstalledHeaders, EachCompilesAloneBothWays)
+TEST_P(InstalledHeaders, EachCompilesAlone)
 {
     const std::string include = prefix + "/" + INSTALL_INCLUDEDIR;
     const std::string dir = fs::path(include).filename().string();
     const std::vector<std::string> headers = HeadersIn(include);
-    struct Way
-    {
-        const char* name;
-        std::string spelling;
-        std::string includePath;
-    };
-    const Way ways[] = {
-        {"parent", dir + "/", fs::path(include).parent_path().string()},
-        {"own", "", include},
-    };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        CTempDir work;
-        for (std::size_t i = GetParam(); i < headers.size(); i += kHeaderCases)
-            std::ofstream(work / (headers[i] + ".cpp")) << "#include <" << way.spelling << headers[i] << ">\n";
-        // One translation unit a header, two at a time.
-        const CRun compile = RunCommand("cd " + Quoted(work.Path()) + " && ls *.cpp | xargs -n 4 -P 2 " +
-                                        SyntaxCheck(way.includePath) + " 2>&1");
-        EXPECT_EQ(0, compile.status) << compile.output;
-    }
+    CTempDir work;
+    for (std::size_t i = GetParam(); i < headers.size(); i += kHeaderCases)
+        std::ofstream(work / (headers[i] + ".cpp")) << "#include <" << dir << "/" << headers[i] << ">\n";
+    // One translation unit a header, two at a time.
+    const CRun compile = RunCommand("cd " + Quoted(work.Path()) + " && ls *.cpp | xargs -n 4 -P 2 " +
+                                    SyntaxCheck(fs::path(include).parent_path().string()) + " 2>&1");
+    EXPECT_EQ(0, compile.status) << compile.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, InstalledHeaders, ::testing::Range(0, kHeaderCases));
