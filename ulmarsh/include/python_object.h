@@ -17,15 +17,15 @@ class CPythonObjectImpl : public ulmarsh::CInterfaceImpl<IPythonObject>
 {
 public:
     // Binds I under its own identifier I::IID; typeName is I's pointer type
-    // as declared, e.g. "loyalty::IAuthRequest *", a text constant.
-    CPythonObjectImpl(ulmarsh::ISysObject* sysObject, const char* typeName)
+    // as declared, e.g. "loyalty::IAuthRequest *".
+    CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* typeName)
         : CPythonObjectImpl(sysObject, I::IID, typeName)
     {
     }
 
     // Binds I under interfaceId, for an object that answers I by another
-    // identifier than I::IID (a text constant too).
-    CPythonObjectImpl(ulmarsh::ISysObject* sysObject, const char* interfaceId, const char* typeName)
+    // identifier than I::IID.
+    CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* interfaceId, const char* typeName)
         : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName)
     {
     }
@@ -36,13 +36,11 @@ public:
         // Holds the query's reference for the length of the call only, also
         // when Bind throws.
         ulmarsh::SI<ulmarsh::Interface> exported;
-        exported.Attach(QueryInterface(m_interfaceId));
-        return binder->Bind(exported.Get(), m_interfaceId, m_typeName);
+        exported.Attach(QueryInterface(m_interfaceId.c_str()));
+        return binder->Bind(exported.Get(), m_interfaceId.c_str(), m_typeName.c_str());
     }
 
 private:
-    // The program's text constants, as every class passes them: kept, not
-    // copied, since most objects are never handed to a script.
-    const char* m_interfaceId;
-    const char* m_typeName;
+    std::string m_interfaceId;
+    std::string m_typeName;
 };
