@@ -254,7 +254,7 @@ TEST(Factory, FailedCreationsAreLoggedAndReturnNothing)
 // configuration of its own leaves its like theirs.
 TEST(Factory, ObjectsMadeAgainFollowTheRegistryAndKeepTheirOwnSettings)
 {
-    TestFactory factory(kConfig);
+    TestFactory factory(kFactoryConfig);
     SI<IProbe> qor = factory.Create("QOR");
     SI<IProbe> first = factory.Create("Morvane", qor.Get());
     ASSERT_TRUE(first.Get());
