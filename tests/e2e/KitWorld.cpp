@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "TestCerts.h"
-#include "common/atomic_file.h"
+#include "support/SettingsFile.h"
 #include "qor_paths.h"
 
 namespace e2e_test {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "KitWorld.h"
-#include "common/atomic_file.h"
+#include "support/SettingsFile.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "qor_paths.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "KitWorld.h"
-#include "common/atomic_file.h"
+#include "support/SettingsFile.h"
 #include "qor_paths.h"
 #include "support/DateTimeText.h"
 #include "support/DatedFiles.h"

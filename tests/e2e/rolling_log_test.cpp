@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "KitWorld.h"
-#include "common/atomic_file.h"
+#include "support/SettingsFile.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"

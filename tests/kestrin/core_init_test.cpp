@@ -23,7 +23,7 @@
 #include "CoreTest.h"
 #include "common/user_name.h"
 #include "TestCerts.h"
-#include "common/atomic_file.h"
+#include "support/SettingsFile.h"
 #include "common/path_utils.h"
 #include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Replaces the settings file at path by text so that a reader sees the old
+// The tests' way to write a settings file the kit reads while it runs:
+// replaces the settings file at path by text so that a reader sees the old
 // file or the new one, never a part: through the door (ReplaceKitFile), a
 // new file of mode 0600, made exclusively in the same directory, flushed to
 // disk and put in place of what stands at path. A link planted at path

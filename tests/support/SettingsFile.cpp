@@ -1,4 +1,4 @@
-#include "common/atomic_file.h"
+#include "SettingsFile.h"
 
 #include <cerrno>
 
