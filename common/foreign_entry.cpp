@@ -65,6 +65,10 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // no other user may write (root's are the system's): another name of
     // it, or a link's target, is never written.
     /* Settings       */ {U, U, P, P, P, U, P},
+    // Made on the way to a kit's path; what stands there is walked as the
+    // walk judges every directory on the way (whose, and who may write
+    // above it), and refused there.
+    /* PathDirectory  */ {U, U, U, U, U, U, U},
     // A removal's leftovers: the kit removes its own and leaves others'.
     /* SetAside       */ {R, R, R, R, U, U, U},
 };
@@ -83,6 +87,7 @@ constexpr const char* kNameText[kNames] = {
     "Журнал",
     "Файл ключа",
     "Файл настроек",
+    "Директория",
     "Отложенное к удалению",
 };
 

@@ -30,6 +30,7 @@ enum class EntryName
     FrameworkLog,    // a day log the framework's log writer keeps
     WrittenKey,      // key.pem or ca.pem, written from the PKCS#12 file at each start
     Settings,        // a profile's env_vars.xml, rewritten on a version change
+    PathDirectory,   // a directory the walk to a kit's path makes (OpenOwnDirectory judges it)
     SetAside         // what a removal renamed aside (".qor-removed-…")
 };
 

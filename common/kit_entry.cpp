@@ -8,17 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/kit_entry_table.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/write_all.h"
 
 using kit_door::ActionFor;
 using kit_door::ClassifyEntry;
+using kit_door::IsOwn;
 
 namespace {
 
@@ -108,7 +110,7 @@ bool Removable(EntryName kind, const struct stat& st)
 
 }  // namespace
 
-bool IsOwn(const struct stat& st)
+bool kit_door::IsOwn(const struct stat& st)
 {
     return st.st_uid == geteuid();
 }
@@ -123,6 +125,11 @@ int KitEntry::Release()
     const int released = fd;
     fd = -1;
     return released;
+}
+
+bool KitEntry::IsAnotherUsers() const
+{
+    return found == EntryFound::AnotherUsers || found == EntryFound::RootsWhileNotRoot;
 }
 
 namespace {
@@ -223,17 +230,6 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
         close(path);
         return false;
     }
-    // Only read, and given as a path: a link is followed as the kit follows
-    // every path it reads, and what it leads to judged.
-    if (kind == EntryName::KeyFile && S_ISLNK(entry->st.st_mode)) {
-        close(path);
-        path = openat(directory, name.c_str(), O_PATH | O_CLOEXEC);
-        if (path < 0 || fstat(path, &entry->st) != 0) {
-            *problem = ErrnoText(errno);
-            if (path >= 0) close(path);
-            return false;
-        }
-    }
     entry->found = ClassifyEntry(entry->st);
     entry->action = ActionFor(kind, entry->found);
     const bool taken = entry->action == EntryAction::Use || entry->action == EntryAction::ReplaceWithPrivateCopy;
@@ -254,20 +250,29 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
 
 namespace {
 
-// The directory of path, opened as every path the kit is given (links
-// followed), and *name the last part of path: a descriptor, or -1 with
-// *problem saying why.
-int OpenDirectoryOf(const std::string& path, std::string* name, std::string* problem)
+// The directory of path, walked to from "/" (OpenOwnDirectory), and *name
+// the last part of path; with followLink, a link at that name is followed
+// as the walk follows one on the way, and *name is what it leads to. A
+// descriptor, or -1 with *problem saying why.
+int OpenDirectoryOf(const std::string& path, bool followLink, std::string* name, std::string* problem)
 {
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    *name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        *problem = ErrnoText(error);
-        errno = error;
+    int fd = -1;
+    if (followLink) {
+        fd = OpenOwnEntryDirectory(path, name, problem);
+    } else {
+        const size_t slash = path.rfind('/');
+        *name = slash == std::string::npos ? path : path.substr(slash + 1);
+        fd = OpenOwnDirectory(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash), problem);
     }
+    if (fd >= 0 && name->empty()) {
+        close(fd);
+        *problem = ErrnoText(EISDIR);
+        errno = EISDIR;
+        return -1;
+    }
+    // The caller names the path: a missing part of it is said as the system
+    // says it; a refusal names the entry on the way that was refused.
+    if (fd < 0 && errno == ENOENT) *problem = ErrnoText(ENOENT);
     return fd;
 }
 
@@ -300,7 +305,7 @@ bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t 
                     std::string* problem)
 {
     std::string name;
-    const int fd = OpenDirectoryOf(path, &name, problem);
+    const int fd = OpenDirectoryOf(path, kind == EntryName::KeyFile, &name, problem);
     if (fd < 0) return false;
     const bool opened = OpenKitEntry(fd, name, kind, access, made, entry, problem);
     const int error = errno;
@@ -363,9 +368,10 @@ bool MakeKitDirectory(int directory, const std::string& name, EntryName kind, mo
         return false;
     }
     if (!OpenKitEntry(directory, name, kind, O_RDONLY | O_DIRECTORY, 0, entry, problem)) return false;
-    entry->made = made;
-    if (entry->fd >= 0 && entry->action == EntryAction::Use && (entry->st.st_mode & 07777) != mode &&
-        fchmod(entry->fd, mode) == 0)
+    // What it opened is what it made only when it is its user's own (one
+    // removed and made again meanwhile by someone else is not).
+    entry->made = made && entry->fd >= 0 && IsOwn(entry->st);
+    if (entry->made && (entry->st.st_mode & 07777) != mode && fchmod(entry->fd, mode) == 0)
         entry->st.st_mode = (entry->st.st_mode & ~07777) | mode;
     return true;
 }
@@ -483,7 +489,7 @@ int ReplaceKitFileAt(const std::string& path, EntryName kind, const std::string&
                      const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem)
 {
     std::string name;
-    const int fd = OpenDirectoryOf(path, &name, problem);
+    const int fd = OpenDirectoryOf(path, false, &name, problem);
     if (fd < 0) return errno;
     const int error = ReplaceKitFile(fd, name, kind, text, mode, prepare, inPlace, problem);
     close(fd);
@@ -612,6 +618,69 @@ SameRemoval RemoveKitEntryIfSame(int directory, const std::string& name, EntryNa
     // taken meanwhile, left aside for the sweep's judging.
     RenameNoReplace(directory, moved, directory, name);
     return same ? SameRemoval::Stays : SameRemoval::Changed;
+}
+
+bool ReadKitEntry(int directory, const std::string& name, int access, KitEntry* entry)
+{
+    if (entry->fd >= 0) close(entry->Release());
+    entry->made = false;
+    const int path = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path < 0) return false;
+    if (fstat(path, &entry->st) != 0) {
+        const int error = errno;
+        close(path);
+        errno = error;
+        return false;
+    }
+    entry->found = ClassifyEntry(entry->st);
+    entry->action = EntryAction::Use;
+    const bool wanted = (access & O_DIRECTORY) != 0 ? S_ISDIR(entry->st.st_mode) : S_ISREG(entry->st.st_mode);
+    if (wanted) entry->fd = Reopen(path, directory, name, entry->st, (access & O_DIRECTORY) | O_RDONLY);
+    const int error = errno;
+    close(path);
+    errno = error;
+    return !wanted || entry->fd >= 0;
+}
+
+int OpenToRemove(int directory, const std::string& name, EntryName kind, const struct stat& only, int access)
+{
+    if (ActionFor(kind, ClassifyEntry(only)) != EntryAction::Remove || !S_ISREG(only.st_mode)) {
+        errno = EPERM;
+        return -1;
+    }
+    // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
+    const int fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !SameFile(opened, only)) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Whether st is a regular file with one link whose owner the caller
+// accepts; *problem says why not otherwise, in the door's one wording.
+bool IsSingleRegularFile(const struct stat& st, bool ownerAccepted, std::string* problem)
+{
+    if (S_ISREG(st.st_mode) && st.st_nlink == 1 && ownerAccepted) return true;
+    *problem = EntryProblem(st, S_IFREG);
+    return false;
+}
+
+}  // namespace
+
+bool IsOwnRegularFile(const struct stat& st, std::string* problem)
+{
+    return IsSingleRegularFile(st, IsOwn(st), problem);
+}
+
+bool IsDirectoryOwnersRegularFile(const struct stat& st, uid_t directoryOwner, std::string* problem)
+{
+    return IsSingleRegularFile(st, st.st_uid == directoryOwner || IsOwn(st), problem);
 }
 
 std::string EntryProblem(const struct stat& st, mode_t wanted)

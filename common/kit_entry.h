@@ -23,10 +23,6 @@
 #include "common/foreign_entry.h"
 #include "common/repair_deadline.h"
 
-// Whether the entry st describes is the kit user's own: the effective
-// user's. Root's count as another's unless root runs the kit.
-bool IsOwn(const struct stat& st);
-
 // An entry the door looked at: what it is, what the table says, and, when
 // the table lets the kit take it, a descriptor open on that very inode.
 struct KitEntry
@@ -38,6 +34,10 @@ struct KitEntry
 
     // The descriptor, now the caller's to close; -1 when there is none.
     int Release();
+
+    // Whether the door found another user's entry (root's too, unless root
+    // runs the kit): one the kit passes by, never takes.
+    bool IsAnotherUsers() const;
 
     int fd = -1;          // open with the access asked, on the inode st describes; or -1
     struct stat st = {};  // fstat of what was opened, never an earlier look at the name
@@ -53,8 +53,8 @@ struct KitEntry
 // entry another process makes and removes there over and over is tried a
 // few times. What stands there is judged (*entry's st, found and action);
 // its descriptor is opened only when the table says Use or
-// ReplaceWithPrivateCopy (a link at a KeyFile name, which is only read, is
-// followed once and its target judged). True when an entry was made or
+// ReplaceWithPrivateCopy. A link is never followed (OpenKitEntryAt follows
+// one at a key file's path as the walk does). True when an entry was made or
 // judged (entry->fd is -1 when the table does not take it, or it is not
 // what access asks for: a directory for O_DIRECTORY, a regular file
 // otherwise); false, with errno ENOENT when nothing is at name and made is
@@ -95,8 +95,10 @@ bool SetLinesAside(int directory, const std::string& name, EntryName kind, mode_
 // when an entry stands at name, or with *problem saying why.
 bool MakeKitFile(int directory, const std::string& name, mode_t mode, std::string* problem);
 
-// As OpenKitEntry, for a path: its directory is opened (following links,
-// as every path the kit is given) and held for the call only.
+// As OpenKitEntry, for a path: its directory is walked to from "/"
+// (OpenOwnDirectory) and held for the call only. At a key file's path,
+// which is only read, a link at its end is followed as the walk follows one
+// on the way, and what it leads to judged.
 bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t made, KitEntry* entry,
                     std::string* problem);
 
@@ -117,10 +119,10 @@ bool ReplaceKitEntry(int directory, const std::string& from, const std::string& 
                      const struct stat& only, std::string* problem);
 
 // Makes the directory name in the directory open on directory, the kit
-// user's with exactly mode, unless an entry stands there, and opens what
-// stands there then as OpenKitEntry does for O_RDONLY | O_DIRECTORY
-// (entry->made: made by this call). A directory the table uses is given
-// exactly mode's bits: an umask may have taken some of the owner's own.
+// user's with exactly mode (the permission bits and the sticky bit, whatever
+// the umask), unless an entry stands there, and opens what stands there
+// then as OpenKitEntry does for O_RDONLY | O_DIRECTORY (entry->made: made by
+// this call). One that stood there keeps its mode: it is judged, not made.
 bool MakeKitDirectory(int directory, const std::string& name, EntryName kind, mode_t mode, KitEntry* entry,
                       std::string* problem);
 
@@ -138,8 +140,8 @@ bool MakeKitDirectory(int directory, const std::string& name, EntryName kind, mo
 int ReplaceKitFile(int directory, const std::string& name, EntryName kind, const std::string& text, mode_t mode,
                    const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem);
 
-// As ReplaceKitFile, for a path: its directory is opened (following links,
-// as every path the kit is given) and held for the call only.
+// As ReplaceKitFile, for a path: its directory is walked to from "/"
+// (OpenOwnDirectory) and held for the call only.
 int ReplaceKitFileAt(const std::string& path, EntryName kind, const std::string& text, mode_t mode,
                      const std::function<bool(int fd)>& prepare, bool* inPlace, std::string* problem);
 
@@ -174,6 +176,35 @@ enum class KitSetAside
 KitSetAside SetKitEntryAside(int directory, const std::string& name, EntryName kind, bool removeEmpty,
                              std::string* aside, struct stat* moved, std::string* problem);
 
+// Opens whatever stands at name in the directory open on directory for
+// reading (O_RDONLY, or O_RDONLY | O_DIRECTORY), whoever's it is, never
+// following a link and never acting by the opening (a FIFO is not waited
+// on): for a tool that reads what every user's programs wrote. *entry is
+// judged as OpenKitEntry judges it; entry->fd is opened only on a regular
+// file (a directory for O_DIRECTORY). False when nothing is there (errno
+// ENOENT) or it cannot be opened (errno saying why).
+bool ReadKitEntry(int directory, const std::string& name, int access, KitEntry* entry);
+
+// Opens, with access, the inode an earlier judging of the entry at name,
+// a name of kind, found (only) in the directory open on directory, when
+// the table removes it (a lock file another user left): to lock it before
+// its removal, so that no process holds it. Never made, never followed.
+// -1, with errno EACCES when the kit may not open it, ESTALE when the name
+// leads to another entry by now, or saying why, otherwise.
+int OpenToRemove(int directory, const std::string& name, EntryName kind, const struct stat& only, int access);
+
+// Whether st describes a regular file with one link that is the kit user's
+// own (root's is another's unless root runs the kit): one that no other
+// user can have put in the kit's way. False, with *problem saying why in
+// EntryProblem's wording, otherwise.
+bool IsOwnRegularFile(const struct stat& st, std::string* problem);
+
+// As IsOwnRegularFile, for a file found in the directory of directoryOwner,
+// which directoryOwner or the kit user owns: one that directoryOwner could
+// have read anyway, so that collecting it (as root) shows no one anything
+// new.
+bool IsDirectoryOwnersRegularFile(const struct stat& st, uid_t directoryOwner, std::string* problem);
+
 // What is wrong with the entry st describes at one of the kit's names, where
 // the kit wants wanted (S_IFREG or S_IFDIR), in the kit's one wording, with
 // its owner and mode: "символическая ссылка (владелец nobody, права 0777)",
@@ -203,7 +234,7 @@ enum class KitRemoval
 // name (AsideName::Removal), and what stands there then is judged: what
 // is not to be removed is put back, or stays aside when its name was taken
 // meanwhile. A directory goes only with all it holds, and only when all
-// it holds is the kit user's own (IsOwn): one that holds another's entry
+// it holds is the kit user's own: one that holds another's entry
 // is put back whole, as far as the kit had not removed its own in it. Stops
 // at until and puts back what is left, to be judged again by the next
 // removal: LeftAside only when the name was taken meanwhile.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 
 int StripLastPathComponent(char* path)
 {

@@ -17,7 +17,7 @@
 #include "common/kit_entry.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 #include "common/system_text.h"
 #include "file_finder.h"
 #include "zip_descriptor_file.h"

@@ -12,7 +12,7 @@
 #include "_log_client.h"
 #include "file_finder.h"
 #include "common/civil_time.h"
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
 #include "common/path_utils.h"
@@ -76,8 +76,9 @@ std::string DayStamp(std::int64_t when)
 // into). A terminal's own log is its user's alone and is neither.
 bool IsSharedDirectory(int dirFd)
 {
-    struct stat info;
-    return fstat(dirFd, &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || !IsOwn(info);
+    KitEntry held;
+    return !JudgeHeldEntry(dirFd, EntryName::TreeDirectory, &held) || held.IsAnotherUsers() ||
+           (held.st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The archive a log of the day of when goes to, in the directory open on
@@ -291,7 +292,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
             QOR_LOG_ERR("Не удалось открыть исходный файл %s", PrintableName(path).c_str());
             continue;
         }
-        if (!IsOwn(entry.st)) {
+        if (entry.IsAnotherUsers()) {
             ++othersPassed;
             continue;
         }
@@ -344,14 +345,15 @@ int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& oth
     for (const std::string& name : archives) {
         const std::string path = JoinPath(directory, name);
         // Only the kit's own archives go; the finder looked by name.
-        struct stat info;
-        if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_mtime >= bornBefore) continue;
-        if (!IsOwn(info)) {
+        KitEntry archive;
+        if (!LookAtKitEntry(dirFd, name, EntryName::DayArchive, &archive) || archive.st.st_mtime >= bornBefore)
+            continue;
+        if (archive.IsAnotherUsers()) {
             ++othersPassed;
             continue;
         }
         std::string why;
-        if (!IsOwnRegularFile(info, &why)) {
+        if (!IsOwnRegularFile(archive.st, &why)) {
             QOR_LOG_WAR("Файл %s не удаляется: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }

@@ -14,6 +14,8 @@
 #include <log4cplus/logger.h>
 
 #include "common/directory_listing.h"
+#include "common/kit_entry.h"
+#include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "log_levels.h"
@@ -37,10 +39,14 @@ public:
     CFindStatus(const std::string& directory, const std::string& mask, int held)
         : m_modifyTime(0, 0, 0, 0, 0, 0, 0), m_directory(directory), m_mask(mask)
     {
-        m_fd = held >= 0 ? openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                         : open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_fd < 0) throw std::runtime_error("Error on open directory");
+        // A listing of its own (a descriptor's own offset), of the very
+        // directory held, or walked to from "/".
         std::string problem;
+        KitEntry own;
+        m_fd = held < 0                                                ? OpenOwnDirectory(directory, &problem)
+               : ReadKitEntry(held, ".", O_RDONLY | O_DIRECTORY, &own) ? own.Release()
+                                                                       : -1;
+        if (m_fd < 0) throw std::runtime_error("Error on open directory");
         // The bound counts "." and ".." too.
         const ListingBound bound{std::chrono::steady_clock::time_point::max(), kNamesFound + 2};
         const Listing listing = ListDirectory(m_fd, bound, &m_names, &problem);

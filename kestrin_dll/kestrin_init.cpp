@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "_log_client.h"
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"

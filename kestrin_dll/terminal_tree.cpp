@@ -12,7 +12,7 @@
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
 #include "common/printable_name.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 #include "common/repair_deadline.h"
 #include "common/kit_entry.h"
 #include "common/user_name.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
 #include "common/path_utils.h"

@@ -21,7 +21,7 @@
 #include "common/config_file.h"
 #include "common/date_time_text.h"
 #include "common/directory_listing.h"
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
 #include "common/path_utils.h"
@@ -407,7 +407,9 @@ std::string CommonDirectory(const std::vector<CLogFile>& files)
 bool IsPackable(const struct stat& info, off_t firstHole, uid_t owner, std::string* why)
 {
     if (!IsDirectoryOwnersRegularFile(info, owner, why)) return false;
-    if (IsOwn(info) || firstHole >= info.st_size) return true;
+    // The tool user's own is packed as it is, holes and all.
+    std::string another;
+    if (IsOwnRegularFile(info, &another) || firstHole >= info.st_size) return true;
     *why = "разреженный файл: первая дыра на байте " + std::to_string(static_cast<long long>(firstHole)) + " из " +
            std::to_string(static_cast<long long>(info.st_size)) + " (" + OwnerAndMode(info) + ")";
     return false;
@@ -431,11 +433,10 @@ int PackLogFiles(const std::vector<CLogFile>& files, const std::string& name)
             continue;
         }
         struct stat owner;
-        const CDescriptor input{openat(directory, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-        struct stat info;
-        if (input.fd < 0 || fstat(input.fd, &info) != 0 || fstat(directory, &owner) != 0)
+        KitEntry input;
+        if (!ReadKitEntry(directory, fileName, O_RDONLY, &input) || fstat(directory, &owner) != 0)
             skips.Skip(file, ErrnoText(errno));
-        else if (!IsPackable(info, S_ISREG(info.st_mode) ? FirstHole(input.fd, info) : info.st_size, owner.st_uid,
+        else if (!IsPackable(input.st, input.fd >= 0 ? FirstHole(input.fd, input.st) : input.st.st_size, owner.st_uid,
                              &why))
             skips.Skip(file, why);
         else {

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
+#include "common/kit_entry.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 
@@ -123,11 +124,11 @@ int CLogDirectoryCursor::ClimbTo(const CLogDirectory* directory)
     // and not from where ".." leads.
     int fd = highest;
     for (const CLogDirectory* at = m_way.back(); at != directory; at = at->parent.get()) {
-        const int up = at->IsAnchor() ? -1 : openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        KitEntry up;
+        const bool opened = !at->IsAnchor() && ReadKitEntry(fd, "..", O_RDONLY | O_DIRECTORY, &up);
         close(fd);
-        fd = up;
-        struct stat info;
-        if (fd < 0 || fstat(fd, &info) != 0 || !SameFile(info, at->parent->info)) {
+        fd = up.Release();
+        if (!opened || fd < 0 || !SameFile(up.st, at->parent->info)) {
             if (fd >= 0) close(fd);
             return -1;
         }
@@ -167,10 +168,11 @@ int CLogDirectoryCursor::Reach(const std::shared_ptr<const CLogDirectory>& direc
     }
     // Whatever was renamed on the way, each is that very directory or none.
     for (auto next = below.rbegin(); next != below.rend(); ++next) {
-        const int fd = openat(m_open.back(), (*next)->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info;
-        if (fd < 0 || fstat(fd, &info) != 0 || !SameFile(info, (*next)->info)) {
-            *problem = fd < 0 ? ErrnoText(errno) : kNotTheSame;
+        KitEntry entry;
+        const bool opened = ReadKitEntry(m_open.back(), (*next)->name, O_RDONLY | O_DIRECTORY, &entry);
+        const int fd = entry.Release();
+        if (!opened || fd < 0 || !SameFile(entry.st, (*next)->info)) {
+            *problem = !opened ? ErrnoText(errno) : kNotTheSame;
             if (fd >= 0) close(fd);
             Release();
             return -1;

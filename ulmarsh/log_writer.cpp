@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/kit_entry.h"
+#include "common/kit_entry_walk.h"
 #include "common/linux/ScopedLock.h"
 
 namespace {
@@ -48,10 +49,10 @@ FILE* OpenLogFile(const std::string& fileName)
     const size_t slash = fileName.rfind('/');
     const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     const std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
-    const int directory = open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string problem;
+    const int directory = OpenOwnDirectory(directoryPath, &problem);
     if (directory < 0) return nullptr;
     KitEntry entry;
-    std::string problem;
     bool opened = OpenKitEntry(directory, name, EntryName::FrameworkLog, kLogAccess, kLogFileMode, &entry, &problem);
     for (int attempt = 0; opened && entry.fd < 0 && attempt < kBesideTries; ++attempt) {
         const std::string beside = BesideName(name);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "common/kill_point.h"
+#include "common/kit_entry_walk.h"
 #include "common/linux/profile_lock_file.h"
 #include "common/linux/profile_lock_lines.h"
 #include "common/linux/profile_lock_registry.h"
@@ -62,9 +63,10 @@ bool CProfileLock::TryLock(const char* directory)
 
     // The lock's one descriptor of its directory, from the look for a lock
     // this process holds to the removal of the lock file at its end.
-    const int parent = open(lockDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string problem;
+    const int parent = OpenOwnDirectory(lockDirectory, &problem);
     if (parent < 0) {
-        LogOpenRefused(path, ErrnoText(errno));
+        LogOpenRefused(path, errno == ENOENT ? ErrnoText(ENOENT) : problem);
         return false;
     }
     const int fd = ShareOrTake(parent, kLockFileName, [&] { return TakeLockFile(parent, lockDirectory, path); });

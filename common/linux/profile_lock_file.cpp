@@ -90,31 +90,29 @@ Attempt AfterRefusal(int parent, const std::string& path, int fd, const struct s
     return Attempt::kRefused;
 }
 
-// Removes the entry at path that lstat described as entry, only while path
+// Removes the entry at path that the door judged (judged), only while path
 // still names it. A regular file may be the lock of a live kit (of the
 // terminal's own user, say): it is removed only while this process holds
 // its lock as well, so no process holds it before or takes it after (a
 // later taker finds the path no longer naming its file), or as
 // AfterRefusal says. why (IsOwnRegularFile's) goes to the WAR line, or to
 // the ERR line when the entry stays.
-Attempt RemoveUnheldEntry(int parent, const std::string& path, const struct stat& entry, const std::string& why)
+Attempt RemoveUnheldEntry(int parent, const std::string& path, const KitEntry& judged, const std::string& why)
 {
+    const struct stat& entry = judged.st;
     int fd = -1;
     if (S_ISREG(entry.st_mode)) {
-        // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
-        fd = openat(parent, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat opened;
+        fd = OpenToRemove(parent, kLockFileName, EntryName::Lock, entry, O_RDWR);
         // Another user's file (root's, unless root runs) this user cannot
         // open holds no lock of a kit of this terminal, since every other
         // user's kit refuses the terminal's tree (-593): its name goes
         // unlocked.
-        if (fd < 0 && errno == EACCES && !IsOwn(entry)) {
+        if (fd < 0 && errno == EACCES && judged.IsAnotherUsers()) {
             const Removal removal = RemoveName(parent, entry);
             if (removal == Removal::kRemoved) LogRemoved(path, why);
             if (removal != Removal::kStays) return Attempt::kAgain;
         }
-        if (fd < 0 || fstat(fd, &opened) != 0 || !SameFile(opened, entry)) {
-            if (fd >= 0) close(fd);
+        if (fd < 0) {
             if (!NamesLockFile(parent, entry)) return Attempt::kAgain;
             LogOpenRefused(path, why);
             return Attempt::kRefused;
@@ -179,7 +177,7 @@ Attempt TryLockFile(int parent, const std::string& path, int* locked)
     }
     const bool own = IsOwnRegularFile(entry.st, &problem);
     if (entry.fd >= 0 && own) return LockOwnFile(parent, path, entry.Release(), entry.st, locked);
-    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry.st, problem);
+    if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry, problem);
     LogOpenRefused(path, problem);
     return Attempt::kRefused;
 }

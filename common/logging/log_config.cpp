@@ -15,7 +15,7 @@
 
 #include "common/date_time_text.h"
 #include "common/log_heard.h"
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
@@ -230,14 +230,14 @@ std::string UserLogProblem(const std::string& userLog)
         fd = OpenOwnDirectory(directory, &problem);
     }
     if (fd < 0) return problem;
-    struct stat info;
-    const bool read = fstat(fd, &info) == 0;
+    KitEntry held;
+    const bool read = JudgeHeldEntry(fd, EntryName::TreeDirectory, &held);
     const std::string why = read ? "" : ErrnoText(errno);
     close(fd);
     if (!read) return PrintableName(directory) + " недоступна (" + why + ")";
     // Others may read the lines, never write among them.
-    if (!IsOwn(info) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return PrintableName(directory) + " " + EntryProblem(info, S_IFDIR);
+    if (held.IsAnotherUsers() || (held.st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return PrintableName(directory) + " " + EntryProblem(held.st, S_IFDIR);
     return "";
 }
 

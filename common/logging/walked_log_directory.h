@@ -19,7 +19,7 @@
 
 #include "common/foreign_entry.h"
 #include "common/kit_entry.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 
 // Whether the kit may change what it finds in a log directory it holds.
 enum class LogRepairs

@@ -29,7 +29,7 @@
 #include "common/logging/log_backups.h"
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 #include "database_files.h"
 #include "support/AsNobody.h"
 #include "support/ProcessState.h"

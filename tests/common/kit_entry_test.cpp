@@ -3,6 +3,8 @@
 // at before.
 #include "common/kit_entry.h"
 
+#include "common/kit_entry_table.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -78,8 +80,9 @@ TEST_F(KitEntryTest, WhatStandsIsJudgedByWhatWasOpenedAndTakenOnlyByTheTable)
         {"fifo", EntryName::LogFile, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
         {"link", EntryName::LogFile, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
         {"link", EntryName::LogBackup, EntryFound::NotARegularFile, EntryAction::WriteBeside, false},
-        // Only read, and given as a path: followed once, its target judged.
-        {"link", EntryName::KeyFile, EntryFound::Own, EntryAction::Use, true},
+        // Never followed at a name: a key file's path is walked instead
+        // (OpenKitEntryAt).
+        {"link", EntryName::KeyFile, EntryFound::NotARegularFile, EntryAction::Use, false},
         {"target", EntryName::LogFile, EntryFound::Own, EntryAction::Use, true},
     };
     for (const auto& row : cases) {
@@ -262,7 +265,7 @@ TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)
 {
     struct stat st = {};
     st.st_uid = 0;
-    EXPECT_EQ(geteuid() == 0, IsOwn(st));
+    EXPECT_EQ(geteuid() == 0, kit_door::IsOwn(st));
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     m_dir.Write("roots.1", "root's\n");
     ASSERT_EQ(0, chmod(m_dir.Path().c_str(), 0777));
@@ -270,7 +273,7 @@ TEST_F(KitEntryTest, RootsEntriesAreAnothersUnlessRootRuns)
         const int fd = open(m_dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat roots;
         if (fd < 0 || fstatat(fd, "roots.1", &roots, AT_SYMLINK_NOFOLLOW) != 0) return 10;
-        if (IsOwn(roots)) return 11;
+        if (kit_door::IsOwn(roots)) return 11;
         BeginRepairs();
         std::string aside;
         std::string said;

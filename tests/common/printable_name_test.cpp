@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/printable_name.h"
 #include "support/TempDir.h"

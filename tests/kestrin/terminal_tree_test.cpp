@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 #include "common/repair_deadline.h"
 #include "support/AsNobody.h"
 #include "support/LogCapture.h"

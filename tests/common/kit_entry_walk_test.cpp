@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 #include "prepared_log_file.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"

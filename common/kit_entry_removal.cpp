@@ -1,4 +1,4 @@
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,11 @@
 #include "common/directory_listing.h"
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
+#include "common/kit_entry_table.h"
 #include "common/printable_name.h"
 #include "common/system_text.h"
+
+using kit_door::IsOwn;
 
 namespace {
 

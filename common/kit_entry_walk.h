@@ -1,13 +1,14 @@
 #pragma once
 
-// The one way the kit reaches a directory it makes or writes into. Such
-// directories are shared between local users, and a path looked up by name
-// goes wherever a link or a directory planted on the way leads. So the path
-// is walked a component at a time, each opened on its parent's descriptor
-// without following a link, and checked before anything is made or opened
-// inside it; a link is followed only when no other user could have made or
-// changed it. What the caller then does in the directory it does relative to
-// the descriptor returned.
+// The door's walk: the one way the kit reaches a directory it makes or
+// writes into. Such directories are shared between local users, and a path
+// looked up by name goes wherever a link or a directory planted on the way
+// leads. So the path is walked a component at a time, each opened on its
+// parent's descriptor without following a link, and checked before
+// anything is made or opened inside it; a link is followed only when no
+// other user could have made or changed it. A missing directory is made
+// through the door (MakeKitDirectory). What the caller then does in the
+// directory it does relative to the descriptor returned.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "common/directory_walk.h"
+#include "common/kit_entry_walk.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -125,9 +125,13 @@ bool ReadTarget(int fd, std::string* target)
     return true;
 }
 
-std::string OfAnotherUser(const std::string& path, const struct stat& info)
+// The walk's refusals: the entry's path and the door's one wording of what
+// is wrong with it, errno EACCES (ENOTDIR for a file on the way), so that a
+// caller never takes a refusal for a missing name.
+std::string Refused(const std::string& path, const struct stat& info)
 {
-    return PrintableName(path) + " принадлежит другому пользователю (" + OwnerAndMode(info) + ")";
+    errno = S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) ? EACCES : ENOTDIR;
+    return PrintableName(path) + " " + EntryProblem(info, S_IFDIR);
 }
 
 std::string Unreachable(const std::string& path)
@@ -169,7 +173,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         // Another user's directory below a shared one, or at the end, is
         // theirs to change: nothing is made or opened inside it.
         if ((walked.Top().shared || pending.empty()) && !IsRootsOrKitUsers(walked.Top().info.st_uid)) {
-            *problem = OfAnotherUser(walked.Top().path, walked.Top().info);
+            *problem = Refused(walked.Top().path, walked.Top().info);
             return -1;
         }
         if (pending.empty()) break;
@@ -183,18 +187,19 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         const std::string next = Below(walked.Top().path, name);
         // O_PATH takes the entry as it is (a link, a file of any mode) and
         // needs only search permission on its parent.
-        bool made = false;
         fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        const bool privateParent = (mode & kPrivateBelowPrivate) != 0 && (walked.Top().info.st_mode & 077) == 0;
-        const mode_t madeMode = privateParent ? 0700 : static_cast<mode_t>(mode & 07777);
         if (fd < 0 && errno == ENOENT && mode != kNoMaking) {
-            made = mkdirat(parent, name.c_str(), madeMode & 0777) == 0;
-            if (!made && errno != EEXIST) {
-                const std::string why = ErrnoText(errno);
+            // Made through the door, with exactly its mode whatever the
+            // umask; whatever stood there first is walked as found.
+            const bool privateParent = (mode & kPrivateBelowPrivate) != 0 && (walked.Top().info.st_mode & 077) == 0;
+            KitEntry made;
+            std::string why;
+            if (!MakeKitDirectory(parent, name, EntryName::PathDirectory,
+                                  privateParent ? 0700 : static_cast<mode_t>(mode & 07777), &made, &why)) {
                 *problem = PrintableName(next) + " не удалось создать (" + why + ")";
                 return -1;
             }
-            fd = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            fd = made.made ? made.Release() : openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd < 0 || fstat(fd, &info) != 0) {
             *problem = Unreachable(next);
@@ -203,12 +208,13 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         }
         if (S_ISLNK(info.st_mode)) {
             std::string target;
-            if (!IsTrustedLink(info, walked.Top().info))
-                *problem = PrintableName(next) + " символическая ссылка (" + OwnerAndMode(info) + ")";
-            else if (++links > kLinkLimit)
+            if (!IsTrustedLink(info, walked.Top().info)) {
+                *problem = Refused(next, info);
+            } else if (++links > kLinkLimit) {
+                errno = ELOOP;
                 *problem = PrintableName(next) + " ведёт через слишком много символических ссылок (больше " +
                            std::to_string(kLinkLimit) + ")";
-            else if (!ReadTarget(fd, &target))
+            } else if (!ReadTarget(fd, &target))
                 *problem = Unreachable(next);
             close(fd);
             // No link has an empty target: only a refused one leaves it so.
@@ -223,19 +229,9 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            *problem = PrintableName(next) + " не директория (" + OwnerAndMode(info) + ")";
+            *problem = Refused(next, info);
             close(fd);
             return -1;
-        }
-        // The mode is set on the directory made (O_PATH cannot change it),
-        // whatever the umask took away.
-        if (made && IsOwn(info)) {
-            const int own = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (own >= 0) {
-                fchmod(own, madeMode);
-                fstat(own, &info);
-                close(own);
-            }
         }
         walked.Push(fd, info, next);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Removing directories behind the door (RemoveKitEntry): the user's own
+// The door's removal of directories (RemoveKitEntry): the user's own
 // tree judged entry by entry, and the sweep of what removals left aside.
 // Whoever made what a tree holds decides how deep and how wide it is, and
 // may keep adding to what the kit has not reached yet; so a removal holds

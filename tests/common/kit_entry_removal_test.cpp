@@ -4,7 +4,7 @@
 // whole; another user's never. What an earlier kit's removal left aside,
 // taken over from another user, is swept within its bound while that user
 // still feeds it.
-#include "common/remove_tree.h"
+#include "common/kit_entry_removal.h"
 
 #include "common/kit_entry.h"
 
