@@ -490,7 +490,8 @@ int ReplaceKitFileAt(const std::string& path, EntryName kind, const std::string&
 {
     std::string name;
     const int fd = OpenDirectoryOf(path, false, &name, problem);
-    if (fd < 0) return errno;
+    // Never 0 for a directory not reached.
+    if (fd < 0) return errno != 0 ? errno : EACCES;
     const int error = ReplaceKitFile(fd, name, kind, text, mode, prepare, inPlace, problem);
     close(fd);
     return error;

@@ -130,8 +130,10 @@ bool ReadTarget(int fd, std::string* target)
 // caller never takes a refusal for a missing name.
 std::string Refused(const std::string& path, const struct stat& info)
 {
+    std::string refused = PrintableName(path) + " " + EntryProblem(info, S_IFDIR);
+    // Set last: naming the owner looks the user up, which may set errno.
     errno = S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) ? EACCES : ENOTDIR;
-    return PrintableName(path) + " " + EntryProblem(info, S_IFDIR);
+    return refused;
 }
 
 std::string Unreachable(const std::string& path)
@@ -211,9 +213,9 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             if (!IsTrustedLink(info, walked.Top().info)) {
                 *problem = Refused(next, info);
             } else if (++links > kLinkLimit) {
-                errno = ELOOP;
                 *problem = PrintableName(next) + " ведёт через слишком много символических ссылок (больше " +
                            std::to_string(kLinkLimit) + ")";
+                errno = ELOOP;
             } else if (!ReadTarget(fd, &target))
                 *problem = Unreachable(next);
             close(fd);

@@ -366,6 +366,51 @@ TEST_F(KitEntryTest, SettingAsideMovesTheEntryWholeAndRemovesOnlyAnEmptyOwnDirec
     }
 }
 
+// A path the kit is given is walked from "/": a link another user could
+// have made (theirs, in a directory every user may write) is followed
+// neither on the way nor at a key file's own name, and nothing is written
+// where it leads; the user's own link, in a directory of the user's alone,
+// is followed.
+TEST_F(KitEntryTest, APathIsWalkedFollowingNoLinkAnotherUserCouldHaveMade)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, mkdir((m_dir / "keys").c_str(), 0700));
+    m_dir.Write("keys/key.p12", "key\n");
+    ASSERT_EQ(0, chmod((m_dir / "keys/key.p12").c_str(), 0600));
+    ASSERT_EQ(0, mkdir((m_dir / "pub").c_str(), 0700));
+    ASSERT_EQ(0, chmod((m_dir / "pub").c_str(), 01777));
+    for (const char* planted : {"pub/certs", "pub/key.p12"}) {
+        const std::string target = m_dir / (std::string(planted) == "pub/certs" ? "keys" : "keys/key.p12");
+        ASSERT_EQ(0, symlink(target.c_str(), (m_dir / planted).c_str()));
+        ASSERT_EQ(0, lchown((m_dir / planted).c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    }
+    ASSERT_EQ(0, symlink("keys/key.p12", (m_dir / "own.p12").c_str()));
+    const struct
+    {
+        const char* path;
+        bool opened;
+    } cases[] = {
+        {"keys/key.p12", true},
+        {"own.p12", true},
+        {"pub/certs/key.p12", false},
+        {"pub/key.p12", false},
+    };
+    for (const auto& row : cases) {
+        KitEntry key;
+        std::string problem;
+        const bool opened = OpenKitEntryAt(m_dir / row.path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem);
+        EXPECT_EQ(row.opened, opened && key.fd >= 0) << row.path << ": " << problem;
+        if (!row.opened) {
+            EXPECT_NE(std::string::npos, problem.find("символическая ссылка")) << row.path << problem;
+        }
+    }
+    std::string problem;
+    EXPECT_NE(0, ReplaceKitFileAt(m_dir / "pub/certs/key.pem", EntryName::WrittenKey, "pem\n", 0600, nullptr, nullptr,
+                                  &problem));
+    EXPECT_NE(std::string::npos, problem.find("символическая ссылка")) << problem;
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "keys/key.pem"));
+}
+
 // A directory made through the door has exactly its mode whatever the
 // umask; one that stands is judged, not made again.
 TEST_F(KitEntryTest, ADirectoryIsMadeWithExactlyItsModeOrJudgedAsItStands)
