@@ -76,6 +76,28 @@ std::string AsideNameFor(AsideName kind, const std::string& like)
     return "";
 }
 
+// fd, when it is open on the inode st describes; otherwise closed, and -1
+// (errno ESTALE; -1 as well for an fd of -1, errno as it is).
+int KeepIfSame(int fd, const struct stat& st)
+{
+    if (fd < 0) return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !SameFile(opened, st)) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+// Opens name in directory with access, neither made nor followed, and
+// never waiting (O_NONBLOCK: it may have become a FIFO), when it is still
+// the inode st describes: as KeepIfSame.
+int OpenIfSame(int directory, const std::string& name, const struct stat& st, int access)
+{
+    return KeepIfSame(openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), st);
+}
+
 // Reopens the inode open (O_PATH) on path, in directory at name, with
 // access: through /proc, which names that very inode; where /proc is
 // missing, by name, and then only when the name still leads to it. -1
@@ -85,15 +107,8 @@ int Reopen(int path, int directory, const std::string& name, const struct stat& 
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", path);
     int fd = open(proc, access | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT)
-        fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    fd = fd < 0 && errno == ENOENT ? OpenIfSame(directory, name, st, access) : KeepIfSame(fd, st);
     if (fd < 0) return -1;
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !SameFile(opened, st)) {
-        close(fd);
-        errno = ESTALE;
-        return -1;
-    }
     fcntl(fd, F_SETFL, access & O_APPEND);
     return fd;
 }
@@ -649,16 +664,7 @@ int OpenToRemove(int directory, const std::string& name, EntryName kind, const s
         errno = EPERM;
         return -1;
     }
-    // Neither made nor followed; O_NONBLOCK in case it became a FIFO.
-    const int fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !SameFile(opened, only)) {
-        close(fd);
-        errno = ESTALE;
-        return -1;
-    }
-    return fd;
+    return OpenIfSame(directory, name, only, access);
 }
 
 namespace {
