@@ -1,9 +1,9 @@
 #include "common/date_time_text.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "common/civil_time.h"
+#include "common/fixed_digits.h"
 
 // Every unit of the kit is built with a 64-bit time_t (_TIME_BITS=64 on
 // 32-bit x86): the library's time functions then work past 2038.
@@ -13,8 +13,13 @@ std::string LocalDateTime14(std::int64_t when)
 {
     struct tm local = {};
     civil::LocalFields(when, &local);  // a year beyond int never comes from a clock
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    // Each field has room for the widest int.
+    char text[72];
+    char* end = WriteFixedDigits(text, local.tm_year + 1900, 4);
+    end = WriteFixedDigits(end, local.tm_mon + 1, 2);
+    end = WriteFixedDigits(end, local.tm_mday, 2);
+    end = WriteFixedDigits(end, local.tm_hour, 2);
+    end = WriteFixedDigits(end, local.tm_min, 2);
+    end = WriteFixedDigits(end, local.tm_sec, 2);
+    return std::string(text, end);
 }

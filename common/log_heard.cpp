@@ -12,13 +12,19 @@ namespace {
 // each module holds its own copy of this file's data.
 const char kGenerationLogger[] = "qor_log_configuration_generation";
 
-log4cplus::Logger& GenerationLogger()
+__attribute__((noinline)) log4cplus::Logger* MakeGenerationLogger()
 {
     // Never destroyed, as lines may be asked about until the process ends,
     // and no block of the heap: the module may be unloaded before.
     alignas(log4cplus::Logger) static unsigned char storage[sizeof(log4cplus::Logger)];
-    static log4cplus::Logger* const logger =
-        new (storage) log4cplus::Logger(log4cplus::Logger::getInstance(kGenerationLogger));
+    return new (storage) log4cplus::Logger(log4cplus::Logger::getInstance(kGenerationLogger));
+}
+
+// Made apart from its first use: LowestHeard's question is asked a few
+// hundred times an operation and stays a few instructions.
+log4cplus::Logger& GenerationLogger()
+{
+    static log4cplus::Logger* const logger = MakeGenerationLogger();
     return *logger;
 }
 
@@ -65,16 +71,25 @@ void LogConfigurationChanged()
 
 namespace log_heard {
 
+namespace {
+
+// Asked after the generation was read: a change meanwhile is at worst
+// asked about once more.
+__attribute__((noinline)) int AskAgain(uint32_t generation)
+{
+    const int lowest = AskLog4cplus();
+    g_answer.store(uint64_t{generation} << 32 | (static_cast<uint32_t>(lowest) + 1), std::memory_order_release);
+    return lowest;
+}
+
+}  // namespace
+
 int LowestHeard()
 {
     const auto generation = static_cast<uint32_t>(GenerationLogger().getLogLevel());
     const uint64_t answer = g_answer.load(std::memory_order_acquire);
     if (answer != 0 && answer >> 32 == generation) return static_cast<int>(static_cast<uint32_t>(answer) - 1);
-    // Asked after the generation was read: a change meanwhile is at worst
-    // asked about once more.
-    const int lowest = AskLog4cplus();
-    g_answer.store(uint64_t{generation} << 32 | (static_cast<uint32_t>(lowest) + 1), std::memory_order_release);
-    return lowest;
+    return AskAgain(generation);
 }
 
 bool ReachesAppender(const log4cplus::Logger& logger)

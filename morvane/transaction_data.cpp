@@ -1,13 +1,12 @@
 #include "transaction_data.h"
 
-#include <cstdio>
-
 #include "_log_client.h"
 #include "boundary.h"
 #include "card_data_mask.h"
 #include "clonable_interface.h"
 #include "clone_into.h"
 #include "common/date_time_text.h"
+#include "common/fixed_digits.h"
 #include "common/linux/Random.h"
 #include "common/linux/threading.h"
 #include "common/type_conv.h"
@@ -119,10 +118,18 @@ std::string CTransactionData::GenerateID()
         const int64_t value = random.GetInt64();
         if (random.GetLastError() != 0) QOR_LOG_WAR("Random generator error = %d", random.GetLastError());
         const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-        char stamp[48];
-        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d%03dX", now.Year(), now.Month(), now.Day(),
-                      now.Hour(), now.Minute(), now.Second(), now.Millisecond());
-        const std::string id = stamp + BytesToHex(reinterpret_cast<const unsigned char*>(&value), sizeof value);
+        // Each field has room for the widest int.
+        char stamp[96];
+        char* end = WriteFixedDigits(stamp, now.Year(), 4);
+        end = WriteFixedDigits(end, now.Month(), 2);
+        end = WriteFixedDigits(end, now.Day(), 2);
+        end = WriteFixedDigits(end, now.Hour(), 2);
+        end = WriteFixedDigits(end, now.Minute(), 2);
+        end = WriteFixedDigits(end, now.Second(), 2);
+        end = WriteFixedDigits(end, now.Millisecond(), 3);
+        *end++ = 'X';
+        const std::string id =
+            std::string(stamp, end) + BytesToHex(reinterpret_cast<const unsigned char*>(&value), sizeof value);
         if (id != m_lastGeneratedID) {
             m_lastGeneratedID = id;
             return id;

@@ -177,7 +177,9 @@ private:
         CFoundConfig* found = nullptr;
         CFoundConfig scratch;
     };
-    bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
+    // traced false: the caller's trace is silent, and the lookup's would be.
+    bool FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config, bool traced);
+    bool LookUpObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config);
     bool WalkToObjectConfig(const char* name, ISysObject* startNode, CFoundConfig& found);
     CFoundConfig* CachedConfig(const char* name, ISysObject* startNode, CFoundConfig& scratch);
     bool FindNamedChild(const char* name);

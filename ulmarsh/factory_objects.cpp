@@ -34,11 +34,16 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     CScopedLock guard(&lock);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Создание объекта %s ", TextOrEmpty(name));
-    QOR_LOG_DBG("Запрашиваемый интерфейс = %s", TextOrEmpty(interfaceId));
+    // DBG is below the trace's levels: where the factory's logger hears no
+    // trace, it hears no DBG line and no trace of the lookup either, and
+    // objects are made by the dozen per operation.
+    const bool debug = !trace.Silent();
+    if (debug) QOR_LOG_DBG("Запрашиваемый интерфейс = %s", TextOrEmpty(interfaceId));
 
     SI<ISysObject> parentNode(parent);
     ObjectConfig config;
-    if (!FindObjectConfig(TextOrEmpty(name), parentNode.Get() != nullptr ? parentNode.Get() : rootNode, config)) {
+    if (!FindObjectConfig(TextOrEmpty(name), parentNode.Get() != nullptr ? parentNode.Get() : rootNode, config,
+                          debug)) {
         QOR_LOG(LOG_ASSERT, "Конфигурация объекта %s не найдена", TextOrEmpty(name));
         QOR_LOG_DBG("NULL");
         return nullptr;
@@ -50,7 +55,7 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
     }
 
     const char* typeId = found.node->classId.c_str();
-    QOR_LOG_DBG("typeid = %s", typeId);
+    if (debug) QOR_LOG_DBG("typeid = %s", typeId);
     Creator creator = CreatorOf(found);
     if (creator == nullptr) {
         QOR_LOG_ERR("Тип %s неизвестен", typeId);
@@ -58,7 +63,7 @@ Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Int
         return nullptr;
     }
     Held created(creator(config.node.Get()));
-    QOR_LOG_DBG("pResult = %p", static_cast<void*>(created.get()));
+    if (debug) QOR_LOG_DBG("pResult = %p", static_cast<void*>(created.get()));
     if (created == nullptr) {
         QOR_LOG_ERR("Ошибка при создании объекта %s", TextOrEmpty(name));
         return nullptr;
@@ -98,10 +103,16 @@ Creator CFactory::CreatorOf(CFoundConfig& found)
     return found.creator;
 }
 
-bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config)
+bool CFactory::FindObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config, bool traced)
 {
+    if (!traced) return LookUpObjectConfig(name, startNode, config);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Поиск конфигурации объекта %s", name);
+    return LookUpObjectConfig(name, startNode, config);
+}
+
+bool CFactory::LookUpObjectConfig(const char* name, ISysObject* startNode, ObjectConfig& config)
+{
     if (indexedGeneration != rootNode->ConfigGeneration()) {
         ResetCursor();
         configIndex.clear();
@@ -308,8 +319,10 @@ int CFactory::UnregisterObject(IObject* object)
 {
     CScopedLock guard(&lock);
     if (object == nullptr) return 0;
-    auto it = ObjectEntry(*object->GetId());
-    if (it == objects.end() || it->first != *object->GetId() || it->second == nullptr) return 0;
+    const long long id = *object->GetId();
+    // The newest object often goes first: its entry is the last one.
+    auto it = !objects.empty() && objects.back().first == id ? objects.end() - 1 : ObjectEntry(id);
+    if (it == objects.end() || it->first != id || it->second == nullptr) return 0;
     it->second = nullptr;
     ++goneObjects;
     while (!objects.empty() && objects.back().second == nullptr) {

@@ -143,8 +143,6 @@ CSysObject::CSysObject(const char* name, std::shared_ptr<const CNodeConfig> conf
         parent->AddRef();
         this->parent.Attach(parent);
     }
-    // Room for the parts of a request or response, registered one by one.
-    interfaces.reserve(kPartsReserved);
     LogLifeLine("Создан объект", configName, this->id);
 }
 
@@ -161,17 +159,24 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
     ++configGeneration;
 }
 
+// Every query searches here: inlined where it is asked.
+inline CSysObject::Part* CSysObject::FindPart(const char* interfaceId, uint64_t key)
+{
+    for (Part* entry = parts; entry != parts + partCount; ++entry) {
+        if (Names(entry->name, entry->key, interfaceId, key)) return entry;
+    }
+    return nullptr;
+}
+
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
     const uint64_t key = KeyOf(id, std::strlen(id));
-    // Every part asks for its node as it is built: answered without a
-    // search unless a part took the node's own identifier.
-    const bool nodeId = IsNodeId(id, key);
-    if (!nodeId || partHoldsNodeId) {
+    // A part registered under the node's own identifier answers for it.
+    if ((keyBits & KeyBit(key)) != 0) {
         if (Part* found = FindPart(id, key)) return found->part->GetInterface();
     }
-    if (nodeId) {
+    if (IsNodeId(id, key)) {
         AddRef();
         return this;
     }
@@ -338,12 +343,13 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-CSysObject::Part* CSysObject::FindPart(const char* interfaceId, uint64_t key)
+void CSysObject::GrowParts()
 {
-    for (Part& entry : interfaces) {
-        if (Names(entry.name, entry.key, interfaceId, key)) return &entry;
-    }
-    return nullptr;
+    std::unique_ptr<Part[]> grown(new Part[partCapacity * 2]);
+    std::copy(parts, parts + partCount, grown.get());
+    heapParts = std::move(grown);
+    parts = heapParts.get();
+    partCapacity *= 2;
 }
 
 void CSysObject::RegisterInterface(IInterfaceImpl* part)
@@ -351,29 +357,52 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
     const uint64_t key = KeyOf(name, std::strlen(name));
-    if (Part* found = FindPart(name, key))
-        *found = {name, key, part};
-    else
-        interfaces.push_back({name, key, part});
-    if (IsNodeId(name, key)) partHoldsNodeId = true;
+    const uint64_t bit = KeyBit(key);
+    // Nearly always a new identifier with room for it.
+    if ((keyBits & bit) == 0 && partCount != partCapacity) {
+        keyBits |= bit;
+        parts[partCount++] = {name, key, part};
+        return;
+    }
+    FilePart({name, key, part});
+}
+
+void CSysObject::FilePart(const Part& entry)
+{
+    Part* found = (keyBits & KeyBit(entry.key)) != 0 ? FindPart(entry.name, entry.key) : nullptr;
+    if (found == nullptr) {
+        if (partCount == partCapacity) GrowParts();
+        found = &parts[partCount++];
+    }
+    *found = entry;
+    keyBits |= KeyBit(entry.key);
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the
-// identifier would. Identifiers are held once each, so the search may start
-// at the end, where the parts of a dying object are found: they go in the
-// reverse order of their registration.
+// identifier would. The search starts at the end, where the parts of a
+// dying object are found: they go in the reverse order of their
+// registration.
 void CSysObject::UnregisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
-    const char* name = part->GetInterfaceName();
-    const uint64_t key = KeyOf(name, std::strlen(name));
-    for (auto it = interfaces.rbegin(); it != interfaces.rend(); ++it) {
-        if (Names(it->name, it->key, name, key)) {
-            interfaces.erase(std::next(it).base());
-            if (IsNodeId(name, key)) partHoldsNodeId = false;
-            return;
+    // The part itself is found without reading its identifier, unless a
+    // later part took the identifier over.
+    Part* found = nullptr;
+    for (Part* entry = parts + partCount; entry != parts;) {
+        --entry;
+        if (entry->part == part) {
+            found = entry;
+            break;
         }
     }
+    if (found == nullptr) {
+        const char* name = part->GetInterfaceName();
+        found = FindPart(name, KeyOf(name, std::strlen(name)));
+        if (found == nullptr) return;
+    }
+    Part* const end = parts + partCount;
+    if (found + 1 != end) std::copy(found + 1, end, found);
+    --partCount;
 }
 
 }  // namespace ulmarsh

@@ -166,12 +166,28 @@ private:
         uint64_t key;
         IInterfaceImpl* part;
     };
-    std::vector<Part> interfaces;
-    static constexpr size_t kPartsReserved = 16;
-    // Whether a part is registered under "ulmarsh::ISysObject_V7", which then
-    // answers for the node.
-    bool partHoldsNodeId = false;
+    // The parts of a request or response fit in the node itself: a node is
+    // made for every object, and a block of its own for them would be one
+    // more allocation each time. More parts move to a block of their own.
+    static constexpr size_t kInlineParts = 16;
+    Part inlineParts[kInlineParts];
+    std::unique_ptr<Part[]> heapParts;
+    Part* parts = inlineParts;
+    size_t partCount = 0;
+    size_t partCapacity = kInlineParts;
+    // One bit per key ever registered (KeyBit): a clear bit says no part has
+    // the key, so a part's registration and a query for what the object
+    // lacks compare no entry. Bits stay set when their parts go.
+    uint64_t keyBits = 0;
+    static uint64_t KeyBit(uint64_t key)
+    {
+        return uint64_t{1} << ((static_cast<uint32_t>(key) ^ static_cast<uint32_t>(key >> 32)) % 64);
+    }
     Part* FindPart(const char* interfaceId, uint64_t key);
+    // Twice the room, in a block of the node's own.
+    void GrowParts();
+    // Files entry in place of a part of its identifier, else at the end.
+    void FilePart(const Part& entry);
     unsigned long long id;
 };
 

@@ -11,7 +11,7 @@ const char* const kXmlCharset = "KOI8-R";
 
 bool CWStrProperty::CopyTo(IProperty* target)
 {
-    CWStrProperty* other = dynamic_cast<CWStrProperty*>(target);
+    CWStrProperty* other = PropertyLike(*this, target);
     if (other == nullptr) return false;
     other->m_value = m_value;
     return true;

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "common/date_time_text.h"
+#include "common/fixed_digits.h"
 #include "support/ProcessState.h"
 
 namespace {
@@ -99,3 +103,19 @@ TEST(CivilTime, FourteenDigitsOfDatesPast2038)
 }
 
 }  // namespace
+
+// Each date-time field is written as "%0Nd" would write it, in range or not.
+TEST(CivilTime, FixedDigitsAreWhatTheFormatWrites)
+{
+    const int widths[] = {2, 3, 4};
+    const int values[] = {0, 7, 9, 10, 59, 99, 100, 999, 1000, 2026, 9999, 10000, -1, -42, INT_MAX, INT_MIN};
+    for (const int width : widths) {
+        for (const int value : values) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%0*d", width, value);
+            char written[32];
+            char* end = WriteFixedDigits(written, value, width);
+            EXPECT_EQ(std::string(expected), std::string(written, end)) << width << " " << value;
+        }
+    }
+}

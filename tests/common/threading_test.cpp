@@ -1,7 +1,11 @@
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +249,38 @@ TEST(Random, DrawsLettersAndValues)
     const int64_t b = second.GetInt64();
     EXPECT_EQ(0, second.GetLastError());
     EXPECT_NE(a, b);
+}
+
+// Values come from a block drawn ahead: many more than one block holds are
+// all different, and a forked child draws its own, not its parent's next.
+TEST(Random, ValuesDrawnAheadAreNeverRepeated)
+{
+    CRandom random;
+    std::set<int64_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(seen.insert(random.GetInt64()).second) << i;
+        EXPECT_EQ(0, random.GetLastError());
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(0, pipe(pipeEnds));
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const int64_t drawn = CRandom().GetInt64();
+        const bool written = write(pipeEnds[1], &drawn, sizeof drawn) == static_cast<ssize_t>(sizeof drawn);
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    int64_t childValue = 0;
+    const ssize_t got = read(pipeEnds[0], &childValue, sizeof childValue);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(static_cast<ssize_t>(sizeof childValue), got);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int64_t parentValue = random.GetInt64();
+    EXPECT_NE(parentValue, childValue);
+    EXPECT_EQ(0u, seen.count(childValue));
 }
 
 TEST(Random, FailedDrawIsReported)

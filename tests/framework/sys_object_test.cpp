@@ -302,6 +302,37 @@ TEST(SysObject, InterfacePartsAreFoundByTheTextOfTheIdentifier)
     EXPECT_EQ(nullptr, node->QueryInterface(asked.c_str()));
 }
 
+// More parts than an object usually has: every one is found, through the
+// growth of the map and as parts go in any order.
+TEST(SysObject, ManyPartsAreEachFoundUntilTheyGo)
+{
+    Node node("N");
+    Node other("O");
+    constexpr int kParts = 40;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kParts; ++i) ids.push_back("test::IPart" + std::to_string(i));
+    std::vector<FakePart> parts;
+    parts.reserve(kParts);
+    for (int i = 0; i < kParts; ++i) {
+        parts.emplace_back(ids[i].c_str(), other);
+        node->RegisterInterface(&parts.back());
+    }
+    for (int i = 0; i < kParts; ++i)
+        EXPECT_EQ(static_cast<ulmarsh::Interface*>(other), node->QueryInterface(ids[i].c_str())) << ids[i];
+    // Every third part goes first, then the rest from the last.
+    for (int i = 0; i < kParts; i += 3) node->UnregisterInterface(&parts[i]);
+    for (int i = 0; i < kParts; ++i)
+        EXPECT_EQ(i % 3 == 0 ? nullptr : static_cast<ulmarsh::Interface*>(other), node->QueryInterface(ids[i].c_str()))
+            << ids[i];
+    for (int i = kParts - 1; i >= 0; --i)
+        if (i % 3 != 0) node->UnregisterInterface(&parts[i]);
+    for (int i = 0; i < kParts; ++i) EXPECT_EQ(nullptr, node->QueryInterface(ids[i].c_str())) << ids[i];
+    // The node still answers for itself.
+    ulmarsh::Interface* self = node->QueryInterface(ulmarsh::ISysObject::IID);
+    EXPECT_EQ(static_cast<ulmarsh::ISysObject*>(node), self);
+    self->Release();
+}
+
 TEST(SysObject, AttributeTextsOfDifferentNamesStayValid)
 {
     Node root("Factory");

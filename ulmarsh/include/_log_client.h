@@ -32,10 +32,10 @@
 // Declares the trace of the enclosing scope under the name trace (arrows: the
 // "---->" and "<----" marks); the object's logger is fetched only when some
 // logger may hear a trace line.
-#define QOR_SCOPE_TRACE(trace, arrows)                                                                            \
-    const bool trace##Heard = ::ulmarsh::CFuncTrace::MayBeHeard();                                                \
-    ::ulmarsh::CFuncTrace trace(trace##Heard ? GetLogger() : ::log4cplus::Logger(), __FILE__, __LINE__, (arrows), \
-                                trace##Heard)
+#define QOR_SCOPE_TRACE(trace, arrows)                                                                        \
+    ::ulmarsh::CFuncTrace trace(                                                                              \
+        ::ulmarsh::CFuncTrace::MayBeHeard() ? std::optional<::log4cplus::Logger>(GetLogger()) : std::nullopt, \
+        __FILE__, __LINE__, (arrows))
 
 // Traces the enclosing scope under the name trace: "----> call" now and the
 // exit line with status and time when the scope ends.

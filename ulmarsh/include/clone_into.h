@@ -10,15 +10,15 @@
 
 namespace ulmarsh {
 
-// Whether held is a list other than source, of source's class and configured
-// name: one the copy's own OnCreate made where source's made source.
-inline bool IsListLike(Interface* source, Interface* held)
+// Whether into, the list a copy holds, is another list than source, of
+// source's class and configured name: one the copy's own OnCreate made where
+// source's made source.
+inline bool IsListLike(Interface* source, IObjectCollection* into)
 {
     SI<IObjectCollection> list(source);
-    SI<IObjectCollection> into(held);
-    if (list.Get() == nullptr || into.Get() == nullptr || list.Get() == into.Get()) return false;
+    if (list.Get() == nullptr || into == nullptr || list.Get() == into) return false;
     SI<IObject> from(source);
-    SI<IObject> to(held);
+    SI<IObject> to(into);
     return from.Get() != nullptr && to.Get() != nullptr && std::strcmp(from->GetClassId(), to->GetClassId()) == 0 &&
            std::strcmp(from->GetConfigName(), to->GetConfigName()) == 0;
 }
@@ -28,12 +28,15 @@ inline bool IsListLike(Interface* source, Interface* held)
 // source's entries, when held is an empty list like source (a copy's
 // OnCreate makes its lists, which a clone of each would replace at once);
 // else source's clone. Empty when an entry cannot be copied, as a failed
-// clone is.
+// clone is. Held's list part is asked for once: a copy has a dozen lists.
 inline SI<Interface> CloneInto(IClonable* source, Interface* held)
 {
-    if (held != nullptr && IsListLike(source, held) && SI<IObjectCollection>(held)->GetCount() == 0) {
-        SI<Interface> filled(held);
-        return source->CopyTo(filled) ? filled : SI<Interface>();
+    if (held != nullptr) {
+        const SI<IObjectCollection> into(held);
+        if (IsListLike(source, into.Get()) && into->GetCount() == 0) {
+            SI<Interface> filled(held);
+            return source->CopyTo(filled) ? filled : SI<Interface>();
+        }
     }
     return source->Clone();
 }

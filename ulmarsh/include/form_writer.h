@@ -29,7 +29,12 @@ namespace ulmarsh {
 class CFormWriter : public IXml
 {
 public:
-    explicit CFormWriter(CFormElement& root) : m_path{&root} {}
+    explicit CFormWriter(CFormElement& root)
+    {
+        // Room for the depth of the kit's forms: the path grows once.
+        m_path.reserve(kDepthReserved);
+        m_path.push_back(&root);
+    }
     CFormWriter(const CFormWriter&) = delete;
     CFormWriter& operator=(const CFormWriter&) = delete;
 
@@ -49,8 +54,11 @@ public:
     void AddChild(const char* tag) override
     {
         CFormElement& parent = Cursor();
-        parent.children.emplace_back();
-        parent.children.back().name = tag != nullptr ? tag : "";
+        // Room for the children an element of the kit's forms has: moving
+        // the elements written so far as the list grows cost more than the
+        // writing.
+        if (parent.children.empty()) parent.children.reserve(kChildrenReserved);
+        parent.children.push_back(CFormElement{tag != nullptr ? tag : "", {}, {}});
         m_path.push_back(&parent.children.back());
     }
 
@@ -191,6 +199,8 @@ private:
         SetAttribute(name, std::string_view(digits, static_cast<size_t>(end - digits)));
     }
 
+    static constexpr size_t kDepthReserved = 8;
+    static constexpr size_t kChildrenReserved = 8;
     // From the root down to the cursor: a child's siblings are added only
     // while the cursor is on their parent, so these stay valid.
     std::vector<CFormElement*> m_path;

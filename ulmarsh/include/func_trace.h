@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,11 +19,22 @@ namespace ulmarsh {
 // "<----call (status:code,text) (time:N мс)" at LEAVE; the status part only
 // when a status was set to something other than 0 and "".
 // The scope's own copy of its logger, made before the statement that uses
-// it: a trace outlives the expression that named its logger.
+// it: a trace outlives the expression that named its logger. A trace nobody
+// may hear holds none: some eighty scopes an operation would copy and drop
+// a placeholder each.
 struct CHeldLogger
 {
     explicit CHeldLogger(const log4cplus::Logger& logger) : m_held(logger) {}
-    log4cplus::Logger m_held;
+    explicit CHeldLogger(std::optional<log4cplus::Logger>&& logger) : m_held(std::move(logger)) {}
+    // The logger a statement of the trace is given: the held one, else one
+    // that is never written to.
+    const log4cplus::Logger& Held() const
+    {
+        if (m_held) return *m_held;
+        static const log4cplus::Logger placeholder;
+        return placeholder;
+    }
+    std::optional<log4cplus::Logger> m_held;
 };
 
 class CFuncTrace : private CHeldLogger, public CLogMessage
@@ -32,11 +44,22 @@ public:
     // placeholder and no line is prepared.
     CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows, bool heard = true)
         : CHeldLogger(logger),
-          CLogMessage(m_held, LOG_ENTER, file, line),
+          CLogMessage(Held(), LOG_ENTER, file, line),
           m_statusCode(0),
           m_arrows(arrows),
           m_heard(heard),
           m_silent(!heard)
+    {
+    }
+    // No logger: no logger may hear the trace (MayBeHeard), and no line is
+    // prepared.
+    CFuncTrace(std::optional<log4cplus::Logger>&& logger, const char* file, int line, bool arrows)
+        : CHeldLogger(std::move(logger)),
+          CLogMessage(Held(), LOG_ENTER, file, line),
+          m_statusCode(0),
+          m_arrows(arrows),
+          m_heard(m_held.has_value()),
+          m_silent(!m_heard)
     {
     }
 
@@ -45,30 +68,10 @@ public:
     CFuncTrace(const CFuncTrace&) = delete;
     CFuncTrace& operator=(const CFuncTrace&) = delete;
 
+    // A silent trace ends without a call: some eighty scopes an operation.
     ~CFuncTrace()
     {
-        if (m_silent || !Enabled(LOG_LEAVE)) return;
-        // Joined, not printed through a format: some eighty scopes an
-        // operation. Each text is taken up to its first NUL, as "%s" takes it.
-        std::string line;
-        // Room for the arrows, the status and the time parts: one allocation.
-        line.reserve(m_callText.size() + m_statusText.size() + 64);
-        if (m_arrows) line = "<----";
-        line += m_callText.c_str();
-        if (!m_statusText.empty() || m_statusCode != 0) {
-            line += " (status:";
-            line += std::to_string(m_statusCode);
-            line += ',';
-            line += m_statusText.c_str();
-            line += ')';
-        }
-        char elapsed[32];
-        FormatElapsed(Milliseconds() - m_start, elapsed);
-        line += " (time:";
-        line += elapsed;
-        line += ')';
-        SetLevel(LOG_LEAVE);
-        Forward(std::move(line));
+        if (!m_silent) Leave();
     }
 
     // Writes the entry line and starts the clock.
@@ -107,6 +110,33 @@ public:
     }
 
 private:
+    // The exit line, when its level is heard.
+    void Leave()
+    {
+        if (!Enabled(LOG_LEAVE)) return;
+        // Joined, not printed through a format: some eighty scopes an
+        // operation. Each text is taken up to its first NUL, as "%s" takes it.
+        std::string line;
+        // Room for the arrows, the status and the time parts: one allocation.
+        line.reserve(m_callText.size() + m_statusText.size() + 64);
+        if (m_arrows) line = "<----";
+        line += m_callText.c_str();
+        if (!m_statusText.empty() || m_statusCode != 0) {
+            line += " (status:";
+            line += std::to_string(m_statusCode);
+            line += ',';
+            line += m_statusText.c_str();
+            line += ')';
+        }
+        char elapsed[32];
+        FormatElapsed(Milliseconds() - m_start, elapsed);
+        line += " (time:";
+        line += elapsed;
+        line += ')';
+        SetLevel(LOG_LEAVE);
+        Forward(std::move(line));
+    }
+
     // Whole milliseconds of a clock that needs no time zone (a wall clock's
     // local time costs mktime and its time-zone reads per line); the
     // difference of two readings truncated to the millisecond, as before.

@@ -79,7 +79,7 @@ public:
     // interface, or the child is not clonable (target is then unchanged).
     bool CopyTo(IProperty* target) override
     {
-        CObjectProperty* other = dynamic_cast<CObjectProperty*>(target);
+        CObjectProperty* other = PropertyLike(*this, target);
         if (other == nullptr) return false;
         if (Get() == nullptr) {
             other->Hold(nullptr);

@@ -1,6 +1,8 @@
 // CProperty: the common part of every property kind.
 #pragma once
 
+#include <typeinfo>
+
 #include "property_interface.h"
 #include "property_set.h"
 
@@ -48,5 +50,16 @@ protected:
     const char* m_name;
     const char* m_xmlName;
 };
+
+// target as a property of self's class T, NULL when it is none. A clone
+// copies a few dozen properties, each to the same member of its copy, whose
+// class (the member's own, derived from T) its type alone tells; the full
+// cast, which compares class names across modules, looks for T in any other.
+template <class T>
+T* PropertyLike(const T& self, IProperty* target)
+{
+    if (target != nullptr && typeid(*target) == typeid(self)) return static_cast<T*>(target);
+    return dynamic_cast<T*>(target);
+}
 
 }  // namespace ulmarsh

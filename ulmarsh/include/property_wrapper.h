@@ -43,7 +43,7 @@ public:
     // Copies the properties of this embedded part into those of target's.
     bool CopyTo(IProperty* target) override
     {
-        CPropertyWrapper* other = dynamic_cast<CPropertyWrapper*>(target);
+        CPropertyWrapper* other = PropertyLike(*this, target);
         if (other == nullptr) return false;
         return m_embedded->CopyPropertiesTo(other->m_embedded);
     }

@@ -70,7 +70,7 @@ public:
     // Target must be a property of the same value type and form.
     bool CopyTo(IProperty* target) override
     {
-        CStdProperty* other = dynamic_cast<CStdProperty*>(target);
+        CStdProperty* other = PropertyLike(*this, target);
         if (other == nullptr) return false;
         other->m_value = m_value;
         return true;

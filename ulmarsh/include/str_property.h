@@ -31,7 +31,7 @@ public:
     // Target must be a text property too.
     bool CopyTo(IProperty* target) override
     {
-        CStrProperty* other = dynamic_cast<CStrProperty*>(target);
+        CStrProperty* other = PropertyLike(*this, target);
         if (other == nullptr) return false;
         other->m_value = m_value;
         return true;
