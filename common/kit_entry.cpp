@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
+#include "common/kit_entry_removal.h"
 #include "common/kit_entry_table.h"
+#include "common/kit_entry_walk.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
-#include "common/kit_entry_removal.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/write_all.h"
@@ -649,6 +649,7 @@ bool ReadKitEntry(int directory, const std::string& name, int access, KitEntry* 
         return false;
     }
     entry->found = ClassifyEntry(entry->st);
+    // Only read, whoever's: no row of the table is carried out.
     entry->action = EntryAction::Use;
     const bool wanted = (access & O_DIRECTORY) != 0 ? S_ISDIR(entry->st.st_mode) : S_ISREG(entry->st.st_mode);
     if (wanted) entry->fd = Reopen(path, directory, name, entry->st, (access & O_DIRECTORY) | O_RDONLY);

@@ -179,8 +179,9 @@ KitSetAside SetKitEntryAside(int directory, const std::string& name, EntryName k
 // Opens whatever stands at name in the directory open on directory for
 // reading (O_RDONLY, or O_RDONLY | O_DIRECTORY), whoever's it is, never
 // following a link and never acting by the opening (a FIFO is not waited
-// on): for a tool that reads what every user's programs wrote. *entry is
-// judged as OpenKitEntry judges it; entry->fd is opened only on a regular
+// on): for a tool that reads what every user's programs wrote. *entry's st
+// and found are as OpenKitEntry judges them (its action is Use: nothing of
+// the table is carried out); entry->fd is opened only on a regular
 // file (a directory for O_DIRECTORY). False when nothing is there (errno
 // ENOENT) or it cannot be opened (errno saying why).
 bool ReadKitEntry(int directory, const std::string& name, int access, KitEntry* entry);

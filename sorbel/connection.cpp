@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/foreign_entry.h"
+#include "common/kit_entry_removal.h"
 #include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
-#include "common/foreign_entry.h"
-#include "common/kit_entry_removal.h"
 #include "common/repair_deadline.h"
 #include "database_files.h"
 #include "log_levels.h"

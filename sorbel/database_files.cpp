@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
+#include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
-#include "common/kit_entry.h"
 
 namespace sorbel {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/kit_entry_walk.h"
 #include "common/kit_entry.h"
+#include "common/kit_entry_walk.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 

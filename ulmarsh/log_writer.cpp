@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "common/kit_entry.h"
 #include "common/kit_entry_walk.h"
 #include "common/linux/ScopedLock.h"
+#include "common/printable_name.h"
+#include "root_log.h"
 
 namespace {
 
@@ -43,15 +46,19 @@ const int kBesideTries = 8;
 // link, another user's file, a file linked elsewhere, an earlier kit's
 // open to others) stays whole, and the records go to a new file of the
 // kit's beside it. Null when none can be had: the record is then lost like
-// any that cannot be written.
-FILE* OpenLogFile(const std::string& fileName)
+// any that cannot be written; *refused says why when the walk to its
+// directory refused an entry on the way.
+FILE* OpenLogFile(const std::string& fileName, std::string* refused)
 {
     const size_t slash = fileName.rfind('/');
     const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     const std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
     std::string problem;
     const int directory = OpenOwnDirectory(directoryPath, &problem);
-    if (directory < 0) return nullptr;
+    if (directory < 0) {
+        if (errno != ENOENT) *refused = problem;
+        return nullptr;
+    }
     KitEntry entry;
     bool opened = OpenKitEntry(directory, name, EntryName::FrameworkLog, kLogAccess, kLogFileMode, &entry, &problem);
     for (int attempt = 0; opened && entry.fd < 0 && attempt < kBesideTries; ++attempt) {
@@ -156,26 +163,43 @@ void CLogWriter::WriteRecord(const LogRecord& r)
              r.time.Day(), r.time.Hour(), r.time.Minute(), r.time.Second(), r.time.Millisecond());
     const std::string day = DayPrefix(r.time);
 
-    CScopedLock lock(&m_mutex);
-    // A record of another day closes every open file; the files of the day
-    // being written are opened again on demand.
-    if (day != m_currentDay) {
-        CloseFiles();
-        m_currentDay = day;
+    std::string refused;
+    {
+        CScopedLock lock(&m_mutex);
+        // A record of another day closes every open file; the files of the
+        // day being written are opened again on demand.
+        if (day != m_currentDay) {
+            CloseFiles();
+            m_refused.clear();
+            m_currentDay = day;
+        }
+        FILE* file = FileFor(r.fileName, &refused);
+        if (file != nullptr) {
+            fprintf(file, "%s %08X %d %s", header, static_cast<unsigned>(static_cast<std::uint32_t>(r.thread)),
+                    r.sequence, r.text.c_str());
+            fflush(file);
+        }
     }
-    FILE* file = nullptr;
-    const auto found = m_files.find(r.fileName);
-    if (found != m_files.end()) {
-        file = found->second;
-    } else {
-        file = OpenLogFile(r.fileName);
-        // A file that cannot be opened loses the record; the next one tries again.
-        if (file == nullptr) return;
-        m_files.emplace(r.fileName, file);
+    // Said outside the writer's lock, once a day for each file: the root
+    // logger's appenders may write through this writer too.
+    if (!refused.empty())
+        QOR_LOG_ROOT(ulmarsh::LOG_WAR, "Журнал " + PrintableName(r.fileName) + " не открыт: директория " + refused +
+                                           "; его записи теряются");
+}
+
+FILE* CLogWriter::FileFor(const std::string& fileName, std::string* refused)
+{
+    const auto found = m_files.find(fileName);
+    if (found != m_files.end()) return found->second;
+    std::string problem;
+    FILE* file = OpenLogFile(fileName, &problem);
+    // A file that cannot be opened loses the record; the next one tries again.
+    if (file == nullptr) {
+        if (!problem.empty() && m_refused.insert(fileName).second) *refused = problem;
+        return nullptr;
     }
-    fprintf(file, "%s %08X %d %s", header, static_cast<unsigned>(static_cast<std::uint32_t>(r.thread)), r.sequence,
-            r.text.c_str());
-    fflush(file);
+    m_files.emplace(fileName, file);
+    return file;
 }
 
 void CLogWriter::CloseFiles()

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/linux/Mutex.h"
@@ -55,12 +56,14 @@ private:
 
     LogRecord BuildRecord(const char* logName, const char* text, const ulmarsh::CDateTime& when);
     void WriteRecord(const LogRecord& record);
+    FILE* FileFor(const std::string& fileName, std::string* refused);
     void CloseFiles();
 
     std::string m_logPath;
     std::string m_currentDay;
     int m_sequence;
     std::map<std::string, FILE*> m_files;
+    std::set<std::string> m_refused;  // the day's files whose directory the walk refused, said once
     CMutex m_mutex;
     std::list<LogRecord> m_pending;
 };

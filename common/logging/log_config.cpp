@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/date_time_text.h"
-#include "common/log_heard.h"
-#include "common/kit_entry_walk.h"
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
-#include "common/kit_entry.h"
 #include "common/foreign_entry.h"
+#include "common/kit_entry.h"
+#include "common/kit_entry_walk.h"
+#include "common/log_heard.h"
 #include "common/logging/file_appenders.h"
 #include "common/logging/log_file_lines.h"
 #include "common/logging/log_periods.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "common/directory_listing.h"
-#include "common/kit_entry_walk.h"
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
+#include "common/kit_entry_removal.h"
+#include "common/kit_entry_walk.h"
 #include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
-#include "common/kit_entry_removal.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/wall_clock.h"

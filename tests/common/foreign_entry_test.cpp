@@ -25,11 +25,11 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "common/kit_entry_removal.h"
 #include "common/linux/ProfileLock.h"
 #include "common/logging/log_backups.h"
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
-#include "common/kit_entry_removal.h"
 #include "database_files.h"
 #include "support/AsNobody.h"
 #include "support/ProcessState.h"

@@ -18,9 +18,11 @@
 
 #include "builtin_creators.h"
 #include "common/kit_entry.h"
+#include "log_levels.h"
 #include "log_writer.h"
 #include "support/ProcessState.h"
 #include "support/FakeSysObject.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/XmlFakeFactory.h"
 #include "sys_object.h"
@@ -336,6 +338,25 @@ TEST_F(LogWriterTest, RecordThatCannotBeWrittenIsLostAndTheNextTriesAgain)
     std::filesystem::create_directory(missing);
     writer->WriteAt("core", "kept", 0, Feb9(10, 0, 0, 1));
     EXPECT_EQ("\r\n2016/02/09 10:00:00.001 " + ThreadColumn() + " 1 kept", ReadFile(missing + "/160209_core.log"));
+}
+
+// A log directory the walk from "/" refuses (here a file on the way) loses
+// its records as a missing one does, but says so: once a day for the file,
+// with what was refused.
+TEST_F(LogWriterTest, ARefusedDirectoryIsSaidOnceAndItsRecordsAreLost)
+{
+    {
+        std::ofstream(dir / "file") << "not a directory";
+    }
+    test_support::CLogCapture capture;
+    CWriterHolder writer(factory, (dir / "file/logs").c_str());
+    writer->WriteAt("core", "lost", 0, Feb9(10, 0, 0, 0));
+    writer->WriteAt("core", "lost too", 0, Feb9(10, 0, 0, 1));
+    EXPECT_EQ("not a directory", ReadFile(dir / "file"));
+    EXPECT_EQ(1, capture.Count("не открыт: директория " + (dir / "file") + " не директория", ulmarsh::LOG_WAR))
+        << capture.All();
+    writer->WriteAt("core", "next day", 0, Feb10(10, 0, 0, 0));
+    EXPECT_EQ(2, capture.Count("не открыт", ulmarsh::LOG_WAR)) << capture.All();
 }
 
 TEST_F(LogWriterTest, SymbolicLinkUnderALogNameIsNotFollowed)
