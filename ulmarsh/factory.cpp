@@ -2,7 +2,6 @@
 
 #include "_log_client.h"
 #include "builtin_classes.h"
-#include "common/linux/ScopedLock.h"
 #include "module.h"
 #include "sys_object.h"
 
@@ -90,7 +89,7 @@ const char* CFactory::GetErrorText(int code)
 
 int CFactory::RegisterClass(const char* typeId, Creator creator)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Регистрация класса %s", id.c_str());
     if (!classes.emplace(id, creator).second) {
@@ -104,7 +103,7 @@ int CFactory::RegisterClass(const char* typeId, Creator creator)
 
 int CFactory::UnregisterClass(const char* typeId)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Дерегистрация класса %s", id.c_str());
     if (classes.erase(id) == 0) {
@@ -117,7 +116,7 @@ int CFactory::UnregisterClass(const char* typeId)
 
 Creator CFactory::OverrideClass(const char* typeId, Creator creator)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string id = TextOrEmpty(typeId);
     QOR_LOG_DBG("Переопределение класса %s", id.c_str());
     auto it = classes.find(id);
@@ -136,7 +135,7 @@ Creator CFactory::FindCreator(const std::string& typeId)
 
 int CFactory::Init()
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     for (std::size_t i = 0; i < kBuiltinClassCount; ++i) {
         const int result = RegisterClass(kBuiltinClasses[i].typeId, kBuiltinClasses[i].creator);
         if (result < 0) return result;
@@ -156,7 +155,7 @@ int CFactory::Init()
 int CFactory::Shutdown()
 {
     ReleaseSharedObjects();
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const ThreadId self = pthread_self();
     if (UnregisterThread(self) != 0)
         QOR_LOG_WAR("Ошибка при дерегистрации потока %llu", static_cast<unsigned long long>(self));
@@ -172,7 +171,7 @@ void CFactory::ReleaseSharedObjects()
     // Moved out first: releasing one may create or release others.
     std::map<std::string, SI<Interface>> released;
     {
-        CScopedLock guard(&lock);
+        Hold guard(*this);
         released.swap(sharedObjects);
     }
     // Released without the factory's lock: an object's OnDestroy may take a

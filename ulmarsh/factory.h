@@ -13,6 +13,9 @@
 #include "thread_info.h"
 #include "thread_mgr_interface.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -186,7 +189,7 @@ private:
     void IndexConfig(const TiXmlElement* element);
     void ResetCursor();
     ISysObject* NodeOf(Interface* object);
-    SI<ISysObject> NewNode(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent);
+    SI<ISysObject> NewNode(std::shared_ptr<const CNodeConfig> config, ISysObject* parent);
     std::string ObjectPath(IObject* object);
     Creator FindCreator(const std::string& typeId);
     // found's creator, looked up again when the class registry changed.
@@ -212,6 +215,36 @@ private:
     // The key of the lookup at hand (FindObjectConfig, under the lock).
     std::string configKey;
     CMutex lock;
+    // The thread holding lock through a Hold, else none (0, which no thread
+    // is): set by that thread alone after it took the lock and cleared
+    // before it lets go, so no other thread ever reads its own identity here.
+    std::atomic<pthread_t> holder{};
+    // The factory lock, taken once however deep a thread's calls nest: every
+    // object made registers itself while its creation holds the lock, and
+    // objects are made by the dozen per operation.
+    class Hold
+    {
+    public:
+        explicit Hold(CFactory& factory)
+            : factory(factory), nested(factory.holder.load(std::memory_order_relaxed) == pthread_self())
+        {
+            if (nested) return;
+            factory.lock.Lock();
+            factory.holder.store(pthread_self(), std::memory_order_relaxed);
+        }
+        ~Hold()
+        {
+            if (nested) return;
+            factory.holder.store(pthread_t{}, std::memory_order_relaxed);
+            factory.lock.Unlock();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        CFactory& factory;
+        const bool nested;
+    };
     std::map<std::string, void*> modules;
     std::unordered_map<std::string, Creator> classes;
     // Counts the changes of classes: a creator found before one is looked up

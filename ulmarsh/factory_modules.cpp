@@ -5,7 +5,6 @@
 #include "_log_client.h"
 #include "common/dynamic_library.h"
 #include "common/exception_boundary.h"
-#include "common/linux/ScopedLock.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "module_interface.h"
@@ -40,13 +39,13 @@ bool IsPlainModuleName(const std::string& name)
 
 void CFactory::SetModuleDirectory(const std::string& directory)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     moduleDirectory = directory;
 }
 
 int CFactory::LoadComponents()
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Загрузка компонентов");
     QOR_LOG_DBG("Путь к исполняемым файлам: %s", PrintableName(moduleDirectory).c_str());
@@ -61,7 +60,7 @@ int CFactory::LoadComponents()
 
 int CFactory::UnloadComponents()
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Выгрузка компонентов");
     while (!modules.empty()) {
@@ -74,7 +73,7 @@ int CFactory::UnloadComponents()
 
 bool CFactory::LoadModule(const char* moduleName)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string name = TextOrEmpty(moduleName);
     QOR_LOG_INF("Загрузка модуля %s", name.c_str());
     if (!IsPlainModuleName(name)) {
@@ -144,7 +143,7 @@ bool CFactory::InitModule(const std::string& name, const std::string& fileName, 
 
 int CFactory::UnloadModule(const char* moduleName)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string name = TextOrEmpty(moduleName);
     auto it = modules.find(name);
     if (it == modules.end()) return 0;
@@ -162,7 +161,7 @@ int CFactory::UnloadModule(const char* moduleName)
 
 IModuleInfo* CFactory::GetModuleInfo(const char* moduleName)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     auto it = modules.find(TextOrEmpty(moduleName));
     if (it == modules.end()) return nullptr;
     Interface* module = QueryModule(it->second, IModuleInfo::IID);

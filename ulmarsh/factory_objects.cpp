@@ -31,7 +31,7 @@ using Held = std::unique_ptr<Interface, ReleaseInterface>;
 
 Interface* CFactory::CreateObject(const char* name, const char* interfaceId, Interface* parent)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Создание объекта %s ", TextOrEmpty(name));
     // DBG is below the trace's levels: where the factory's logger hears no
@@ -128,10 +128,11 @@ bool CFactory::LookUpObjectConfig(const char* name, ISysObject* startNode, Objec
     const CSysObject* start =
         typeid(*startNode) == typeid(CSysObject) ? static_cast<const CSysObject*>(startNode) : nullptr;
     const size_t length = std::strlen(name);
+    const uint64_t key = NameKey(name, length);
     CNodeConfig::Lookup* remembered = nullptr;
     if (start != nullptr) {
         for (CNodeConfig::Lookup& lookup : start->SharedConfig().lookups) {
-            if (lookup.name.size() == length && std::memcmp(lookup.name.data(), name, length) == 0) {
+            if (lookup.key == key && std::memcmp(lookup.name.data(), name, length) == 0) {
                 remembered = &lookup;
                 break;
             }
@@ -144,13 +145,13 @@ bool CFactory::LookUpObjectConfig(const char* name, ISysObject* startNode, Objec
         if (found == nullptr) return false;
         if (start != nullptr && found->kept) {
             if (remembered != nullptr)
-                *remembered = {name, found, indexedGeneration};
+                *remembered = {name, key, found, indexedGeneration};
             else
-                start->SharedConfig().lookups.push_back({name, found, indexedGeneration});
+                start->SharedConfig().lookups.push_back({name, key, found, indexedGeneration});
         }
     }
     config.found = found;
-    config.node = NewNode(name, found->node, found->shared ? rootNode : startNode);
+    config.node = NewNode(found->node, found->shared ? rootNode : startNode);
     return true;
 }
 
@@ -205,7 +206,7 @@ bool CFactory::WalkToObjectConfig(const char* name, ISysObject* startNode, CFoun
         QOR_LOG(LOG_ASSERT, "не задан тип объекта %s", name);
         return false;
     }
-    found.node = std::make_shared<const CNodeConfig>(typeId, element->FirstChildElement("config"));
+    found.node = std::make_shared<const CNodeConfig>(name, typeId, element->FirstChildElement("config"));
     // What placeholders gave may change with the variables: found anew.
     const auto fixed = [element](const char* attribute) {
         const char* raw = element->Attribute(attribute);
@@ -253,22 +254,22 @@ void CFactory::ResetCursor()
     }
 }
 
-SI<ISysObject> CFactory::NewNode(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent)
+SI<ISysObject> CFactory::NewNode(std::shared_ptr<const CNodeConfig> config, ISysObject* parent)
 {
     const unsigned long long id = ++lastId;
     SI<ISysObject> node;
-    node.Attach(new CSysObject(name, std::move(config), parent, this, &id));
+    node.Attach(new CSysObject(std::move(config), parent, this, &id));
     return node;
 }
 
 Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* interfaceId, Interface* parent)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Создание объекта по Guid у %s", TextOrEmpty(typeId));
     QOR_LOG_DBG("szClassid = %s interface = %s", TextOrEmpty(typeId), TextOrEmpty(interfaceId));
     SI<ISysObject> parentNode(parent);
-    SI<ISysObject> node = NewNode("", std::make_shared<const CNodeConfig>(TextOrEmpty(typeId), nullptr),
+    SI<ISysObject> node = NewNode(std::make_shared<const CNodeConfig>("", TextOrEmpty(typeId), nullptr),
                                   parentNode.Get() != nullptr ? parentNode.Get() : rootNode);
     Creator creator = FindCreator(TextOrEmpty(typeId));
     if (creator == nullptr) {
@@ -281,7 +282,7 @@ Interface* CFactory::CreateObjectByClassId(const char* typeId, const char* inter
 
 Interface* CFactory::CreateSimilarObject(IObject* source, const char* /*interfaceId*/)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     if (source == nullptr) return nullptr;
     // The source's own texts: the caller holds it while its similar one is made.
     const char* configName = TextOrEmpty(source->GetConfigName());
@@ -298,7 +299,7 @@ CFactory::ObjectList::iterator CFactory::ObjectEntry(long long id)
 
 int CFactory::RegisterObject(IObject* object)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     if (object == nullptr) return 0;
     const long long id = *object->GetId();
     if (objects.empty() || objects.back().first < id) {
@@ -317,7 +318,7 @@ int CFactory::RegisterObject(IObject* object)
 
 int CFactory::UnregisterObject(IObject* object)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     if (object == nullptr) return 0;
     const long long id = *object->GetId();
     // The newest object often goes first: its entry is the last one.
@@ -340,7 +341,7 @@ int CFactory::UnregisterObject(IObject* object)
 
 IObject* CFactory::FindObjectById(const long long* id)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     if (id == nullptr) return nullptr;
     auto it = ObjectEntry(*id);
     return it != objects.end() && it->first == *id ? it->second : nullptr;
@@ -367,7 +368,7 @@ std::string CFactory::ObjectPath(IObject* object)
 
 int CFactory::GetObjectPath(IObject* object, char* buffer, unsigned size)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     const std::string path = ObjectPath(object);
     if (buffer == nullptr || size < path.size() + 1) return -1;
     std::memcpy(buffer, path.c_str(), path.size() + 1);
@@ -376,20 +377,20 @@ int CFactory::GetObjectPath(IObject* object, char* buffer, unsigned size)
 
 int CFactory::RegisterObjectPath(IObject* object)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     return paths.emplace(ObjectPath(object), object).second ? 0 : -1;
 }
 
 int CFactory::UnregisterObjectPath(IObject* object)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     paths.erase(ObjectPath(object));
     return 0;
 }
 
 IObject* CFactory::FindObjectByPath(const char* path)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     auto it = paths.find(TextOrEmpty(path));
     return it != paths.end() ? it->second : nullptr;
 }

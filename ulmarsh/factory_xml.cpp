@@ -2,7 +2,6 @@
 #include "factory.h"
 
 #include "_log_client.h"
-#include "common/linux/ScopedLock.h"
 #include "object_xml_form.h"
 #include "serializible2xml_interface.h"
 #include "xml_interface.h"
@@ -11,7 +10,7 @@ namespace ulmarsh {
 
 IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* object, int flags)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Сохранение объекта %s в XML представление", TextOrEmpty(elementName));
     SI<IXml> xml;
@@ -28,7 +27,7 @@ IXml* CFactory::SaveObjectToXml(const char* elementName, ISerializible2Xml* obje
 
 ISerializible2Xml* CFactory::RestoreObjectFromXml(IXml* xml, Interface* parent)
 {
-    CScopedLock guard(&lock);
+    Hold guard(*this);
     QOR_SCOPE_TRACE(trace, false);
     trace.Enter("Восстановление объекта из XML представления");
     return RestoreObjectForm(GetLogger(), xml, [&](const char* classId) {

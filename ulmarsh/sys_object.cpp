@@ -26,18 +26,6 @@ namespace {
 
 const char* const kEmpty = "";
 
-// An identifier's length and its last four bytes: most identifiers share
-// their namespace's prefix, and differ in length or ending.
-uint64_t KeyOf(const char* name, size_t length)
-{
-    uint32_t tail = 0;
-    if (length >= sizeof tail)
-        std::memcpy(&tail, name + length - sizeof tail, sizeof tail);
-    else
-        std::memcpy(&tail, name, length);
-    return uint64_t{length} << 32 | tail;
-}
-
 bool Names(const char* name, uint64_t nameKey, const char* interfaceId, uint64_t key)
 {
     return nameKey == key &&
@@ -46,7 +34,7 @@ bool Names(const char* name, uint64_t nameKey, const char* interfaceId, uint64_t
 
 bool IsNodeId(const char* interfaceId, uint64_t key)
 {
-    static const uint64_t kKey = KeyOf(ISysObject::IID, std::strlen(ISysObject::IID));
+    static const uint64_t kKey = NameKey(ISysObject::IID, std::strlen(ISysObject::IID));
     return Names(ISysObject::IID, kKey, interfaceId, key);
 }
 
@@ -55,8 +43,7 @@ void LogLifeLine(const char* what, const std::string& configName, unsigned long 
     // Nodes come and go by the dozen per operation: while no logger hears
     // DBG the root logger is not even fetched. Where nobody hears anything,
     // the line goes the whole way until log4cplus's one warning is out.
-    const int lowest = log_heard::LowestHeard();
-    if (LOG_DBG < lowest && (lowest != log_heard::kNobody || log_heard::Warned())) return;
+    if (!MayBeHeard(LOG_DBG)) return;
     log4cplus::Logger root = log4cplus::Logger::getRoot();
     if (root.isEnabledFor(LOG_DBG))
         CLogMessage(root, LOG_DBG, __FILE__, __LINE__).Write("%s :%s id: %llu", what, configName.c_str(), id);
@@ -117,22 +104,22 @@ std::string SettingOf(const char* name, const char* raw)
 
 }  // namespace
 
-CNodeConfig::CNodeConfig(const char* classId, const TiXmlElement* element)
-    : classId(classId != nullptr ? classId : ""), element(element != nullptr ? new TiXmlElement(*element) : nullptr)
+CNodeConfig::CNodeConfig(const char* name, const char* classId, const TiXmlElement* element)
+    : name(name != nullptr ? name : ""),
+      classId(classId != nullptr ? classId : ""),
+      element(element != nullptr ? new TiXmlElement(*element) : nullptr)
 {
 }
 
 CSysObject::CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
                        const unsigned long long* id)
-    : CSysObject(name, std::make_shared<const CNodeConfig>(classId, nullptr), parent, factory, id)
+    : CSysObject(std::make_shared<const CNodeConfig>(name, classId, nullptr), parent, factory, id)
 {
 }
 
-CSysObject::CSysObject(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent,
-                       IFactory* factory, const unsigned long long* id)
-    : configName(name != nullptr ? name : ""),
-      name(configName),
-      refCount(1),
+CSysObject::CSysObject(std::shared_ptr<const CNodeConfig> config, ISysObject* parent, IFactory* factory,
+                       const unsigned long long* id)
+    : refCount(1),
       config(std::move(config)),
       cursor(this->config->element.get()),
       factory(factory),
@@ -143,18 +130,19 @@ CSysObject::CSysObject(const char* name, std::shared_ptr<const CNodeConfig> conf
         parent->AddRef();
         this->parent.Attach(parent);
     }
-    LogLifeLine("Создан объект", configName, this->id);
+    LogLifeLine("Создан объект", this->config->name, this->id);
 }
 
 CSysObject::~CSysObject()
 {
-    LogLifeLine("Удален объект", configName, id);
+    LogLifeLine("Удален объект", config->name, id);
 }
 
 void CSysObject::SetConfigElement(const TiXmlElement* element)
 {
     const TiXmlElement empty("config");
-    config = std::make_shared<const CNodeConfig>(config->classId.c_str(), element != nullptr ? element : &empty);
+    config = std::make_shared<const CNodeConfig>(config->name.c_str(), config->classId.c_str(),
+                                                 element != nullptr ? element : &empty);
     cursor = config->element.get();
     ++configGeneration;
 }
@@ -162,8 +150,8 @@ void CSysObject::SetConfigElement(const TiXmlElement* element)
 // Every query searches here: inlined where it is asked.
 inline CSysObject::Part* CSysObject::FindPart(const char* interfaceId, uint64_t key)
 {
-    for (Part* entry = parts; entry != parts + partCount; ++entry) {
-        if (Names(entry->name, entry->key, interfaceId, key)) return entry;
+    for (Part& entry : parts) {
+        if (Names(entry.name, entry.key, interfaceId, key)) return &entry;
     }
     return nullptr;
 }
@@ -171,7 +159,7 @@ inline CSysObject::Part* CSysObject::FindPart(const char* interfaceId, uint64_t 
 Interface* CSysObject::QueryInterface(const char* id)
 {
     if (id == nullptr) return nullptr;
-    const uint64_t key = KeyOf(id, std::strlen(id));
+    const uint64_t key = NameKey(id, std::strlen(id));
     // A part registered under the node's own identifier answers for it.
     if ((keyBits & KeyBit(key)) != 0) {
         if (Part* found = FindPart(id, key)) return found->part->GetInterface();
@@ -343,25 +331,16 @@ void CSysObject::CopyConfigTo(ISysObject* target)
     if (cursor != nullptr && node != nullptr && node != this) node->SetConfigElement(cursor);
 }
 
-void CSysObject::GrowParts()
-{
-    std::unique_ptr<Part[]> grown(new Part[partCapacity * 2]);
-    std::copy(parts, parts + partCount, grown.get());
-    heapParts = std::move(grown);
-    parts = heapParts.get();
-    partCapacity *= 2;
-}
-
 void CSysObject::RegisterInterface(IInterfaceImpl* part)
 {
     if (part == nullptr) return;
     const char* name = part->GetInterfaceName();
-    const uint64_t key = KeyOf(name, std::strlen(name));
+    const uint64_t key = NameKey(name, std::strlen(name));
     const uint64_t bit = KeyBit(key);
-    // Nearly always a new identifier with room for it.
-    if ((keyBits & bit) == 0 && partCount != partCapacity) {
+    // Nearly always a new identifier.
+    if ((keyBits & bit) == 0) {
         keyBits |= bit;
-        parts[partCount++] = {name, key, part};
+        parts.push_back({name, key, part});
         return;
     }
     FilePart({name, key, part});
@@ -370,11 +349,10 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
 void CSysObject::FilePart(const Part& entry)
 {
     Part* found = (keyBits & KeyBit(entry.key)) != 0 ? FindPart(entry.name, entry.key) : nullptr;
-    if (found == nullptr) {
-        if (partCount == partCapacity) GrowParts();
-        found = &parts[partCount++];
-    }
-    *found = entry;
+    if (found != nullptr)
+        *found = entry;
+    else
+        parts.push_back(entry);
     keyBits |= KeyBit(entry.key);
 }
 
@@ -388,7 +366,7 @@ void CSysObject::UnregisterInterface(IInterfaceImpl* part)
     // The part itself is found without reading its identifier, unless a
     // later part took the identifier over.
     Part* found = nullptr;
-    for (Part* entry = parts + partCount; entry != parts;) {
+    for (Part* entry = parts.end(); entry != parts.begin();) {
         --entry;
         if (entry->part == part) {
             found = entry;
@@ -397,12 +375,10 @@ void CSysObject::UnregisterInterface(IInterfaceImpl* part)
     }
     if (found == nullptr) {
         const char* name = part->GetInterfaceName();
-        found = FindPart(name, KeyOf(name, std::strlen(name)));
+        found = FindPart(name, NameKey(name, std::strlen(name)));
         if (found == nullptr) return;
     }
-    Part* const end = parts + partCount;
-    if (found + 1 != end) std::copy(found + 1, end, found);
-    --partCount;
+    parts.erase(found);
 }
 
 }  // namespace ulmarsh

@@ -2,6 +2,7 @@
 // The configuration node behind every framework object: its names, parent,
 // factory, identifier, a private copy of its configuration element with a
 // cursor, its environment variables and the map of its interface parts.
+#include "inline_list.h"
 #include "smart_interface.h"
 #include "sys_object_interface.h"
 
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,16 +23,31 @@ namespace ulmarsh {
 
 struct CFoundConfig;
 
+// A name's length and its last four bytes: most interface identifiers share
+// their namespace's prefix, and most configured names looked up from one
+// place differ in length or ending. Names of equal keys are compared.
+inline uint64_t NameKey(const char* name, size_t length)
+{
+    uint32_t tail = 0;
+    if (length >= sizeof tail)
+        std::memcpy(&tail, name + length - sizeof tail, sizeof tail);
+    else
+        std::memcpy(&tail, name, length);
+    return uint64_t{length} << 32 | tail;
+}
+
 // What the nodes of one configured object share, and nobody changes once it
-// is made: the class identifier and a copy of the object's "config" element
-// (none: the node has no configuration). Objects are made by the dozen per
-// operation; their configuration is copied once, not once per object.
+// is made: the configured name, the class identifier and a copy of the
+// object's "config" element (none: the node has no configuration). Objects
+// are made by the dozen per operation; their configuration is copied once,
+// not once per object.
 struct CNodeConfig
 {
-    CNodeConfig(const char* classId, const TiXmlElement* element);
+    CNodeConfig(const char* name, const char* classId, const TiXmlElement* element);
     CNodeConfig(const CNodeConfig&) = delete;
     CNodeConfig& operator=(const CNodeConfig&) = delete;
 
+    const std::string name;
     const std::string classId;
     const std::unique_ptr<const TiXmlElement> element;
 
@@ -40,6 +57,7 @@ struct CNodeConfig
     struct Lookup
     {
         std::string name;
+        uint64_t key;
         CFoundConfig* found;
         unsigned generation;
     };
@@ -55,8 +73,8 @@ public:
     CSysObject(const char* name, const char* classId, ISysObject* parent, IFactory* factory,
                const unsigned long long* id);
     // The same with a configuration shared with other nodes (never NULL),
-    // the cursor on its element.
-    CSysObject(const char* name, std::shared_ptr<const CNodeConfig> config, ISysObject* parent, IFactory* factory,
+    // its name the configured name, the cursor on its element.
+    CSysObject(std::shared_ptr<const CNodeConfig> config, ISysObject* parent, IFactory* factory,
                const unsigned long long* id);
     CSysObject(const CSysObject&) = delete;
     CSysObject& operator=(const CSysObject&) = delete;
@@ -86,7 +104,7 @@ public:
     // IObject
     IFactory* GetFactory() override { return factory; }
     IObject* GetParent() override { return parent.Get(); }
-    const char* GetConfigName() override { return configName.c_str(); }
+    const char* GetConfigName() override { return config->name.c_str(); }
     int OnCreate() override { return 0; }
     void OnDestroy() override {}
     // Sets the node's own variable; a NULL value removes it (parents are
@@ -102,8 +120,12 @@ public:
     // The name at index in GetEnvVarCount's order; "" past the end.
     const char* GetEnvVarName(int index, int scope) override;
     const long long* GetId() override { return reinterpret_cast<const long long*>(&id); }
-    void SetObjectName(const char* name) override { this->name = name != nullptr ? name : ""; }
-    const char* GetObjectName() override { return name.c_str(); }
+    void SetObjectName(const char* name) override
+    {
+        objectName = name != nullptr ? name : "";
+        renamed = true;
+    }
+    const char* GetObjectName() override { return renamed ? objectName.c_str() : config->name.c_str(); }
     const char* GetClassId() override { return config->classId.c_str(); }
 
     // ISysObject
@@ -138,8 +160,10 @@ private:
     bool AtTop() const { return cursor == config->element.get(); }
     void MoveUp();
 
-    std::string configName;
-    std::string name;
+    // The object name once it was set; until then it is the configured
+    // name, which a node made per object need not copy.
+    std::string objectName;
+    bool renamed = false;
     SI<ISysObject> parent;
     // Objects are released from any thread.
     std::atomic<int> refCount;
@@ -167,25 +191,20 @@ private:
         IInterfaceImpl* part;
     };
     // The parts of a request or response fit in the node itself: a node is
-    // made for every object, and a block of its own for them would be one
-    // more allocation each time. More parts move to a block of their own.
-    static constexpr size_t kInlineParts = 16;
-    Part inlineParts[kInlineParts];
-    std::unique_ptr<Part[]> heapParts;
-    Part* parts = inlineParts;
-    size_t partCount = 0;
-    size_t partCapacity = kInlineParts;
+    // made for every object.
+    CInlineList<Part, 16> parts;
     // One bit per key ever registered (KeyBit): a clear bit says no part has
     // the key, so a part's registration and a query for what the object
-    // lacks compare no entry. Bits stay set when their parts go.
+    // lacks compare no entry. Bits stay set when their parts go. The key is
+    // mixed by a multiplication: its low bits alone, a byte of the name,
+    // gave the script binding's part the bit of the object's own.
     uint64_t keyBits = 0;
     static uint64_t KeyBit(uint64_t key)
     {
-        return uint64_t{1} << ((static_cast<uint32_t>(key) ^ static_cast<uint32_t>(key >> 32)) % 64);
+        const uint32_t mixed = static_cast<uint32_t>(key) ^ (static_cast<uint32_t>(key >> 32) << 24);
+        return uint64_t{1} << ((mixed * 0x9E3779B1u) >> 26);
     }
     Part* FindPart(const char* interfaceId, uint64_t key);
-    // Twice the room, in a block of the node's own.
-    void GrowParts();
     // Files entry in place of a part of its identifier, else at the end.
     void FilePart(const Part& entry);
     unsigned long long id;

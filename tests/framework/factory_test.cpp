@@ -359,10 +359,14 @@ TEST(Factory, ObjectPathsAndTheirRegistry)
     EXPECT_EQ(object.Get(), mgr->FindObjectByPath("/Factory/QOR/Morvane"));
     EXPECT_EQ(0, mgr->UnregisterObjectPath(object));
     EXPECT_EQ(nullptr, mgr->FindObjectByPath("/Factory/QOR/Morvane"));
-    // The name, not the configured name, makes the path.
+    // The name, not the configured name, makes the path; the configured
+    // name stays.
+    EXPECT_STREQ("Morvane", object->GetObjectName());
     object->SetObjectName("Renamed");
     ASSERT_EQ(0, mgr->GetObjectPath(object, buffer.data(), buffer.size()));
     EXPECT_STREQ("/Factory/QOR/Renamed", buffer.data());
+    EXPECT_STREQ("Morvane", object->GetConfigName());
+    EXPECT_STREQ("Morvane", SI<ulmarsh::IObject>(other.Get())->GetObjectName());
 }
 
 TEST(Factory, ThreadRegistryHoldsItsLockBetweenLockAndUnlock)

@@ -188,6 +188,9 @@ TEST(SysObject, CopyConfigGivesTheCursorElement)
     Node target("a", source);
     source->CopyConfigTo(target);
     EXPECT_STREQ("1", target->GetAttribute("x", "?"));
+    // A new configuration keeps the node's names.
+    EXPECT_STREQ("a", target->GetConfigName());
+    EXPECT_STREQ("a", target->GetObjectName());
     EXPECT_TRUE(target->EnterConfigChild("rule"));
     EXPECT_FALSE(target->EnterConfigChild(nullptr) && target->EnterConfigChild(nullptr));
     // The source's cursor stayed where it was.

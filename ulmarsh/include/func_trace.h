@@ -74,21 +74,23 @@ public:
         if (!m_silent) Leave();
     }
 
-    // Writes the entry line and starts the clock.
-    void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    // Writes the entry line and starts the clock. A trace nobody may hear
+    // (silent from its start) ends here without a call: inlined where it is
+    // written, its arguments passed on as they are, the format checked
+    // there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    __attribute__((always_inline, format(printf, 2, 3))) void Enter(const char* fmt, ...)
     {
-        m_silent = !m_heard || (!Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE));
-        if (m_silent) return;
-        va_list args;
-        va_start(args, fmt);
-        m_callText = FormatTextV(fmt, args);
-        va_end(args);
-        if (Enabled(LOG_ENTER)) Forward((m_arrows ? "----> " : "") + std::string(m_callText.c_str()));
-        m_start = Milliseconds();
+        if (m_heard) EnterHeard(fmt, __builtin_va_arg_pack());
     }
+#pragma GCC diagnostic pop
 
     // Whether neither line is written: a status need not be prepared.
-    bool Silent() const { return m_silent; }
+    bool Silent() const
+    {
+        return m_silent;
+    }
 
     void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
     {
@@ -110,6 +112,18 @@ public:
     }
 
 private:
+    void EnterHeard(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
+        m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
+        if (m_silent) return;
+        va_list args;
+        va_start(args, fmt);
+        m_callText = FormatTextV(fmt, args);
+        va_end(args);
+        if (Enabled(LOG_ENTER)) Forward((m_arrows ? "----> " : "") + std::string(m_callText.c_str()));
+        m_start = Milliseconds();
+    }
+
     // The exit line, when its level is heard.
     void Leave()
     {

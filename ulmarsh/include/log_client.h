@@ -4,6 +4,7 @@
 #include <log4cplus/logger.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -30,9 +31,10 @@ public:
     // of the object is first heard: most objects never write one.
     int Init(CObject* /*owner*/)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_notAttached = false;
-        m_bound = false;
+        // Two flags, set without the lock: every object made runs this, and
+        // the logger itself is only written and read under the lock.
+        m_notAttached.store(false, std::memory_order_relaxed);
+        m_bound.store(false, std::memory_order_relaxed);
         return 0;
     }
 
@@ -132,8 +134,8 @@ private:
     // through it (the uploader's client is initialised for every pass on the
     // upload thread while Stop cuts its connections from the core's).
     mutable std::mutex m_mutex;
-    bool m_notAttached;
-    mutable bool m_bound = false;
+    std::atomic<bool> m_notAttached;
+    mutable std::atomic<bool> m_bound{false};
     mutable log4cplus::Logger m_logger;
     CObject* m_owner;
 };

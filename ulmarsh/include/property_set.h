@@ -1,10 +1,9 @@
 // CPropertySetImpl: an object's property list, its IPropertySet and IClonable.
 #pragma once
 
-#include <vector>
-
 #include "clonable.h"
 #include "exception.h"
+#include "inline_list.h"
 #include "interface_impl.h"
 #include "object_interface.h"
 #include "property_interface.h"
@@ -16,8 +15,9 @@ namespace ulmarsh {
 
 class CProperty;
 
-// The properties in declaration order; the list does not own them.
-typedef std::vector<IProperty*> PropertyList;
+// The properties in declaration order; the list does not own them. More
+// than nearly any class has live in the list itself.
+typedef CInlineList<IProperty*, 16> PropertyList;
 
 // A data member of the owning object, constructed with the object's node
 // before any property. Its two parts register "ulmarsh::IClonable" and
@@ -27,12 +27,7 @@ typedef std::vector<IProperty*> PropertyList;
 class CPropertySetImpl : public CClonableImpl, public CInterfaceImpl<IPropertySet>
 {
 public:
-    explicit CPropertySetImpl(ISysObject* node) : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node)
-    {
-        // Room for an object's properties in one allocation, made before
-        // the first: the list does not regrow as they are built.
-        m_properties.reserve(kPropertiesReserved);
-    }
+    explicit CPropertySetImpl(ISysObject* node) : CClonableImpl(node), CInterfaceImpl<IPropertySet>(node) {}
     ~CPropertySetImpl() override {}
 
     // Interface, for both parts.
@@ -89,8 +84,6 @@ private:
     // every entry is one.
     void AddProperty(IProperty* property) { m_properties.push_back(property); }
 
-    // More than nearly any class has.
-    static constexpr size_t kPropertiesReserved = 16;
     PropertyList m_properties;
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "exception.h"
 #include "interface.h"
@@ -17,16 +18,24 @@ class CPythonObjectImpl : public ulmarsh::CInterfaceImpl<IPythonObject>
 {
 public:
     // Binds I under its own identifier I::IID; typeName is I's pointer type
-    // as declared, e.g. "loyalty::IAuthRequest *".
-    CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* typeName)
-        : CPythonObjectImpl(sysObject, I::IID, typeName)
+    // as declared, e.g. "loyalty::IAuthRequest *". sysObject is any
+    // interface of the node, asked for the node, or the node itself
+    // (ISysObject*), held as it is: objects are made by the dozen per
+    // operation.
+    template <class Node>
+    CPythonObjectImpl(Node* sysObject, const char* typeName) : CPythonObjectImpl(sysObject, I::IID, typeName)
     {
     }
 
     // Binds I under interfaceId, for an object that answers I by another
     // identifier than I::IID.
-    CPythonObjectImpl(ulmarsh::Interface* sysObject, const char* interfaceId, const char* typeName)
-        : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject), m_interfaceId(interfaceId), m_typeName(typeName)
+    template <class Node>
+    CPythonObjectImpl(Node* sysObject, const char* interfaceId, const char* typeName)
+        : ulmarsh::CInterfaceImpl<IPythonObject>(sysObject),
+          // Through a view: the constants' lengths are known where the
+          // class is built, not measured once per object.
+          m_interfaceId(std::string_view(interfaceId)),
+          m_typeName(std::string_view(typeName))
     {
     }
 

@@ -18,8 +18,11 @@ public:
     // The property starts with the text start (NULL: empty); a NULL xmlName
     // is the name.
     CStrProperty(CPropertySetImpl& owner, const char* name, const char* xmlName = nullptr, const char* start = "")
-        : CProperty(owner, name, xmlName), m_value(start != nullptr ? start : "")
+        : CProperty(owner, name, xmlName)
     {
+        // Most start empty, an object has a dozen, and objects are made by
+        // the dozen per operation: nothing is copied for them.
+        if (start != nullptr && *start != '\0') m_value = start;
     }
 
     // The stored text, never NULL; valid until the next Set or the owner's end.
