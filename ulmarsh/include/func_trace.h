@@ -75,9 +75,19 @@ public:
     }
 
     // Writes the entry line and starts the clock. A trace nobody may hear
-    // (silent from its start) ends here without a call: inlined where it is
-    // written, its arguments passed on as they are, the format checked
-    // there.
+    // (silent from its start) ends here without a call: with gcc, which
+    // builds the kit, inlined where it is written, its arguments passed on
+    // as they are and the format checked there.
+#if defined(__clang__)
+    void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
+        if (!m_heard) return;
+        va_list args;
+        va_start(args, fmt);
+        EnterV(fmt, args);
+        va_end(args);
+    }
+#else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     __attribute__((always_inline, format(printf, 2, 3))) void Enter(const char* fmt, ...)
@@ -85,6 +95,7 @@ public:
         if (m_heard) EnterHeard(fmt, __builtin_va_arg_pack());
     }
 #pragma GCC diagnostic pop
+#endif
 
     // Whether neither line is written: a status need not be prepared.
     bool Silent() const
@@ -114,12 +125,17 @@ public:
 private:
     void EnterHeard(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
-        m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
-        if (m_silent) return;
         va_list args;
         va_start(args, fmt);
-        m_callText = FormatTextV(fmt, args);
+        EnterV(fmt, args);
         va_end(args);
+    }
+
+    void EnterV(const char* fmt, va_list args) __attribute__((format(printf, 2, 0)))
+    {
+        m_silent = !Enabled(LOG_ENTER) && !Enabled(LOG_LEAVE);
+        if (m_silent) return;
+        m_callText = FormatTextV(fmt, args);
         if (Enabled(LOG_ENTER)) Forward((m_arrows ? "----> " : "") + std::string(m_callText.c_str()));
         m_start = Milliseconds();
     }
