@@ -13,13 +13,8 @@ std::string LocalDateTime14(std::int64_t when)
 {
     struct tm local = {};
     civil::LocalFields(when, &local);  // a year beyond int never comes from a clock
-    // Each field has room for the widest int.
     char text[72];
-    char* end = WriteFixedDigits(text, local.tm_year + 1900, 4);
-    end = WriteFixedDigits(end, local.tm_mon + 1, 2);
-    end = WriteFixedDigits(end, local.tm_mday, 2);
-    end = WriteFixedDigits(end, local.tm_hour, 2);
-    end = WriteFixedDigits(end, local.tm_min, 2);
-    end = WriteFixedDigits(end, local.tm_sec, 2);
+    char* end = WriteDateTimeDigits(text, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                    local.tm_min, local.tm_sec);
     return std::string(text, end);
 }

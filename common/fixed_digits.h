@@ -23,3 +23,15 @@ inline char* WriteFixedDigits(char* at, int value, int width)
     }
     return at + width;
 }
+
+// A date-time as "%04d%02d%02d%02d%02d%02d" writes it, and returns the end;
+// at has room for 72 bytes, a field each as wide as any int.
+inline char* WriteDateTimeDigits(char* at, int year, int month, int day, int hour, int minute, int second)
+{
+    at = WriteFixedDigits(at, year, 4);
+    at = WriteFixedDigits(at, month, 2);
+    at = WriteFixedDigits(at, day, 2);
+    at = WriteFixedDigits(at, hour, 2);
+    at = WriteFixedDigits(at, minute, 2);
+    return WriteFixedDigits(at, second, 2);
+}

@@ -118,14 +118,10 @@ std::string CTransactionData::GenerateID()
         const int64_t value = random.GetInt64();
         if (random.GetLastError() != 0) QOR_LOG_WAR("Random generator error = %d", random.GetLastError());
         const ulmarsh::CDateTime now = ulmarsh::CDateTime::Now();
-        // Each field has room for the widest int.
-        char stamp[96];
-        char* end = WriteFixedDigits(stamp, now.Year(), 4);
-        end = WriteFixedDigits(end, now.Month(), 2);
-        end = WriteFixedDigits(end, now.Day(), 2);
-        end = WriteFixedDigits(end, now.Hour(), 2);
-        end = WriteFixedDigits(end, now.Minute(), 2);
-        end = WriteFixedDigits(end, now.Second(), 2);
+        // The date-time's room, then the milliseconds' and the mark's.
+        char stamp[72 + 12 + 1];
+        char* end =
+            WriteDateTimeDigits(stamp, now.Year(), now.Month(), now.Day(), now.Hour(), now.Minute(), now.Second());
         end = WriteFixedDigits(end, now.Millisecond(), 3);
         *end++ = 'X';
         const std::string id =

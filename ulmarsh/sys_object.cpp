@@ -337,23 +337,23 @@ void CSysObject::RegisterInterface(IInterfaceImpl* part)
     const char* name = part->GetInterfaceName();
     const uint64_t key = NameKey(name, std::strlen(name));
     const uint64_t bit = KeyBit(key);
-    // Nearly always a new identifier.
-    if ((keyBits & bit) == 0) {
-        keyBits |= bit;
-        parts.push_back({name, key, part});
+    // Nearly always a new identifier, whose clear bit spares the search.
+    if ((keyBits & bit) != 0) {
+        FilePart({name, key, part});
         return;
     }
-    FilePart({name, key, part});
+    keyBits |= bit;
+    parts.push_back({name, key, part});
 }
 
-void CSysObject::FilePart(const Part& entry)
+// Apart from RegisterInterface: inlined, the search would cost every
+// registration the registers it needs.
+__attribute__((noinline)) void CSysObject::FilePart(const Part& entry)
 {
-    Part* found = (keyBits & KeyBit(entry.key)) != 0 ? FindPart(entry.name, entry.key) : nullptr;
-    if (found != nullptr)
+    if (Part* found = FindPart(entry.name, entry.key))
         *found = entry;
     else
         parts.push_back(entry);
-    keyBits |= KeyBit(entry.key);
 }
 
 // Whichever part holds the identifier now loses it, as a map keyed by the

@@ -196,8 +196,8 @@ private:
     // One bit per key ever registered (KeyBit): a clear bit says no part has
     // the key, so a part's registration and a query for what the object
     // lacks compare no entry. Bits stay set when their parts go. The key is
-    // mixed by a multiplication: its low bits alone, a byte of the name,
-    // gave the script binding's part the bit of the object's own.
+    // mixed by a multiplication: the bit depends on every byte of the key,
+    // so that identifiers one byte apart rarely share one.
     uint64_t keyBits = 0;
     static uint64_t KeyBit(uint64_t key)
     {
@@ -205,7 +205,8 @@ private:
         return uint64_t{1} << ((mixed * 0x9E3779B1u) >> 26);
     }
     Part* FindPart(const char* interfaceId, uint64_t key);
-    // Files entry in place of a part of its identifier, else at the end.
+    // Files entry, whose key's bit is set, in place of a part of its
+    // identifier, else at the end.
     void FilePart(const Part& entry);
     unsigned long long id;
 };

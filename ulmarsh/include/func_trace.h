@@ -24,7 +24,6 @@ namespace ulmarsh {
 // a placeholder each.
 struct CHeldLogger
 {
-    explicit CHeldLogger(const log4cplus::Logger& logger) : m_held(logger) {}
     explicit CHeldLogger(std::optional<log4cplus::Logger>&& logger) : m_held(std::move(logger)) {}
     // The logger a statement of the trace is given: the held one, else one
     // that is never written to.
@@ -40,15 +39,8 @@ struct CHeldLogger
 class CFuncTrace : private CHeldLogger, public CLogMessage
 {
 public:
-    // heard false: no logger may hear the trace (MayBeHeard), logger is a
-    // placeholder and no line is prepared.
-    CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows, bool heard = true)
-        : CHeldLogger(logger),
-          CLogMessage(Held(), LOG_ENTER, file, line),
-          m_statusCode(0),
-          m_arrows(arrows),
-          m_heard(heard),
-          m_silent(!heard)
+    CFuncTrace(const log4cplus::Logger& logger, const char* file, int line, bool arrows)
+        : CFuncTrace(std::optional<log4cplus::Logger>(logger), file, line, arrows)
     {
     }
     // No logger: no logger may hear the trace (MayBeHeard), and no line is
@@ -58,10 +50,12 @@ public:
           CLogMessage(Held(), LOG_ENTER, file, line),
           m_statusCode(0),
           m_arrows(arrows),
-          m_heard(m_held.has_value()),
-          m_silent(!m_heard)
+          m_silent(!m_held)
     {
     }
+
+    // Whether neither line is written: a status need not be prepared.
+    bool Silent() const { return m_silent; }
 
     // Whether any logger may hear either line of a trace.
     static bool MayBeHeard() { return ulmarsh::MayBeHeard(LOG_ENTER); }
@@ -81,7 +75,7 @@ public:
 #if defined(__clang__)
     void Enter(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
     {
-        if (!m_heard) return;
+        if (!m_held) return;
         va_list args;
         va_start(args, fmt);
         EnterV(fmt, args);
@@ -92,16 +86,10 @@ public:
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     __attribute__((always_inline, format(printf, 2, 3))) void Enter(const char* fmt, ...)
     {
-        if (m_heard) EnterHeard(fmt, __builtin_va_arg_pack());
+        if (m_held) EnterHeard(fmt, __builtin_va_arg_pack());
     }
 #pragma GCC diagnostic pop
 #endif
-
-    // Whether neither line is written: a status need not be prepared.
-    bool Silent() const
-    {
-        return m_silent;
-    }
 
     void SetStatus(int code, const char* fmt, ...) __attribute__((format(printf, 3, 4)))
     {
@@ -182,9 +170,9 @@ private:
     int m_statusCode;
     long long m_start = 0;
     bool m_arrows;
-    bool m_heard;
-    // Set by Enter when neither line is wanted, so the exit writes none even
-    // when the levels change meanwhile.
+    // Set from the start when no logger is held, else by Enter when neither
+    // line is wanted, so the exit writes none even when the levels change
+    // meanwhile.
     bool m_silent;
 };
 
