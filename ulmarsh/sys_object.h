@@ -195,9 +195,9 @@ private:
     CInlineList<Part, 16> parts;
     // One bit per key ever registered (KeyBit): a clear bit says no part has
     // the key, so a part's registration and a query for what the object
-    // lacks compare no entry. Bits stay set when their parts go. The key is
-    // mixed by a multiplication: the bit depends on every byte of the key,
-    // so that identifiers one byte apart rarely share one.
+    // lacks compare no entry. Bits stay set when their parts go. The key's
+    // tail and the low byte of its length are mixed by a multiplication, so
+    // that identifiers one byte apart rarely share a bit.
     uint64_t keyBits = 0;
     static uint64_t KeyBit(uint64_t key)
     {
