@@ -23,7 +23,8 @@ public:
     // else there holds nobody's rows (the door's Lock row): one that another name
     // links to, another user's entry, a link, is removed while no process
     // holds its lock, and made anew (WAR line); so is a file whose lock a
-    // process of another user holds, which can be no kit of this profile.
+    // process of another user holds, which can be no kit of this profile,
+    // or an open file description, which no kit takes.
     // The kit's processes look at and replace the file in turn, under a lock
     // on the file "turn" in the directory "this_profile_locked.d" beside it,
     // which stays; another user's directory there is set aside whole and made

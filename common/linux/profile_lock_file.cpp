@@ -62,12 +62,12 @@ bool NamesLockFile(int parent, const struct stat& entry)
 }
 
 // lockf refused (error) the lock of the file open on fd, at path as entry.
-// A holder that let go meanwhile means looking again. One of another user
-// is no kit (HolderOf): the file's name goes, while it still names that
-// file, with a WAR line that gives why (then the holder). This process has
-// its turn (TakeTurn) before it looks, so no kit can lock that file between
-// the look and the removal. Otherwise the ERR line names the holder, or
-// says why it cannot.
+// A holder that let go meanwhile means looking again. A process of another
+// user, or an open file description, is no kit (HolderOf): the file's name
+// goes, while it still names that file, with a WAR line that gives why
+// (then the holder). This process has its turn (TakeTurn) before it looks,
+// so no kit can lock that file between the look and the removal. Otherwise
+// the ERR line names the holder, or says why it cannot.
 Attempt AfterRefusal(int parent, const std::string& path, int fd, const struct stat& entry, int error,
                      const std::string& why)
 {

@@ -52,8 +52,18 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
         *text = "держатель блокировки не назван: он в другом пространстве имён процессов (PID namespace)";
         return Holder::kMaybeAKit;
     }
+    // The kit takes only lockf's locks, which belong to a process: a lock
+    // of an open file description (F_OFD_SETLK), whoever holds it, is none
+    // of a kit's. While a kit holds its lock over the whole file no other
+    // lock can stand on it, so the one the system names is then the kit's.
+    if (lock.l_pid == -1) {
+        *text = "блокировку держит открытый файл (OFD), а не процесс: держателя не назвать";
+        return Holder::kNoKit;
+    }
+    // A network file system's lock of a process on another machine, which
+    // may be a kit sharing the tree.
     if (lock.l_pid < 0) {
-        *text = "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
+        *text = "держатель блокировки не назван: это процесс другой машины (сетевая файловая система)";
         return Holder::kMaybeAKit;
     }
     *text = holding + std::to_string(lock.l_pid);

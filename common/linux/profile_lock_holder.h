@@ -11,7 +11,7 @@ namespace profile_lock {
 enum class Holder
 {
     kGone,       // nobody by now: look again
-    kNoKit,      // a process of another user
+    kNoKit,      // a process of another user, or an open file description
     kMaybeAKit,  // one of the kit's own user, or one the system cannot name
 };
 
@@ -22,7 +22,9 @@ enum class Holder
 // terminal's directory with -593, root's among them), so a process of
 // another user is no kit of this terminal and its lock protects nothing:
 // another user opened a lock file an earlier kit left open to all, before
-// that kit's tree was closed to others.
+// that kit's tree was closed to others. Nor is a lock of an open file
+// description (F_OFD_SETLK) a kit's, whoever took it: the kit locks with
+// lockf alone.
 Holder HolderOf(int fd, const std::string& holding, std::string* text);
 
 }  // namespace profile_lock

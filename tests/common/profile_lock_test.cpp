@@ -572,6 +572,91 @@ INSTANTIATE_TEST_SUITE_P(Common, HeldLockFileOfAnEarlierKit,
                              return std::string(info.param.name);
                          });
 
+// What a WAR line says of a lock of an open file description.
+const char kOpenFileLock[] = "блокировку держит открытый файл (OFD), а не процесс: держателя не назвать";
+
+struct OpenFileLock
+{
+    const char* name;
+    bool byNobody;
+    // Whether nobody first links the file into a directory of its own, and
+    // locks it through that name.
+    bool linked;
+    // Whether the file was narrowed after it was opened, as a start of the
+    // kit's that ended uncleanly leaves it: the descriptor still works.
+    bool narrowed;
+};
+
+void PrintTo(const OpenFileLock& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OpenFileLockOnTheLockFile : public ::testing::TestWithParam<OpenFileLock>
+{};
+
+// An earlier kit left its lock file root's and open to all; a process opened
+// it and holds a lock of the open file description on it (F_OFD_SETLK),
+// perhaps through a link of its own. The kit only ever takes lockf's locks,
+// so whoever holds that one holds no kit's: the kit removes the file's name,
+// with a WAR line that says no holder can be named, and locks a file of its
+// own (the link keeps the old one). No user keeps every start out that way.
+TEST_P(OpenFileLockOnTheLockFile, KeepsNoStartOut)
+{
+    const OpenFileLock& row = GetParam();
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    CTempDir others;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
+    ASSERT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
+    const std::string lockFile = dir / "this_profile_locked";
+    const std::string linked = others / "kept";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    if (row.linked) {
+        ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
+    }
+    test_support::CFileLockHolder holder(row.linked ? linked : lockFile, row.byNobody,
+                                         test_support::FileLock::OpenFile);
+    ASSERT_TRUE(holder.Holding());
+    if (row.narrowed) {
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0600));
+    }
+    struct stat old;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
+
+    CLogCapture capture;
+    CProfileLock lock;
+    ASSERT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_NE(old.st_ino, now.st_ino);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(1u, now.st_nlink);
+    EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(lockFile));
+    const std::string why = std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0" : "") +
+                            (row.linked ? (row.narrowed ? "600), " : "666), ") : "") + kOpenFileLock;
+    EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + lockFile + " удалён: " + why}),
+              capture.TextsAt(kWar));
+    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
+    if (row.linked) {
+        struct stat theirs;
+        ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
+        EXPECT_EQ(old.st_ino, theirs.st_ino);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, OpenFileLockOnTheLockFile,
+    ::testing::Values(OpenFileLock{"ByAnotherUser", true, false, false},
+                      OpenFileLock{"ByAnotherUserAfterTheNarrowing", true, false, true},
+                      OpenFileLock{"ByAnotherUserThroughItsLink", true, true, false},
+                      OpenFileLock{"ByAnotherUserThroughItsLinkAfterTheNarrowing", true, true, true},
+                      OpenFileLock{"ByTheKitsOwnUser", false, false, false}),
+    [](const ::testing::TestParamInfo<OpenFileLock>& info) { return std::string(info.param.name); });
+
 // The kit runs in a PID namespace of its own, so the system cannot name the
 // process of another user that holds the lock: that process may be a kit,
 // and the lock is refused as ever, saying why no holder is named.
@@ -916,6 +1001,8 @@ struct TakeOver
     const char* name;
     // Whether the other user's process lets go of the old file then.
     bool holderLetsGo;
+    // How it holds the file's lock.
+    test_support::FileLock kind;
 };
 
 void PrintTo(const TakeOver& row, std::ostream* out)
@@ -927,11 +1014,11 @@ class TakingOverFromAnotherUser : public ::testing::TestWithParam<TakeOver>
 {};
 
 // Root's kit finds an earlier kit's lock file, root's and open to all, held
-// by a process of another user, and stops between that look and the
-// removal of the file's name; there a second kit of root's starts, the
-// holder having let go of the old file or not. The second is refused or
-// keeps its lock: never do two processes hold the terminal, and the file
-// at the name is the one whichever holds it locked.
+// by a process of another user (its lock, or its open file's), and stops
+// between that look and the removal of the file's name; there a second kit
+// of root's starts, the holder having let go of the old file or not. The
+// second is refused or keeps its lock: never do two processes hold the
+// terminal, and the file at the name is the one whichever holds it locked.
 TEST_P(TakingOverFromAnotherUser, LetsNoSecondKitHoldTheTerminalToo)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -941,7 +1028,7 @@ TEST_P(TakingOverFromAnotherUser, LetsNoSecondKitHoldTheTerminalToo)
     ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
     ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
     CHolder second(dir.Path(), false);
-    auto other = std::make_unique<test_support::CFileLockHolder>(lockFile, true);
+    auto other = std::make_unique<test_support::CFileLockHolder>(lockFile, true, GetParam().kind);
     ASSERT_TRUE(other->Holding());
     char secondAnswer = 0;
     CAtPoint pause(kReplacing, [&] {
@@ -961,7 +1048,10 @@ TEST_P(TakingOverFromAnotherUser, LetsNoSecondKitHoldTheTerminalToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, TakingOverFromAnotherUser,
-                         ::testing::Values(TakeOver{"HolderLetsGoMeanwhile", true}, TakeOver{"HolderKeepsIt", false}),
+                         ::testing::Values(TakeOver{"HolderLetsGoMeanwhile", true, test_support::FileLock::Process},
+                                           TakeOver{"HolderKeepsIt", false, test_support::FileLock::Process},
+                                           TakeOver{"OpenFileLetsGoMeanwhile", true, test_support::FileLock::OpenFile},
+                                           TakeOver{"OpenFileKeepsIt", false, test_support::FileLock::OpenFile}),
                          [](const ::testing::TestParamInfo<TakeOver>& info) { return std::string(info.param.name); });
 
 // The holder lets go between the refusal of the lock and the question who
@@ -1020,35 +1110,24 @@ TEST_P(ProfileLockRefusal, NamesTheHolderOrSaysWhyNot)
               capture.TextsAt(kErr));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Common, ProfileLockRefusal,
-    ::testing::Values(
-        // Another process of the kit's is stopped while it has its turn at
-        // the lock file.
-        Refusal{"WhileAnotherKitHasItsTurn",
-                [](const std::string& directory, const std::string&, std::function<void()>* end) -> std::string {
-                    auto kit = std::make_shared<CHolder>(directory, false);
-                    kit->Ask('p');
-                    kit->Ask('l');
-                    if (kit->Answer() != 'P') return "";
-                    *end = [kit] {
-                        kit->Ask('g');
-                        kit->Answer();
-                    };
-                    return "блокировку сейчас берёт процесс " + std::to_string(kit->Pid());
-                }},
-        // A lock on the open file, which belongs to no process.
-        Refusal{"HeldThroughAnOpenFile",
-                [](const std::string&, const std::string& file, std::function<void()>* end) -> std::string {
-                    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                    struct flock lock = {};
-                    lock.l_type = F_WRLCK;
-                    lock.l_whence = SEEK_SET;
-                    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return "";
-                    *end = [fd] { close(fd); };
-                    return "держатель блокировки не назван: это блокировка открытого файла (OFD), а не процесса";
-                }}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Common, ProfileLockRefusal,
+                         ::testing::Values(
+                             // Another process of the kit's is stopped while it has its turn at
+                             // the lock file.
+                             Refusal{"WhileAnotherKitHasItsTurn",
+                                     [](const std::string& directory, const std::string&,
+                                        std::function<void()>* end) -> std::string {
+                                         auto kit = std::make_shared<CHolder>(directory, false);
+                                         kit->Ask('p');
+                                         kit->Ask('l');
+                                         if (kit->Answer() != 'P') return "";
+                                         *end = [kit] {
+                                             kit->Ask('g');
+                                             kit->Answer();
+                                         };
+                                         return "блокировку сейчас берёт процесс " + std::to_string(kit->Pid());
+                                     }}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 struct TurnEntry
 {
     const char* name;

@@ -1119,5 +1119,38 @@ TEST_F(CoreInit, LockFileAnotherUsersProcessHoldsGoesWithTheEarlierTree)
     EXPECT_EQ(0, core->UnInit());
 }
 
+// An earlier kit's tree, open to all, and its lock file left writable by
+// all; another user opened that file and holds a lock of the open file
+// description on it, a kind the kit never takes. Init starts as though no
+// lock were there: the lock file is made anew, root's alone, and the tree
+// closed to others.
+TEST_F(CoreInit, OpenFileLockOnTheEarlierLockFileKeepsNoStartOut)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string lockFile = TerminalDir() + "this_profile_locked";
+    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
+    struct stat old;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
+    const test_support::CFileLockHolder holder(lockFile, true, test_support::FileLock::OpenFile);
+    ASSERT_TRUE(holder.Holding());
+
+    log.Clear();
+    ASSERT_EQ(0, core->Init()) << log.All();
+    for (const char* directory : kTerminalDirectories)
+        EXPECT_TRUE(IsPrivateDirectory(TerminalDir() + directory)) << directory;
+    struct stat now;
+    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
+    EXPECT_NE(old.st_ino, now.st_ino);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
+    EXPECT_EQ(1, log.Count("Файл блокировки профиля " + lockFile +
+                               " удалён: блокировку держит открытый файл (OFD), а не процесс: держателя не назвать",
+                           ulmarsh::LOG_WAR))
+        << log.All();
+    EXPECT_EQ(0, core->UnInit());
+}
+
 }  // namespace
 }  // namespace kestrin_test

@@ -59,12 +59,19 @@ int RunAsUser(const std::string& name, const std::function<int()>& action)
     return code == 255 ? -1 : code;
 }
 
-CFileLockHolder::CFileLockHolder(const std::string& file, bool asNobody)
+CFileLockHolder::CFileLockHolder(const std::string& file, bool asNobody, FileLock kind)
 {
     if (pipe(m_ready) != 0 || pipe(m_release) != 0) return;
+    const auto lock = [kind](int fd) {
+        if (kind == FileLock::Process) return lockf(fd, F_LOCK, 0) == 0;
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        return fcntl(fd, F_OFD_SETLKW, &whole) == 0;
+    };
     const auto hold = [&] {
         const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 || lockf(fd, F_LOCK, 0) != 0 || write(m_ready[1], "h", 1) != 1) return 1;
+        if (fd < 0 || !lock(fd) || write(m_ready[1], "h", 1) != 1) return 1;
         char command = 0;
         return read(m_release[0], &command, 1) == 1 ? 0 : 2;
     };

@@ -29,13 +29,22 @@ int RunAsUser(const std::string& name, const std::function<int()>& action);
 // (waitpid); a child that could not drop exits with 255.
 pid_t StartAsNobody(const std::function<int()>& action);
 
-// A child process that opens file (already there) and holds its lockf lock
+// How a CFileLockHolder locks its file over the whole of it: with lockf, as
+// the kit does, a lock of the process; or with F_OFD_SETLK, a lock of the
+// open file description, which no process owns.
+enum class FileLock
+{
+    Process,
+    OpenFile
+};
+
+// A child process that opens file (already there) and holds its lock
 // until this object ends: as nobody, as a process another user started
 // could, or as this process's own user.
 class CFileLockHolder
 {
 public:
-    CFileLockHolder(const std::string& file, bool asNobody);
+    CFileLockHolder(const std::string& file, bool asNobody, FileLock kind = FileLock::Process);
     ~CFileLockHolder();
     CFileLockHolder(const CFileLockHolder&) = delete;
     CFileLockHolder& operator=(const CFileLockHolder&) = delete;
