@@ -4,8 +4,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,7 +17,6 @@
 #include "common/printable_name.h"
 #include "common/repair_deadline.h"
 #include "common/user_name.h"
-#include "common/wall_clock.h"
 #include "day_archive.h"
 
 namespace {
@@ -46,8 +43,8 @@ private:
 };
 
 // The files of directory, held open on dirFd, alone (no subdirectories)
-// matching mask and older than minAge seconds.
-CFileFinder FileSearch(int dirFd, const std::string& directory, const char* mask, int minAge)
+// matching mask and last modified before seconds after the epoch.
+CFileFinder FileSearch(int dirFd, const std::string& directory, const char* mask, std::int64_t before)
 {
     CFileFinder finder;
     finder.SetDirectory(directory, dirFd);
@@ -56,7 +53,7 @@ CFileFinder FileSearch(int dirFd, const std::string& directory, const char* mask
     finder.SetFindDirectories(false);
     finder.SetFindDots(false);
     finder.SetRecursive(false);
-    finder.SetMinAge(minAge);
+    finder.SetModifiedBefore(before);
     return finder;
 }
 
@@ -206,17 +203,26 @@ int CFennow::Worker(void* context, const std::atomic<bool>& stop)
 int CFennow::ProcessLogFiles(const ulmarsh::CDateTime& now)
 {
     QOR_TRACE(trace, "Обработка лог-файлов");
+    // Every file of the run is judged against this one time: a clock read
+    // again for the search would move a file of the day's first second into
+    // the day before once a second passed between the readings.
+    RunTime at;
+    if (!now.ToSeconds(&at.now) ||
+        !ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToSeconds(&at.today)) {
+        QOR_LOG_ERR("Не удалось определить начало дня");
+        return -1;
+    }
     CScopedLock lock(&m_directoryMutex);
     int result = 0;
     for (const std::string& directory : m_directories) {
         // One directory that fails does not keep the others untidy.
-        const int processed = ProcessDirectory(directory, now);
+        const int processed = ProcessDirectory(directory, at);
         if (processed < 0 && result == 0) result = processed;
     }
     return result;
 }
 
-int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now)
+int CFennow::ProcessDirectory(const std::string& directory, const RunTime& at)
 {
     QOR_TRACE(trace, "Обработка файлов %s", PrintableName(directory).c_str());
     std::string problem;
@@ -233,30 +239,25 @@ int CFennow::ProcessDirectory(const std::string& directory, const ulmarsh::CDate
         return 0;
     }
     std::vector<std::string> files;
-    const int found = FindOldLogFiles(dir.Get(), directory, now, files);
+    const int found = FindOldLogFiles(dir.Get(), directory, at, files);
     if (found < 0) return found;
     // Other users' logs and archives are theirs to pack and delete, every
     // hour: one line says how many, not one each.
     int othersPassed = 0;
-    if (!files.empty()) PackFiles(dir.Get(), directory, files, now, othersPassed);
-    const int result = DeleteOldArchives(dir.Get(), directory, othersPassed);
+    if (!files.empty()) PackFiles(dir.Get(), directory, files, at, othersPassed);
+    const int result = DeleteOldArchives(dir.Get(), directory, at, othersPassed);
     if (othersPassed > 0)
         QOR_LOG_INF("В каталоге %s пропущено файлов других пользователей: %d", PrintableName(directory).c_str(),
                     othersPassed);
     return result;
 }
 
-int CFennow::FindOldLogFiles(int dirFd, const std::string& directory, const ulmarsh::CDateTime& now,
+int CFennow::FindOldLogFiles(int dirFd, const std::string& directory, const RunTime& at,
                              std::vector<std::string>& files)
 {
     QOR_TRACE(trace, "Ищем все лог файлы созданные вчера или раньше ");
-    // The finder measures ages against the clock: older than the time from
-    // the start of now's day to the clock means modified before that day.
-    // That time is rounded up to whole seconds, as modification times are
-    // read: a file of the day's first second is today's, as packing sees it.
-    const ulmarsh::CDateTime midnight(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0);
-    const CFileFinder finder = FileSearch(dirFd, directory, "*.*.log",
-                                          static_cast<int>((ulmarsh::CDateTime::Now().DiffMs(midnight) + 999) / 1000));
+    // The very bound packing judges each file by again.
+    const CFileFinder finder = FileSearch(dirFd, directory, "*.*.log", at.today);
     std::string error;
     if (finder.Find(files, &error) < 0) {
         QOR_LOG_ERR("Ошибка при поиске log-файлов %s", PrintableName(directory).c_str());
@@ -268,17 +269,10 @@ int CFennow::FindOldLogFiles(int dirFd, const std::string& directory, const ulma
 }
 
 void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
-                        const ulmarsh::CDateTime& now, int& othersPassed)
+                        const RunTime& at, int& othersPassed)
 {
     QOR_TRACE(trace, "Упаковка файлов");
-    std::int64_t nowSeconds = 0;
-    std::int64_t today = 0;
-    if (!now.ToSeconds(&nowSeconds) ||
-        !ulmarsh::CDateTime(now.Year(), now.Month(), now.Day(), 0, 0, 0, 0).ToSeconds(&today)) {
-        QOR_LOG_ERR("Не удалось определить начало дня");
-        return;
-    }
-    const std::int64_t busyAfter = nowSeconds - kBusySeconds;
+    const std::int64_t busyAfter = at.now - kBusySeconds;
     const bool shared = IsSharedDirectory(dirFd);
     const std::string user = EffectiveUserName();
     for (const std::string& name : files) {
@@ -304,7 +298,7 @@ void CFennow::PackFiles(int dirFd, const std::string& directory, const std::vect
             QOR_LOG_WAR("Файл %s не упаковывается: %s", PrintableName(path).c_str(), why.c_str());
             continue;
         }
-        if (info.st_mtime >= today) continue;  // written again since it was found
+        if (info.st_mtime >= at.today) continue;  // written again since it was found
         if (info.st_mtime > busyAfter) {
             QOR_LOG_ERR("Файл %s занят - архивирование будет выполнено позже", PrintableName(path).c_str());
             continue;
@@ -330,18 +324,16 @@ int CFennow::PackFile(int dirFd, const std::string& directory, int fd, const str
     return day.Begin(name) == 0 && day.AddFile(fd, source, name, zip64) == 0 && day.Commit() == 0 ? 0 : -1;
 }
 
-int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, int& othersPassed)
+int CFennow::DeleteOldArchives(int dirFd, const std::string& directory, const RunTime& at, int& othersPassed)
 {
     QOR_TRACE(trace, "Удаление старых архивов");
-    const std::int64_t lifetime = m_archAliveTime * kSecondsPerDay;
-    const CFileFinder finder =
-        FileSearch(dirFd, directory, "*.zip", static_cast<int>(std::clamp<std::int64_t>(lifetime, INT_MIN, INT_MAX)));
+    const std::int64_t bornBefore = at.now - m_archAliveTime * kSecondsPerDay;
+    const CFileFinder finder = FileSearch(dirFd, directory, "*.zip", bornBefore);
     std::vector<std::string> archives;
     if (finder.Find(archives) < 0) {
         QOR_LOG_ERR("Ошибка поиска файлов");
         return -1;
     }
-    const std::int64_t bornBefore = wall_clock::NowSeconds() - lifetime;
     for (const std::string& name : archives) {
         const std::string path = JoinPath(directory, name);
         // Only the kit's own archives go; the finder looked by name.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,30 +50,38 @@ public:
     int ProcessLogFiles(const ulmarsh::CDateTime& now);
 
 private:
+    // The one time a run judges every file's day and age by, in seconds
+    // after the epoch: the time it was given, and the start of its day.
+    struct RunTime
+    {
+        std::int64_t now;
+        std::int64_t today;
+    };
+
     static int Worker(void* context, const std::atomic<bool>& stop);
 
     // Whether directory is a text to register; ERR line when not.
     bool IsGiven(const char* directory) const;
 
-    int ProcessDirectory(const std::string& directory, const ulmarsh::CDateTime& now);
+    int ProcessDirectory(const std::string& directory, const RunTime& at);
     // Names of the "*.*.log" files of directory, held open on dirFd,
-    // modified before the day of now began. Returns 0, or -1 when the directory cannot be searched.
-    int FindOldLogFiles(int dirFd, const std::string& directory, const ulmarsh::CDateTime& now,
-                        std::vector<std::string>& files);
+    // modified before the run's day began. Returns 0, or -1 when the
+    // directory cannot be searched.
+    int FindOldLogFiles(int dirFd, const std::string& directory, const RunTime& at, std::vector<std::string>& files);
     // Packs and removes the files named, in the directory open on dirFd
     // (directory names it in the log): only regular files of the kit's own
     // user with one link, each checked on its open descriptor. Adds the
     // number of other users' files passed over to othersPassed.
-    void PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files,
-                   const ulmarsh::CDateTime& now, int& othersPassed);
+    void PackFiles(int dirFd, const std::string& directory, const std::vector<std::string>& files, const RunTime& at,
+                   int& othersPassed);
     // Packs the regular file open on fd (source names it) into the archive
     // named archive in the directory open on dirFd. Returns 0 when the archive
     // holds it, else -1 (logged).
     int PackFile(int dirFd, const std::string& directory, int fd, const struct stat& info, const std::string& source,
                  const std::string& archive);
-    // Deletes the kit user's own archives past their lifetime; adds the
-    // number of other users' ones passed over to othersPassed.
-    int DeleteOldArchives(int dirFd, const std::string& directory, int& othersPassed);
+    // Deletes the kit user's own archives past their lifetime at the run's
+    // time; adds the number of other users' ones passed over to othersPassed.
+    int DeleteOldArchives(int dirFd, const std::string& directory, const RunTime& at, int& othersPassed);
 
     std::atomic<int> m_archAliveTime;
     system_api::CThread m_worker;

@@ -18,6 +18,7 @@
 #include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/wall_clock.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -86,6 +87,14 @@ public:
         struct stat info;
         if (Stat(info)) m_modifyTime = ulmarsh::CDateTime(info.st_mtime, 0);
         return &m_modifyTime;
+    }
+
+    // Whether the current entry was last modified before seconds after the
+    // epoch; false when it cannot be examined, for no age can be judged.
+    bool ModifiedBefore(std::int64_t seconds) const
+    {
+        struct stat info;
+        return Stat(info) && static_cast<std::int64_t>(info.st_mtime) < seconds;
     }
 
     void Next()
@@ -165,7 +174,7 @@ int Fail(const char* reason, std::string* errorText)
 namespace {
 
 // FindFirst, in the directory open on held when it is not -1.
-IFindStatus* FindFirstIn(const char* path, int held)
+CFindStatus* FindFirstIn(const char* path, int held)
 {
     const std::string text(path);
     const std::string::size_type slash = text.rfind('/');
@@ -248,24 +257,31 @@ bool CFileFinder::Accepts(IFindStatus* status) const
     } else if (!m_findFiles) {
         return false;
     }
-    if (m_filter && !m_filter(status)) return false;
-    if (m_minAgeMs > 0) {
-        const long long age = ulmarsh::CDateTime::Now().DiffMs(*status->GetModifyTime());
-        if (age <= m_minAgeMs) return false;
-    }
-    return true;
+    return !m_filter || m_filter(status);
 }
 
-int CFileFinder::FindInDirectory(const std::string& directory, int held, const std::string& mask,
+std::int64_t CFileFinder::SearchBound() const
+{
+    if (m_minAgeMs <= 0) return m_modifiedBefore;
+    // Older than the age by the clock's milliseconds, in the whole seconds
+    // modification times are read in: before the limit rounded up (a
+    // negative one is rounded up by the division already).
+    const wall_clock::Reading now = wall_clock::Now();
+    const std::int64_t limitMs = now.seconds * 1000 + now.microseconds / 1000 - m_minAgeMs;
+    return std::min(m_modifiedBefore, limitMs / 1000 + (limitMs % 1000 > 0 ? 1 : 0));
+}
+
+int CFileFinder::FindInDirectory(const std::string& directory, int held, const std::string& mask, std::int64_t before,
                                  std::vector<std::string>& out, std::string* errorText) const
 {
-    IFindStatus* status = nullptr;
+    CFindStatus* status = nullptr;
     int result = 0;
     try {
         const std::string pattern = JoinPath(directory, mask);
         if (pattern.empty()) throw std::runtime_error("path too long");
-        for (status = FindFirstIn(pattern.c_str(), held); !status->IsEnd(); FindNext(status)) {
-            if (Accepts(status)) out.push_back(status->GetName());
+        for (status = FindFirstIn(pattern.c_str(), held); !status->IsEnd(); status->Next()) {
+            if (Accepts(status) && (before == kAnyTime || status->ModifiedBefore(before)))
+                out.push_back(status->GetName());
         }
     } catch (const std::exception& e) {
         result = Fail(e.what(), errorText);
@@ -284,12 +300,16 @@ int CFileFinder::Find(std::vector<std::string>& out, std::string* errorText) con
             return Fail(e.what(), errorText);
         }
     }
+    // One bound for every entry: a clock read again for each could put
+    // entries of the same second on either side of it.
+    const std::int64_t before = SearchBound();
     for (const std::string& mask : m_masks) {
-        if (FindInDirectory(m_directory, m_held, mask, out, errorText) != 0) return -1;
+        if (FindInDirectory(m_directory, m_held, mask, before, out, errorText) != 0) return -1;
         for (const std::string& subdirectory : subdirectories) {
             // Subdirectory paths were joined once already, so they fit.
             std::vector<std::string> found;
-            if (FindInDirectory(JoinPath(m_directory, subdirectory), -1, mask, found, errorText) != 0) return -1;
+            if (FindInDirectory(JoinPath(m_directory, subdirectory), -1, mask, before, found, errorText) != 0)
+                return -1;
             if (!PrefixPaths(subdirectory, found)) return Fail("path too long", errorText);
             out.insert(out.end(), found.begin(), found.end());
         }

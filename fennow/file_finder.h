@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ bool PrefixPaths(const std::string& prefix, std::vector<std::string>& names);
 class CFileFinder
 {
 public:
+    // No bound on modification times.
+    static constexpr std::int64_t kAnyTime = std::numeric_limits<std::int64_t>::max();
+
     // Decides on one entry the other rules let through.
     typedef std::function<bool(IFindStatus*)> Filter;
 
@@ -87,8 +91,13 @@ public:
     void SetFindDots(bool on) { m_findDots = on; }
     // Subdirectories whose names contain a dot, at any depth (default false).
     void SetRecursive(bool on) { m_recursive = on; }
-    // Only entries modified more than seconds ago; 0 or less: any age.
+    // Only entries modified more than seconds ago, by the clock read once
+    // when Find begins; 0 or less: any age.
     void SetMinAge(int seconds) { m_minAgeMs = static_cast<int64_t>(seconds) * 1000; }
+    // Only entries last modified before seconds after the epoch, in whole
+    // seconds: a time the caller read once, so that the entries of a search
+    // and what the caller judges beside them are judged against the same one.
+    void SetModifiedBefore(std::int64_t seconds) { m_modifiedBefore = seconds; }
     void SetFilter(const Filter& filter) { m_filter = filter; }
 
     // Appends the names found to out, sorted in byte order without
@@ -98,8 +107,10 @@ public:
     int Find(std::vector<std::string>& out, std::string* errorText = nullptr) const;
 
 private:
-    int FindInDirectory(const std::string& directory, int held, const std::string& mask, std::vector<std::string>& out,
-                        std::string* errorText) const;
+    // The one bound of a search's modification times, both rules taken.
+    std::int64_t SearchBound() const;
+    int FindInDirectory(const std::string& directory, int held, const std::string& mask, std::int64_t before,
+                        std::vector<std::string>& out, std::string* errorText) const;
     bool Accepts(IFindStatus* status) const;
 
     std::string m_directory;
@@ -109,6 +120,7 @@ private:
     bool m_findDots;
     bool m_recursive;
     int64_t m_minAgeMs;
+    std::int64_t m_modifiedBefore = kAnyTime;
     std::vector<std::string> m_masks;
     Filter m_filter;
 };

@@ -150,6 +150,21 @@ TEST_F(FileFinderTree, TakesOnlyEntriesOlderThanTheMinimumAge)
     }
 }
 
+// A bound is a time, to the second, the same for every entry of a search.
+TEST_F(FileFinderTree, TakesOnlyEntriesModifiedBeforeTheBound)
+{
+    const time_t bound = time(nullptr) - 3600;
+    ASSERT_TRUE(SetModifyTime(tree / "a.txt", bound - 1));
+    ASSERT_TRUE(SetModifyTime(tree / "a.b.log", bound));
+    ASSERT_TRUE(SetModifyTime(tree / "ab.log", bound + 1));
+    ASSERT_TRUE(SetModifyTime(tree / "sub.d", bound - 1));
+    CFileFinder finder = Finder();
+    finder.SetModifiedBefore(bound);
+    Names found;
+    ASSERT_EQ(0, finder.Find(found));
+    EXPECT_EQ((Names{"a.txt", "sub.d"}), found);
+}
+
 TEST_F(FileFinderTree, RefusesWhatCannotBeSearched)
 {
     CFileFinder missing;

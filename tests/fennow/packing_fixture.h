@@ -46,6 +46,14 @@ protected:
         return path;
     }
     CZipContent Archive(time_t day) const { return ReadZip(logs / DayArchiveName(day)); }
+    // "exact.zip", exactly the default lifetime (90 days) old at when, which
+    // a run at when keeps, and "over.zip", a second older, which it deletes.
+    void ArchivesAtTheirLifetime(time_t when)
+    {
+        const time_t lifetime = 90 * 86400;
+        EXPECT_TRUE(SetModifyTime(logs.Write("over.zip", "older"), when - lifetime - 1));
+        EXPECT_TRUE(SetModifyTime(logs.Write("exact.zip", "its lifetime"), when - lifetime));
+    }
 
     test_support::CLogCapture log;
     test_support::CTempDir logs;

@@ -30,6 +30,7 @@ using fennow_test::CZipContent;
 using fennow_test::DayArchiveName;
 using fennow_test::Entries;
 using fennow_test::ListDirectory;
+using fennow_test::LocalMidnight;
 using fennow_test::Names;
 using fennow_test::Packing;
 using fennow_test::ReadZip;
@@ -166,6 +167,47 @@ TEST_F(Packing, DeletesArchivesPastTheirLifetimeInEveryDirectoryItCanSearch)
     EXPECT_EQ((Names{"young.zip"}), ListDirectory(second.Path()));
     EXPECT_EQ(1, log.Count("Ошибка при поиске log-файлов " + missing, ulmarsh::LOG_ERR));
     EXPECT_EQ(2, log.Count("Удаление старого файла", ulmarsh::LOG_INF));
+}
+
+// A run judges a log's day and an archive's age by the time it is given,
+// whichever day the clock shows: the last second of the day before is
+// packed and the day's first second stays; an archive exactly its lifetime
+// old stays and one a second older goes.
+class PackingAtAGivenTime : public Packing, public ::testing::WithParamInterface<int>
+{};
+
+TEST_P(PackingAtAGivenTime, JudgesDaysAndAgesByItAndNotByTheClock)
+{
+    // Noon of a day so many days from the clock's: no log of the day
+    // before is still busy.
+    const time_t when = midnight + GetParam() * 86400 + 12 * 3600;
+    const time_t dayStart = LocalMidnight(when);
+    Log("last.core.log", "the day before's last second", dayStart - 1);
+    Log("first.core.log", "the day's first second", dayStart);
+    ArchivesAtTheirLifetime(when);
+
+    EXPECT_EQ(0, RunAt(when));
+
+    EXPECT_EQ((Entries{{"last.core.log", "the day before's last second"}}), Archive(dayStart - 1).entries);
+    EXPECT_EQ((Names{DayArchiveName(dayStart - 1), "exact.zip", "first.core.log"}), ListDirectory(logs.Path()));
+    EXPECT_EQ(1, log.Count("Найдено 1 файлов", ulmarsh::LOG_INF)) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fennow, PackingAtAGivenTime, ::testing::Values(-1, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param < 0 ? "TheClockADayLater" : "TheClockADayEarlier";
+                         });
+
+// The clock has moved past the second of the time the run is given, as on
+// a loaded machine: the run still measures from the time given.
+TEST_F(Packing, MeasuresAgesFromTheTimeGivenAfterTheClockMovedOn)
+{
+    const time_t when = now - 1;
+    ArchivesAtTheirLifetime(when);
+
+    EXPECT_EQ(0, RunAt(when));
+
+    EXPECT_EQ((Names{"exact.zip"}), ListDirectory(logs.Path()));
 }
 
 // A file-size limit makes writing the new archive fail at a chosen byte.
