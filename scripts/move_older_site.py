@@ -134,6 +134,17 @@ def lstat_at(fd, name):
     return os.stat(name, dir_fd=fd, follow_symlinks=False)
 
 
+def open_judged(fd, name, st, flags, path):
+    """The entry at name in the directory open on fd, which st says what it is:
+    opened without following a link, and the very one st was taken of."""
+    opened = os.open(name, flags, dir_fd=fd)
+    held = os.fstat(opened)
+    if (held.st_dev, held.st_ino) != (st.st_dev, st.st_ino):
+        os.close(opened)
+        raise OSError(errno.ESTALE, "replaced while looked at", path)
+    return opened
+
+
 def close_directory(fd, mode):
     """Root's, mode: the owner first, as a change of owner may clear mode bits.
     A descriptor another user opened before gives nothing then: every name
@@ -357,7 +368,7 @@ def hand_over(fd, path, uid, device, depth, left):
             elif depth >= DEPTH_LIMIT:
                 left.add(f"{entry} ({described(st)}): deeper than {DEPTH_LIMIT} levels, not entered")
             else:
-                below = os.open(name, DIRECTORY, dir_fd=fd)
+                below = open_judged(fd, name, st, DIRECTORY, entry)
                 try:
                     os.fchmod(below, 0o700)
                     hand_over(below, entry, uid, device, depth + 1, left)
@@ -370,16 +381,13 @@ def hand_over(fd, path, uid, device, depth, left):
                 left.add(f"{entry} ({described(st)}, {st.st_nlink} links): root's; a hard link may be another's "
                          f"name for it")
                 continue
-            file_fd = os.open(name, FILE, dir_fd=fd)
+            file_fd = open_judged(fd, name, st, FILE, entry)
             try:
-                held = os.fstat(file_fd)
-                if (held.st_dev, held.st_ino) != (st.st_dev, st.st_ino):
-                    raise OSError(errno.ESTALE, "changed while looked at", entry)
-                if depth == 1 and path.endswith("/base") and name in STORE_FILES and held.st_mode & OPEN_TO_OTHERS:
-                    os.fchmod(file_fd, stat.S_IMODE(held.st_mode) & ~OPEN_TO_OTHERS)
-                    say(f"{entry}: closed to others' writes: 0{stat.S_IMODE(held.st_mode):o} is now "
-                        f"0{stat.S_IMODE(held.st_mode) & ~OPEN_TO_OTHERS:o}")
-                if held.st_uid == 0:
+                mode = stat.S_IMODE(st.st_mode)
+                if depth == 1 and path.endswith("/base") and name in STORE_FILES and mode & OPEN_TO_OTHERS:
+                    os.fchmod(file_fd, mode & ~OPEN_TO_OTHERS)
+                    say(f"{entry}: closed to others' writes: 0{mode:o} is now 0{mode & ~OPEN_TO_OTHERS:o}")
+                if st.st_uid == 0:
                     os.fchown(file_fd, uid, -1)
             finally:
                 os.close(file_fd)
@@ -467,7 +475,7 @@ def move_older_log(root_fd, root, aside, users, user_logs):
             try:
                 st = lstat_at(aside_fd, user)
                 if stat.S_ISDIR(st.st_mode) and st.st_uid == uid:
-                    own_fd = os.open(user, DIRECTORY, dir_fd=aside_fd)
+                    own_fd = open_judged(aside_fd, user, st, DIRECTORY, f"{path}/{user}")
                     close_directory(own_fd, 0o700)
                     own_directories[user] = own_fd
                     sources.append((own_fd, f"{path}/{user}"))
@@ -629,7 +637,7 @@ def move_env_vars(settings_fd, settings, users, stamp):
         except Refused as refusal:
             refuse(f"{path}: {refusal}: left as it is")
             return
-        personal = [name for name in PERSONAL_SETTINGS if attributes.get(name)]
+        personal = [setting for setting in PERSONAL_SETTINGS if attributes.get(setting)]
         if st.st_uid != 0 and not stat.S_IMODE(st.st_mode) & 0o077:
             say(f"{path} ({described(st)}): only its user reads it: left as it is")
             return

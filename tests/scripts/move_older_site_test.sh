@@ -40,7 +40,7 @@ fail() {
 # Owner, mode and kind of each entry, as it must stand.
 expect() {
   local got
-  got=$(stat -c "%U %a %F" -- "$1")
+  got=$(stat -c "%U %a %F" -- "$1" 2>&1) || true
   [ "$got" = "$2" ] || fail "$1: $got, not $2"
 }
 # The move, its output in $output; its exit status must be $1.
@@ -197,32 +197,42 @@ $first
 $(listing "$here/site" "$here/etc")"
 }
 
-# A location renamed and replaced by a link (to the partner's directory
-# through "..", or to a directory of root's elsewhere that holds a "1" with
-# root's private file): that terminal is refused, naming the link, and
-# nothing behind it changes.
-location_link_case() {
-  local here=$work/location-$1 target=$2
+# A partner's or location's directory on a terminal's way (entry), renamed
+# and replaced by another user's link (to the partner's directory through
+# "..", or to a directory of root's elsewhere that holds what the way then
+# names, with root's private file) or file: that terminal is refused, naming
+# the entry, and nothing behind it changes.
+way_case() {
+  local here=$work/way-$1 entry=$2 target=$3
   mkdir -m 0755 "$here"
-  mkdir -m 0755 "$here/elsewhere" "$here/elsewhere/1"
+  mkdir -m 0755 "$here/elsewhere" "$here/elsewhere/1" "$here/elsewhere/shop" "$here/elsewhere/shop/1"
   install -m 0600 /dev/null "$here/elsewhere/1/file"
+  install -m 0600 /dev/null "$here/elsewhere/shop/1/file"
   older_profile "$here/site"
   settings "$here/etc"
   local profile=$here/site/var/qor
   install -d -m 0777 "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$profile/1/shop/1/base"
   install -m 0600 /dev/null "$profile/1/shop/1/base/qor.db3"
-  as_nobody mv "$profile/1/shop" "$profile/1/shop.real"
-  as_nobody ln -s "${target/HERE/$here}" "$profile/1/shop"
+  as_nobody mv "$profile/$entry" "$profile/$entry.real"
+  if [ "$target" = file ]; then
+    as_nobody touch "$profile/$entry"
+  else
+    as_nobody ln -s "${target/HERE/$here}" "$profile/$entry"
+  fi
+  local real=$profile/1/shop.real/1
+  [ "$entry" = 1 ] && real=$profile/1.real/shop/1
   local before
-  before=$(listing "$here/elsewhere" "$profile/1/shop.real/1")
+  before=$(listing "$here/elsewhere" "$real")
 
   move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  said "move-older-site.sh: refused: $profile/1/shop/1 for daemon: $profile/1/shop is a symbolic link (nobody's), not followed: nothing there changed; look at it, remove it and run again"
-  expect "$profile/1" "root 755 directory"
-  expect "$profile/1/shop.real" "root 755 directory"
-  [ "$before" = "$(listing "$here/elsewhere" "$profile/1/shop.real/1")" ] || fail "behind the link:
+  local what="symbolic link"
+  [ "$target" = file ] && what=file
+  said "move-older-site.sh: refused: $profile/1/shop/1 for daemon: $profile/$entry is a $what (nobody's), not followed: nothing there changed; look at it, remove it and run again"
+  expect "$profile/$entry.real" "root 755 directory"
+  [ "$entry" = 1 ] || expect "$profile/1" "root 755 directory"
+  [ "$before" = "$(listing "$here/elsewhere" "$real")" ] || fail "behind $profile/$entry:
 $before
-$(listing "$here/elsewhere" "$profile/1/shop.real/1")"
+$(listing "$here/elsewhere" "$real")"
 }
 
 # nobody, holding the terminal's base open from before the move, has put a
@@ -367,8 +377,10 @@ while time.monotonic() < deadline:
 }
 
 base_case
-location_link_case parent ..
-location_link_case elsewhere HERE/elsewhere
+way_case location-up 1/shop ..
+way_case location-elsewhere 1/shop HERE/elsewhere
+way_case location-file 1/shop file
+way_case partner-elsewhere 1 HERE/elsewhere
 race_case
 settings_case several "daemon=1/shop/1 nobody=1/shop/2"
 settings_case one "daemon=1/shop/1"
