@@ -68,16 +68,16 @@ older_profile() {
 # An empty settings directory of root's at $1.
 settings() { mkdir -m 0755 "$1"; }
 # Starts, as nobody, the python3 program $1 with the arguments after it; it
-# writes a line to descriptor 3 once it holds what it needs, and its findings
-# to $work/<its pid>.out. Returns once that line is written.
+# writes a line to descriptor 3 once it holds what it needs, and what it
+# finds to $work/helper.out. Returns once that line is written.
 start_as_nobody() {
-  local code=$1 fifo=$work/ready line
+  local code=$1 fifo=$work/ready
   shift
   rm -f "$fifo"
   mkfifo -m 0600 "$fifo"
   as_nobody /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" >"$work/helper.out" 2>&1 &
   helpers+=($!)
-  read -r -t 60 line <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
+  read -r -t 60 _ <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
   rm -f "$fifo"
 }
 # Stops the last helper started, or with "wait" waits for it to end by
@@ -226,7 +226,7 @@ way_case() {
 
   move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
   local what="symbolic link"
-  [ "$target" = file ] && what=file
+  [ "$target" = file ] && what="file"
   said "move-older-site.sh: refused: $profile/1/shop/1 for daemon: $profile/$entry is a $what (nobody's), not followed: nothing there changed; look at it, remove it and run again"
   expect "$profile/$entry.real" "root 755 directory"
   [ "$entry" = 1 ] || expect "$profile/1" "root 755 directory"
@@ -372,7 +372,7 @@ while time.monotonic() < deadline:
   expect "${logconfs[0]}" "root 600 regular file"
   grep -qF '${ProfilePath}log/' "${logconfs[0]}" || fail "${logconfs[0]}: $(cat "${logconfs[0]}")"
   said "move-older-site.sh: $etc/tessik.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${logconfs[0]} (root's, 0600)"
-  [ ! -e "$etc/linqor.logconf.older-"* ] || fail "linqor.logconf, already the kit's, was copied"
+  ! compgen -G "$etc/linqor.logconf.older-*" >/dev/null || fail "linqor.logconf, already the kit's, was copied"
   expect "$etc/tessik.xml" "root 600 regular file"
 }
 
