@@ -130,6 +130,8 @@ base_case() {
   as_nobody mkdir -m 0777 "$terminal/base/theirs"
   # Another register user's file in the terminal's log: named.
   as_nobody touch "$terminal/log/261214.other.log"
+  # One whose name would drive the terminal it is read on: escaped.
+  as_nobody touch "$terminal/log/$(printf 'x\033[2Jy\377')"
   # Root's file with a second name another user may have made.
   install -m 0644 /dev/null "$terminal/log/261214.kit.log"
   ln "$terminal/log/261214.kit.log" "$here/kit-second-name"
@@ -182,6 +184,7 @@ $(targets)"
   said "move-older-site.sh: $terminal/base/qor.db3-wal: closed to others' writes: 0666 is now 0644"
   said "move-older-site.sh: left as it is in $terminal: $terminal/base/theirs (nobody's directory, 0777): another user's; root looks at it, then removes or moves it"
   said "move-older-site.sh: left as it is in $terminal: $terminal/log/261214.other.log (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
+  said "move-older-site.sh: left as it is in $terminal: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
   said "move-older-site.sh: left as it is in $terminal: $terminal/log/261214.kit.log (root's file, 0644, 2 links): root's; a hard link may be another's name for it"
   said "move-older-site.sh: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
   said "move-older-site.sh: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
