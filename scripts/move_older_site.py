@@ -1,0 +1,801 @@
+#!/usr/bin/env python3
+"""Moves a site an older kit left (directories 0777 and 1777, one shared "log"
+for every user's programs, passwords in the shared settings) to the kit's
+layout, as root, with every register program stopped:
+
+  move-older-site.sh --settings SETTINGS_DIR PROFILE_ROOT USER=PARTNER/LOCATION/TERMINAL...
+  move-older-site.sh --settings /etc/qor /var/lib/qor register1=1/shop/1 register2=1/shop/2
+
+- PROFILE_ROOT and each partner's and location's directory in it become
+  root's, 0755;
+- each terminal named becomes its user's, 0700; every directory in it of
+  root's or of that user's is closed (0700), what root made in it is handed
+  to that user (a directory, a regular file with one link), and a store
+  others may write (base/qor.db3 and its -journal, -wal, -shm) loses their
+  write bits, so that the first start copies it to a 0600 file; a link or a
+  non-directory at the terminal's partner, location or own name refuses that
+  terminal and nothing behind it changes; what another user left inside stays
+  theirs, named;
+- the shared "log" is renamed aside whole (log.older-<date>, then root's,
+  0700), a fresh root's 0755 "log" takes its name, with "log/root" and a
+  "log/USER" for each user (0700, that user's), and into each go only the
+  regular files with one link that user owns, from the top of the old "log"
+  and from its "USER" directory when that is a real directory of the user's;
+  each entry left in log.older-<date> is named, with why;
+- in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
+  loses its KeyFilePath, KeyPassword and ProxyUserPass (a copy of the file
+  as it was is kept, root's, 0600) and becomes root's, 0644; on a machine of
+  one register user it is that user's, 0600, instead, and keeps them; a
+  .logconf naming the shared ${ProfilePath}log/ names ${UserLogPath}
+  instead (its old text kept the same way); a tessik settings file holding a
+  password that group or others may read is made 0600.
+
+Exit status: 0 when everything was done, 1 when something was refused (each
+refusal said on standard error, the rest done), 2 for wrong arguments.
+
+The older tree is open to every user, who may have planted links and
+entries anywhere in it, and may hold descriptors of its directories opened
+before the move. So nothing here follows a link, and nothing is acted on by
+a path: every directory is opened from "/" name by name without following a
+link, and closed to other users through its own descriptor before anything
+inside it is looked at; what is inside is then judged and changed relative
+to that descriptor, where no one but root can rename or make a name.
+"""
+import ctypes
+import errno
+import os
+import pwd
+import re
+import secrets
+import stat
+import string
+import sys
+import time
+import xml.parsers.expat
+
+PROGRAM = "move-older-site.sh"
+USAGE = "usage: move-older-site.sh --settings SETTINGS_DIR PROFILE_ROOT USER=PARTNER/LOCATION/TERMINAL..."
+DIRECTORY = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC
+# A FIFO or a device never blocks or takes a terminal: only regular files,
+# judged first, are opened this way.
+FILE = os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC
+OPEN_TO_OTHERS = stat.S_IWGRP | stat.S_IWOTH
+# The store and the files SQLite keeps beside it, in a terminal's "base".
+STORE_FILES = ("qor.db3", "qor.db3-journal", "qor.db3-wal", "qor.db3-shm")
+# What every register user's kit reads must hold no one user's secrets.
+PERSONAL_SETTINGS = ("KeyFilePath", "KeyPassword", "ProxyUserPass")
+PASSWORDS = ("KeyPassword", "ProxyUserPass")
+# Root's directories nest no deeper in a terminal the kit made; a deeper one
+# is left to root rather than hold a descriptor a level.
+DEPTH_LIMIT = 16
+# Lines naming what is left, each list's first ones; the rest counted.
+NAMED_LIMIT = 50
+SETTINGS_FILE_LIMIT = 1 << 20
+
+refusals = 0
+
+
+def printable(text):
+    """text with its control characters escaped (a backslash doubled, a
+    newline as \\n, others as the \\xNN of their UTF-8 bytes) and each byte
+    that is not part of well-formed UTF-8 as \\xNN: a name another user gave
+    cannot break a line or drive the terminal it is read on."""
+    shown = []
+    for character in text:
+        code = ord(character)
+        if character == "\\":
+            shown.append("\\\\")
+        elif character == "\n":
+            shown.append("\\n")
+        elif 0xDC80 <= code <= 0xDCFF:
+            shown.append(f"\\x{code - 0xDC00:02x}")
+        elif code < 0x20 or 0x7F <= code < 0xA0:
+            shown.append("".join(f"\\x{byte:02x}" for byte in character.encode()))
+        else:
+            shown.append(character)
+    return "".join(shown)
+
+
+def say(text):
+    print(printable(f"{PROGRAM}: {text}"), flush=True)
+
+
+def refuse(text):
+    global refusals
+    refusals += 1
+    print(printable(f"{PROGRAM}: refused: {text}"), file=sys.stderr, flush=True)
+
+
+class Refused(Exception):
+    """What the line of a refusal says."""
+
+
+def user_name(uid):
+    try:
+        return pwd.getpwuid(uid).pw_name
+    except KeyError:
+        return str(uid)
+
+
+def kind(mode):
+    for test, name in ((stat.S_ISDIR, "directory"), (stat.S_ISREG, "file"), (stat.S_ISLNK, "symbolic link"),
+                       (stat.S_ISFIFO, "FIFO"), (stat.S_ISSOCK, "socket")):
+        if test(mode):
+            return name
+    return "device"
+
+
+def described(st):
+    """Whose entry it is, of what kind and mode: "nobody's directory, 0777"."""
+    return f"{user_name(st.st_uid)}'s {kind(st.st_mode)}, {stat.S_IMODE(st.st_mode):04o}"
+
+
+def lstat_at(fd, name):
+    return os.stat(name, dir_fd=fd, follow_symlinks=False)
+
+
+def open_judged(fd, name, st, flags, path):
+    """The entry at name in the directory open on fd, which st says what it is:
+    opened without following a link, and the very one st was taken of."""
+    opened = os.open(name, flags, dir_fd=fd)
+    held = os.fstat(opened)
+    if (held.st_dev, held.st_ino) != (st.st_dev, st.st_ino):
+        os.close(opened)
+        raise OSError(errno.ESTALE, "replaced while looked at", path)
+    return opened
+
+
+def close_directory(fd, mode):
+    """Root's, mode: the owner first, as a change of owner may clear mode bits.
+    A descriptor another user opened before gives nothing then: every name
+    made, renamed or looked up through it is judged by the mode it has now."""
+    os.fchown(fd, 0, 0)
+    os.fchmod(fd, mode)
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+RENAME_NOREPLACE = 1
+
+
+def rename_unless_taken(source_fd, source, target_fd, target):
+    """Renames source to target, never over an entry: False when target is
+    taken. Both directories are closed to other users."""
+    if _libc.renameat2(source_fd, os.fsencode(source), target_fd, os.fsencode(target), RENAME_NOREPLACE) == 0:
+        return True
+    error = ctypes.get_errno()
+    if error == errno.EEXIST:
+        return False
+    if error not in (errno.EINVAL, errno.ENOSYS):
+        raise OSError(error, os.strerror(error), source)
+    # A file system without the flag: in directories no one else may write,
+    # a name free now stays free until the rename.
+    try:
+        lstat_at(target_fd, target)
+        return False
+    except FileNotFoundError:
+        os.rename(source, target, src_dir_fd=source_fd, dst_dir_fd=target_fd)
+        return True
+
+
+def components(path):
+    names = [name for name in path.split("/") if name not in ("", ".")]
+    if ".." in names:
+        raise Refused(f"{path}: give a path without ..")
+    return names
+
+
+def open_closed_path(path):
+    """The directory at the absolute path, opened from "/" name by name without
+    following a link: root's, and writable by no one else. Every directory on
+    the way is root's, and one that others may write is sticky and holds the
+    next one as root's, so that no one else can put another entry at a name
+    of the path."""
+    fd = os.open("/", DIRECTORY)
+    try:
+        st = os.fstat(fd)
+        walked = ""
+        for name in components(path):
+            shown = walked or "/"
+            if st.st_uid != 0 or (st.st_mode & OPEN_TO_OTHERS and not st.st_mode & stat.S_ISVTX):
+                raise Refused(f"{shown}: it must be root's directory that group and others cannot write")
+            walked += "/" + name
+            try:
+                below = os.open(name, DIRECTORY, dir_fd=fd)
+            except OSError as error:
+                reason = "not a directory (a link is not followed)" if error.errno in (errno.ELOOP, errno.ENOTDIR) \
+                    else error.strerror
+                raise Refused(f"{walked}: {reason}")
+            os.close(fd)
+            fd, st = below, os.fstat(below)
+            if st.st_mode & OPEN_TO_OTHERS and st.st_uid != 0:
+                raise Refused(f"{walked}: it must be root's directory that group and others cannot write")
+        if st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS:
+            raise Refused(f"{walked or '/'}: it must be root's directory that group and others cannot write")
+        return fd
+    except BaseException:
+        os.close(fd)
+        raise
+
+
+class Names:
+    """Names a list of entries left, its first ones one a line, then a count."""
+
+    def __init__(self, heading):
+        self.heading = heading
+        self.count = 0
+
+    def add(self, text):
+        self.count += 1
+        if self.count <= NAMED_LIMIT:
+            say(f"{self.heading}: {text}")
+
+    def end(self, more):
+        if self.count > NAMED_LIMIT:
+            say(f"{self.heading}: {self.count - NAMED_LIMIT} more ({more})")
+
+
+def parse(arguments):
+    settings = None
+    if arguments[:1] == ["--settings"] and len(arguments) > 1:
+        settings, arguments = arguments[1], arguments[2:]
+    if settings is None or len(arguments) < 2:
+        print(USAGE, file=sys.stderr)
+        sys.exit(2)
+    root, pairs = arguments[0], arguments[1:]
+    for path in (settings, root):
+        if not path.startswith("/"):
+            raise Refused(f"{path}: give an absolute path")
+    terminals = []
+    for pair in pairs:
+        user, _, terminal = pair.partition("=")
+        try:
+            uid = pwd.getpwnam(user).pw_uid
+        except KeyError:
+            raise Refused(f"{pair}: no user {user}")
+        names = terminal.split("/")
+        if len(names) != 3 or any(name in ("", ".", "..") for name in names) or \
+                names[0] == "log" or names[0].startswith("log.older-"):
+            raise Refused(f"{pair}: give USER=PARTNER/LOCATION/TERMINAL")
+        if any(names == other[2] for other in terminals):
+            raise Refused(f"{pair}: terminal {terminal} named twice")
+        terminals.append((user, uid, names))
+    return settings, root.rstrip("/") or "/", terminals
+
+
+def close_partners(root_fd, root):
+    """Each partner's and location's directory root's, 0755, a level at a time
+    from the top, each listed only once closed."""
+    for partner in sorted(os.listdir(root_fd)):
+        if partner == "log" or partner.startswith("log.older-"):
+            continue
+        partner_fd = open_directory_or_say(root_fd, partner, f"{root}/{partner}")
+        if partner_fd is None:
+            continue
+        try:
+            close_directory(partner_fd, 0o755)
+            for location in sorted(os.listdir(partner_fd)):
+                location_fd = open_directory_or_say(partner_fd, location, f"{root}/{partner}/{location}")
+                if location_fd is not None:
+                    close_directory(location_fd, 0o755)
+                    os.close(location_fd)
+        finally:
+            os.close(partner_fd)
+
+
+def open_directory_or_say(fd, name, path):
+    try:
+        return os.open(name, DIRECTORY, dir_fd=fd)
+    except FileNotFoundError:
+        return None
+    except OSError as error:
+        if error.errno not in (errno.ELOOP, errno.ENOTDIR):
+            raise
+    say(f"left as it is: {path} (not a directory)")
+    return None
+
+
+def open_terminal(root_fd, root, user, names):
+    """The terminal's directory, walked to from the profile root through the
+    partner's and location's directories, closed already; None, said, when
+    there is none or a link or another entry stands on the way."""
+    path = "/".join([root] + names)
+    fd = os.dup(root_fd)
+    try:
+        for depth, name in enumerate(names):
+            entry = "/".join([root] + names[:depth + 1])
+            try:
+                st = lstat_at(fd, name)
+            except FileNotFoundError:
+                say(f"no terminal directory {path}: nothing handed to {user} there")
+                return None
+            if not stat.S_ISDIR(st.st_mode):
+                refuse(f"{path} for {user}: {entry} is a {kind(st.st_mode)} ({user_name(st.st_uid)}'s), "
+                       f"not followed: nothing there changed; look at it, remove it and run again")
+                return None
+            below = os.open(name, DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = below
+            st = os.fstat(fd)
+            if depth < 2 and (st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS):
+                raise OSError(errno.EPERM, "not closed to other users", entry)
+        held, fd = fd, -1
+        return held
+    finally:
+        if fd >= 0:
+            os.close(fd)
+
+
+def hand_over_terminal(terminal_fd, path, user, uid):
+    """The terminal root's, 0700, while what is in it is handed over; then its
+    user's."""
+    close_directory(terminal_fd, 0o700)
+    left = Names(f"left as it is in {path}")
+    hand_over(terminal_fd, path, uid, os.fstat(terminal_fd).st_dev, 0, left)
+    left.end(f"ls -laR {path}")
+    os.fchown(terminal_fd, uid, -1)
+    say(f"{path}: {user}'s, 0700")
+
+
+def hand_over(fd, path, uid, device, depth, left):
+    """What is in the directory open on fd (closed already: root's or the
+    user's, 0700), at path, depth levels below the terminal: each directory of
+    root's or the user's closed, then walked, then root's handed over; root's
+    regular files with one link handed over; the rest named in left.
+
+    Nothing here is acted on by a path: a name is judged and acted on relative
+    to fd, in a directory no one but root may change, and a directory or file
+    through the descriptor it was opened on.
+
+    Root's files are handed over as the handover hands them over: what others
+    could open before may still be open, and the kit's first start puts a new
+    inode in its place before writing into it (a store others may read is
+    copied to a 0600 file, a log others may read or write is set aside whole),
+    so that nothing held from before sees what the kit writes. A store others
+    may write it refuses instead: its write bits are taken here, so that the
+    start copies it. The lock file is narrowed in place: it holds nothing. A
+    root's file with more than one link stays root's: a hard link may be
+    another's name for it."""
+    for name in sorted(os.listdir(fd)):
+        entry = f"{path}/{name}"
+        st = lstat_at(fd, name)
+        if st.st_uid not in (0, uid):
+            # Another user's: the kit's first start judges what stands at its
+            # own names, with the command that puts it right.
+            left.add(f"{entry} ({described(st)}): another user's; root looks at it, then removes or moves it")
+        elif stat.S_ISDIR(st.st_mode):
+            if st.st_dev != device:
+                left.add(f"{entry} ({described(st)}): another file system, not entered")
+            elif depth >= DEPTH_LIMIT:
+                left.add(f"{entry} ({described(st)}): deeper than {DEPTH_LIMIT} levels, not entered")
+            else:
+                below = open_judged(fd, name, st, DIRECTORY, entry)
+                try:
+                    os.fchmod(below, 0o700)
+                    hand_over(below, entry, uid, device, depth + 1, left)
+                    if st.st_uid == 0:
+                        os.fchown(below, uid, -1)
+                finally:
+                    os.close(below)
+        elif stat.S_ISREG(st.st_mode):
+            if st.st_uid == 0 and st.st_nlink != 1:
+                left.add(f"{entry} ({described(st)}, {st.st_nlink} links): root's; a hard link may be another's "
+                         f"name for it")
+                continue
+            file_fd = open_judged(fd, name, st, FILE, entry)
+            try:
+                mode = stat.S_IMODE(st.st_mode)
+                if depth == 1 and path.endswith("/base") and name in STORE_FILES and mode & OPEN_TO_OTHERS:
+                    os.fchmod(file_fd, mode & ~OPEN_TO_OTHERS)
+                    say(f"{entry}: closed to others' writes: 0{mode:o} is now 0{mode & ~OPEN_TO_OTHERS:o}")
+                if st.st_uid == 0:
+                    os.fchown(file_fd, uid, -1)
+            finally:
+                os.close(file_fd)
+        elif st.st_uid == 0:
+            left.add(f"{entry} ({described(st)}): root's")
+
+
+def move_log(root_fd, root, users, stamp):
+    """The shared log set aside whole, unless it is root's already and no one
+    else may write it (a second run); a fresh one with a directory for root
+    and each user; into those, each one's own files from the old one."""
+    aside = None
+    try:
+        st = lstat_at(root_fd, "log")
+    except FileNotFoundError:
+        st = None
+    if st is not None and (not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS):
+        aside = f"log.older-{stamp}"
+        if not rename_unless_taken(root_fd, "log", root_fd, aside):
+            refuse(f"{root}/{aside} is taken: run again in a second")
+            return
+        say(f"the older log is now {root}/{aside}")
+    if st is None or aside is not None:
+        os.mkdir("log", 0o700, dir_fd=root_fd)
+    log_fd = os.open("log", DIRECTORY, dir_fd=root_fd)
+    try:
+        if st is None or aside is not None:
+            close_directory(log_fd, 0o755)
+        user_logs = {}
+        for user, uid in [("root", 0)] + users:
+            user_logs[user] = make_user_log(log_fd, f"{root}/log/{user}", user, uid)
+        try:
+            if aside is not None:
+                move_older_log(root_fd, root, aside, users, user_logs)
+        finally:
+            for user_fd in user_logs.values():
+                if user_fd is not None:
+                    os.close(user_fd)
+    finally:
+        os.close(log_fd)
+
+
+def make_user_log(log_fd, path, user, uid):
+    """log/USER, made 0700 and the user's when missing; its descriptor, or
+    None, said, when something else stands there."""
+    try:
+        os.mkdir(user, 0o700, dir_fd=log_fd)
+        made = True
+    except FileExistsError:
+        made = False
+    try:
+        fd = os.open(user, DIRECTORY, dir_fd=log_fd)
+    except OSError as error:
+        if error.errno not in (errno.ELOOP, errno.ENOTDIR):
+            raise
+        refuse(f"{path}: {described(lstat_at(log_fd, user))}, not {user}'s log directory: look at it, remove it "
+               f"and run again")
+        return None
+    if made:
+        os.fchown(fd, uid, -1)
+        os.fchmod(fd, 0o700)
+    return fd
+
+
+def move_older_log(root_fd, root, aside, users, user_logs):
+    """Into each user's log directory, only what the user could have made
+    alone: a regular file of its own with one link (a hard link may be
+    another's name for it), never over a name already taken; from the top of
+    the older log, closed first, and from the user's own directory there,
+    closed too."""
+    path = f"{root}/{aside}"
+    try:
+        aside_fd = os.open(aside, DIRECTORY, dir_fd=root_fd)
+    except OSError as error:
+        if error.errno not in (errno.ELOOP, errno.ENOTDIR):
+            raise
+        say(f"{path}: {described(lstat_at(root_fd, aside))}, for root to look at")
+        return
+    own_directories = {}
+    try:
+        close_directory(aside_fd, 0o700)
+        left = Names(f"left in {path}")
+        for user, uid in [("root", 0)] + users:
+            sources = [(aside_fd, path)]
+            try:
+                st = lstat_at(aside_fd, user)
+                if stat.S_ISDIR(st.st_mode) and st.st_uid == uid:
+                    own_fd = open_judged(aside_fd, user, st, DIRECTORY, f"{path}/{user}")
+                    close_directory(own_fd, 0o700)
+                    own_directories[user] = own_fd
+                    sources.append((own_fd, f"{path}/{user}"))
+            except FileNotFoundError:
+                pass
+            moved = 0
+            target = user_logs[user]
+            for source_fd, source in sources:
+                for name in sorted(os.listdir(source_fd)):
+                    st = lstat_at(source_fd, name)
+                    if target is not None and stat.S_ISREG(st.st_mode) and st.st_uid == uid and st.st_nlink == 1:
+                        if rename_unless_taken(source_fd, name, target, name):
+                            moved += 1
+            if target is not None:
+                say(f"{root}/log/{user}: {moved} files moved in")
+        named = dict((user, uid) for user, uid in [("root", 0)] + users)
+        for source_fd, source in [(aside_fd, path)] + [(fd, f"{path}/{user}") for user, fd in own_directories.items()]:
+            for name in sorted(os.listdir(source_fd)):
+                left.add(f"{source}/{name} ({left_because(lstat_at(source_fd, name), named)})")
+        left.end(f"ls -laR {path}")
+        say(f"left in {path} for root to look at: {left.count} entries (ls -laR {path}); then: rm -r {path}")
+    finally:
+        for fd in own_directories.values():
+            os.close(fd)
+        os.close(aside_fd)
+
+
+def left_because(st, named):
+    """Why an entry of the older log is left: its kind, owner and mode, and
+    what kept it out of its user's directory."""
+    why = described(st)
+    if stat.S_ISLNK(st.st_mode):
+        return why + ": not followed"
+    if not stat.S_ISREG(st.st_mode):
+        return why
+    if st.st_nlink != 1:
+        return f"{why}, {st.st_nlink} links: a hard link may be another's name for it"
+    if st.st_uid not in named.values():
+        return why + ": its user is not named in the move"
+    return why + ": its name is taken in its user's log directory"
+
+
+def read_file(fd):
+    chunks, size = [], 0
+    while True:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            return b"".join(chunks)
+        size += len(chunk)
+        if size > SETTINGS_FILE_LIMIT:
+            raise Refused(f"larger than {SETTINGS_FILE_LIMIT} bytes")
+        chunks.append(chunk)
+
+
+def write_new(settings_fd, name, data, uid, gid, mode):
+    """A new file at name (none may stand there), of uid's, mode, holding data,
+    flushed: made 0600 and root's, and given its owner and mode only once
+    written."""
+    fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600,
+                 dir_fd=settings_fd)
+    try:
+        view = memoryview(data)
+        while view:
+            view = view[os.write(fd, view):]
+        os.fsync(fd)
+        os.fchown(fd, uid, gid)
+        os.fchmod(fd, mode)
+    except BaseException:
+        os.unlink(name, dir_fd=settings_fd)
+        raise
+    finally:
+        os.close(fd)
+
+
+def replace(settings_fd, name, data, uid, gid, mode):
+    """The file at name replaced whole by a new one: written under a name of
+    its own, flushed, then renamed over it. Never readable by others but for
+    what data holds."""
+    temporary = "." + name + "." + "".join(secrets.choice(string.ascii_lowercase) for _ in range(8))
+    write_new(settings_fd, temporary, data, uid, gid, mode)
+    os.rename(temporary, name, src_dir_fd=settings_fd, dst_dir_fd=settings_fd)
+    os.fsync(settings_fd)
+
+
+def keep_copy(settings_fd, settings, name, data, stamp):
+    """The file's text as it was, for root alone: its path."""
+    copy = f"{name}.older-{stamp}"
+    try:
+        write_new(settings_fd, copy, data, 0, 0, 0o600)
+    except FileExistsError:
+        raise Refused(f"{settings}/{copy} is taken: run again in a second")
+    return f"{settings}/{copy}"
+
+
+def root_element(data):
+    """The root element's byte offset and attributes; Refused when data does
+    not parse."""
+    parser = xml.parsers.expat.ParserCreate()
+    found = []
+
+    def start(name, attributes):
+        if not found:
+            found.append((parser.CurrentByteIndex, attributes))
+
+    parser.StartElementHandler = start
+    try:
+        parser.Parse(data, True)
+    except xml.parsers.expat.ExpatError as error:
+        raise Refused(f"does not parse ({error})")
+    if not found:
+        raise Refused("holds no element")
+    return found[0]
+
+
+def attribute_pattern(names):
+    return re.compile(r"(\s(?:%s)\s*=\s*)(\"[^\"]*\"|'[^']*')" % "|".join(names))
+
+
+def without_personal_settings(data, names):
+    """data with the root element's attributes names made empty, every other
+    byte as it was: the file keeps the declaration, encoding and layout the
+    kit wrote it with."""
+    at, attributes = root_element(data)
+    # Latin-1 keeps one character a byte, whatever the file's encoding.
+    text = data.decode("latin-1")
+    end, quote = at + 1, None
+    while end < len(text) and (quote or text[end] != ">"):
+        if text[end] in "\"'":
+            quote = None if quote == text[end] else (quote or text[end])
+        end += 1
+    tag = attribute_pattern(names).sub(lambda match: match.group(1) + match.group(2)[0] * 2, text[at:end])
+    result = (text[:at] + tag + text[end:]).encode("latin-1")
+    expected = dict(attributes, **{name: "" for name in names})
+    if root_element(result)[1] != expected:
+        raise Refused("its attributes could not be emptied as they stand")
+    return result
+
+
+def move_env_vars(settings_fd, settings, users, stamp):
+    """env_vars.xml, which every register user's kit reads: root's, 0644,
+    without one user's key or password; on a machine of one register user,
+    that user's, 0600, with them. A new file either way: others may hold the
+    old one open."""
+    name, path = "env_vars.xml", f"{settings}/env_vars.xml"
+    try:
+        st = lstat_at(settings_fd, name)
+    except FileNotFoundError:
+        say(f"no {path}: the first start writes it")
+        return
+    if not stat.S_ISREG(st.st_mode):
+        refuse(f"{path}: {described(st)}, not followed: left as it is")
+        return
+    fd = os.open(name, FILE, dir_fd=settings_fd)
+    try:
+        st = os.fstat(fd)
+        try:
+            data = read_file(fd)
+            attributes = root_element(data)[1]
+        except Refused as refusal:
+            refuse(f"{path}: {refusal}: left as it is")
+            return
+        personal = [setting for setting in PERSONAL_SETTINGS if attributes.get(setting)]
+        if st.st_uid != 0 and not stat.S_IMODE(st.st_mode) & 0o077:
+            say(f"{path} ({described(st)}): only its user reads it: left as it is")
+            return
+        owners = {uid for _, uid in users}
+        if personal and len(owners) == 1:
+            user, uid = users[0]
+            replace(settings_fd, name, data, uid, pwd.getpwuid(uid).pw_gid, 0o600)
+            say(f"{path}: holds {', '.join(personal)} of the one register user named: now {user}'s, 0600")
+        elif personal:
+            copy = keep_copy(settings_fd, settings, name, data, stamp)
+            replace(settings_fd, name, without_personal_settings(data, personal), 0, 0, 0o644)
+            say(f"{path}: {', '.join(personal)} taken out: every register user's kit reads it (root's, 0644 now); "
+                f"the file as it was: {copy} (root's, 0600). Each program now sets its own: tessik in "
+                f"{settings}/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, "
+                f"SetKeyPassword and SetProxyUserPassword")
+        elif st.st_uid != 0 or stat.S_IMODE(st.st_mode) != 0o644:
+            replace(settings_fd, name, data, 0, 0, 0o644)
+            say(f"{path}: root's, 0644 now, for every register user's kit to read")
+        else:
+            return
+        # Another name of the old file holds the old text: closed to others.
+        if st.st_nlink > 1 and personal:
+            os.fchmod(fd, stat.S_IMODE(st.st_mode) & 0o700)
+            say(f"{path}: the old file has {st.st_nlink - 1} other names, which keep its text: it is now "
+                f"0{stat.S_IMODE(st.st_mode) & 0o700:o}")
+    finally:
+        os.close(fd)
+
+
+def settings_files(settings_fd, pattern):
+    for name in sorted(os.listdir(settings_fd)):
+        if pattern.fullmatch(name):
+            st = lstat_at(settings_fd, name)
+            if stat.S_ISREG(st.st_mode):
+                yield name
+
+
+def move_logconfs(settings_fd, settings, stamp):
+    """A .logconf naming the shared log of the older layout names each user's
+    own instead; its old text kept for root."""
+    older, newer = b"${ProfilePath}log/", b"${UserLogPath}"
+    for name in settings_files(settings_fd, re.compile(r"[^.].*\.logconf")):
+        fd = os.open(name, FILE, dir_fd=settings_fd)
+        try:
+            st = os.fstat(fd)
+            try:
+                data = read_file(fd)
+            except Refused as refusal:
+                refuse(f"{settings}/{name}: {refusal}: left as it is")
+                continue
+            if older not in data:
+                continue
+            copy = keep_copy(settings_fd, settings, name, data, stamp)
+            replace(settings_fd, name, data.replace(older, newer), 0, 0, stat.S_IMODE(st.st_mode) & 0o755)
+            say(f"{settings}/{name}: ${{ProfilePath}}log/ is now ${{UserLogPath}} (each user's own log/<user>); "
+                f"the file as it was: {copy} (root's, 0600)")
+        finally:
+            os.close(fd)
+
+
+def close_tool_settings(settings_fd, settings):
+    """tessik's settings files hold the key's password: one group or others
+    may read is closed to them, its owner kept."""
+    for name in settings_files(settings_fd, re.compile(r"tessik(\..+)?\.xml")):
+        fd = os.open(name, FILE, dir_fd=settings_fd)
+        try:
+            st = os.fstat(fd)
+            if not stat.S_IMODE(st.st_mode) & 0o077:
+                continue
+            try:
+                data = read_file(fd)
+            except Refused:
+                data = b""
+            if not any(re.search(rb"\s%s\s*=\s*(\"[^\"]|'[^'])" % password.encode(), data) for password in PASSWORDS):
+                continue
+            os.fchmod(fd, stat.S_IMODE(st.st_mode) & 0o700)
+            say(f"{settings}/{name} ({described(st)}) holds a password: now 0{stat.S_IMODE(st.st_mode) & 0o700:o}")
+        finally:
+            os.close(fd)
+
+
+def move_settings(settings, users, stamp):
+    try:
+        settings_fd = open_closed_path(settings)
+    except Refused as refusal:
+        refuse(f"{refusal}: nothing in it changed")
+        return
+    try:
+        move_env_vars(settings_fd, settings, users, stamp)
+        move_logconfs(settings_fd, settings, stamp)
+        close_tool_settings(settings_fd, settings)
+    except Refused as refusal:
+        refuse(str(refusal))
+    finally:
+        os.close(settings_fd)
+
+
+def main(arguments):
+    os.umask(0o077)
+    # Names are said in UTF-8, as the kit says them, whatever the locale.
+    sys.stdout.reconfigure(encoding="utf-8")
+    sys.stderr.reconfigure(encoding="utf-8")
+    try:
+        settings, root, terminals = parse(arguments)
+    except Refused as refusal:
+        print(f"{PROGRAM}: {refusal}", file=sys.stderr)
+        return 2
+    if os.geteuid() != 0:
+        print(f"{PROGRAM}: must run as root", file=sys.stderr)
+        return 1
+    # The clock read once: every name this run sets aside carries it.
+    stamp = time.strftime("%Y%m%d%H%M%S")
+    users = []
+    for user, uid, _ in terminals:
+        if (user, uid) not in users:
+            users.append((user, uid))
+    try:
+        parent = root.rpartition("/")[0] or "/"
+        parent_fd = open_closed_path(parent)
+        try:
+            root_fd = os.open(root.rpartition("/")[2], DIRECTORY, dir_fd=parent_fd)
+        except OSError as error:
+            raise Refused(f"{root}: not a directory (a link is not followed)" if error.errno in (
+                errno.ELOOP, errno.ENOTDIR) else f"{root}: {error.strerror}")
+        finally:
+            os.close(parent_fd)
+    except Refused as refusal:
+        refuse(str(refusal))
+        return 1
+    try:
+        close_directory(root_fd, 0o755)
+        close_partners(root_fd, root)
+        for user, uid, names in terminals:
+            # One terminal's failure stops neither the others nor the rest.
+            try:
+                terminal_fd = open_terminal(root_fd, root, user, names)
+                if terminal_fd is not None:
+                    try:
+                        hand_over_terminal(terminal_fd, "/".join([root] + names), user, uid)
+                    finally:
+                        os.close(terminal_fd)
+            except OSError as error:
+                refuse(f"{'/'.join([root] + names)} for {user}: {failure(error)}")
+        move_log(root_fd, root, users, stamp)
+    except OSError as error:
+        refuse(failure(error))
+    finally:
+        os.close(root_fd)
+    try:
+        move_settings(settings, users, stamp)
+    except OSError as error:
+        refuse(failure(error))
+    return 1 if refusals else 0
+
+
+def failure(error):
+    return f"{error.filename}: {error.strerror}" if error.filename else error.strerror
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
