@@ -26,7 +26,7 @@ constexpr EntryAction S = EntryAction::SetAside;
 constexpr EntryAction kTable[kNames][kFounds] = {
     // Rows: the kit cannot work without taking it, and no copy of a file
     // another may be writing is whole; so it stays as it is and the start is
-    // refused until an administrator hands it over.
+    // refused until an administrator puts a copy in its place.
     // One only others may read is copied whole (SQLite's backup) into a
     // private file that takes its name: the old one stays whole until then.
     /* Store          */ {U, P, X, X, X, X, X},
@@ -51,7 +51,7 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // Added to only when no one else may write it.
     /* DayArchive     */ {U, U, B, B, B, B, B},
     // What another user owns inside the tree may hold their lines and is
-    // theirs to take away: the start is refused until it is handed over.
+    // theirs to take away: the start is refused until it is set aside.
     /* TreeDirectory  */ {U, P, P, X, X, X, X},
     // The kit user's own file alone (0600) is written: the records go to a
     // new file beside anything else, which stays whole.
@@ -97,6 +97,43 @@ bool IsShellSafe(char c)
            std::string("/._-+,:@%=").find(c) != std::string::npos;
 }
 
+// The name another user's (or root's) entry at path is set aside to for
+// root to look at: whose it was, and its inode, which no other entry that
+// still stands has, so the same advice names it again until it is run.
+std::string AsideFor(const std::string& path, const struct stat& st)
+{
+    return path + "." + UserName(st.st_uid) + "-" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+// What root runs for an entry of another user's, or of root's while root
+// does not run the kit. A change of owner takes no descriptor away, and
+// whoever owned an entry may still hold it open: the kit's user gets a new
+// inode, never that one. A file is linked to its aside name (ln never
+// replaces a name: it stops there when that is taken) and copied from it
+// into a new file at its own name (install removes the name, then makes the
+// file exclusively, 0600, before it gives it away; a file made there
+// meanwhile stops it). A directory is set aside whole (mv -T fails over
+// anything but an empty directory), and the kit makes its own anew, or
+// says how root makes it where only root may; anything else is linked
+// aside and its name removed, and the kit makes its own file there.
+// Root's directory that no other user may write is handed over as the
+// handover hands over root's first tree: only root's entries in it, each of
+// which the kit then judges as its user's; other users' stay theirs.
+std::string CommandForAnothers(EntryFound found, const std::string& path, const struct stat& st)
+{
+    const std::string word = ShellWord(path);
+    const std::string user = ShellWord(EffectiveUserName());
+    const std::string aside = ShellWord(AsideFor(path, st));
+    if (S_ISDIR(st.st_mode)) {
+        if (found == EntryFound::RootsWhileNotRoot && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+            return "chown -R --from=root " + user + " " + word;
+        return "mv -T " + word + " " + aside;
+    }
+    const std::string link = "ln -T " + word + " " + aside;
+    if (S_ISREG(st.st_mode)) return link + " && install -o " + user + " -m 0600 " + aside + " " + word;
+    return link + " && unlink " + word;
+}
+
 // What the administrator runs for an entry the kit leaves whole.
 std::string CommandFor(EntryFound found, const std::string& path, const struct stat& st)
 {
@@ -104,7 +141,7 @@ std::string CommandFor(EntryFound found, const std::string& path, const struct s
     switch (found) {
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
-            return (S_ISDIR(st.st_mode) ? "chown -R " : "chown -h ") + EffectiveUserName() + " " + word;
+            return CommandForAnothers(found, path, st);
         case EntryFound::OwnReadableByOthers:
             return "chmod go= " + word;
         case EntryFound::OwnOpenToOthers:

@@ -6,7 +6,8 @@
 // nothing of the kind is deleted, truncated or overwritten unless it is the
 // kit user's own and its content is kept; another user's entry never blocks
 // a start for good unless the kit cannot go on without taking it (a store),
-// and then the start is refused with a line that says how to hand it over.
+// and then the start is refused with a line that says how to put a copy of
+// it in its place.
 // Every place that meets such an entry reaches it through the one door to
 // the kit's names (kit_entry.h), which asks this table.
 #pragma once
@@ -73,15 +74,21 @@ bool IsStoreCompanionName(const std::string& name);
 
 // The line for an entry left whole (refused, or written beside): the kind of
 // name, the entry's printable path, its owner and mode, and the command an
-// administrator runs to put it right ("chown register1 /var/lib/qor/1/shop/2/
-// base/qor.db3" hands another user's store to the kit's user); for one set
-// aside, no command (the caller names where it went). Empty for an entry the
-// table uses as it stands.
+// administrator runs to put it right (RepairAdvice); for one set aside, no
+// command (the caller names where it went). Empty for an entry the table
+// uses as it stands.
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
 
-// "чтобы исправить, выполните: chown -h register1 /var/…/qor.db3": the
-// administrator's command that makes the entry at path, as st describes it,
-// one the kit takes as its own; empty for one it takes already.
+// "чтобы исправить, выполните: …": the administrator's command that makes
+// the entry at path, as st describes it, one the kit takes as its own;
+// empty for one it takes already. Another user's entry, which that user
+// may still hold open, is never given away: a file becomes the kit user's
+// new 0600 copy ("ln -T /var/…/qor.db3 /var/…/qor.db3.nobody-1234 &&
+// install -o register1 -m 0600 /var/…/qor.db3.nobody-1234 /var/…/qor.db3"),
+// the other's kept whole at the aside name; a directory, or anything else,
+// is set aside whole, and the kit makes its own. So is root's while the kit
+// is not root, but for a directory no other user may write, which is
+// handed over ("chown -R --from=root register1 /var/lib/qor/1/shop/1").
 std::string RepairAdvice(const std::string& path, const struct stat& st);
 
 // path as one word of a shell command, quoted when it needs it, and

@@ -11,7 +11,7 @@
 namespace {
 
 // TinyXML's LoadFile by name, with the open's error kept: TinyXML drops it.
-bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error)
+bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error, struct stat* opened)
 {
     document.SetValue(path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "rbe");
@@ -20,6 +20,7 @@ bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error
         document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
+    if (opened != nullptr && fstat(fileno(file), opened) != 0) *opened = {};
     const bool loaded = document.LoadFile(file);
     std::fclose(file);
     return loaded;
@@ -27,15 +28,16 @@ bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error
 
 }  // namespace
 
-bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error)
+bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error, struct stat* opened)
 {
+    if (opened != nullptr) *opened = {};
     int failure = 0;
     struct stat status;
     bool loaded = false;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
         failure = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     else
-        loaded = LoadRegularFile(document, path, failure);
+        loaded = LoadRegularFile(document, path, failure, opened);
     if (error != nullptr) *error = failure;
     return loaded;
 }

@@ -1,6 +1,8 @@
 // Loading an XML file with TinyXML, refusing what is not a regular file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 class CXmlDocument;
@@ -16,7 +18,11 @@ class CXmlDocument;
 // that kept the file from being read (EISDIR for a directory, EINVAL for
 // another file that is not regular, the open's error otherwise), or 0 when
 // the file was read but does not parse.
-bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error = nullptr);
+//
+// *opened (when given) is the fstat of the file opened, whatever it held, so
+// that what is said of its owner and mode is said of what was read; its
+// st_ino is 0 when nothing was opened.
+bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error = nullptr, struct stat* opened = nullptr);
 
 // Why a document LoadXmlFile gave false for did not load, error being its
 // *error: the system's text of error, else the parser's own with its line

@@ -24,8 +24,9 @@ constexpr const char* kTerminalDirectories[] = {"base", "log"};
 // Empty when the kit takes the directory open on fd, at path, for one of
 // its terminal's own (the terminal's, its "base" or "log"): its user's, or
 // root's when root runs. Otherwise the line that refuses it (EntryLine): the
-// directory, its owner and mode, and the command that hands it over. Read
-// only: a refusal changes nothing.
+// directory, its owner and mode, and the command that puts it right (sets
+// another user's aside whole, hands root's over). Read only: a refusal
+// changes nothing.
 std::string TerminalDirectoryRefusal(const std::string& path, int fd);
 
 // problem, the line for a directory on the way to the terminal's the kit
@@ -33,8 +34,8 @@ std::string TerminalDirectoryRefusal(const std::string& path, int fd);
 // directory at path its user's ("install -d -o register2 -m 0700
 // /var/lib/qor/1/shop/2") when that is missing: only root makes directories
 // there; when it is root's and the kit's user may not enter it, with its
-// owner and mode and the command that hands it over ("chown -R register2
-// /var/lib/qor/1/shop/2").
+// owner and mode and the command that hands it over ("chown -R --from=root
+// register2 /var/lib/qor/1/shop/2").
 std::string TerminalPathLine(const std::string& path, const std::string& problem);
 
 // The directory open on fd, at path, when it is the effective user's and
@@ -51,12 +52,13 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
 // its bound. The kit's own directories (kTerminalDirectories) are opened by
 // name and closed first, whatever and however many names stand beside
 // them: only what the kit does not know is found by listing, within the
-// start's bound, and what the listing did not reach is said in a WAR line. Another user's directory (or root's, when root does not run
-// the kit) stays whole, with a WAR line naming it, its owner and mode and
-// the command that hands it over; nothing in it is looked at. What stands at
-// a store companion's name (IsStoreCompanionName) is left to the store,
-// which sets aside what it did not write. The tree is
-// looked at down to a bounded depth, deeper than the kit makes it.
+// start's bound, and what the listing did not reach is said in a WAR line.
+// Another user's directory (or root's, when root does not run the kit)
+// stays whole, with a WAR line naming it, its owner and mode and the
+// command that puts it right (RepairAdvice); nothing in it is looked at.
+// What stands at a store companion's name (IsStoreCompanionName) is left to
+// the store, which sets aside what it did not write. The tree is looked at
+// down to a bounded depth, deeper than the kit makes it.
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger);
 
 }  // namespace loyalty

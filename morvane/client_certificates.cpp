@@ -71,7 +71,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
     try {
         // Through the door: what was opened (a link followed) is judged,
         // and read; another user's key would speak for the terminal, so it
-        // is refused, with the command that hands it over.
+        // is refused, with the command that puts a copy of it in its place.
         KitEntry key;
         std::string problem;
         if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))

@@ -59,7 +59,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     }
     const struct stat& info = entry.st;
     // Rows stand in it whoever it is, so what the kit does not take is left
-    // whole, and the line says how to hand it over.
+    // whole, and the line says how to put a copy in its place.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
     // A directory of the user's own is no file SQLite keeps either: at a

@@ -1,5 +1,6 @@
 #include "single_run.h"
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/dynamic_library.h"
+#include "common/foreign_entry.h"
 #include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/result_codes.h"
@@ -81,6 +83,21 @@ void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
             PrintLine(prefix + setting->attribute + "=\"" + PrintableName(a->Value()) + "\" is not a number, " +
                       std::to_string(used) + " is used");
         }
+    }
+}
+
+// A line for each password of the Init element when group or others may
+// read the file: the tool's settings are its user's alone. The setting is
+// named, never its value.
+void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, const struct stat& file)
+{
+    if ((file.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
+    for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
+        if (!ulmarsh::CLogClient::IsSecretName(a->Name()) || *a->Value() == '\0') continue;
+        PrintLine("Warning: " + PrintableName(path) + ": the password " + PrintableName(a->Name()) +
+                  " is in a file group or others may read (mode " + mode + "): chmod 600 " + ShellWord(path));
     }
 }
 
@@ -198,14 +215,15 @@ int ApplyConfiguration(IQorObject& qor, std::string* read)
     std::string path = ConfigurationPath(EffectiveUserName());
     CXmlDocument document;
     int error = 0;
-    bool loaded = LoadXmlFile(document, path, &error);
+    struct stat file;
+    bool loaded = LoadXmlFile(document, path, &error, &file);
     // Each file looked at, with why it did not load.
     std::string failures;
     const auto failed = [&] { return PrintableName(path) + " (" + XmlLoadFailure(document, error) + ")"; };
     if (!loaded && error == ENOENT && path != ConfigurationPath()) {
         failures = failed() + "; ";
         path = ConfigurationPath();
-        loaded = LoadXmlFile(document, path, &error);
+        loaded = LoadXmlFile(document, path, &error, &file);
     }
     if (read != nullptr) *read = path;
     if (!loaded) {
@@ -232,5 +250,6 @@ int ApplyConfiguration(IQorObject& qor, std::string* read)
             (qor.*setting.number)(StringToInt(value));
     }
     WarnMistypedSettings(*init, path);
+    WarnReadablePasswords(*init, path, file);
     return 0;
 }

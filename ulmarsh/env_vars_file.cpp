@@ -4,8 +4,10 @@
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
+#include "common/file_owner.h"
 #include "common/kit_entry.h"
 #include "common/nearest_name.h"
+#include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
@@ -70,6 +72,35 @@ bool TakeOverOwnerAndMode(int fd, const struct stat* old)
     if (::fchown(fd, old->st_uid, old->st_gid) != 0)
         QOR_LOG_ROOT(LOG_WAR, "Не удалось сохранить владельца файла: " + ErrnoText(errno));
     return ::fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// The setter with which a program gives the core what a password of the
+// file gives it; empty for a name the core does not read.
+std::string SetterOf(const std::string& name)
+{
+    if (name == "KeyPassword") return "SetKeyPassword";
+    if (name == "ProxyUserPass") return "SetProxyUserPassword";
+    return "";
+}
+
+// Every register user's kit reads the file, so a password in it is no
+// longer the one user's it was given to when group or others may read it: a
+// WAR line for each, naming the file, its owner and mode and the setting
+// (never its value), with where the password goes instead.
+void WarnReadablePasswords(const std::string& path, const TiXmlElement& root, const struct stat& file)
+{
+    if ((file.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    const std::string tool = PrintableName(DirectoryOf(path) + "/tessik.<пользователь>.xml");
+    for (const TiXmlAttribute* a = root.FirstAttribute(); a != nullptr; a = a->Next()) {
+        if (!CLogClient::IsSecretName(a->Name()) || *a->Value() == '\0') continue;
+        const std::string setter = SetterOf(a->Name());
+        QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + " (" + OwnerAndMode(file) + "): пароль " +
+                                  PrintableName(a->Name()) +
+                                  " доступен для чтения группе или остальным; чтобы исправить, удалите его из файла: "
+                                  "программа задаёт его сама" +
+                                  (setter.empty() ? "" : " (" + setter + ")") + ", tessik читает его из " + tool +
+                                  " (права 0600)");
+    }
 }
 
 }  // namespace
@@ -162,11 +193,13 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
     QOR_LOG_ROOT(LOG_INF, PrintableName(path));
     CXmlDocument document;
     int error = 0;
-    if (!LoadXmlFile(document, path, &error) || document.RootElement() == nullptr) {
+    struct stat file;
+    if (!LoadXmlFile(document, path, &error, &file) || document.RootElement() == nullptr) {
         QOR_LOG_ROOT(LOG_ERR, "Ошибка при загрузке env_vars.xml " + XmlLoadFailure(document, error));
         return false;
     }
     QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+    WarnReadablePasswords(path, *document.RootElement(), file);
     {
         std::lock_guard<std::mutex> lock(g_loadedMutex);
         g_loadedPath = path;

@@ -35,8 +35,12 @@ public:
     static std::string LoadedPath();
 
     // Loads the file and returns the root element's attributes in document
-    // order. Logs the content with password values masked. false (logged at
-    // ERR) when the file does not load; vars is then empty.
+    // order. Logs the content with password values masked, and a WAR line
+    // for each password it holds (KeyPassword, ProxyUserPass, a name
+    // CLogClient::IsSecretName takes) when group or others may read the
+    // file: every register user's kit reads it, so each program sets its own
+    // password. false (logged at ERR) when the file does not load; vars is
+    // then empty.
     bool ReadVariables(Variables& vars) const;
 
     // A WAR line for each of vars whose name is neither an attribute of the

@@ -518,22 +518,216 @@ INSTANTIATE_TEST_SUITE_P(ForeignEntry, EveryCaller, ::testing::ValuesIn(CallerCa
                              return std::string(info.param.caller->name) + "_" + info.param.plant->name;
                          });
 
-TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToHandItOver)
+TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToPutACopyInItsPlace)
 {
     struct stat st = {};
     st.st_mode = S_IFREG | 0644;
     st.st_uid = geteuid() + 1;
     st.st_nlink = 1;
-    const std::string line = EntryLine(EntryName::Store, "/var/lib/qor/1/shop/2/base/qor.db3", st);
-    EXPECT_NE(line.find("/var/lib/qor/1/shop/2/base/qor.db3 (владелец " + UserName(geteuid() + 1) + ", права 0644)"),
+    st.st_ino = 4242;
+    const std::string store = "/var/lib/qor/1/shop/2/base/qor.db3";
+    const std::string aside = store + "." + UserName(geteuid() + 1) + "-4242";
+    const std::string line = EntryLine(EntryName::Store, store, st);
+    EXPECT_NE(line.find(store + " (владелец " + UserName(geteuid() + 1) + ", права 0644)"), std::string::npos) << line;
+    EXPECT_NE(line.find("; чтобы исправить, выполните: ln -T " + store + " " + aside + " && install -o " +
+                        EffectiveUserName() + " -m 0600 " + aside + " " + store),
               std::string::npos)
         << line;
-    EXPECT_NE(line.find("chown -h "), std::string::npos) << line;
-    EXPECT_NE(line.find(" /var/lib/qor/1/shop/2/base/qor.db3"), std::string::npos) << line;
+    EXPECT_EQ(line.find("chown"), std::string::npos) << line;
 
     st.st_mode = S_IFREG | 0600;
     st.st_uid = geteuid();
     EXPECT_EQ(EntryLine(EntryName::Store, "/x/qor.db3", st), "") << "an own store needs no line";
+}
+
+// --- The commands a refusal gives for another user's entry, run as given ---
+
+// The command RepairAdvice gives for the entry at path, without its words
+// before it; as nobody, when asNobody is set.
+std::string AdvisedCommand(const std::string& path, bool asNobody)
+{
+    const auto advice = [&] {
+        struct stat st;
+        const std::string prefix = "чтобы исправить, выполните: ";
+        const std::string said = lstat(path.c_str(), &st) == 0 ? RepairAdvice(path, st) : "";
+        return said.compare(0, prefix.size(), prefix) == 0 ? said.substr(prefix.size()) : std::string();
+    };
+    if (!asNobody) return advice();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "";
+    const int status = test_support::RunAsNobody([&] {
+        const std::string command = advice();
+        return write(pipeFds[1], command.data(), command.size()) == static_cast<ssize_t>(command.size()) ? 0 : 1;
+    });
+    close(pipeFds[1]);
+    std::string command;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) command.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    return status == 0 ? command : "";
+}
+
+// The exit status of shell -c command, as root pastes it; -1 when it could
+// not run.
+int RunShell(const char* shell, const std::string& command)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp(shell, shell, "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// What the command leaves at the entry's name.
+enum class Advised
+{
+    Copied,     // a new file of the kit user's alone with what it held; the entry at the aside name
+    SetAside,   // nothing; the entry whole at the aside name, for the kit to make its own
+    HandedOver  // root's directory no other may write, the kit user's, its root's entries too
+};
+
+struct AdviceCase
+{
+    const char* what;
+    bool asNobody;  // the kit runs as nobody (root's entry is then another's), else as root
+    std::function<void(const std::string& path, const std::string& beside)> make;
+    Advised advised;
+};
+
+uid_t DaemonId()
+{
+    const struct passwd* daemon = getpwnam("daemon");
+    return daemon != nullptr ? daemon->pw_uid : 0;
+}
+
+const AdviceCase kAdviceCases[] = {
+    {"nobody's file, 0600", false, [](const std::string& p, const std::string&) { PlantFile(p, 0600, NobodyId()); },
+     Advised::Copied},
+    {"nobody's file others may read", false,
+     [](const std::string& p, const std::string&) { PlantFile(p, 0644, NobodyId()); }, Advised::Copied},
+    {"nobody's link", false,
+     [](const std::string& p, const std::string& beside) {
+         PlantFile(beside + "/target", 0600, 0);
+         ASSERT_EQ(0, symlink((beside + "/target").c_str(), p.c_str()));
+         ASSERT_EQ(0, lchown(p.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     },
+     Advised::SetAside},
+    {"nobody's FIFO", false,
+     [](const std::string& p, const std::string&) {
+         ASSERT_EQ(0, mkfifo(p.c_str(), 0600));
+         ASSERT_EQ(0, lchown(p.c_str(), NobodyId(), static_cast<gid_t>(-1)));
+     },
+     Advised::SetAside},
+    {"nobody's directory", false, [](const std::string& p, const std::string&) { PlantDirectory(p, 0777, NobodyId()); },
+     Advised::SetAside},
+    {"root's file, 0600", true, [](const std::string& p, const std::string&) { PlantFile(p, 0600, 0); },
+     Advised::Copied},
+    {"root's file others may write", true, [](const std::string& p, const std::string&) { PlantFile(p, 0666, 0); },
+     Advised::Copied},
+    {"root's directory others may write", true,
+     [](const std::string& p, const std::string&) { PlantDirectory(p, 0777, 0); }, Advised::SetAside},
+    {"root's closed directory, with daemon's file in it", true,
+     [](const std::string& p, const std::string&) {
+         PlantDirectory(p, 0700, 0);
+         PlantFile(p + "/daemons", 0600, DaemonId());
+     },
+     Advised::HandedOver},
+};
+
+// Run word for word by root, the command a refusal gives for another user's
+// entry (or root's, for a kit not root's) puts at the name nothing that user
+// could hold open before: a file becomes a new one of the kit user's alone,
+// 0600, with what it held, while the entry stays whole at a name that says
+// whose it is; anything else is set aside whole, and the kit makes its own.
+// Only root's directory no other user may write is handed over, and another
+// user's file in it stays theirs. Names the shell would split or read are
+// quoted.
+TEST(ForeignEntry, AnothersEntryIsNeverHandedOverByTheCommandItsRefusalGives)
+{
+    if (!test_support::CanBecomeNobody() || DaemonId() == 0) GTEST_SKIP() << "needs root and the users nobody, daemon";
+    // A name with a control character is written as $'…' (ShellWord), which
+    // root's shell reads back and Debian's sh does not.
+    const struct
+    {
+        const char* name;
+        const char* shell;
+    } names[] = {{"entry", "sh"}, {"it's a name $(id)", "sh"}, {"a\nname\x1b", "bash"}};
+    for (const auto& [name, shell] : names) {
+        for (const AdviceCase& row : kAdviceCases) {
+            SCOPED_TRACE(std::string(row.what) + ", named " + name);
+            CTempDir dir;
+            ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+            ASSERT_EQ(0, mkdir((dir / "beside").c_str(), 0755));
+            const std::string path = dir / name;
+            ASSERT_NO_FATAL_FAILURE(row.make(path, dir / "beside"));
+            struct stat before;
+            ASSERT_EQ(0, lstat(path.c_str(), &before));
+            const uid_t kitUser = row.asNobody ? NobodyId() : 0;
+            // Another user's file, held open for writing from before.
+            std::unique_ptr<test_support::CHeldForWriting> held;
+            if (S_ISREG(before.st_mode) && before.st_uid == NobodyId()) {
+                held = std::make_unique<test_support::CHeldForWriting>(path, false);
+                ASSERT_TRUE(held->Holding());
+            }
+
+            const std::string command = AdvisedCommand(path, row.asNobody);
+            ASSERT_NE(command, "");
+            EXPECT_EQ(command.find("chown") == std::string::npos, row.advised != Advised::HandedOver) << command;
+            ASSERT_EQ(0, RunShell(shell, command)) << command;
+
+            const std::string aside = path + "." + UserName(before.st_uid) + "-" +
+                                      std::to_string(static_cast<unsigned long long>(before.st_ino));
+            struct stat now;
+            struct stat kept;
+            switch (row.advised) {
+                case Advised::Copied:
+                    ASSERT_EQ(0, lstat(path.c_str(), &now));
+                    EXPECT_TRUE(S_ISREG(now.st_mode));
+                    EXPECT_NE(before.st_ino, now.st_ino);
+                    EXPECT_EQ(kitUser, now.st_uid);
+                    EXPECT_EQ(0600u, now.st_mode & 07777);
+                    EXPECT_EQ(1u, now.st_nlink);
+                    EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
+                    ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+                    EXPECT_EQ(before.st_ino, kept.st_ino);
+                    EXPECT_EQ(before.st_uid, kept.st_uid);
+                    EXPECT_EQ(before.st_mode, kept.st_mode);
+                    if (held) {
+                        // What the other user writes now goes into its own
+                        // file, not the kit's.
+                        EXPECT_TRUE(held->Overwrite("emptied and written by nobody"));
+                        EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
+                        EXPECT_EQ("emptied and written by nobody", test_support::ReadFile(aside));
+                    }
+                    break;
+                case Advised::SetAside:
+                    EXPECT_NE(0, lstat(path.c_str(), &now));
+                    ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+                    EXPECT_EQ(before.st_ino, kept.st_ino);
+                    EXPECT_EQ(before.st_uid, kept.st_uid);
+                    EXPECT_EQ(before.st_mode, kept.st_mode);
+                    if (S_ISDIR(kept.st_mode)) {
+                        EXPECT_EQ(kPlantedText, test_support::ReadFile(aside + "/inside"));
+                    }
+                    if (S_ISLNK(kept.st_mode)) {
+                        EXPECT_EQ(kPlantedText, test_support::ReadFile(dir / "beside/target"));
+                    }
+                    break;
+                case Advised::HandedOver:
+                    ASSERT_EQ(0, lstat(path.c_str(), &now));
+                    EXPECT_EQ(before.st_ino, now.st_ino);
+                    EXPECT_EQ(kitUser, now.st_uid);
+                    ASSERT_EQ(0, lstat((path + "/inside").c_str(), &kept));
+                    EXPECT_EQ(kitUser, kept.st_uid);
+                    ASSERT_EQ(0, lstat((path + "/daemons").c_str(), &kept));
+                    EXPECT_EQ(DaemonId(), kept.st_uid);
+                    break;
+            }
+        }
+    }
 }
 
 TEST(ForeignEntry, CommandWordsAreQuotedForTheShellAndPrintable)

@@ -424,12 +424,33 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
     EXPECT_FALSE(after.Line("row " + id + ":").empty()) << after.output;
 }
 
+// The command a refusal gives, as the host's log has it: the rest of the
+// line after "чтобы исправить, выполните: " that follows what; empty when
+// there is none.
+std::string AdvisedCommand(const std::string& log, const std::string& what)
+{
+    const std::string words = "; чтобы исправить, выполните: ";
+    const size_t at = log.find(what);
+    const size_t begin = at == std::string::npos ? at : log.find(words, at);
+    if (begin == std::string::npos) return "";
+    const size_t end = log.find('\n', begin);
+    return log.substr(begin + words.size(), end == std::string::npos ? end : end - begin - words.size());
+}
+
+// The name the refusal's command sets another user's entry at path aside to.
+std::string AsideOf(const std::string& path, const struct stat& entry)
+{
+    return path + "." + getpwuid(entry.st_uid)->pw_name + "-" +
+           std::to_string(static_cast<unsigned long long>(entry.st_ino));
+}
+
 // Another user's store in a terminal an earlier kit left open to all (here
 // root's store given to that user, with an accrual kept for upload): the
 // start refuses it (-598), leaves it whole and names it, its owner and mode
-// and the command that hands it over. Once an administrator has run that
-// command every row is there.
-TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
+// and the command that puts a copy of root's in its place. Once an
+// administrator has run that command every row is there, and the other
+// user's file stays whole beside it.
+TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
 {
     const HostRun stored = Host({"accrue-offline", "commit", "rows"});
     ASSERT_EQ(0, stored.status) << stored.output;
@@ -451,12 +472,14 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
     EXPECT_EQ(nobody, kept.st_uid);
     EXPECT_TRUE(content == ReadFile(StorePath()));
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
-    const std::string command = "chown -h root " + StorePath();
+    const std::string aside = AsideOf(StorePath(), before);
+    const std::string command =
+        "ln -T " + StorePath() + " " + aside + " && install -o root -m 0600 " + aside + " " + StorePath();
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode & 07777));
     EXPECT_NE(std::string::npos,
               log.find(std::string("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0") +
-                       mode + "); чтобы исправить, выполните: " + command))
+                       mode + "); чтобы исправить, выполните: " + command + "\n"))
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
@@ -464,6 +487,48 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceHandedOver)
     ASSERT_EQ(0, back.status) << back.output;
     EXPECT_EQ("init: result 0", back.Line("init:"));
     EXPECT_EQ(row, back.Line("row " + id + ":")) << back.output;
+    EXPECT_EQ(before.st_ino, StatOf(aside).st_ino);
+    EXPECT_EQ(nobody, StatOf(aside).st_uid);
+    EXPECT_TRUE(content == ReadFile(aside));
+}
+
+// In an earlier kit's tree, open to all, another user made an empty store
+// of its own where the kit's goes, and keeps it open for writing. The start
+// refuses it (-598) with a command; run word for word, it gives the kit a
+// store no descriptor from before reaches: the kit's next start stores an
+// accrual, which that user's emptying and writing through its descriptor
+// leave where they were.
+TEST_F(LocalUser, StoreAnotherUserHoldsOpenIsOutOfItsReachOnceTheAdviceIsRun)
+{
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));
+    const std::string terminal = TerminalDirectory();
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
+    for (const char* ending : {"", "-wal", "-shm", "-journal"}) unlink((StorePath() + ending).c_str());
+    test_support::CHeldForWriting held(StorePath(), true);
+    ASSERT_TRUE(held.Holding());
+
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -598", refused.Line("init:")) << refused.output;
+    const std::string command =
+        AdvisedCommand(ReadFile(Data() + "/log/kit_host.log"), StorePath() + " не открыт: принадлежит другому");
+    ASSERT_FALSE(command.empty());
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+
+    const HostRun stored = Host({"accrue-offline", "commit", "rows"});
+    ASSERT_EQ(0, stored.status) << stored.output;
+    EXPECT_EQ("init: result 0", stored.Line("init:"));
+    const std::string id = IdOf(stored.Line("accrue-offline "));
+    ASSERT_FALSE(id.empty()) << stored.output;
+    const std::string row = stored.Line("row " + id + ":");
+    ASSERT_FALSE(row.empty()) << stored.output;
+
+    ASSERT_TRUE(held.Overwrite(kPlantedText));
+    const HostRun after = Host({"rows"});
+    ASSERT_EQ(0, after.status) << after.output;
+    EXPECT_EQ("init: result 0", after.Line("init:"));
+    EXPECT_EQ(row, after.Line("row " + id + ":")) << after.output;
+    EXPECT_EQ(0600u, ModeOf(StorePath()));
+    EXPECT_EQ(0u, StatOf(StorePath()).st_uid);
 }
 
 // An earlier kit left its tree open to all, and its store and the day's
@@ -543,7 +608,7 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
 
 // In an earlier kit's tree, open to all, another user made a directory of
 // its own that it holds open. The start leaves it whole (it may hold that
-// user's lines), with a line that names it and hands it over; the tree
+// user's lines), with a line that names it and sets it aside; the tree
 // closed around it, that user makes nothing but inside it.
 TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeStaysWholeAndNamed)
 {
@@ -587,9 +652,8 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeStaysWholeAndNamed)
     const std::string hostLog = ReadFile(Data() + "/log/kit_host.log");
     EXPECT_NE(std::string::npos,
               hostLog.find("Директория профиля " + keep + " (владелец nobody" +
-                           ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
-                           "chown -R root " +
-                           keep))
+                           ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: mv -T " +
+                           keep + " " + AsideOf(keep, StatOf(keep)) + "\n"))
         << hostLog;
 }
 

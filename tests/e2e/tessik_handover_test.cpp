@@ -238,7 +238,7 @@ TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
         "QOR Initialization: FAILED (Ошибка при создании директории профиля [Директория профиля " + terminal +
         " недоступна (";
     const std::string fix =
-        "): владелец root, права 0700; чтобы исправить, выполните: chown -R nobody " + terminal + "])";
+        "): владелец root, права 0700; чтобы исправить, выполните: chown -R --from=root nobody " + terminal + "])";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
                line.compare(line.size() - fix.size(), fix.size(), fix) == 0;

@@ -1,6 +1,7 @@
 // The profile's env_vars.xml: created, merged on a version change, left alone
 // at the same version, never lost by a failed write.
 #include "common/system_text.h"
+#include "common/user_name.h"
 #include "common/xml_document.h"
 #include "env_vars_file.h"
 #include "qor_paths.h"
@@ -395,6 +396,61 @@ TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
     EXPECT_EQ(1, log.Count("Terminal=\"T1\""));
     EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
     EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
+}
+
+// Every register user's kit reads the file: a password in it that group or
+// others may read gets a WAR line naming the file, its owner and mode and
+// the setting, and where the password goes instead, never its value; one
+// only its owner reads, or an empty one, gets none.
+TEST_F(EnvVarsFile, PasswordOthersMayReadIsNamedNeverShown)
+{
+    const std::string both = std::string("KeyPassword=\"") + test_support::kKeyPassword + "\" ProxyUserPass=\"" +
+                             test_support::kProxyUserPass + "\"";
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        std::string attributes;
+        std::vector<std::pair<std::string, std::string>> said;  // each password's name and its setter
+    } rows[] = {
+        {"every user may read",
+         0644,
+         both,
+         {{"KeyPassword", " (SetKeyPassword)"}, {"ProxyUserPass", " (SetProxyUserPassword)"}}},
+        {"its group may read",
+         0640,
+         both,
+         {{"KeyPassword", " (SetKeyPassword)"}, {"ProxyUserPass", " (SetProxyUserPassword)"}}},
+        {"others may read a password the core does not know",
+         0604,
+         std::string("GatewayPass=\"") + test_support::kProxyUserPass + "\"",
+         {{"GatewayPass", ""}}},
+        {"only its owner reads", 0600, both, {}},
+        {"the passwords are empty", 0644, "KeyPassword=\"\" ProxyUserPass=\"\"", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteFile("<EnvVars Version=\"1.4\" Terminal=\"T1\" " + row.attributes + "/>");
+        ASSERT_EQ(0, chmod(Path().c_str(), row.mode));
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(row.mode));
+        CLogCapture log;
+        CEnvVarsFile::Variables vars;
+        ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
+        for (const auto& said : row.said)
+            EXPECT_EQ(1, log.Count("Настройки " + Path() + " (владелец " + UserName(geteuid()) + ", права " + mode +
+                                       "): пароль " + said.first +
+                                       " доступен для чтения группе или остальным; чтобы исправить, удалите его из "
+                                       "файла: программа задаёт его сама" +
+                                       said.second + ", tessik читает его из " + dir +
+                                       "tessik.<пользователь>.xml (права 0600)",
+                                   test_support::kWar))
+                << log.All();
+        EXPECT_EQ(static_cast<int>(row.said.size()), log.Count("доступен для чтения группе или остальным"))
+            << log.All();
+        EXPECT_EQ(0, log.Count(test_support::kKeyPassword));
+        EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
+    }
 }
 
 TEST_F(EnvVarsFile, UnreadableFileGivesNoVariables)

@@ -661,12 +661,11 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
         const char* suffix;  // of the store's name
         bool nobodys;        // else root's own, open to others' writing
         const char* detail;  // after the path
-        const char* command;
     } rows[] = {
-        {"another user's store", "", true, " не открыт: принадлежит другому пользователю (владелец nobody, права 0600)",
-         "chown -h root"},
+        {"another user's store", "", true,
+         " не открыт: принадлежит другому пользователю (владелец nobody, права 0600)"},
         {"own -wal others may write", "-wal", false,
-         " не открыт: доступен на запись группе или остальным (владелец root, права 0666)", "chmod go-w"},
+         " не открыт: доступен на запись группе или остальным (владелец root, права 0666)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -684,11 +683,18 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
             return fd >= 0 && fchmod(fd, mode) == 0 && close(fd) == 0 ? 0 : 1;
         };
         ASSERT_EQ(0, row.nobodys ? test_support::RunAsNobody(plant) : plant());
+        struct stat planted;
+        ASSERT_EQ(0, lstat(path.c_str(), &planted));
+        // Another user's is copied, never handed over; the own one closed.
+        const std::string aside = path + ".nobody-" + std::to_string(static_cast<unsigned long long>(planted.st_ino));
+        const std::string command =
+            row.nobodys ? "ln -T " + path + " " + aside + " && install -o root -m 0600 " + aside + " " + path
+                        : "chmod go-w " + path;
         log.Clear();
         EXPECT_EQ(-598, core->Init()) << log.All();
         const char* detail = core->GetLastErrorMessage(-598);
         ASSERT_NE(nullptr, detail);
-        const std::string expected = path + row.detail + "; чтобы исправить, выполните: " + row.command + " " + path;
+        const std::string expected = path + row.detail + "; чтобы исправить, выполните: " + command;
         EXPECT_NE(std::string::npos, std::string(detail).find(expected)) << "[" << detail << "]\n" << log.All();
     }
 }
@@ -745,7 +751,7 @@ bool PlantFile(const std::string& path)
 }
 
 // Every kind at once: one start leaves each whole (they may hold that
-// user's lines), a directory with a line that names it and hands it over;
+// user's lines), a directory with a line that names it and sets it aside;
 // root's own directory below is closed to others.
 TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
 {
@@ -785,11 +791,13 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
         EXPECT_EQ(planted[i].st_ino, after.st_ino);
         EXPECT_EQ(planted[i].st_mode, after.st_mode);
     }
-    EXPECT_EQ(1, log.Count("Директория профиля " + TerminalDir() + "log/keep (владелец " + UserName(planted[0].st_uid) +
-                               ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: "
-                               "chown -R root " +
-                               TerminalDir() + "log/keep",
-                           ulmarsh::LOG_WAR))
+    const std::string keep = TerminalDir() + "log/keep";
+    EXPECT_EQ(1,
+              log.Count("Директория профиля " + keep + " (владелец " + UserName(planted[0].st_uid) +
+                            ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: mv -T " +
+                            keep + " " + keep + "." + UserName(planted[0].st_uid) + "-" +
+                            std::to_string(static_cast<unsigned long long>(planted[0].st_ino)),
+                        ulmarsh::LOG_WAR))
         << log.All();
     EXPECT_EQ("planted\n", test_support::ReadFile(TerminalDir() + "log/keep/inside"));
     // Root's own stay, and root's directory below is closed to others too.

@@ -204,8 +204,8 @@ TEST_F(Pkcs12Test, KeyFileOthersMayReadIsSaid)
 
 // Another user's key file would speak for the terminal: it is refused,
 // judged by what was opened (through a link too), with a first cause that
-// names the file, its owner and mode and the command that hands it over;
-// no key file is written.
+// names the file, its owner and mode and the command that puts a copy of it
+// in its place; no key file is written.
 TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -214,6 +214,10 @@ TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
     ASSERT_EQ(chown(key.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)), 0);
     const std::string link = profile_ / "link.p12";
     ASSERT_EQ(symlink(key.c_str(), link.c_str()), 0);
+    struct stat owned;
+    ASSERT_EQ(lstat(key.c_str(), &owned), 0);
+    // Copied for root, never handed over: nobody may hold it open.
+    const std::string aside = key + ".nobody-" + std::to_string(static_cast<unsigned long long>(owned.st_ino));
     for (const std::string& path : {key, link}) {
         SCOPED_TRACE(path);
         log_.Clear();
@@ -226,8 +230,8 @@ TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
         // Named as opened: a command for the link would leave the file as it is.
         EXPECT_EQ(cause, "Файл ключа или сертификата " + key +
                              " (владелец nobody, права 0600): не используется и оставлено как есть; чтобы исправить, "
-                             "выполните: chown -h root " +
-                             key)
+                             "выполните: ln -T " +
+                             key + " " + aside + " && install -o root -m 0600 " + aside + " " + key)
             << log_.All();
         EXPECT_EQ(keyFile_, path);
         EXPECT_NE(access((profile_ / "key.pem").c_str(), F_OK), 0);

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,47 @@ CFileLockHolder::~CFileLockHolder()
     if (m_pid > 0) waitpid(m_pid, &status, 0);
     for (int fd : {m_ready[0], m_ready[1], m_release[0], m_release[1]})
         if (fd >= 0) close(fd);
+}
+
+CHeldForWriting::CHeldForWriting(const std::string& file, bool make)
+{
+    if (pipe(m_ask) != 0 || pipe(m_answer) != 0) return;
+    m_pid = StartAsNobody([&] {
+        const int fd = make ? open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                            : open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || write(m_answer[1], "h", 1) != 1) return 1;
+        // Each text comes whole in one write: a pipe keeps it in one piece.
+        char text[PIPE_BUF];
+        for (ssize_t n; (n = read(m_ask[0], text, sizeof text)) > 0;) {
+            const bool done = ftruncate(fd, 0) == 0 && pwrite(fd, text, static_cast<size_t>(n), 0) == n;
+            if (write(m_answer[1], done ? "w" : "f", 1) != 1) return 2;
+        }
+        return 0;
+    });
+    // Only the child's ends stay open there: a child that fails ends the wait.
+    close(m_ask[0]);
+    close(m_answer[1]);
+    m_ask[0] = m_answer[1] = -1;
+    char ready = 0;
+    m_holding = m_pid > 0 && read(m_answer[0], &ready, 1) == 1 && ready == 'h';
+}
+
+CHeldForWriting::~CHeldForWriting()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_ask[0], m_ask[1], m_answer[0], m_answer[1]})
+        if (fd >= 0) close(fd);
+}
+
+bool CHeldForWriting::Overwrite(const std::string& text)
+{
+    char done = 0;
+    return m_holding && !text.empty() && text.size() <= PIPE_BUF &&
+           write(m_ask[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+           read(m_answer[0], &done, 1) == 1 && done == 'w';
 }
 
 bool OpenToNobodysGroup(const std::string& directory)

@@ -60,6 +60,33 @@ private:
     bool m_holding = false;
 };
 
+// A child process of nobody's that holds file open for writing, as another
+// user keeps a file it made, or one it opened while an earlier kit left it
+// open to all: with make set, it makes the file first, its own and 0600.
+// Until this object ends it waits to empty the file through that very
+// descriptor and write into it.
+class CHeldForWriting
+{
+public:
+    CHeldForWriting(const std::string& file, bool make);
+    ~CHeldForWriting();
+    CHeldForWriting(const CHeldForWriting&) = delete;
+    CHeldForWriting& operator=(const CHeldForWriting&) = delete;
+
+    // Whether the child holds the file now.
+    bool Holding() const { return m_holding; }
+
+    // Has the child empty the file it holds and write text at its start:
+    // true once it did.
+    bool Overwrite(const std::string& text);
+
+private:
+    int m_ask[2] = {-1, -1};
+    int m_answer[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
 // Gives root's directory to nobody's group, which may then write it (mode
 // 0775), as a site's tree whose group holds another user: true when nobody
 // can now make and rename entries in it (it can reach it).

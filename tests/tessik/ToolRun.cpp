@@ -28,6 +28,14 @@ namespace {
 const char* const kSettingFiles[] = {"qor.conf",       "tessik.xml",     "env_vars.xml",
                                      "tessik.logconf", "linqor.logconf", "libkestrin.so.1.logconf"};
 
+// Writes a tool's settings as a site keeps them: its user's alone (0600),
+// since they may hold the key's password.
+void WriteToolConfig(const std::string& path, const std::string& xml)
+{
+    std::ofstream(path) << xml;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace
 
 // QOR_SYSCONFDIR is the build's own: a build with the tests is refused at
@@ -60,7 +68,7 @@ void CToolSettings::SetToolConfig(const std::string& xml) const
     if (xml.empty())
         std::filesystem::remove(path);
     else
-        std::ofstream(path) << xml;
+        WriteToolConfig(path, xml);
 }
 
 std::string CToolSettings::SetUserToolConfig(const std::string& user, const std::string& xml)
@@ -70,7 +78,7 @@ std::string CToolSettings::SetUserToolConfig(const std::string& user, const std:
     if (xml.empty())
         std::filesystem::remove(path);
     else
-        std::ofstream(path) << xml;
+        WriteToolConfig(path, xml);
     return path;
 }
 

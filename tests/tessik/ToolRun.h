@@ -26,7 +26,8 @@ public:
     CToolSettings(const CToolSettings&) = delete;
     CToolSettings& operator=(const CToolSettings&) = delete;
 
-    // Replaces the tool's configuration file; an empty text removes it.
+    // Replaces the tool's configuration file (0600, as a site keeps it); an
+    // empty text removes it.
     void SetToolConfig(const std::string& xml) const;
     // The same for the configuration file of user ("tessik.<user>.xml"); its path.
     std::string SetUserToolConfig(const std::string& user, const std::string& xml);

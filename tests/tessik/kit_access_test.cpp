@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -128,6 +129,62 @@ TEST_F(KitAccess, SettingsOfTheToolsFileReachTheCore)
             warnings.push_back("Warning: " + ConfigurationPath() + ": PartnerID=\"" + row.partner +
                                "\" is not a number, 0 is used");
         EXPECT_EQ(warnings, printed);
+    }
+}
+
+// The tool's settings are its user's alone: a password in them that group
+// or others may read is named, with the file, its mode and the command that
+// closes it, never its value; one only its user reads, or an empty one, is
+// not. The settings reach the core either way.
+TEST_F(KitAccess, PasswordInSettingsOthersMayReadIsNamedNeverShown)
+{
+    const std::string both = std::string("KeyPassword=\"") + test_support::kKeyPassword + "\" ProxyUserPass=\"" +
+                             test_support::kProxyUserPass + "\"";
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        std::string passwords;
+        std::vector<std::string> said;
+    } rows[] = {
+        {"every user may read", 0644, both, {"KeyPassword", "ProxyUserPass"}},
+        {"its group may read",
+         0640,
+         std::string("KeyPassword=\"") + test_support::kKeyPassword + "\"",
+         {"KeyPassword"}},
+        {"its user's alone", 0600, both, {}},
+        {"the passwords are empty", 0644, "KeyPassword=\"\" ProxyUserPass=\"\"", {}},
+    };
+    const std::string path = ConfigurationPath();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        settings.SetToolConfig("<QOR><Init Terminal=\"7\" " + row.passwords + "/></QOR>");
+        ASSERT_EQ(0, chmod(path.c_str(), row.mode));
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(row.mode));
+        log.Clear();
+        testing::internal::CaptureStdout();
+        {
+            CEmbeddedQorObject qor;
+            EXPECT_EQ(0, ApplyConfiguration(qor));
+        }
+        const std::string output = testing::internal::GetCapturedStdout();
+        const auto printed = Lines(output);
+        for (const std::string& name : row.said)
+            EXPECT_TRUE(HasLine(printed, "Warning: " + path + ": the password " + name +
+                                             " is in a file group or others may read (mode " + mode + "): chmod 600 " +
+                                             path))
+                << output;
+        EXPECT_EQ(row.said.size(),
+                  static_cast<size_t>(std::count_if(
+                      printed.begin(), printed.end(),
+                      [](const auto& line) { return line.find("group or others may read") != std::string::npos; })))
+            << output;
+        EXPECT_EQ(1, StubLines(log, "Terminal=7"));
+        for (const char* secret : {test_support::kKeyPassword, test_support::kProxyUserPass}) {
+            EXPECT_EQ(std::string::npos, output.find(secret));
+            EXPECT_EQ(0, log.Count(secret));
+        }
     }
 }
 
