@@ -6,21 +6,23 @@
 # The cache is the machine's, outside any clone: every clone, in whatever
 # folder, reuses what another built from the same sources
 # (docs/testing.md says how to empty it). Paths are taken relative to the
-# clone (CCACHE_BASEDIR, CCACHE_NOHASHDIR) and the debug information names
-# files relative to it too, so that an object is the same in every clone.
+# clone (CCACHE_BASEDIR, CCACHE_NOHASHDIR), and __FILE__ and the debug
+# information name files relative to it too (the test programs' sources,
+# compiled several to a unit, are included by their full paths), so that a
+# compile's output is the same in every clone.
 #   "${compile_cache[@]}"        the configure options, none without ccache
 #   compile_cache_counts         prints "<hits> <misses>" so far, the
 #                                machine's counts (other runs' compiles too)
 compile_cache=()
 if command -v ccache >/dev/null; then
-  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qor-ccache}
+  export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/qor-ccache}
   # The four trees of scripts/test.sh take some 3 GB compressed; room for
   # those of two commits.
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
   export CCACHE_BASEDIR=$PWD
   export CCACHE_NOHASHDIR=1
   compile_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-    "-DCMAKE_C_FLAGS=-fdebug-prefix-map=$PWD=." "-DCMAKE_CXX_FLAGS=-fdebug-prefix-map=$PWD=.")
+    "-DCMAKE_C_FLAGS=-ffile-prefix-map=$PWD=." "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD=.")
 fi
 compile_cache_counts() {
   command -v ccache >/dev/null || return 0
