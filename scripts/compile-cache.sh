@@ -16,9 +16,9 @@
 compile_cache=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-~/.cache}/qor-ccache}
-  # The four trees of scripts/test.sh take some 3 GB compressed; room for
-  # those of two commits.
-  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+  # The four trees of scripts/test.sh take some 250 MB (compressed): room
+  # for those of several commits; past it the oldest entries go.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
   export CCACHE_BASEDIR=$PWD
   export CCACHE_NOHASHDIR=1
   compile_cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache

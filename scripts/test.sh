@@ -70,8 +70,8 @@ print_cache_counts() {
   local start
   read -r -a start <<<"$cache_start"
   awk -v hits=$((now[0] - start[0])) -v misses=$((now[1] - start[1])) 'BEGIN {
-    printf "test.sh: compile cache: %d hits, %d misses (%.1f%% hit)\n", hits, misses,
-      hits + misses > 0 ? 100 * hits / (hits + misses) : 0 }'
+    share = hits + misses > 0 ? 100 * hits / (hits + misses) : 0
+    printf "test.sh: compile cache: %d hits, %d misses (%.1f%% hit)\n", hits, misses, share }'
 }
 
 stage "install the packages"
