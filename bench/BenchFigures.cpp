@@ -18,6 +18,7 @@
 #include "common/log_heard.h"
 #include "common/logging/WYRLogLevels.h"
 #include "qor_paths.h"
+#include "test_paths.h"
 
 // Callgrind's requests are a few instructions that do nothing outside it.
 #if __has_include(<valgrind/callgrind.h>)
@@ -76,14 +77,14 @@ void PrintNote(const std::string& text)
 
 namespace {
 
-const std::string kCoreLogSettings = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+const std::string kCoreLogSettings = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
 
 // The example settings (on), or settings that log nothing: every level off
 // on an appender that writes nowhere (without settings, log4cplus would say
 // so on standard error).
 void WriteCoreLogSettings(bool on)
 {
-    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+    std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
     std::ofstream settings(kCoreLogSettings, std::ios::trunc);
     std::ifstream example(SITE_LOG_SETTINGS);
     const bool written = on ? static_cast<bool>(settings << example.rdbuf())

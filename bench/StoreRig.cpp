@@ -7,6 +7,7 @@
 #include "cheque_item_interface.h"
 #include "object_collection_interface.h"
 #include "payment_item_interface.h"
+#include "test_paths.h"
 #include "transaction_interface.h"
 
 namespace bench {

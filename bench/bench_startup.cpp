@@ -21,6 +21,7 @@
 #include "CentreRig.h"
 #include "RawDb.h"
 #include "StoreRig.h"
+#include "test_paths.h"
 #include "TestCerts.h"
 
 extern char** environ;

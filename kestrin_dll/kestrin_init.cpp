@@ -63,8 +63,6 @@ constexpr mode_t kSharedDirectoryMode = 0755;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
 
-const char* const kLogConfig = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
-
 // path and name with exactly one '/' at the seam (AppendPath on a copy
 // with room for it).
 std::string WithName(const std::string& path, const std::string& name)
@@ -226,7 +224,8 @@ void CKestrin::UnSetUniqueQorID()
 
 void CKestrin::ConfigureLogging()
 {
-    log4cplus::helpers::Properties properties{log4cplus::tstring(kLogConfig)};
+    const std::string config = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
+    log4cplus::helpers::Properties properties{log4cplus::tstring(config)};
     properties.setProperty("ProfilePath", GetEnvVar("profile", "./", kParentsOnly));
     properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
     properties.setProperty("Location", m_kept.Location);
@@ -237,9 +236,8 @@ void CKestrin::ConfigureLogging()
     // Its lock is held (LockProfile): only its tree is repaired.
     const std::string terminal = GetEnvVar("profile", "", kOwnFirst);
     const std::string profile = GetEnvVar("profile", "./", kParentsOnly);
-    ApplyLogSettings(properties,
-                     {kLogConfig, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
-                      UserLogDirectory(profile), terminal + "log/", profile, terminal});
+    ApplyLogSettings(properties, {config, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
+                                  UserLogDirectory(profile), terminal + "log/", profile, terminal});
     CLogClient::Init(this);
 }
 

@@ -21,6 +21,7 @@ set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
+source scripts/compile-cache.sh
 
 quick=""
 if [[ "${1:-}" == "--quick" || "${1:-}" == "--instructions" ]]; then
@@ -30,7 +31,7 @@ fi
 build="${1:-build-bench}"
 
 if [[ "$build" == "build-bench" ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON -DQOR_WERROR=ON \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BUILD_BENCH=ON -DQOR_WERROR=ON "${compile_cache[@]}" \
     -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
 fi
 cmake --build "$build" --target qor_bench -j "$(nproc)"

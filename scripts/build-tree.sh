@@ -10,6 +10,7 @@ set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
+source scripts/compile-cache.sh
 
 case "${1:-}" in
   native)
@@ -38,6 +39,7 @@ esac
 # A start's repairs get 30 seconds in place of a site's one: the tests run
 # them on a loaded machine, and those of the bound itself set its time.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_WERROR=ON -DQOR_REPAIR_SECONDS=30 "${options[@]}" \
+  "${compile_cache[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DQOR_SYSCONFDIR="$PWD/$dir/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$dir/root/var"
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -11,6 +11,7 @@ set -euo pipefail
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/compile-cache.sh
 
 build=build
 toolchain=()
@@ -23,7 +24,7 @@ case "${1:-}" in
     ;;
   *) echo "usage: bash scripts/demo.sh [--i686]" >&2; exit 2 ;;
 esac
-cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compile_cache[@]}" \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
 cmake --build "$build" -j "$(nproc)"
 bash scripts/demo-run.sh "$build"

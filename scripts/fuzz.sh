@@ -10,6 +10,7 @@ set -euo pipefail
 # Physical: the kit walks the settings and data directories without
 # following a link, and they lie below this one.
 cd -P "$(dirname "$0")/.."
+source scripts/compile-cache.sh
 build_only=""
 if [ "${1:-}" = "--build" ]; then
   build_only=1
@@ -24,7 +25,7 @@ build=build-fuzz
 if [ -f "$build/CMakeCache.txt" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$build/CMakeCache.txt"; then
   rm -rf "$build"
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_FUZZ=ON -DQOR_WERROR=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_FUZZ=ON -DQOR_WERROR=ON "${compile_cache[@]}" \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" >/dev/null
 cmake --build "$build" --target qor_fuzz_targets
 [ -z "$build_only" ] || exit 0

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build ccache
   googletest libgtest-dev libgmock-dev
   liblog4cplus-dev
   gsoap libgsoap-dev

@@ -8,7 +8,9 @@
 # not allow fails the run), then count the test cases seen passing, those
 # skipped and those disabled: "test.sh: N passed, 0 failed (M skipped, D
 # disabled)". Each stage's time is printed as the stage ends and, all
-# together, before those last lines (or as the run stops, when it fails).
+# together, before those last lines (or as the run stops, when it fails),
+# with the compile cache's hits and misses over the run
+# (scripts/compile-cache.sh).
 #
 #   bash scripts/test.sh --busy-core [CTEST_SELECTION]...
 # builds the native tree and runs only the tests the selection picks
@@ -52,6 +54,24 @@ print_stage_times() {
   stage ""
   echo "test.sh: stage times (the background builds ran beside them):"
   printf 'test.sh:   %s\n' "${stage_times[@]}"
+  print_cache_counts
+}
+
+# The compile cache's hits and misses since the run began: the machine's
+# counts, so that a run beside this one adds its own.
+cache_start=""
+print_cache_counts() {
+  local now
+  read -r -a now < <(compile_cache_counts) || true
+  if [ ${#now[@]} -eq 0 ] || [ -z "$cache_start" ]; then
+    echo "test.sh: compile cache: none (no ccache)"
+    return 0
+  fi
+  local start
+  read -r -a start <<<"$cache_start"
+  awk -v hits=$((now[0] - start[0])) -v misses=$((now[1] - start[1])) 'BEGIN {
+    share = hits + misses > 0 ? 100 * hits / (hits + misses) : 0
+    printf "test.sh: compile cache: %d hits, %d misses (%.1f%% hit)\n", hits, misses, share }'
 }
 
 stage "install the packages"
@@ -59,6 +79,9 @@ stage "install the packages"
 # the system's locale archive, which no test may see happen under it.
 bash scripts/install-deps.sh
 bash scripts/install-deps-i686.sh
+# ccache may have come with them.
+source scripts/compile-cache.sh
+cache_start=$(compile_cache_counts)
 
 # A build started in the background at a low priority while a test phase
 # runs: it takes mostly the cores the tests leave idle (tests waiting on a

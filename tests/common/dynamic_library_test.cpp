@@ -8,6 +8,7 @@
 #include "common/LibraryHandle.h"
 #include "common/dynamic_library.h"
 #include "common/path_utils.h"
+#include "test_paths.h"
 
 namespace {
 std::string RealDirectoryOf(const std::string& file)

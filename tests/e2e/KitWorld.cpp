@@ -14,6 +14,7 @@
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
 #include "qor_paths.h"
+#include "test_paths.h"
 
 namespace e2e_test {
 
@@ -242,14 +243,14 @@ std::string KitWorld::StorePath() const
 
 namespace {
 
-const char kCoreLogSettings[] = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+const std::string kCoreLogSettings = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
 
 }  // namespace
 
 CCoreLogSettings::CCoreLogSettings(const std::string& text) : m_had(std::filesystem::exists(kCoreLogSettings))
 {
     if (m_had) m_before = test_support::ReadFile(kCoreLogSettings);
-    std::filesystem::create_directories(QOR_SYSCONFDIR "/qor");
+    std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
     Write(text);
 }
 

@@ -16,6 +16,7 @@
 #include "support/FrameworkHost.h"
 #include "support/OldStores.h"
 #include "support/SqliteCli.h"
+#include "test_paths.h"
 
 namespace e2e_test {
 namespace {

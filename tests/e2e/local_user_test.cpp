@@ -29,6 +29,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "test_paths.h"
 
 namespace e2e_test {
 namespace {

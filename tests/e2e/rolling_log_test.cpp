@@ -29,6 +29,7 @@
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
 #include "support/ProcessState.h"
+#include "test_paths.h"
 
 namespace e2e_test {
 namespace {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "ToolRun.h"
@@ -32,7 +33,7 @@ using tessik_test::CToolRun;
 using tessik_test::HasLine;
 using tessik_test::Lines;
 
-const char kSettings[] = QOR_SYSCONFDIR "/qor";
+const std::string kSettings = std::string(QOR_SYSCONFDIR) + "/qor";
 // The line of the tool's application once the framework is up: one a run.
 const char kBootLine[] = "Инициализация приложения успешна !";
 
@@ -40,7 +41,7 @@ const char kBootLine[] = "Инициализация приложения усп
 // span (between backticks) that does; empty when there is none.
 std::string ReadmeCommand(const std::string& start)
 {
-    const std::string readme = test_support::ReadFile(QOR_SOURCE_DIR "/README.md");
+    const std::string readme = test_support::ReadFile(std::string(QOR_SOURCE_DIR) + "/README.md");
     const size_t begin = readme.find("`" + start);
     if (begin == std::string::npos) return "";
     const size_t end = readme.find('`', begin + 1);
@@ -53,7 +54,7 @@ std::string ReadmeHandOverBlock()
 {
     // The block is a step of a numbered list: its lines are indented as its
     // fence is.
-    const std::string readme = test_support::ReadFile(QOR_SOURCE_DIR "/README.md");
+    const std::string readme = test_support::ReadFile(std::string(QOR_SOURCE_DIR) + "/README.md");
     const size_t line = readme.find("chown -R register1 ");
     const size_t begin = readme.rfind("```sh\n", line);
     const size_t end = readme.find("```", line);
@@ -97,7 +98,7 @@ protected:
         // The register's user reaches the settings and the data directory,
         // as on a real machine. Asked before the centre's threads start.
         ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
-        if (test_support::RunAsNobody([] { return access(kSettings, X_OK); }) != 0)
+        if (test_support::RunAsNobody([] { return access(kSettings.c_str(), X_OK); }) != 0)
             GTEST_SKIP() << "nobody cannot reach " << kSettings;
         ASSERT_TRUE(centre.Start()) << centre.Error();
         std::filesystem::copy_file(qor_test::CertFile("client.p12"), key,
@@ -115,7 +116,8 @@ protected:
                          {"BackgndFlushPeriod", "600"},
                          {"FlushTimeout", "30"}});
         // The tool's log settings as installed.
-        std::filesystem::copy_file(QOR_SOURCE_DIR "/tessik/tessik.logconf", std::string(kSettings) + "/tessik.logconf",
+        std::filesystem::copy_file(std::string(QOR_SOURCE_DIR) + "/tessik/tessik.logconf",
+                                   std::string(kSettings) + "/tessik.logconf",
                                    std::filesystem::copy_options::overwrite_existing);
     }
 

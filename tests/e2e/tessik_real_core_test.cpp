@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "ToolRun.h"
@@ -186,7 +187,7 @@ TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
                      {"FlushTimeout", "30"}});
     // The tool's and the core's log settings as installed.
     const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
-    std::filesystem::copy_file(QOR_SOURCE_DIR "/tessik/tessik.logconf", directory + "tessik.logconf",
+    std::filesystem::copy_file(std::string(QOR_SOURCE_DIR) + "/tessik/tessik.logconf", directory + "tessik.logconf",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(KESTRIN_LOGCONF, directory + "libkestrin.so.1.logconf",
                                std::filesystem::copy_options::overwrite_existing);
@@ -271,7 +272,7 @@ TEST(TessikNameLookup, AFailedNameLookupLeavesAUtf8DayLog)
                                std::filesystem::copy_options::overwrite_existing);
     const std::string failed = test_support::WithHostsFileOnly("127.0.0.1 localhost\n", [] {
         // The C library's texts in Russian whatever the caller's language list.
-        const tessik_test::CToolRun run = tessik_test::RunTool("env", "-u LANGUAGE '" TESSIK "'");
+        const tessik_test::CToolRun run = tessik_test::RunTool("env", std::string("-u LANGUAGE '") + TESSIK + "'");
         return HasLine(Lines(run.output), "QOR Initialization: OK") ? std::string() : run.output;
     });
     ASSERT_EQ("", failed);

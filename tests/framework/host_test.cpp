@@ -10,6 +10,7 @@
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
 #include "test_factory.h"
+#include "test_paths.h"
 
 #include <boost/filesystem.hpp>
 #include <fstream>

@@ -3,6 +3,7 @@
 // the probe class of this program registered as "PROBE".
 #include "factory.h"
 #include "probe.h"
+#include "test_paths.h"
 
 #include <dlfcn.h>
 #include <tinyxml.h>

@@ -8,6 +8,7 @@
 
 #include "common/log_heard.h"
 #include "support/KeptLogs.h"
+#include "test_paths.h"
 
 namespace fuzz {
 

@@ -22,6 +22,7 @@
 #include "support/DateTimeText.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "ToolRun.h"
 
 #include <boost/filesystem.hpp>

@@ -6,6 +6,7 @@
 #include "TestCerts.h"
 #include "log_levels.h"
 #include "object_interface.h"
+#include "test_paths.h"
 
 namespace kestrin_test {
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "statement_interface.h"
+#include "test_paths.h"
 #include "transaction_interface.h"
 
 namespace kestrin_test {

@@ -22,6 +22,7 @@
 
 #include "CoreTest.h"
 #include "common/user_name.h"
+#include "test_paths.h"
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
 #include "common/path_utils.h"
@@ -997,18 +998,18 @@ std::string TreeAsItIs(const std::string& terminal)
 class CCoreLogSettings
 {
 public:
-    explicit CCoreLogSettings(const std::string& text) : m_had(std::filesystem::exists(kPath))
+    explicit CCoreLogSettings(const std::string& text) : m_had(std::filesystem::exists(m_path))
     {
-        if (m_had) m_before = test_support::ReadFile(kPath);
+        if (m_had) m_before = test_support::ReadFile(m_path);
         std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
-        m_written = ReplaceFileAtomically(kPath, text);
+        m_written = ReplaceFileAtomically(m_path, text);
     }
     ~CCoreLogSettings()
     {
         if (m_had)
-            ReplaceFileAtomically(kPath, m_before);
+            ReplaceFileAtomically(m_path, m_before);
         else
-            std::filesystem::remove(kPath);
+            std::filesystem::remove(m_path);
     }
     CCoreLogSettings(const CCoreLogSettings&) = delete;
     CCoreLogSettings& operator=(const CCoreLogSettings&) = delete;
@@ -1016,7 +1017,7 @@ public:
     bool Written() const { return m_written; }
 
 private:
-    static constexpr const char* kPath = QOR_SYSCONFDIR "/qor/libkestrin.so.1.logconf";
+    const std::string m_path = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
     bool m_had;
     std::string m_before;
     bool m_written = false;

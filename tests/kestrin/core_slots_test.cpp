@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "test_paths.h"
 #include "TestCerts.h"
 #include "interface.h"
 #include "support/CallBySlot.h"

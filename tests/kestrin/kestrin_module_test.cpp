@@ -1,6 +1,7 @@
 // The core module's entry: its version and its class table's order.
 #include "module_interface.h"
 #include "support/FakeFactory.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 

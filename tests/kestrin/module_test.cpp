@@ -7,6 +7,7 @@
 #include "StoreTest.h"
 #include "object_interface.h"
 #include "support/ModuleChecks.h"
+#include "test_paths.h"
 
 namespace kestrin_test {
 namespace {

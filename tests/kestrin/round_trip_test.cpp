@@ -10,6 +10,7 @@
 #include "support/FrameworkFactory.h"
 #include "support/RoundTrip.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "StoreTest.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 
 namespace kestrin_test {
 namespace {

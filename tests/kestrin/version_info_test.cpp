@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_paths.h"
 #include "version_info.h"
 #include "log_levels.h"
 #include "support/LogCapture.h"

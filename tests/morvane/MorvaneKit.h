@@ -7,6 +7,7 @@
 
 #include "support/FrameworkHost.h"
 #include "support/LogCapture.h"
+#include "test_paths.h"
 
 class MorvaneKit : public ::testing::Test
 {

@@ -8,6 +8,7 @@
 #include "MorvaneKit.h"
 #include "serializible2xml_interface.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "xml_interface.h"
 
 // Bit 0 of the writers' flags: the form written to the client's log.

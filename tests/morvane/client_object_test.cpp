@@ -5,6 +5,7 @@
 #include "ClientObjectKit.h"
 #include "ClientScenarios.h"
 #include "ProxyRecorder.h"
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "card_mapper_interface.h"

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
+
+
 namespace {
 
 class ExportsTest : public ::testing::Test

@@ -16,6 +16,7 @@
 #include "support/FrameworkFactory.h"
 #include "support/RoundTrip.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 
 using test_support::CFrameworkFactory;
 using ulmarsh::SI;

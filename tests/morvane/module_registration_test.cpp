@@ -3,6 +3,7 @@
 
 #include "CentreClient.h"
 #include "MorvaneKit.h"
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "module_interface.h"

@@ -14,6 +14,7 @@
 #include "module_loader_interface.h"
 #include "object_interface.h"
 #include "support/ModuleChecks.h"
+#include "test_paths.h"
 
 using ulmarsh::SI;
 

@@ -6,6 +6,7 @@
 #include "CentreClient.h"
 #include "ClientRequests.h"
 #include "ClientScenarios.h"
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "auth_response_interface.h"

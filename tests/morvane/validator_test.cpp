@@ -9,6 +9,7 @@
 
 #include "MorvaneKit.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "validator_interface.h"
 #include "support/TestSecrets.h"
 

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "support/ModuleChecks.h"
 #include "test_interfaces.h"
+#include "test_paths.h"
 #include "user_module.h"
 #include "wrapper.h"
 

@@ -11,6 +11,7 @@
 #include "string_interface.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "xml_interface.h"
 #include "support/TestSecrets.h"
 

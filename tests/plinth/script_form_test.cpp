@@ -15,6 +15,7 @@
 #include "serializible2xml_interface.h"
 #include "string_interface.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "xml_interface.h"
 #include "xml_tree_interface.h"
 

@@ -1,6 +1,7 @@
 #include "TestCerts.h"
 
 #include "support/TempDir.h"
+#include "test_paths.h"
 
 namespace qor_test {
 

@@ -3,6 +3,7 @@
 
 #include "SampleTransaction.h"
 #include "SoapTestSupport.h"
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "test_paths.h"
+
 
 namespace sorbel_test {
 

@@ -3,6 +3,7 @@
 
 #include "SorbelTest.h"
 #include "module_interface.h"
+#include "test_paths.h"
 
 namespace sorbel_test {
 namespace {

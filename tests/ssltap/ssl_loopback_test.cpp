@@ -26,6 +26,7 @@
 #include "ParserHolder.h"
 #include "RecordingBio.h"
 #include "SslTraceNames.h"
+#include "test_paths.h"
 #include "TestCentre.h"
 #include "TestCerts.h"
 #include "log_levels.h"

@@ -14,6 +14,7 @@
 #include "SslTraceOutput.h"
 #include "SslTraceRecords.h"
 #include "SslTraceStream.h"
+#include "test_paths.h"
 #include "TlsBytes.h"
 
 using namespace ssltap;

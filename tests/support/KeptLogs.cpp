@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "test_paths.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;

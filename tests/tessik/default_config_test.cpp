@@ -16,6 +16,7 @@
 #include "support/FakeSysObject.h"
 #include "support/FrameworkHost.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 
 using test_support::CFakeSysObject;
 using test_support::CFrameworkHost;

@@ -28,6 +28,7 @@
 #include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/TestSecrets.h"
+#include "test_paths.h"
 #include "ToolRun.h"
 
 using tessik_test::CToolSettings;

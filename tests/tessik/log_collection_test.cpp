@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "test_paths.h"
 #include "ToolRun.h"
 #include "common/date_time_text.h"
 #include "log_collection.h"

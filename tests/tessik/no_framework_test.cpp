@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/ThreadLocale.h"
+#include "test_paths.h"
 #include "ToolRun.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST(NoFramework, NoLinqorLibraryIsTheLoadersText)
     const tessik_test::CToolRun run =
         tessik_test::RunTool("env",
                              "LD_LIBRARY_PATH='" + installed + "' '" + loader + "' --inhibit-cache --library-path '" +
-                                 empty + "' '" LINQOR_PROBE "'",
+                                 empty + "' '" + LINQOR_PROBE + "'",
                              "");
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("liblinqor.so.1: cannot open shared object file: No such file or directory\n", run.output);

@@ -17,6 +17,7 @@
 #include "support/ProcessState.h"
 #include "support/ModuleChecks.h"
 #include "support/TempDir.h"
+#include "test_paths.h"
 #include "ToolRun.h"
 
 using tessik_test::CToolSettings;

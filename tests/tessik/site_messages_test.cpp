@@ -18,6 +18,7 @@
 #include "single_run.h"
 #include "support/AsNobody.h"
 #include "support/TestSecrets.h"
+#include "test_paths.h"
 #include "ToolRun.h"
 
 namespace {
