@@ -20,6 +20,7 @@
 #include "module_loader_interface.h"
 #include "qor_paths.h"
 #include "smart_interface.h"
+#include "test_paths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
