@@ -485,6 +485,53 @@ pid_t HolderSeenFromAnotherProcess(const std::string& file)
     return holder;
 }
 
+// An earlier kit's lock file, root's and open to all, in a directory every
+// user may write; with linked, nobody has also linked it into a directory
+// of its own.
+struct CEarlierLockFile
+{
+    CTempDir dir;
+    CTempDir others;
+    std::string lockFile = dir / "this_profile_locked";
+    std::string linked = others / "kept";
+
+    explicit CEarlierLockFile(bool linkedByNobody)
+    {
+        EXPECT_EQ(0, chmod(dir.Path().c_str(), 01777));
+        EXPECT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
+        EXPECT_EQ(0, close(creat(lockFile.c_str(), 0666)));
+        EXPECT_EQ(0, chmod(lockFile.c_str(), 0666));
+        if (linkedByNobody) {
+            EXPECT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
+        }
+    }
+};
+
+// The kit took a lock file of its own in place of the earlier one, whose
+// inode was old: this process holds a new 0600 file of its user's with one
+// link, the one WAR line says why the old name was removed, and a link of
+// nobody's keeps the old inode.
+void ExpectTakenOver(const CEarlierLockFile& earlier, const struct stat& old, const CLogCapture& capture,
+                     const std::string& why, bool linked)
+{
+    struct stat now;
+    ASSERT_EQ(0, lstat(earlier.lockFile.c_str(), &now));
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_NE(old.st_ino, now.st_ino);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(1u, now.st_nlink);
+    EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(earlier.lockFile));
+    EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + earlier.lockFile + " удалён: " + why}),
+              capture.TextsAt(kWar));
+    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
+    if (linked) {
+        struct stat theirs;
+        ASSERT_EQ(0, lstat(earlier.linked.c_str(), &theirs));
+        EXPECT_EQ(old.st_ino, theirs.st_ino);
+    }
+}
+
 struct HeldEarlierFile
 {
     const char* name;
@@ -512,17 +559,9 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
 {
     const HeldEarlierFile& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    CTempDir others;
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
-    ASSERT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
-    const std::string lockFile = dir / "this_profile_locked";
-    const std::string linked = others / "kept";
-    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
-    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
-    if (row.linked) {
-        ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
-    }
+    const CEarlierLockFile earlier(row.linked);
+    ASSERT_FALSE(HasFailure());
+    const std::string& lockFile = earlier.lockFile;
     struct stat old;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &old));
     test_support::CFileLockHolder holder(lockFile, row.byNobody);
@@ -530,7 +569,7 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
 
     CLogCapture capture;
     CProfileLock lock;
-    const bool locked = lock.Lock(dir.Path().c_str());
+    const bool locked = lock.Lock(earlier.dir.Path().c_str());
     struct stat now;
     ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
     if (!row.byNobody) {
@@ -543,24 +582,11 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
         return;
     }
     ASSERT_TRUE(locked) << capture.All();
-    EXPECT_TRUE(S_ISREG(now.st_mode));
-    EXPECT_NE(old.st_ino, now.st_ino);
-    EXPECT_EQ(0600u, now.st_mode & 07777);
-    EXPECT_EQ(geteuid(), now.st_uid);
-    EXPECT_EQ(1u, now.st_nlink);
-    EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(lockFile));
     const std::string why =
         std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0666), " : "") +
         "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя (uid " +
         std::to_string(NobodyId()) + ")";
-    EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + lockFile + " удалён: " + why}),
-              capture.TextsAt(kWar));
-    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
-    if (row.linked) {
-        struct stat theirs;
-        ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
-        EXPECT_EQ(old.st_ino, theirs.st_ino);
-    }
+    ExpectTakenOver(earlier, old, capture, why, row.linked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, HeldLockFileOfAnEarlierKit,
@@ -605,18 +631,10 @@ TEST_P(OpenFileLockOnTheLockFile, KeepsNoStartOut)
 {
     const OpenFileLock& row = GetParam();
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    CTempDir dir;
-    CTempDir others;
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 01777));
-    ASSERT_EQ(0, chown(others.Path().c_str(), NobodyId(), static_cast<gid_t>(-1)));
-    const std::string lockFile = dir / "this_profile_locked";
-    const std::string linked = others / "kept";
-    ASSERT_EQ(0, close(creat(lockFile.c_str(), 0666)));
-    ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
-    if (row.linked) {
-        ASSERT_EQ(0, test_support::RunAsNobody([&] { return link(lockFile.c_str(), linked.c_str()); }));
-    }
-    test_support::CFileLockHolder holder(row.linked ? linked : lockFile, row.byNobody,
+    const CEarlierLockFile earlier(row.linked);
+    ASSERT_FALSE(HasFailure());
+    const std::string& lockFile = earlier.lockFile;
+    test_support::CFileLockHolder holder(row.linked ? earlier.linked : lockFile, row.byNobody,
                                          test_support::FileLock::OpenFile);
     ASSERT_TRUE(holder.Holding());
     if (row.narrowed) {
@@ -627,25 +645,10 @@ TEST_P(OpenFileLockOnTheLockFile, KeepsNoStartOut)
 
     CLogCapture capture;
     CProfileLock lock;
-    ASSERT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
-    struct stat now;
-    ASSERT_EQ(0, lstat(lockFile.c_str(), &now));
-    EXPECT_TRUE(S_ISREG(now.st_mode));
-    EXPECT_NE(old.st_ino, now.st_ino);
-    EXPECT_EQ(0600u, now.st_mode & 07777);
-    EXPECT_EQ(geteuid(), now.st_uid);
-    EXPECT_EQ(1u, now.st_nlink);
-    EXPECT_EQ(getpid(), HolderSeenFromAnotherProcess(lockFile));
+    ASSERT_TRUE(lock.Lock(earlier.dir.Path().c_str())) << capture.All();
     const std::string why = std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0" : "") +
                             (row.linked ? (row.narrowed ? "600), " : "666), ") : "") + kOpenFileLock;
-    EXPECT_EQ((std::vector<std::string>{"Файл блокировки профиля " + lockFile + " удалён: " + why}),
-              capture.TextsAt(kWar));
-    EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
-    if (row.linked) {
-        struct stat theirs;
-        ASSERT_EQ(0, lstat(linked.c_str(), &theirs));
-        EXPECT_EQ(old.st_ino, theirs.st_ino);
-    }
+    ExpectTakenOver(earlier, old, capture, why, row.linked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
