@@ -207,8 +207,6 @@ def open_closed_path(path):
                 raise Refused(f"{walked}: {reason}")
             os.close(fd)
             fd, st = below, os.fstat(below)
-            if st.st_mode & OPEN_TO_OTHERS and st.st_uid != 0:
-                raise Refused(f"{walked}: it must be root's directory that group and others cannot write")
         if st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS:
             raise Refused(f"{walked or '/'}: it must be root's directory that group and others cannot write")
         return fd

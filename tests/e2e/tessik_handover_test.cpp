@@ -117,8 +117,7 @@ protected:
                          {"FlushTimeout", "30"}});
         // The tool's log settings as installed.
         std::filesystem::copy_file(std::string(QOR_SOURCE_DIR) + "/tessik/tessik.logconf",
-                                   std::string(kSettings) + "/tessik.logconf",
-                                   std::filesystem::copy_options::overwrite_existing);
+                                   kSettings + "/tessik.logconf", std::filesystem::copy_options::overwrite_existing);
     }
 
     void TearDown() override { std::filesystem::remove(key); }
@@ -187,7 +186,7 @@ protected:
 
     const std::string began = LocalDateTime14Now().substr(2, 6);
     // The key file the README's handover gives its first user.
-    const std::string key = std::string(kSettings) + "/nobody.p12";
+    const std::string key = kSettings + "/nobody.p12";
     qor_test::TestCentre centre{{qor_test::CertFile("server.pem"), "", qor_test::CertFile("ca.pem")}};
     tessik_test::CToolSettings settings;
 };

@@ -7,7 +7,6 @@
 
 #include "test_paths.h"
 
-
 namespace {
 
 class ExportsTest : public ::testing::Test

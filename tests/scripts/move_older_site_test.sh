@@ -30,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 0711 "$work"
-as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+as_nobody() { "${nobody[@]}" "$@"; }
 failed=0
 fail() {
   echo "FAILED: $*"
@@ -67,15 +68,17 @@ older_profile() {
 }
 # An empty settings directory of root's at $1.
 settings() { mkdir -m 0755 "$1"; }
-# Starts, as nobody, the python3 program $1 with the arguments after it; it
-# writes a line to descriptor 3 once it holds what it needs, and what it
-# finds to $work/helper.out. Returns once that line is written.
+# Starts, as nobody, the python3 program $1 with the arguments after it, a
+# child of this shell's own (stop_helper and the trap end it), which ends
+# by itself once this shell is gone, whatever ended it; it writes a line to
+# descriptor 3 once it holds what it needs, and what it finds to
+# $work/helper.out. Returns once that line is written.
 start_as_nobody() {
   local code=$1 fifo=$work/ready
   shift
   rm -f "$fifo"
   mkfifo -m 0600 "$fifo"
-  as_nobody /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" >"$work/helper.out" 2>&1 &
+  "${nobody[@]}" /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" >"$work/helper.out" 2>&1 &
   helpers+=($!)
   read -r -t 60 _ <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
   rm -f "$fifo"
@@ -246,7 +249,7 @@ $(listing "$here/elsewhere" "$real")"
 # move closes base before it looks inside, so that nobody's descriptor
 # gives nothing from then on, and root's private file never becomes the
 # register user's. The racer stops at its swap, once base is closed to it,
-# or after its tries or time.
+# or, once the move has ended, at its next look, saying base is still open.
 race_case() {
   local here=$work/race
   mkdir -m 0755 "$here" "$here/elsewhere"
@@ -262,9 +265,11 @@ race_case() {
   as_nobody mv "$base/qor.db3" "$base/D/shadow"
   as_nobody ln -s "$here/elsewhere" "$base/L"
   start_as_nobody '
-import ctypes, os, sys, time
+import ctypes, itertools, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
+test = os.getppid()
 base = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+moved = sys.argv[2]
 os.write(3, b"ready\n")
 os.close(3)
 # A process changing owners by a path through base/D.
@@ -278,8 +283,11 @@ def changing_owners():
         if any(word.endswith(b"/D/shadow") for word in words[1:]):
             return True
     return False
-deadline = time.monotonic() + 30
-for tries in range(100000):
+for tries in itertools.count():
+    if os.getppid() != test:
+        break
+    # Read before the look, so that a look after the move has ended is the last.
+    over = os.path.exists(moved)
     try:
         os.stat("D", dir_fd=base, follow_symlinks=False)
     except PermissionError:
@@ -288,11 +296,13 @@ for tries in range(100000):
     if changing_owners():
         print("swapped:", libc.renameat2(base, b"D", base, b"L", 2), flush=True)
         break
-    if time.monotonic() > deadline:
+    if over:
+        print("still open once the move ended", flush=True)
         break
-' "$base" "$here/elsewhere/shadow"
+' "$base" "$here/moved"
 
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  touch "$here/moved"
   wait_helper
   expect "$here/elsewhere" "root 755 directory"
   expect "$here/elsewhere/shadow" "root 600 regular empty file"
@@ -327,13 +337,14 @@ settings_case() {
   printf '<QOR><Init Terminal="1" KeyPassword="sec&amp;ret5"/></QOR>\n' >"$etc/tessik.xml"
   chmod 0644 "$etc/tessik.xml"
   start_as_nobody '
-import os, sys, time
+import os, sys
+test = os.getppid()
 etc = sys.argv[1]
 older = {os.lstat(os.path.join(etc, name)).st_ino for name in os.listdir(etc)}
 os.write(3, b"ready\n")
 os.close(3)
-deadline = time.monotonic() + 30
-while time.monotonic() < deadline:
+# Until it is stopped once the move has ended, or the test is gone.
+while os.getppid() == test:
     for name in os.listdir(etc):
         try:
             fd = os.open(os.path.join(etc, name), os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW)

@@ -4,7 +4,6 @@
 
 #include "test_paths.h"
 
-
 namespace sorbel_test {
 
 namespace {
