@@ -80,6 +80,17 @@ const size_t kLongestDirectoryPath = PATH_MAX - NAME_MAX - 2;
 // PartnerID / Location / Terminal / "log".
 const size_t kTerminalLogDepth = 4;
 
+// What the move from an older kit set aside of the shared "log" it left
+// ("log.older-<yyyymmddhhmmss>" in the profile directory) is root's to look
+// at and remove: no partner's directory is named so, and nothing in it is
+// the kit's to walk or pack.
+const char kOlderLogPrefix[] = "log.older-";
+
+bool IsOlderLogAside(const CLogDirectory& parent, const std::string& name)
+{
+    return parent.depth == 0 && name.compare(0, sizeof kOlderLogPrefix - 1, kOlderLogPrefix) == 0;
+}
+
 // A descriptor closed when it goes.
 struct CDescriptor
 {
@@ -202,7 +213,7 @@ private:
         const bool file = !S_ISDIR(entry.info.st_mode) && !S_ISLNK(entry.info.st_mode);
         bool inLog = m_frames[frame].inLog;
         if (!inLog) {
-            if (file) return;
+            if (file || IsOlderLogAside(*parent, entry.name)) return;
             inLog = IsLogDirectory(frame, entry.name);
             if (!inLog && parent->depth + 1 >= kTerminalLogDepth) return;
         }

@@ -46,7 +46,9 @@ std::string AskWithDefault(const std::string& prompt, const std::string& default
 // between), not against each file's: a directory it takes gives every file
 // below it, and what the filter costs does not grow with what lies below,
 // nor with how long the paths there are. Nothing deeper than a terminal's
-// log directory is walked outside one. Throws boost::regex_error for a bad
+// log directory is walked outside one, and nothing of the profile
+// directory's "log.older-<yyyymmddhhmmss>" (an older kit's shared log the
+// move set aside for root) at all. Throws boost::regex_error for a bad
 // filter before anything is searched.
 // The files come in the order the walk meets them: each directory's entries
 // in the order the file system lists them, a directory walked through where

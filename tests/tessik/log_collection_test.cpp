@@ -954,7 +954,8 @@ TEST_F(LogCollection, ADirectoryIsReadNoFurtherThanSoManyNames)
 // The filter is met at the log directories, no deeper than a terminal's:
 // a directory named "log" deeper than that, outside a terminal's log
 // directory, is not walked into, and what lies below a log directory the
-// filter takes is, at any depth.
+// filter takes is, at any depth. The older kit's shared log that the move
+// set aside is not walked at all, not even named.
 TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
 {
     struct CRow
@@ -971,6 +972,10 @@ TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
         {"10/shop/log/d.log", false},
         {"10/shop/2/base/log/e.log", false},
         {"10/shop/2/x/y/log/f.log", false},
+        // The move from an older kit's shared log, set aside for root.
+        {"log.older-20261216084702/log/g.log", false},
+        {"log.older-20261216084702/10/shop/log/h.log", false},
+        {"log.older-20261216084702/root/i.log", false},
     };
     std::set<std::string> expected;
     for (const CRow& row : rows) {
@@ -981,9 +986,11 @@ TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
     }
     // Outside a log directory nothing deeper than a terminal's log directory
     // is looked at: not even a link the walk would not follow.
-    const std::string link = settings.Profile() + "10/shop/2/x/y/link";
-    fs::create_symlink(outside.Path(), link);
-    ASSERT_EQ(0, lchown(link.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+    for (const std::string& link :
+         {settings.Profile() + "10/shop/2/x/y/link", settings.Profile() + "log.older-20261216084702/link-to-env"}) {
+        fs::create_symlink(outside.Path(), link);
+        ASSERT_EQ(0, lchown(link.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)));
+    }
     EXPECT_EQ(expected, Collect("\n\n\n\n"));
     EXPECT_EQ(std::string::npos, output.find("Skipped")) << output;
 }
