@@ -10,12 +10,17 @@ layout, as root, with every register program stopped:
   root's, 0755;
 - each terminal named becomes its user's, 0700; every directory in it of
   root's or of that user's is closed (0700), what root made in it is handed
-  to that user (a directory, a regular file with one link), and a store
-  others may write (base/qor.db3 and its -journal, -wal, -shm) loses their
-  write bits, so that the first start copies it to a 0600 file; a link or a
+  to that user (a directory, a regular file with one link); a link or a
   non-directory at the terminal's partner, location or own name refuses that
   terminal and nothing behind it changes; what another user left inside stays
   theirs, named;
+- a store others could read or write (base/qor.db3, or its -journal, -wal,
+  -shm), which they may hold open, is replaced by a checked copy of every
+  row, a new file of the terminal's user, 0600, that no descriptor opened
+  before reaches; the old files are set aside whole (qor.db3.older-<date>
+  and so on), named. One that SQLite cannot read whole, or any file at the
+  store's names with other hard links, is refused with the command that sets
+  it aside whole, and nothing at those names changes;
 - the shared "log" is renamed aside whole (log.older-<date>, then root's,
   0700), a fresh root's 0755 "log" takes its name, with "log/root" and a
   "log/USER" for each user (0700, that user's), and into each go only the
@@ -25,13 +30,19 @@ layout, as root, with every register program stopped:
 - in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
   loses its KeyFilePath, KeyPassword and ProxyUserPass (a copy of the file
   as it was is kept, root's, 0600) and becomes root's, 0644; on a machine of
-  one register user it is that user's, 0600, instead, and keeps them; a
+  one register user it is that user's, 0600, instead, and keeps them (the
+  old file's other hard links, which keep its text, are a refusal, named); a
   .logconf naming the shared ${ProfilePath}log/ names ${UserLogPath}
   instead (its old text kept the same way); a tessik settings file holding a
-  password that group or others may read is made 0600.
+  password that group or others may read is made 0600 (one too large to
+  read, or with other hard links, is refused with what closes it).
+
+<date> is the date and time of the run (yyyymmddhhmmss); letters are added
+to a name set aside when it is taken.
 
 Exit status: 0 when everything was done, 1 when something was refused (each
 refusal said on standard error, the rest done), 2 for wrong arguments.
+Nothing it would act on is passed over in silence: what it leaves is named.
 
 The older tree is open to every user, who may have planted links and
 entries anywhere in it, and may hold descriptors of its directories opened
@@ -39,7 +50,9 @@ before the move. So nothing here follows a link, and nothing is acted on by
 a path: every directory is opened from "/" name by name without following a
 link, and closed to other users through its own descriptor before anything
 inside it is looked at; what is inside is then judged and changed relative
-to that descriptor, where no one but root can rename or make a name.
+to that descriptor, where no one but root can rename or make a name. No mode
+or owner is changed through a name with other hard links: another's name
+for it may be outside the site.
 """
 import ctypes
 import errno
