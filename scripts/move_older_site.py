@@ -520,7 +520,7 @@ def move_store(base_fd, base, uid, stamp):
                 aside = set_aside(base_fd, name, f"{name}.older-{stamp}")
                 judged |= {name, aside}
                 why = "played into the copy" if name in ours and name in PLAYED_IN else \
-                    "another's, not played in" if found[name].st_uid not in (0, uid) else \
+                    "another user's, not played in" if found[name].st_uid not in (0, uid) else \
                     "SQLite makes it anew" if name in ours else "not a regular file, not played in"
                 say(f"{base}/{name} ({described(found[name])}): {why}; set aside whole: {base}/{aside}")
         os.fsync(base_fd)

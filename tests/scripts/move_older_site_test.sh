@@ -185,8 +185,9 @@ $(targets)"
   expect "${stores[0]}" "root 644 regular empty file"
   expect "${stores[1]}" "root 666 regular empty file"
   expect "${stores[2]}" "root 662 regular empty file"
-  [ ! -e "$terminal/base/qor.db3-wal" ] && [ ! -e "$terminal/base/qor.db3-shm" ] ||
+  if [ -e "$terminal/base/qor.db3-wal" ] || [ -e "$terminal/base/qor.db3-shm" ]; then
     fail "a file beside the store is left at its name: $(ls -A "$terminal/base" | xargs)"
+  fi
   expect "$terminal/base/other.db3" "daemon 666 regular empty file"
   expect "$terminal/this_profile_locked" "daemon 666 regular empty file"
   expect "$terminal/base/theirs" "nobody 777 directory"
@@ -286,7 +287,9 @@ race_case() {
   install -m 0666 /dev/null "$base/qor.db3"
   mkdir -m 1777 "$profile/log"
   as_nobody mv "$profile/log" "$base/D"
-  as_nobody mv "$base/qor.db3" "$base/D/shadow"
+  # Named from within D: a racer of another copy of this test, running
+  # beside it, takes no word that ends in /D/shadow for a move's.
+  (cd "$base/D" && as_nobody mv ../qor.db3 shadow)
   as_nobody ln -s "$here/elsewhere" "$base/L"
   start_as_nobody '
 import ctypes, itertools, os, sys
@@ -511,7 +514,8 @@ if os.read(4, 3):
   [ "$(rows "$base/qor.db3")" = "alpha-row beta-row gamma-row" ] || fail "the store holds: $(rows "$base/qor.db3")"
   ! grep -q nobody-rw "$base/qor.db3" || fail "the store holds nobody's text"
   local asides=("$base"/qor.db3.older-*) beside=("$base"/qor.db3-wal.older-*)
-  [ ${#asides[@]} -eq 1 ] && [ ${#beside[@]} -eq 1 ] || fail "not one old store and -wal aside: ${asides[*]} ${beside[*]}"
+  [ ${#asides[@]} -eq 1 ] || fail "not one old store aside: ${asides[*]}"
+  [ ${#beside[@]} -eq 1 ] || fail "not one old -wal aside: ${beside[*]}"
   [ "$(stat -c %i "${asides[0]}")" = "$before" ] || fail "${asides[0]} is not the old store"
   grep -q nobody-rw "${asides[0]}" || fail "nobody's descriptor did not reach the old store"
   expect "${asides[0]}" "root 666 regular file"
