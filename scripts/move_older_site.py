@@ -610,13 +610,13 @@ def check_copy(base_fd, base, work, stamp):
             connection.close()
     except sqlite3.Error as error:
         found = [str(error)]
+    beside = sorted(set(os.listdir(work)) - {STORE})
+    if found == ["ok"] and beside:
+        found = [f"its copy keeps {', '.join(beside)} beside it"]
     if found != ["ok"]:
         raise Refused(f"not a store SQLite can read whole ({'; '.join(found[:3])}): nothing at the store's names "
                       f"changed; to set it aside whole, after which the kit makes a fresh store: "
                       f"{set_aside_command(base_fd, base, STORE, stamp)}")
-    beside = sorted(set(os.listdir(work)) - {STORE})
-    if beside:
-        raise Refused(f"its copy still has {', '.join(beside)} beside it: nothing at the store's names changed")
 
 
 def remove_work(base_fd, work):
