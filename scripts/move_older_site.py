@@ -10,12 +10,17 @@ layout, as root, with every register program stopped:
   root's, 0755;
 - each terminal named becomes its user's, 0700; every directory in it of
   root's or of that user's is closed (0700), what root made in it is handed
-  to that user (a directory, a regular file with one link), and a store
-  others may write (base/qor.db3 and its -journal, -wal, -shm) loses their
-  write bits, so that the first start copies it to a 0600 file; a link or a
+  to that user (a directory, a regular file with one link); a link or a
   non-directory at the terminal's partner, location or own name refuses that
   terminal and nothing behind it changes; what another user left inside stays
   theirs, named;
+- a store others could read or write (base/qor.db3, or its -journal, -wal,
+  -shm), which they may hold open, is replaced by a checked copy of every
+  row, a new file of the terminal's user, 0600, that no descriptor opened
+  before reaches; the old files are set aside whole (qor.db3.older-<date>
+  and so on), named. One that SQLite cannot read whole, or any file at the
+  store's names with other hard links, is refused with the command that sets
+  it aside whole, and nothing at those names changes;
 - the shared "log" is renamed aside whole (log.older-<date>, then root's,
   0700), a fresh root's 0755 "log" takes its name, with "log/root" and a
   "log/USER" for each user (0700, that user's), and into each go only the
@@ -25,13 +30,19 @@ layout, as root, with every register program stopped:
 - in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
   loses its KeyFilePath, KeyPassword and ProxyUserPass (a copy of the file
   as it was is kept, root's, 0600) and becomes root's, 0644; on a machine of
-  one register user it is that user's, 0600, instead, and keeps them; a
+  one register user it is that user's, 0600, instead, and keeps them (the
+  old file's other hard links, which keep its text, are a refusal, named); a
   .logconf naming the shared ${ProfilePath}log/ names ${UserLogPath}
   instead (its old text kept the same way); a tessik settings file holding a
-  password that group or others may read is made 0600.
+  password that group or others may read is made 0600 (one too large to
+  read, or with other hard links, is refused with what closes it).
+
+<date> is the date and time of the run (yyyymmddhhmmss); letters are added
+to a name set aside when it is taken.
 
 Exit status: 0 when everything was done, 1 when something was refused (each
 refusal said on standard error, the rest done), 2 for wrong arguments.
+Nothing it would act on is passed over in silence: what it leaves is named.
 
 The older tree is open to every user, who may have planted links and
 entries anywhere in it, and may hold descriptors of its directories opened
@@ -39,7 +50,9 @@ before the move. So nothing here follows a link, and nothing is acted on by
 a path: every directory is opened from "/" name by name without following a
 link, and closed to other users through its own descriptor before anything
 inside it is looked at; what is inside is then judged and changed relative
-to that descriptor, where no one but root can rename or make a name.
+to that descriptor, where no one but root can rename or make a name. No mode
+or owner is changed through a name with other hard links: another's name
+for it may be outside the site.
 """
 import ctypes
 import errno
@@ -47,6 +60,8 @@ import os
 import pwd
 import re
 import secrets
+import shlex
+import sqlite3
 import stat
 import string
 import sys
@@ -60,8 +75,13 @@ DIRECTORY = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC
 # judged first, are opened this way.
 FILE = os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC
 OPEN_TO_OTHERS = stat.S_IWGRP | stat.S_IWOTH
-# The store and the files SQLite keeps beside it, in a terminal's "base".
-STORE_FILES = ("qor.db3", "qor.db3-journal", "qor.db3-wal", "qor.db3-shm")
+# The store and the files SQLite keeps beside it, in a terminal's "base":
+# a journal or -wal it plays into the store, a -shm it makes anew.
+STORE = "qor.db3"
+PLAYED_IN = ("qor.db3-journal", "qor.db3-wal")
+STORE_FILES = (STORE,) + PLAYED_IN + ("qor.db3-shm",)
+# What a run set aside of the store's files, for root to look at.
+STORE_ASIDE = re.compile(r"qor\.db3(-journal|-wal|-shm)?\.older-.+")
 # What every register user's kit reads must hold no one user's secrets.
 PERSONAL_SETTINGS = ("KeyFilePath", "KeyPassword", "ProxyUserPass")
 PASSWORDS = ("KeyPassword", "ProxyUserPass")
@@ -175,6 +195,43 @@ def rename_unless_taken(source_fd, source, target_fd, target):
     except FileNotFoundError:
         os.rename(source, target, src_dir_fd=source_fd, dst_dir_fd=target_fd)
         return True
+
+
+def letters(count):
+    return "".join(secrets.choice(string.ascii_lowercase) for _ in range(count))
+
+
+def free_name(fd, name):
+    """name, or name with letters added when an entry stands there: a name
+    free in the directory open on fd, which only root (and the terminal's
+    user, in its own) may change, so that it stays free until root uses it."""
+    candidate = name
+    while True:
+        try:
+            lstat_at(fd, candidate)
+        except FileNotFoundError:
+            return candidate
+        candidate = f"{name}-{letters(6)}"
+
+
+def set_aside(fd, name, aside):
+    """The entry at name renamed, whole, to aside or, when that is taken, to
+    a free name made from it: the name it now has."""
+    while True:
+        target = free_name(fd, aside)
+        if rename_unless_taken(fd, name, fd, target):
+            return target
+
+
+def shell_word(text):
+    return shlex.quote(text)
+
+
+def set_aside_command(fd, directory, name, stamp):
+    """What root runs to set the entry at name aside whole: a link at a free
+    name (ln never replaces one), then its name removed."""
+    entry, aside = f"{directory}/{name}", f"{directory}/{free_name(fd, f'{name}.older-{stamp}')}"
+    return f"ln -T {shell_word(entry)} {shell_word(aside)} && unlink {shell_word(entry)}"
 
 
 def components(path):
@@ -323,22 +380,23 @@ def open_terminal(root_fd, root, user, names):
             os.close(fd)
 
 
-def hand_over_terminal(terminal_fd, path, user, uid):
+def hand_over_terminal(terminal_fd, path, user, uid, stamp):
     """The terminal root's, 0700, while what is in it is handed over; then its
     user's."""
     close_directory(terminal_fd, 0o700)
     left = Names(f"left as it is in {path}")
-    hand_over(terminal_fd, path, uid, os.fstat(terminal_fd).st_dev, 0, left)
+    hand_over(terminal_fd, path, uid, stamp, os.fstat(terminal_fd).st_dev, 0, left)
     left.end(f"ls -laR {path}")
     os.fchown(terminal_fd, uid, -1)
     say(f"{path}: {user}'s, 0700")
 
 
-def hand_over(fd, path, uid, device, depth, left):
+def hand_over(fd, path, uid, stamp, device, depth, left):
     """What is in the directory open on fd (closed already: root's or the
     user's, 0700), at path, depth levels below the terminal: each directory of
     root's or the user's closed, then walked, then root's handed over; root's
-    regular files with one link handed over; the rest named in left.
+    regular files with one link handed over; the rest named in left. In the
+    terminal's base, the store is judged first (move_store).
 
     Nothing here is acted on by a path: a name is judged and acted on relative
     to fd, in a directory no one but root may change, and a directory or file
@@ -346,20 +404,24 @@ def hand_over(fd, path, uid, device, depth, left):
 
     Root's files are handed over as the handover hands them over: what others
     could open before may still be open, and the kit's first start puts a new
-    inode in its place before writing into it (a store others may read is
-    copied to a 0600 file, a log others may read or write is set aside whole),
-    so that nothing held from before sees what the kit writes. A store others
-    may write it refuses instead: its write bits are taken here, so that the
-    start copies it. The lock file is narrowed in place: it holds nothing. A
-    root's file with more than one link stays root's: a hard link may be
-    another's name for it."""
+    inode in its place before writing into it (a log others may read or write
+    is set aside whole), so that nothing held from before sees what the kit
+    writes. The lock file is narrowed in place: it holds nothing. A root's
+    file with more than one link stays root's: a hard link may be another's
+    name for it."""
+    judged = move_store(fd, path, uid, stamp) if depth == 1 and path.endswith("/base") else set()
     for name in sorted(os.listdir(fd)):
+        if name in judged:
+            continue
         entry = f"{path}/{name}"
         st = lstat_at(fd, name)
         if st.st_uid not in (0, uid):
             # Another user's: the kit's first start judges what stands at its
             # own names, with the command that puts it right.
             left.add(f"{entry} ({described(st)}): another user's; root looks at it, then removes or moves it")
+        elif depth == 1 and path.endswith("/base") and STORE_ASIDE.fullmatch(name) and st.st_uid == 0:
+            left.add(f"{entry} ({described(st)}): the store's, set aside by an earlier run; root looks at it, "
+                     f"then removes it")
         elif stat.S_ISDIR(st.st_mode):
             if st.st_dev != device:
                 left.add(f"{entry} ({described(st)}): another file system, not entered")
@@ -369,7 +431,7 @@ def hand_over(fd, path, uid, device, depth, left):
                 below = open_judged(fd, name, st, DIRECTORY, entry)
                 try:
                     os.fchmod(below, 0o700)
-                    hand_over(below, entry, uid, device, depth + 1, left)
+                    hand_over(below, entry, uid, stamp, device, depth + 1, left)
                     if st.st_uid == 0:
                         os.fchown(below, uid, -1)
                 finally:
@@ -378,19 +440,195 @@ def hand_over(fd, path, uid, device, depth, left):
             if st.st_uid == 0 and st.st_nlink != 1:
                 left.add(f"{entry} ({described(st)}, {st.st_nlink} links): root's; a hard link may be another's "
                          f"name for it")
-                continue
-            file_fd = open_judged(fd, name, st, FILE, entry)
-            try:
-                mode = stat.S_IMODE(st.st_mode)
-                if depth == 1 and path.endswith("/base") and name in STORE_FILES and mode & OPEN_TO_OTHERS:
-                    os.fchmod(file_fd, mode & ~OPEN_TO_OTHERS)
-                    say(f"{entry}: closed to others' writes: 0{mode:o} is now 0{mode & ~OPEN_TO_OTHERS:o}")
-                if st.st_uid == 0:
+            elif st.st_uid == 0:
+                file_fd = open_judged(fd, name, st, FILE, entry)
+                try:
                     os.fchown(file_fd, uid, -1)
-            finally:
-                os.close(file_fd)
+                finally:
+                    os.close(file_fd)
         elif st.st_uid == 0:
             left.add(f"{entry} ({described(st)}): root's")
+
+
+def move_store(base_fd, base, uid, stamp):
+    """The store in the terminal's base, open on base_fd (closed already),
+    when group or others could read or write it or a file beside it: they
+    may hold it open from before, and no change of mode takes a descriptor
+    away. So it is replaced, here, with every register program stopped, by
+    a checked copy of every row (copy_store), a new file of the user's, 0600,
+    that no descriptor opened before reaches; the old files are set aside
+    whole, never opened by SQLite nor changed, and named. Without a store of
+    root's or the user's to play them into, the files beside it that others
+    could write are set aside alone.
+
+    A file at the store's names with other hard links is neither copied nor
+    changed: another's name for it may be outside the site, or another
+    terminal's store. The line says how many names it has and how root sets
+    it aside whole, after which the kit makes its own; the store is left as
+    it is until then. The names judged here, which the handover leaves."""
+    found = {}
+    for name in STORE_FILES:
+        try:
+            found[name] = lstat_at(base_fd, name)
+        except FileNotFoundError:
+            pass
+    linked = [name for name, st in found.items() if stat.S_ISREG(st.st_mode) and st.st_nlink != 1]
+    for name in linked:
+        st = found[name]
+        refuse(f"{base}/{name} ({described(st)}) has {st.st_nlink} names: a hard link may be another's name for it "
+               f"(outside the site, or another terminal's store): not copied, and nothing at the store's names "
+               f"changed; to set it aside whole, after which the kit makes its own: "
+               f"{set_aside_command(base_fd, base, name, stamp)}")
+    if linked:
+        return set(found)
+    ours = {name: st for name, st in found.items() if st.st_uid in (0, uid) and stat.S_ISREG(st.st_mode)}
+    if not any(stat.S_IMODE(st.st_mode) & 0o077 for st in ours.values()):
+        return set()
+    if STORE not in ours:
+        judged = set()
+        for name, st in ours.items():
+            if stat.S_IMODE(st.st_mode) & 0o077:
+                aside = set_aside(base_fd, name, f"{name}.older-{stamp}")
+                say(f"{base}/{name} ({described(st)}): others could read or write it, and no store of root's or "
+                    f"{user_name(uid)}'s stands beside it to play it into: set aside whole: {base}/{aside}")
+                judged |= {name, aside}
+        return judged
+    entry = f"{base}/{STORE}"
+    try:
+        copy, work = copy_store(base_fd, base, {name: ours[name] for name in (STORE,) + PLAYED_IN if name in ours},
+                                stamp)
+    except Refused as refusal:
+        refuse(f"{entry} ({described(found[STORE])}): {refusal}")
+        return set(found)
+    try:
+        os.fchown(copy, uid, -1)
+        os.fchmod(copy, 0o600)
+        os.fsync(copy)
+        aside = set_aside(base_fd, STORE, f"{STORE}.older-{stamp}")
+        judged = {STORE, aside}
+        if not rename_unless_taken(work[1], STORE, base_fd, STORE):
+            # Made meanwhile, by the only other one who may (the user): the
+            # old store goes back, and the copy with the rest.
+            rename_unless_taken(base_fd, aside, base_fd, STORE)
+            raise OSError(errno.EEXIST, "made while the store was set aside", entry)
+        os.fsync(base_fd)
+        say(f"{entry} ({described(found[STORE])}): others could read or write the store or a file beside it, and "
+            f"may hold it open from before: now a checked copy of every row, {user_name(uid)}'s, 0600; the old file "
+            f"is set aside whole: {base}/{aside}")
+        for name in STORE_FILES[1:]:
+            if name in found:
+                aside = set_aside(base_fd, name, f"{name}.older-{stamp}")
+                judged |= {name, aside}
+                why = "played into the copy" if name in ours and name in PLAYED_IN else \
+                    "another user's, not played in" if found[name].st_uid not in (0, uid) else \
+                    "SQLite makes it anew" if name in ours else "not a regular file, not played in"
+                say(f"{base}/{name} ({described(found[name])}): {why}; set aside whole: {base}/{aside}")
+        os.fsync(base_fd)
+        return judged
+    finally:
+        os.close(copy)
+        remove_work(base_fd, work)
+
+
+def copy_store(base_fd, base, sources, stamp):
+    """A copy of the store and the journal or -wal beside it, sources (their
+    names and what lstat found), checked: a descriptor of the copy, made in a
+    directory of root's alone in base, whose name and descriptor come with it.
+    SQLite opens only the copy, where it plays the journal or -wal in, and
+    the check (integrity_check) reads every page; the old files are only
+    read, each up to the size it had as it was opened, and only when the
+    file system holds room for two copies. Refused, with what puts it right,
+    when the copy cannot be made or SQLite cannot read it, and then nothing
+    of it is kept."""
+    opened = {}
+    work = None
+    done = False
+    try:
+        for name, st in sources.items():
+            opened[name] = open_judged(base_fd, name, st, FILE, f"{base}/{name}")
+        sizes = {name: os.fstat(fd).st_size for name, fd in opened.items()}
+        # The copies, and the store's growth as the -wal goes into it.
+        needed = 2 * sum(sizes.values())
+        room = os.fstatvfs(base_fd)
+        if needed > room.f_bavail * room.f_frsize:
+            raise Refused(f"its copy needs {needed} bytes, the file system holds {room.f_bavail * room.f_frsize} "
+                          f"free: nothing at the store's names changed; make room there and run again")
+        while work is None:
+            name = f".qor-move-{letters(8)}"
+            try:
+                os.mkdir(name, 0o700, dir_fd=base_fd)
+                work = (name, os.open(name, DIRECTORY, dir_fd=base_fd))
+            except FileExistsError:
+                pass
+        for name, fd in opened.items():
+            # An empty journal or -wal holds nothing to play in.
+            if name == STORE or sizes[name]:
+                copy_bytes(fd, sizes[name], work[1], name)
+        check_copy(base_fd, base, work[1], stamp)
+        copy = os.open(STORE, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=work[1])
+        done = True
+        return copy, work
+    except OSError as error:
+        raise Refused(f"its copy was not made ({failure(error)}): nothing at the store's names changed; "
+                      f"run again once that is put right")
+    finally:
+        if work is not None and not done:
+            remove_work(base_fd, work)
+        for fd in opened.values():
+            os.close(fd)
+
+
+def copy_bytes(source, size, work, name):
+    target = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600, dir_fd=work)
+    try:
+        done = 0
+        while done < size:
+            chunk = os.pread(source, min(1 << 20, size - done), done)
+            if not chunk:
+                break
+            view = memoryview(chunk)
+            while view:
+                view = view[os.write(target, view):]
+            done += len(chunk)
+    finally:
+        os.close(target)
+
+
+def check_copy(base_fd, base, work, stamp):
+    """SQLite opens the copy in work (through this process's descriptor of
+    it), plays in what lies beside it, reads every page and writes the -wal
+    into the store: afterwards the copy is one whole file."""
+    try:
+        connection = sqlite3.connect(f"file:/proc/self/fd/{work}/{STORE}?mode=rw", uri=True, isolation_level=None)
+        try:
+            found = [row[0] for row in connection.execute("PRAGMA integrity_check")]
+            # A -wal goes into the store, and with a journal, leaves no file
+            # beside it; the kit sets its own mode as it opens it.
+            if found == ["ok"]:
+                connection.execute("PRAGMA journal_mode=DELETE")
+        finally:
+            connection.close()
+    except sqlite3.Error as error:
+        found = [str(error)]
+    beside = sorted(set(os.listdir(work)) - {STORE})
+    if found == ["ok"] and beside:
+        found = [f"its copy keeps {', '.join(beside)} beside it"]
+    if found != ["ok"]:
+        raise Refused(f"not a store SQLite can read whole ({'; '.join(found[:3])}): nothing at the store's names "
+                      f"changed; to set it aside whole, after which the kit makes a fresh store: "
+                      f"{set_aside_command(base_fd, base, STORE, stamp)}")
+
+
+def remove_work(base_fd, work):
+    """The directory copy_store made (its name and descriptor), with what is
+    left of the copy in it: only copies, made and opened here alone."""
+    name, fd = work
+    try:
+        for entry in os.listdir(fd):
+            os.unlink(entry, dir_fd=fd)
+    finally:
+        os.close(fd)
+    os.rmdir(name, dir_fd=base_fd)
 
 
 def move_log(root_fd, root, users, stamp):
@@ -403,10 +641,7 @@ def move_log(root_fd, root, users, stamp):
     except FileNotFoundError:
         st = None
     if st is not None and (not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS):
-        aside = f"log.older-{stamp}"
-        if not rename_unless_taken(root_fd, "log", root_fd, aside):
-            refuse(f"{root}/{aside} is taken: run again in a second")
-            return
+        aside = set_aside(root_fd, "log", f"log.older-{stamp}")
         say(f"the older log is now {root}/{aside}")
     if st is None or aside is not None:
         os.mkdir("log", 0o700, dir_fd=root_fd)
@@ -559,13 +794,14 @@ def replace(settings_fd, name, data, uid, gid, mode):
 
 
 def keep_copy(settings_fd, settings, name, data, stamp):
-    """The file's text as it was, for root alone: its path."""
-    copy = f"{name}.older-{stamp}"
-    try:
-        write_new(settings_fd, copy, data, 0, 0, 0o600)
-    except FileExistsError:
-        raise Refused(f"{settings}/{copy} is taken: run again in a second")
-    return f"{settings}/{copy}"
+    """The file's text as it was, for root alone, at a free name: its path."""
+    while True:
+        copy = free_name(settings_fd, f"{name}.older-{stamp}")
+        try:
+            write_new(settings_fd, copy, data, 0, 0, 0o600)
+            return f"{settings}/{copy}"
+        except FileExistsError:
+            pass
 
 
 def root_element(data):
@@ -656,28 +892,34 @@ def move_env_vars(settings_fd, settings, users, stamp):
             say(f"{path}: root's, 0644 now, for every register user's kit to read")
         else:
             return
-        # Another name of the old file holds the old text: closed to others.
-        if st.st_nlink > 1 and personal:
-            os.fchmod(fd, stat.S_IMODE(st.st_mode) & 0o700)
-            say(f"{path}: the old file has {st.st_nlink - 1} other names, which keep its text: it is now "
-                f"0{stat.S_IMODE(st.st_mode) & 0o700:o}")
+        # Another name of the old file keeps the old text; nothing is
+        # changed through a name with others, which may be outside the site.
+        if st.st_nlink > 1 and personal and stat.S_IMODE(st.st_mode) & 0o077:
+            refuse(f"{path}: the file as it was ({described(st)}) has {st.st_nlink - 1} other names, which keep its "
+                   f"text, passwords included: not changed through them; root finds them (find "
+                   f"\"$(stat -c %m {shell_word(path)})\" -xdev -inum {st.st_ino}), then removes each or makes it "
+                   f"0600")
     finally:
         os.close(fd)
 
 
-def settings_files(settings_fd, pattern):
+def settings_files(settings_fd, settings, pattern):
+    """The regular files whose names match; anything else there named, as it
+    is not followed."""
     for name in sorted(os.listdir(settings_fd)):
         if pattern.fullmatch(name):
             st = lstat_at(settings_fd, name)
             if stat.S_ISREG(st.st_mode):
                 yield name
+            else:
+                say(f"left as it is: {settings}/{name} ({described(st)}): not a regular file, not followed")
 
 
 def move_logconfs(settings_fd, settings, stamp):
     """A .logconf naming the shared log of the older layout names each user's
     own instead; its old text kept for root."""
     older, newer = b"${ProfilePath}log/", b"${UserLogPath}"
-    for name in settings_files(settings_fd, re.compile(r"[^.].*\.logconf")):
+    for name in settings_files(settings_fd, settings, re.compile(r"[^.].*\.logconf")):
         fd = os.open(name, FILE, dir_fd=settings_fd)
         try:
             st = os.fstat(fd)
@@ -696,25 +938,46 @@ def move_logconfs(settings_fd, settings, stamp):
             os.close(fd)
 
 
-def close_tool_settings(settings_fd, settings):
+def close_tool_settings(settings_fd, settings, stamp):
     """tessik's settings files hold the key's password: one group or others
-    may read is closed to them, its owner kept."""
-    for name in settings_files(settings_fd, re.compile(r"tessik(\..+)?\.xml")):
+    may read is closed to them, its owner kept. One too large to read, or
+    with other hard links (another's name for it may be outside the site),
+    is refused, and what puts it right said."""
+    for name in settings_files(settings_fd, settings, re.compile(r"tessik(\..+)?\.xml")):
+        path = f"{settings}/{name}"
         fd = os.open(name, FILE, dir_fd=settings_fd)
         try:
             st = os.fstat(fd)
-            if not stat.S_IMODE(st.st_mode) & 0o077:
+            mode = stat.S_IMODE(st.st_mode)
+            if not mode & 0o077:
                 continue
             try:
                 data = read_file(fd)
-            except Refused:
-                data = b""
+            except Refused as refusal:
+                refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold a password group or others may "
+                       f"read; {close_command(settings_fd, settings, name, st, stamp)}, then run again")
+                continue
             if not any(re.search(rb"\s%s\s*=\s*(\"[^\"]|'[^'])" % password.encode(), data) for password in PASSWORDS):
                 continue
-            os.fchmod(fd, stat.S_IMODE(st.st_mode) & 0o700)
-            say(f"{settings}/{name} ({described(st)}) holds a password: now 0{stat.S_IMODE(st.st_mode) & 0o700:o}")
+            if st.st_nlink != 1:
+                refuse(f"{path} ({described(st)}) holds a password and has {st.st_nlink} names: a hard link may be "
+                       f"another's name for it: not changed; {close_command(settings_fd, settings, name, st, stamp)}")
+                continue
+            os.fchmod(fd, mode & 0o700)
+            say(f"{path} ({described(st)}) holds a password: now 0{mode & 0o700:o}")
         finally:
             os.close(fd)
+
+
+def close_command(settings_fd, settings, name, st, stamp):
+    """What root runs to close a settings file to group and others: chmod,
+    or for one with other hard links, setting it aside whole and writing
+    tessik's settings anew."""
+    path = f"{settings}/{name}"
+    if st.st_nlink == 1:
+        return f"chmod go= {shell_word(path)}"
+    return f"to set it aside whole: {set_aside_command(settings_fd, settings, name, stamp)}; then write {path} " \
+           f"anew, 0600"
 
 
 def move_settings(settings, users, stamp):
@@ -726,7 +989,7 @@ def move_settings(settings, users, stamp):
     try:
         move_env_vars(settings_fd, settings, users, stamp)
         move_logconfs(settings_fd, settings, stamp)
-        close_tool_settings(settings_fd, settings)
+        close_tool_settings(settings_fd, settings, stamp)
     except Refused as refusal:
         refuse(str(refusal))
     finally:
@@ -774,7 +1037,7 @@ def main(arguments):
                 terminal_fd = open_terminal(root_fd, root, user, names)
                 if terminal_fd is not None:
                     try:
-                        hand_over_terminal(terminal_fd, "/".join([root] + names), user, uid)
+                        hand_over_terminal(terminal_fd, "/".join([root] + names), user, uid, stamp)
                     finally:
                         os.close(terminal_fd)
             except OSError as error:

@@ -5,11 +5,15 @@
 # and raced the move through a descriptor it opened before: it must follow
 # none, change no owner or mode by a path another user may still write, leave
 # their targets as they were, move only the user's own single-link files
-# into fresh directories and name the rest; close a store others may write;
-# take the passwords out of the settings every user reads, and point an older
-# .logconf at each user's own log directory. The user daemon stands for a
-# register user (nobody too, where the settings name two). Then a second run
-# changes nothing.
+# into fresh directories and name the rest; replace a store others could
+# write or read by a checked copy no descriptor of theirs reaches, and refuse,
+# with a command that puts it right, one that is no database or has other
+# hard links (changing nothing through them); take the passwords out of the
+# settings every user reads, refuse one it cannot read whole, and point an
+# older .logconf at each user's own log directory. The user daemon stands for
+# a register user (nobody too, where the settings name two). Then a second
+# run changes nothing, and each refusal's command, run as printed, lets the
+# next run end with 0.
 #   move_older_site_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -72,17 +76,24 @@ settings() { mkdir -m 0755 "$1"; }
 # child of this shell's own (stop_helper and the trap end it), which ends
 # by itself once this shell is gone, whatever ended it; it writes a line to
 # descriptor 3 once it holds what it needs, and what it finds to
-# $work/helper.out. Returns once that line is written.
+# $work/helper.out; on its descriptor 4 it reads a line once go_on is
+# called, or the end of the file once this shell is gone. Returns once the
+# ready line is written.
+to_helper=
 start_as_nobody() {
-  local code=$1 fifo=$work/ready
+  local code=$1 fifo=$work/ready go=$work/go
   shift
-  rm -f "$fifo"
-  mkfifo -m 0600 "$fifo"
-  "${nobody[@]}" /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" >"$work/helper.out" 2>&1 &
+  rm -f "$fifo" "$go"
+  mkfifo -m 0600 "$fifo" "$go"
+  # This shell's end, opened for reading too, so that the helper's open
+  # never waits; the helper's own copy of it is closed.
+  exec {to_helper}<>"$go"
+  "${nobody[@]}" /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" 4<"$go" {to_helper}>&- >"$work/helper.out" 2>&1 &
   helpers+=($!)
   read -r -t 60 _ <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
-  rm -f "$fifo"
+  rm -f "$fifo" "$go"
 }
+go_on() { echo go >&"$to_helper"; }
 # Stops the last helper started, or with "wait" waits for it to end by
 # itself; its findings in $helper_said.
 helper_said=
@@ -91,6 +102,7 @@ stop_helper() {
   [ "${1:-}" = wait ] || kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   unset 'helpers[-1]'
+  exec {to_helper}>&-
   helper_said=$(cat "$work/helper.out")
 }
 wait_helper() { stop_helper wait; }
@@ -162,9 +174,20 @@ $(targets)"
   expect "$terminal" "daemon 700 directory"
   expect "$terminal/base" "daemon 700 directory"
   expect "$terminal/log" "daemon 700 directory"
-  expect "$terminal/base/qor.db3" "daemon 644 regular empty file"
-  expect "$terminal/base/qor.db3-wal" "daemon 644 regular empty file"
-  expect "$terminal/base/qor.db3-shm" "daemon 640 regular empty file"
+  # The store others could read, and its files beside it, set aside whole
+  # and replaced by a checked copy.
+  expect "$terminal/base/qor.db3" "daemon 600 regular empty file"
+  local name stores=()
+  for name in qor.db3 qor.db3-wal qor.db3-shm; do
+    stores+=("$terminal/base/$name".older-*)
+  done
+  [ ${#stores[@]} -eq 3 ] || fail "not three store files aside: ${stores[*]}"
+  expect "${stores[0]}" "root 644 regular empty file"
+  expect "${stores[1]}" "root 666 regular empty file"
+  expect "${stores[2]}" "root 662 regular empty file"
+  if [ -e "$terminal/base/qor.db3-wal" ] || [ -e "$terminal/base/qor.db3-shm" ]; then
+    fail "a file beside the store is left at its name: $(ls -A "$terminal/base" | xargs)"
+  fi
   expect "$terminal/base/other.db3" "daemon 666 regular empty file"
   expect "$terminal/this_profile_locked" "daemon 666 regular empty file"
   expect "$terminal/base/theirs" "nobody 777 directory"
@@ -184,7 +207,9 @@ $(targets)"
   local left="261214.hard.daemon.log 261214.link.daemon.log 261214.nobody.log daemon root"
   [ "$(ls -A "$aside" | xargs)" = "$left" ] || fail "left aside: $(ls -A "$aside" | xargs), not $left"
   said "move-older-site.sh: refused: $profile/1/shop/2 for daemon: $profile/1/shop/2 is a symbolic link (nobody's), not followed: nothing there changed; look at it, remove it and run again"
-  said "move-older-site.sh: $terminal/base/qor.db3-wal: closed to others' writes: 0666 is now 0644"
+  said "move-older-site.sh: $terminal/base/qor.db3 (root's file, 0644): others could read or write the store or a file beside it, and may hold it open from before: now a checked copy of every row, daemon's, 0600; the old file is set aside whole: ${stores[0]}"
+  said "move-older-site.sh: $terminal/base/qor.db3-wal (root's file, 0666): played into the copy; set aside whole: ${stores[1]}"
+  said "move-older-site.sh: $terminal/base/qor.db3-shm (root's file, 0662): SQLite makes it anew; set aside whole: ${stores[2]}"
   said "move-older-site.sh: left as it is in $terminal: $terminal/base/theirs (nobody's directory, 0777): another user's; root looks at it, then removes or moves it"
   said "move-older-site.sh: left as it is in $terminal: $terminal/log/261214.other.log (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
   said "move-older-site.sh: left as it is in $terminal: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
@@ -262,7 +287,9 @@ race_case() {
   install -m 0666 /dev/null "$base/qor.db3"
   mkdir -m 1777 "$profile/log"
   as_nobody mv "$profile/log" "$base/D"
-  as_nobody mv "$base/qor.db3" "$base/D/shadow"
+  # Named from within D: a racer of another copy of this test, running
+  # beside it, takes no word that ends in /D/shadow for a move's.
+  (cd "$base/D" && as_nobody mv ../qor.db3 shadow)
   as_nobody ln -s "$here/elsewhere" "$base/L"
   start_as_nobody '
 import ctypes, itertools, os, sys
@@ -390,6 +417,201 @@ while os.getppid() == test:
   expect "$etc/tessik.xml" "root 600 regular file"
 }
 
+# An older terminal 1 under $1/site/var/qor (its base $profile/1/shop/1/base
+# open to all), with settings at $1/etc; $profile and $base set.
+profile=
+base=
+older_terminal() {
+  mkdir -m 0755 "$1"
+  older_profile "$1/site"
+  settings "$1/etc"
+  profile=$1/site/var/qor
+  base=$profile/1/shop/1/base
+  install -d -m 0777 "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+}
+# A store of root's at $1, 0666, as an older kit's first start left it: its
+# rows are the words after $1, the last one only in its -wal, as SQLite left
+# them when its program ended unasked.
+older_store() {
+  /usr/bin/python3 -I -c '
+import os, shutil, sqlite3, sys
+store, rows = sys.argv[1], sys.argv[2:]
+made = os.path.join(os.path.dirname(store), ".made")
+connection = sqlite3.connect(made, isolation_level=None)
+connection.execute("PRAGMA journal_mode=WAL")
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in rows[:-1]])
+connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+connection.execute("PRAGMA wal_autocheckpoint=0")
+connection.execute("INSERT INTO operations VALUES (?)", rows[-1:])
+for end in ("", "-wal"):
+    shutil.copyfile(made + end, store + end)
+connection.close()
+for end in ("", "-wal", "-shm"):
+    if os.path.exists(made + end):
+        os.unlink(made + end)
+' "$@"
+  chmod 0666 "$1" "$1-wal"
+}
+# The rows of the store at $1, read from that one file as it stands.
+rows() {
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
+print(" ".join(row[0] for row in connection.execute("SELECT text FROM operations ORDER BY rowid")))
+' "$1" 2>&1
+}
+# The command at the end of the refusal line for the entry $1, in
+# $command, and the name it sets $1 aside to, in $aside: the line must read
+# $2, then the command, which sets $1 aside whole at its name with a date
+# and time after it. Fails when there is none.
+command=
+aside=
+refused_with() {
+  local line
+  line=$(grep -F "move-older-site.sh: refused: $1 " <<<"$output") || true
+  command="ln -T ${line##*: ln -T }"
+  if ! [[ $command =~ ^"ln -T $1 "("$1".older-[0-9]{14})" && unlink $1"$ ]]; then
+    fail "no command that sets $1 aside: $line"
+    return 1
+  fi
+  aside=${BASH_REMATCH[1]}
+  said "move-older-site.sh: refused: $1 $2$command"
+}
+# Each file as it stands: its inode, owner, mode, names and text.
+standing() { stat -c "%i %U %a %h" "$1" && md5sum <"$1"; }
+
+# nobody opens terminal 1's store (0666, root's) for writing before the move,
+# keeps it open, and writes over a row once the move has ended. The move
+# replaces it by a checked copy of every row (one only in its -wal), a new
+# file of daemon's, 0600, with one name and nothing beside it, so that
+# nobody's text reaches only the old file, set aside whole and named.
+held_store_case() {
+  local here=$work/held
+  older_terminal "$here"
+  older_store "$base/qor.db3" alpha-row beta-row gamma-row
+  ! grep -q gamma-row "$base/qor.db3" || fail "the last row is not only in the -wal"
+  local before
+  before=$(stat -c %i "$base/qor.db3")
+  start_as_nobody '
+import os, sys
+store = os.open(sys.argv[1], os.O_RDWR)
+os.write(3, b"ready\n")
+os.close(3)
+# Once told, not once the test is gone.
+if os.read(4, 3):
+    data = os.pread(store, os.fstat(store).st_size, 0)
+    print("wrote:", os.pwrite(store, b"nobody-rw", data.index(b"alpha-row")), flush=True)
+' "$base/qor.db3"
+
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  go_on
+  wait_helper
+  [ "$helper_said" = "wrote: 9" ] || fail "nobody did not write through its descriptor: $helper_said"
+  expect "$base/qor.db3" "daemon 600 regular file"
+  [ "$(stat -c %h "$base/qor.db3")" = 1 ] || fail "the store has $(stat -c %h "$base/qor.db3") names"
+  [ "$(stat -c %i "$base/qor.db3")" != "$before" ] || fail "the store is the file nobody holds"
+  [ "$(rows "$base/qor.db3")" = "alpha-row beta-row gamma-row" ] || fail "the store holds: $(rows "$base/qor.db3")"
+  ! grep -q nobody-rw "$base/qor.db3" || fail "the store holds nobody's text"
+  local asides=("$base"/qor.db3.older-*) beside=("$base"/qor.db3-wal.older-*)
+  [ ${#asides[@]} -eq 1 ] || fail "not one old store aside: ${asides[*]}"
+  [ ${#beside[@]} -eq 1 ] || fail "not one old -wal aside: ${beside[*]}"
+  [ "$(stat -c %i "${asides[0]}")" = "$before" ] || fail "${asides[0]} is not the old store"
+  grep -q nobody-rw "${asides[0]}" || fail "nobody's descriptor did not reach the old store"
+  expect "${asides[0]}" "root 666 regular file"
+  local held
+  held=$(printf '%s\n' qor.db3 "${asides[0]##*/}" "${beside[0]##*/}" | sort | xargs)
+  [ "$(ls -A "$base" | sort | xargs)" = "$held" ] || fail "base holds: $(ls -A "$base" | xargs), not $held"
+  said "move-older-site.sh: $base/qor.db3 (root's file, 0666): others could read or write the store or a file beside it, and may hold it open from before: now a checked copy of every row, daemon's, 0600; the old file is set aside whole: ${asides[0]}"
+  said "move-older-site.sh: $base/qor.db3-wal (root's file, 0666): played into the copy; set aside whole: ${beside[0]}"
+}
+
+# What stands at the store's names and cannot be copied as the kit's own:
+# a file that is no database (junk), a hard link to daemon's file outside
+# the profile root at its -wal (wal), terminal 2's store linked in at
+# terminal 1's by nobody (store). The move refuses it, with the command that
+# sets it aside whole, and changes nothing at those names nor through
+# another name; the command, run as printed, and a second run end with 0,
+# the other names as they were.
+refused_store_case() {
+  local here=$work/refused-$1 entry
+  older_terminal "$here"
+  older_store "$base/qor.db3" terminal-one kept-row
+  case $1 in
+    junk)
+      entry=$base/qor.db3
+      rm "$base/qor.db3-wal"
+      head -c 5000 /dev/zero | tr '\0' x >"$entry"
+      ;;
+    wal)
+      entry=$base/qor.db3-wal
+      install -o daemon -m 0666 /dev/null "$here/outside"
+      echo "daemon's" >"$here/outside"
+      as_nobody rm "$entry"
+      as_nobody ln "$here/outside" "$entry"
+      ;;
+    store)
+      entry=$base/qor.db3
+      install -d -m 0777 "$profile/1/shop/2" "$profile/1/shop/2/base"
+      older_store "$profile/1/shop/2/base/qor.db3" terminal-two kept-row
+      as_nobody mv "$entry" "$base/mine"
+      as_nobody rm "$entry-wal"
+      as_nobody ln "$profile/1/shop/2/base/qor.db3" "$entry"
+      ;;
+  esac
+  local other=$entry
+  [ "$1" = wal ] && other=$here/outside
+  [ "$1" = store ] && other=$profile/1/shop/2/base/qor.db3
+  local before before_other
+  before=$(standing "$entry")
+  before_other=$(standing "$other")
+
+  move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
+  [ "$before" = "$(standing "$entry")" ] || fail "$entry changed: $before, now $(standing "$entry")"
+  [ "$before_other" = "$(standing "$other")" ] || fail "$other changed: $before_other, now $(standing "$other")"
+  local linked="has 2 names: a hard link may be another's name for it (outside the site, or another terminal's store): not copied, and nothing at the store's names changed; to set it aside whole, after which the kit makes its own: "
+  case $1 in
+    junk) refused_with "$entry" "(root's file, 0666): not a store SQLite can read whole (file is not a database): nothing at the store's names changed; to set it aside whole, after which the kit makes a fresh store: " ;;
+    wal) refused_with "$entry" "(daemon's file, 0666) $linked" && expect "$base/qor.db3" "root 666 regular file" ;;
+    store) refused_with "$entry" "(root's file, 0666) $linked" ;;
+  esac || return 0
+
+  bash -c "$command" || fail "$command failed"
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  [ "$before" = "$(standing "$aside")" ] || fail "$aside: $(standing "$aside"), not $before"
+  [ "$1" = junk ] || [ "$before_other" = "$(standing "$other")" ] ||
+    fail "$other changed: $before_other, now $(standing "$other")"
+  [ ! -e "$entry" ] || fail "$entry is made again"
+  case $1 in
+    wal)
+      expect "$base/qor.db3" "daemon 600 regular file"
+      [ "$(rows "$base/qor.db3")" = "terminal-one" ] || fail "the store holds: $(rows "$base/qor.db3")"
+      ;;
+  esac
+  [ "$1" != store ] || [ "$(rows "$other")" = "terminal-two" ] || fail "terminal 2's store holds: $(rows "$other")"
+}
+
+# A tessik settings file others may read that is too large to read, with a
+# password in it: refused, with the chmod that closes it; that, run as
+# printed, and a second run end with 0.
+large_settings_case() {
+  local here=$work/large
+  older_terminal "$here"
+  local file=$here/etc/tessik.xml
+  {
+    printf '<QOR><Init Terminal="1" KeyPassword="sec5"/>\n<!-- '
+    head -c $((1100 * 1024)) /dev/zero | tr '\0' x
+    printf ' -->\n</QOR>\n'
+  } >"$file"
+  chmod 0644 "$file"
+
+  move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
+  said "move-older-site.sh: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; chmod go= $file, then run again"
+  expect "$file" "root 644 regular file"
+  chmod go= "$file"
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+}
+
 base_case
 way_case location-up 1/shop ..
 way_case location-elsewhere 1/shop HERE/elsewhere
@@ -398,4 +620,9 @@ way_case partner-elsewhere 1 HERE/elsewhere
 race_case
 settings_case several "daemon=1/shop/1 nobody=1/shop/2"
 settings_case one "daemon=1/shop/1"
+held_store_case
+refused_store_case junk
+refused_store_case wal
+refused_store_case store
+large_settings_case
 exit $failed
