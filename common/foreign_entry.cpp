@@ -119,10 +119,32 @@ bool IsFreeName(const std::string& path)
     const int directory = OpenOwnDirectory(DirectoryOf(path), &problem);
     if (directory < 0) return true;
     struct stat there;
-    const bool free =
+    const bool nothing =
         fstatat(directory, GetFileName(path.c_str()), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     close(directory);
-    return free;
+    return nothing;
+}
+
+// What an aside name adds to the entry's own: whose it was, and its inode.
+std::string AsideEnding(const struct stat& st)
+{
+    return "." + UserName(st.st_uid) + "-" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+// Whether the entry st describes at path stands at an aside name a command
+// gave it already: there it is left for root to look at, and no command
+// moves it on again.
+bool StandsAside(const std::string& path, const struct stat& st)
+{
+    const std::string ending = AsideEnding(st);
+    const size_t at = path.rfind(ending);
+    if (at == std::string::npos || at == 0 || path[at - 1] == '/') return false;
+    const size_t after = at + ending.size();
+    if (after == path.size()) return true;
+    if (path.size() != after + 1 + static_cast<size_t>(kAsideLetters) || path[after] != '-') return false;
+    for (size_t i = after + 1; i < path.size(); ++i)
+        if (path[i] < 'a' || path[i] > 'z') return false;
+    return true;
 }
 
 // The name the entry at path is set aside to for root to look at: whose it
@@ -133,8 +155,7 @@ bool IsFreeName(const std::string& path)
 // when none was.
 std::string AsideFor(const std::string& path, const struct stat& st)
 {
-    const std::string stable =
-        path + "." + UserName(st.st_uid) + "-" + std::to_string(static_cast<unsigned long long>(st.st_ino));
+    const std::string stable = path + AsideEnding(st);
     if (IsFreeName(stable)) return stable;
     for (int draw = 0; draw < kAsideDraws; ++draw) {
         const std::string drawn = RandomName(stable + "-", kAsideLetters, "");
@@ -151,6 +172,7 @@ std::string AsideFor(const std::string& path, const struct stat& st)
 // there when that is taken). Empty when no aside name is free.
 std::string SetAsideCommand(const std::string& path, const struct stat& st)
 {
+    if (StandsAside(path, st)) return "";
     const std::string aside = AsideFor(path, st);
     if (aside.empty()) return "";
     const std::string word = ShellWord(path);
@@ -246,6 +268,16 @@ bool IsStoreCompanionName(const std::string& name)
     return false;
 }
 
+namespace {
+
+// advice after a line's words, or nothing when there is none.
+std::string AfterLine(const std::string& advice)
+{
+    return advice.empty() ? advice : "; " + advice;
+}
+
+}  // namespace
+
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st)
 {
     const EntryFound found = ClassifyEntry(st);
@@ -255,9 +287,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
         std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
     switch (action) {
         case EntryAction::Refuse:
-            return entry + ": не используется и оставлено как есть; " + RepairAdvice(name, path, st);
+            return entry + ": не используется и оставлено как есть" + AfterLine(RepairAdvice(name, path, st));
         case EntryAction::WriteBeside:
-            return entry + ": оставлено как есть, запись идёт рядом; " + RepairAdvice(name, path, st);
+            return entry + ": оставлено как есть, запись идёт рядом" + AfterLine(RepairAdvice(name, path, st));
         case EntryAction::SetAside:
             // The caller names where it went.
             return entry + ": не используется и откладывается целиком";

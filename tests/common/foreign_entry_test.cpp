@@ -858,6 +858,8 @@ TEST(ForeignEntry, CommandSetsAsideWholeWhatItMustNotCopyToAFreeName)
             EXPECT_EQ(before.st_ino, kept.st_ino);
             EXPECT_EQ(before.st_uid, kept.st_uid);
             EXPECT_EQ(before.st_mode, kept.st_mode);
+            // Where it stands now, no command moves it on again.
+            EXPECT_EQ("", AdvisedCommand(row.kind, aside, row.asNobody));
             if (S_ISREG(kept.st_mode)) {
                 EXPECT_EQ(kPlantedText, test_support::ReadFile(aside));
             }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -795,6 +796,15 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     for (const std::string& command : commands) said += command + "\n";
     ASSERT_EQ(0, result) << said << log.All();
     EXPECT_LE(1u, commands.size());
+    // What the commands set aside is moved on by no further command.
+    for (const std::string& command : commands) {
+        std::istringstream words(command);
+        std::string verb, option, from, aside;
+        words >> verb >> option >> from >> aside;
+        ASSERT_NE("", aside) << command;
+        for (const char* again : {"mv -T ", "ln -T "})
+            EXPECT_EQ(0, log.Count("выполните: " + std::string(again) + aside + " ")) << log.All();
+    }
     EXPECT_EQ(texts, TextsOf(TerminalDir(), inodes)) << said;
     // The store is the kit's own, and holds nothing of the other user's.
     const std::string db = TerminalDir() + "base/qor.db3";
