@@ -33,9 +33,12 @@ constexpr EntryAction S = EntryAction::SetAside;
 constexpr EntryAction kTable[kNames][kFounds] = {
     // Rows: the kit cannot work without taking it, and no copy of a file
     // another may be writing is whole; so it stays as it is and the start is
-    // refused until an administrator puts a copy in its place.
-    // One only others may read is copied whole (SQLite's backup) into a
-    // private file that takes its name: the old one stays whole until then.
+    // refused until an administrator puts a copy in its place, or sets it
+    // aside whole: one with other hard links, anyone's, may be another
+    // terminal's store, and is never copied.
+    // One only others may read, with one link, is copied whole (SQLite's
+    // backup) into a private file that takes its name: the old one stays
+    // whole until then.
     /* Store          */ {U, P, X, X, X, X, X},
     // A journal or -wal is played into the store: what the kit did not
     // write is never read, nor handed to the kit, but set aside whole.
