@@ -7,7 +7,8 @@
 // kit user's own and its content is kept; another user's entry never blocks
 // a start for good unless the kit cannot go on without taking it (a store),
 // and then the start is refused with a line that says how to put a copy of
-// it in its place.
+// it in its place, or, for a file with other hard links, how to set it aside
+// whole so that the kit makes its own.
 // Every place that meets such an entry reaches it through the one door to
 // the kit's names (kit_entry.h), which asks this table.
 #pragma once
@@ -73,23 +74,40 @@ constexpr const char* kStoreCompanionEndings[] = {"-wal", "-journal", "-shm"};
 bool IsStoreCompanionName(const std::string& name);
 
 // The line for an entry left whole (refused, or written beside): the kind of
-// name, the entry's printable path, its owner and mode, and the command an
-// administrator runs to put it right (RepairAdvice); for one set aside, no
-// command (the caller names where it went). Empty for an entry the table
-// uses as it stands.
+// name, the entry's printable path, its owner and mode (and how many names a
+// file with other hard links has), and the command an administrator runs to
+// put it right (RepairAdvice); for one set aside, no command (the caller
+// names where it went). Empty for an entry the table uses as it stands.
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
 
 // "чтобы исправить, выполните: …": the administrator's command that makes
-// the entry at path, as st describes it, one the kit takes as its own;
-// empty for one it takes already. Another user's entry, which that user
-// may still hold open, is never given away: a file becomes the kit user's
-// new 0600 copy ("ln -T /var/…/qor.db3 /var/…/qor.db3.nobody-1234 &&
-// install -o register1 -m 0600 /var/…/qor.db3.nobody-1234 /var/…/qor.db3"),
-// the other's kept whole at the aside name; a directory, or anything else,
-// is set aside whole, and the kit makes its own. So is root's while the kit
-// is not root, but for a directory no other user may write, which is
-// handed over ("chown -R --from=root register1 /var/lib/qor/1/shop/1").
-std::string RepairAdvice(const std::string& path, const struct stat& st);
+// the entry at path, a name of kind name, as st describes it, one the kit
+// takes as its own, or takes it out of the kit's way; empty for one it takes
+// already. Nothing it names is removed, and what may hold someone's rows or
+// lines stays whole at an aside name (AsideName in the door's wording: whose
+// it was and its inode, "/var/…/qor.db3.nobody-1234", or that name with
+// random letters after it when another entry stands there, so that no
+// command names a name already taken). Another user's entry, which that user
+// may still hold open, is never given away: a file with one link becomes the
+// kit user's new 0600 copy ("ln -T /var/…/qor.db3 /var/…/qor.db3.nobody-1234
+// && install -o register1 -m 0600 /var/…/qor.db3.nobody-1234
+// /var/…/qor.db3"), the other's kept whole at the aside name. A file with
+// other hard links, anyone's, is neither copied nor changed: it may be
+// another terminal's or another user's file too, so it is set aside whole
+// (SetAsideAdvice) and the kit makes its own; so is a directory, or anything
+// else, of another user's, and anything but a directory where the kit wants
+// one. Root's is another's while the kit is not root, but for a directory no
+// other user may write, which is handed over ("chown -R --from=root
+// register1 /var/lib/qor/1/shop/1").
+std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st);
+
+// "чтобы исправить, выполните: …" with the command that sets the entry at
+// path, as st describes it, aside whole to a free aside name ("ln -T
+// /var/…/qor.db3 /var/…/qor.db3.register1-1234 && unlink /var/…/qor.db3"; ln
+// never replaces a name, unlike mv onto a file; "mv -T" for a directory), so
+// that the kit makes its own at path: for an entry the kit can only go on
+// without, whoever's it is. Empty when no free aside name was found.
+std::string SetAsideAdvice(const std::string& path, const struct stat& st);
 
 // path as one word of a shell command, quoted when it needs it, and
 // printable (PrintableName).

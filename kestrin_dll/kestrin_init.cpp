@@ -184,12 +184,13 @@ void CKestrin::InitProfile()
     // Top down, each checked before anything is made inside it. Nothing in
     // the terminal's tree is changed before the profile lock is held
     // (LockProfile): another process may be working in it.
+    const std::string terminal = path.substr(0, path.size() - 1);
     for (const ProfileDirectory& directory : ProfileChain(profile, path)) {
         std::string problem;
         const int fd = MakeOwnDirectory(directory.path,
                                         directory.terminals ? kTerminalDirectoryMode : kSharedDirectoryMode, &problem);
         if (fd < 0) {
-            problem = "Директория профиля " + TerminalPathLine(path.substr(0, path.size() - 1), problem);
+            problem = "Директория профиля " + TerminalPathLine(terminal, directory.path, problem);
         } else {
             if (directory.terminals) problem = TerminalDirectoryRefusal(directory.path, fd);
             close(fd);

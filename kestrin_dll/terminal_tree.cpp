@@ -128,21 +128,29 @@ std::string TerminalDirectoryRefusal(const std::string& path, int fd)
     return EntryLine(EntryName::TreeDirectory, path, held.st);
 }
 
-std::string TerminalPathLine(const std::string& path, const std::string& problem)
+std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem)
 {
+    // Below the terminal's directory the kit makes its own "base" and "log":
+    // what stands at their names is judged there; the terminal's own name
+    // may be another register user's terminal, which is never set aside.
+    const bool below = path.size() > terminal.size();
+    const std::string judged = below ? path : terminal;
     KitEntry entry;
     std::string unopened;
-    if (OpenKitEntryAt(path, EntryName::TreeDirectory, O_PATH | O_DIRECTORY, 0, &entry, &unopened)) {
+    if (OpenKitEntryAt(judged, EntryName::TreeDirectory, O_PATH | O_DIRECTORY, 0, &entry, &unopened)) {
         // Root's, which the walk takes, and closed to the kit's user: what
-        // the user cannot enter is named with its owner and mode.
-        if (!S_ISDIR(entry.st.st_mode) || entry.found != EntryFound::RootsWhileNotRoot) return problem;
-        return problem + ": " + OwnerAndMode(entry.st) + "; " + RepairAdvice(path, entry.st);
+        // the user cannot enter is named with its owner and mode. What the
+        // walk refused it named so already.
+        const bool roots = S_ISDIR(entry.st.st_mode) && entry.found == EntryFound::RootsWhileNotRoot;
+        const std::string line = roots ? problem + ": " + OwnerAndMode(entry.st) : problem;
+        const std::string advice = RepairAdvice(EntryName::TreeDirectory, judged, entry.st);
+        return (!below && !roots) || advice.empty() ? line : line + "; " + advice;
     }
-    if (errno != ENOENT) return problem;
+    if (errno != ENOENT || below) return problem;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(kTerminalDirectoryMode));
     return problem + "; чтобы создать её для пользователя " + EffectiveUserName() + ", выполните: install -d -o " +
-           EffectiveUserName() + " -m " + mode + " " + ShellWord(path);
+           EffectiveUserName() + " -m " + mode + " " + ShellWord(terminal);
 }
 
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)

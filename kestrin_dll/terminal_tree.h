@@ -29,14 +29,20 @@ constexpr const char* kTerminalDirectories[] = {"base", "log"};
 // changes nothing.
 std::string TerminalDirectoryRefusal(const std::string& path, int fd);
 
-// problem, the line for a directory on the way to the terminal's the kit
-// could not make or reach, with the command that makes the terminal's
-// directory at path its user's ("install -d -o register2 -m 0700
-// /var/lib/qor/1/shop/2") when that is missing: only root makes directories
-// there; when it is root's and the kit's user may not enter it, with its
-// owner and mode and the command that hands it over ("chown -R --from=root
-// register2 /var/lib/qor/1/shop/2").
-std::string TerminalPathLine(const std::string& path, const std::string& problem);
+// problem, the line for the directory at path the kit could not make or
+// reach on its way to the terminal's directory at terminal, or to its "base"
+// or "log", with the command that puts it right. At the terminal's
+// directory or above it: the command that makes the terminal's directory its
+// user's ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2") when that
+// is missing, as only root makes directories there; when it is root's and
+// the kit's user may not enter it, its owner and mode and the command that
+// hands it over ("chown -R --from=root register2 /var/lib/qor/1/shop/2").
+// At "base" or "log": the command that puts right what stands there
+// (RepairAdvice): another user's, or anything but a directory, is set aside
+// whole ("mv -T /var/lib/qor/1/shop/2/base
+// /var/lib/qor/1/shop/2/base.nobody-1234"), and the kit makes its own;
+// root's is handed over as the terminal's is.
+std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem);
 
 // The directory open on fd, at path, when it is the effective user's and
 // others may enter it, is closed to them (0700, its content kept), with an

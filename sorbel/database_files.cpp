@@ -74,7 +74,7 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         if (IsOwnRegularFile(info, &problem))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
         // Handing it to the kit would play it in: it is set aside instead.
-        const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(path, info);
+        const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(kind, path, info);
         *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem + (advice.empty() ? "" : "; ") +
                  advice;
         return action == EntryAction::SetAside ? FileState::NotOurs : FileState::Refused;
@@ -95,10 +95,15 @@ bool SetAsideNotOurs(int directory, const std::string& path, const std::string& 
             // Gone since it was looked at: nothing is in the way any more.
             *said = "Файл рядом с базой данных " + PrintableName(path) + " исчез, пока его откладывали";
             return true;
-        case KitSetAside::Failed:
-            *said = refusal + ", а отложить его не удалось (" + problem + "); чтобы исправить, выполните: mv " +
-                    ShellWord(path) + " " + ShellWord(path + ".moved");
+        case KitSetAside::Failed: {
+            // The command sets aside what stands there now, whole.
+            struct stat there;
+            const std::string advice = fstatat(directory, GetFileName(path.c_str()), &there, AT_SYMLINK_NOFOLLOW) == 0
+                                           ? SetAsideAdvice(path, there)
+                                           : "";
+            *said = refusal + ", а отложить его не удалось (" + problem + ")" + (advice.empty() ? "" : "; ") + advice;
             return false;
+        }
     }
     // What was moved is named, as it is now: the entry at the name may have
     // changed since it was looked at.

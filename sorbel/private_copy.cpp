@@ -92,8 +92,9 @@ bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::L
 }
 
 // Copies every page of the database at from (made empty when missing, so
-// that a -wal left without it is read too) into the empty file at to.
-bool CopyPages(const std::string& from, const std::string& to, int timeoutMs, std::string* error)
+// that a -wal left without it is read too) into the empty file at to:
+// SQLITE_OK, or SQLite's code with *error.
+int CopyPages(const std::string& from, const std::string& to, int timeoutMs, std::string* error)
 {
     COwnFilesVfs vfs;
     sqlite3* source = nullptr;
@@ -126,7 +127,7 @@ bool CopyPages(const std::string& from, const std::string& to, int timeoutMs, st
     // Nothing is prepared on either: both close now, before the VFS goes.
     sqlite3_close(target);
     sqlite3_close(source);
-    return rc == SQLITE_OK;
+    return rc;
 }
 
 bool SyncFile(int directory, const std::string& name)
@@ -164,7 +165,8 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     std::string why;
     bool copied = MakeCopyFile(directory, copyPath, logger, &why);
     if (copied) QOR_KILL_POINT("database.copy.made");
-    copied = copied && CopyPages(path, copyPath, timeoutMs, &why);
+    const int pages = copied ? CopyPages(path, copyPath, timeoutMs, &why) : SQLITE_OK;
+    copied = copied && pages == SQLITE_OK;
     if (copied) QOR_KILL_POINT("database.copy.written");
     if (copied && !SyncFile(directory, copyName)) {
         why = "не удалось записать на диск " + PrintableName(copyPath) + ": " + ErrnoText(errno);
@@ -184,6 +186,10 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
         std::string stays;
         RemoveEntry(directory, copyName, &stays);
         *error = openFile + ", а заменить базу данных копией не удалось: " + why;
+        // Nothing a later start does makes a database of what is none: the
+        // file is set aside whole, and the kit makes a fresh store.
+        const std::string advice = pages == SQLITE_NOTADB && databaseThere ? SetAsideAdvice(path, database) : "";
+        if (!advice.empty()) *error += "; " + advice;
         return false;
     }
     QOR_KILL_POINT("database.copy.renamed");

@@ -542,14 +542,14 @@ TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToPutACopyInItsPlace)
 
 // --- The commands a refusal gives for another user's entry, run as given ---
 
-// The command RepairAdvice gives for the entry at path, without its words
-// before it; as nobody, when asNobody is set.
-std::string AdvisedCommand(const std::string& path, bool asNobody)
+// The command RepairAdvice gives for the entry at path, a name of kind,
+// without its words before it; as nobody, when asNobody is set.
+std::string AdvisedCommand(EntryName kind, const std::string& path, bool asNobody)
 {
     const auto advice = [&] {
         struct stat st;
         const std::string prefix = "чтобы исправить, выполните: ";
-        const std::string said = lstat(path.c_str(), &st) == 0 ? RepairAdvice(path, st) : "";
+        const std::string said = lstat(path.c_str(), &st) == 0 ? RepairAdvice(kind, path, st) : "";
         return said.compare(0, prefix.size(), prefix) == 0 ? said.substr(prefix.size()) : std::string();
     };
     if (!asNobody) return advice();
@@ -673,7 +673,8 @@ TEST(ForeignEntry, AnothersEntryIsNeverHandedOverByTheCommandItsRefusalGives)
                 ASSERT_TRUE(held->Holding());
             }
 
-            const std::string command = AdvisedCommand(path, row.asNobody);
+            const EntryName kind = S_ISDIR(before.st_mode) ? EntryName::TreeDirectory : EntryName::Store;
+            const std::string command = AdvisedCommand(kind, path, row.asNobody);
             ASSERT_NE(command, "");
             EXPECT_EQ(command.find("chown") == std::string::npos, row.advised != Advised::HandedOver) << command;
             ASSERT_EQ(0, RunShell(shell, command)) << command;
@@ -728,6 +729,187 @@ TEST(ForeignEntry, AnothersEntryIsNeverHandedOverByTheCommandItsRefusalGives)
             }
         }
     }
+}
+
+// A file with other hard links, anyone's, and what stands where the kit
+// wants a directory: the command its refusal gives sets it aside whole.
+struct SetAsideCase
+{
+    const char* what;
+    bool asNobody;  // the kit runs as nobody (root's entry is then another's), else as root
+    EntryName kind;
+    // Makes the entry at path; other, when given, is its other name.
+    std::function<void(const std::string& path, const std::string& other)> make;
+    bool linked;  // the entry has its other name
+};
+
+void LinkAt(const std::string& path, const std::string& other)
+{
+    ASSERT_EQ(0, link(path.c_str(), other.c_str()));
+}
+
+const SetAsideCase kSetAsideCases[] = {
+    {"own store linked elsewhere", false, EntryName::Store,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0600, 0);
+         LinkAt(p, o);
+     },
+     true},
+    {"nobody's store linked elsewhere", false, EntryName::Store,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0666, NobodyId());
+         LinkAt(p, o);
+     },
+     true},
+    {"nobody's closed store linked elsewhere", false, EntryName::Store,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0600, NobodyId());
+         LinkAt(p, o);
+     },
+     true},
+    {"root's store linked elsewhere, for nobody's kit", true, EntryName::Store,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0644, 0);
+         LinkAt(p, o);
+     },
+     true},
+    {"own journal linked elsewhere", false, EntryName::StoreCompanion,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0600, 0);
+         LinkAt(p, o);
+     },
+     true},
+    {"nobody's key linked elsewhere", false, EntryName::KeyFile,
+     [](const std::string& p, const std::string& o) {
+         PlantFile(p, 0400, NobodyId());
+         LinkAt(p, o);
+     },
+     true},
+    {"nobody's file where the tree's directory goes", false, EntryName::TreeDirectory,
+     [](const std::string& p, const std::string&) { PlantFile(p, 0644, NobodyId()); }, false},
+    {"own file where the tree's directory goes", false, EntryName::TreeDirectory,
+     [](const std::string& p, const std::string&) { PlantFile(p, 0600, 0); }, false},
+    {"nobody's directory in the tree", false, EntryName::TreeDirectory,
+     [](const std::string& p, const std::string&) { PlantDirectory(p, 0777, NobodyId()); }, false},
+    {"own FIFO at the store's name", false, EntryName::Store,
+     [](const std::string& p, const std::string&) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }, false},
+};
+
+// The aside name a set-aside command names: the word after the entry's.
+std::string AsideNamed(const std::string& command, const std::string& path)
+{
+    const std::string head = command.substr(0, 6) + path + " ";
+    if (command.compare(0, head.size(), head) != 0) return "";
+    const size_t end = command.find(' ', head.size());
+    return command.substr(head.size(), end == std::string::npos ? std::string::npos : end - head.size());
+}
+
+// Run word for word by root, the command neither copies nor changes a file
+// another name links to (that name may be another terminal's store, whose
+// rows would then be sent twice, or another user's file), nor gives a file
+// a directory's place: it is set aside whole, its other name keeps it, and
+// the kit makes its own at the name. The aside name is the one that says
+// whose it was and its inode; where another user made an entry at that name
+// first, so that the command would fail at every start, a free one beside
+// it, and the entry made there stays as it was.
+TEST(ForeignEntry, CommandSetsAsideWholeWhatItMustNotCopyToAFreeName)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    for (const bool taken : {false, true}) {
+        for (const SetAsideCase& row : kSetAsideCases) {
+            SCOPED_TRACE(std::string(row.what) + (taken ? ", its aside name taken" : ""));
+            CTempDir dir;
+            ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+            ASSERT_EQ(0, mkdir((dir / "beside").c_str(), 0755));
+            const std::string path = dir / "entry";
+            const std::string other = dir / "beside/other";
+            ASSERT_NO_FATAL_FAILURE(row.make(path, other));
+            struct stat before;
+            ASSERT_EQ(0, lstat(path.c_str(), &before));
+            const std::string stable = path + "." + UserName(before.st_uid) + "-" +
+                                       std::to_string(static_cast<unsigned long long>(before.st_ino));
+            if (taken) {
+                ASSERT_NO_FATAL_FAILURE(PlantDirectory(stable, 0755, NobodyId()));
+            }
+
+            // The line names how many names a file has.
+            const std::string line = EntryLine(row.kind, path, before);
+            if (row.linked) {
+                EXPECT_NE(std::string::npos, line.find(", жёстких ссылок: 2)")) << line;
+            }
+            const std::string command = AdvisedCommand(row.kind, path, row.asNobody);
+            const std::string aside = AsideNamed(command, path);
+            ASSERT_NE("", aside) << command;
+            EXPECT_EQ(taken, aside != stable) << command;
+            EXPECT_EQ(0u, aside.find(stable)) << command;
+            // Named again the same until it is run, where its name is free.
+            if (!taken) {
+                EXPECT_EQ(command, AdvisedCommand(row.kind, path, row.asNobody));
+            }
+            for (const std::string& changing :
+                 {std::string("install"), std::string("cp "), std::string("chmod"), std::string("chown"), "mv " + path})
+                EXPECT_EQ(std::string::npos, command.find(changing)) << command;
+            ASSERT_EQ(0, RunShell("sh", command)) << command;
+
+            struct stat now;
+            EXPECT_NE(0, lstat(path.c_str(), &now)) << "the name is the kit's to make anew";
+            struct stat kept;
+            ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+            EXPECT_EQ(before.st_ino, kept.st_ino);
+            EXPECT_EQ(before.st_uid, kept.st_uid);
+            EXPECT_EQ(before.st_mode, kept.st_mode);
+            // Where it stands now, no command moves it on again.
+            EXPECT_EQ("", AdvisedCommand(row.kind, aside, row.asNobody));
+            if (S_ISREG(kept.st_mode)) {
+                EXPECT_EQ(kPlantedText, test_support::ReadFile(aside));
+            }
+            if (S_ISDIR(kept.st_mode)) {
+                EXPECT_EQ(kPlantedText, test_support::ReadFile(aside + "/inside"));
+            }
+            if (row.linked) {
+                ASSERT_EQ(0, lstat(other.c_str(), &kept));
+                EXPECT_EQ(before.st_ino, kept.st_ino);
+                EXPECT_EQ(kPlantedText, test_support::ReadFile(other));
+            }
+            if (taken) {
+                ASSERT_EQ(0, lstat(stable.c_str(), &kept));
+                EXPECT_TRUE(S_ISDIR(kept.st_mode));
+                EXPECT_EQ(NobodyId(), kept.st_uid);
+                EXPECT_EQ(kPlantedText, test_support::ReadFile(stable + "/inside"));
+            }
+        }
+    }
+}
+
+// Another user's file with one link is still copied for the kit: where
+// that user made an entry at the aside name first, the command names a free
+// one beside it, and leads to the copy all the same.
+TEST(ForeignEntry, CopyCommandNamesAFreeAsideNameWhenAnotherUserTookIt)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string path = dir / "qor.db3";
+    ASSERT_NO_FATAL_FAILURE(PlantFile(path, 0644, NobodyId()));
+    struct stat before;
+    ASSERT_EQ(0, lstat(path.c_str(), &before));
+    const std::string stable = path + ".nobody-" + std::to_string(static_cast<unsigned long long>(before.st_ino));
+    ASSERT_NO_FATAL_FAILURE(PlantDirectory(stable, 0755, NobodyId()));
+    const std::string command = AdvisedCommand(EntryName::Store, path, false);
+    const std::string aside = AsideNamed(command, path);
+    ASSERT_NE("", aside) << command;
+    EXPECT_NE(stable, aside) << command;
+    EXPECT_EQ(0u, aside.find(stable + "-")) << command;
+    ASSERT_EQ(0, RunShell("sh", command)) << command;
+    struct stat now;
+    ASSERT_EQ(0, lstat(path.c_str(), &now));
+    EXPECT_NE(before.st_ino, now.st_ino);
+    EXPECT_EQ(0u, now.st_uid);
+    EXPECT_EQ(0600u, now.st_mode & 07777);
+    EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
+    ASSERT_EQ(0, lstat(aside.c_str(), &now));
+    EXPECT_EQ(before.st_ino, now.st_ino);
+    EXPECT_EQ(kPlantedText, test_support::ReadFile(stable + "/inside"));
 }
 
 TEST(ForeignEntry, CommandWordsAreQuotedForTheShellAndPrintable)

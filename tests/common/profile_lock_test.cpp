@@ -447,9 +447,10 @@ TEST(ProfileLock, LockFileLinkedByAnotherUserIsMadeAnewOnceUnheld)
 
     capture.Clear();
     EXPECT_TRUE(lock.Lock(dir.Path().c_str())) << capture.All();
-    EXPECT_EQ(1, capture.Count("Файл блокировки профиля " + lockFile +
-                                   " удалён: у файла несколько жёстких ссылок (владелец root, права 0666)",
-                               kWar))
+    EXPECT_EQ(
+        1, capture.Count("Файл блокировки профиля " + lockFile +
+                             " удалён: у файла несколько жёстких ссылок (владелец root, права 0666, жёстких ссылок: 2)",
+                         kWar))
         << capture.All();
     EXPECT_TRUE(capture.TextsAt(kErr).empty()) << capture.All();
     struct stat now, theirs;
@@ -583,7 +584,8 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
     }
     ASSERT_TRUE(locked) << capture.All();
     const std::string why =
-        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0666), " : "") +
+        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0666, жёстких ссылок: 2), "
+                               : "") +
         "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя (uid " +
         std::to_string(NobodyId()) + ")";
     ExpectTakenOver(earlier, old, capture, why, row.linked);
@@ -646,8 +648,9 @@ TEST_P(OpenFileLockOnTheLockFile, KeepsNoStartOut)
     CLogCapture capture;
     CProfileLock lock;
     ASSERT_TRUE(lock.Lock(earlier.dir.Path().c_str())) << capture.All();
-    const std::string why = std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0" : "") +
-                            (row.linked ? (row.narrowed ? "600), " : "666), ") : "") + kOpenFileLock;
+    const std::string why =
+        std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0" : "") +
+        (row.linked ? (row.narrowed ? "600, жёстких ссылок: 2), " : "666, жёстких ссылок: 2), ") : "") + kOpenFileLock;
     ExpectTakenOver(earlier, old, capture, why, row.linked);
 }
 

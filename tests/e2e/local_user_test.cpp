@@ -402,7 +402,8 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
             std::string::npos,
             log.find(
                 "Файл блокировки профиля " + lockFile +
-                " удалён: у файла несколько жёстких ссылок (владелец root, права 0666), блокировку держит процесс " +
+                " удалён: у файла несколько жёстких ссылок (владелец root, права 0666, жёстких ссылок: 2), блокировку "
+                "держит процесс " +
                 std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
             << log;
         EXPECT_NE(std::string::npos,

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -699,6 +700,230 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
         EXPECT_NE(std::string::npos, std::string(detail).find(expected)) << "[" << detail << "]\n" << log.All();
     }
 }
+
+// The exit status of sh -c command, as root pastes it; -1 when it could not
+// run.
+int RunShell(const std::string& command)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// What another user left in an earlier kit's tree while it was open to
+// all, which a start refuses with the command that puts it right.
+struct LeftBehind
+{
+    const char* name;
+    int refused;    // the first start's result
+    bool copiedIn;  // another user's file with one link: the command copies it for the kit, as it is asked
+    // Leaves it, the terminal's directories open to all, root's store
+    // holding rows: 0 when done. *kept names what must stay whole.
+    std::function<int(const std::string& terminal, std::vector<std::string>* kept)> leave;
+};
+
+void PrintTo(const LeftBehind& left, std::ostream* out)
+{
+    *out << left.name;
+}
+
+class CoreLeftBehind : public CoreInit, public ::testing::WithParamInterface<LeftBehind>
+{};
+
+// The text of each regular file of inodes, wherever below root it stands now.
+std::string TextsOf(const std::string& root, const std::vector<ino_t>& inodes)
+{
+    std::string text;
+    for (ino_t inode : inodes) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            struct stat info;
+            if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == inode && S_ISREG(info.st_mode)) {
+                text += test_support::ReadFile(entry.path().string()) + "|";
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+// Followed as printed, each command run by root as the line gives it, the
+// refusals lead to a start within a few rounds; nothing of the other user's
+// is lost (each of its files whole, wherever the commands put it), and
+// nothing of it reaches the store but a copy of its own store with one
+// link, which the command makes for the kit.
+TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const LeftBehind& left = GetParam();
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    std::vector<std::string> kept;
+    ASSERT_EQ(0, left.leave(TerminalDir(), &kept));
+    std::vector<ino_t> inodes;
+    for (const std::string& path : kept) {
+        struct stat info;
+        ASSERT_EQ(0, lstat(path.c_str(), &info)) << path;
+        inodes.push_back(info.st_ino);
+    }
+    const std::string texts = TextsOf(TerminalDir(), inodes);
+
+    std::vector<std::string> commands;
+    int result = -1;
+    const int kRounds = 4;
+    for (int round = 0; round < kRounds && result != 0; ++round) {
+        log.Clear();
+        result = core->Init();
+        if (result == 0) break;
+        if (round == 0) {
+            EXPECT_EQ(left.refused, result) << log.All();
+        }
+        const std::string detail = core->GetLastErrorMessage(result);
+        const std::string words = "; чтобы исправить, выполните: ";
+        const size_t at = detail.find(words);
+        ASSERT_NE(std::string::npos, at) << "a refusal without its command: " << detail;
+        const std::string command = detail.substr(at + words.size());
+        commands.push_back(command);
+        // Nothing that may be another's is copied in or given away.
+        EXPECT_EQ(std::string::npos, command.find("chown")) << command;
+        ASSERT_EQ(0, RunShell(command)) << command;
+    }
+    std::string said;
+    for (const std::string& command : commands) said += command + "\n";
+    ASSERT_EQ(0, result) << said << log.All();
+    EXPECT_LE(1u, commands.size());
+    // What the commands set aside is moved on by no further command.
+    for (const std::string& command : commands) {
+        std::istringstream words(command);
+        std::string verb, option, from, aside;
+        words >> verb >> option >> from >> aside;
+        ASSERT_NE("", aside) << command;
+        for (const char* again : {"mv -T ", "ln -T "})
+            EXPECT_EQ(0, log.Count("выполните: " + std::string(again) + aside + " ")) << log.All();
+    }
+    EXPECT_EQ(texts, TextsOf(TerminalDir(), inodes)) << said;
+    // The store is the kit's own, and holds nothing of the other user's.
+    const std::string db = TerminalDir() + "base/qor.db3";
+    struct stat store;
+    ASSERT_EQ(0, lstat(db.c_str(), &store));
+    EXPECT_EQ(0u, store.st_uid);
+    EXPECT_EQ(1u, store.st_nlink);
+    EXPECT_EQ(0600u, store.st_mode & 07777);
+    for (ino_t inode : inodes) EXPECT_NE(inode, store.st_ino) << said;
+    EXPECT_EQ(left.copiedIn ? "nobodys" : "",
+              test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='nobodys'"));
+    EXPECT_EQ(0, core->UnInit());
+}
+
+// nobody's database of one table, "nobodys", at path: 0 when made.
+int MakeNobodysDatabase(const std::string& path)
+{
+    return test_support::RunAsNobody([&] {
+        sqlite3* db = nullptr;
+        const bool made = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                          sqlite3_exec(db, "CREATE TABLE nobodys(a); INSERT INTO nobodys VALUES ('theirs');", nullptr,
+                                       nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return made && chmod(path.c_str(), 0666) == 0 ? 0 : 1;
+    });
+}
+
+// nobody's directory at path, open to all, with a file in it: 0 when made.
+int MakeNobodysDirectory(const std::string& path)
+{
+    return test_support::RunAsNobody([&] {
+        if (mkdir(path.c_str(), 0777) != 0 || chmod(path.c_str(), 0777) != 0) return 1;
+        const int fd = open((path + "/theirs").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && write(fd, "theirs\n", 7) == 7 && close(fd) == 0 ? 0 : 1;
+    });
+}
+
+// The name a refusal would set the entry at path aside to, made first by
+// nobody: 0 when made.
+int TakeAsideName(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return 1;
+    const std::string aside =
+        path + "." + UserName(info.st_uid) + "-" + std::to_string(static_cast<unsigned long long>(info.st_ino));
+    return MakeNobodysDirectory(aside);
+}
+
+// Root's store moved out of the way first, as nobody could not: its rows
+// are not the case's.
+int MoveStoreAway(const std::string& terminal)
+{
+    const std::string db = terminal + "base/qor.db3";
+    return rename(db.c_str(), (terminal + "kept.db3").c_str());
+}
+
+// nobody's own directory in place of the terminal's (root's) at name, set
+// aside whole by root first.
+int ReplaceDirectory(const std::string& terminal, const std::string& name, std::vector<std::string>* kept)
+{
+    const std::string path = terminal + name;
+    if (rename(path.c_str(), (terminal + name + ".roots").c_str()) != 0) return 1;
+    if (MakeNobodysDirectory(path) != 0) return 2;
+    kept->push_back(path + "/theirs");
+    return 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
+                         ::testing::Values(
+                             // Another terminal's store (nobody's, open to all) hard-linked in at
+                             // the store's name: its rows would be sent by both.
+                             LeftBehind{"AnotherTerminalsStoreLinkedIn", -598, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            const std::string theirs = terminal + "theirs.db3";
+                                            const std::string db = terminal + "base/qor.db3";
+                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(theirs) != 0)
+                                                return 1;
+                                            kept->push_back(theirs);
+                                            return test_support::RunAsNobody(
+                                                [&] { return link(theirs.c_str(), db.c_str()); });
+                                        }},
+                             // nobody's own store, and a directory at the aside name a refusal
+                             // gives it, which it can work out.
+                             LeftBehind{"AnotherUsersStoreItsAsideNameTaken", -598, true,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            const std::string db = terminal + "base/qor.db3";
+                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(db) != 0 ||
+                                                TakeAsideName(db) != 0)
+                                                return 1;
+                                            kept->push_back(db);
+                                            return 0;
+                                        }},
+                             LeftBehind{"AnotherUsersBase", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "base", kept);
+                                        }},
+                             LeftBehind{"AnotherUsersLog", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "log", kept);
+                                        }},
+                             LeftBehind{"AnotherUsersBaseItsAsideNameTaken", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            const int replaced = ReplaceDirectory(terminal, "base", kept);
+                                            return replaced != 0 ? replaced : TakeAsideName(terminal + "base");
+                                        }},
+                             // Root's store, which the move closed to others' writes (0644), that
+                             // nobody emptied and filled with junk through a descriptor it held
+                             // from before: the start cannot copy what is no database.
+                             LeftBehind{"JunkThroughADescriptorHeldFromBefore", -598, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            const std::string db = terminal + "base/qor.db3";
+                                            if (chmod(db.c_str(), 0666) != 0) return 1;
+                                            test_support::CHeldForWriting held(db, false);
+                                            if (!held.Holding() || chmod(db.c_str(), 0644) != 0) return 2;
+                                            if (!held.Overwrite(std::string(4096, 'j'))) return 3;
+                                            kept->push_back(db);
+                                            return 0;
+                                        }}),
+                         [](const ::testing::TestParamInfo<LeftBehind>& info) { return std::string(info.param.name); });
 
 // An earlier kit's terminal: its directories open to all (the log without
 // the sticky bit, as older kits left it) and its lock file writable by all,

@@ -460,9 +460,16 @@ TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
     }
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
+    // One linked elsewhere is set aside whole, never copied nor changed:
+    // the other name may be another's.
+    const std::string aside =
+        path + "." + UserName(geteuid()) + "-" + std::to_string(static_cast<unsigned long long>(planted.st_ino));
+    const std::string command = stray.linked
+                                    ? std::string(stray.command) + " " + path + " " + aside + " && unlink " + path
+                                    : std::string(stray.command) + " " + path;
     const std::string line = "файл базы данных " + path + " не открыт: " + stray.problem + " (владелец " +
                              UserName(geteuid()) + ", права 0" + ModeText(stray.mode) +
-                             "); чтобы исправить, выполните: " + stray.command + " " + path;
+                             (stray.linked ? ", жёстких ссылок: 2" : "") + "); чтобы исправить, выполните: " + command;
 
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
@@ -480,11 +487,11 @@ INSTANTIATE_TEST_SUITE_P(Sorbel, OwnStrayCompanions,
                          ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false,
                                                     "доступен на запись группе или остальным", "chmod go-w"},
                                            OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true,
-                                                    "у файла несколько жёстких ссылок", "cp -p"},
+                                                    "у файла несколько жёстких ссылок", "ln -T"},
                                            // The kit's lock file of an earlier kit, open to all, linked
                                            // at the journal's name by another user.
                                            OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
-                                                    "у файла несколько жёстких ссылок", "cp -p"}),
+                                                    "у файла несколько жёстких ссылок", "ln -T"}),
                          [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
 
 // The kit run by another user sets root's directory at a companion's name
@@ -538,8 +545,8 @@ TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsSetAsideWhole)
 
 // Where it cannot be set aside (root's file in root's sticky directory,
 // when another user runs the kit), the store is refused: the line names
-// the file and the command that moves it away, never one that hands it to
-// the kit.
+// the file and the command that sets it aside whole, never one that hands
+// it to the kit.
 TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -548,6 +555,8 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
     ASSERT_EQ(0, MakeStoreAsNobody());
     const std::string wal = DbPath() + "-wal";
     PlantFile(wal, 0600);
+    struct stat planted;
+    ASSERT_EQ(0, lstat(wal.c_str(), &planted));
     const std::string before = Entries(Base());
     const int refused = test_support::RunAsNobody([&] {
         CLogCapture log;
@@ -555,7 +564,9 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
         const std::string line =
             "qor.db3-wal не открыт: принадлежит другому пользователю (владелец root, права "
             "0600), а отложить его не удалось (";
-        const std::string advice = "; чтобы исправить, выполните: mv " + wal + " " + wal + ".moved";
+        const std::string advice = "; чтобы исправить, выполните: ln -T " + wal + " " + wal + ".root-" +
+                                   std::to_string(static_cast<unsigned long long>(planted.st_ino)) + " && unlink " +
+                                   wal;
         return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count(advice, 40000) == 2 &&
                        log.Count("chown", 40000) == 0
                    ? 0
