@@ -513,6 +513,10 @@ TEST_F(EnvVarsFile, PasswordOthersMayReadIsNamedNeverShown)
          0604,
          std::string("GatewayPass=\"") + test_support::kProxyUserPass + "\"",
          {{"GatewayPass", ""}}},
+        {"others may read a mistyped password",
+         0644,
+         std::string("KeyPasword=\"") + test_support::kKeyPassword + "\"",
+         {{"KeyPasword", ""}}},
         {"only its owner reads", 0600, both, {}},
         {"the passwords are empty", 0644, "KeyPassword=\"\" ProxyUserPass=\"\"", {}},
     };
