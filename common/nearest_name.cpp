@@ -4,9 +4,7 @@
 #include <cctype>
 #include <numeric>
 
-namespace {
-
-size_t EditDistance(const std::string& a, const std::string& b)
+size_t NameDistance(const std::string& a, const std::string& b)
 {
     const auto same = [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -25,14 +23,12 @@ size_t EditDistance(const std::string& a, const std::string& b)
     return row[b.size()];
 }
 
-}  // namespace
-
 std::string NearestName(const std::string& name, const std::vector<std::string>& known)
 {
     std::string nearest;
     size_t best = 0;
     for (const std::string& candidate : known) {
-        const size_t distance = EditDistance(name, candidate);
+        const size_t distance = NameDistance(name, candidate);
         if (nearest.empty() || distance < best) {
             nearest = candidate;
             best = distance;

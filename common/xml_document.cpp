@@ -52,6 +52,7 @@ CXmlDocument::CXmlDocument(std::string source) : m_source(std::move(source)) {}
 
 const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
+    m_refusal.clear();
     if (text == nullptr) return TiXmlDocument::Parse(text, data, encoding);
     const std::string padded = Padded(text);
     const char* deep = InText(text, padded, ScanDocument(padded.c_str(), encoding, kMaxXmlDepth));
@@ -69,6 +70,14 @@ const char* CXmlDocument::Parse(const char* text, TiXmlParsingData* data, TiXmlE
 std::string CXmlDocument::Source() const
 {
     return Value()[0] != '\0' ? Value() : m_source;
+}
+
+void CXmlDocument::Refuse(std::string why)
+{
+    Clear();
+    ClearError();
+    SetError(TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    m_refusal = std::move(why);
 }
 
 void CXmlDocument::LogTooDeep(const std::string& source, int row, int column)

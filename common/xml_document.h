@@ -32,6 +32,14 @@ public:
     // source given.
     std::string Source() const;
 
+    // Empties the document and leaves it in TinyXML's general error state
+    // (TIXML_ERROR), for what TinyXML reads but the kit does not; why says
+    // what and where, as XmlLoadFailure gives it.
+    void Refuse(std::string why);
+    // The text of the last Refuse since the document was last parsed; empty
+    // when there was none.
+    const std::string& Refusal() const { return m_refusal; }
+
     // Where text, parsed by TinyXML with encoding, would first put an element
     // deeper than limit: the '<' of that element, or NULL when it does not.
     // Markup is read by TinyXML's own rules and readers (declarations,
@@ -54,4 +62,5 @@ private:
     static const char* ScanContent(const char* p, int depth, TiXmlEncoding encoding, Scan& scan);
 
     std::string m_source;
+    std::string m_refusal;
 };

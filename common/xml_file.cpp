@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include "printable_name.h"
 #include "system_text.h"
 #include "xml_document.h"
 
@@ -26,6 +28,22 @@ bool LoadRegularFile(CXmlDocument& document, const std::string& path, int& error
     return loaded;
 }
 
+// A document has one root element: TinyXML reads on past it, where every
+// reader of the kit's files takes the first alone, so what a second holds
+// would be used by nothing and kept from no log; the site move's parser
+// refuses such a file too. A second one refuses the document, naming it and
+// where it starts.
+bool HasOneRoot(CXmlDocument& document)
+{
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* second = root != nullptr ? root->NextSiblingElement() : nullptr;
+    if (second == nullptr) return true;
+    document.Refuse("второй корневой элемент " + PrintableName(second->Value()) + " [строка " +
+                    std::to_string(second->Row()) + ", столбец " + std::to_string(second->Column()) +
+                    "]: корневой элемент в файле XML должен быть один, удалите лишний");
+    return false;
+}
+
 }  // namespace
 
 bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error, struct stat* opened)
@@ -38,6 +56,7 @@ bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error, st
         failure = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     else
         loaded = LoadRegularFile(document, path, failure, opened);
+    if (loaded) loaded = HasOneRoot(document);
     if (error != nullptr) *error = failure;
     return loaded;
 }
@@ -45,6 +64,7 @@ bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error, st
 std::string XmlLoadFailure(const CXmlDocument& document, int error)
 {
     if (error != 0) return ErrnoText(error);
+    if (!document.Refusal().empty()) return document.Refusal();
     if (document.ErrorId() == TiXmlBase::TIXML_ERROR)
         return "элементы вложены глубже " + std::to_string(kMaxXmlDepth) + " уровней";
     std::string text = document.ErrorDesc();

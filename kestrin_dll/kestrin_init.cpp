@@ -13,6 +13,7 @@
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
 #include "common/result_codes.h"
+#include "common/secret_setting.h"
 #include "common/text_or_empty.h"
 #include "common/type_conv.h"
 #include "common/user_name.h"
@@ -48,6 +49,14 @@ constexpr int kListedPlaces[] = {
 #include "connection_settings.def"
     kBkgndFlushPeriodPlace, kFlushTimeoutPlace};
 static_assert(IsListingOrder(kListedPlaces), "the settings logged at Init take the places 1 to their number once");
+// The rule of secrets knows each setting by the name a site configures it
+// under, and the settings whose setter writes no line, and whose value the
+// Init lines mask, are those it takes for passwords.
+#define CONNECTION_SETTING(kind, name, stored, forwarded, result, logged, listed, configured, applied, uploaded) \
+    static_assert(IsKnownSetting(configured), #name ": a setting the rule of secrets knows");                    \
+    static_assert(IsSecret(logged) == IsPasswordName(configured), #name ": only a password's value goes unlogged");
+#define CONNECTION_SETTING_UNRECORDED CONNECTION_SETTING
+#include "connection_settings.def"
 
 // Scopes of an environment variable lookup.
 constexpr int kParentsOnly = 2;

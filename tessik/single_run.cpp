@@ -17,6 +17,7 @@
 #include "common/nearest_name.h"
 #include "common/printable_name.h"
 #include "common/result_codes.h"
+#include "common/secret_setting.h"
 #include "common/system_text.h"
 #include "common/type_conv.h"
 #include "common/user_name.h"
@@ -45,7 +46,7 @@ struct CSetting
     bool textNumber = false;
 };
 
-const CSetting kSettings[] = {
+constexpr CSetting kSettings[] = {
     {"Terminal", &IQorObject::SetTerminal, nullptr},
     {"Location", &IQorObject::SetLocation, nullptr},
     {"PartnerID", &IQorObject::SetPartnerID, nullptr, true},
@@ -59,10 +60,24 @@ const CSetting kSettings[] = {
     {"ProxyUserPass", &IQorObject::SetProxyUserPassword, nullptr},
 };
 
+constexpr bool KnownToTheRuleOfSecrets()
+{
+    for (const CSetting& setting : kSettings)
+        if (!IsKnownSetting(setting.attribute)) return false;
+    return true;
+}
+static_assert(KnownToTheRuleOfSecrets(), "the rule of secrets knows every setting of the tool");
+
+// An attribute's value as a line shows it: a secret's (IsSecretSetting)
+// masked.
+std::string Shown(const TiXmlAttribute& attribute)
+{
+    return IsSecretSetting(attribute.Name()) ? ulmarsh::CLogClient::kMaskedValue : PrintableName(attribute.Value());
+}
+
 // A line for each attribute of the Init element that is no setting, with
 // the setting its name is nearest to, and for each number that does not
-// read whole, with the number taken: a typo is otherwise never seen. A
-// password's value is masked.
+// read whole, with the number taken: a typo is otherwise never seen.
 void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
 {
     std::vector<std::string> known;
@@ -72,16 +87,12 @@ void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
                                           [&](const CSetting& s) { return std::strcmp(s.attribute, a->Name()) == 0; });
         const std::string prefix = "Warning: " + PrintableName(path) + ": ";
         if (setting == std::end(kSettings)) {
-            const std::string nearest = NearestName(a->Name(), known);
-            const bool secret =
-                ulmarsh::CLogClient::IsSecretName(a->Name()) || ulmarsh::CLogClient::IsSecretName(nearest.c_str());
-            PrintLine(prefix + "unknown attribute " + PrintableName(a->Name()) + "=\"" +
-                      (secret ? ulmarsh::CLogClient::kMaskedValue : PrintableName(a->Value())) +
-                      "\" is not used (the nearest known one: " + nearest + ")");
+            PrintLine(prefix + "unknown attribute " + PrintableName(a->Name()) + "=\"" + Shown(*a) +
+                      "\" is not used (the nearest known one: " + NearestName(a->Name(), known) + ")");
         } else if ((setting->number != nullptr || setting->textNumber) && !IsDecimalNumber(a->Value())) {
             const long long used = setting->textNumber ? StringToInt64(a->Value()) : StringToInt(a->Value());
-            PrintLine(prefix + setting->attribute + "=\"" + PrintableName(a->Value()) + "\" is not a number, " +
-                      std::to_string(used) + " is used");
+            PrintLine(prefix + setting->attribute + "=\"" + Shown(*a) + "\" is not a number, " + std::to_string(used) +
+                      " is used");
         }
     }
 }
@@ -95,7 +106,7 @@ void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, co
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (!ulmarsh::CLogClient::IsSecretName(a->Name()) || *a->Value() == '\0') continue;
+        if (!IsSecretSetting(a->Name()) || *a->Value() == '\0') continue;
         PrintLine("Warning: " + PrintableName(path) + ": the password " + PrintableName(a->Name()) +
                   " is in a file group or others may read (mode " + mode + "): chmod 600 " + ShellWord(path));
     }

@@ -9,6 +9,7 @@
 #include "common/nearest_name.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/secret_setting.h"
 #include "common/xml_document.h"
 #include "common/xml_file.h"
 #include "common/system_text.h"
@@ -55,12 +56,15 @@ std::string RootVersion(const TiXmlDocument& document)
     return version != nullptr ? version : "";
 }
 
-void MaskPasswords(TiXmlElement* element)
+// Masks the secrets of node's elements, node's own first when it is one.
+void MaskPasswords(TiXmlNode* node)
 {
-    for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (CLogClient::IsSecretName(a->Name())) a->SetValue(CLogClient::kMaskedValue);
+    if (TiXmlElement* element = node->ToElement()) {
+        for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+            if (IsSecretSetting(a->Name())) a->SetValue(CLogClient::kMaskedValue);
+        }
     }
-    for (TiXmlElement* c = element->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
+    for (TiXmlElement* c = node->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
 }
 
 // Gives the new file the old one's owner, group and mode; a writer that may
@@ -92,7 +96,7 @@ void WarnReadablePasswords(const std::string& path, const TiXmlElement& root, co
     if ((file.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     const std::string tool = PrintableName(DirectoryOf(path) + "/tessik.<пользователь>.xml");
     for (const TiXmlAttribute* a = root.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (!CLogClient::IsSecretName(a->Name()) || *a->Value() == '\0') continue;
+        if (!IsSecretSetting(a->Name()) || *a->Value() == '\0') continue;
         const std::string setter = SetterOf(a->Name());
         QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + " (" + OwnerAndMode(file) + "): пароль " +
                                   PrintableName(a->Name()) +
@@ -198,7 +202,8 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
         QOR_LOG_ROOT(LOG_ERR, "Ошибка при загрузке env_vars.xml " + XmlLoadFailure(document, error));
         return false;
     }
-    QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+    if (IsHeard(log4cplus::Logger::getRoot(), LOG_INF))
+        QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
     WarnReadablePasswords(path, *document.RootElement(), file);
     {
         std::lock_guard<std::mutex> lock(g_loadedMutex);
@@ -219,18 +224,18 @@ void CEnvVarsFile::WarnUnknownVariables(const Variables& vars, const char* defau
         for (const TiXmlAttribute* a = root->FirstAttribute(); a != nullptr; a = a->Next()) known.push_back(a->Name());
     for (const auto& var : vars) {
         if (std::find(known.begin(), known.end(), var.first) != known.end()) continue;
-        const std::string nearest = NearestName(var.first, known);
-        const bool secret = CLogClient::IsSecretName(var.first.c_str()) || CLogClient::IsSecretName(nearest.c_str());
-        QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + ": неизвестный атрибут " + PrintableName(var.first) +
-                                  "=\"" + (secret ? CLogClient::kMaskedValue : PrintableName(var.second)) +
-                                  "\" не используется (ближайший известный: " + PrintableName(nearest) + ")");
+        QOR_LOG_ROOT(LOG_WAR,
+                     "Настройки " + PrintableName(path) + ": неизвестный атрибут " + PrintableName(var.first) + "=\"" +
+                         (IsSecretSetting(var.first) ? CLogClient::kMaskedValue : PrintableName(var.second)) +
+                         "\" не используется (ближайший известный: " + PrintableName(NearestName(var.first, known)) +
+                         ")");
     }
 }
 
 std::string CEnvVarsFile::MaskedText(const TiXmlDocument& document)
 {
     TiXmlDocument copy(document);
-    if (copy.RootElement() != nullptr) MaskPasswords(copy.RootElement());
+    MaskPasswords(&copy);
     return PrintDocument(copy);
 }
 

@@ -37,17 +37,17 @@ public:
     // Loads the file and returns the root element's attributes in document
     // order. Logs the content with password values masked, and a WAR line
     // for each password it holds (KeyPassword, ProxyUserPass, a name
-    // CLogClient::IsSecretName takes) when group or others may read the
-    // file: every register user's kit reads it, so each program sets its own
-    // password. false (logged at ERR) when the file does not load; vars is
-    // then empty.
+    // IsSecretSetting takes) when group or others may read the file: every
+    // register user's kit reads it, so each program sets its own password.
+    // false (logged at ERR) when the file does not load (LoadXmlFile: a
+    // second top-level element too); vars is then empty.
     bool ReadVariables(Variables& vars) const;
 
     // A WAR line for each of vars whose name is neither an attribute of the
     // default text's root nor among used (the names the configuration refers
     // to): "Настройки <path>: неизвестный атрибут <name>="<value>" не
-    // используется (ближайший известный: <name>)", a password's value
-    // masked. Read once, when the file is loaded: a mistyped name otherwise
+    // используется (ближайший известный: <name>)", the value masked when
+    // IsSecretSetting takes the name. Read once, when the file is loaded: a mistyped name otherwise
     // leaves its setting at its default without a word.
     void WarnUnknownVariables(const Variables& vars, const char* defaultText,
                               const std::vector<std::string>& used) const;
@@ -63,8 +63,8 @@ public:
     void Write(const TiXmlDocument& document) const;
 
     // The document as printed, with the values of secret attributes
-    // (CLogClient::IsSecretName) masked: the file holds the key and proxy
-    // passwords, which never reach a log.
+    // (IsSecretSetting) of every element masked: the file holds the key and
+    // proxy passwords, which never reach a log.
     static std::string MaskedText(const TiXmlDocument& document);
 
 private:

@@ -2,8 +2,10 @@
 
 #include "common/log_heard.h"
 #include "common/printable_name.h"
+#include "common/secret_setting.h"
 #include "env_vars_file.h"
 #include "factory_interface.h"
+#include "log_client.h"
 #include "log_levels.h"
 #include "log_message.h"
 #include "placeholders.h"
@@ -100,6 +102,19 @@ std::string SettingOf(const char* name, const char* raw)
         return "Настройки " + PrintableName(CEnvVarsFile::LoadedPath()) + ": " + PrintableName(variable);
     }
     return "Настройки конфигурации: " + PrintableName(name != nullptr ? name : "");
+}
+
+// The value text of the attribute name, whose configured text is raw, as a
+// line shows it: masked when the attribute or a variable it takes a value
+// from is a secret (IsSecretSetting).
+std::string ShownValue(const char* name, const char* raw, const char* text)
+{
+    bool secret = name != nullptr && IsSecretSetting(name);
+    SubstitutePlaceholders(raw != nullptr ? raw : "", [&secret](const std::string& variable, const std::string&) {
+        secret = secret || IsSecretSetting(variable);
+        return std::string();
+    });
+    return secret ? CLogClient::kMaskedValue : PrintableName(text);
 }
 
 }  // namespace
@@ -265,9 +280,9 @@ T CSysObject::GetTypedAttribute(const char* name, T defaultValue)
     try {
         return boost::lexical_cast<T>(text, std::strlen(text));
     } catch (const std::exception&) {
-        const std::string line =
-            SettingOf(name, cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr) + "=\"" +
-            PrintableName(text) + "\" не число, используется " + DefaultText(defaultValue);
+        const char* raw = cursor != nullptr && name != nullptr ? cursor->Attribute(name) : nullptr;
+        const std::string line = SettingOf(name, raw) + "=\"" + ShownValue(name, raw, text) +
+                                 "\" не число, используется " + DefaultText(defaultValue);
         if (notNumbersSaid.insert(line).second) QOR_LOG_ROOT(LOG_WAR, line);
     }
     return defaultValue;

@@ -18,6 +18,7 @@
 #include "qor_paths.h"
 #include "support/SilentResolver.h"
 #include "support/TempDir.h"
+#include "support/TestSecrets.h"
 
 namespace {
 
@@ -176,33 +177,53 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
 
 // env_vars.xml with an attribute the kit does not know and a number that
 // does not read: each is said once, with the file, the value and what is
-// used, and the run goes on as before.
+// used, and the run goes on as before. A mistyped password, there and in
+// the tool's settings, is masked in every line, the environment's lines of
+// the terminal's day log among them (the secrets scan reads these logs).
 TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
 {
     settings.SetEnv({{"EchoURL", centre.PingUrl()},
                      {"ConnectTimeout", "2O"},
                      {"Termnal", "2"},
+                     {"KeyPasword", test_support::kKeyPassword},
+                     {"ProxyUserPas", test_support::kProxyUserPass},
                      {"SendRecvTimeout", "10"},
                      {"BackgndFlushPeriod", "600"},
                      {"FlushTimeout", "30"}});
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" +
+                           qor_test::CertFile("client.p12") + "\" KeyPassword=\"" + qor_test::CertPassword() +
+                           "\" KeyPasword=\"" + test_support::kKeyPassword + "\" ConnectionString=\"" +
+                           centre.Endpoint() + "\"/></QOR>");
     // The tool's and the core's log settings as installed.
     const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
     std::filesystem::copy_file(std::string(QOR_SOURCE_DIR) + "/tessik/tessik.logconf", directory + "tessik.logconf",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(KESTRIN_LOGCONF, directory + "libkestrin.so.1.logconf",
                                std::filesystem::copy_options::overwrite_existing);
-    const auto lines = Run("");
-    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+    const tessik_test::CToolRun run = tessik_test::RunTool(TESSIK, "");
+    const auto lines = Lines(run.output);
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << run.output;
+    EXPECT_TRUE(HasLine(lines, "Warning: " + directory + "tessik.xml" +
+                                   ": unknown attribute KeyPasword=\"********\" is not used (the nearest known one: "
+                                   "KeyPassword)"))
+        << run.output;
     std::string log;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Profile()))
         if (entry.path().extension() == ".log") log += test_support::ReadFile(entry.path());
     const std::string file = "Настройки " + std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml: ";
     for (const std::string& line :
          {file + "неизвестный атрибут Termnal=\"2\" не используется (ближайший известный: Terminal)",
+          file + "неизвестный атрибут KeyPasword=\"********\" не используется (ближайший известный: KeyPassword)",
           file + "ConnectTimeout=\"2O\" не число, используется 0"}) {
         size_t count = 0;
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
         EXPECT_EQ(1u, count) << line << "\n" << log;
+    }
+    for (const char* line : {"KeyPasword = \"********\"", "ProxyUserPas = \"********\"", "Termnal = \"2\""})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    for (const char* secret : {test_support::kKeyPassword, test_support::kProxyUserPass}) {
+        EXPECT_EQ(std::string::npos, log.find(secret)) << log;
+        EXPECT_EQ(std::string::npos, run.output.find(secret)) << run.output;
     }
 }
 

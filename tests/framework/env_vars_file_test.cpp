@@ -7,6 +7,7 @@
 #include "qor_paths.h"
 #include "support/DeepXml.h"
 #include "support/LogCapture.h"
+#include "support/SecretNames.h"
 #include "support/TestSecrets.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -332,6 +333,11 @@ TEST_F(EnvVarsFile, FailureSaysWhatFailedAndWhy)
         {"directory at the path", "", 0, 0755, loading + ErrnoText(EISDIR)},
         {"a quote missing", "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>", 0644, 0755,
          loading + "Error reading Attributes. [строка 2, столбец 33]"},
+        {"a second top-level element",
+         "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3\"/>\n  <EnvVars Terminal=\"1\"/>", 0644, 0755,
+         loading +
+             "второй корневой элемент EnvVars [строка 3, столбец 3]: корневой элемент в файле XML должен быть один, "
+             "удалите лишний"},
         {"file it can update", "<EnvVars Version=\"1.3\"/>", 0644, 0755, ""},
     };
     for (const Case& c : cases) {
@@ -398,6 +404,88 @@ TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
     EXPECT_EQ(0, log.Count(test_support::kProxyUserPass));
 }
 
+// Every attribute the rule of secrets takes is masked in the content
+// logged, a mistyped password's too; the others are shown.
+TEST_F(EnvVarsFile, LoggedContentMasksEveryNameTheRuleTakes)
+{
+    std::string attributes;
+    for (const auto& row : test_support::kSecretNames)
+        attributes += std::string(" ") + row.name + "=\"" + (row.secret ? test_support::kKeyPassword : "shown") + "\"";
+    WriteFile("<EnvVars Version=\"1.4\"" + attributes + "/>");
+    ASSERT_EQ(0, chmod(Path().c_str(), 0600));
+    CLogCapture log;
+    CEnvVarsFile::Variables vars;
+    ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
+    for (const auto& row : test_support::kSecretNames) {
+        const std::string shown = std::string(" ") + row.name + "=\"" + (row.secret ? "********" : "shown") + "\"";
+        EXPECT_EQ(1, log.Count(shown, 20000)) << shown << "\n" << log.All();
+    }
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+}
+
+// A file with a second top-level element is not read: what the second
+// holds would be used by nothing, and the move refuses it alike. The
+// refusal names the element and where it starts, the file stays as it is,
+// and neither element's password reaches the log.
+TEST_F(EnvVarsFile, ASecondTopLevelElementIsRefused)
+{
+    const std::string text =
+        std::string("<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.4\" Terminal=\"1\" KeyPasword=\"") +
+        test_support::kKeyPassword + "\"/>\n<EnvVars KeyPassword=\"" + test_support::kKeyPassword + "\"/>\n";
+    WriteFile(text);
+    const std::string refused =
+        "второй корневой элемент EnvVars [строка 3, столбец 1]: корневой элемент в файле XML "
+        "должен быть один, удалите лишний";
+    CLogCapture log;
+    std::string failure;
+    EXPECT_FALSE(CEnvVarsFile(profile).Prepare(kDefault, &failure));
+    EXPECT_EQ("Ошибка при загрузке файла конфигурации " + Path() + " " + refused, failure);
+    CEnvVarsFile::Variables vars;
+    EXPECT_FALSE(CEnvVarsFile(profile).ReadVariables(vars));
+    EXPECT_TRUE(vars.empty());
+    EXPECT_EQ(1, log.Count("Ошибка при загрузке env_vars.xml " + refused, 40000)) << log.All();
+    EXPECT_EQ(0, log.Count("Содержимое env_vars.xml")) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+    EXPECT_EQ(text, ReadFile());
+}
+
+// The text logged of a document masks the secrets of every element, a
+// second top-level one's and a nested one's too.
+TEST(EnvVarsText, MaskedTextMasksEveryElement)
+{
+    TiXmlDocument document;
+    document.Parse((std::string("<EnvVars Terminal='1' KeyPasword='") + test_support::kKeyPassword +
+                    "'><Inner ProxyUserPas='" + test_support::kProxyUserPass + "'/></EnvVars><EnvVars KeyPassword='" +
+                    test_support::kKeyPassword + "' Location='shop'/>")
+                       .c_str());
+    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+    const std::string text = CEnvVarsFile::MaskedText(document);
+    for (const char* shown : {"Terminal=\"1\" KeyPasword=\"********\"", "<Inner ProxyUserPas=\"********\" />",
+                              "KeyPassword=\"********\" Location=\"shop\""})
+        EXPECT_NE(std::string::npos, text.find(shown)) << shown << "\n" << text;
+    EXPECT_EQ(std::string::npos, text.find(test_support::kKeyPassword)) << text;
+    EXPECT_EQ(std::string::npos, text.find(test_support::kProxyUserPass)) << text;
+}
+
+// An attribute the kit does not know is said with its value masked when
+// the rule of secrets takes its name, whatever names the default text
+// holds: a program may leave the passwords out of its own.
+TEST_F(EnvVarsFile, UnknownAttributesMaskEveryNameTheRuleTakes)
+{
+    CEnvVarsFile::Variables vars;
+    for (const auto& row : test_support::kSecretNames)
+        vars.emplace_back(row.name, row.secret ? test_support::kKeyPassword : "shown");
+    CLogCapture log;
+    CEnvVarsFile(profile).WarnUnknownVariables(vars, "<EnvVars Version=\"1.4\"/>", {});
+    for (const auto& row : test_support::kSecretNames) {
+        const std::string line = "Настройки " + Path() + ": неизвестный атрибут " + row.name + "=\"" +
+                                 (row.secret ? "********" : "shown") +
+                                 "\" не используется (ближайший известный: Version)";
+        EXPECT_EQ(1, log.Count(line, test_support::kWar)) << line << "\n" << log.All();
+    }
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+}
+
 // Every register user's kit reads the file: a password in it that group or
 // others may read gets a WAR line naming the file, its owner and mode and
 // the setting, and where the password goes instead, never its value; one
@@ -425,6 +513,10 @@ TEST_F(EnvVarsFile, PasswordOthersMayReadIsNamedNeverShown)
          0604,
          std::string("GatewayPass=\"") + test_support::kProxyUserPass + "\"",
          {{"GatewayPass", ""}}},
+        {"others may read a mistyped password",
+         0644,
+         std::string("KeyPasword=\"") + test_support::kKeyPassword + "\"",
+         {{"KeyPasword", ""}}},
         {"only its owner reads", 0600, both, {}},
         {"the passwords are empty", 0644, "KeyPassword=\"\" ProxyUserPass=\"\"", {}},
     };

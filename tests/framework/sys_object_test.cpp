@@ -3,6 +3,7 @@
 #include "common/log_heard.h"
 #include "log_levels.h"
 #include "support/LogCapture.h"
+#include "support/TestSecrets.h"
 #include "sys_object.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,29 @@ TEST(SysObject, ANumberThatDoesNotReadIsSaidOnce)
     for (int i = 0; i < 100; ++i) EXPECT_EQ(20, node->GetIntAttribute("v", 20));
     EXPECT_EQ(1, log.Count("Настройки конфигурации: v=\"2O\" не число, используется 20", 30000)) << log.All();
     EXPECT_EQ(1, log.Count("не число"));
+}
+
+// A number that does not read is said with its value masked when the rule
+// of secrets takes the attribute's name, or that of a variable its text
+// takes a value from, for a password's; shown otherwise.
+TEST(SysObject, ANumberThatDoesNotReadMasksASecret)
+{
+    Node node("N");
+    node->SetEnvVar("KeyPasword", test_support::kKeyPassword);
+    node->SetEnvVar("Termnal", "T2");
+    node.Configure(("<config ProxyUserPas='" + std::string(test_support::kProxyUserPass) +
+                    "' a='{KeyPasword}' b='x{KeyPasword:}y' c='{Termnal}'/>")
+                       .c_str());
+    CLogCapture log;
+    for (const char* name : {"ProxyUserPas", "a", "b", "c"}) EXPECT_EQ(20, node->GetIntAttribute(name, 20)) << name;
+    for (const std::string& line :
+         {std::string("Настройки конфигурации: ProxyUserPas=\"********\" не число, используется 20"),
+          std::string(": KeyPasword=\"********\" не число, используется 20"),
+          std::string("Настройки конфигурации: b=\"********\" не число, используется 20"),
+          std::string(": Termnal=\"T2\" не число, используется 20")})
+        EXPECT_EQ(1, log.Count(line, 30000)) << line << "\n" << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
+    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
 }
 
 TEST(SysObject, CursorWalksAndComesBack)

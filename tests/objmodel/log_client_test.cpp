@@ -4,6 +4,7 @@
 
 #include <log4cplus/initializer.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -15,9 +16,11 @@
 #include "_log_client.h"
 #include "common/log_heard.h"
 #include "common/logging/log_config.h"
+#include "common/secret_setting.h"
 #include "date_time.h"
 #include "object_ex.h"
 #include "support/LogCapture.h"
+#include "support/SecretNames.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 #include "support/FakeFactory.h"
@@ -467,10 +470,45 @@ TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly)
 
 TEST(LogEnvironment, SecretNames)
 {
-    for (const char* name : {"KeyPassword", "ProxyUserPass", "password", "AdminPASS"})
-        EXPECT_TRUE(CLogClient::IsSecretName(name)) << name;
-    for (const char* name : {"ProxyUserId", "Passage", "", "ProxyHost"})
-        EXPECT_FALSE(CLogClient::IsSecretName(name)) << name;
+    for (const CSecretName& row : kSecretNames) EXPECT_EQ(row.secret, IsSecretSetting(row.name)) << row.name;
+    for (const char* name : {"password", "AdminPASS", "PROXYUSERPASS"}) EXPECT_TRUE(IsSecretSetting(name)) << name;
+    for (const char* name : {"", "ProxyHost", "profile"}) EXPECT_FALSE(IsSecretSetting(name)) << name;
+}
+
+// Each variable's line masks the value when the rule takes its name for a
+// password's, a mistyped one's too, and shows it otherwise.
+TEST_F(LogClientTest, EnvironmentMasksEveryNameTheRuleTakes)
+{
+    SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);
+    SI<IObject> asObject(qor);
+    for (const CSecretName& row : kSecretNames) asObject->SetEnvVar(row.name, row.secret ? kKeyPassword : "shown");
+    capture.Clear();
+    static_cast<CLogging*>(qor.Get())->LogEnvironment();
+    const std::vector<std::string> texts = capture.TextsOf("Factory.QOR");
+    for (const CSecretName& row : kSecretNames) {
+        const std::string line = std::string(row.name) + " = \"" + (row.secret ? "********" : "shown") + "\"";
+        EXPECT_EQ(1, std::count(texts.begin(), texts.end(), line)) << line;
+    }
+    for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find(kKeyPassword)) << text;
+}
+
+// Where INF is not heard the variables are not even looked at.
+TEST(LogEnvironment, NothingIsReadWhenInfoIsOff)
+{
+    CLogCapture capture;
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("Quiet");
+    logger.setLogLevel(LOG_WAR);
+    LogConfigurationChanged();
+    CFakeSysObject* node = new CFakeSysObject("Quiet", nullptr, nullptr, 0);
+    node->SetEnvVar("KeyPasword", kKeyPassword);
+    SI<ITestA> object(CreateObjectOf<CLogging>(node), true);
+    node->Release();
+    const int before = node->EnvVarReads();
+    static_cast<CLogging*>(object.Get())->LogEnvironment();
+    logger.setLogLevel(log4cplus::NOT_SET_LOG_LEVEL);
+    LogConfigurationChanged();
+    EXPECT_EQ(before, node->EnvVarReads());
+    EXPECT_TRUE(capture.TextsOf("Quiet").empty());
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ void CFakeSysObject::SetEnvVar(const char* name, const char* value)
 
 const char* CFakeSysObject::GetEnvVar(const char* name, const char* defaultValue, int scope)
 {
+    ++m_envVarReads;
     if (scope & 1) {
         auto it = m_envVars.find(name);
         if (it != m_envVars.end()) return it->second.c_str();
@@ -63,6 +64,7 @@ const char* CFakeSysObject::GetEnvVar(const char* name, const char* defaultValue
 
 int CFakeSysObject::GetEnvVarCount(int scope)
 {
+    ++m_envVarReads;
     int count = (scope & 1) ? static_cast<int>(m_envVars.size()) : 0;
     if ((scope & 2) && m_parent.Get() != nullptr) count += m_parent->GetEnvVarCount(scope);
     return count;
@@ -70,6 +72,7 @@ int CFakeSysObject::GetEnvVarCount(int scope)
 
 const char* CFakeSysObject::GetEnvVarName(int index, int scope)
 {
+    ++m_envVarReads;
     if (scope & 1) {
         if (index < static_cast<int>(m_envVars.size())) {
             auto it = m_envVars.begin();

@@ -54,6 +54,8 @@ public:
     // Test access
     int RefCount() const { return m_refCount; }
     int ConfigDepth() const { return m_configDepth; }
+    // The calls of GetEnvVar, GetEnvVarCount and GetEnvVarName so far.
+    int EnvVarReads() const { return m_envVarReads; }
     void SetAttribute(const std::string& name, const std::string& value) { m_attributes[name] = value; }
     void SetClassId(const std::string& classId) { m_classId = classId; }
     ulmarsh::IInterfaceImpl* FindPart(const std::string& id) const;
@@ -71,6 +73,7 @@ private:
     long long m_id;
     int m_refCount;
     int m_configDepth;
+    int m_envVarReads = 0;
     std::map<std::string, std::string> m_attributes;
     std::map<std::string, std::string> m_envVars;
     std::map<std::string, ulmarsh::IInterfaceImpl*> m_parts;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "application.h"
+#include "common/secret_setting.h"
 #include "probe.h"
 #include "support/FakeSysObject.h"
 #include "support/FrameworkHost.h"
@@ -170,6 +172,23 @@ TEST(BuiltInTexts, AreAsciiWithTheirDeclaration)
         EXPECT_EQ(0, std::string(text).find("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>"));
         for (const char* c = text; *c != '\0'; ++c) ASSERT_LT(static_cast<unsigned char>(*c), 0x80);
     }
+}
+
+// The rule of secrets knows every setting the built-in texts name: the
+// environment's variables and those the configuration refers to.
+TEST(BuiltInTexts, EverySettingTheyNameIsKnownToTheRuleOfSecrets)
+{
+    TiXmlDocument environment;
+    environment.Parse(szDefaultEnvVars);
+    ASSERT_NE(nullptr, environment.RootElement());
+    for (const TiXmlAttribute* a = environment.RootElement()->FirstAttribute(); a != nullptr; a = a->Next())
+        EXPECT_TRUE(IsKnownSetting(a->Name())) << a->Name();
+    const std::string config = szDefaultAppConfig;
+    const std::regex placeholder(R"(\{([A-Za-z0-9_]+)[:}])");
+    int referred = 0;
+    for (std::sregex_iterator it(config.begin(), config.end(), placeholder), end; it != end; ++it, ++referred)
+        EXPECT_TRUE(IsKnownSetting((*it)[1].str())) << (*it)[1];
+    EXPECT_GT(referred, 20);
 }
 
 }  // namespace

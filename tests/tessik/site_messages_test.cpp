@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
+#include "support/SecretNames.h"
 #include "support/TestSecrets.h"
 #include "test_paths.h"
 #include "ToolRun.h"
@@ -77,6 +79,16 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
          [&] { std::ofstream(envVars) << "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>"; },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
           " Error reading Attributes. [строка 2, столбец 33])"}},
+        {"EnvVarsWithASecondTopLevelElement",
+         "env_vars.xml with a second top-level element, which the move refuses too",
+         false,
+         [&] {
+             std::ofstream(envVars) << "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.4\"/>\n<EnvVars KeyPassword=\""
+                                    << test_support::kKeyPassword << "\"/>\n";
+         },
+         {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
+          " второй корневой элемент EnvVars [строка 3, столбец 1]: корневой элемент в файле XML должен быть один, "
+          "удалите лишний)"}},
         {"NoOwnSettingsAndASharedOneItCannotRead",
          "no settings file of the user's own, and a shared one it cannot read",
          true,
@@ -125,6 +137,7 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
 INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
                          ::testing::Values("EnvVarsAnotherUserCannotRead",
                                            "NoEnvVarsInADirectoryAnotherUserCannotWrite", "EnvVarsWithAQuoteMissing",
+                                           "EnvVarsWithASecondTopLevelElement",
                                            "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -148,6 +161,39 @@ TEST(SiteSettings, MistypedSettingsAreSaid)
           std::string("Warning: Terminal attribute not found")})
         EXPECT_TRUE(tessik_test::HasLine(lines, line)) << line << "\n" << run.output;
     EXPECT_EQ(std::string::npos, run.output.find(test_support::kKeyPassword));
+}
+
+// The tool's lines about its settings file mask the values the rule of
+// secrets takes, a mistyped password's too: an unknown attribute's, and
+// each password of a file others may read is named, never shown.
+TEST(SiteSettings, EveryNameTheRuleTakesIsMasked)
+{
+    CToolSettings settings;
+    std::string attributes;
+    for (const auto& row : test_support::kSecretNames)
+        attributes += std::string(" ") + row.name + "=\"" + (row.secret ? test_support::kKeyPassword : "shown") + "\"";
+    settings.SetToolConfig("<QOR><Init" + attributes + "/></QOR>");
+    ASSERT_EQ(0, chmod(ConfigurationPath().c_str(), 0644));
+    const auto run = tessik_test::RunTool(TESSIK_STUB, "");
+    const auto lines = Lines(run.output);
+    const std::string file = "Warning: " + ConfigurationPath() + ": ";
+    // The tool's own settings, which no line shows.
+    const std::set<std::string> settingsOfTheTool = {"KeyPassword", "ProxyUserPass", "Terminal", "ProxyUserId",
+                                                     "KeyFilePath"};
+    const auto said = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    for (const auto& row : test_support::kSecretNames) {
+        SCOPED_TRACE(row.name);
+        const std::string unknown = file + "unknown attribute " + row.name + "=\"" +
+                                    (row.secret ? "********" : "shown") + "\" is not used (the nearest known one: ";
+        EXPECT_EQ(settingsOfTheTool.count(row.name) != 0 ? 0 : 1, said(unknown)) << run.output;
+        EXPECT_EQ(row.secret ? 1 : 0, said(file + "the password " + row.name +
+                                           " is in a file group or others may read (mode 0644): chmod 600 "))
+            << run.output;
+    }
+    EXPECT_EQ(std::string::npos, run.output.find(test_support::kKeyPassword)) << run.output;
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <log4cplus/logger.h>
-#include <strings.h>
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "common/log_heard.h"
+#include "common/secret_setting.h"
 #include "log_levels.h"
 #include "log_message.h"
 #include "object.h"
@@ -78,10 +79,12 @@ public:
     }
 
     // Writes the owner's variables, its own and its parents', at INF, one
-    // line each; the values of secrets are masked.
+    // line each; the values of secrets (IsSecretSetting) are masked. Nothing
+    // is looked at when INF is not heard.
     void LogEnvironment() const
     {
         const log4cplus::Logger logger = GetLogger();
+        if (!IsHeard(logger, LOG_INF)) return;
         const char* configName = m_owner->GetConfigName();
         CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("Переменные окружения %s", configName ? configName : "");
         const int count = m_owner->GetEnvVarCount(3);
@@ -90,16 +93,9 @@ public:
             if (name == nullptr) name = "";
             const char* value = m_owner->GetEnvVar(name, "", 3);
             if (value == nullptr) value = "";
-            if (IsSecretName(name)) value = kMaskedValue;
+            if (IsSecretSetting(name)) value = kMaskedValue;
             CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s = \"%s\"", name, value);
         }
-    }
-
-    // Passwords never reach a log: KeyPassword, ProxyUserPass and any other
-    // name ending in "Password" or "Pass" (letter case aside).
-    static bool IsSecretName(const char* name)
-    {
-        return EndsWithNoCase(name, "password") || EndsWithNoCase(name, "pass");
     }
 
     static constexpr const char* kMaskedValue = "********";
@@ -123,13 +119,6 @@ protected:
     }
 
 private:
-    static bool EndsWithNoCase(const char* text, const char* suffix)
-    {
-        const size_t n = std::strlen(text);
-        const size_t k = std::strlen(suffix);
-        return n >= k && strcasecmp(text + n - k, suffix) == 0;
-    }
-
     // An object may attach or detach on one thread while another logs
     // through it (the uploader's client is initialised for every pass on the
     // upload thread while Stop cuts its connections from the core's).
