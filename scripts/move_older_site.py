@@ -28,8 +28,9 @@ layout, as root, with every register program stopped:
   and from its "USER" directory when that is a real directory of the user's;
   each entry left in log.older-<date> is named, with why;
 - in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
-  loses its KeyFilePath, KeyPassword and ProxyUserPass (a copy of the file
-  as it was is kept, root's, 0600) and becomes root's, 0644; on a machine of
+  loses its KeyFilePath and every password (KeyPassword, ProxyUserPass, and
+  a name the kit takes for one: KeyPasword) (a copy of the file as it was
+  is kept, root's, 0600) and becomes root's, 0644; on a machine of
   one register user it is that user's, 0600, instead, and keeps them (the
   old file's other hard links, which keep its text, are a refusal, named); a
   .logconf naming the shared ${ProfilePath}log/ names ${UserLogPath}
@@ -82,9 +83,14 @@ PLAYED_IN = ("qor.db3-journal", "qor.db3-wal")
 STORE_FILES = (STORE,) + PLAYED_IN + ("qor.db3-shm",)
 # What a run set aside of the store's files, for root to look at.
 STORE_ASIDE = re.compile(r"qor\.db3(-journal|-wal|-shm)?\.older-.+")
-# What every register user's kit reads must hold no one user's secrets.
-PERSONAL_SETTINGS = ("KeyFilePath", "KeyPassword", "ProxyUserPass")
-PASSWORDS = ("KeyPassword", "ProxyUserPass")
+# What every register user's kit reads must hold no one user's secrets: the
+# key's path, and every setting the kit takes for a password (is_secret).
+PERSONAL_SETTINGS = ("KeyFilePath",)
+# The settings the kit knows, from its one table (the kit masks a name it
+# does not know that is as near a password's as any known name), read as
+# the script starts: the move and the kit judge a name alike.
+KNOWN_SETTINGS_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
+                                     "secret_setting.h")
 # Root's directories nest no deeper in a terminal the kit made; a deeper one
 # is left to root rather than hold a descriptor a level.
 DEPTH_LIMIT = 16
@@ -824,8 +830,56 @@ def root_element(data):
     return found[0]
 
 
+def known_settings():
+    """The names of the kit's table of known settings (kKnownSettings)."""
+    with open(KNOWN_SETTINGS_SOURCE, encoding="utf-8") as source:
+        table = re.search(r"kKnownSettings\[\] = \{(.*?)\};", source.read(), re.DOTALL)
+    names = re.findall(r'"([^"]+)"', table.group(1)) if table else []
+    if not names:
+        raise OSError(errno.ENOENT, "no table of known settings", KNOWN_SETTINGS_SOURCE)
+    return names
+
+
+def is_password_name(name):
+    return name.lower().endswith(("password", "pass"))
+
+
+def name_distance(a, b):
+    """Single-character edits from a to b, letter case aside."""
+    a, b = a.lower(), b.lower()
+    row = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        diagonal, row[0] = row[0], i
+        for j in range(1, len(b) + 1):
+            above = row[j]
+            row[j] = min(row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1]))
+            diagonal = above
+    return row[len(b)]
+
+
+def is_secret(name, known):
+    """The kit's rule (IsSecretSetting): a password's name, or a name it does
+    not know that is as near a password's as any known name (KeyPasword)."""
+    if is_password_name(name):
+        return True
+    if name in known:
+        return False
+    nearest = {True: float("inf"), False: float("inf")}
+    for setting in known:
+        password = is_password_name(setting)
+        nearest[password] = min(nearest[password], name_distance(name, setting))
+    return nearest[True] <= nearest[False]
+
+
+def holds_password(data, known):
+    """Whether an attribute anywhere in data, parsed or not, is a secret with
+    a value."""
+    return any(is_secret(name.decode("latin-1"), known)
+               for name in re.findall(rb"""([^\s<>="'/]+)\s*=\s*(?:"[^"]|'[^'])""", data))
+
+
 def attribute_pattern(names):
-    return re.compile(r"(\s(?:%s)\s*=\s*)(\"[^\"]*\"|'[^']*')" % "|".join(names))
+    return re.compile(r"(\s(?:%s)\s*=\s*)(\"[^\"]*\"|'[^']*')" % "|".join(map(re.escape, names)))
 
 
 def without_personal_settings(data, names):
@@ -848,7 +902,7 @@ def without_personal_settings(data, names):
     return result
 
 
-def move_env_vars(settings_fd, settings, users, stamp):
+def move_env_vars(settings_fd, settings, users, stamp, known):
     """env_vars.xml, which every register user's kit reads: root's, 0644,
     without one user's key or password; on a machine of one register user,
     that user's, 0600, with them. A new file either way: others may hold the
@@ -871,7 +925,8 @@ def move_env_vars(settings_fd, settings, users, stamp):
         except Refused as refusal:
             refuse(f"{path}: {refusal}: left as it is")
             return
-        personal = [setting for setting in PERSONAL_SETTINGS if attributes.get(setting)]
+        personal = [setting for setting, value in attributes.items()
+                    if value and (setting in PERSONAL_SETTINGS or is_secret(setting, known))]
         if st.st_uid != 0 and not stat.S_IMODE(st.st_mode) & 0o077:
             say(f"{path} ({described(st)}): only its user reads it: left as it is")
             return
@@ -938,7 +993,7 @@ def move_logconfs(settings_fd, settings, stamp):
             os.close(fd)
 
 
-def close_tool_settings(settings_fd, settings, stamp):
+def close_tool_settings(settings_fd, settings, stamp, known):
     """tessik's settings files hold the key's password: one group or others
     may read is closed to them, its owner kept. One too large to read, or
     with other hard links (another's name for it may be outside the site),
@@ -957,7 +1012,7 @@ def close_tool_settings(settings_fd, settings, stamp):
                 refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold a password group or others may "
                        f"read; {close_command(settings_fd, settings, name, st, stamp)}, then run again")
                 continue
-            if not any(re.search(rb"\s%s\s*=\s*(\"[^\"]|'[^'])" % password.encode(), data) for password in PASSWORDS):
+            if not holds_password(data, known):
                 continue
             if st.st_nlink != 1:
                 refuse(f"{path} ({described(st)}) holds a password and has {st.st_nlink} names: a hard link may be "
@@ -980,16 +1035,16 @@ def close_command(settings_fd, settings, name, st, stamp):
            f"anew, 0600"
 
 
-def move_settings(settings, users, stamp):
+def move_settings(settings, users, stamp, known):
     try:
         settings_fd = open_closed_path(settings)
     except Refused as refusal:
         refuse(f"{refusal}: nothing in it changed")
         return
     try:
-        move_env_vars(settings_fd, settings, users, stamp)
+        move_env_vars(settings_fd, settings, users, stamp, known)
         move_logconfs(settings_fd, settings, stamp)
-        close_tool_settings(settings_fd, settings, stamp)
+        close_tool_settings(settings_fd, settings, stamp, known)
     except Refused as refusal:
         refuse(str(refusal))
     finally:
@@ -1009,6 +1064,11 @@ def main(arguments):
     if os.geteuid() != 0:
         print(f"{PROGRAM}: must run as root", file=sys.stderr)
         return 1
+    try:
+        known = known_settings()
+    except OSError as error:
+        print(f"{PROGRAM}: {failure(error)}: run it from the kit's sources, as they are", file=sys.stderr)
+        return 2
     # The clock read once: every name this run sets aside carries it.
     stamp = time.strftime("%Y%m%d%H%M%S")
     users = []
@@ -1048,7 +1108,7 @@ def main(arguments):
     finally:
         os.close(root_fd)
     try:
-        move_settings(settings, users, stamp)
+        move_settings(settings, users, stamp, known)
     except OSError as error:
         refuse(failure(error))
     return 1 if refusals else 0
