@@ -738,62 +738,40 @@ struct SetAsideCase
     const char* what;
     bool asNobody;  // the kit runs as nobody (root's entry is then another's), else as root
     EntryName kind;
-    // Makes the entry at path; other, when given, is its other name.
-    std::function<void(const std::string& path, const std::string& other)> make;
-    bool linked;  // the entry has its other name
+    mode_t type;  // S_IFREG, S_IFDIR or S_IFIFO
+    mode_t mode;
+    bool nobodys;  // nobody's entry, else root's
+    bool linked;   // a file with another name beside it
 };
-
-void LinkAt(const std::string& path, const std::string& other)
-{
-    ASSERT_EQ(0, link(path.c_str(), other.c_str()));
-}
 
 const SetAsideCase kSetAsideCases[] = {
-    {"own store linked elsewhere", false, EntryName::Store,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0600, 0);
-         LinkAt(p, o);
-     },
-     true},
-    {"nobody's store linked elsewhere", false, EntryName::Store,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0666, NobodyId());
-         LinkAt(p, o);
-     },
-     true},
-    {"nobody's closed store linked elsewhere", false, EntryName::Store,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0600, NobodyId());
-         LinkAt(p, o);
-     },
-     true},
-    {"root's store linked elsewhere, for nobody's kit", true, EntryName::Store,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0644, 0);
-         LinkAt(p, o);
-     },
-     true},
-    {"own journal linked elsewhere", false, EntryName::StoreCompanion,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0600, 0);
-         LinkAt(p, o);
-     },
-     true},
-    {"nobody's key linked elsewhere", false, EntryName::KeyFile,
-     [](const std::string& p, const std::string& o) {
-         PlantFile(p, 0400, NobodyId());
-         LinkAt(p, o);
-     },
-     true},
-    {"nobody's file where the tree's directory goes", false, EntryName::TreeDirectory,
-     [](const std::string& p, const std::string&) { PlantFile(p, 0644, NobodyId()); }, false},
-    {"own file where the tree's directory goes", false, EntryName::TreeDirectory,
-     [](const std::string& p, const std::string&) { PlantFile(p, 0600, 0); }, false},
-    {"nobody's directory in the tree", false, EntryName::TreeDirectory,
-     [](const std::string& p, const std::string&) { PlantDirectory(p, 0777, NobodyId()); }, false},
-    {"own FIFO at the store's name", false, EntryName::Store,
-     [](const std::string& p, const std::string&) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }, false},
+    {"own store linked elsewhere", false, EntryName::Store, S_IFREG, 0600, false, true},
+    {"nobody's store linked elsewhere", false, EntryName::Store, S_IFREG, 0666, true, true},
+    {"nobody's closed store linked elsewhere", false, EntryName::Store, S_IFREG, 0600, true, true},
+    {"root's store linked elsewhere, for nobody's kit", true, EntryName::Store, S_IFREG, 0644, false, true},
+    {"own journal linked elsewhere", false, EntryName::StoreCompanion, S_IFREG, 0600, false, true},
+    {"nobody's key linked elsewhere", false, EntryName::KeyFile, S_IFREG, 0400, true, true},
+    {"nobody's file where the tree's directory goes", false, EntryName::TreeDirectory, S_IFREG, 0644, true, false},
+    {"own file where the tree's directory goes", false, EntryName::TreeDirectory, S_IFREG, 0600, false, false},
+    {"nobody's directory in the tree", false, EntryName::TreeDirectory, S_IFDIR, 0777, true, false},
+    {"own FIFO at the store's name", false, EntryName::Store, S_IFIFO, 0600, false, false},
 };
+
+// The row's entry at path, with its other name at other when linked.
+void MakeSetAsideEntry(const SetAsideCase& row, const std::string& path, const std::string& other)
+{
+    const uid_t owner = row.nobodys ? NobodyId() : 0;
+    if (row.type == S_IFDIR) {
+        PlantDirectory(path, row.mode, owner);
+    } else if (row.type == S_IFIFO) {
+        ASSERT_EQ(0, mkfifo(path.c_str(), row.mode));
+    } else {
+        PlantFile(path, row.mode, owner);
+    }
+    if (row.linked) {
+        ASSERT_EQ(0, link(path.c_str(), other.c_str()));
+    }
+}
 
 // The aside name a set-aside command names: the word after the entry's.
 std::string AsideNamed(const std::string& command, const std::string& path)
@@ -823,7 +801,7 @@ TEST(ForeignEntry, CommandSetsAsideWholeWhatItMustNotCopyToAFreeName)
             ASSERT_EQ(0, mkdir((dir / "beside").c_str(), 0755));
             const std::string path = dir / "entry";
             const std::string other = dir / "beside/other";
-            ASSERT_NO_FATAL_FAILURE(row.make(path, other));
+            ASSERT_NO_FATAL_FAILURE(MakeSetAsideEntry(row, path, other));
             struct stat before;
             ASSERT_EQ(0, lstat(path.c_str(), &before));
             const std::string stable = path + "." + UserName(before.st_uid) + "-" +
