@@ -84,10 +84,10 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
 // the entry at path, a name of kind name, as st describes it, one the kit
 // takes as its own, or takes it out of the kit's way; empty for one it takes
 // already. Nothing it names is removed, and what may hold someone's rows or
-// lines stays whole at an aside name (AsideName in the door's wording: whose
-// it was and its inode, "/var/…/qor.db3.nobody-1234", or that name with
-// random letters after it when another entry stands there, so that no
-// command names a name already taken). Another user's entry, which that user
+// lines stays whole at an aside name (whose it was and its inode,
+// "/var/…/qor.db3.nobody-1234", or that name with random letters after it
+// when another entry stands there, so that no command names a name already
+// taken). Another user's entry, which that user
 // may still hold open, is never given away: a file with one link becomes the
 // kit user's new 0600 copy ("ln -T /var/…/qor.db3 /var/…/qor.db3.nobody-1234
 // && install -o register1 -m 0600 /var/…/qor.db3.nobody-1234

@@ -634,7 +634,7 @@ mistyped_settings_case() {
   [ -z "$readable" ] || fail "nobody reads a password in $readable"
   # The names the kit's own lines are tried with: the move judges each alike.
   local judged
-  judged=$(/usr/bin/python3 -I -c '
+  judged=$(/usr/bin/python3 -I -B -c '
 import re, sys
 sys.path.insert(0, sys.argv[1] + "/scripts")
 import move_older_site as move
