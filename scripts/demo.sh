@@ -25,6 +25,7 @@ case "${1:-}" in
   *) echo "usage: bash scripts/demo.sh [--i686]" >&2; exit 2 ;;
 esac
 cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compile_cache[@]}" \
-  -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var"
+  -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" \
+  -DQOR_REPAIR_PROGRAM="$PWD/scripts/move_older_site.py"
 cmake --build "$build" -j "$(nproc)"
 bash scripts/demo-run.sh "$build"

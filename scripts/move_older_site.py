@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3 -I
 """Moves a site an older kit left (directories 0777 and 1777, one shared "log"
 for every user's programs, passwords in the shared settings) to the kit's
 layout, as root, with every register program stopped:

@@ -8,3 +8,5 @@
 extern const char QOR_SYSCONFDIR[];
 // Replaces "/var" as the default of the VAR key of the profile's .conf file.
 extern const char QOR_LOCALSTATEDIR[];
+// The installed repair program every refusal of a terminal's entries names.
+extern const char QOR_REPAIR_PROGRAM[];

@@ -1,0 +1,69 @@
+#include "common/repair_command.h"
+
+#include "common/path_utils.h"
+#include "common/printable_name.h"
+#include "common/user_name.h"
+#include "qor_paths.h"
+
+namespace {
+
+bool IsPlain(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string("/._-+,:@%=").find(c) != std::string::npos;
+}
+
+// path without its trailing slashes ("/" stays).
+std::string Trimmed(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The directory levels above path, and the names below it, "/" between.
+std::string Above(const std::string& path, int levels, std::string* below)
+{
+    std::string at = Trimmed(path);
+    for (int level = 0; level < levels; ++level) {
+        const std::string name = at.substr(DirectoryOf(at) == "/" ? 1 : DirectoryOf(at).size() + 1);
+        *below = below->empty() ? name : name + "/" + *below;
+        at = DirectoryOf(at);
+    }
+    return at;
+}
+
+std::string Run(const std::string& root, const std::string& target)
+{
+    return RepairWord(QOR_REPAIR_PROGRAM) + " " + RepairWord(root) + " " + RepairWord(target);
+}
+
+}  // namespace
+
+std::string RepairWord(const std::string& text)
+{
+    bool plain = !text.empty() && text[0] != '-';
+    for (const char c : text) plain = plain && IsPlain(c);
+    if (plain) return text;
+    std::string quoted = "'";
+    for (const char c : PrintableName(text)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string RepairRun(const std::string& terminal)
+{
+    std::string below;
+    const std::string root = Above(terminal, 3, &below);
+    return Run(root, EffectiveUserName() + "=" + below);
+}
+
+std::string RepairRunForUserLog(const std::string& userLog)
+{
+    std::string below;
+    const std::string root = Above(userLog, 2, &below);
+    return Run(root, EffectiveUserName());
+}
+
+std::string RepairAdviceFor(const std::string& terminal)
+{
+    return "чтобы исправить, выполните: " + RepairRun(terminal);
+}

@@ -1,0 +1,33 @@
+// The one command every refusal of an entry in a terminal's tree names: the
+// installed repair (QOR_REPAIR_PROGRAM, the site move's program) run for
+// that terminal and the kit's user. Root runs it as printed; it sets aside
+// whole what is not the user's, replaces a store others could write by a
+// checked private copy, sets a store aside with its -wal, -shm and -journal
+// together, and names all it did, so that the next start comes.
+#pragma once
+
+#include <string>
+
+// The command word for text as the repair reads it back: text as
+// PrintableName writes it (every control byte and every byte that is not
+// well-formed UTF-8 as an escape, "\\" for a backslash), in POSIX single
+// quotes ("'\''" for a quote) unless it is made of characters no shell
+// treats specially. dash and bash read it alike, and no raw control byte
+// reaches a console or a log; the repair decodes the escapes.
+std::string RepairWord(const std::string& text);
+
+// The repair run for the terminal whose directory is terminal (an absolute
+// path, "/var/lib/qor/1/shop/1"): its profile root is the directory three
+// levels above (partner, location, terminal), and its user the kit's
+// (EffectiveUserName):
+// "/usr/local/sbin/qor-repair /var/lib/qor register1=1/shop/1".
+std::string RepairRun(const std::string& terminal);
+
+// The repair run for the kit user's own log directory in the profile's "log"
+// (userLog, "/var/lib/qor/log/register1", a trailing slash or not): its
+// profile root is two levels above: "/usr/local/sbin/qor-repair
+// /var/lib/qor register1".
+std::string RepairRunForUserLog(const std::string& userLog);
+
+// "чтобы исправить, выполните: " and RepairRun(terminal).
+std::string RepairAdviceFor(const std::string& terminal);

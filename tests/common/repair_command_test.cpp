@@ -1,0 +1,63 @@
+#include "common/repair_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/printable_name.h"
+#include "common/user_name.h"
+#include "qor_paths.h"
+
+namespace {
+
+// What shell prints for "printf %s <word>": the text the word stands for.
+std::string AsShellReadsIt(const char* shell, const std::string& word)
+{
+    const std::string script = "printf %s " + word;
+    // The script goes in as the shell's own standard input, so no other
+    // quoting stands between it and the shell.
+    const std::string command = std::string(shell) + " -s";
+    FILE* pipe = popen((command + " <<'QOR_END_OF_SCRIPT'\n" + script + "\nQOR_END_OF_SCRIPT").c_str(), "r");
+    if (pipe == nullptr) return "<no shell>";
+    std::string out;
+    char buffer[256];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+TEST(RepairWord, EveryShellReadsThePrintableNameBack)
+{
+    const std::string names[] = {
+        "/var/lib/qor/1/shop/1",
+        "/var/lib/qor/1/\xcc\xe0\xe3/1",  // windows-1251 "Маг"
+        "/var/lib/qor/1/Магазин/1",
+        "/var/lib/qor/1/my shop/1",
+        "/var/lib/qor/1/o'neil/\"x\"",
+        "-leading",
+        "/var/lib/qor/1/a\nb/1",
+        "/var/lib/qor/1/shop/1\n",
+        "/var/lib/qor/1/\x1b[31m/\t\r\x7f",
+        "/var/lib/qor/1/\xc2\x9b/1",
+        "/var/lib/qor/1/back\\slash/$(id)`id`*?~",
+    };
+    for (const std::string& name : names) {
+        const std::string word = RepairWord(name);
+        for (const char c : word) EXPECT_TRUE((c >= 0x20 && c != 0x7f) || (c & 0x80) != 0) << word;
+        EXPECT_EQ(PrintableName(name), AsShellReadsIt("dash", word)) << word;
+        EXPECT_EQ(PrintableName(name), AsShellReadsIt("bash", word)) << word;
+    }
+}
+
+TEST(RepairRun, NamesTheProfileRootAndTheTerminalBelowIt)
+{
+    const std::string program = RepairWord(QOR_REPAIR_PROGRAM);
+    EXPECT_EQ(program + " /var/lib/qor " + EffectiveUserName() + "=1/shop/1", RepairRun("/var/lib/qor/1/shop/1"));
+    EXPECT_EQ(program + " /var/lib/qor " + EffectiveUserName() + "=1/shop/1", RepairRun("/var/lib/qor/1/shop/1/"));
+    EXPECT_EQ(program + " '/var/lib/q r' '" + EffectiveUserName() + "=1/\\xcc/1'", RepairRun("/var/lib/q r/1/\xcc/1"));
+    EXPECT_EQ(program + " /var/lib/qor " + EffectiveUserName(), RepairRunForUserLog("/var/lib/qor/log/x/"));
+    EXPECT_EQ("чтобы исправить, выполните: " + RepairRun("/q/1/s/1"), RepairAdviceFor("/q/1/s/1"));
+}
+
+}  // namespace
