@@ -673,7 +673,7 @@ $(listing "$profile")"
 # file's, base's and log's: directories of nobody's, 0777, each holding a
 # file of nobody's) and at daemon's log directory in the profile's log: each
 # set aside whole, still nobody's as it was; a fresh log/daemon is
-# daemon's, 0700.
+# daemon's, 0700. The repair of a user's log directory alone likewise.
 theirs_case() {
   local here=$work/theirs
   older_terminal "$here"
@@ -696,6 +696,13 @@ theirs_case() {
   done
   expect "$profile/log/daemon" "daemon 700 directory"
   [ -z "$(ls -A "$profile/log/daemon")" ] || fail "log/daemon holds: $(ls -A "$profile/log/daemon")"
+  # A user's log directory alone: a link there set aside, a fresh one made.
+  ln -s "$profile/log/daemon" "$profile/log/nobody"
+  move 0 "$profile" nobody
+  aside_of "$profile/log/nobody" && expect "$aside" "root 777 symbolic link"
+  said "qor-repair: $profile/log/nobody (root's symbolic link, 0777): not nobody's log directory: set aside whole: $aside"
+  expect "$profile/log/nobody" "nobody 700 directory"
+  expect "$profile/log/daemon" "daemon 700 directory"
 }
 
 # Terminals named with every kind of byte a location's name may hold
