@@ -683,7 +683,7 @@ TEST(Uninstall, KeepsTheSitesSettings)
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(prefix))
         left.insert(entry.path().string().substr(prefix.size() + 1));
-    const std::set<std::string> every = {INSTALL_BINDIR, INSTALL_LIBDIR,
+    const std::set<std::string> every = {INSTALL_BINDIR, INSTALL_SBINDIR, INSTALL_LIBDIR,
                                          fs::path(INSTALL_INCLUDEDIR).parent_path().string(),
                                          fs::path(INSTALL_EXAMPLE_HOST_DIR).parent_path().parent_path().string()};
     EXPECT_EQ(every, left);
