@@ -148,35 +148,47 @@ $output"
 # name too) and the kit's own settings in every layout XML allows, with
 # the things the kit does not read: a comment, a processing instruction,
 # element text, CDATA, a child element. With two register users, only the
-# kit's own settings stay, byte for byte, and the line names what was
-# taken out, never a value.
+# kit's own settings stay, byte for byte (an empty password of its own
+# too), and the line names what was taken out, never a value.
 names_case() {
   site names
   local etc=$here/etc
-  local declaration='<?xml version="1.0" encoding="windows-1251"?>'
-  local taken=(ProxyPwd ProxyUserPwd KeyPin Passphrase ProxyToken NweGpkPin KeyPassword ProxyUserPass keypassword
-    ProxyUserPas Termnal KeyFilePath)
-  local shown=('Version="1.4"' "ConnectionString = 'https://127.0.0.1:8443/?a=1&amp;b=2'" 'EchoURL="e"'
-    $'Terminal=\n "1"' 'Location="\xcc\xe0\xe3"' 'PartnerID="1"' 'CertFilePath=""' 'ProxyUserId="u"'
-    'ProxyHost="h"' 'KeyPassword2=""')
-  local kept_text=() all=() name i=0
-  for name in "${taken[@]}"; do
-    all+=("$name=\"mark$i\"")
-    [ $i -ge ${#shown[@]} ] || all+=("${shown[$i]}")
-    i=$((i + 1))
-  done
-  for ((; i < ${#shown[@]}; i++)); do all+=("${shown[$i]}"); done
-  all+=('KeyPasword=""')
-  local start kept
-  start=$(printf '%s\n<EnvVars' "$declaration")
-  kept=$start
-  for name in "${shown[@]}"; do
-    [ "$name" = 'KeyPassword2=""' ] || kept+=$(printf '\t %b' "$name")
-  done
+  # Each attribute, as printf's %b reads it, and whether it stays.
+  local kept all keep attribute
+  kept=$(printf '<?xml version="1.0" encoding="windows-1251"?>\n<EnvVars')
+  all=$kept
+  while IFS='|' read -r keep attribute; do
+    printf -v attribute '\t %b' "$attribute"
+    all+=$attribute
+    [ "$keep" = taken ] || kept+=$attribute
+  done <<'EOF'
+taken|ProxyPwd="mark0"
+kept|Version="1.4"
+taken|ProxyUserPwd="mark1"
+kept|ConnectionString = 'https://127.0.0.1:8443/?a=1&amp;b=2'
+taken|KeyPin="mark2"
+kept|EchoURL="e"
+taken|Passphrase="mark3"
+kept|Terminal=\n "1"
+taken|ProxyToken="mark4"
+kept|Location="\xcc\xe0\xe3"
+taken|NweGpkPin="mark5"
+kept|PartnerID="1"
+taken|KeyPassword="mark6"
+kept|CertFilePath=""
+taken|DbPass="mark7"
+kept|ProxyUserId="u"
+taken|keypassword="mark8"
+kept|ProxyHost="h"
+taken|ProxyUserPas="mark9"
+taken|KeyPassword2=""
+taken|Termnal="mark10"
+taken|KeyFilePath="mark11"
+kept|ProxyUserPass=""
+taken|KeyPasword=""
+EOF
   {
-    printf '%s' "$start"
-    for name in "${all[@]}"; do printf '\t %b' "$name"; done
-    printf '>\n<!-- KeyPassword="markc" -->\n<?keep markp?>\n<KeyPassword>markt</KeyPassword>'
+    printf '%s>\n<!-- KeyPassword="markc" -->\n<?keep markp?>\n<KeyPassword>markt</KeyPassword>' "$all"
     printf '<![CDATA[markd]]>\n<Child Pwd="markh" Terminal="1"/>markx\n</EnvVars>\n'
   } >"$etc/env_vars.xml"
   chmod 0644 "$etc/env_vars.xml"
@@ -188,7 +200,7 @@ $(cat "$etc/env_vars.xml")
 not:
 $kept/>"
   local copies=("$etc"/env_vars.xml.older-*)
-  said "$program: $etc/env_vars.xml: ProxyPwd, ProxyUserPwd, KeyPin, Passphrase, ProxyToken, NweGpkPin, KeyPassword, ProxyUserPass, keypassword, ProxyUserPas, KeyPassword2, Termnal, KeyFilePath, KeyPasword, its CDATA sections, its child elements, its comments, its processing instructions, its text taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  said "$program: $etc/env_vars.xml: ProxyPwd, ProxyUserPwd, KeyPin, Passphrase, ProxyToken, NweGpkPin, KeyPassword, DbPass, keypassword, ProxyUserPas, KeyPassword2, Termnal, KeyFilePath, KeyPasword, its CDATA sections, its child elements, its comments, its processing instructions, its text taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
   ! grep -q mark <<<"$output" || fail "a value is said:
 $output"
   expect "${copies[0]}" "root 600 regular file"
@@ -196,7 +208,8 @@ $output"
   readable_marks mark
   # A second run finds nothing more to take out.
   move 0
-  [ "$(ls "$etc" | wc -l)" = 2 ] || fail "a second copy: $(ls "$etc")"
+  local files=("$etc"/*)
+  [ ${#files[@]} = 2 ] || fail "a second copy: ${files[*]}"
 }
 
 # A password under a mistyped name: the move takes the name out of
