@@ -1115,11 +1115,11 @@ def close_command(settings_fd, settings, name, st, stamp):
 
 def refuse_readable_secrets(settings_fd, settings, known):
     """Every other regular file there that group or others may read (a copy
-    an editor or root left: env_vars.xml.bak, tessik.xml.orig), but key
-    files, refused when it holds a value the kit never shows, with what it
+    an editor or root left: env_vars.xml.bak, tessik.xml.orig), key files
+    aside, refused when it holds a value the kit never shows, with what it
     holds and what closes it: no program reads such a copy, so chmod; a file
-    every register user's kit reads stays open, and root takes the value out;
-    one with other hard links is not changed through them."""
+    every register user's kit reads stays open, and root takes the values
+    out; one with other hard links is not changed through them."""
     for name in sorted(os.listdir(settings_fd)):
         if name == ENV_VARS or TOOL_SETTINGS.fullmatch(name) or KEY_FILE.fullmatch(name):
             continue
