@@ -48,17 +48,25 @@ Each argument may hold the escapes the kit prints names with (\\\\, \\n, \\r,
   user owns, from the top of the old "log" and from its "USER" directory
   when that is a real directory of the user's; each entry left in
   log.older-<date> is named, with why.
-- With --settings: in SETTINGS_DIR, env_vars.xml, which every register
-  user's kit reads, loses its KeyFilePath and every password (KeyPassword,
-  ProxyUserPass, and a name the kit takes for one: KeyPasword) (a copy of
-  the file as it was is kept, root's, 0600) and becomes root's, 0644; on a
-  machine of one register user it is that user's, 0600, instead, and keeps
-  them (the old file's other hard links, which keep its text, are a
-  refusal, named); a .logconf naming the shared ${ProfilePath}log/ names
-  ${UserLogPath} instead (its old text kept the same way); a tessik
-  settings file holding a password that group or others may read is made
-  0600 (one too large to read, or with other hard links, is refused with
-  what closes it). Without it, SETTINGS_DIR is not touched.
+- With --settings: in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
+  keeps only its declaration and the root element's attributes that the kit
+  reads and shows (those of its table of known settings that are no
+  password's or PIN's, but a KeyFilePath naming a file) and the empty ones
+  of its passwords: every other attribute (ProxyPwd, NweGpkPin, KeyPasword)
+  is taken out, name and all, with all else the kit does not read (comments,
+  text, child elements); a copy of the file as it was is kept, root's, 0600,
+  and it becomes root's, 0644; on a machine of one register user it is that
+  user's, 0600, instead, and keeps them (the old file's other hard links,
+  which keep its text, are a refusal, named); a .logconf naming the shared
+  ${ProfilePath}log/ names ${UserLogPath} instead (its old text kept the
+  same way); a tessik settings file that group or others may read is made
+  0600 when it holds a value the kit never shows (one too large to read, or
+  with other hard links, is refused with what closes it); any other file
+  there that group or others may read and that holds one (a secret's
+  attribute with a value or element with text, in a comment too), key files
+  aside, is refused, naming the file and what it holds by line, never the
+  value, with "chmod go= FILE" for a copy no program reads. Without
+  --settings, SETTINGS_DIR is not touched.
 
 <date> is the date and time of the run (yyyymmddhhmmss); letters are added
 to a name set aside when it is taken. Every move is said in a line naming
@@ -89,7 +97,6 @@ import os
 import pwd
 import re
 import secrets
-import shlex
 import sqlite3
 import stat
 import string
@@ -120,11 +127,10 @@ ASIDE = re.compile(r".+\.older-[0-9]{14}(-[a-z]{6})?(-journal|-wal|-shm)?", re.D
 LOCK = "this_profile_locked"
 KIT_ENTRIES = {"base": stat.S_ISDIR, "log": stat.S_ISDIR, LOCK: stat.S_ISREG, LOCK + ".d": stat.S_ISDIR}
 # What every register user's kit reads must hold no one user's secrets: the
-# key's path, and every setting the kit takes for a password (is_secret).
+# key's path, and every value the kit never shows (is_secret).
 PERSONAL_SETTINGS = ("KeyFilePath",)
-# The settings the kit knows, from its one table (the kit masks a name it
-# does not know that is as near a password's as any known name), read as
-# the settings are moved: the move and the kit judge a name alike. Beside
+# The settings the kit knows, from its one table (the kit shows no value of
+# a name it does not know), read as the settings are moved: the move and the kit judge a name alike. Beside
 # the sources, or where the kit installs its headers (sbin/qor-repair,
 # include/qor/common; CMakeLists.txt keeps the two in this place).
 KNOWN_SETTINGS_PLACES = tuple(os.path.normpath(os.path.join(os.path.dirname(SELF), *place, "secret_setting.h"))
@@ -311,7 +317,19 @@ def set_aside_said(fd, directory, name, st, why, stamp):
 
 
 def shell_word(text):
-    return shlex.quote(text)
+    """text as one word of a command root pastes (ln, chmod), read the same by
+    dash and bash and printed as it stands (the kit's ShellWord): its
+    repair_word when printable leaves it as it is, else the whole word made
+    by printf from octal escapes ($'...' is bash's alone). A name ending in a
+    newline, which command substitution would drop, has none: Refused."""
+    if printable(text) == text:
+        return repair_word(text)
+    raw = os.fsencode(text)
+    if raw.endswith(b"\n"):
+        raise Refused(f"{printable(text)}: its name ends in a newline, which no command can name; rename it, then run again")
+    plain = bytes(range(0x20, 0x7F)).replace(b"'", b"").replace(b"\\", b"").replace(b"%", b"")
+    escaped = "".join(chr(byte) if byte in plain else f"\\{byte:03o}" for byte in raw)
+    return f"\"$(printf -- '{escaped}')\""
 
 
 def set_aside_command(fd, directory, name, stamp):
@@ -1018,24 +1036,98 @@ def keep_copy(settings_fd, settings, name, data, stamp):
             pass
 
 
-def root_element(data):
-    """The root element's byte offset and attributes; Refused when data does
-    not parse."""
-    parser = xml.parsers.expat.ParserCreate()
-    found = []
+ENV_VARS = "env_vars.xml"
+TOOL_SETTINGS = re.compile(r"tessik(\..+)?\.xml")
+# Read by every register user's kit: closing one to others stops theirs.
+READ_BY_EVERY_KIT = re.compile(r".*\.(logconf|conf)")
+# A key file, and a key's password file: the kit names one others may read
+# itself, and they hold no setting.
+KEY_FILE = re.compile(r".*\.(p12|pfx|pem|pass)")
+# Between the parts of an XML file only its whitespace (" \t\r\n") may stand.
+XML_DECLARATION = re.compile(r"(\xef\xbb\xbf)?<\?xml[ \t\r\n].*?\?>[ \t\r\n]*", re.DOTALL)
+TAG_NAME = re.compile(r"<[^ \t\r\n/>]+")
+TAG_ATTRIBUTE = re.compile(r"""[ \t\r\n]+[^ \t\r\n=/>]+[ \t\r\n]*=[ \t\r\n]*("[^"]*"|'[^']*')""")
+TAG_END = re.compile(r"([ \t\r\n]*)/?>")
+# Where a value may stand in any file, parsed or not: an attribute (its
+# name, then its value), an element's text (its name, then the text's first
+# character, in a CDATA section or not), a comment.
+ATTRIBUTE_ANYWHERE = re.compile(rb"""([^\s<>="'/!?]+)\s*=\s*(?:"([^"]*)(?:"|\Z)|'([^']*)(?:'|\Z))""")
+ELEMENT_TEXT_ANYWHERE = re.compile(rb"<([^\s<>=\"'/!?]+)[^<>]*(?<!/)>\s*(?:<!\[CDATA\[)?([^\s<\]])")
+COMMENT_ANYWHERE = re.compile(rb"<!--.*?(?:-->|\Z)", re.DOTALL)
+# What a refusal lists of one file, the rest counted.
+HELD_LIMIT = 5
 
-    def start(name, attributes):
-        if not found:
-            found.append((parser.CurrentByteIndex, attributes))
 
-    parser.StartElementHandler = start
+class Document:
+    """What the kit reads of a settings file, the attributes of its root
+    element, and what else it holds that could hold a value."""
+
+    def __init__(self, data):
+        """Refused when data does not parse."""
+        parser = xml.parsers.expat.ParserCreate()
+        parser.ordered_attributes = True
+        self.root, self.at, self.attributes, self.others = None, 0, [], set()
+
+        def start(name, attributes):
+            if self.root is None:
+                self.root, self.at = name, parser.CurrentByteIndex
+                self.attributes = list(zip(attributes[::2], attributes[1::2]))
+            else:
+                self.others.add("child elements")
+
+        def text(characters):
+            if characters.strip(" \t\r\n"):
+                self.others.add("text")
+
+        parser.StartElementHandler = start
+        parser.CharacterDataHandler = text
+        parser.CommentHandler = lambda _: self.others.add("comments")
+        parser.StartCdataSectionHandler = lambda: self.others.add("CDATA sections")
+        parser.ProcessingInstructionHandler = lambda *_: self.others.add("processing instructions")
+        parser.StartDoctypeDeclHandler = lambda *_: self.others.add("document type")
+        try:
+            parser.Parse(data, True)
+        except xml.parsers.expat.ExpatError as error:
+            raise Refused(f"does not parse ({error})")
+        if self.root is None:
+            raise Refused("holds no element")
+
+
+def root_element(data, document, taken):
+    """data, which document is read from, with only its declaration and its
+    root element's start tag, made an empty element, without the attributes
+    whose places are in taken: every byte kept is as it was, so that the
+    file keeps the declaration, encoding and layout the kit wrote it with.
+    Refused when its bytes are not laid out as read."""
+    refused = Refused("its attributes could not be taken out as they stand")
+    # Latin-1 keeps one character a byte, whatever the file's encoding.
+    text = data.decode("latin-1")
+    declaration = XML_DECLARATION.match(text)
+    name = TAG_NAME.match(text, document.at)
+    if name is None:
+        raise refused
+    kept, at = [], name.end()
+    for place in range(len(document.attributes)):
+        attribute = TAG_ATTRIBUTE.match(text, at)
+        if attribute is None:
+            raise refused
+        if place not in taken:
+            kept.append(attribute.group(0))
+        at = attribute.end()
+    end = TAG_END.match(text, at)
+    if end is None:
+        raise refused
+    line_end = "\r\n" if text.endswith("\r\n") else "\n" if text.endswith("\n") else ""
+    result = (text[:declaration.end() if declaration else 0] + name.group(0) + "".join(kept) + end.group(1) + "/>" +
+              line_end).encode("latin-1")
     try:
-        parser.Parse(data, True)
-    except xml.parsers.expat.ExpatError as error:
-        raise Refused(f"does not parse ({error})")
-    if not found:
-        raise Refused("holds no element")
-    return found[0]
+        written = Document(result)
+    except Refused:
+        raise refused
+    if written.root != document.root or written.others or \
+            written.attributes != [pair for place, pair in enumerate(document.attributes) if place not in taken]:
+        raise refused
+    return result
 
 
 def known_settings():
@@ -1045,77 +1137,60 @@ def known_settings():
     names = re.findall(r'"([^"]+)"', table.group(1)) if table else []
     if not names:
         raise OSError(errno.ENOENT, "no table of known settings", KNOWN_SETTINGS_SOURCE)
-    return names
+    return frozenset(names)
 
 
 def is_password_name(name):
-    return name.lower().endswith(("password", "pass"))
-
-
-def name_distance(a, b):
-    """Single-character edits from a to b, letter case aside."""
-    a, b = a.lower(), b.lower()
-    row = list(range(len(b) + 1))
-    for i in range(1, len(a) + 1):
-        diagonal, row[0] = row[0], i
-        for j in range(1, len(b) + 1):
-            above = row[j]
-            row[j] = min(row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1]))
-            diagonal = above
-    return row[len(b)]
+    """A password's or a PIN's name, letter case aside: KeyPassword,
+    ProxyUserPass, NweGpkPin."""
+    return name.lower().endswith(("password", "pass", "pin"))
 
 
 def is_secret(name, known):
-    """The kit's rule (IsSecretSetting): a password's name, or a name it does
-    not know that is as near a password's as any known name (KeyPasword)."""
-    if is_password_name(name):
-        return True
-    if name in known:
-        return False
-    nearest = {True: float("inf"), False: float("inf")}
-    for setting in known:
-        password = is_password_name(setting)
-        nearest[password] = min(nearest[password], name_distance(name, setting))
-    return nearest[True] <= nearest[False]
+    """The kit's rule (IsSecretSetting): a value is shown only for a setting
+    of its table that is no password's or PIN's; a name it does not know may
+    be anything, a program's own password or a mistyped one."""
+    return name not in known or is_password_name(name)
 
 
-def holds_password(data, known):
-    """Whether an attribute anywhere in data, parsed or not, is a secret with
-    a value."""
-    return any(is_secret(name.decode("latin-1"), known)
-               for name in re.findall(rb"""([^\s<>="'/]+)\s*=\s*(?:"[^"]|'[^'])""", data))
+def held_secrets(data, known):
+    """What in data, parsed or not, holds a value the kit never shows: a
+    secret's attribute with a value, anywhere, or a secret's element with
+    text; in a comment, the comment. Each said by the line it starts on,
+    never with its value, in the order they stand."""
+    declaration = XML_DECLARATION.match(data.decode("latin-1"))
+    skipped = declaration.end() if declaration else 0
+    comments = [match.span() for match in COMMENT_ANYWHERE.finditer(data)]
+    found = []
+    for pattern, said in ((ATTRIBUTE_ANYWHERE, "the attribute {name} on line {line}"),
+                          (ELEMENT_TEXT_ANYWHERE, "the text of the element {name} on line {line}")):
+        for match in pattern.finditer(data, skipped):
+            name = match.group(1).decode("utf-8", "surrogateescape")
+            if not is_secret(name, known) or not b"".join(value or b"" for value in match.groups()[1:]):
+                continue
+            at, what = match.start(), said
+            comment = next((start for start, end in comments if start <= at < end), None)
+            if comment is not None:
+                at, what = comment, "a comment on line {line} holds {name}"
+            found.append((at, what.format(name=name, line=data.count(b"\n", 0, at) + 1)))
+    listed = [text for _, text in sorted(found)]
+    return listed[:HELD_LIMIT] + ([f"{len(listed) - HELD_LIMIT} more"] if len(listed) > HELD_LIMIT else [])
 
 
-def attribute_pattern(names):
-    return re.compile(r"(\s(?:%s)\s*=\s*)(\"[^\"]*\"|'[^']*')" % "|".join(map(re.escape, names)))
-
-
-def without_personal_settings(data, names):
-    """data with the root element's attributes names made empty, every other
-    byte as it was: the file keeps the declaration, encoding and layout the
-    kit wrote it with."""
-    at, attributes = root_element(data)
-    # Latin-1 keeps one character a byte, whatever the file's encoding.
-    text = data.decode("latin-1")
-    end, quote = at + 1, None
-    while end < len(text) and (quote or text[end] != ">"):
-        if text[end] in "\"'":
-            quote = None if quote == text[end] else (quote or text[end])
-        end += 1
-    tag = attribute_pattern(names).sub(lambda match: match.group(1) + match.group(2)[0] * 2, text[at:end])
-    result = (text[:at] + tag + text[end:]).encode("latin-1")
-    expected = dict(attributes, **{name: "" for name in names})
-    if root_element(result)[1] != expected:
-        raise Refused("its attributes could not be emptied as they stand")
-    return result
+def other_names(path, st):
+    """What a line says of a file with other hard links that keep what it
+    holds: nothing is changed through them, and how root finds them."""
+    return f"has {st.st_nlink - 1} other names, which keep its text: not changed through them; root finds them " \
+           f"(find \"$(stat -c %m {shell_word(path)})\" -xdev -inum {st.st_ino}), then removes each or makes it 0600"
 
 
 def move_env_vars(settings_fd, settings, users, stamp, known):
     """env_vars.xml, which every register user's kit reads: root's, 0644,
-    without one user's key or password; on a machine of one register user,
-    that user's, 0600, with them. A new file either way: others may hold the
-    old one open."""
-    name, path = "env_vars.xml", f"{settings}/env_vars.xml"
+    with only the root element's attributes the kit shows (but one user's
+    key), the rest taken out, names and all; on a machine of one register
+    user, that user's, 0600, whole. A new file either way: others may hold
+    the old one open."""
+    name, path = ENV_VARS, f"{settings}/{ENV_VARS}"
     try:
         st = lstat_at(settings_fd, name)
     except FileNotFoundError:
@@ -1124,29 +1199,41 @@ def move_env_vars(settings_fd, settings, users, stamp, known):
     if not stat.S_ISREG(st.st_mode):
         refuse(f"{path}: {described(st)}, not followed: left as it is")
         return
-    fd = os.open(name, FILE, dir_fd=settings_fd)
+    fd = open_judged(settings_fd, name, st, FILE, path)
     try:
-        st = os.fstat(fd)
         try:
             data = read_file(fd)
-            attributes = root_element(data)[1]
+            document = Document(data)
         except Refused as refusal:
             refuse(f"{path}: {refusal}: left as it is")
             return
-        personal = [setting for setting, value in attributes.items()
-                    if value and (setting in PERSONAL_SETTINGS or is_secret(setting, known))]
+        # A value one user's, or one the kit never shows; and a name the kit
+        # does not read, which each start names (an older move's emptied
+        # KeyPasword).
+        private = {place for place, (setting, value) in enumerate(document.attributes)
+                   if value and (setting in PERSONAL_SETTINGS or is_secret(setting, known))}
+        taken = private | {place for place, (setting, _) in enumerate(document.attributes) if setting not in known}
+        others = [f"its {what}" for what in sorted(document.others)]
+
+        def held(places):
+            return ", ".join([document.attributes[place][0] for place in sorted(places)] + others)
         if st.st_uid != 0 and not stat.S_IMODE(st.st_mode) & 0o077:
             say(f"{path} ({described(st)}): only its user reads it: left as it is")
             return
         owners = {uid for _, uid in users}
-        if personal and len(owners) == 1:
+        if (private or others) and len(owners) == 1:
             user, uid = users[0]
             replace(settings_fd, name, data, uid, pwd.getpwuid(uid).pw_gid, 0o600)
-            say(f"{path}: holds {', '.join(personal)} of the one register user named: now {user}'s, 0600")
-        elif personal:
+            say(f"{path}: holds {held(private)} of the one register user named: now {user}'s, 0600")
+        elif taken or others:
+            try:
+                kept = root_element(data, document, taken)
+            except Refused as refusal:
+                refuse(f"{path}: {refusal}: left as it is")
+                return
             copy = keep_copy(settings_fd, settings, name, data, stamp)
-            replace(settings_fd, name, without_personal_settings(data, personal), 0, 0, 0o644)
-            say(f"{path}: {', '.join(personal)} taken out: every register user's kit reads it (root's, 0644 now); "
+            replace(settings_fd, name, kept, 0, 0, 0o644)
+            say(f"{path}: {held(taken)} taken out: every register user's kit reads it (root's, 0644 now); "
                 f"the file as it was: {copy} (root's, 0600). Each program now sets its own: tessik in "
                 f"{settings}/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, "
                 f"SetKeyPassword and SetProxyUserPassword")
@@ -1157,11 +1244,8 @@ def move_env_vars(settings_fd, settings, users, stamp, known):
             return
         # Another name of the old file keeps the old text; nothing is
         # changed through a name with others, which may be outside the site.
-        if st.st_nlink > 1 and personal and stat.S_IMODE(st.st_mode) & 0o077:
-            refuse(f"{path}: the file as it was ({described(st)}) has {st.st_nlink - 1} other names, which keep its "
-                   f"text, passwords included: not changed through them; root finds them (find "
-                   f"\"$(stat -c %m {shell_word(path)})\" -xdev -inum {st.st_ino}), then removes each or makes it "
-                   f"0600")
+        if st.st_nlink > 1 and (private or others) and stat.S_IMODE(st.st_mode) & 0o077:
+            refuse(f"{path}: the file as it was ({described(st)}) {other_names(path, st)}")
     finally:
         os.close(fd)
 
@@ -1203,10 +1287,11 @@ def move_logconfs(settings_fd, settings, stamp):
 
 def close_tool_settings(settings_fd, settings, stamp, known):
     """tessik's settings files hold the key's password: one group or others
-    may read is closed to them, its owner kept. One too large to read, or
-    with other hard links (another's name for it may be outside the site),
-    is refused, and what puts it right said."""
-    for name in settings_files(settings_fd, settings, re.compile(r"tessik(\..+)?\.xml")):
+    may read that holds a value the kit never shows is closed to them, its
+    owner kept. One too large to read, or with other hard links (another's
+    name for it may be outside the site), is refused, and what puts it right
+    said."""
+    for name in settings_files(settings_fd, settings, TOOL_SETTINGS):
         path = f"{settings}/{name}"
         fd = os.open(name, FILE, dir_fd=settings_fd)
         try:
@@ -1220,14 +1305,17 @@ def close_tool_settings(settings_fd, settings, stamp, known):
                 refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold a password group or others may "
                        f"read; {close_command(settings_fd, settings, name, st, stamp)}, then run again")
                 continue
-            if not holds_password(data, known):
+            held = held_secrets(data, known)
+            if not held:
                 continue
             if st.st_nlink != 1:
-                refuse(f"{path} ({described(st)}) holds a password and has {st.st_nlink} names: a hard link may be "
-                       f"another's name for it: not changed; {close_command(settings_fd, settings, name, st, stamp)}")
+                refuse(f"{path} ({described(st)}) holds values the kit never shows ({'; '.join(held)}) and has "
+                       f"{st.st_nlink} names: a hard link may be another's name for it: not changed; "
+                       f"{close_command(settings_fd, settings, name, st, stamp)}")
                 continue
             os.fchmod(fd, mode & 0o700)
-            say(f"{path} ({described(st)}) holds a password: now 0{mode & 0o700:o}")
+            say(f"{path} ({described(st)}) holds values the kit never shows ({'; '.join(held)}): now "
+                f"0{mode & 0o700:o}")
         finally:
             os.close(fd)
 
@@ -1243,6 +1331,40 @@ def close_command(settings_fd, settings, name, st, stamp):
            f"anew, 0600"
 
 
+def refuse_readable_secrets(settings_fd, settings, known):
+    """Every other regular file there that group or others may read (a copy
+    an editor or root left: env_vars.xml.bak, tessik.xml.orig), key files
+    aside, refused when it holds a value the kit never shows, with what it
+    holds and what closes it: no program reads such a copy, so chmod; a file
+    every register user's kit reads stays open, and root takes the values
+    out; one with other hard links is not changed through them."""
+    for name in sorted(os.listdir(settings_fd)):
+        if name == ENV_VARS or TOOL_SETTINGS.fullmatch(name) or KEY_FILE.fullmatch(name):
+            continue
+        st = lstat_at(settings_fd, name)
+        if not stat.S_ISREG(st.st_mode) or not st.st_mode & (stat.S_IRGRP | stat.S_IROTH):
+            continue
+        path = f"{settings}/{name}"
+        if st.st_nlink != 1:
+            advice = f"it {other_names(path, st)}"
+        elif READ_BY_EVERY_KIT.fullmatch(name):
+            advice = "every register user's kit reads it: take them out of it, then run again"
+        else:
+            advice = f"no program of the kit reads it; to close it: chmod go= {shell_word(path)}"
+        fd = open_judged(settings_fd, name, st, FILE, path)
+        try:
+            held = held_secrets(read_file(fd), known)
+        except Refused as refusal:
+            refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold values the kit never shows, which "
+                   f"group or others may read: {advice}")
+            continue
+        finally:
+            os.close(fd)
+        if held:
+            refuse(f"{path} ({described(st)}) holds values the kit never shows, which group or others may read "
+                   f"({'; '.join(held)}): {advice}")
+
+
 def move_settings(settings, users, stamp, known):
     try:
         settings_fd = open_closed_path(settings)
@@ -1253,6 +1375,7 @@ def move_settings(settings, users, stamp, known):
         move_env_vars(settings_fd, settings, users, stamp, known)
         move_logconfs(settings_fd, settings, stamp)
         close_tool_settings(settings_fd, settings, stamp, known)
+        refuse_readable_secrets(settings_fd, settings, known)
     except Refused as refusal:
         refuse(str(refusal))
     finally:

@@ -430,9 +430,9 @@ while os.getppid() == test:
   [ -z "$helper_said" ] || fail "$helper_said"
   if [ "$1" = several ]; then
     expect "$etc/env_vars.xml" "root 644 regular file"
-    local emptied="$declaration
-<EnvVars $attributes KeyFilePath=\"\" CertFilePath=\"\" KeyPassword=\"\" ProxyUserId=\"u\" ProxyUserPass='' EchoURL=\"e\"/>"
-    [ "$(cat "$etc/env_vars.xml")" = "$emptied" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+    local kept="$declaration
+<EnvVars $attributes CertFilePath=\"\" ProxyUserId=\"u\" EchoURL=\"e\"/>"
+    [ "$(cat "$etc/env_vars.xml")" = "$kept" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
     local copies=("$etc"/env_vars.xml.older-*)
     [ ${#copies[@]} -eq 1 ] || fail "not one copy of env_vars.xml: ${copies[*]}"
     expect "${copies[0]}" "root 600 regular file"
@@ -800,44 +800,6 @@ large_settings_case() {
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
 }
 
-# A password under a mistyped name, which the kit masks as the password it
-# is: the move takes it out of env_vars.xml, which every register user's kit
-# reads, and closes the tessik settings that hold one, as for the names
-# spelled right.
-mistyped_settings_case() {
-  local here=$work/mistyped
-  older_terminal "$here"
-  local etc=$here/etc
-  printf '<?xml version="1.0" ?>\n<EnvVars Version="1.4" Terminal="1" KeyPasword="typo5"/>\n' >"$etc/env_vars.xml"
-  printf '<QOR><Init Terminal="1" ProxyUserPas="typo5"/></QOR>\n' >"$etc/tessik.xml"
-  chmod 0644 "$etc/env_vars.xml" "$etc/tessik.xml"
-
-  move 0 --settings "$etc" "$profile" daemon=1/shop/1 nobody=1/shop/2
-  expect "$etc/env_vars.xml" "root 644 regular file"
-  grep -qF 'KeyPasword=""' "$etc/env_vars.xml" || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-  said "qor-repair: $etc/env_vars.xml: KeyPasword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
-  said "qor-repair: $etc/tessik.xml (root's file, 0644) holds a password: now 0600"
-  local readable
-  readable=$(as_nobody grep -rl typo5 "$etc" 2>/dev/null || true)
-  [ -z "$readable" ] || fail "nobody reads a password in $readable"
-  # The names the kit's own lines are tried with: the move judges each alike.
-  local judged
-  judged=$(/usr/bin/python3 -I -B -c '
-import re, sys
-sys.path.insert(0, sys.argv[1] + "/scripts")
-import move_older_site as move
-known = move.known_settings()
-table = open(sys.argv[1] + "/tests/support/SecretNames.h").read()
-rows = re.findall(r"\{\"([^\"]+)\", (true|false)\}", table)
-if not rows:
-    print("no names read in tests/support/SecretNames.h")
-for name, secret in rows:
-    if move.is_secret(name, known) != (secret == "true"):
-        print(name, "judged otherwise than the kit judges it")
-' "$src")
-  [ -z "$judged" ] || fail "$judged"
-}
-
 base_case
 way_case location-up 1/shop ..
 way_case location-elsewhere 1/shop HERE/elsewhere
@@ -857,5 +819,4 @@ aside_store_case orphan "beside no qor.db3: never played into a new store"
 theirs_case
 names_case
 large_settings_case
-mistyped_settings_case
 exit $failed

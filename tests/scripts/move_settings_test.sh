@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# The site move in a settings directory an older kit and its site left open:
+# env_vars.xml, which every register user's kit reads, keeps only the root
+# element's attributes whose values the kit shows (the rest taken out, names
+# and all), and no other file there that group or others may read holds a
+# value the kit never shows, or the move exits 1 naming the file, what it
+# holds and the command that closes it; that command, run by sh as printed,
+# lets the next run end with 0. The user daemon stands for a register user,
+# nobody for a second one and for the other users who read the directory.
+#   move_settings_test.sh SOURCE_DIR
+set -euo pipefail
+src=$1
+script=$src/scripts/move_older_site.py
+if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
+  echo "needs root and the users nobody and daemon"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 0711 "$work"
+# Where a site's root may stand when it runs a printed command.
+install -d -m 1777 "$work/open"
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+# The move's own name, which begins each of its lines.
+program=$(/usr/bin/python3 -I -B -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import move_older_site
+print(move_older_site.PROGRAM)
+' "$src/scripts")
+
+expect() {
+  local got
+  got=$(stat -c "%U %a %F" -- "$1" 2>&1) || true
+  [ "$got" = "$2" ] || fail "$1: $got, not $2"
+}
+# The move of a profile root with no terminals yet, for daemon and nobody
+# (two register users) unless users are given after $1; its output in
+# $output; its exit status must be $1.
+output=
+move() {
+  local want=$1 status=0
+  shift
+  [ $# -gt 0 ] || set -- daemon=1/shop/1 nobody=1/shop/2
+  output=$(/usr/bin/python3 -I "$script" --settings "$here/etc" "$here/qor" "$@" 2>&1) || status=$?
+  [ "$status" -eq "$want" ] || fail "the move exited $status, not $want:
+$output"
+}
+said() { grep -qxF "$1" <<<"$output" || fail "no line
+$1
+in:
+$output"; }
+# A site below $work/$1, in $here: a profile root and a settings directory
+# of root's, as the move wants them.
+here=
+site() {
+  here=$work/$1
+  install -d -m 0755 "$here" "$here/etc" "$here/qor"
+}
+# Each file in $here/etc that nobody may read and that holds one of the
+# words given: none may.
+readable_marks() {
+  local pattern=$1 found
+  found=$(as_nobody grep -lE "$pattern" -r "$here/etc" 2>/dev/null || true)
+  [ -z "$found" ] || fail "nobody reads a value in: $found"
+}
+# The part of the refusal line that starts with $1 up to "to close it: ",
+# and the command after it, in $command: a line of printable characters
+# with no $'…', which dash reads as bash does.
+command=
+refused_to_close() {
+  local line
+  line=$(grep -F "$program: refused: $1" <<<"$output") || true
+  command=${line##*; to close it: }
+  if [ -z "$line" ] || [ "$command" = "$line" ]; then
+    fail "no refusal with a command: $1
+in:
+$output"
+    return 1
+  fi
+  [ "${line%%; to close it: *}; to close it: " = "$program: refused: $1" ] || fail "the line reads: $line"
+  case $command in
+    *"\$'"* | *[[:cntrl:]]*) fail "not a POSIX command: $command" ;;
+  esac
+}
+
+# The copies an editor and root left beside env_vars.xml and tessik's
+# settings, each 0644 with a password, and env_vars.xml with one in a
+# comment: the move takes it out of env_vars.xml and refuses each copy,
+# naming what it holds, with the chmod that closes it. A key file and a
+# file with no secret in it, which others may read, give no line. Each
+# command run by sh as printed, the next run ends with 0 and nobody reads
+# no value.
+copies_case() {
+  site copies
+  local etc=$here/etc
+  local declaration='<?xml version="1.0" encoding="windows-1251" standalone="yes" ?>'
+  local kept='<EnvVars Version="1.4" Terminal="1" ConnectionString="https://127.0.0.1:8443/"'
+  printf '%s\n<!-- old KeyPassword="mark1" -->\n%s KeyPassword="mark2"/>\n' "$declaration" "$kept" >"$etc/env_vars.xml"
+  printf '%s\n<EnvVars Version="1.4" KeyPin="mark3">\n<!-- old KeyPassword="mark4" -->\n</EnvVars>\n' \
+    "$declaration" >"$etc/env_vars.xml.bak"
+  printf "<EnvVars ProxyUserPass='mark5' Terminal=\"1\"/>\n" >"$etc/env_vars.xml~"
+  printf '<QOR>\n  <Init Terminal="1" KeyPassword="mark6"/>\n</QOR>\n' >"$etc/tessik.xml.orig"
+  printf '<QOR>\n<KeyPassword>mark7</KeyPassword>\n</QOR>\n' >"$etc/tessik.xml (Ivan's -copy)"
+  printf 'KeyPassword="not a value"\n' >"$etc/register1.p12"
+  printf '<Note Terminal="1"/>\n' >"$etc/notes.xml"
+  chmod 0644 "$etc"/*
+
+  move 1
+  expect "$etc/env_vars.xml" "root 644 regular file"
+  local written
+  written=$(cat "$etc/env_vars.xml")
+  [ "$written" = "$declaration
+$kept/>" ] || fail "env_vars.xml: $written"
+  local copies=("$etc"/env_vars.xml.older-*)
+  said "$program: $etc/env_vars.xml: KeyPassword, its comments taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  local held="holds values the kit never shows, which group or others may read"
+  local file what commands=()
+  while IFS='|' read -r file what; do
+    refused_to_close "$etc/$file (root's file, 0644) $held ($what): no program of the kit reads it; to close it: " &&
+      commands+=("$command")
+  done <<EOF
+env_vars.xml.bak|the attribute KeyPin on line 2; a comment on line 3 holds KeyPassword
+env_vars.xml~|the attribute ProxyUserPass on line 1
+tessik.xml (Ivan's -copy)|the text of the element KeyPassword on line 2
+tessik.xml.orig|the attribute KeyPassword on line 2
+EOF
+  [ "$(grep -c "refused" <<<"$output")" = 4 ] || fail "not four refusals:
+$output"
+  ! grep -q mark <<<"$output" || fail "a value is said:
+$output"
+  for command in "${commands[@]}"; do
+    (cd "$work/open" && sh -c "$command") || fail "$command failed"
+  done
+  move 0
+  expect "$etc/tessik.xml (Ivan's -copy)" "root 600 regular file"
+  expect "$etc/register1.p12" "root 644 regular file"
+  readable_marks mark
+}
+
+# env_vars.xml with a value under each name the kit never shows (one it
+# does not know, a password's, a PIN's; an older move's emptied mistyped
+# name too) and the kit's own settings in every layout XML allows, with
+# the things the kit does not read: a comment, a processing instruction,
+# element text, CDATA, a child element. With two register users, only the
+# kit's own settings stay, byte for byte (an empty password of its own
+# too), and the line names what was taken out, never a value.
+names_case() {
+  site names
+  local etc=$here/etc
+  # Each attribute, as printf's %b reads it, and whether it stays.
+  local kept all keep attribute
+  kept=$(printf '<?xml version="1.0" encoding="windows-1251"?>\n<EnvVars')
+  all=$kept
+  while IFS='|' read -r keep attribute; do
+    printf -v attribute '\t %b' "$attribute"
+    all+=$attribute
+    [ "$keep" = taken ] || kept+=$attribute
+  done <<'EOF'
+taken|ProxyPwd="mark0"
+kept|Version="1.4"
+taken|ProxyUserPwd="mark1"
+kept|ConnectionString = 'https://127.0.0.1:8443/?a=1&amp;b=2'
+taken|KeyPin="mark2"
+kept|EchoURL="e"
+taken|Passphrase="mark3"
+kept|Terminal=\n "1"
+taken|ProxyToken="mark4"
+kept|Location="\xcc\xe0\xe3"
+taken|NweGpkPin="mark5"
+kept|PartnerID="1"
+taken|KeyPassword="mark6"
+kept|CertFilePath=""
+taken|DbPass="mark7"
+kept|ProxyUserId="u"
+taken|keypassword="mark8"
+kept|ProxyHost="h"
+taken|ProxyUserPas="mark9"
+taken|KeyPassword2=""
+taken|Termnal="mark10"
+taken|KeyFilePath="mark11"
+kept|ProxyUserPass=""
+taken|KeyPasword=""
+EOF
+  {
+    printf '%s>\n<!-- KeyPassword="markc" -->\n<?keep markp?>\n<KeyPassword>markt</KeyPassword>' "$all"
+    printf '<![CDATA[markd]]>\n<Child Pwd="markh" Terminal="1"/>markx\n</EnvVars>\n'
+  } >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  cp -p "$etc/env_vars.xml" "$here/original"
+
+  move 0
+  [ "$(cat "$etc/env_vars.xml")" = "$kept/>" ] || fail "env_vars.xml:
+$(cat "$etc/env_vars.xml")
+not:
+$kept/>"
+  local copies=("$etc"/env_vars.xml.older-*)
+  said "$program: $etc/env_vars.xml: ProxyPwd, ProxyUserPwd, KeyPin, Passphrase, ProxyToken, NweGpkPin, KeyPassword, DbPass, keypassword, ProxyUserPas, KeyPassword2, Termnal, KeyFilePath, KeyPasword, its CDATA sections, its child elements, its comments, its processing instructions, its text taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  ! grep -q mark <<<"$output" || fail "a value is said:
+$output"
+  expect "${copies[0]}" "root 600 regular file"
+  cmp -s "${copies[0]}" "$here/original" || fail "${copies[0]} is not the file as it was"
+  readable_marks mark
+  # A second run finds nothing more to take out.
+  move 0
+  local files=("$etc"/*)
+  [ ${#files[@]} = 2 ] || fail "a second copy: ${files[*]}"
+}
+
+# A password under a mistyped name: the move takes the name out of
+# env_vars.xml, which every register user's kit reads, so that no start
+# names it again, and closes the tessik settings that hold one. The names
+# the kit's own lines are tried with, the move judges alike.
+mistyped_case() {
+  site mistyped
+  local etc=$here/etc
+  printf '<?xml version="1.0" ?>\n<EnvVars Version="1.4" Terminal="1" KeyPasword="typo5"/>\n' >"$etc/env_vars.xml"
+  printf '<QOR><Init Terminal="1" ProxyUserPas="typo5"/></QOR>\n' >"$etc/tessik.xml"
+  chmod 0644 "$etc/env_vars.xml" "$etc/tessik.xml"
+
+  move 0
+  expect "$etc/env_vars.xml" "root 644 regular file"
+  [ "$(cat "$etc/env_vars.xml")" = '<?xml version="1.0" ?>
+<EnvVars Version="1.4" Terminal="1"/>' ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  said "$program: $etc/env_vars.xml: KeyPasword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  said "$program: $etc/tessik.xml (root's file, 0644) holds values the kit never shows (the attribute ProxyUserPas on line 1): now 0600"
+  readable_marks typo5
+  local judged
+  judged=$(/usr/bin/python3 -I -B -c '
+import re, sys
+sys.path.insert(0, sys.argv[1] + "/scripts")
+import move_older_site as move
+known = move.known_settings()
+table = open(sys.argv[1] + "/tests/support/SecretNames.h").read()
+rows = re.findall(r"\{\"([^\"]+)\", (true|false)[,}]", table)
+if not rows:
+    print("no names read in tests/support/SecretNames.h")
+for name, secret in rows:
+    if move.is_secret(name, known) != (secret == "true"):
+        print(name, "judged otherwise than the kit judges it")
+' "$src")
+  [ -z "$judged" ] || fail "$judged"
+}
+
+# A copy with a password that has another name outside the directory: not
+# changed through either; the line says how root finds every name (the
+# command walks the whole file system, so it is not run here).
+linked_case() {
+  site linked
+  local etc=$here/etc
+  printf '<EnvVars KeyPassword="mark"/>\n' >"$here/outside"
+  chmod 0644 "$here/outside"
+  ln "$here/outside" "$etc/env_vars.xml.bak"
+
+  move 1
+  local copy=$etc/env_vars.xml.bak
+  said "$program: refused: $copy (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them (find \"\$(stat -c %m $copy)\" -xdev -inum $(stat -c %i "$copy")), then removes each or makes it 0600"
+  expect "$copy" "root 644 regular file"
+}
+
+copies_case
+names_case
+mistyped_case
+linked_case
+exit $failed
