@@ -198,13 +198,14 @@ def say(text):
     print(printable(f"{PROGRAM}: {text}"), flush=True)
 
 
-def refuse(text, command=None):
+def refuse(text, command=None, lead=", then run: "):
     """A refusal on standard error; with command (printed as it is: its words
-    are printable), the run that repairs it once text's cause is put right."""
+    are printable), after lead, what root runs once text's cause is put right
+    (for a terminal, the run that repairs it)."""
     global refusals
     refusals += 1
     line = printable(f"{PROGRAM}: refused: {text}")
-    print(line + (f", then run: {command}" if command else ""), file=sys.stderr, flush=True)
+    print(line + (lead + command if command else ""), file=sys.stderr, flush=True)
 
 
 class Refused(Exception):
@@ -1179,9 +1180,10 @@ def held_secrets(data, known):
 
 def other_names(path, st):
     """What a line says of a file with other hard links that keep what it
-    holds: nothing is changed through them, and how root finds them."""
-    return f"has {st.st_nlink - 1} other names, which keep its text: not changed through them; root finds them " \
-           f"(find \"$(stat -c %m {shell_word(path)})\" -xdev -inum {st.st_ino}), then removes each or makes it 0600"
+    holds (nothing is changed through them), and the command by which root
+    finds them."""
+    return f"has {st.st_nlink - 1} other names, which keep its text: not changed through them; root finds them, " \
+           f"then removes each or makes it 0600", f"find \"$(stat -c %m {shell_word(path)})\" -xdev -inum {st.st_ino}"
 
 
 def move_env_vars(settings_fd, settings, users, stamp, known):
@@ -1245,7 +1247,8 @@ def move_env_vars(settings_fd, settings, users, stamp, known):
         # Another name of the old file keeps the old text; nothing is
         # changed through a name with others, which may be outside the site.
         if st.st_nlink > 1 and (private or others) and stat.S_IMODE(st.st_mode) & 0o077:
-            refuse(f"{path}: the file as it was ({described(st)}) {other_names(path, st)}")
+            said, command = other_names(path, st)
+            refuse(f"{path}: the file as it was ({described(st)}) {said}", command, ": ")
     finally:
         os.close(fd)
 
@@ -1303,7 +1306,8 @@ def close_tool_settings(settings_fd, settings, stamp, known):
                 data = read_file(fd)
             except Refused as refusal:
                 refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold a password group or others may "
-                       f"read; {close_command(settings_fd, settings, name, st, stamp)}, then run again")
+                       f"read; {close_words(st)}, then run again", close_command(settings_fd, settings, name, st, stamp),
+                       ": ")
                 continue
             held = held_secrets(data, known)
             if not held:
@@ -1311,7 +1315,7 @@ def close_tool_settings(settings_fd, settings, stamp, known):
             if st.st_nlink != 1:
                 refuse(f"{path} ({described(st)}) holds values the kit never shows ({'; '.join(held)}) and has "
                        f"{st.st_nlink} names: a hard link may be another's name for it: not changed; "
-                       f"{close_command(settings_fd, settings, name, st, stamp)}")
+                       f"{close_words(st)}", close_command(settings_fd, settings, name, st, stamp), ": ")
                 continue
             os.fchmod(fd, mode & 0o700)
             say(f"{path} ({described(st)}) holds values the kit never shows ({'; '.join(held)}): now "
@@ -1320,15 +1324,18 @@ def close_tool_settings(settings_fd, settings, stamp, known):
             os.close(fd)
 
 
+def close_words(st):
+    """What close_command's command does, as a line says it before it."""
+    return "to close it" if st.st_nlink == 1 else "to set it aside whole, then write it anew, 0600"
+
+
 def close_command(settings_fd, settings, name, st, stamp):
     """What root runs to close a settings file to group and others: chmod,
-    or for one with other hard links, setting it aside whole and writing
-    tessik's settings anew."""
-    path = f"{settings}/{name}"
+    or for one with other hard links, setting it aside whole (then root
+    writes tessik's settings anew)."""
     if st.st_nlink == 1:
-        return f"chmod go= {shell_word(path)}"
-    return f"to set it aside whole: {set_aside_command(settings_fd, settings, name, stamp)}; then write {path} " \
-           f"anew, 0600"
+        return f"chmod go= {shell_word(f'{settings}/{name}')}"
+    return set_aside_command(settings_fd, settings, name, stamp)
 
 
 def refuse_readable_secrets(settings_fd, settings, known):
@@ -1345,24 +1352,26 @@ def refuse_readable_secrets(settings_fd, settings, known):
         if not stat.S_ISREG(st.st_mode) or not st.st_mode & (stat.S_IRGRP | stat.S_IROTH):
             continue
         path = f"{settings}/{name}"
+        command = None
         if st.st_nlink != 1:
-            advice = f"it {other_names(path, st)}"
+            advice, command = other_names(path, st)
+            advice = "it " + advice
         elif READ_BY_EVERY_KIT.fullmatch(name):
             advice = "every register user's kit reads it: take them out of it, then run again"
         else:
-            advice = f"no program of the kit reads it; to close it: chmod go= {shell_word(path)}"
+            advice, command = "no program of the kit reads it; to close it", f"chmod go= {shell_word(path)}"
         fd = open_judged(settings_fd, name, st, FILE, path)
         try:
             held = held_secrets(read_file(fd), known)
         except Refused as refusal:
             refuse(f"{path} ({described(st)}): {refusal}, not read: it may hold values the kit never shows, which "
-                   f"group or others may read: {advice}")
+                   f"group or others may read: {advice}", command, ": ")
             continue
         finally:
             os.close(fd)
         if held:
             refuse(f"{path} ({described(st)}) holds values the kit never shows, which group or others may read "
-                   f"({'; '.join(held)}): {advice}")
+                   f"({'; '.join(held)}): {advice}", command, ": ")
 
 
 def move_settings(settings, users, stamp, known):

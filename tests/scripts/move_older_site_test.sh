@@ -794,7 +794,7 @@ large_settings_case() {
   chmod 0644 "$file"
 
   move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  said "qor-repair: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; chmod go= $file, then run again"
+  said "qor-repair: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; to close it, then run again: chmod go= $file"
   expect "$file" "root 644 regular file"
   chmod go= "$file"
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1

@@ -259,7 +259,7 @@ linked_case() {
 
   move 1
   local copy=$etc/env_vars.xml.bak
-  said "$program: refused: $copy (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them (find \"\$(stat -c %m $copy)\" -xdev -inum $(stat -c %i "$copy")), then removes each or makes it 0600"
+  said "$program: refused: $copy (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them, then removes each or makes it 0600: find \"\$(stat -c %m $copy)\" -xdev -inum $(stat -c %i "$copy")"
   expect "$copy" "root 644 regular file"
 }
 
