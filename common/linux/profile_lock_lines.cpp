@@ -37,7 +37,8 @@ void LogOpenRefused(const std::string& path, const std::string& why)
 
 void LogUntaken(const std::string& path, const std::string& why)
 {
-    LogOpenRefused(path, why + "; " + RepairAdviceFor(DirectoryOf(path)));
+    LogError("error on open lock file : " + PrintableName(path) + "(" + why + "); " +
+             RepairAdviceFor(DirectoryOf(path)));
 }
 
 void LogRefused(const std::string& path, int error, const std::string& holder)

@@ -20,7 +20,8 @@ void LogOpenRefused(const std::string& path, const std::string& why);
 
 // LogOpenRefused's line for what stands at the lock file's path, or the
 // turn's, that the kit cannot take, with the one repair of the terminal
-// whose directory holds it ("; чтобы исправить, выполните: …").
+// whose directory holds it after it ("…(<why>); чтобы исправить, выполните:
+// …").
 void LogUntaken(const std::string& path, const std::string& why);
 
 // "error on lock file : <path>(<error>), <who holds it>".

@@ -24,6 +24,8 @@
 #include "TestCerts.h"
 #include "ToolRun.h"
 #include "common/date_time_text.h"
+#include "common/foreign_entry.h"
+#include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 
@@ -238,8 +240,12 @@ TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
     const std::string failed =
         "QOR Initialization: FAILED (Ошибка при создании директории профиля [Директория профиля " + terminal +
         " недоступна (";
+    // The repair of the terminal for its user, nobody.
+    std::string root = settings.Profile();
+    root.pop_back();
     const std::string fix =
-        "): владелец root, права 0700; чтобы исправить, выполните: chown -R --from=root nobody " + terminal + "])";
+        "): владелец root, права 0700; чтобы исправить, выполните: " + RepairWord(QOR_REPAIR_PROGRAM) + " " +
+        RepairWord(root) + " nobody=1/shop/1])";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
                line.compare(line.size() - fix.size(), fix.size(), fix) == 0;
@@ -256,7 +262,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
     HandOver();
     const std::string terminal = settings.Profile() + "1/shop/1";
     const std::string refusal = "Директория профиля " + terminal +
-                                " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) + ")";
+                                " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) +
+                                "); " + kAnotherUsersTerminal;
     const auto lines = Lines(RunTool("").output);
     const auto failed =
         std::find(lines.begin(), lines.end(),
