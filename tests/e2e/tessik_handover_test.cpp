@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,8 +228,25 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
     }
 }
 
+// The command the refused start's line ends in, run by root's sh as
+// printed: 0 when it ran, and the user's next start comes.
+bool RepairsAsPrinted(const std::vector<std::string>& lines,
+                      const std::function<std::vector<std::string>()>& startAgain)
+{
+    const std::string words = "; чтобы исправить, выполните: ";
+    for (const std::string& line : lines) {
+        const size_t at = line.find(words);
+        if (line.rfind("QOR Initialization: FAILED", 0) != 0 || at == std::string::npos) continue;
+        const std::string command = line.substr(at + words.size(), line.size() - at - words.size() - 2);
+        EXPECT_EQ(0, std::system(command.c_str())) << command;
+        return tessik_test::HasLine(startAgain(), "QOR Initialization: OK");
+    }
+    return false;
+}
+
 // A terminal root made (0700) and kept, run by the register's user: the
-// refusal names its owner and mode and the command that hands it over.
+// refusal names its owner and mode and the terminal's repair, which, run as
+// printed, lets the user's next start come.
 TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
 {
     FirstStart();
@@ -250,6 +268,21 @@ TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
         return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
                line.compare(line.size() - fix.size(), fix.size(), fix) == 0;
     })) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(RepairsAsPrinted(lines, [&] { return RunAsUser(); })) << ::testing::PrintToString(lines);
+}
+
+// The user's terminal missing (only root makes one): the refusal gives the
+// terminal's repair, which, run as printed, makes it the user's, and the
+// user's next start comes.
+TEST_F(SiteHandover, AUsersStartOnAMissingTerminalGivesTheRepairThatMakesIt)
+{
+    FirstStart();
+    HandOver();
+    const std::string terminal = settings.Profile() + "1/shop/1";
+    std::filesystem::remove_all(terminal);
+    const auto lines = RunAsUser();
+    EXPECT_TRUE(RepairsAsPrinted(lines, [&] { return RunAsUser(); })) << ::testing::PrintToString(lines);
+    EXPECT_EQ("0700", ModeText(terminal));
 }
 
 // After the handover root's start is refused (-593): the directory that

@@ -705,13 +705,13 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
     }
 }
 
-// The exit status of sh -c command, as root pastes it; -1 when it could not
-// run.
-int RunShell(const std::string& command)
+// The exit status of shell -c command, as root pastes it; -1 when it could
+// not run.
+int RunShell(const std::string& command, const char* shell = "sh")
 {
     const pid_t child = fork();
     if (child == 0) {
-        execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execlp(shell, shell, "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -731,6 +731,7 @@ struct LeftBehind
     std::function<int(const std::string& terminal, std::vector<std::string>* kept)> leave;
     bool repairs = true;             // the command is the terminal's one repair
     const char* location = "Shop7";  // the terminal's location
+    const char* shell = "sh";        // root's shell, which runs the commands
 };
 
 void PrintTo(const LeftBehind& left, std::ostream* out)
@@ -800,6 +801,8 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         ASSERT_NE(std::string::npos, at) << "a refusal without its command: " << detail;
         const std::string command = detail.substr(at + words.size());
         commands.push_back(command);
+        // No raw control byte reaches the line, whatever the names hold.
+        for (const char c : detail) EXPECT_FALSE(c >= 0 && c < 0x20) << detail;
         if (left.repairs) {
             EXPECT_EQ(RepairRun(terminal), command);
         }
@@ -807,7 +810,7 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         EXPECT_EQ(std::string::npos, command.find("chown")) << command;
         // Run from a directory any user may write, where nothing the
         // command names may be found instead.
-        ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command)) << command;
+        ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command, left.shell)) << command;
     }
     std::string said;
     for (const std::string& command : commands) said += command + "\n";
@@ -942,7 +945,23 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
                                         },
-                                        true, "\xcc\xe0\xe3 '1'"},
+                                        true, "\xcc\xe0\xe3 \"1\""},
+                             LeftBehind{"AnotherUsersBaseInAWindows1251LocationUnderBash", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "base", kept);
+                                        },
+                                        true, "\xcc\xe0\xe3 \"1\"", "bash"},
+                             // A leading dash, a tab, an escape sequence and a newline.
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytes", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "log", kept);
+                                        },
+                                        true, "-x\t\x1b[0m\nline \"2\""},
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytesUnderBash", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "log", kept);
+                                        },
+                                        true, "-x\t\x1b[0m\nline \"2\"", "bash"},
                              // Root's store, which the move closed to others' writes (0644), that
                              // nobody emptied and filled with junk through a descriptor it held
                              // from before: the start cannot copy what is no database.
@@ -1341,7 +1360,14 @@ TEST_F(CoreInit, AnotherUsersUserLogIsSetAsideByItsRepair)
     const std::string logs = m_host->Profile() / "log";
     const std::string own = logs + "/" + EffectiveUserName();
     std::filesystem::remove_all(own);
-    ASSERT_EQ(0, MakeNobodysDirectory(own));
+    // As root made it for nobody, who filled it and left it open to all.
+    ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+    ASSERT_EQ(0, chown(own.c_str(), test_support::NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(
+        0, test_support::RunAsNobody([&] {
+            const int fd = open((own + "/theirs").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            return chmod(own.c_str(), 0777) == 0 && fd >= 0 && write(fd, "theirs\n", 7) == 7 && close(fd) == 0 ? 0 : 1;
+        }));
     struct stat theirs;
     ASSERT_EQ(0, lstat(own.c_str(), &theirs));
 
