@@ -1411,6 +1411,67 @@ TEST_F(CoreInit, AnotherUsersUserLogIsSetAsideByItsRepair)
     EXPECT_EQ(0, core->UnInit());
 }
 
+// nobody's file at today's name of the terminal's day log: the lines go
+// beside it, with a WAR line giving the terminal's repair, which, run as
+// printed, sets nobody's file aside whole (nobody's still), so that the next
+// start writes the day log at its name.
+TEST_F(CoreInit, AnotherUsersFileAtTheDayLogsNameGivesTheTerminalsRepair)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const CCoreLogSettings settings(
+        "log4cplus.logger.KestrinDayLogProbe=INFO, Day\n"
+        "log4cplus.additivity.KestrinDayLogProbe=false\n"
+        "log4cplus.appender.Day=log4cplus::TimeBasedRollingFileAppender\n"
+        "log4cplus.appender.Day.FilenamePattern=${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/"
+        "%d{yyMMdd}.kit.log\n"
+        "log4cplus.appender.Day.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.Day.layout.ConversionPattern=%m%n\n");
+    ASSERT_TRUE(settings.Written());
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string dayLog = TerminalDir() + "log/" + test_support::DayText(time(nullptr)) + ".kit.log";
+    std::filesystem::remove(dayLog);
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(dayLog.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && write(fd, "theirs\n", 7) == 7 && close(fd) == 0 ? 0 : 1;
+              }));
+    struct stat theirs;
+    ASSERT_EQ(0, lstat(dayLog.c_str(), &theirs));
+    std::string terminal = TerminalDir();
+    terminal.pop_back();
+
+    const std::string said = "Файл журнала " + dayLog + " не используется: ";
+    const std::string advice = "; " + RepairAdviceFor(terminal) + "\n";
+    std::string printed;
+    {
+        test_support::CCapturedStderr stderrText;
+        ASSERT_EQ(0, core->Init()) << log.All();
+        printed = stderrText.Take();
+        ASSERT_EQ(0, core->UnInit());
+    }
+    const size_t line = printed.find(said);
+    ASSERT_NE(std::string::npos, line) << printed;
+    EXPECT_EQ(printed.find('\n', line) + 1, printed.find(advice, line) + advice.size()) << printed;
+    test_support::CTempDir anyones;
+    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
+    ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + RepairRun(terminal)));
+
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(TerminalDir() + "log")) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == theirs.st_ino)
+            kept = info.st_uid == theirs.st_uid && test_support::ReadFile(entry.path().string()) == "theirs\n";
+    }
+    EXPECT_TRUE(kept) << "nobody's file, whole and nobody's, beside the day log";
+    test_support::CCapturedStderr stderrText;
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(std::string::npos, stderrText.Take().find(said));
+    struct stat now;
+    ASSERT_EQ(0, lstat(dayLog.c_str(), &now));
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(0, core->UnInit());
+}
+
 // Another user made the lock file before the first start and renames it
 // away once it is locked, hoping a second process of the terminal then
 // locks a new one: the kit run by root made a lock file of its own in its
