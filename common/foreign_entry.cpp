@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 
 #include "common/file_owner.h"
 #include "common/kit_entry.h"
@@ -13,6 +14,7 @@
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 
 namespace {
@@ -101,12 +103,6 @@ constexpr const char* kNameText[kNames] = {
     "Отложенное к удалению",
 };
 
-bool IsShellSafe(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string("/._-+,:@%=").find(c) != std::string::npos;
-}
-
 // How often random letters are drawn for an aside name another entry has
 // taken: no one can take them in advance, so only a broken generator gets
 // that far.
@@ -128,26 +124,74 @@ bool IsFreeName(const std::string& path)
     return nothing;
 }
 
-// What an aside name adds to the entry's own: whose it was, and its inode.
+// Whether the count characters of name from *at are each of the kind want
+// takes; *at is then past them.
+bool TakesAt(const std::string& name, size_t* at, size_t count, int (*want)(int))
+{
+    if (name.size() < *at + count) return false;
+    for (size_t i = *at; i < *at + count; ++i)
+        if (!want(static_cast<unsigned char>(name[i]))) return false;
+    *at += count;
+    return true;
+}
+
+int IsSmallLetter(int c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+int IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether name, from at, is "-" and count small letters, and *at past them.
+bool TakesLetters(const std::string& name, size_t* at, size_t count)
+{
+    size_t after = *at + 1;
+    if (name.compare(*at, 1, "-") != 0 || !TakesAt(name, &after, count, IsSmallLetter)) return false;
+    *at = after;
+    return true;
+}
+
+// Whether name ends at at, or with a store companion's ending there.
+bool EndsAsAside(const std::string& name, size_t at)
+{
+    if (at == name.size()) return true;
+    for (const std::string ending : kStoreCompanionEndings)
+        if (name.compare(at, std::string::npos, ending) == 0) return true;
+    return false;
+}
+
+// "<name>.older-<14 digits>[-<6 small letters>][<a store companion's ending>]".
+bool IsRepairsAsideName(const std::string& name)
+{
+    const std::string older = ".older-";
+    for (size_t found = name.find(older); found != std::string::npos; found = name.find(older, found + 1)) {
+        size_t at = found + older.size();
+        if (found == 0 || !TakesAt(name, &at, 14, IsDigit)) continue;
+        if (EndsAsAside(name, at)) return true;
+        if (TakesLetters(name, &at, 6) && EndsAsAside(name, at)) return true;
+    }
+    return false;
+}
+
+// What an aside name an earlier kit's command gave adds to the entry's own:
+// whose it was, and its inode.
 std::string AsideEnding(const struct stat& st)
 {
     return "." + UserName(st.st_uid) + "-" + std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
-// Whether the entry st describes at path stands at an aside name a command
-// gave it already: there it is left for root to look at, and no command
-// moves it on again.
-bool StandsAside(const std::string& path, const struct stat& st)
+// Whether the entry st describes stands at name, an aside name an earlier
+// kit's command gave it.
+bool IsEarlierAsideName(const std::string& name, const struct stat& st)
 {
     const std::string ending = AsideEnding(st);
-    const size_t at = path.rfind(ending);
-    if (at == std::string::npos || at == 0 || path[at - 1] == '/') return false;
-    const size_t after = at + ending.size();
-    if (after == path.size()) return true;
-    if (path.size() != after + 1 + static_cast<size_t>(kAsideLetters) || path[after] != '-') return false;
-    for (size_t i = after + 1; i < path.size(); ++i)
-        if (path[i] < 'a' || path[i] > 'z') return false;
-    return true;
+    const size_t at = name.rfind(ending);
+    if (at == std::string::npos || at == 0) return false;
+    size_t after = at + ending.size();
+    return after == name.size() || (TakesLetters(name, &after, kAsideLetters) && after == name.size());
 }
 
 // The name the entry at path is set aside to for root to look at: whose it
@@ -172,13 +216,13 @@ std::string AsideFor(const std::string& path, const struct stat& st)
 // so that the kit makes its own: a directory renamed (mv -T fails over
 // anything but an empty directory, and the name was free), anything else
 // linked there and its name removed (ln never replaces a name: it stops
-// there when that is taken). Empty when no aside name is free.
+// there when that is taken). Empty when no aside name is free, or path
+// cannot be written as a word.
 std::string SetAsideCommand(const std::string& path, const struct stat& st)
 {
-    if (StandsAside(path, st)) return "";
     const std::string aside = AsideFor(path, st);
-    if (aside.empty()) return "";
     const std::string word = ShellWord(path);
+    if (aside.empty() || word.empty()) return "";
     if (S_ISDIR(st.st_mode)) return "mv -T " + word + " " + ShellWord(aside);
     return "ln -T " + word + " " + ShellWord(aside) + " && unlink " + word;
 }
@@ -196,34 +240,30 @@ bool WantsDirectory(EntryName name)
 // and copied from it into a new file at its own name (install removes the
 // name, then makes the file exclusively, 0600, before it gives it away; a
 // file made there meanwhile stops it). Anything else is set aside whole,
-// and the kit makes its own anew, or says how root makes it where only root
-// may. Root's directory that no other user may write is handed over as the
-// handover hands over root's first tree: only root's entries in it, each of
-// which the kit then judges as its user's; other users' stay theirs.
-std::string CommandForAnothers(EntryFound found, const std::string& path, const struct stat& st)
+// and the kit makes its own anew.
+std::string CommandForAnothers(const std::string& path, const struct stat& st)
 {
-    if (S_ISDIR(st.st_mode) && found == EntryFound::RootsWhileNotRoot && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return "chown -R --from=root " + ShellWord(EffectiveUserName()) + " " + ShellWord(path);
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return SetAsideCommand(path, st);
     const std::string aside = AsideFor(path, st);
-    if (aside.empty()) return "";
     const std::string word = ShellWord(path);
+    if (aside.empty() || word.empty()) return "";
     return "ln -T " + word + " " + ShellWord(aside) + " && install -o " + ShellWord(EffectiveUserName()) + " -m 0600 " +
            ShellWord(aside) + " " + word;
 }
 
-// What the administrator runs for an entry the kit leaves whole at a name
-// of kind name.
+// What the administrator runs for an entry outside any terminal's tree
+// that the kit leaves whole at a name of kind name.
 std::string CommandFor(EntryName name, EntryFound found, const std::string& path, const struct stat& st)
 {
     // What is not of the kind the kit wants at the name, whoever's, is set
     // aside whole: no copy, change of mode or owner makes it one.
     if (S_ISDIR(st.st_mode) != WantsDirectory(name)) return SetAsideCommand(path, st);
     const std::string word = ShellWord(path);
+    if (word.empty()) return "";
     switch (found) {
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
-            return CommandForAnothers(found, path, st);
+            return CommandForAnothers(path, st);
         case EntryFound::OwnReadableByOthers:
             return "chmod go= " + word;
         case EntryFound::OwnOpenToOthers:
@@ -237,6 +277,28 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
             break;
     }
     return "";
+}
+
+// Whether the entry st describes at path, a name of kind name, wants a
+// command at all: the kit takes it as it stands otherwise, or it stands
+// aside for root already.
+bool WantsCommand(EntryName name, const std::string& path, const struct stat& st)
+{
+    const bool fits = S_ISDIR(st.st_mode) == WantsDirectory(name) && kit_door::ClassifyEntry(st) == EntryFound::Own;
+    return !fits && !IsSetAsideForRoot(path, st);
+}
+
+std::string Advice(const std::string& command)
+{
+    return command.empty() ? command : "чтобы исправить, выполните: " + command;
+}
+
+// The advice outside any terminal's tree for an entry that wants a command:
+// command's, or, for a name no command word can hold, to rename it.
+std::string AdviceOutside(const std::string& command, const std::string& path)
+{
+    if (!command.empty() || ShellWord(path) != "") return Advice(command);
+    return "чтобы исправить, переименуйте его: имя оканчивается переводом строки, и команда его не назовёт";
 }
 
 }  // namespace
@@ -281,18 +343,20 @@ std::string AfterLine(const std::string& advice)
 
 }  // namespace
 
-std::string EntryLine(EntryName name, const std::string& path, const struct stat& st)
+std::string EntryLine(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal)
 {
     const EntryFound found = ClassifyEntry(st);
     const EntryAction action = ActionFor(name, found);
-    if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     const std::string entry =
         std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
+    if (IsSetAsideForRoot(path, st)) return entry + ": отложено для проверки администратором и не используется";
+    if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     switch (action) {
         case EntryAction::Refuse:
-            return entry + ": не используется и оставлено как есть" + AfterLine(RepairAdvice(name, path, st));
+            return entry + ": не используется и оставлено как есть" + AfterLine(RepairAdvice(name, path, st, terminal));
         case EntryAction::WriteBeside:
-            return entry + ": оставлено как есть, запись идёт рядом" + AfterLine(RepairAdvice(name, path, st));
+            return entry + ": оставлено как есть, запись идёт рядом" +
+                   AfterLine(RepairAdvice(name, path, st, terminal));
         case EntryAction::SetAside:
             // The caller names where it went.
             return entry + ": не используется и откладывается целиком";
@@ -301,40 +365,47 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
     }
 }
 
-namespace {
-
-std::string Advice(const std::string& command)
+std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal)
 {
-    return command.empty() ? command : "чтобы исправить, выполните: " + command;
+    if (!terminal.empty()) return WantsCommand(name, path, st) ? RepairAdviceFor(terminal) : "";
+    // Elsewhere a key file alone blocks the kit; lines go beside what stands
+    // at their names.
+    return name == EntryName::KeyFile ? RepairAdvice(name, path, st) : "";
 }
-
-}  // namespace
 
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st)
 {
-    return Advice(CommandFor(name, ClassifyEntry(st), path, st));
+    if (!WantsCommand(name, path, st)) return "";
+    return AdviceOutside(CommandFor(name, ClassifyEntry(st), path, st), path);
 }
 
 std::string SetAsideAdvice(const std::string& path, const struct stat& st)
 {
-    return Advice(SetAsideCommand(path, st));
+    return IsSetAsideForRoot(path, st) ? "" : AdviceOutside(SetAsideCommand(path, st), path);
+}
+
+bool IsSetAsideForRoot(const std::string& path, const struct stat& st)
+{
+    const std::string name = GetFileName(path.c_str());
+    return IsRepairsAsideName(name) || IsEarlierAsideName(name, st);
 }
 
 std::string ShellWord(const std::string& path)
 {
-    bool safe = !path.empty();
-    for (char c : path) safe = safe && IsShellSafe(c);
-    if (safe) return path;
-    const std::string printable = PrintableName(path);
-    if (printable == path) {
-        std::string quoted = "'";
-        for (char c : path) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
-        return quoted + "'";
+    if (PrintableName(path) == path) return RepairWord(path);
+    if (path.back() == '\n') return "";
+    // printf reads the escapes back in dash and bash alike ($'...' is
+    // bash's alone: dash reads "$" and a quoted word).
+    std::string format;
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\'' && c != '\\' && c != '%') {
+            format += c;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(byte));
+        format += escape;
     }
-    // A byte printed as an escape: the shell's $'...' reads those escapes
-    // back (PrintableName's "\n", "\x1b", "\\"), so the command names the
-    // very path.
-    std::string quoted = "$'";
-    for (char c : printable) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
-    return quoted + "'";
+    return "\"$(printf -- '" + format + "')\"";
 }

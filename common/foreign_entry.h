@@ -6,9 +6,8 @@
 // nothing of the kind is deleted, truncated or overwritten unless it is the
 // kit user's own and its content is kept; another user's entry never blocks
 // a start for good unless the kit cannot go on without taking it (a store),
-// and then the start is refused with a line that says how to put a copy of
-// it in its place, or, for a file with other hard links, how to set it aside
-// whole so that the kit makes its own.
+// and then the start is refused with a line that gives the command that
+// puts it right (in a terminal's tree, that terminal's one repair).
 // Every place that meets such an entry reaches it through the one door to
 // the kit's names (kit_entry.h), which asks this table.
 #pragma once
@@ -76,39 +75,66 @@ bool IsStoreCompanionName(const std::string& name);
 // The line for an entry left whole (refused, or written beside): the kind of
 // name, the entry's printable path, its owner and mode (and how many names a
 // file with other hard links has), and the command an administrator runs to
-// put it right (RepairAdvice); for one set aside, no command (the caller
-// names where it went). Empty for an entry the table uses as it stands.
-std::string EntryLine(EntryName name, const std::string& path, const struct stat& st);
+// put it right (RepairAdvice); for one set aside, or one at a name the repair
+// set it aside to (IsSetAsideForRoot), whoever's, no command. Otherwise
+// empty for an entry the table uses as it stands. terminal is the directory of the terminal whose
+// tree holds the entry ("/var/lib/qor/1/shop/2"), empty outside any.
+std::string EntryLine(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal);
 
-// "чтобы исправить, выполните: …": the administrator's command that makes
-// the entry at path, a name of kind name, as st describes it, one the kit
-// takes as its own, or takes it out of the kit's way; empty for one it takes
-// already. Nothing it names is removed, and what may hold someone's rows or
-// lines stays whole at an aside name (whose it was and its inode,
-// "/var/…/qor.db3.nobody-1234", or that name with random letters after it
-// when another entry stands there, so that no command names a name already
-// taken). Another user's entry, which that user
-// may still hold open, is never given away: a file with one link becomes the
-// kit user's new 0600 copy ("ln -T /var/…/qor.db3 /var/…/qor.db3.nobody-1234
-// && install -o register1 -m 0600 /var/…/qor.db3.nobody-1234
-// /var/…/qor.db3"), the other's kept whole at the aside name. A file with
-// other hard links, anyone's, is neither copied nor changed: it may be
-// another terminal's or another user's file too, so it is set aside whole
-// (SetAsideAdvice) and the kit makes its own; so is a directory, or anything
-// else, of another user's, and anything but a directory where the kit wants
-// one. Root's is another's while the kit is not root, but for a directory no
-// other user may write, which is handed over ("chown -R --from=root
-// register1 /var/lib/qor/1/shop/1").
+// "чтобы исправить, выполните: …" for the entry at path, a name of kind
+// name, as st describes it, that the kit does not take as it stands; empty
+// for one it takes already, or one at a name the repair set it aside to.
+// In a terminal's tree (terminal its directory) the command is that
+// terminal's one repair (RepairAdviceFor), which sets aside whole what is
+// not the kit user's or not of the kind the kit wants there. Outside any
+// (terminal empty) only a key file (in /etc, say) gets a command, written for
+// it alone (the three-argument form); lines go beside what stands at their
+// names elsewhere, and need none.
+std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal);
+
+// The command written for the entry alone, whatever its kind (the store's
+// lines give it so still): nothing it names is removed, and what may hold someone's
+// rows or lines stays whole at an aside name (whose it was and its inode,
+// "/etc/qor/key.p12.nobody-1234", or that name with random letters after it
+// when another entry stands there). Another user's file, which that user may
+// still hold open, is never given away: one with one link becomes the kit
+// user's new 0600 copy ("ln -T /etc/qor/key.p12 /etc/qor/key.p12.nobody-1234
+// && install -o register1 -m 0600 /etc/qor/key.p12.nobody-1234
+// /etc/qor/key.p12"), the other's kept whole at the aside name; a file with
+// other hard links, anyone's, or anything else of another user's is set
+// aside whole (SetAsideAdvice). A name whose last byte is a newline cannot
+// be written as a command word (ShellWord): the advice then says to rename
+// it.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st);
 
 // "чтобы исправить, выполните: …" with the command that sets the entry at
 // path, as st describes it, aside whole to a free aside name ("ln -T
-// /var/…/qor.db3 /var/…/qor.db3.register1-1234 && unlink /var/…/qor.db3"; ln
-// never replaces a name, unlike mv onto a file; "mv -T" for a directory), so
-// that the kit makes its own at path: for an entry the kit can only go on
-// without, whoever's it is. Empty when no free aside name was found.
+// /etc/…/key.p12 /etc/…/key.p12.register1-1234 && unlink /etc/…/key.p12";
+// ln never replaces a name, unlike mv onto a file; "mv -T" for a
+// directory), so that the kit makes its own at path: for an entry outside
+// any terminal's tree that the kit can only go on without, whoever's it is.
+// Empty when no free aside name was found.
 std::string SetAsideAdvice(const std::string& path, const struct stat& st);
 
-// path as one word of a shell command, quoted when it needs it, and
-// printable (PrintableName).
+// Whether the entry st describes at path stands at a name an administrator's
+// repair set it aside to, for root to look at: "<name>.older-<14 digits>",
+// with "-" and six small letters after it when that was taken, and a store
+// companion's ending after that ("qor.db3.older-20261216120000-wal"); or, as
+// earlier kits' commands named it, "<name>.<owner>-<inode>" of this very
+// entry, with "-" and eight small letters after it. The kit names it and
+// never uses it.
+bool IsSetAsideForRoot(const std::string& path, const struct stat& st);
+
+// The words the line refusing another register user's terminal ends in
+// (-593): no repair of this user's is that terminal's, and tessik, which
+// finds them, says how to check it as its user.
+constexpr const char kAnotherUsersTerminal[] =
+    "это терминал другого пользователя: проверьте его от имени этого пользователя";
+
+// path as one word of a POSIX shell command that dash and bash read alike,
+// and printable: plain or in single quotes as RepairWord writes it when
+// PrintableName keeps it as it is; otherwise "$(printf -- '…')" in double
+// quotes, every byte but printable ASCII (and ', \, %) as an octal escape.
+// Empty for a name whose last byte is a newline, which command
+// substitution would drop.
 std::string ShellWord(const std::string& path);

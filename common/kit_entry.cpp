@@ -346,7 +346,7 @@ bool ReplaceKitEntry(int directory, const std::string& from, const std::string& 
 {
     const EntryAction action = ActionFor(kind, ClassifyEntry(only));
     if (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy) {
-        *problem = EntryLine(kind, name, only);
+        *problem = EntryLine(kind, name, only, "");
         return false;
     }
     struct stat st;
@@ -592,7 +592,7 @@ KitRemoval RemoveKitEntry(int directory, const std::string& name, EntryName kind
     const struct stat& st = judged.st;
     std::string why;
     if (!Removable(kind, st)) {
-        why = EntryLine(kind, name, st);
+        why = EntryLine(kind, name, st, "");
         if (why.empty()) why = "не удаляется (" + OwnerAndMode(st) + ")";
     } else if (!S_ISDIR(st.st_mode)) {
         if (unlinkat(directory, moved.c_str(), 0) == 0 || errno == ENOENT) return KitRemoval::Removed;

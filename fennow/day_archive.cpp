@@ -101,7 +101,7 @@ bool CDayArchive::OpenArchive(DescriptorFile* old)
                         PrintableName(m_path).c_str());
             return false;
         }
-        const std::string line = EntryLine(EntryName::DayArchive, m_path, info);
+        const std::string line = EntryLine(EntryName::DayArchive, m_path, info, "");
         m_name = beside;
         m_path = JoinPath(m_directoryPath, beside);
         QOR_LOG_WAR("%s; архив этого дня: %s", line.c_str(), PrintableName(m_path).c_str());

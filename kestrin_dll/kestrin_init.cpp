@@ -67,7 +67,8 @@ constexpr size_t kProfilePathLimit = 4096;
 // The directories above a terminal's hold the terminals of several users,
 // but only root makes a directory in them: one any user could write would
 // let one user take another's terminal's name first. The administrator
-// makes a register user's terminal directory (TerminalPathLine).
+// makes a register user's terminal directory, with the repair
+// (TerminalPathLine).
 constexpr mode_t kSharedDirectoryMode = 0755;
 // Days the log manager keeps its archives.
 constexpr int kLogArchiveDays = 90;
@@ -201,7 +202,7 @@ void CKestrin::InitProfile()
         if (fd < 0) {
             problem = "Директория профиля " + TerminalPathLine(terminal, directory.path, problem);
         } else {
-            if (directory.terminals) problem = TerminalDirectoryRefusal(directory.path, fd);
+            if (directory.terminals) problem = TerminalDirectoryRefusal(terminal, directory.path, fd);
             close(fd);
         }
         if (problem.empty()) continue;

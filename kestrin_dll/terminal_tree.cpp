@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "common/directory_listing.h"
@@ -14,8 +13,8 @@
 #include "common/kit_entry.h"
 #include "common/kit_entry_removal.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/repair_deadline.h"
-#include "common/user_name.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -31,7 +30,15 @@ using ulmarsh::LOG_WAR;
 // looked at no further, rather than hold a descriptor per level.
 constexpr int kDepthLimit = 16;
 
-void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger);
+// Where the repairs of one terminal's tree stand.
+struct TreeWalk
+{
+    std::string terminal;  // its directory, which the lines' command repairs
+    RemovalDeadline until;
+    const log4cplus::Logger& logger;
+};
+
+void Repair(int fd, const std::string& path, int depth, const TreeWalk& walk);
 
 bool IsTerminalDirectoryName(const std::string& name)
 {
@@ -42,10 +49,12 @@ bool IsTerminalDirectoryName(const std::string& name)
 
 // The directory at name in the one open on fd, at path, through the door:
 // the kit user's own is repaired as its parent is; another's costs a WAR
-// line, and nothing in it is looked at. What is no directory is passed by.
-void RepairBelow(int fd, const std::string& path, const std::string& name, int depth, RemovalDeadline until,
-                 const log4cplus::Logger& logger)
+// line, and nothing in it is looked at; so does one at a name the repair set
+// it aside to, whoever's, which is root's to look at. What is no directory
+// is passed by.
+void RepairBelow(int fd, const std::string& path, const std::string& name, int depth, const TreeWalk& walk)
 {
+    const log4cplus::Logger& logger = walk.logger;
     const std::string entry = path + "/" + name;
     KitEntry below;
     std::string problem;
@@ -56,9 +65,9 @@ void RepairBelow(int fd, const std::string& path, const std::string& name, int d
         return;
     }
     if (!S_ISDIR(below.st.st_mode)) return;
-    if (below.action == EntryAction::Refuse) {
+    if (below.action == EntryAction::Refuse || IsSetAsideForRoot(entry, below.st)) {
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("%s", EntryLine(EntryName::TreeDirectory, entry, below.st).c_str());
+            .Write("%s", EntryLine(EntryName::TreeDirectory, entry, below.st, walk.terminal).c_str());
         return;
     }
     if (depth >= kDepthLimit) {
@@ -66,17 +75,19 @@ void RepairBelow(int fd, const std::string& path, const std::string& name, int d
             .Write("Директория %s не просмотрена: вложенность больше %d", PrintableName(entry).c_str(), kDepthLimit);
         return;
     }
-    if (below.fd >= 0) Repair(below.fd, entry, depth + 1, until, logger);
+    if (below.fd >= 0) Repair(below.fd, entry, depth + 1, walk);
 }
 
-void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, const log4cplus::Logger& logger)
+void Repair(int fd, const std::string& path, int depth, const TreeWalk& walk)
 {
+    const log4cplus::Logger& logger = walk.logger;
+    const RemovalDeadline until = walk.until;
     NarrowTerminalDirectory(fd, path, logger);
     // The kit's own directories by name first, whatever stands beside
     // them: an earlier kit's tree was open to every user, who could have
     // filled it with more names than any listing reads.
     if (depth == 0)
-        for (const char* name : kTerminalDirectories) RepairBelow(fd, path, name, depth, until, logger);
+        for (const char* name : kTerminalDirectories) RepairBelow(fd, path, name, depth, walk);
     std::string left;
     if (!RemoveSetAside(fd, until, &left))
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
@@ -105,7 +116,7 @@ void Repair(int fd, const std::string& path, int depth, RemovalDeadline until, c
         // line that says where and how to remove it. Advice to hand it over
         // would lead to its being played into the store.
         if (IsStoreCompanionName(name)) continue;
-        RepairBelow(fd, path, name, depth, until, logger);
+        RepairBelow(fd, path, name, depth, walk);
     }
 }
 
@@ -121,18 +132,23 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
                static_cast<unsigned>(kTerminalDirectoryMode));
 }
 
-std::string TerminalDirectoryRefusal(const std::string& path, int fd)
+std::string TerminalDirectoryRefusal(const std::string& terminal, const std::string& path, int fd)
 {
     KitEntry held;
     if (!JudgeHeldEntry(fd, EntryName::TreeDirectory, &held) || held.action != EntryAction::Refuse) return "";
-    return EntryLine(EntryName::TreeDirectory, path, held.st);
+    // Another register user's terminal is checked as that user: no repair
+    // of root's is that user's to take.
+    if (path == terminal && held.found == EntryFound::AnotherUsers)
+        return EntryLine(EntryName::TreeDirectory, path, held.st, "") + "; " + kAnotherUsersTerminal;
+    return EntryLine(EntryName::TreeDirectory, path, held.st, terminal);
 }
 
 std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem)
 {
     // Below the terminal's directory the kit makes its own "base" and "log":
     // what stands at their names is judged there; the terminal's own name
-    // may be another register user's terminal, which is never set aside.
+    // may be another register user's terminal, which is never repaired for
+    // this user.
     const bool below = path.size() > terminal.size();
     const std::string judged = below ? path : terminal;
     KitEntry entry;
@@ -143,14 +159,14 @@ std::string TerminalPathLine(const std::string& terminal, const std::string& pat
         // walk refused it named so already.
         const bool roots = S_ISDIR(entry.st.st_mode) && entry.found == EntryFound::RootsWhileNotRoot;
         const std::string line = roots ? problem + ": " + OwnerAndMode(entry.st) : problem;
-        const std::string advice = RepairAdvice(EntryName::TreeDirectory, judged, entry.st);
-        return (!below && !roots) || advice.empty() ? line : line + "; " + advice;
+        if (!below && entry.found == EntryFound::AnotherUsers) return line + "; " + kAnotherUsersTerminal;
+        const std::string advice = RepairAdvice(EntryName::TreeDirectory, judged, entry.st, terminal);
+        return advice.empty() ? line : line + "; " + advice;
     }
+    // Only root makes a terminal's directory, and the repair makes it the
+    // user's.
     if (errno != ENOENT || below) return problem;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(kTerminalDirectoryMode));
-    return problem + "; чтобы создать её для пользователя " + EffectiveUserName() + ", выполните: install -d -o " +
-           EffectiveUserName() + " -m " + mode + " " + ShellWord(terminal);
+    return problem + "; " + RepairAdviceFor(terminal);
 }
 
 void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger& logger)
@@ -161,7 +177,7 @@ void RepairTerminalTree(int fd, const std::string& path, const log4cplus::Logger
     // The start's repairs share one deadline with its logging's and its
     // store's.
     BeginRepairs();
-    Repair(fd, path, 0, RepairsUntil(), logger);
+    Repair(fd, path, 0, TreeWalk{path, RepairsUntil(), logger});
 }
 
 }  // namespace loyalty

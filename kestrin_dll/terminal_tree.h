@@ -22,26 +22,20 @@ constexpr mode_t kTerminalDirectoryMode = 0700;
 constexpr const char* kTerminalDirectories[] = {"base", "log"};
 
 // Empty when the kit takes the directory open on fd, at path, for one of
-// its terminal's own (the terminal's, its "base" or "log"): its user's, or
-// root's when root runs. Otherwise the line that refuses it (EntryLine): the
-// directory, its owner and mode, and the command that puts it right (sets
-// another user's aside whole, hands root's over). Read only: a refusal
-// changes nothing.
-std::string TerminalDirectoryRefusal(const std::string& path, int fd);
+// its terminal's own (the terminal's directory at terminal, its "base" or
+// "log"): its user's, or root's when root runs. Otherwise the line that
+// refuses it (EntryLine): the directory, its owner and mode, and the
+// terminal's one repair, unless the terminal is another register user's
+// (then that user checks it). Read only: a refusal changes nothing.
+std::string TerminalDirectoryRefusal(const std::string& terminal, const std::string& path, int fd);
 
 // problem, the line for the directory at path the kit could not make or
 // reach on its way to the terminal's directory at terminal, or to its "base"
-// or "log", with the command that puts it right. At the terminal's
-// directory or above it: the command that makes the terminal's directory its
-// user's ("install -d -o register2 -m 0700 /var/lib/qor/1/shop/2") when that
-// is missing, as only root makes directories there; when it is root's and
-// the kit's user may not enter it, its owner and mode and the command that
-// hands it over ("chown -R --from=root register2 /var/lib/qor/1/shop/2").
-// At "base" or "log": the command that puts right what stands there
-// (RepairAdvice): another user's, or anything but a directory, is set aside
-// whole ("mv -T /var/lib/qor/1/shop/2/base
-// /var/lib/qor/1/shop/2/base.nobody-1234"), and the kit makes its own;
-// root's is handed over as the terminal's is.
+// or "log", with the terminal's one repair (RepairAdviceFor) where it puts
+// that right: the terminal's directory missing (only root makes one), or
+// root's that the kit's user may not enter (named with its owner and mode);
+// at "base" or "log", what is another user's or no directory. The terminal
+// of another register user gets no command: it is that user's to check.
 std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem);
 
 // The directory open on fd, at path, when it is the effective user's and
@@ -49,9 +43,9 @@ std::string TerminalPathLine(const std::string& terminal, const std::string& pat
 // INF line naming it and its old mode.
 void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::Logger& logger);
 
-// The repairs of the terminal's tree open on fd, at path, made once the
-// profile lock is held, so that a kit refused the terminal changes nothing
-// in it, and before logging is configured, which takes no directory others
+// The repairs of the terminal's tree open on fd, at path (the terminal's
+// directory), made once the profile lock is held, so that a kit refused the
+// terminal changes nothing in it, and before logging is configured, which takes no directory others
 // may write: every directory of the effective user's in it that others may
 // enter is closed to them (0700, its content kept), with an INF line naming
 // it and its old mode; what earlier kits set aside there is removed, within
@@ -61,7 +55,9 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
 // start's bound, and what the listing did not reach is said in a WAR line.
 // Another user's directory (or root's, when root does not run the kit)
 // stays whole, with a WAR line naming it, its owner and mode and the
-// command that puts it right (RepairAdvice); nothing in it is looked at.
+// terminal's one repair (RepairAdviceFor); nothing in it is looked at. A
+// directory at a name the repair set it aside to (IsSetAsideForRoot) is
+// named without a command and not looked at either.
 // What stands at a store companion's name (IsStoreCompanionName) is left to
 // the store, which sets aside what it did not write. The tree is looked at
 // down to a bounded depth, deeper than the kit makes it.

@@ -81,7 +81,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
             // Named as it is (a command for a link to it would leave it as
             // it is).
             char* real = realpath(p12Path.c_str(), nullptr);
-            const std::string line = EntryLine(EntryName::KeyFile, real != nullptr ? real : p12Path, info);
+            const std::string line = EntryLine(EntryName::KeyFile, real != nullptr ? real : p12Path, info, "");
             free(real);
             throw sslpp::CKeyFileError(line, line);
         }

@@ -137,7 +137,7 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
         ThrowUnopenedKeyFile(p12Path, problem);
     if (key.fd < 0) {
-        const std::string line = EntryLine(EntryName::KeyFile, p12Path, key.st);
+        const std::string line = EntryLine(EntryName::KeyFile, p12Path, key.st, "");
         ThrowUnopenedKeyFile(p12Path, line.empty() ? ErrnoText(EINVAL) : line);
     }
     const int fd = key.Release();

@@ -132,9 +132,9 @@ std::string FailureText(IQorObject& qor, int code)
     return qor.GetErrorText(code) + (detail.empty() ? "" : " [" + detail + "]");
 }
 
-// What to do when the terminal's directory is refused: it is another
-// user's (root's tool after the terminal was handed over, say) or cannot
-// be made.
+// What to do when the terminal's directory is another register user's
+// (root's tool after the terminal was handed over, say); what else refuses
+// it, its line gives the repair of.
 void PrintProfileDirectoryHint(const std::string& configuration)
 {
     PrintLine(
@@ -169,7 +169,9 @@ void RunKit(IQorObject::InterfaceType type)
     int result = qor->Init();
     if (result < 0) {
         PrintLine("QOR Initialization: FAILED (" + FailureText(*qor, result) + ")");
-        if (result == loyalty::kErrProfileDirectory) PrintProfileDirectoryHint(configuration);
+        if (result == loyalty::kErrProfileDirectory &&
+            qor->GetLastErrorText(result).find(kAnotherUsersTerminal) != std::string::npos)
+            PrintProfileDirectoryHint(configuration);
         return;
     }
     PrintLine("QOR Initialization: OK");

@@ -114,7 +114,7 @@ Attempt RemoveUnheldEntry(int parent, const std::string& path, const KitEntry& j
         }
         if (fd < 0) {
             if (!NamesLockFile(parent, entry)) return Attempt::kAgain;
-            LogOpenRefused(path, why);
+            LogUntaken(path, why);
             return Attempt::kRefused;
         }
         if (lockf(fd, F_TLOCK, 0) != 0) {
@@ -126,7 +126,7 @@ Attempt RemoveUnheldEntry(int parent, const std::string& path, const KitEntry& j
     const Removal removal = RemoveName(parent, entry);
     if (fd >= 0) close(fd);
     if (removal == Removal::kStays) {
-        LogOpenRefused(path, why);
+        LogUntaken(path, why);
         return Attempt::kRefused;
     }
     if (removal == Removal::kRemoved) LogRemoved(path, why);
@@ -172,13 +172,13 @@ Attempt TryLockFile(int parent, const std::string& path, int* locked)
     if (!OpenKitEntry(parent, kLockFileName, EntryName::Lock, O_RDWR, kLockFileMode, &entry, &problem)) {
         // Gone since it was looked at: look again.
         if (errno == ENOENT) return Attempt::kAgain;
-        LogOpenRefused(path, problem);
+        LogUntaken(path, problem);
         return Attempt::kRefused;
     }
     const bool own = IsOwnRegularFile(entry.st, &problem);
     if (entry.fd >= 0 && own) return LockOwnFile(parent, path, entry.Release(), entry.st, locked);
     if (entry.action == EntryAction::Remove) return RemoveUnheldEntry(parent, path, entry, problem);
-    LogOpenRefused(path, problem);
+    LogUntaken(path, problem);
     return Attempt::kRefused;
 }
 

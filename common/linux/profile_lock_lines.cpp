@@ -3,7 +3,9 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/system_text.h"
 
 namespace profile_lock {
@@ -31,6 +33,12 @@ void ForgetLastError()
 void LogOpenRefused(const std::string& path, const std::string& why)
 {
     LogError("error on open lock file : " + PrintableName(path) + "(" + why + ")");
+}
+
+void LogUntaken(const std::string& path, const std::string& why)
+{
+    LogError("error on open lock file : " + PrintableName(path) + "(" + why + "); " +
+             RepairAdviceFor(DirectoryOf(path)));
 }
 
 void LogRefused(const std::string& path, int error, const std::string& holder)

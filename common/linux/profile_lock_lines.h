@@ -18,6 +18,12 @@ void ForgetLastError();
 // "error on open lock file : <path>(<why>)".
 void LogOpenRefused(const std::string& path, const std::string& why);
 
+// LogOpenRefused's line for what stands at the lock file's path, or the
+// turn's, that the kit cannot take, with the one repair of the terminal
+// whose directory holds it after it ("…(<why>); чтобы исправить, выполните:
+// …").
+void LogUntaken(const std::string& path, const std::string& why);
+
 // "error on lock file : <path>(<error>), <who holds it>".
 void LogRefused(const std::string& path, int error, const std::string& holder);
 

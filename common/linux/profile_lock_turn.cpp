@@ -10,7 +10,6 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/file_owner.h"
-#include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/linux/profile_lock_file.h"
 #include "common/linux/profile_lock_holder.h"
@@ -97,9 +96,9 @@ int OpenGuardDirectory(int parent, const std::string& path, const std::string& l
     }
     *again = true;
     const std::string directory = path.substr(0, path.size() - std::strlen(kGuardDirectoryName));
-    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(),
-                   "Очередь блокировки профиля " + PrintableName(path) + " (" + why + ") перенесена в " +
-                       PrintableName(aside) + "; чтобы удалить её, выполните: rm -r " + ShellWord(directory + aside));
+    LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Очередь блокировки профиля " + PrintableName(path) + " (" + why +
+                                                     ") перенесена целиком в " + PrintableName(directory + aside) +
+                                                     " для проверки администратором");
     return -1;
 }
 
@@ -157,7 +156,10 @@ int TakeTurn(int parent, const std::string& directory, const std::string& path)
         LogRefused(path, error, holder);
         return -1;
     }
-    LogOpenRefused(path, problem.empty() ? ErrnoText(EAGAIN) : problem);
+    if (problem.empty())
+        LogOpenRefused(path, ErrnoText(EAGAIN));
+    else
+        LogUntaken(path, problem);
     return -1;
 }
 

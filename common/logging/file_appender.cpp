@@ -185,8 +185,9 @@ bool CFileAppender::SwitchTo(const std::string& name, bool truncate, std::time_t
     m_insteadOf = opened != name ? name : "";
     m_said.clear();
     if (opened != name)
-        SayOnce(log4cplus::WARN_LOG_LEVEL,
-                LogFileRefusal(m_directory.PathOf(name), problem) + "; строки пишутся в " + m_directory.PathOf(opened));
+        SayOnce(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(m_directory.PathOf(name), problem) + "; строки пишутся в " +
+                                               m_directory.PathOf(opened) +
+                                               m_directory.AdviceAfter(name, EntryName::LogFile));
     return true;
 }
 
@@ -223,10 +224,9 @@ bool CFileAppender::MoveCurrentTo(const std::string& to, std::string* problem)
     std::string went;
     if (!m_directory.Rename(m_current, to, &went, problem)) return false;
     if (anotherUsers)
-        SayOnce(log4cplus::WARN_LOG_LEVEL,
-                "Файл журнала " + m_directory.PathOf(to) +
-                    " не используется: " + EntryLine(EntryName::LogFile, m_directory.PathOf(to), there.st) +
-                    "; строки " + m_directory.PathOf(m_current) + " перенесены в " + m_directory.PathOf(went));
+        SayOnce(log4cplus::WARN_LOG_LEVEL, "Строки " + m_directory.PathOf(m_current) + " перенесены в " +
+                                               m_directory.PathOf(went) + ": " +
+                                               m_directory.EntryLineOf(to, EntryName::LogFile, there.st));
     Renamed(went);
     return true;
 }

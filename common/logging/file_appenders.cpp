@@ -87,9 +87,9 @@ bool LockFileOf(const Properties& settings, std::string* path)
     return true;
 }
 
-int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem, LogRepairs repairs)
+int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem, const LogPlace& place)
 {
-    return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem, repairs)
+    return directory->Open(DirectoryOf(path), kLogDirectoryMode, problem, place)
                // A lock, not a log: the kit's other processes hold it by its inode,
                // so it is never set aside.
                ? directory->OpenFile(GetFileName(path.c_str()), EntryName::Lock, false, problem)

@@ -70,10 +70,10 @@ unsigned long LockFileWaits();
 
 // Opens the lock file at path as an appender holds it: its directory walked
 // to (made as kLogDirectoryMode says when missing) and held in *directory,
-// with repairs as given, the file made (0600) when missing and otherwise
+// where place says it lies, the file made (0600) when missing and otherwise
 // the kit's own. -1, with *problem saying why, when it cannot be had.
 int OpenLockFile(const std::string& path, CWalkedLogDirectory* directory, std::string* problem,
-                 LogRepairs repairs = LogRepairs::Made);
+                 const LogPlace& place = {});
 
 // What the logging set-up walked to and judged for one appender: its
 // directory, held, and, when it has one, its lock file's, with the lock file

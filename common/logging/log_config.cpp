@@ -27,6 +27,7 @@
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/system_text.h"
 #include "common/user_name.h"
 #include "common/wall_clock.h"
@@ -118,18 +119,34 @@ bool IsBelow(const std::string& directory, const std::string& top)
     return WithSlash(directory).compare(0, top.size(), top) == 0;
 }
 
-// Whether the appenders may change what they find in directory: not in a
-// terminal's tree (below source's terminals, in a partner's directory, named
-// by its number) whose lock this process does not hold.
-LogRepairs RepairsIn(const std::string& directory, const LogSettingsSource& source)
+const char kUserLogProperty[] = "UserLogPath";
+
+// path without the '/' it ends in.
+std::string WithoutSlash(const std::string& path)
 {
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+// Where directory lies, as source knows the profile: the appenders change
+// nothing they find in a terminal's tree (below source's terminals, in a
+// partner's directory, named by its number) whose lock this process does not
+// hold; in the one it holds, their lines name its repair; and the user's
+// own log directory its own.
+LogPlace PlaceOf(const std::string& directory, const LogSettingsSource& source)
+{
+    LogPlace place;
+    place.userLog = !source.userLog.empty() && WithoutSlash(directory) == WithoutSlash(source.userLog);
     const std::string terminals = WithSlash(source.terminals);
-    if (terminals.empty() || !IsBelow(directory, terminals)) return LogRepairs::Made;
+    if (terminals.empty() || !IsBelow(directory, terminals)) return place;
     const std::string below = WithSlash(directory).substr(terminals.size());
     const std::string partner = below.substr(0, below.find('/'));
-    if (partner.empty() || partner.find_first_not_of("0123456789") != std::string::npos) return LogRepairs::Made;
+    if (partner.empty() || partner.find_first_not_of("0123456789") != std::string::npos) return place;
     const std::string locked = WithSlash(source.lockedTerminal);
-    return !locked.empty() && IsBelow(directory, locked) ? LogRepairs::Made : LogRepairs::Held;
+    if (locked.empty() || !IsBelow(directory, locked))
+        place.repairs = LogRepairs::Held;
+    else
+        place.terminal = WithoutSlash(locked);
+    return place;
 }
 
 // The first file an appender of fileClass opens, in its directory, and
@@ -158,7 +175,7 @@ struct Reached
 
 // Walks to the directory of an appender of fileClass and to its lock file,
 // making what is missing, and holds them, for the appender to take over;
-// where repairs are held back (RepairsIn), looks at its first file too.
+// where repairs are held back (PlaceOf), looks at its first file too.
 // Refused here, the appender is left out, falls back, or writes to
 // standard error, before log4cplus makes anything of it.
 Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings,
@@ -167,14 +184,14 @@ Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties&
     Reached reached;
     auto files = std::make_unique<ReachedAppenderFiles>();
     const std::string directory = DirectoryOf(settings.getProperty(fileClass.naming));
-    if (!files->directory.Open(directory, kLogDirectoryMode, &reached.problem, RepairsIn(directory, source))) {
+    if (!files->directory.Open(directory, kLogDirectoryMode, &reached.problem, PlaceOf(directory, source))) {
         reached.openToOthers = files->directory.OpenToOthers();
         return reached;
     }
     std::string lockFile;
     if (LockFileOf(settings, &lockFile)) {
         files->lockFd =
-            OpenLockFile(lockFile, &files->lockDirectory, &reached.problem, RepairsIn(DirectoryOf(lockFile), source));
+            OpenLockFile(lockFile, &files->lockDirectory, &reached.problem, PlaceOf(DirectoryOf(lockFile), source));
         if (files->lockFd < 0) {
             reached.file = lockFile;
             return reached;
@@ -193,14 +210,6 @@ Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties&
     }
     reached.files = std::move(files);
     return reached;
-}
-
-const char kUserLogProperty[] = "UserLogPath";
-
-// path without the '/' it ends in.
-std::string WithoutSlash(const std::string& path)
-{
-    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
 }
 
 // Whether a value of settings names the user's own log directory.
@@ -254,10 +263,9 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
     const std::string user = EffectiveUserName();
     const std::string instead =
         source.userLogFallback.empty() ? "в стандартный поток ошибок" : "в " + PrintableName(source.userLogFallback);
-    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория журналов пользователя " + user +
-                                                   " не используется: " + problem + "; журнал пишется " + instead +
-                                                   "; чтобы исправить, выполните: install -d -o " + ShellWord(user) +
-                                                   " -m 0700 " + ShellWord(WithoutSlash(source.userLog)));
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
+                    "Директория журналов пользователя " + user + " не используется: " + problem + "; журнал пишется " +
+                        instead + "; чтобы исправить, выполните: " + RepairRunForUserLog(source.userLog));
     return source.userLogFallback.empty();
 }
 
@@ -279,9 +287,9 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     // shut out every other user's lines, so each user's go below it.
     if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog)))
         why = "директория " + PrintableName(directory) + " открыта для записи другим пользователям (" + openToOthers +
-              "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod 0755 " + ShellWord(directory) +
-              " && install -d -o " + ShellWord(EffectiveUserName()) + " -m 0700 " +
-              ShellWord(WithoutSlash(source.userLog)) + ", и укажите в настройках журнала ${UserLogPath}";
+              "), файлы журнала в ней не создаются; укажите в настройках журнала ${UserLogPath}, а чтобы "
+              "исправить директорию журналов пользователя, выполните: " +
+              RepairRunForUserLog(source.userLog);
     if (source.userLogFallback.empty()) {
         *toStandardError = true;
         SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,

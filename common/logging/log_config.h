@@ -48,14 +48,15 @@ struct LogSettingsSource
 // first). Settings that name UserLogPath while it is not made, or not the
 // user's alone, log to the fallback instead (the appenders in it write to
 // standard error when there is none), with a WAR line on the root logger
-// and log4cplus's own log naming why and the command that makes it
-// ("install -d -o <user> -m 0700 <directory>"). So does any file appender
-// whose directory group or others may write, sticky or not (the kit's names
-// there are known in advance, and another user could take one first): its
-// files go to the fallback's directory, or it writes to standard error, with
-// a WAR line naming the directory, its owner and mode and the command that
-// closes it ("chmod go-w <directory>"; for the profile's shared "log" of an
-// earlier layout, the move to UserLogPath).
+// and log4cplus's own log naming why and the repair of the user's log
+// directory (RepairRunForUserLog). So does any file appender whose
+// directory group or others may write, sticky or not (the kit's names there
+// are known in advance, and another user could take one first): its files
+// go to the fallback's directory, or it writes to standard error, with a WAR
+// line naming the directory, its owner and mode and the command that closes
+// it (in the locked terminal's tree that terminal's repair, elsewhere "chmod
+// go-w <directory>"; for the profile's shared "log" of an earlier layout,
+// UserLogPath in the settings and the repair of the user's log directory).
 //
 // In a terminal's tree whose lock this process does not hold (source's
 // terminals and lockedTerminal), nothing is set aside, removed, renamed or

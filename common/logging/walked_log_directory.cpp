@@ -21,6 +21,7 @@
 #include "common/logging/log_file_lines.h"
 #include "common/printable_name.h"
 #include "common/random_name.h"
+#include "common/repair_command.h"
 #include "common/same_file.h"
 #include "common/system_text.h"
 #include "common/wall_clock.h"
@@ -65,6 +66,7 @@ CWalkedLogDirectory& CWalkedLogDirectory::operator=(CWalkedLogDirectory&& other)
     other.m_fd = -1;
     m_path = std::move(other.m_path);
     m_repairs = other.m_repairs;
+    m_terminal = std::move(other.m_terminal);
     m_openToOthers = std::move(other.m_openToOthers);
     m_asidesLeft = other.m_asidesLeft;
     m_saidLeft = std::move(other.m_saidLeft);
@@ -72,8 +74,25 @@ CWalkedLogDirectory& CWalkedLogDirectory::operator=(CWalkedLogDirectory&& other)
     return *this;
 }
 
-bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem, LogRepairs repairs)
+namespace {
+
+// What closes the directory at path, others may write, where place says it
+// lies.
+std::string ClosingAdvice(const std::string& path, const LogPlace& place)
 {
+    if (!place.terminal.empty()) return RepairAdviceFor(place.terminal);
+    if (place.userLog) return "чтобы исправить, выполните: " + RepairRunForUserLog(path);
+    const std::string word = ShellWord(path);
+    return word.empty() ? "чтобы исправить, закройте её для записи другим пользователям: имя оканчивается переводом "
+                          "строки, и команда его не назовёт"
+                        : "чтобы исправить, выполните: chmod go-w " + word;
+}
+
+}  // namespace
+
+bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem, const LogPlace& place)
+{
+    const LogRepairs repairs = place.repairs;
     std::string why;
     const int fd = MakeOwnDirectory(path, madeMode, &why, true);
     if (fd < 0) {
@@ -92,7 +111,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         m_openToOthers = OwnerAndMode(info);
         *problem = "директория " + PrintableName(path) + " открыта для записи другим пользователям (" + m_openToOthers +
-                   "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod go-w " + ShellWord(path);
+                   "), файлы журнала в ней не создаются; " + ClosingAdvice(path, place);
         close(fd);
         return false;
     }
@@ -100,6 +119,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     m_fd = fd;
     m_path = path.empty() || path.back() == '/' ? path : path + "/";
     m_repairs = repairs;
+    m_terminal = place.terminal;
     m_asidesLeft = repairs == LogRepairs::Made;
     if (m_asidesLeft) BeginRepairs();
     return true;
@@ -114,6 +134,18 @@ std::string CWalkedLogDirectory::HeldBack() const
 std::string CWalkedLogDirectory::PathOf(const std::string& name) const
 {
     return PrintableName(m_path + name);
+}
+
+std::string CWalkedLogDirectory::EntryLineOf(const std::string& name, EntryName kind, const struct stat& st) const
+{
+    return EntryLine(kind, m_path + name, st, m_terminal);
+}
+
+std::string CWalkedLogDirectory::AdviceAfter(const std::string& name, EntryName kind) const
+{
+    struct stat st;
+    const std::string advice = Describe(name, &st) ? RepairAdvice(kind, m_path + name, st, m_terminal) : "";
+    return advice.empty() ? advice : "; " + advice;
 }
 
 void CWalkedLogDirectory::BeginRepairs()

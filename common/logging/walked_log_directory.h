@@ -32,6 +32,18 @@ enum class LogRepairs
     Held
 };
 
+// Where a log directory lies: what the kit may change there, and which
+// repair its lines name.
+struct LogPlace
+{
+    LogRepairs repairs = LogRepairs::Made;
+    // The directory of the terminal whose tree holds it ("/var/lib/qor/1/
+    // shop/1"), when this process holds that terminal's lock; else empty.
+    std::string terminal = {};
+    // Whether it is the kit user's own log directory in the profile's "log".
+    bool userLog = false;
+};
+
 class CWalkedLogDirectory
 {
 public:
@@ -50,9 +62,11 @@ public:
     // that no other user can take a name of the kit's there first; a
     // sticky directory others may write is no exception. False, with
     // *problem saying why (for a directory others may write, also the
-    // command that closes it), otherwise. Begins the start's repairs
-    // (BeginRepairs), unless repairs are held back there.
-    bool Open(const std::string& path, mode_t madeMode, std::string* problem, LogRepairs repairs = LogRepairs::Made);
+    // command that closes it: in a terminal's tree or the user's own log
+    // directory, as place says, the one repair of that terminal or that
+    // log directory; elsewhere "chmod go-w"), otherwise. Begins the start's
+    // repairs (BeginRepairs), unless repairs are held back there.
+    bool Open(const std::string& path, mode_t madeMode, std::string* problem, const LogPlace& place = {});
     bool IsOpen() const { return m_fd >= 0; }
     LogRepairs Repairs() const { return m_repairs; }
     // The owner and mode of the directory the last Open refused because
@@ -60,6 +74,14 @@ public:
     const std::string& OpenToOthers() const { return m_openToOthers; }
     // name's path, for the lines that name it.
     std::string PathOf(const std::string& name) const;
+    // The line about the entry st describes at name, a name of kind
+    // (EntryLine), with the repair of the terminal whose tree holds this
+    // directory.
+    std::string EntryLineOf(const std::string& name, EntryName kind, const struct stat& st) const;
+    // "; чтобы исправить, выполните: …" for what stands at name now, a name
+    // of kind the kit did not take (RepairAdvice, in a terminal's tree);
+    // empty when there is no command for it.
+    std::string AdviceAfter(const std::string& name, EntryName kind) const;
 
     // Begins a start's or a rollover's repairs (::BeginRepairs): the
     // removals and the look for what earlier removals set aside share the
@@ -135,6 +157,7 @@ private:
     int m_fd = -1;
     std::string m_path;  // ending in '/'
     LogRepairs m_repairs = LogRepairs::Made;
+    std::string m_terminal;  // LogPlace's
     std::string m_openToOthers;
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;

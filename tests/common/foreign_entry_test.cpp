@@ -26,6 +26,8 @@
 #include <log4cplus/loggingmacros.h>
 
 #include "common/kit_entry_removal.h"
+#include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/linux/ProfileLock.h"
 #include "common/logging/log_backups.h"
 #include "common/logging/log_config.h"
@@ -518,26 +520,75 @@ INSTANTIATE_TEST_SUITE_P(ForeignEntry, EveryCaller, ::testing::ValuesIn(CallerCa
                              return std::string(info.param.caller->name) + "_" + info.param.plant->name;
                          });
 
-TEST(ForeignEntry, AnotherUsersStoreLineSaysWhoseItIsAndHowToPutACopyInItsPlace)
+// In a terminal's tree every entry the kit does not take names the one
+// repair of that terminal; outside any, only a key file gets a command of
+// its own, and an entry at a name a repair set it aside to gets none.
+TEST(ForeignEntry, LinesInATerminalsTreeNameItsRepairAndNothingElse)
 {
     struct stat st = {};
     st.st_mode = S_IFREG | 0644;
     st.st_uid = geteuid() + 1;
     st.st_nlink = 1;
     st.st_ino = 4242;
-    const std::string store = "/var/lib/qor/1/shop/2/base/qor.db3";
-    const std::string aside = store + "." + UserName(geteuid() + 1) + "-4242";
-    const std::string line = EntryLine(EntryName::Store, store, st);
-    EXPECT_NE(line.find(store + " (владелец " + UserName(geteuid() + 1) + ", права 0644)"), std::string::npos) << line;
-    EXPECT_NE(line.find("; чтобы исправить, выполните: ln -T " + store + " " + aside + " && install -o " +
-                        EffectiveUserName() + " -m 0600 " + aside + " " + store),
-              std::string::npos)
-        << line;
-    EXPECT_EQ(line.find("chown"), std::string::npos) << line;
+    const std::string terminal = "/var/lib/qor/1/shop/2";
+    const std::string store = terminal + "/base/qor.db3";
+    const std::string line = EntryLine(EntryName::Store, store, st, terminal);
+    const std::string whose = " (владелец " + UserName(geteuid() + 1) + ", права 0644)";
+    EXPECT_EQ(
+        "Файл базы данных " + store + whose + ": не используется и оставлено как есть; " + RepairAdviceFor(terminal),
+        line);
+    EXPECT_EQ("Файл журнала " + terminal + "/log/a.log" + whose + ": оставлено как есть, запись идёт рядом; " +
+                  RepairAdviceFor(terminal),
+              EntryLine(EntryName::LogFile, terminal + "/log/a.log", st, terminal));
+    EXPECT_EQ("Файл журнала /var/log/a.log" + whose + ": оставлено как есть, запись идёт рядом",
+              EntryLine(EntryName::LogFile, "/var/log/a.log", st, ""));
+    EXPECT_NE(std::string::npos, EntryLine(EntryName::KeyFile, "/etc/qor/k.p12", st, "").find("выполните: ln -T "));
+    for (const char* aside : {"/base/qor.db3.older-20261216120000", "/base/qor.db3.older-20261216120000-wal",
+                              "/base/qor.db3.older-20261216120000-abcdef-journal",
+                              "/log/keep.older-20261216120000-qwerty", "/base/qor.db3.nobody-4242"}) {
+        struct stat kept = st;
+        kept.st_uid = NobodyId();
+        EXPECT_EQ("Файл базы данных " + terminal + aside +
+                      " (владелец nobody, права 0644): отложено для проверки "
+                      "администратором и не используется",
+                  EntryLine(EntryName::Store, terminal + aside, kept, terminal));
+    }
 
     st.st_mode = S_IFREG | 0600;
     st.st_uid = geteuid();
-    EXPECT_EQ(EntryLine(EntryName::Store, "/x/qor.db3", st), "") << "an own store needs no line";
+    EXPECT_EQ(EntryLine(EntryName::Store, "/x/qor.db3", st, terminal), "") << "an own store needs no line";
+}
+
+// The names a repair sets entries aside to, and an earlier kit's commands
+// did, and names only like them.
+TEST(ForeignEntry, SetAsideForRootIsKnownByItsNameAlone)
+{
+    struct stat st = {};
+    st.st_mode = S_IFDIR | 0777;
+    st.st_uid = NobodyId();
+    st.st_ino = 77;
+    const struct
+    {
+        const char* name;
+        bool aside;
+    } names[] = {
+        {"base.older-20261216120000", true},
+        {"base.older-20261216120000-abcdef", true},
+        {"qor.db3.older-20261216120000-wal", true},
+        {"qor.db3.older-20261216120000-abcdef-shm", true},
+        {"qor.db3.older-20261216120000-journal", true},
+        {"base.nobody-77", true},
+        {"base.nobody-77-abcdefgh", true},
+        {"base.older-2026121612000", false},
+        {"base.older-20261216120000-abcde", false},
+        {"base.older-20261216120000-ABCDEF", false},
+        {"base.older-20261216120000x", false},
+        {".older-20261216120000", false},
+        {"base.nobody-78", false},
+        {"base.nobody-77-abc", false},
+        {"base", false},
+    };
+    for (const auto& [name, aside] : names) EXPECT_EQ(aside, IsSetAsideForRoot(std::string("/t/") + name, st)) << name;
 }
 
 // --- The commands a refusal gives for another user's entry, run as given ---
@@ -584,9 +635,8 @@ int RunShell(const char* shell, const std::string& command)
 // What the command leaves at the entry's name.
 enum class Advised
 {
-    Copied,     // a new file of the kit user's alone with what it held; the entry at the aside name
-    SetAside,   // nothing; the entry whole at the aside name, for the kit to make its own
-    HandedOver  // root's directory no other may write, the kit user's, its root's entries too
+    Copied,   // a new file of the kit user's alone with what it held; the entry at the aside name
+    SetAside  // nothing; the entry whole at the aside name, for the kit to make its own
 };
 
 struct AdviceCase
@@ -634,7 +684,7 @@ const AdviceCase kAdviceCases[] = {
          PlantDirectory(p, 0700, 0);
          PlantFile(p + "/daemons", 0600, DaemonId());
      },
-     Advised::HandedOver},
+     Advised::SetAside},
 };
 
 // Run word for word by root, the command a refusal gives for another user's
@@ -642,93 +692,100 @@ const AdviceCase kAdviceCases[] = {
 // could hold open before: a file becomes a new one of the kit user's alone,
 // 0600, with what it held, while the entry stays whole at a name that says
 // whose it is; anything else is set aside whole, and the kit makes its own.
-// Only root's directory no other user may write is handed over, and another
-// user's file in it stays theirs. Names the shell would split or read are
-// quoted.
+// Root's directory too, whatever another user's it holds. Every name is
+// written so that dash and bash read it alike.
 TEST(ForeignEntry, AnothersEntryIsNeverHandedOverByTheCommandItsRefusalGives)
 {
     if (!test_support::CanBecomeNobody() || DaemonId() == 0) GTEST_SKIP() << "needs root and the users nobody, daemon";
-    // A name with a control character is written as $'…' (ShellWord), which
-    // root's shell reads back and Debian's sh does not.
-    const struct
-    {
-        const char* name;
-        const char* shell;
-    } names[] = {{"entry", "sh"}, {"it's a name $(id)", "sh"}, {"a\nname\x1b", "bash"}};
-    for (const auto& [name, shell] : names) {
-        for (const AdviceCase& row : kAdviceCases) {
-            SCOPED_TRACE(std::string(row.what) + ", named " + name);
-            CTempDir dir;
-            ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-            ASSERT_EQ(0, mkdir((dir / "beside").c_str(), 0755));
-            const std::string path = dir / name;
-            ASSERT_NO_FATAL_FAILURE(row.make(path, dir / "beside"));
-            struct stat before;
-            ASSERT_EQ(0, lstat(path.c_str(), &before));
-            const uid_t kitUser = row.asNobody ? NobodyId() : 0;
-            // Another user's file, held open for writing from before.
-            std::unique_ptr<test_support::CHeldForWriting> held;
-            if (S_ISREG(before.st_mode) && before.st_uid == NobodyId()) {
-                held = std::make_unique<test_support::CHeldForWriting>(path, false);
-                ASSERT_TRUE(held->Holding());
-            }
+    // Every name reads the same in dash and bash: control bytes, a
+    // windows-1251 name, quotes, a leading dash, printf's own specials.
+    const char* const names[] = {"entry",           "it's a name $(id)", "a\nname\x1b", "\xcc\xe0\xe3 \xcd\xee\xe2",
+                                 "-dash \"q\" `x`", "per%cent\\back'q\t"};
+    for (const std::string name : names) {
+        for (const char* shell : {"sh", "bash"}) {
+            for (const AdviceCase& row : kAdviceCases) {
+                SCOPED_TRACE(std::string(row.what) + ", named " + PrintableName(name) + ", in " + shell);
+                CTempDir dir;
+                ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+                ASSERT_EQ(0, mkdir((dir / "beside").c_str(), 0755));
+                const std::string path = dir / name;
+                ASSERT_NO_FATAL_FAILURE(row.make(path, dir / "beside"));
+                struct stat before;
+                ASSERT_EQ(0, lstat(path.c_str(), &before));
+                const uid_t kitUser = row.asNobody ? NobodyId() : 0;
+                // Another user's file, held open for writing from before.
+                std::unique_ptr<test_support::CHeldForWriting> held;
+                if (S_ISREG(before.st_mode) && before.st_uid == NobodyId()) {
+                    held = std::make_unique<test_support::CHeldForWriting>(path, false);
+                    ASSERT_TRUE(held->Holding());
+                }
 
-            const EntryName kind = S_ISDIR(before.st_mode) ? EntryName::TreeDirectory : EntryName::Store;
-            const std::string command = AdvisedCommand(kind, path, row.asNobody);
-            ASSERT_NE(command, "");
-            EXPECT_EQ(command.find("chown") == std::string::npos, row.advised != Advised::HandedOver) << command;
-            ASSERT_EQ(0, RunShell(shell, command)) << command;
+                const EntryName kind = S_ISDIR(before.st_mode) ? EntryName::TreeDirectory : EntryName::Store;
+                const std::string command = AdvisedCommand(kind, path, row.asNobody);
+                ASSERT_NE(command, "");
+                EXPECT_EQ(std::string::npos, command.find("chown")) << command;
+                ASSERT_EQ(0, RunShell(shell, command)) << command;
 
-            const std::string aside = path + "." + UserName(before.st_uid) + "-" +
-                                      std::to_string(static_cast<unsigned long long>(before.st_ino));
-            struct stat now;
-            struct stat kept;
-            switch (row.advised) {
-                case Advised::Copied:
-                    ASSERT_EQ(0, lstat(path.c_str(), &now));
-                    EXPECT_TRUE(S_ISREG(now.st_mode));
-                    EXPECT_NE(before.st_ino, now.st_ino);
-                    EXPECT_EQ(kitUser, now.st_uid);
-                    EXPECT_EQ(0600u, now.st_mode & 07777);
-                    EXPECT_EQ(1u, now.st_nlink);
-                    EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
-                    ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
-                    EXPECT_EQ(before.st_ino, kept.st_ino);
-                    EXPECT_EQ(before.st_uid, kept.st_uid);
-                    EXPECT_EQ(before.st_mode, kept.st_mode);
-                    if (held) {
-                        // What the other user writes now goes into its own
-                        // file, not the kit's.
-                        EXPECT_TRUE(held->Overwrite("emptied and written by nobody"));
+                const std::string aside = path + "." + UserName(before.st_uid) + "-" +
+                                          std::to_string(static_cast<unsigned long long>(before.st_ino));
+                struct stat now;
+                struct stat kept;
+                switch (row.advised) {
+                    case Advised::Copied:
+                        ASSERT_EQ(0, lstat(path.c_str(), &now));
+                        EXPECT_TRUE(S_ISREG(now.st_mode));
+                        EXPECT_NE(before.st_ino, now.st_ino);
+                        EXPECT_EQ(kitUser, now.st_uid);
+                        EXPECT_EQ(0600u, now.st_mode & 07777);
+                        EXPECT_EQ(1u, now.st_nlink);
                         EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
-                        EXPECT_EQ("emptied and written by nobody", test_support::ReadFile(aside));
-                    }
-                    break;
-                case Advised::SetAside:
-                    EXPECT_NE(0, lstat(path.c_str(), &now));
-                    ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
-                    EXPECT_EQ(before.st_ino, kept.st_ino);
-                    EXPECT_EQ(before.st_uid, kept.st_uid);
-                    EXPECT_EQ(before.st_mode, kept.st_mode);
-                    if (S_ISDIR(kept.st_mode)) {
-                        EXPECT_EQ(kPlantedText, test_support::ReadFile(aside + "/inside"));
-                    }
-                    if (S_ISLNK(kept.st_mode)) {
-                        EXPECT_EQ(kPlantedText, test_support::ReadFile(dir / "beside/target"));
-                    }
-                    break;
-                case Advised::HandedOver:
-                    ASSERT_EQ(0, lstat(path.c_str(), &now));
-                    EXPECT_EQ(before.st_ino, now.st_ino);
-                    EXPECT_EQ(kitUser, now.st_uid);
-                    ASSERT_EQ(0, lstat((path + "/inside").c_str(), &kept));
-                    EXPECT_EQ(kitUser, kept.st_uid);
-                    ASSERT_EQ(0, lstat((path + "/daemons").c_str(), &kept));
-                    EXPECT_EQ(DaemonId(), kept.st_uid);
-                    break;
+                        ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+                        EXPECT_EQ(before.st_ino, kept.st_ino);
+                        EXPECT_EQ(before.st_uid, kept.st_uid);
+                        EXPECT_EQ(before.st_mode, kept.st_mode);
+                        if (held) {
+                            // What the other user writes now goes into its own
+                            // file, not the kit's.
+                            EXPECT_TRUE(held->Overwrite("emptied and written by nobody"));
+                            EXPECT_EQ(kPlantedText, test_support::ReadFile(path));
+                            EXPECT_EQ("emptied and written by nobody", test_support::ReadFile(aside));
+                        }
+                        break;
+                    case Advised::SetAside:
+                        EXPECT_NE(0, lstat(path.c_str(), &now));
+                        ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
+                        EXPECT_EQ(before.st_ino, kept.st_ino);
+                        EXPECT_EQ(before.st_uid, kept.st_uid);
+                        EXPECT_EQ(before.st_mode, kept.st_mode);
+                        if (S_ISDIR(kept.st_mode)) {
+                            EXPECT_EQ(kPlantedText, test_support::ReadFile(aside + "/inside"));
+                        }
+                        if (S_ISLNK(kept.st_mode)) {
+                            EXPECT_EQ(kPlantedText, test_support::ReadFile(dir / "beside/target"));
+                        }
+                        break;
+                }
             }
         }
     }
+}
+
+// A name whose last byte is a newline, which no command substitution keeps:
+// the advice says to rename it, and names no command that would act on
+// another entry.
+TEST(ForeignEntry, NameEndingInANewlineIsToBeRenamed)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    const std::string path = dir / "key\n";
+    ASSERT_NO_FATAL_FAILURE(PlantFile(path, 0600, NobodyId()));
+    struct stat st;
+    ASSERT_EQ(0, lstat(path.c_str(), &st));
+    EXPECT_EQ("", ShellWord(path));
+    const std::string advice = RepairAdvice(EntryName::KeyFile, path, st);
+    EXPECT_EQ("чтобы исправить, переименуйте его: имя оканчивается переводом строки, и команда его не назовёт", advice);
+    const std::string line = EntryLine(EntryName::KeyFile, path, st, "");
+    EXPECT_EQ(std::string::npos, line.find('\n')) << line;
 }
 
 // A file with other hard links, anyone's, and what stands where the kit
@@ -811,7 +868,7 @@ TEST(ForeignEntry, CommandSetsAsideWholeWhatItMustNotCopyToAFreeName)
             }
 
             // The line names how many names a file has.
-            const std::string line = EntryLine(row.kind, path, before);
+            const std::string line = EntryLine(row.kind, path, before, "");
             if (row.linked) {
                 EXPECT_NE(std::string::npos, line.find(", жёстких ссылок: 2)")) << line;
             }
@@ -899,12 +956,15 @@ TEST(ForeignEntry, CommandWordsAreQuotedForTheShellAndPrintable)
     } cases[] = {
         {"/var/lib/qor/1/shop/2", "/var/lib/qor/1/shop/2"},
         {"/var/lib/qor/1/my shop", "'/var/lib/qor/1/my shop'"},
-        {"/a/it's", "'/a/it'\"'\"'s'"},
-        // The printed command names the very path: $'...' reads the escapes back.
-        {"/a/b\nc", "$'/a/b\\nc'"},
-        {"/a/it's\n", "$'/a/it\\'s\\n'"},
-        {"/a/back\\slash\x1b", "$'/a/back\\\\slash\\x1b'"},
+        {"/a/it's", "'/a/it'\\''s'"},
+        // printf reads the escapes back in dash and bash alike.
+        {"/a/b\nc", "\"$(printf -- '/a/b\\012c')\""},
+        {"/a/it's%\x1b", "\"$(printf -- '/a/it\\047s\\045\\033')\""},
+        {"/a/back\\slash\x1b", "\"$(printf -- '/a/back\\134slash\\033')\""},
+        {"/a/\xcc\xe0\xe3", "\"$(printf -- '/a/\\314\\340\\343')\""},
         {"/a/$(id)", "'/a/$(id)'"},
+        // Command substitution drops a last newline: no word for it.
+        {"/a/b\n", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ShellWord(c.path), c.word) << c.path;
 }

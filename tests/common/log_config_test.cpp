@@ -23,6 +23,7 @@
 
 #include "common/file_owner.h"
 #include "common/logging/log_config.h"
+#include "common/repair_command.h"
 #include "prepared_log_file.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
@@ -623,8 +624,9 @@ TEST_P(UserLogPath, IsTheUsersOwnOrTheFallbackWithTheCommand)
     }
     const std::string logger = std::string("UserLogPathProbe") + row.name;
     const std::string file = "%d{yyMMdd}." + logger + ".log";
-    const std::string command = "выполните: install -d -o " + user + " -m 0700 " + own;
     const auto run = [&] {
+        // The user's own name, as the kit runs.
+        const std::string command = "выполните: " + RepairRunForUserLog(own);
         test_support::CCapturedStderr stderrText;
         const time_t began = time(nullptr);
         ApplyLogSettings(OneAppender(logger, "log4cplus::TimeBasedRollingFileAppender",
@@ -703,8 +705,9 @@ TEST(LogFiles, SharedLogOfAnEarlierLayoutFallsBackWithTheMove)
             if (printed.find("log4cplus:WARN Файл журнала " + shared + "/old.log не используется: директория " +
                              shared + " открыта для записи другим пользователям (" + ownerAndMode + ")") !=
                     std::string::npos &&
-                printed.find("выполните: chmod 0755 " + shared + " && install -d -o nobody -m 0700 " + shared +
-                             "/nobody, и укажите в настройках журнала ${UserLogPath}") != std::string::npos)
+                printed.find("укажите в настройках журнала ${UserLogPath}, а чтобы исправить директорию журналов "
+                             "пользователя, выполните: " +
+                             RepairRunForUserLog(shared + "/nobody")) != std::string::npos)
                 found |= 4;
             return found;
         };

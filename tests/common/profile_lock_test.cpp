@@ -27,6 +27,7 @@
 #include "support/ThreadLocale.h"
 #include "support/Watchdog.h"
 #include "common/linux/ProfileLock.h"
+#include "common/repair_command.h"
 
 namespace {
 // What runs when this process reaches one of the profile lock's named
@@ -402,9 +403,11 @@ TEST(ProfileLock, AnotherUsersFileIsRefusedWhenNotRoot)
     const uid_t other = NobodyId() - 1;
     ASSERT_EQ(0, chmod(lockFile.c_str(), 0666));
     ASSERT_EQ(0, chown(lockFile.c_str(), other, static_cast<gid_t>(-1)));
-    const std::string expected = "error on open lock file : " + lockFile +
-                                 "(принадлежит другому пользователю (владелец " + UserName(other) + ", права 0666))";
     EXPECT_EQ(0, test_support::RunAsNobody([&] {
+                  // The repair of the terminal, for the kit's user.
+                  const std::string expected = "error on open lock file : " + lockFile +
+                                               "(принадлежит другому пользователю (владелец " + UserName(other) +
+                                               ", права 0666)); " + RepairAdviceFor(dir.Path());
                   CLogCapture capture;
                   CProfileLock lock;
                   if (lock.Lock(dir.Path().c_str())) return 1;
@@ -1180,10 +1183,11 @@ TEST_P(EntryWhereTheKitTakesTurns, IsNeverUsed)
     if (row.setAside) {
         EXPECT_EQ(1, capture.Count("Очередь блокировки профиля " + guard + " (" + why, kWar)) << capture.All();
         const std::string said = capture.All();
-        const size_t at = said.find("перенесена в .qor-removed-");
+        const std::string went = "перенесена целиком в " + (dir / ".qor-removed-");
+        const size_t at = said.find(went);
         ASSERT_NE(std::string::npos, at) << said;
-        const size_t from = at + std::strlen("перенесена в ");
-        const std::string aside = dir / said.substr(from, said.find(';', from) - from);
+        const size_t from = at + std::strlen("перенесена целиком в ");
+        const std::string aside = said.substr(from, said.find(" для проверки администратором", from) - from);
         struct stat kept;
         ASSERT_EQ(0, lstat(aside.c_str(), &kept)) << aside;
         EXPECT_EQ(planted.st_ino, kept.st_ino);
@@ -1251,8 +1255,9 @@ TEST(ProfileLock, RootsTurnInAUsersOwnTreeIsReplaced)
                   CProfileLock lock;
                   if (!lock.Lock(dir.Path().c_str())) return 1;
                   if (capture.Count("Очередь блокировки профиля " + guard +
-                                        " (принадлежит другому пользователю (владелец root, права 0700)) перенесена в "
-                                        ".qor-removed-",
+                                        " (принадлежит другому пользователю (владелец root, права 0700)) перенесена "
+                                        "целиком в " +
+                                        (dir / ".qor-removed-"),
                                     kWar) != 1)
                       return 2;
                   if (capture.Count("Файл блокировки профиля " + lockFile + " удалён: ", kWar) != 1) return 3;
@@ -1302,10 +1307,11 @@ TEST(ProfileLock, OwnTurnDirectoryOpenToOthersNeverBlocksAStart)
             continue;
         }
         const std::string said = capture.All();
-        const size_t at = said.find("перенесена в .qor-removed-");
+        const std::string went = "перенесена целиком в " + (dir / ".qor-removed-");
+        const size_t at = said.find(went);
         ASSERT_NE(std::string::npos, at) << said;
-        const size_t from = at + std::strlen("перенесена в ");
-        const std::string aside = dir / said.substr(from, said.find(';', from) - from);
+        const size_t from = at + std::strlen("перенесена целиком в ");
+        const std::string aside = said.substr(from, said.find(" для проверки администратором", from) - from);
         EXPECT_EQ("kept\n", test_support::ReadFile(aside + "/stray"));
     }
 }

@@ -26,6 +26,7 @@
 #include "support/SettingsFile.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
+#include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
@@ -228,8 +229,9 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: директория " + Data() +
                                            "/log открыта для записи другим пользователям (владелец root, права 0777)"))
         << kept;
-    EXPECT_NE(std::string::npos, kept.find("выполните: chmod 0755 " + Data() + "/log && install -d -o root -m 0700 " +
-                                           Data() + "/log/root"))
+    EXPECT_NE(std::string::npos, kept.find("укажите в настройках журнала ${UserLogPath}, а чтобы исправить директорию "
+                                           "журналов пользователя, выполните: " +
+                                           RepairRunForUserLog(Data() + "/log/root")))
         << kept;
 }
 
@@ -654,8 +656,7 @@ TEST_F(LocalUser, WhatAnotherUserMadeInAnEarlierTreeStaysWholeAndNamed)
     const std::string hostLog = ReadFile(Data() + "/log/kit_host.log");
     EXPECT_NE(std::string::npos,
               hostLog.find("Директория профиля " + keep + " (владелец nobody" +
-                           ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: mv -T " +
-                           keep + " " + AsideOf(keep, StatOf(keep)) + "\n"))
+                           ", права 0777): не используется и оставлено как есть; " + RepairAdviceFor(terminal) + "\n"))
         << hostLog;
 }
 

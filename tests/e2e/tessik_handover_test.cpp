@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "TestCerts.h"
 #include "ToolRun.h"
 #include "common/date_time_text.h"
+#include "common/foreign_entry.h"
+#include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 
@@ -225,8 +228,25 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
     }
 }
 
+// The command the refused start's line ends in, run by root's sh as
+// printed: 0 when it ran, and the user's next start comes.
+bool RepairsAsPrinted(const std::vector<std::string>& lines,
+                      const std::function<std::vector<std::string>()>& startAgain)
+{
+    const std::string words = "; чтобы исправить, выполните: ";
+    for (const std::string& line : lines) {
+        const size_t at = line.find(words);
+        if (line.rfind("QOR Initialization: FAILED", 0) != 0 || at == std::string::npos) continue;
+        const std::string command = line.substr(at + words.size(), line.size() - at - words.size() - 2);
+        EXPECT_EQ(0, std::system(command.c_str())) << command;
+        return tessik_test::HasLine(startAgain(), "QOR Initialization: OK");
+    }
+    return false;
+}
+
 // A terminal root made (0700) and kept, run by the register's user: the
-// refusal names its owner and mode and the command that hands it over.
+// refusal names its owner and mode and the terminal's repair, which, run as
+// printed, lets the user's next start come.
 TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
 {
     FirstStart();
@@ -238,12 +258,31 @@ TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
     const std::string failed =
         "QOR Initialization: FAILED (Ошибка при создании директории профиля [Директория профиля " + terminal +
         " недоступна (";
+    // The repair of the terminal for its user, nobody.
+    std::string root = settings.Profile();
+    root.pop_back();
     const std::string fix =
-        "): владелец root, права 0700; чтобы исправить, выполните: chown -R --from=root nobody " + terminal + "])";
+        "): владелец root, права 0700; чтобы исправить, выполните: " + RepairWord(QOR_REPAIR_PROGRAM) + " " +
+        RepairWord(root) + " nobody=1/shop/1])";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
                line.compare(line.size() - fix.size(), fix.size(), fix) == 0;
     })) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(RepairsAsPrinted(lines, [&] { return RunAsUser(); })) << ::testing::PrintToString(lines);
+}
+
+// The user's terminal missing (only root makes one): the refusal gives the
+// terminal's repair, which, run as printed, makes it the user's, and the
+// user's next start comes.
+TEST_F(SiteHandover, AUsersStartOnAMissingTerminalGivesTheRepairThatMakesIt)
+{
+    FirstStart();
+    HandOver();
+    const std::string terminal = settings.Profile() + "1/shop/1";
+    std::filesystem::remove_all(terminal);
+    const auto lines = RunAsUser();
+    EXPECT_TRUE(RepairsAsPrinted(lines, [&] { return RunAsUser(); })) << ::testing::PrintToString(lines);
+    EXPECT_EQ("0700", ModeText(terminal));
 }
 
 // After the handover root's start is refused (-593): the directory that
@@ -256,7 +295,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
     HandOver();
     const std::string terminal = settings.Profile() + "1/shop/1";
     const std::string refusal = "Директория профиля " + terminal +
-                                " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) + ")";
+                                " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) +
+                                "); " + kAnotherUsersTerminal;
     const auto lines = Lines(RunTool("").output);
     const auto failed =
         std::find(lines.begin(), lines.end(),

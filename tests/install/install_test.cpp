@@ -18,6 +18,7 @@
 // users; modules export query_interface and their own list alone; the
 // repair finds the kit's table of known settings from where it is installed.
 #include "application.h"
+#include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
@@ -1035,11 +1036,12 @@ TEST_F(Installed, TwoRegisterUsersOnTwoTerminalsOfOnePartner)
         if (words[0] != "install") run(words);
     }
     // Until root makes it, the second user's start cannot make its
-    // terminal's directory, and its log gives the command that does.
-    const std::vector<std::string> advice = {
-        "выполните: install -d -o " + std::string(second) + " -m 0700 " + settings.Profile() + "1/shop/2",
-        "выполните: install -d -o " + std::string(second) + " -m 0700 " + settings.Profile() + "log/" + second};
+    // terminal's directory, and its log gives the repair that does, and the
+    // one of its log directory.
     EXPECT_EQ(0, test_support::RunAsUser(second, [&] {
+                  const std::vector<std::string> advice = {
+                      "выполните: " + RepairRun(settings.Profile() + "1/shop/2"),
+                      "выполните: " + RepairRunForUserLog(settings.Profile() + "log/" + second)};
                   const CRun early = runHost("2");
                   if (early.output.find("Init: -593 (") != std::string::npos &&
                       std::all_of(advice.begin(), advice.end(), [&](const std::string& line) {

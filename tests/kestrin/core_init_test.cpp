@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CoreTest.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 #include "test_paths.h"
 #include "TestCerts.h"
@@ -37,6 +38,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "support/ProcessState.h"
 #include "support/SqliteCli.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
@@ -110,15 +112,17 @@ class CoreInit : public CoreTest
 protected:
     // A first Init and UnInit of core, run by root under a profile root
     // others cannot write, as at a site; then the terminal's directories
-    // opened to all, as an earlier kit made them.
-    void MakeSharedTerminal(const Core& core)
+    // opened to all, as an earlier kit made them: the core's terminal, at
+    // terminal (its directory, ending in "/") when its location is not the
+    // default one.
+    void MakeSharedTerminal(const Core& core, std::string terminal = {})
     {
+        if (terminal.empty()) terminal = TerminalDir();
         ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0755));
         ASSERT_TRUE(core.Get());
         ASSERT_EQ(0, core->Init()) << log.All();
         ASSERT_EQ(0, core->UnInit());
-        for (const char* directory : kTerminalDirectories)
-            ASSERT_EQ(0, chmod((TerminalDir() + directory).c_str(), 01777));
+        for (const char* directory : kTerminalDirectories) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 01777));
     }
 
     // A second core of the default terminal in a process of its own (lockf
@@ -701,13 +705,13 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
     }
 }
 
-// The exit status of sh -c command, as root pastes it; -1 when it could not
-// run.
-int RunShell(const std::string& command)
+// The exit status of shell -c command, as root pastes it; -1 when it could
+// not run.
+int RunShell(const std::string& command, const char* shell = "sh")
 {
     const pid_t child = fork();
     if (child == 0) {
-        execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execlp(shell, shell, "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -725,6 +729,9 @@ struct LeftBehind
     // Leaves it, the terminal's directories open to all, root's store
     // holding rows: 0 when done. *kept names what must stay whole.
     std::function<int(const std::string& terminal, std::vector<std::string>* kept)> leave;
+    bool repairs = true;             // the command is the terminal's one repair
+    const char* location = "Shop7";  // the terminal's location
+    const char* shell = "sh";        // root's shell, which runs the commands
 };
 
 void PrintTo(const LeftBehind& left, std::ostream* out)
@@ -761,17 +768,23 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const LeftBehind& left = GetParam();
     Core core = Create();
-    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    ASSERT_TRUE(core.Get());
+    core->SetLocation(left.location);
+    const std::string terminal = m_host->Profile() / ("1001/" + std::string(left.location) + "/POS2");
+    const std::string terminalDir = terminal + "/";
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core, terminalDir));
     std::vector<std::string> kept;
-    ASSERT_EQ(0, left.leave(TerminalDir(), &kept));
+    ASSERT_EQ(0, left.leave(terminalDir, &kept));
     std::vector<ino_t> inodes;
     for (const std::string& path : kept) {
         struct stat info;
         ASSERT_EQ(0, lstat(path.c_str(), &info)) << path;
         inodes.push_back(info.st_ino);
     }
-    const std::string texts = TextsOf(TerminalDir(), inodes);
+    const std::string texts = TextsOf(terminalDir, inodes);
 
+    test_support::CTempDir anyones;
+    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
     std::vector<std::string> commands;
     int result = -1;
     const int kRounds = 4;
@@ -788,16 +801,23 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         ASSERT_NE(std::string::npos, at) << "a refusal without its command: " << detail;
         const std::string command = detail.substr(at + words.size());
         commands.push_back(command);
+        // No raw control byte reaches the line, whatever the names hold.
+        for (const char c : detail) EXPECT_FALSE(c >= 0 && c < 0x20) << detail;
+        if (left.repairs) {
+            EXPECT_EQ(RepairRun(terminal), command);
+        }
         // Nothing that may be another's is copied in or given away.
         EXPECT_EQ(std::string::npos, command.find("chown")) << command;
-        ASSERT_EQ(0, RunShell(command)) << command;
+        // Run from a directory any user may write, where nothing the
+        // command names may be found instead.
+        ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command, left.shell)) << command;
     }
     std::string said;
     for (const std::string& command : commands) said += command + "\n";
     ASSERT_EQ(0, result) << said << log.All();
     EXPECT_LE(1u, commands.size());
     // What the commands set aside is moved on by no further command.
-    for (const std::string& command : commands) {
+    for (const std::string& command : left.repairs ? std::vector<std::string>() : commands) {
         std::istringstream words(command);
         std::string verb, option, from, aside;
         words >> verb >> option >> from >> aside;
@@ -805,9 +825,9 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         for (const char* again : {"mv -T ", "ln -T "})
             EXPECT_EQ(0, log.Count("выполните: " + std::string(again) + aside + " ")) << log.All();
     }
-    EXPECT_EQ(texts, TextsOf(TerminalDir(), inodes)) << said;
+    EXPECT_EQ(texts, TextsOf(terminalDir, inodes)) << said;
     // The store is the kit's own, and holds nothing of the other user's.
-    const std::string db = TerminalDir() + "base/qor.db3";
+    const std::string db = terminalDir + "base/qor.db3";
     struct stat store;
     ASSERT_EQ(0, lstat(db.c_str(), &store));
     EXPECT_EQ(0u, store.st_uid);
@@ -885,7 +905,8 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                             kept->push_back(theirs);
                                             return test_support::RunAsNobody(
                                                 [&] { return link(theirs.c_str(), db.c_str()); });
-                                        }},
+                                        },
+                                        false},
                              // nobody's own store, and a directory at the aside name a refusal
                              // gives it, which it can work out.
                              LeftBehind{"AnotherUsersStoreItsAsideNameTaken", -598, true,
@@ -896,7 +917,8 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                                 return 1;
                                             kept->push_back(db);
                                             return 0;
-                                        }},
+                                        },
+                                        false},
                              LeftBehind{"AnotherUsersBase", -593, false,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
@@ -910,6 +932,36 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                             const int replaced = ReplaceDirectory(terminal, "base", kept);
                                             return replaced != 0 ? replaced : TakeAsideName(terminal + "base");
                                         }},
+                             // nobody's directory, a file in it, where the lock file goes: the
+                             // lock cannot remove it.
+                             LeftBehind{"AnotherUsersDirectoryAtTheLockFilesName", -591, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            kept->push_back(terminal + "this_profile_locked/theirs");
+                                            return MakeNobodysDirectory(terminal + "this_profile_locked");
+                                        }},
+                             // A location named in windows-1251, as a Russian site's env_vars.xml
+                             // declares it: the command names it as dash reads it.
+                             LeftBehind{"AnotherUsersBaseInAWindows1251Location", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "base", kept);
+                                        },
+                                        true, "\xcc\xe0\xe3 \"1\""},
+                             LeftBehind{"AnotherUsersBaseInAWindows1251LocationUnderBash", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "base", kept);
+                                        },
+                                        true, "\xcc\xe0\xe3 \"1\"", "bash"},
+                             // A leading dash, a tab, an escape sequence and a newline.
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytes", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "log", kept);
+                                        },
+                                        true, "-x\t\x1b[0m\nline \"2\""},
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytesUnderBash", -593, false,
+                                        [](const std::string& terminal, std::vector<std::string>* kept) {
+                                            return ReplaceDirectory(terminal, "log", kept);
+                                        },
+                                        true, "-x\t\x1b[0m\nline \"2\"", "bash"},
                              // Root's store, which the move closed to others' writes (0644), that
                              // nobody emptied and filled with junk through a descriptor it held
                              // from before: the start cannot copy what is no database.
@@ -922,7 +974,8 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                             if (!held.Overwrite(std::string(4096, 'j'))) return 3;
                                             kept->push_back(db);
                                             return 0;
-                                        }}),
+                                        },
+                                        false}),
                          [](const ::testing::TestParamInfo<LeftBehind>& info) { return std::string(info.param.name); });
 
 // An earlier kit's terminal: its directories open to all (the log without
@@ -1018,12 +1071,11 @@ TEST_F(CoreInit, AnotherUsersEntriesInTheEarlierTreeAreKeptWholeAtInit)
         EXPECT_EQ(planted[i].st_mode, after.st_mode);
     }
     const std::string keep = TerminalDir() + "log/keep";
-    EXPECT_EQ(1,
-              log.Count("Директория профиля " + keep + " (владелец " + UserName(planted[0].st_uid) +
-                            ", права 0777): не используется и оставлено как есть; чтобы исправить, выполните: mv -T " +
-                            keep + " " + keep + "." + UserName(planted[0].st_uid) + "-" +
-                            std::to_string(static_cast<unsigned long long>(planted[0].st_ino)),
-                        ulmarsh::LOG_WAR))
+    std::string terminal = TerminalDir();
+    terminal.pop_back();
+    EXPECT_EQ(1, log.Count("Директория профиля " + keep + " (владелец " + UserName(planted[0].st_uid) +
+                               ", права 0777): не используется и оставлено как есть; " + RepairAdviceFor(terminal),
+                           ulmarsh::LOG_WAR))
         << log.All();
     EXPECT_EQ("planted\n", test_support::ReadFile(TerminalDir() + "log/keep/inside"));
     // Root's own stay, and root's directory below is closed to others too.
@@ -1285,6 +1337,139 @@ TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
     log.Clear();
     EXPECT_EQ(-591, core->Init()) << log.All();
     EXPECT_EQ(before, TreeAsItIs(TerminalDir()));
+}
+
+// nobody's directory, open to all, with a file in it, at the kit user's own
+// log directory in the profile's "log": the start goes on, its line giving
+// the repair of that log directory, which, run as printed from a directory
+// anyone may write, sets nobody's aside whole (nobody's still) and makes the
+// user's own, which the next start takes.
+TEST_F(CoreInit, AnotherUsersUserLogIsSetAsideByItsRepair)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const CCoreLogSettings settings(
+        "log4cplus.logger.KestrinUserLogProbe=INFO, Own\n"
+        "log4cplus.additivity.KestrinUserLogProbe=false\n"
+        "log4cplus.appender.Own=log4cplus::FileAppender\n"
+        "log4cplus.appender.Own.File=${UserLogPath}probe.log\n"
+        "log4cplus.appender.Own.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.Own.layout.ConversionPattern=%m%n\n");
+    ASSERT_TRUE(settings.Written());
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string logs = m_host->Profile() / "log";
+    const std::string own = logs + "/" + EffectiveUserName();
+    std::filesystem::remove_all(own);
+    // As root made it for nobody, who filled it and left it open to all.
+    ASSERT_EQ(0, mkdir(own.c_str(), 0700));
+    ASSERT_EQ(0, chown(own.c_str(), test_support::NobodyId(), static_cast<gid_t>(-1)));
+    ASSERT_EQ(
+        0, test_support::RunAsNobody([&] {
+            const int fd = open((own + "/theirs").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            return chmod(own.c_str(), 0777) == 0 && fd >= 0 && write(fd, "theirs\n", 7) == 7 && close(fd) == 0 ? 0 : 1;
+        }));
+    struct stat theirs;
+    ASSERT_EQ(0, lstat(own.c_str(), &theirs));
+
+    const std::string said = "Директория журналов пользователя " + EffectiveUserName() + " не используется: ";
+    const std::string words = "; чтобы исправить, выполните: ";
+    std::string printed;
+    {
+        test_support::CCapturedStderr stderrText;
+        ASSERT_EQ(0, core->Init()) << log.All();
+        printed = stderrText.Take();
+        ASSERT_EQ(0, core->UnInit());
+    }
+    const size_t line = printed.find(said);
+    ASSERT_NE(std::string::npos, line) << printed;
+    const size_t at = printed.find(words, line);
+    ASSERT_NE(std::string::npos, at) << printed;
+    const std::string command = printed.substr(at + words.size(), printed.find('\n', at) - at - words.size());
+    EXPECT_EQ(RepairRunForUserLog(own), command);
+    test_support::CTempDir anyones;
+    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
+    ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command)) << command;
+
+    struct stat made;
+    ASSERT_EQ(0, lstat(own.c_str(), &made));
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_NE(theirs.st_ino, made.st_ino);
+    EXPECT_EQ(geteuid(), made.st_uid);
+    EXPECT_EQ(0700u, made.st_mode & 07777);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) != 0 || info.st_ino != theirs.st_ino) continue;
+        kept = info.st_uid == theirs.st_uid && (info.st_mode & 07777) == 0777 &&
+               test_support::ReadFile(entry.path().string() + "/theirs") == "theirs\n";
+    }
+    EXPECT_TRUE(kept) << "nobody's directory, whole and nobody's, beside the user's own";
+
+    test_support::CCapturedStderr stderrText;
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(std::string::npos, stderrText.Take().find(said));
+    EXPECT_EQ(0, core->UnInit());
+}
+
+// nobody's file at today's name of the terminal's day log: the lines go
+// beside it, with a WAR line giving the terminal's repair, which, run as
+// printed, sets nobody's file aside whole (nobody's still), so that the next
+// start writes the day log at its name.
+TEST_F(CoreInit, AnotherUsersFileAtTheDayLogsNameGivesTheTerminalsRepair)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const CCoreLogSettings settings(
+        "log4cplus.logger.KestrinDayLogProbe=INFO, Day\n"
+        "log4cplus.additivity.KestrinDayLogProbe=false\n"
+        "log4cplus.appender.Day=log4cplus::TimeBasedRollingFileAppender\n"
+        "log4cplus.appender.Day.FilenamePattern=${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/"
+        "%d{yyMMdd}.kit.log\n"
+        "log4cplus.appender.Day.layout=log4cplus::PatternLayout\n"
+        "log4cplus.appender.Day.layout.ConversionPattern=%m%n\n");
+    ASSERT_TRUE(settings.Written());
+    Core core = Create();
+    ASSERT_NO_FATAL_FAILURE(MakeSharedTerminal(core));
+    const std::string dayLog = TerminalDir() + "log/" + test_support::DayText(time(nullptr)) + ".kit.log";
+    std::filesystem::remove(dayLog);
+    ASSERT_EQ(0, test_support::RunAsNobody([&] {
+                  const int fd = open(dayLog.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                  return fd >= 0 && write(fd, "theirs\n", 7) == 7 && close(fd) == 0 ? 0 : 1;
+              }));
+    struct stat theirs;
+    ASSERT_EQ(0, lstat(dayLog.c_str(), &theirs));
+    std::string terminal = TerminalDir();
+    terminal.pop_back();
+
+    const std::string said = "Файл журнала " + dayLog + " не используется: ";
+    const std::string advice = "; " + RepairAdviceFor(terminal) + "\n";
+    std::string printed;
+    {
+        test_support::CCapturedStderr stderrText;
+        ASSERT_EQ(0, core->Init()) << log.All();
+        printed = stderrText.Take();
+        ASSERT_EQ(0, core->UnInit());
+    }
+    const size_t line = printed.find(said);
+    ASSERT_NE(std::string::npos, line) << printed;
+    EXPECT_EQ(printed.find('\n', line) + 1, printed.find(advice, line) + advice.size()) << printed;
+    test_support::CTempDir anyones;
+    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
+    ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + RepairRun(terminal)));
+
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(TerminalDir() + "log")) {
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == theirs.st_ino)
+            kept = info.st_uid == theirs.st_uid && test_support::ReadFile(entry.path().string()) == "theirs\n";
+    }
+    EXPECT_TRUE(kept) << "nobody's file, whole and nobody's, beside the day log";
+    test_support::CCapturedStderr stderrText;
+    ASSERT_EQ(0, core->Init()) << log.All();
+    EXPECT_EQ(std::string::npos, stderrText.Take().find(said));
+    struct stat now;
+    ASSERT_EQ(0, lstat(dayLog.c_str(), &now));
+    EXPECT_EQ(geteuid(), now.st_uid);
+    EXPECT_EQ(0, core->UnInit());
 }
 
 // Another user made the lock file before the first start and renames it

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -15,11 +16,21 @@ namespace {
 
 typedef ulmarsh::Interface* (*QueryInterface)(const char* id);
 
+// directory's path, once it is 0755, as a site's directories above a
+// profile are.
+std::string SearchableByAll(const CTempDir& directory)
+{
+    if (chmod(directory.Path().c_str(), 0755) != 0) throw std::runtime_error("profile's directory not opened");
+    return directory.Path();
+}
+
 }  // namespace
 
 CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::string& configFile,
                                const std::string& envText)
-    : m_library(dlopen(frameworkLibrary.c_str(), RTLD_NOW | RTLD_LOCAL)), m_factory(nullptr)
+    : m_library(dlopen(frameworkLibrary.c_str(), RTLD_NOW | RTLD_LOCAL)),
+      m_profileDir(SearchableByAll(m_profileParent)),
+      m_factory(nullptr)
 {
     try {
         if (m_library == nullptr) throw std::runtime_error(std::string("framework not loaded: ") + dlerror());

@@ -49,6 +49,9 @@ private:
 
     void* m_library;
     std::string m_settingsDir;
+    // The profile directory's own, root's and closed to others' writes as a
+    // site's /var/lib is: the repair the kit names walks only through such.
+    CTempDir m_profileParent;
     CTempDir m_profileDir;
     ulmarsh::IFactory* m_factory;
 };

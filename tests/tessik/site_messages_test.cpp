@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/foreign_entry.h"
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
@@ -50,7 +51,13 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
     const std::string creationFailed = "Creating QOR: FAILED (-522 Ошибка при создании фабрики: ";
     const std::string detail = "Директория профиля " + settings.Profile() +
-                               "1/shop/1 принадлежит другому пользователю (владелец nobody, права 0700)";
+                               "1/shop/1 принадлежит другому пользователю (владелец nobody, права 0700); " +
+                               kAnotherUsersTerminal;
+    // The user's own terminal, whose "base" another user made: the line's
+    // repair is the fix, no other user's check.
+    const std::string ownTerminals = "Директория профиля " + settings.Profile() +
+                                     "1/shop/1/base принадлежит другому пользователю (владелец nobody, права "
+                                     "0777); чтобы исправить, выполните: /sbin/qor-repair /var/lib/qor root=1/shop/1";
     struct CRow
     {
         std::string name;
@@ -109,6 +116,13 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
           "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u USER "
           "-- tessik), or name a terminal of this user's own in " +
               shared + "; tessik -logs needs no terminal"}},
+        {"ATerminalsBaseOfAnotherUsers",
+         "another user's base in the user's own terminal",
+         false,
+         [&] {
+             settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", ownTerminals}});
+         },
+         {"QOR Initialization: FAILED (stub error -593 [" + ownTerminals + "])"}},
     };
     const passwd* nobody = getpwnam("nobody");
     const auto found = std::find_if(rows.begin(), rows.end(), [](const CRow& row) { return row.name == GetParam(); });
@@ -128,6 +142,12 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
     const auto first = std::find(lines.begin(), lines.end(), row.lines.front());
     const auto last = first + std::min(row.lines.size(), size_t(lines.end() - first));
     EXPECT_EQ(row.lines, std::vector<std::string>(first, last)) << run.output;
+    // Only another user's terminal is said to be checked as that user.
+    const std::string hint = "A terminal's directory is its user's alone";
+    EXPECT_EQ(std::any_of(row.lines.begin(), row.lines.end(),
+                          [&](const std::string& line) { return line.compare(0, hint.size(), hint) == 0; }),
+              run.output.find(hint) != std::string::npos)
+        << run.output;
     // A kit not created is not said to be.
     if (row.lines.front().compare(0, 12, "Creating QOR") == 0) {
         EXPECT_FALSE(tessik_test::HasLine(lines, "Creating QOR: OK")) << run.output;
@@ -138,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
                          ::testing::Values("EnvVarsAnotherUserCannotRead",
                                            "NoEnvVarsInADirectoryAnotherUserCannotWrite", "EnvVarsWithAQuoteMissing",
                                            "EnvVarsWithASecondTopLevelElement",
-                                           "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers"),
+                                           "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers",
+                                           "ATerminalsBaseOfAnotherUsers"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A mistyped attribute of the tool's settings file and a number that does
