@@ -470,13 +470,17 @@ TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly)
 
 TEST(LogEnvironment, SecretNames)
 {
-    for (const CSecretName& row : kSecretNames) EXPECT_EQ(row.secret, IsSecretSetting(row.name)) << row.name;
-    for (const char* name : {"password", "AdminPASS", "PROXYUSERPASS"}) EXPECT_TRUE(IsSecretSetting(name)) << name;
-    for (const char* name : {"", "ProxyHost", "profile"}) EXPECT_FALSE(IsSecretSetting(name)) << name;
+    for (const CSecretName& row : kSecretNames) {
+        EXPECT_EQ(row.secret, IsSecretSetting(row.name)) << row.name;
+        EXPECT_EQ(IsPasswordRow(row.name), MayBePassword(row.name)) << row.name;
+    }
+    for (const char* name : {"password", "AdminPASS", "PROXYUSERPASS", "CardPIN", ""})
+        EXPECT_TRUE(IsSecretSetting(name)) << name;
+    for (const char* name : {"ProxyHost", "EchoURL"}) EXPECT_FALSE(IsSecretSetting(name)) << name;
 }
 
-// Each variable's line masks the value when the rule takes its name for a
-// password's, a mistyped one's too, and shows it otherwise.
+// Each variable's line shows the value only for a setting the kit reads
+// that is no password: a name it does not know, mistyped or not, is masked.
 TEST_F(LogClientTest, EnvironmentMasksEveryNameTheRuleTakes)
 {
     SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);

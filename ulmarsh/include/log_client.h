@@ -79,7 +79,8 @@ public:
     }
 
     // Writes the owner's variables, its own and its parents', at INF, one
-    // line each; the values of secrets (IsSecretSetting) are masked. Nothing
+    // line each; the values of secrets (IsSecretSetting: every name but the
+    // settings the kit reads that are no password's) are masked. Nothing
     // is looked at when INF is not heard.
     void LogEnvironment() const
     {
@@ -98,7 +99,7 @@ public:
         }
     }
 
-    static constexpr const char* kMaskedValue = "********";
+    static constexpr const char* kMaskedValue = kMaskedSettingValue;
 
 protected:
     // Binds the logger now when Init left it to the first line: the name it
