@@ -440,14 +440,17 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets)
     SI<IObject> asObject(qor);
     asObject->SetEnvVar("KeyPassword", test_support::kKeyPassword);
     asObject->SetEnvVar("Terminal", "T1");
+    // A value shown is one line, whatever bytes it holds.
+    asObject->SetEnvVar("Location", "shop\nforged");
     asObject->SetEnvVar("DbPass", test_support::kDbPassword);
     capture.Clear();
 
     CLogging* object = static_cast<CLogging*>(qor.Get());
     object->LogEnvironment();
-    const std::vector<std::string> expected = {"Переменные окружения QOR",     "DbPass = \"********\"",
-                                               "KeyPassword = \"********\"",   "Terminal = \"T1\"",
-                                               "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
+    const std::vector<std::string> expected = {"Переменные окружения QOR",   "DbPass = \"********\"",
+                                               "KeyPassword = \"********\"", "Location = \"shop\\nforged\"",
+                                               "Terminal = \"T1\"",          "ProxyUserPass = \"********\"",
+                                               "profile = \"/var/lib/qor/\""};
     EXPECT_EQ(expected, capture.TextsOf("Factory.QOR"));
     for (const CLogLine& line : capture.Lines()) {
         EXPECT_EQ(LOG_INF, line.level);

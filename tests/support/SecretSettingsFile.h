@@ -12,21 +12,22 @@
 namespace test_support {
 
 constexpr const char* kSecretSettingsValues[] = {
-    kProxyPwdValue,   kProxyUserPwdValue, kKeyPinValue,      kPassphraseValue, kProxyTokenValue, kNweGpkPinValue,
-    kTermnalValue,    kElementTextValue,  kCdataValue,       kChildPwdValue,   kCommentValue,
+    kProxyPwdValue, kProxyUserPwdValue, kKeyPinValue, kPassphraseValue, kProxyTokenValue, kNweGpkPinValue,
+    kTermnalValue,  kElementTextValue,  kCdataValue,  kChildPwdValue,   kCommentValue,
 };
 
 // The file's text, known being further attributes of its root
 // (' EchoURL="…"').
 inline std::string SecretSettingsText(const std::string& known)
 {
-    return std::string("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n"
-                       "<!-- old KeyPassword=\"") +
+    return std::string(
+               "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n"
+               "<!-- old KeyPassword=\"") +
            kCommentValue + "\" -->\n<EnvVars Version=\"1.4\"" + known + " ProxyPwd=\"" + kProxyPwdValue +
            "\" ProxyUserPwd=\"" + kProxyUserPwdValue + "\" KeyPin=\"" + kKeyPinValue + "\" Passphrase=\"" +
            kPassphraseValue + "\" ProxyToken=\"" + kProxyTokenValue + "\" NweGpkPin=\"" + kNweGpkPinValue +
-           "\" Termnal=\"" + kTermnalValue + "\">\n  <KeyPassword>" + kElementTextValue + "</KeyPassword>\n  <![CDATA[" +
-           kCdataValue + "]]>\n  <Proxy Pwd=\"" + kChildPwdValue + "\"/>\n</EnvVars>\n";
+           "\" Termnal=\"" + kTermnalValue + "\">\n  <KeyPassword>" + kElementTextValue +
+           "</KeyPassword>\n  <![CDATA[" + kCdataValue + "]]>\n  <Proxy Pwd=\"" + kChildPwdValue + "\"/>\n</EnvVars>\n";
 }
 
 }  // namespace test_support
