@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <limits>
-#include <string>
 
 #include "common/nearest_name.h"
+#include "common/printable_name.h"
 
-bool IsSecretSetting(std::string_view name)
+std::string ShownSettingValue(std::string_view name, const std::string& value)
+{
+    return IsSecretSetting(name) ? kMaskedSettingValue : PrintableName(value);
+}
+
+bool MayBePassword(std::string_view name)
 {
     if (IsPasswordName(name)) return true;
     if (IsKnownSetting(name)) return false;
     // A tie counts for the password: which of equals is named first is no
-    // reason to show one.
+    // reason to leave one unsaid.
     size_t nearestPassword = std::numeric_limits<size_t>::max();
     size_t nearestOther = nearestPassword;
     const std::string text(name);

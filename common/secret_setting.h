@@ -1,13 +1,21 @@
-// Which settings are secrets: the one rule of every line that shows a
-// setting's value (the settings dump, an object's environment, the lines
-// about an unknown setting or one that does not read, tessik's lines).
+// Which settings' values a line may show: the one rule of every line that
+// shows a setting (the settings dump, an object's environment, the lines
+// about an unknown setting or one that does not read, tessik's lines). A
+// value is shown only for a setting the kit reads that is no secret: a name
+// it does not know may be anything, a password of a program's own or a
+// mistyped one, so its value is never shown.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-// Whether name ends in "password" or "pass", letter case aside: KeyPassword,
-// ProxyUserPass, a program's own DbPass.
+// What a line shows in place of a value it may not show.
+inline constexpr char kMaskedSettingValue[] = "********";
+
+// Whether name ends in "password", "pass" or "pin", letter case aside:
+// KeyPassword, ProxyUserPass, NweGpkPin (a card's PIN), a program's own
+// DbPass.
 constexpr bool IsPasswordName(std::string_view name)
 {
     const auto endsWith = [name](std::string_view suffix) {
@@ -19,7 +27,7 @@ constexpr bool IsPasswordName(std::string_view name)
         }
         return true;
     };
-    return endsWith("password") || endsWith("pass");
+    return endsWith("password") || endsWith("pass") || endsWith("pin");
 }
 
 // The settings the kit reads, by the names a site writes them under: the
@@ -69,7 +77,20 @@ constexpr bool IsKnownSetting(std::string_view name)
 }
 
 // Whether the value of the setting name is kept out of every log and every
-// line of the tools: a password's name, or a name the kit does not know that
+// line of the tools: every name but those of kKnownSettings that are no
+// password's.
+constexpr bool IsSecretSetting(std::string_view name)
+{
+    return !IsKnownSetting(name) || IsPasswordName(name);
+}
+
+// The value of the setting name as a line shows it: kMaskedSettingValue for
+// a secret, else the value as PrintableName writes it.
+std::string ShownSettingValue(std::string_view name, const std::string& value);
+
+// Whether a file others may read that holds name with a value is said to
+// hold a password: a password's name, or a name the kit does not know that
 // is as near a password's as any other known name (KeyPasword,
-// ProxyUserPas, keypassword2): a mistyped password is still the password.
-bool IsSecretSetting(std::string_view name);
+// ProxyUserPas, keypassword2), a mistyped password being still the
+// password. Other unknown names are said as unknown, not as passwords.
+bool MayBePassword(std::string_view name);

@@ -28,7 +28,6 @@
 #include "create_qor_object.h"
 #include "globals.h"
 #include "linqor_object.h"
-#include "log_client.h"
 #include "qor_paths.h"
 
 namespace {
@@ -68,11 +67,10 @@ constexpr bool KnownToTheRuleOfSecrets()
 }
 static_assert(KnownToTheRuleOfSecrets(), "the rule of secrets knows every setting of the tool");
 
-// An attribute's value as a line shows it: a secret's (IsSecretSetting)
-// masked.
+// An attribute's value as a line shows it (ShownSettingValue).
 std::string Shown(const TiXmlAttribute& attribute)
 {
-    return IsSecretSetting(attribute.Name()) ? ulmarsh::CLogClient::kMaskedValue : PrintableName(attribute.Value());
+    return ShownSettingValue(attribute.Name(), attribute.Value());
 }
 
 // A line for each attribute of the Init element that is no setting, with
@@ -106,7 +104,7 @@ void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, co
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (!IsSecretSetting(a->Name()) || *a->Value() == '\0') continue;
+        if (!MayBePassword(a->Name()) || *a->Value() == '\0') continue;
         PrintLine("Warning: " + PrintableName(path) + ": the password " + PrintableName(a->Name()) +
                   " is in a file group or others may read (mode " + mode + "): chmod 600 " + ShellWord(path));
     }

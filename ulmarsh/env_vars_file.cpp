@@ -1,6 +1,5 @@
 #include "env_vars_file.h"
 
-#include "log_client.h"
 #include "qor_paths.h"
 #include "root_log.h"
 #include "xml_merge.h"
@@ -56,15 +55,18 @@ std::string RootVersion(const TiXmlDocument& document)
     return version != nullptr ? version : "";
 }
 
-// Masks the secrets of node's elements, node's own first when it is one.
-void MaskPasswords(TiXmlNode* node)
+// The file's settings as a line shows them: its root element with each
+// attribute, values by the rule of secrets. Nothing else of the file's text
+// (a comment, an element's text, another element) is shown: it may hold
+// anything, an old password among it.
+std::string ShownSettings(const TiXmlElement& root)
 {
-    if (TiXmlElement* element = node->ToElement()) {
-        for (TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-            if (IsSecretSetting(a->Name())) a->SetValue(CLogClient::kMaskedValue);
-        }
-    }
-    for (TiXmlElement* c = node->FirstChildElement(); c != nullptr; c = c->NextSiblingElement()) MaskPasswords(c);
+    TiXmlElement shown(PrintableName(root.Value()).c_str());
+    for (const TiXmlAttribute* a = root.FirstAttribute(); a != nullptr; a = a->Next())
+        shown.SetAttribute(PrintableName(a->Name()).c_str(), ShownSettingValue(a->Name(), a->Value()).c_str());
+    TiXmlPrinter printer;
+    shown.Accept(&printer);
+    return printer.Str();
 }
 
 // Gives the new file the old one's owner, group and mode; a writer that may
@@ -96,7 +98,7 @@ void WarnReadablePasswords(const std::string& path, const TiXmlElement& root, co
     if ((file.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     const std::string tool = PrintableName(DirectoryOf(path) + "/tessik.<пользователь>.xml");
     for (const TiXmlAttribute* a = root.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (!IsSecretSetting(a->Name()) || *a->Value() == '\0') continue;
+        if (!MayBePassword(a->Name()) || *a->Value() == '\0') continue;
         const std::string setter = SetterOf(a->Name());
         QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + " (" + OwnerAndMode(file) + "): пароль " +
                                   PrintableName(a->Name()) +
@@ -203,7 +205,7 @@ bool CEnvVarsFile::ReadVariables(Variables& vars) const
         return false;
     }
     if (IsHeard(log4cplus::Logger::getRoot(), LOG_INF))
-        QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + MaskedText(document) + "\n");
+        QOR_LOG_ROOT(LOG_INF, "Содержимое env_vars.xml\n" + ShownSettings(*document.RootElement()) + "\n");
     WarnReadablePasswords(path, *document.RootElement(), file);
     {
         std::lock_guard<std::mutex> lock(g_loadedMutex);
@@ -224,19 +226,11 @@ void CEnvVarsFile::WarnUnknownVariables(const Variables& vars, const char* defau
         for (const TiXmlAttribute* a = root->FirstAttribute(); a != nullptr; a = a->Next()) known.push_back(a->Name());
     for (const auto& var : vars) {
         if (std::find(known.begin(), known.end(), var.first) != known.end()) continue;
-        QOR_LOG_ROOT(LOG_WAR,
-                     "Настройки " + PrintableName(path) + ": неизвестный атрибут " + PrintableName(var.first) + "=\"" +
-                         (IsSecretSetting(var.first) ? CLogClient::kMaskedValue : PrintableName(var.second)) +
-                         "\" не используется (ближайший известный: " + PrintableName(NearestName(var.first, known)) +
-                         ")");
+        QOR_LOG_ROOT(LOG_WAR, "Настройки " + PrintableName(path) + ": неизвестный атрибут " + PrintableName(var.first) +
+                                  "=\"" + ShownSettingValue(var.first, var.second) +
+                                  "\" не используется (ближайший известный: " +
+                                  PrintableName(NearestName(var.first, known)) + ")");
     }
-}
-
-std::string CEnvVarsFile::MaskedText(const TiXmlDocument& document)
-{
-    TiXmlDocument copy(document);
-    MaskPasswords(&copy);
-    return PrintDocument(copy);
 }
 
 }  // namespace ulmarsh

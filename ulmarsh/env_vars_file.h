@@ -35,10 +35,11 @@ public:
     static std::string LoadedPath();
 
     // Loads the file and returns the root element's attributes in document
-    // order. Logs the content with password values masked, and a WAR line
-    // for each password it holds (KeyPassword, ProxyUserPass, a name
-    // IsSecretSetting takes) when group or others may read the file: every
-    // register user's kit reads it, so each program sets its own password.
+    // order. Logs the settings (the root element with its attributes, their
+    // values by ShownSettingValue: never the rest of the file's text), and a
+    // WAR line for each password it holds (a name MayBePassword takes) when
+    // group or others may read the file: every register user's kit reads it,
+    // so each program sets its own password.
     // false (logged at ERR) when the file does not load (LoadXmlFile: a
     // second top-level element too); vars is then empty.
     bool ReadVariables(Variables& vars) const;
@@ -46,9 +47,10 @@ public:
     // A WAR line for each of vars whose name is neither an attribute of the
     // default text's root nor among used (the names the configuration refers
     // to): "Настройки <path>: неизвестный атрибут <name>="<value>" не
-    // используется (ближайший известный: <name>)", the value masked when
-    // IsSecretSetting takes the name. Read once, when the file is loaded: a mistyped name otherwise
-    // leaves its setting at its default without a word.
+    // используется (ближайший известный: <name>)", the value as
+    // ShownSettingValue shows it (a name the kit does not know masked). Read
+    // once, when the file is loaded: a mistyped name otherwise leaves its
+    // setting at its default without a word.
     void WarnUnknownVariables(const Variables& vars, const char* defaultText,
                               const std::vector<std::string>& used) const;
 
@@ -61,11 +63,6 @@ public:
     // std::runtime_error "Ошибка при сохранении файла <path>: <reason>" on
     // failure.
     void Write(const TiXmlDocument& document) const;
-
-    // The document as printed, with the values of secret attributes
-    // (IsSecretSetting) of every element masked: the file holds the key and
-    // proxy passwords, which never reach a log.
-    static std::string MaskedText(const TiXmlDocument& document);
 
 private:
     void Create(const char* defaultText) const;

@@ -91,30 +91,39 @@ bool ReadWhole(const char* text, T& number)
     }
 }
 
-// Where the attribute name of the text raw is set, for a line about its
-// value: the environment file's variable when raw is a placeholder alone
-// ("{ConnectTimeout}"), else the configuration's attribute.
-std::string SettingOf(const char* name, const char* raw)
+// The variable whose value the text raw is when it is a placeholder alone
+// ("{ConnectTimeout}", "{ConnectTimeout:30}"); empty otherwise.
+std::string LoneVariable(const char* raw)
 {
     const std::string text = raw != nullptr ? raw : "";
-    if (text.size() > 2 && text.front() == '{' && text.back() == '}' && text.find('{', 1) == std::string::npos) {
-        const std::string variable = text.substr(1, text.find_first_of(":}") - 1);
+    if (text.size() > 2 && text.front() == '{' && text.back() == '}' && text.find('{', 1) == std::string::npos)
+        return text.substr(1, text.find_first_of(":}") - 1);
+    return "";
+}
+
+// Where the attribute name of the text raw is set, for a line about its
+// value: the environment file's variable when raw is a placeholder alone,
+// else the configuration's attribute.
+std::string SettingOf(const char* name, const char* raw)
+{
+    const std::string variable = LoneVariable(raw);
+    if (!variable.empty())
         return "Настройки " + PrintableName(CEnvVarsFile::LoadedPath()) + ": " + PrintableName(variable);
-    }
     return "Настройки конфигурации: " + PrintableName(name != nullptr ? name : "");
 }
 
 // The value text of the attribute name, whose configured text is raw, as a
-// line shows it: masked when the attribute or a variable it takes a value
-// from is a secret (IsSecretSetting).
+// line shows it: shown only when every setting it comes from is one the rule
+// of secrets lets a line show (IsSecretSetting), the setting the line names
+// and each variable the text takes a value from.
 std::string ShownValue(const char* name, const char* raw, const char* text)
 {
-    bool secret = name != nullptr && IsSecretSetting(name);
+    bool secret = LoneVariable(raw).empty() && IsSecretSetting(name != nullptr ? name : "");
     SubstitutePlaceholders(raw != nullptr ? raw : "", [&secret](const std::string& variable, const std::string&) {
         secret = secret || IsSecretSetting(variable);
         return std::string();
     });
-    return secret ? CLogClient::kMaskedValue : PrintableName(text);
+    return secret ? kMaskedSettingValue : PrintableName(text);
 }
 
 }  // namespace

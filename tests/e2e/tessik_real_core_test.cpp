@@ -17,6 +17,7 @@
 #include "common/type_conv.h"
 #include "qor_paths.h"
 #include "support/SilentResolver.h"
+#include "support/SecretSettingsFile.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
@@ -176,10 +177,10 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
 }
 
 // env_vars.xml with an attribute the kit does not know and a number that
-// does not read: each is said once, with the file, the value and what is
-// used, and the run goes on as before. A mistyped password, there and in
-// the tool's settings, is masked in every line, the environment's lines of
-// the terminal's day log among them (the secrets scan reads these logs).
+// does not read: each is said once, with the file and what is used, and
+// the run goes on as before. A name the kit does not know, there and in the
+// tool's settings, is masked in every line, the environment's lines of the
+// terminal's day log among them (the secrets scan reads these logs).
 TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
 {
     settings.SetEnv({{"EchoURL", centre.PingUrl()},
@@ -212,18 +213,59 @@ TEST_F(TessikRealCore, MistypedEnvironmentSettingsAreSaid)
         if (entry.path().extension() == ".log") log += test_support::ReadFile(entry.path());
     const std::string file = "Настройки " + std::string(QOR_SYSCONFDIR) + "/qor/env_vars.xml: ";
     for (const std::string& line :
-         {file + "неизвестный атрибут Termnal=\"2\" не используется (ближайший известный: Terminal)",
+         {file + "неизвестный атрибут Termnal=\"********\" не используется (ближайший известный: Terminal)",
           file + "неизвестный атрибут KeyPasword=\"********\" не используется (ближайший известный: KeyPassword)",
           file + "ConnectTimeout=\"2O\" не число, используется 0"}) {
         size_t count = 0;
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
         EXPECT_EQ(1u, count) << line << "\n" << log;
     }
-    for (const char* line : {"KeyPasword = \"********\"", "ProxyUserPas = \"********\"", "Termnal = \"2\""})
+    for (const char* line : {"KeyPasword = \"********\"", "ProxyUserPas = \"********\"", "Termnal = \"********\""})
         EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     for (const char* secret : {test_support::kKeyPassword, test_support::kProxyUserPass}) {
         EXPECT_EQ(std::string::npos, log.find(secret)) << log;
         EXPECT_EQ(std::string::npos, run.output.find(secret)) << run.output;
+    }
+}
+
+// A site's env_vars.xml that every user may read, holding settings the kit
+// does not know or takes for secrets (a card's PIN among them), an old
+// password in an element's text, a comment, a CDATA section and another
+// element: no line of the kit's or the tool's, on the console or in a log,
+// shows any of their values. The settings the kit reads still show theirs,
+// the mistyped name is said with the known name nearest it, and each name
+// that is a password's is named as one.
+TEST_F(TessikRealCore, OnlySettingsTheKitReadsShowTheirValues)
+{
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
+    const std::string envVars = directory + "env_vars.xml";
+    std::ofstream(envVars) << test_support::SecretSettingsText(
+        " EchoURL=\"" + centre.PingUrl() + "\" ConnectTimeout=\"5\" SendRecvTimeout=\"10\" BackgndFlushPeriod=\"600\"");
+    ASSERT_EQ(0, chmod(envVars.c_str(), 0644));
+    std::filesystem::copy_file(std::string(QOR_SOURCE_DIR) + "/tessik/tessik.logconf", directory + "tessik.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(KESTRIN_LOGCONF, directory + "libkestrin.so.1.logconf",
+                               std::filesystem::copy_options::overwrite_existing);
+    // The console is the tool's standard output and its standard error.
+    const tessik_test::CToolRun run = tessik_test::RunTool("sh", "-c \"'" + std::string(TESSIK) + "' 2>&1\"");
+    EXPECT_TRUE(HasLine(Lines(run.output), "Echo: OK")) << run.output;
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settings.Profile()))
+        if (entry.is_regular_file() && entry.path().filename().string().find(".log") != std::string::npos)
+            log += test_support::ReadFile(entry.path());
+    for (const std::string& line :
+         {"EchoURL = \"" + centre.PingUrl() + "\"", std::string("ConnectTimeout = \"5\""),
+          std::string("NweGpkPin = \"********\""), std::string("ProxyToken = \"********\""),
+          std::string(" EchoURL=\"") + centre.PingUrl() + "\" ConnectTimeout=\"5\"",
+          std::string(" KeyPin=\"********\" Passphrase=\"********\""),
+          "Настройки " + envVars +
+              ": неизвестный атрибут Termnal=\"********\" не используется (ближайший известный: Terminal)",
+          std::string("): пароль KeyPin доступен для чтения группе или остальным"),
+          std::string("): пароль NweGpkPin доступен для чтения группе или остальным")})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    for (const char* value : test_support::kSecretSettingsValues) {
+        EXPECT_EQ(std::string::npos, log.find(value)) << value << "\n" << log;
+        EXPECT_EQ(std::string::npos, run.output.find(value)) << value << "\n" << run.output;
     }
 }
 

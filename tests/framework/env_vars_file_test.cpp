@@ -8,6 +8,7 @@
 #include "support/DeepXml.h"
 #include "support/LogCapture.h"
 #include "support/SecretNames.h"
+#include "support/SecretSettingsFile.h"
 #include "support/TestSecrets.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -405,20 +406,26 @@ TEST_F(EnvVarsFile, LoggedContentMasksPasswords)
 }
 
 // Every attribute the rule of secrets takes is masked in the content
-// logged, a mistyped password's too; the others are shown.
+// logged, every name the kit does not know among them; the others are
+// shown. In a file others may read, each name that may be a password's is
+// named in a WAR line, and no other.
 TEST_F(EnvVarsFile, LoggedContentMasksEveryNameTheRuleTakes)
 {
     std::string attributes;
     for (const auto& row : test_support::kSecretNames)
         attributes += std::string(" ") + row.name + "=\"" + (row.secret ? test_support::kKeyPassword : "shown") + "\"";
     WriteFile("<EnvVars Version=\"1.4\"" + attributes + "/>");
-    ASSERT_EQ(0, chmod(Path().c_str(), 0600));
+    ASSERT_EQ(0, chmod(Path().c_str(), 0644));
     CLogCapture log;
     CEnvVarsFile::Variables vars;
     ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
     for (const auto& row : test_support::kSecretNames) {
         const std::string shown = std::string(" ") + row.name + "=\"" + (row.secret ? "********" : "shown") + "\"";
         EXPECT_EQ(1, log.Count(shown, 20000)) << shown << "\n" << log.All();
+        EXPECT_EQ(test_support::IsPasswordRow(row.name) ? 1 : 0,
+                  log.Count(std::string("): пароль ") + row.name + " доступен для чтения", test_support::kWar))
+            << row.name << "\n"
+            << log.All();
     }
     EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
 }
@@ -449,22 +456,34 @@ TEST_F(EnvVarsFile, ASecondTopLevelElementIsRefused)
     EXPECT_EQ(text, ReadFile());
 }
 
-// The text logged of a document masks the secrets of every element, a
-// second top-level one's and a nested one's too.
-TEST(EnvVarsText, MaskedTextMasksEveryElement)
+// The content logged is the file's settings, never its text: the root's
+// attributes, a value shown only for a setting the kit reads that is no
+// password; nothing of a comment, an element's text, a CDATA section or
+// another element. Each name that may be a password, a PIN's or a
+// mistyped one, gets its WAR line in a file others may read, never its
+// value; the other names the kit does not know get none.
+TEST_F(EnvVarsFile, LoggedContentIsTheSettingsNeverTheText)
 {
-    TiXmlDocument document;
-    document.Parse((std::string("<EnvVars Terminal='1' KeyPasword='") + test_support::kKeyPassword +
-                    "'><Inner ProxyUserPas='" + test_support::kProxyUserPass + "'/></EnvVars><EnvVars KeyPassword='" +
-                    test_support::kKeyPassword + "' Location='shop'/>")
-                       .c_str());
-    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
-    const std::string text = CEnvVarsFile::MaskedText(document);
-    for (const char* shown : {"Terminal=\"1\" KeyPasword=\"********\"", "<Inner ProxyUserPas=\"********\" />",
-                              "KeyPassword=\"********\" Location=\"shop\""})
-        EXPECT_NE(std::string::npos, text.find(shown)) << shown << "\n" << text;
-    EXPECT_EQ(std::string::npos, text.find(test_support::kKeyPassword)) << text;
-    EXPECT_EQ(std::string::npos, text.find(test_support::kProxyUserPass)) << text;
+    WriteFile(test_support::SecretSettingsText(" Terminal=\"T1\" EchoURL=\"https://echo/\""));
+    ASSERT_EQ(0, chmod(Path().c_str(), 0644));
+    CLogCapture log;
+    CEnvVarsFile::Variables vars;
+    ASSERT_TRUE(CEnvVarsFile(profile).ReadVariables(vars));
+    EXPECT_EQ(10u, vars.size());
+    const std::vector<std::string> dump = {
+        "Содержимое env_vars.xml\n<EnvVars Version=\"1.4\" Terminal=\"T1\" EchoURL=\"https://echo/\" "
+        "ProxyPwd=\"********\" ProxyUserPwd=\"********\" KeyPin=\"********\" Passphrase=\"********\" "
+        "ProxyToken=\"********\" NweGpkPin=\"********\" Termnal=\"********\" />\n\n"};
+    std::vector<std::string> dumps;
+    for (const std::string& text : log.TextsAt(20000))
+        if (text.rfind("Содержимое env_vars.xml", 0) == 0) dumps.push_back(text);
+    EXPECT_EQ(dump, dumps);
+    for (const char* password : {"KeyPin", "NweGpkPin"})
+        EXPECT_EQ(1, log.Count(std::string("): пароль ") + password + " доступен для чтения", test_support::kWar))
+            << password << "\n"
+            << log.All();
+    EXPECT_EQ(2, log.Count("доступен для чтения группе или остальным")) << log.All();
+    for (const char* value : test_support::kSecretSettingsValues) EXPECT_EQ(0, log.Count(value)) << log.All();
 }
 
 // An attribute the kit does not know is said with its value masked when

@@ -120,13 +120,13 @@ TEST_P(TypedAttributes, ConvertOrFallBack)
     const TypedCase& c = GetParam();
     Node node("N");
     TiXmlElement config("config");
-    if (c.value != nullptr) config.SetAttribute("v", c.value);
+    if (c.value != nullptr) config.SetAttribute("ConnectTimeout", c.value);
     node->SetConfigElement(&config);
     CLogCapture log;
-    EXPECT_EQ(c.asInt, node->GetIntAttribute("v", -1));
-    EXPECT_EQ(c.asInt64, node->GetInt64Attribute("v", -1));
-    EXPECT_DOUBLE_EQ(c.asDouble, node->GetDoubleAttribute("v", 0.1));
-    EXPECT_EQ(c.warnings, log.Count("Настройки конфигурации: v=\"" + std::string(c.value ? c.value : "") +
+    EXPECT_EQ(c.asInt, node->GetIntAttribute("ConnectTimeout", -1));
+    EXPECT_EQ(c.asInt64, node->GetInt64Attribute("ConnectTimeout", -1));
+    EXPECT_DOUBLE_EQ(c.asDouble, node->GetDoubleAttribute("ConnectTimeout", 0.1));
+    EXPECT_EQ(c.warnings, log.Count("Настройки конфигурации: ConnectTimeout=\"" + std::string(c.value ? c.value : "") +
                                         "\" не число, используется ",
                                     30000))
         << log.All();
@@ -150,34 +150,42 @@ INSTANTIATE_TEST_SUITE_P(SysObject, TypedAttributes,
 TEST(SysObject, ANumberThatDoesNotReadIsSaidOnce)
 {
     Node node("N");
-    node.Configure("<config v='2O'/>");
+    node.Configure("<config ConnectTimeout='2O'/>");
     CLogCapture log;
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(20, node->GetIntAttribute("v", 20));
-    EXPECT_EQ(1, log.Count("Настройки конфигурации: v=\"2O\" не число, используется 20", 30000)) << log.All();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(20, node->GetIntAttribute("ConnectTimeout", 20));
+    EXPECT_EQ(1, log.Count("Настройки конфигурации: ConnectTimeout=\"2O\" не число, используется 20", 30000))
+        << log.All();
     EXPECT_EQ(1, log.Count("не число"));
 }
 
-// A number that does not read is said with its value masked when the rule
-// of secrets takes the attribute's name, or that of a variable its text
-// takes a value from, for a password's; shown otherwise.
+// A number that does not read is said with its value shown only when every
+// setting it comes from is one the kit reads that is no password: the
+// attribute's, for a text of its own, and each variable its text takes a
+// value from. A name the kit does not know, mistyped or not, is masked.
 TEST(SysObject, ANumberThatDoesNotReadMasksASecret)
 {
     Node node("N");
     node->SetEnvVar("KeyPasword", test_support::kKeyPassword);
-    node->SetEnvVar("Termnal", "T2");
+    node->SetEnvVar("Termnal", test_support::kTermnalValue);
+    node->SetEnvVar("Terminal", "T3");
     node.Configure(("<config ProxyUserPas='" + std::string(test_support::kProxyUserPass) +
-                    "' a='{KeyPasword}' b='x{KeyPasword:}y' c='{Termnal}'/>")
+                    "' a='{KeyPasword}' b='x{KeyPasword:}y' c='{Termnal}' d='{Terminal}' ConnectTimeout='x{Terminal}' "
+                    "timeout='2O'/>")
                        .c_str());
     CLogCapture log;
-    for (const char* name : {"ProxyUserPas", "a", "b", "c"}) EXPECT_EQ(20, node->GetIntAttribute(name, 20)) << name;
+    for (const char* name : {"ProxyUserPas", "a", "b", "c", "d", "ConnectTimeout", "timeout"})
+        EXPECT_EQ(20, node->GetIntAttribute(name, 20)) << name;
     for (const std::string& line :
          {std::string("Настройки конфигурации: ProxyUserPas=\"********\" не число, используется 20"),
           std::string(": KeyPasword=\"********\" не число, используется 20"),
           std::string("Настройки конфигурации: b=\"********\" не число, используется 20"),
-          std::string(": Termnal=\"T2\" не число, используется 20")})
+          std::string(": Termnal=\"********\" не число, используется 20"),
+          std::string(": Terminal=\"T3\" не число, используется 20"),
+          std::string("Настройки конфигурации: ConnectTimeout=\"xT3\" не число, используется 20"),
+          std::string("Настройки конфигурации: timeout=\"********\" не число, используется 20")})
         EXPECT_EQ(1, log.Count(line, 30000)) << line << "\n" << log.All();
-    EXPECT_EQ(0, log.Count(test_support::kKeyPassword)) << log.All();
-    EXPECT_EQ(0, log.Count(test_support::kProxyUserPass)) << log.All();
+    for (const char* secret : {test_support::kKeyPassword, test_support::kProxyUserPass, test_support::kTermnalValue})
+        EXPECT_EQ(0, log.Count(secret)) << log.All();
 }
 
 TEST(SysObject, CursorWalksAndComesBack)

@@ -440,14 +440,17 @@ TEST_F(LogClientTest, EnvironmentDumpMasksSecrets)
     SI<IObject> asObject(qor);
     asObject->SetEnvVar("KeyPassword", test_support::kKeyPassword);
     asObject->SetEnvVar("Terminal", "T1");
+    // A value shown is one line, whatever bytes it holds.
+    asObject->SetEnvVar("Location", "shop\nforged");
     asObject->SetEnvVar("DbPass", test_support::kDbPassword);
     capture.Clear();
 
     CLogging* object = static_cast<CLogging*>(qor.Get());
     object->LogEnvironment();
-    const std::vector<std::string> expected = {"Переменные окружения QOR",     "DbPass = \"********\"",
-                                               "KeyPassword = \"********\"",   "Terminal = \"T1\"",
-                                               "ProxyUserPass = \"********\"", "profile = \"/var/lib/qor/\""};
+    const std::vector<std::string> expected = {"Переменные окружения QOR",   "DbPass = \"********\"",
+                                               "KeyPassword = \"********\"", "Location = \"shop\\nforged\"",
+                                               "Terminal = \"T1\"",          "ProxyUserPass = \"********\"",
+                                               "profile = \"/var/lib/qor/\""};
     EXPECT_EQ(expected, capture.TextsOf("Factory.QOR"));
     for (const CLogLine& line : capture.Lines()) {
         EXPECT_EQ(LOG_INF, line.level);
@@ -470,13 +473,17 @@ TEST(LogEnvironment, ObjectWithoutVariablesWritesTheHeadingOnly)
 
 TEST(LogEnvironment, SecretNames)
 {
-    for (const CSecretName& row : kSecretNames) EXPECT_EQ(row.secret, IsSecretSetting(row.name)) << row.name;
-    for (const char* name : {"password", "AdminPASS", "PROXYUSERPASS"}) EXPECT_TRUE(IsSecretSetting(name)) << name;
-    for (const char* name : {"", "ProxyHost", "profile"}) EXPECT_FALSE(IsSecretSetting(name)) << name;
+    for (const CSecretName& row : kSecretNames) {
+        EXPECT_EQ(row.secret, IsSecretSetting(row.name)) << row.name;
+        EXPECT_EQ(IsPasswordRow(row.name), MayBePassword(row.name)) << row.name;
+    }
+    for (const char* name : {"password", "AdminPASS", "PROXYUSERPASS", "CardPIN", ""})
+        EXPECT_TRUE(IsSecretSetting(name)) << name;
+    for (const char* name : {"ProxyHost", "EchoURL"}) EXPECT_FALSE(IsSecretSetting(name)) << name;
 }
 
-// Each variable's line masks the value when the rule takes its name for a
-// password's, a mistyped one's too, and shows it otherwise.
+// Each variable's line shows the value only for a setting the kit reads
+// that is no password: a name it does not know, mistyped or not, is masked.
 TEST_F(LogClientTest, EnvironmentMasksEveryNameTheRuleTakes)
 {
     SI<ITestA> qor(factory->CreateObject("QOR", ITestA::IID, nullptr), true);

@@ -1,8 +1,10 @@
 // The setting names every line that shows a setting's value is tried with,
-// and whether it masks the value: a password's name by its end, and a name
-// the kit does not know that is as near a password's as any known name (a
-// tie counts for the password); known names and their near misses shown.
+// and whether it masks the value: every name but those of the kit's table of
+// known settings that are no password's (a name ending in "password",
+// "pass" or "pin", letter case aside).
 #pragma once
+
+#include <string_view>
 
 namespace test_support {
 
@@ -20,15 +22,39 @@ constexpr CSecretName kSecretNames[] = {
     {"KeyPassword_old", true},
     {"ProxyUserPass", true},
     {"ProxyUserPas", true},
-    // As near ProxyUserId as ProxyUserPass.
     {"ProxyUserPa", true},
     {"DbPass", true},
+    // A card's PIN, which the default settings name.
+    {"NweGpkPin", true},
+    {"KeyPin", true},
+    // Names the kit does not know, near a known one or not.
+    {"Termnal", true},
+    {"terminal", true},
+    {"ProxyUser", true},
+    {"Passage", true},
+    {"ProxyPwd", true},
+    {"Passphrase", true},
+    {"ProxyToken", true},
     {"Terminal", false},
-    {"Termnal", false},
     {"ProxyUserId", false},
-    {"ProxyUser", false},
     {"KeyFilePath", false},
-    {"Passage", false},
+    {"profile", false},
 };
+
+// The names of kSecretNames a file others may read is said to hold a
+// password under: a password's name, and a name the kit does not know that
+// is as near a password's as any known name (a tie counts for the
+// password). The other names are said as unknown only.
+constexpr std::string_view kPasswordNames[] = {
+    "KeyPassword",  "keypassword", "KeyPasword", "keypassword2", "KeyPassword_old", "ProxyUserPass",
+    "ProxyUserPas", "ProxyUserPa", "DbPass",     "NweGpkPin",    "KeyPin",
+};
+
+constexpr bool IsPasswordRow(std::string_view name)
+{
+    for (const std::string_view password : kPasswordNames)
+        if (password == name) return true;
+    return false;
+}
 
 }  // namespace test_support

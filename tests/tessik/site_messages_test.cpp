@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A mistyped attribute of the tool's settings file and a number that does
-// not read are each said, with the file, the value and what is used; a
-// password's value never.
+// not read are each said, with the file and what is used; the value only of
+// a setting the kit reads that is no password.
 TEST(SiteSettings, MistypedSettingsAreSaid)
 {
     CToolSettings settings;
@@ -176,7 +176,7 @@ TEST(SiteSettings, MistypedSettingsAreSaid)
     const auto lines = Lines(run.output);
     const std::string file = "Warning: " + ConfigurationPath() + ": ";
     for (const std::string& line :
-         {file + "unknown attribute Termnal=\"2\" is not used (the nearest known one: Terminal)",
+         {file + "unknown attribute Termnal=\"********\" is not used (the nearest known one: Terminal)",
           file + "ProxyPort=\"80O8\" is not a number, 80 is used", file + "PartnerID=\"1O\" is not a number, 1 is used",
           file + "unknown attribute KeyPasword=\"********\" is not used (the nearest known one: KeyPassword)",
           std::string("Warning: Terminal attribute not found")})
@@ -185,8 +185,9 @@ TEST(SiteSettings, MistypedSettingsAreSaid)
 }
 
 // The tool's lines about its settings file mask the values the rule of
-// secrets takes, a mistyped password's too: an unknown attribute's, and
-// each password of a file others may read is named, never shown.
+// secrets takes, every name the kit does not know among them: an unknown
+// attribute's, and each name that may be a password's in a file others may
+// read is named, never shown.
 TEST(SiteSettings, EveryNameTheRuleTakesIsMasked)
 {
     CToolSettings settings;
@@ -210,8 +211,9 @@ TEST(SiteSettings, EveryNameTheRuleTakesIsMasked)
         const std::string unknown = file + "unknown attribute " + row.name + "=\"" +
                                     (row.secret ? "********" : "shown") + "\" is not used (the nearest known one: ";
         EXPECT_EQ(settingsOfTheTool.count(row.name) != 0 ? 0 : 1, said(unknown)) << run.output;
-        EXPECT_EQ(row.secret ? 1 : 0, said(file + "the password " + row.name +
-                                           " is in a file group or others may read (mode 0644): chmod 600 "))
+        EXPECT_EQ(
+            test_support::IsPasswordRow(row.name) ? 1 : 0,
+            said(file + "the password " + row.name + " is in a file group or others may read (mode 0644): chmod 600 "))
             << run.output;
     }
     EXPECT_EQ(std::string::npos, run.output.find(test_support::kKeyPassword)) << run.output;

@@ -79,8 +79,9 @@ public:
     }
 
     // Writes the owner's variables, its own and its parents', at INF, one
-    // line each; the values of secrets (IsSecretSetting) are masked. Nothing
-    // is looked at when INF is not heard.
+    // line each, the value as ShownSettingValue shows it (a name the kit
+    // does not know, or a password's, masked). Nothing is looked at when
+    // INF is not heard.
     void LogEnvironment() const
     {
         const log4cplus::Logger logger = GetLogger();
@@ -93,12 +94,12 @@ public:
             if (name == nullptr) name = "";
             const char* value = m_owner->GetEnvVar(name, "", 3);
             if (value == nullptr) value = "";
-            if (IsSecretSetting(name)) value = kMaskedValue;
-            CLogMessage(logger, LOG_INF, __FILE__, __LINE__).Write("%s = \"%s\"", name, value);
+            CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
+                .Write("%s = \"%s\"", name, ShownSettingValue(name, value).c_str());
         }
     }
 
-    static constexpr const char* kMaskedValue = "********";
+    static constexpr const char* kMaskedValue = kMaskedSettingValue;
 
 protected:
     // Binds the logger now when Init left it to the first line: the name it
