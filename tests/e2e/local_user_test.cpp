@@ -26,6 +26,7 @@
 #include "support/SettingsFile.h"
 #include "common/logging/walked_log_directory.h"
 #include "common/path_utils.h"
+#include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
@@ -364,7 +365,7 @@ TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
 // (which leaves the journal's name the one link to the old file, still
 // writable by all); what stands at the journal's and the -wal's names may
 // hold rows, so the store is refused (-598) and both stay whole, each named
-// with the command that puts it right. Once an administrator has moved
+// with the repair. Once an administrator has moved
 // them aside, the next start finds its row.
 TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
 {
@@ -408,8 +409,8 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
             << log;
         EXPECT_NE(std::string::npos,
                   log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец root, права "
-                           "0666); чтобы исправить, выполните: chmod go-w " +
-                           journal))
+                           "0666); " +
+                           RepairAdviceFor(terminal)))
             << log;
     }
     EXPECT_TRUE(Exists(journal));
@@ -446,12 +447,20 @@ std::string AsideOf(const std::string& path, const struct stat& entry)
            std::to_string(static_cast<unsigned long long>(entry.st_ino));
 }
 
+// The path in directory of the entry whose inode is inode; empty when none.
+std::string PathOfInode(const std::string& directory, ino_t inode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (StatOf(entry.path()).st_ino == inode) return entry.path();
+    return "";
+}
+
 // Another user's store in a terminal an earlier kit left open to all (here
 // root's store given to that user, with an accrual kept for upload): the
 // start refuses it (-598), leaves it whole and names it, its owner and mode
-// and the command that puts a copy of root's in its place. Once an
-// administrator has run that command every row is there, and the other
-// user's file stays whole beside it.
+// and the repair, which puts a checked copy of root's in its place. Once an
+// administrator has run it every row is there, and the other user's file
+// stays whole beside it.
 TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
 {
     const HostRun stored = Host({"accrue-offline", "commit", "rows"});
@@ -474,9 +483,7 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
     EXPECT_EQ(nobody, kept.st_uid);
     EXPECT_TRUE(content == ReadFile(StorePath()));
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
-    const std::string aside = AsideOf(StorePath(), before);
-    const std::string command =
-        "ln -T " + StorePath() + " " + aside + " && install -o root -m 0600 " + aside + " " + StorePath();
+    const std::string command = RepairRun(terminal);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode & 07777));
     EXPECT_NE(std::string::npos,
@@ -485,6 +492,7 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
+    const std::string aside = PathOfInode(terminal + "/base", before.st_ino);
     const HostRun back = Host({"rows"});
     ASSERT_EQ(0, back.status) << back.output;
     EXPECT_EQ("init: result 0", back.Line("init:"));

@@ -27,6 +27,7 @@
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
 #include "common/path_utils.h"
+#include "common/repair_command.h"
 #include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"
 #include "log_levels.h"
@@ -528,17 +529,15 @@ TEST_P(CoreStoreCompanions, AreSetAsideWholeAndTheStoreKeepsItsRows)
     ASSERT_EQ(0, core->Init()) << log.All();
     const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
     EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
-    const std::string removal = S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ";
     EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " (владелец nobody, права 0" + OctalMode(planted) +
                                ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
-                               TerminalDir() + "base/" + aside + "; чтобы удалить, выполните: " + removal +
                                TerminalDir() + "base/" + aside,
                            ulmarsh::LOG_WAR))
         << log.All();
     // That line is the one about it: the tree's walk leaves the name to the
-    // store, and no line advises handing it to the kit.
+    // store; it is for root to look at, and no command is given.
     EXPECT_EQ(1, log.Count(path)) << log.All();
-    EXPECT_EQ(0, log.Count("chown")) << log.All();
+    EXPECT_EQ(0, log.Count("выполните")) << log.All();
     ASSERT_EQ(0, core->UnInit());
     EXPECT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
     EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='t'"));
@@ -588,7 +587,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A register user's start (nobody's, in a terminal root handed over to it)
 // that finds root's directory at the journal's name: the store sets it
 // aside whole and the start goes on; the one line about it says where it
-// went and how to remove it, and none advises handing it over.
+// went, and none gives a command for it.
 TEST_F(CoreInit, AnotherUsersStartSetsAsideRootsDirectoryAtTheJournalsNameWithOneLine)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -640,20 +639,20 @@ TEST_F(CoreInit, AnotherUsersStartSetsAsideRootsDirectoryAtTheJournalsNameWithOn
     const std::string line = "Файл рядом с базой данных " + journal +
                              " (владелец root, права 0755) не записан ядром: он не воспроизводится в базу данных и "
                              "отложен целиком в " +
-                             asidePath + "; чтобы удалить, выполните: rm -rf " + asidePath;
+                             asidePath + "\n";
     EXPECT_NE(std::string::npos, all.find(line)) << all;
     size_t naming = 0;
     for (size_t at = all.find(journal); at != std::string::npos; at = all.find(journal, at + 1)) ++naming;
     EXPECT_EQ(1u, naming) << all;
-    EXPECT_EQ(std::string::npos, all.find("chown")) << all;
+    EXPECT_EQ(std::string::npos, all.find("выполните")) << all;
     struct stat kept;
     ASSERT_EQ(0, lstat(asidePath.c_str(), &kept));
     EXPECT_EQ(0u, kept.st_uid);
 }
 
 // A store the kit cannot take, or a file beside it, is refused (-598), and
-// the host gets the refusal's detail, naming the file and the command that
-// puts it right.
+// the host gets the refusal's detail, naming the file and the one repair
+// for the terminal.
 TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -685,18 +684,11 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
             return fd >= 0 && fchmod(fd, mode) == 0 && close(fd) == 0 ? 0 : 1;
         };
         ASSERT_EQ(0, row.nobodys ? test_support::RunAsNobody(plant) : plant());
-        struct stat planted;
-        ASSERT_EQ(0, lstat(path.c_str(), &planted));
-        // Another user's is copied, never handed over; the own one closed.
-        const std::string aside = path + ".nobody-" + std::to_string(static_cast<unsigned long long>(planted.st_ino));
-        const std::string command =
-            row.nobodys ? "ln -T " + path + " " + aside + " && install -o root -m 0600 " + aside + " " + path
-                        : "chmod go-w " + path;
         log.Clear();
         EXPECT_EQ(-598, core->Init()) << log.All();
         const char* detail = core->GetLastErrorMessage(-598);
         ASSERT_NE(nullptr, detail);
-        const std::string expected = path + row.detail + "; чтобы исправить, выполните: " + command;
+        const std::string expected = path + row.detail + "; " + RepairAdviceFor(TerminalDir());
         EXPECT_NE(std::string::npos, std::string(detail).find(expected)) << "[" << detail << "]\n" << log.All();
     }
 }
@@ -796,8 +788,10 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     for (const std::string& command : commands) said += command + "\n";
     ASSERT_EQ(0, result) << said << log.All();
     EXPECT_LE(1u, commands.size());
-    // What the commands set aside is moved on by no further command.
+    // What the commands set aside is moved on by no further command (the
+    // repair names its terminal, not an entry).
     for (const std::string& command : commands) {
+        if (command.rfind(RepairRun(TerminalDir()), 0) == 0) continue;
         std::istringstream words(command);
         std::string verb, option, from, aside;
         words >> verb >> option >> from >> aside;

@@ -46,10 +46,9 @@ int WriteStoreRows(const std::string& path, const std::string& sql, bool crashed
     const pid_t child = fork();
     if (child == 0) {
         sqlite3* db = nullptr;
-        const bool written =
-            sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-            sqlite3_exec(db, ("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + sql).c_str(), nullptr,
-                         nullptr, nullptr) == SQLITE_OK;
+        const bool written = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                             sqlite3_exec(db, ("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + sql).c_str(),
+                                          nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!crashed) sqlite3_close(db);
         _exit(written ? 0 : 1);
     }
@@ -96,8 +95,8 @@ TEST_P(LeftForTheRepair, IsRefusedWithTheRepairAndKeptWhole)
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
     // The provider's line, and the factory's with its text.
-    EXPECT_EQ(2, log.Count("файл базы данных " + DbPath() + " не открыт: " + left.says(DbPath()) + "; " + Repair(),
-                           40000))
+    EXPECT_EQ(2,
+              log.Count("файл базы данных " + DbPath() + " не открыт: " + left.says(DbPath()) + "; " + Repair(), 40000))
         << log.All();
     EXPECT_EQ(before, StoreEntries(Base()));
 }
@@ -113,56 +112,59 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows only in the -wal, the store's own file gone: never played
         // into a fresh store, never deleted.
         LeftStore{"OwnWalWithNoStore",
-             [](const std::string& db) {
-                 return WriteStoreRows(db, kManyRows, true) != 0 ? 1 : unlink(db.c_str()) != 0 ? 2 : chmod((db + "-wal").c_str(), 0600);
-             },
-             [](const std::string& db) {
-                 return "его нет, а рядом лежит " + db + "-wal " + OwnModeText("0600") +
-                        ", который не воспроизводится в новую базу данных";
-             }},
+                  [](const std::string& db) {
+                      return WriteStoreRows(db, kManyRows, true) != 0 ? 1
+                             : unlink(db.c_str()) != 0                ? 2
+                                                                      : chmod((db + "-wal").c_str(), 0600);
+                  },
+                  [](const std::string& db) {
+                      return "его нет, а рядом лежит " + db + "-wal " + OwnModeText("0600") +
+                             ", который не воспроизводится в новую базу данных";
+                  }},
         // A hot journal: a transaction cut short in rollback mode.
         LeftStore{"OwnJournalWithNoStore",
-             [](const std::string& db) {
-                 const pid_t child = fork();
-                 if (child == 0) {
-                     sqlite3* handle = nullptr;
-                     const bool hot = sqlite3_open(db.c_str(), &handle) == SQLITE_OK &&
-                                      sqlite3_exec(handle,
-                                                   "PRAGMA journal_mode=DELETE; CREATE TABLE t(a); BEGIN; "
-                                                   "INSERT INTO t VALUES (1);",
-                                                   nullptr, nullptr, nullptr) == SQLITE_OK;
-                     _exit(hot ? 0 : 1);
-                 }
-                 int status = 0;
-                 if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-                 return unlink(db.c_str()) != 0 ? 2 : chmod((db + "-journal").c_str(), 0640);
-             },
-             [](const std::string& db) {
-                 return "его нет, а рядом лежит " + db + "-journal " + OwnModeText("0640") +
-                        ", который не воспроизводится в новую базу данных";
-             }},
+                  [](const std::string& db) {
+                      const pid_t child = fork();
+                      if (child == 0) {
+                          sqlite3* handle = nullptr;
+                          const bool hot = sqlite3_open(db.c_str(), &handle) == SQLITE_OK &&
+                                           sqlite3_exec(handle,
+                                                        "PRAGMA journal_mode=DELETE; CREATE TABLE t(a); BEGIN; "
+                                                        "INSERT INTO t VALUES (1);",
+                                                        nullptr, nullptr, nullptr) == SQLITE_OK;
+                          _exit(hot ? 0 : 1);
+                      }
+                      int status = 0;
+                      if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                          return 1;
+                      return unlink(db.c_str()) != 0 ? 2 : chmod((db + "-journal").c_str(), 0640);
+                  },
+                  [](const std::string& db) {
+                      return "его нет, а рядом лежит " + db + "-journal " + OwnModeText("0640") +
+                             ", который не воспроизводится в новую базу данных";
+                  }},
         LeftStore{"NotADatabase",
-             [](const std::string& db) {
-                 const int fd = open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                 const std::string text(8192, 'j');
-                 return fd >= 0 && write(fd, text.data(), text.size()) == 8192 && close(fd) == 0 ? 0 : 1;
-             },
-             [](const std::string&) { return std::string("file is not a database"); }},
+                  [](const std::string& db) {
+                      const int fd = open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                      const std::string text(8192, 'j');
+                      return fd >= 0 && write(fd, text.data(), text.size()) == 8192 && close(fd) == 0 ? 0 : 1;
+                  },
+                  [](const std::string&) { return std::string("file is not a database"); }},
         // Its schema's page overwritten past the file's header.
         LeftStore{"Malformed",
-             [](const std::string& db) {
-                 return WriteStoreRows(db, kManyRows, false) != 0 ? 1
-                        : DamageFile(db, 100, 3000) != 0          ? 2
-                                                                  : chmod(db.c_str(), 0600);
-             },
-             [](const std::string&) { return std::string("database disk image is malformed"); }},
+                  [](const std::string& db) {
+                      return WriteStoreRows(db, kManyRows, false) != 0 ? 1
+                             : DamageFile(db, 100, 3000) != 0          ? 2
+                                                                       : chmod(db.c_str(), 0600);
+                  },
+                  [](const std::string&) { return std::string("database disk image is malformed"); }},
         // Others may hold it open for writing: no change of mode takes
         // their descriptor away.
         LeftStore{"OwnStoreOthersMayWrite",
-             [](const std::string& db) { return WriteStoreRows(db, kManyRows, false) != 0 ? 1 : chmod(db.c_str(), 0666); },
-             [](const std::string&) {
-                 return "доступен на запись группе или остальным " + OwnModeText("0666");
-             }}),
+                  [](const std::string& db) {
+                      return WriteStoreRows(db, kManyRows, false) != 0 ? 1 : chmod(db.c_str(), 0666);
+                  },
+                  [](const std::string&) { return "доступен на запись группе или остальным " + OwnModeText("0666"); }}),
     [](const ::testing::TestParamInfo<LeftStore>& info) { return std::string(info.param.name); });
 
 // A store others may only read is copied, and its copy checked before it
