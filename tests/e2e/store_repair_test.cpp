@@ -168,7 +168,8 @@ TEST_F(StoreRepair, AnotherUsersJunkIsSetAsideWholeThoughItsAsideNamesAreTaken)
               }));
     const struct stat junk = StatOf(StorePath());
 
-    ASSERT_NO_FATAL_FAILURE(RefusedThenRepaired("qor.db3 не открыт: принадлежит другому пользователю"));
+    ASSERT_NO_FATAL_FAILURE(
+        RefusedThenRepaired("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0666)"));
     HostRun next;
     ASSERT_NO_FATAL_FAILURE(StartsAgain({}, &next));
     const std::string aside = InBase(junk.st_ino);
@@ -210,9 +211,9 @@ TEST_P(UnreadableStore, IsSetAsideWholeAndAFreshStoreMade)
     const std::string text = ReadFile(kept);
 
     const std::string says = *unreadable.says != '\0' ? std::string(unreadable.says)
-                                                       : "его нет, а рядом лежит " + kept +
-                                                             " (владелец root, права 0600), который не "
-                                                             "воспроизводится в новую базу данных";
+                                                      : "его нет, а рядом лежит " + kept +
+                                                            " (владелец root, права 0600), который не "
+                                                            "воспроизводится в новую базу данных";
     ASSERT_NO_FATAL_FAILURE(RefusedThenRepaired("qor.db3 не открыт: " + says));
     HostRun next;
     ASSERT_NO_FATAL_FAILURE(StartsAgain({}, &next));
@@ -221,11 +222,10 @@ TEST_P(UnreadableStore, IsSetAsideWholeAndAFreshStoreMade)
     EXPECT_TRUE(text == ReadFile(aside));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2e, UnreadableStore,
-    ::testing::Values(Unreadable{"NotADatabase", "", "file is not a database"},
-                      Unreadable{"OwnWalWithNoStore", "-wal", ""}),
-    [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(E2e, UnreadableStore,
+                         ::testing::Values(Unreadable{"NotADatabase", "", "file is not a database"},
+                                           Unreadable{"OwnWalWithNoStore", "-wal", ""}),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e_test
