@@ -61,26 +61,35 @@ bool RemoveEntry(int directory, const std::string& name, std::string* error)
     return false;
 }
 
-// Makes the copy's file anew, empty, the effective user's alone. A copy an
-// earlier start left when it was cut short goes first (every row it holds
-// is in the database still), even one others may read; anything else at
-// its name is set aside or refused, as a file beside the database is.
+// Frees the name path of the copy, or of a file SQLite keeps beside it:
+// what an earlier start left when it was cut short goes (every row it holds
+// is in the database still), even one others may read; anything else there
+// is set aside or refused, as a file beside the database is.
+bool ClearCopyName(int directory, const std::string& path, const log4cplus::Logger& logger, std::string* error)
+{
+    switch (TakeDatabaseFile(directory, path, false, error)) {
+        case FileState::Missing:
+            return true;
+        case FileState::Own:
+            return RemoveEntry(directory, GetFileName(path.c_str()), error);
+        case FileState::NotOurs:
+            if (!SetAsideNotOurs(directory, path, *error, error)) return false;
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", error->c_str());
+            return true;
+        case FileState::Refused:
+            break;
+    }
+    return false;
+}
+
+// Makes the copy's file anew, empty, the effective user's alone, with no
+// file beside it that its check would play in.
 bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::Logger& logger, std::string* error)
 {
     const std::string name = GetFileName(copyPath.c_str());
-    switch (TakeDatabaseFile(directory, copyPath, false, error)) {
-        case FileState::Missing:
-            break;
-        case FileState::Own:
-            if (!RemoveEntry(directory, name, error)) return false;
-            break;
-        case FileState::NotOurs:
-            if (!SetAsideNotOurs(directory, copyPath, *error, error)) return false;
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", error->c_str());
-            break;
-        case FileState::Refused:
-            return false;
-    }
+    if (!ClearCopyName(directory, copyPath, logger, error)) return false;
+    for (const char* suffix : kStoreCompanionEndings)
+        if (!ClearCopyName(directory, copyPath + suffix, logger, error)) return false;
     // Made anew, never one that appeared meanwhile.
     KitEntry copy;
     std::string problem;
