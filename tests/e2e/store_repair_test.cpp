@@ -74,8 +74,13 @@ protected:
         StopCentre();
         const HostRun killed = Host({"accrue-offline", "commit"}, "offline.committed:1");
         EXPECT_NE(0, killed.status) << killed.output;
-        EXPECT_LT(0, StatOf(StorePath() + "-wal").st_size);
-        return IdOf(killed.Line("accrue-offline "));
+        const std::string id = IdOf(killed.Line("accrue-offline "));
+        // The store's own file, read alone, does not hold it yet.
+        const std::string alone = scratch / "alone.db3";
+        std::filesystem::copy_file(StorePath(), alone, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ("0", Cli(alone, "SELECT count(*) FROM ALL_OPERATIONS WHERE ID='" + id + "'"));
+        EXPECT_EQ(0, unlink(alone.c_str()));
+        return id;
     }
 
     static struct stat StatOf(const std::string& path)
