@@ -1,49 +1,75 @@
 #!/usr/bin/python3 -I
-"""Moves a site an older kit left (directories 0777 and 1777, one shared "log"
-for every user's programs, passwords in the shared settings) to the kit's
-layout, as root, with every register program stopped:
+"""The kit's repair (installed as qor-repair), which also moves a site an
+older kit left (directories 0777 and 1777, one shared "log" for every
+user's programs, passwords in the shared settings) to the kit's layout. Run
+as root, with the terminals' register programs stopped:
 
-  move-older-site.sh --settings SETTINGS_DIR PROFILE_ROOT USER=PARTNER/LOCATION/TERMINAL...
-  move-older-site.sh --settings /etc/qor /var/lib/qor register1=1/shop/1 register2=1/shop/2
+  qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
+  TARGET: USER=PARTNER/LOCATION/TERMINAL (a terminal and its user), or USER
+          (only that user's log directory, PROFILE_ROOT/log/USER)
+  qor-repair --settings /etc/qor /var/lib/qor register1=1/shop/1 register2=1/shop/2
+
+Each argument may hold the escapes the kit prints names with (\\\\, \\n, \\r,
+\\t, \\xNN): they are read back into the bytes they stand for.
 
 - PROFILE_ROOT and each partner's and location's directory in it become
-  root's, 0755;
-- each terminal named becomes its user's, 0700; every directory in it of
-  root's or of that user's is closed (0700), what root made in it is handed
-  to that user (a directory, a regular file with one link); a link or a
-  non-directory at the terminal's partner, location or own name refuses that
-  terminal and nothing behind it changes; what another user left inside stays
-  theirs, named;
-- a store others could read or write (base/qor.db3, or its -journal, -wal,
-  -shm), which they may hold open, is replaced by a checked copy of every
-  row, a new file of the terminal's user, 0600, that no descriptor opened
-  before reaches; the old files are set aside whole (qor.db3.older-<date>
-  and so on), named. One that SQLite cannot read whole, or any file at the
-  store's names with other hard links, is refused with the command that sets
-  it aside whole, and nothing at those names changes;
-- the shared "log" is renamed aside whole (log.older-<date>, then root's,
-  0700), a fresh root's 0755 "log" takes its name, with "log/root" and a
-  "log/USER" for each user (0700, that user's), and into each go only the
-  regular files with one link that user owns, from the top of the old "log"
-  and from its "USER" directory when that is a real directory of the user's;
-  each entry left in log.older-<date> is named, with why;
-- in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
-  loses its KeyFilePath and every password (KeyPassword, ProxyUserPass, and
-  a name the kit takes for one: KeyPasword) (a copy of the file as it was
-  is kept, root's, 0600) and becomes root's, 0644; on a machine of
-  one register user it is that user's, 0600, instead, and keeps them (the
-  old file's other hard links, which keep its text, are a refusal, named); a
-  .logconf naming the shared ${ProfilePath}log/ names ${UserLogPath}
-  instead (its old text kept the same way); a tessik settings file holding a
-  password that group or others may read is made 0600 (one too large to
-  read, or with other hard links, is refused with what closes it).
+  root's, 0755; a missing one on a named terminal's way is made, and so is
+  the terminal (its user's, 0700); a link or another entry at one of those
+  names is set aside whole first.
+- A terminal whose lock (this_profile_locked) a process holds is refused,
+  that process named, and nothing in it changes.
+- Each terminal named becomes its user's, 0700. Set aside whole (renamed,
+  owner and mode kept) are: what stands at base, log, this_profile_locked
+  and this_profile_locked.d and is another user's, a link, or not the kind
+  the kit makes there (a lock file with other hard links too); every entry
+  of another user's directly in base and log. Every other directory in it
+  of root's or that user's is closed (0700), what root made in it (a
+  directory, a regular file with one link) is handed to that user, and
+  what else another user left there, or a run set aside, is named.
+- The store (base/qor.db3 with its -journal, -wal and -shm) is set aside
+  as a group under paired names (qor.db3.older-<date>, with -journal, -wal,
+  -shm after it), so that SQLite reads every row on that name: when there
+  is no qor.db3 beside its other files; when qor.db3 is not a regular file
+  of root's or the user's, or any of the group has other hard links (then
+  nothing is changed through them); when SQLite cannot read a checked copy
+  of it whole (the kit then makes a fresh store). A file beside the store
+  that is another user's or not a regular file is set aside alone, never
+  played in. Otherwise a copy of the store and its journal or -wal is made
+  in a directory of root's alone and checked (integrity_check): when any
+  of the group is root's or open to group or others, that copy, the user's,
+  0600, takes the store's name (no descriptor opened before reaches it) and
+  the old group is set aside; else the copy is discarded. The copy is made
+  only when the file system holds room for two.
+- The shared "log" is renamed aside whole (log.older-<date>, then root's,
+  0700), a fresh root's 0755 "log" takes its name. In it "log/root" and a
+  "log/USER" for each user named are directories of their users', 0700
+  (what else stands there is set aside whole and a new one made; root's is
+  handed over), and into each go only the regular files with one link that
+  user owns, from the top of the old "log" and from its "USER" directory
+  when that is a real directory of the user's; each entry left in
+  log.older-<date> is named, with why.
+- With --settings: in SETTINGS_DIR, env_vars.xml, which every register
+  user's kit reads, loses its KeyFilePath and every password (KeyPassword,
+  ProxyUserPass, and a name the kit takes for one: KeyPasword) (a copy of
+  the file as it was is kept, root's, 0600) and becomes root's, 0644; on a
+  machine of one register user it is that user's, 0600, instead, and keeps
+  them (the old file's other hard links, which keep its text, are a
+  refusal, named); a .logconf naming the shared ${ProfilePath}log/ names
+  ${UserLogPath} instead (its old text kept the same way); a tessik
+  settings file holding a password that group or others may read is made
+  0600 (one too large to read, or with other hard links, is refused with
+  what closes it). Without it, SETTINGS_DIR is not touched.
 
 <date> is the date and time of the run (yyyymmddhhmmss); letters are added
-to a name set aside when it is taken.
+to a name set aside when it is taken. Every move is said in a line naming
+the old and the new name; names are printed as the kit prints them.
 
 Exit status: 0 when everything was done, 1 when something was refused (each
-refusal said on standard error, the rest done), 2 for wrong arguments.
-Nothing it would act on is passed over in silence: what it leaves is named.
+refusal said on standard error with what puts it right, for a terminal the
+command that repairs it once its cause is gone; the rest done) or it does
+not run as root, 2 for wrong arguments or, with --settings, no table of the
+kit's known settings. Nothing it would act on is passed over in silence:
+what it leaves is named.
 
 The older tree is open to every user, who may have planted links and
 entries anywhere in it, and may hold descriptors of its directories opened
@@ -55,8 +81,10 @@ to that descriptor, where no one but root can rename or make a name. No mode
 or owner is changed through a name with other hard links: another's name
 for it may be outside the site.
 """
+import collections
 import ctypes
 import errno
+import fcntl
 import os
 import pwd
 import re
@@ -65,12 +93,16 @@ import shlex
 import sqlite3
 import stat
 import string
+import struct
 import sys
 import time
 import xml.parsers.expat
 
-PROGRAM = "move-older-site.sh"
-USAGE = "usage: move-older-site.sh --settings SETTINGS_DIR PROFILE_ROOT USER=PARTNER/LOCATION/TERMINAL..."
+PROGRAM = "qor-repair"
+USAGE = """usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
+  TARGET: USER=PARTNER/LOCATION/TERMINAL, or USER (only PROFILE_ROOT/log/USER)"""
+# This program as it was run, for the command its refusals print.
+SELF = os.path.abspath(__file__)
 DIRECTORY = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC
 # A FIFO or a device never blocks or takes a terminal: only regular files,
 # judged first, are opened this way.
@@ -81,38 +113,48 @@ OPEN_TO_OTHERS = stat.S_IWGRP | stat.S_IWOTH
 STORE = "qor.db3"
 PLAYED_IN = ("qor.db3-journal", "qor.db3-wal")
 STORE_FILES = (STORE,) + PLAYED_IN + ("qor.db3-shm",)
-# What a run set aside of the store's files, for root to look at.
-STORE_ASIDE = re.compile(r"qor\.db3(-journal|-wal|-shm)?\.older-.+")
+# What a run set aside (the store's group under paired names), which the kit
+# never uses: left as it is, named.
+ASIDE = re.compile(r".+\.older-[0-9]{14}(-[a-z]{6})?(-journal|-wal|-shm)?", re.DOTALL)
+# The kit's names in a terminal, and what it takes at each.
+LOCK = "this_profile_locked"
+KIT_ENTRIES = {"base": stat.S_ISDIR, "log": stat.S_ISDIR, LOCK: stat.S_ISREG, LOCK + ".d": stat.S_ISDIR}
 # What every register user's kit reads must hold no one user's secrets: the
 # key's path, and every setting the kit takes for a password (is_secret).
 PERSONAL_SETTINGS = ("KeyFilePath",)
 # The settings the kit knows, from its one table (the kit masks a name it
 # does not know that is as near a password's as any known name), read as
-# the script starts: the move and the kit judge a name alike.
-KNOWN_SETTINGS_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common",
-                                     "secret_setting.h")
+# the settings are moved: the move and the kit judge a name alike. Beside
+# the sources, or where the kit installs its headers (sbin/qor-repair,
+# include/qor/common; CMakeLists.txt keeps the two in this place).
+KNOWN_SETTINGS_PLACES = tuple(os.path.normpath(os.path.join(os.path.dirname(SELF), *place, "secret_setting.h"))
+                              for place in (("..", "common"), ("..", "include", "qor", "common")))
+KNOWN_SETTINGS_SOURCE = next((place for place in KNOWN_SETTINGS_PLACES if os.path.exists(place)),
+                             KNOWN_SETTINGS_PLACES[-1])
 # Root's directories nest no deeper in a terminal the kit made; a deeper one
 # is left to root rather than hold a descriptor a level.
 DEPTH_LIMIT = 16
 # Lines naming what is left, each list's first ones; the rest counted.
 NAMED_LIMIT = 50
 SETTINGS_FILE_LIMIT = 1 << 20
+# struct flock (l_type, l_whence, l_start, l_len, l_pid) of a build with
+# 64-bit file offsets, as Python is built.
+FLOCK = "hhqqi"
 
 refusals = 0
 
 
 def printable(text):
-    """text with its control characters escaped (a backslash doubled, a
-    newline as \\n, others as the \\xNN of their UTF-8 bytes) and each byte
-    that is not part of well-formed UTF-8 as \\xNN: a name another user gave
-    cannot break a line or drive the terminal it is read on."""
+    """text as the kit prints a name (PrintableName): a backslash doubled, a
+    newline, carriage return and tab as \\n, \\r, \\t, other control
+    characters as the \\xNN of their UTF-8 bytes, and each byte that is not
+    part of well-formed UTF-8 as \\xNN: a name another user gave cannot break
+    a line or drive the terminal it is read on."""
     shown = []
     for character in text:
         code = ord(character)
-        if character == "\\":
-            shown.append("\\\\")
-        elif character == "\n":
-            shown.append("\\n")
+        if character in "\\\n\r\t":
+            shown.append(repr(character)[1:-1])
         elif 0xDC80 <= code <= 0xDCFF:
             shown.append(f"\\x{code - 0xDC00:02x}")
         elif code < 0x20 or 0x7F <= code < 0xA0:
@@ -122,18 +164,49 @@ def printable(text):
     return "".join(shown)
 
 
+PLAIN_WORD = re.compile(r"[A-Za-z0-9/._+,:@%=-]+")
+
+
+def repair_word(text):
+    """The command word for text as the kit prints it (RepairWord): plain when
+    no shell treats it specially, else its printable form in POSIX single
+    quotes, which dash and bash read alike; this program reads the escapes
+    back (decoded)."""
+    if PLAIN_WORD.fullmatch(text) and not text.startswith("-"):
+        return text
+    return "'" + printable(text).replace("'", "'\\''") + "'"
+
+
+def decoded(word):
+    """An argument with the escapes of printable read back into its bytes."""
+    def byte(match):
+        if match.group(1):
+            return bytes([int(match.group(1), 16)])
+        if match.group(2):
+            return {b"\\": b"\\", b"n": b"\n", b"r": b"\r", b"t": b"\t"}[match.group(2)]
+        raise Refused(f"{word}: a backslash starts none of \\\\, \\n, \\r, \\t, \\xNN")
+    return os.fsdecode(re.sub(rb"\\(?:x([0-9a-fA-F]{2})|([\\nrt])|)", byte, os.fsencode(word)))
+
+
 def say(text):
     print(printable(f"{PROGRAM}: {text}"), flush=True)
 
 
-def refuse(text):
+def refuse(text, command=None):
+    """A refusal on standard error; with command (printed as it is: its words
+    are printable), the run that repairs it once text's cause is put right."""
     global refusals
     refusals += 1
-    print(printable(f"{PROGRAM}: refused: {text}"), file=sys.stderr, flush=True)
+    line = printable(f"{PROGRAM}: refused: {text}")
+    print(line + (f", then run: {command}" if command else ""), file=sys.stderr, flush=True)
 
 
 class Refused(Exception):
     """What the line of a refusal says."""
+
+
+class Unreadable(Exception):
+    """Why SQLite cannot read a copy of the store whole."""
 
 
 def user_name(uid):
@@ -229,6 +302,14 @@ def set_aside(fd, name, aside):
             return target
 
 
+def set_aside_said(fd, directory, name, st, why, stamp):
+    """The entry at name (st) set aside whole in its directory, and said: the
+    name it now has."""
+    aside = set_aside(fd, name, f"{name}.older-{stamp}")
+    say(f"{directory}/{name} ({described(st)}): {why}: set aside whole: {directory}/{aside}")
+    return aside
+
+
 def shell_word(text):
     return shlex.quote(text)
 
@@ -295,32 +376,52 @@ class Names:
             say(f"{self.heading}: {self.count - NAMED_LIMIT} more ({more})")
 
 
+# A terminal named (names: partner, location, terminal), at path, and the
+# run that repairs it alone (command).
+Terminal = collections.namedtuple("Terminal", "user uid names path command")
+
+
+def usage():
+    print(USAGE, file=sys.stderr)
+    sys.exit(2)
+
+
 def parse(arguments):
+    """The settings directory (or None), the profile root, the terminals and
+    the users named, each once, and the run as given, for a refusal of no one
+    terminal."""
     settings = None
     if arguments[:1] == ["--settings"] and len(arguments) > 1:
-        settings, arguments = arguments[1], arguments[2:]
-    if settings is None or len(arguments) < 2:
-        print(USAGE, file=sys.stderr)
-        sys.exit(2)
-    root, pairs = arguments[0], arguments[1:]
+        settings, arguments = decoded(arguments[1]), arguments[2:]
+    if len(arguments) < 2 or arguments[0].startswith("-"):
+        usage()
+    root, targets = decoded(arguments[0]), [decoded(target) for target in arguments[1:]]
     for path in (settings, root):
-        if not path.startswith("/"):
+        if path is not None and not path.startswith("/"):
             raise Refused(f"{path}: give an absolute path")
-    terminals = []
-    for pair in pairs:
-        user, _, terminal = pair.partition("=")
+    root = root.rstrip("/") or "/"
+    terminals, users = [], []
+    for target in targets:
+        user, named, terminal = target.partition("=")
         try:
             uid = pwd.getpwnam(user).pw_uid
-        except KeyError:
-            raise Refused(f"{pair}: no user {user}")
+        except (KeyError, ValueError):
+            raise Refused(f"{target}: no user {user}")
+        if (user, uid) not in users:
+            users.append((user, uid))
+        if not named:
+            continue
         names = terminal.split("/")
         if len(names) != 3 or any(name in ("", ".", "..") for name in names) or \
                 names[0] == "log" or names[0].startswith("log.older-"):
-            raise Refused(f"{pair}: give USER=PARTNER/LOCATION/TERMINAL")
-        if any(names == other[2] for other in terminals):
-            raise Refused(f"{pair}: terminal {terminal} named twice")
-        terminals.append((user, uid, names))
-    return settings, root.rstrip("/") or "/", terminals
+            raise Refused(f"{target}: give USER=PARTNER/LOCATION/TERMINAL or USER")
+        if any(names == other.names for other in terminals):
+            raise Refused(f"{target}: terminal {terminal} named twice")
+        terminals.append(Terminal(user, uid, names, "/".join([root] + names),
+                                  " ".join(map(repair_word, (SELF, root, target)))))
+    run = " ".join(map(repair_word, [SELF] + (["--settings", settings] if settings is not None else []) + [root] +
+                       targets))
+    return settings, root, terminals, users, run
 
 
 def close_partners(root_fd, root):
@@ -355,30 +456,28 @@ def open_directory_or_say(fd, name, path):
     return None
 
 
-def open_terminal(root_fd, root, user, names):
+def open_terminal(root_fd, root, terminal, stamp):
     """The terminal's directory, walked to from the profile root through the
-    partner's and location's directories, closed already; None, said, when
-    there is none or a link or another entry stands on the way."""
-    path = "/".join([root] + names)
+    partner's and location's directories (root's, 0755); each made where
+    missing, after what else stands at its name (a link, a file) is set aside
+    whole."""
     fd = os.dup(root_fd)
     try:
-        for depth, name in enumerate(names):
-            entry = "/".join([root] + names[:depth + 1])
+        for depth, name in enumerate(terminal.names):
+            above = "/".join([root] + terminal.names[:depth])
             try:
                 st = lstat_at(fd, name)
+                if not stat.S_ISDIR(st.st_mode):
+                    set_aside_said(fd, above, name, st, "not a directory, not followed", stamp)
+                    raise FileNotFoundError
             except FileNotFoundError:
-                say(f"no terminal directory {path}: nothing handed to {user} there")
-                return None
-            if not stat.S_ISDIR(st.st_mode):
-                refuse(f"{path} for {user}: {entry} is a {kind(st.st_mode)} ({user_name(st.st_uid)}'s), "
-                       f"not followed: nothing there changed; look at it, remove it and run again")
-                return None
+                os.mkdir(name, 0o700, dir_fd=fd)
+                say(f"{above}/{name}: made")
             below = os.open(name, DIRECTORY, dir_fd=fd)
             os.close(fd)
             fd = below
-            st = os.fstat(fd)
-            if depth < 2 and (st.st_uid != 0 or st.st_mode & OPEN_TO_OTHERS):
-                raise OSError(errno.EPERM, "not closed to other users", entry)
+            if depth < 2:
+                close_directory(fd, 0o755)
         held, fd = fd, -1
         return held
     finally:
@@ -386,23 +485,107 @@ def open_terminal(root_fd, root, user, names):
             os.close(fd)
 
 
-def hand_over_terminal(terminal_fd, path, user, uid, stamp):
-    """The terminal root's, 0700, while what is in it is handed over; then its
-    user's."""
-    close_directory(terminal_fd, 0o700)
-    left = Names(f"left as it is in {path}")
-    hand_over(terminal_fd, path, uid, stamp, os.fstat(terminal_fd).st_dev, 0, left)
-    left.end(f"ls -laR {path}")
-    os.fchown(terminal_fd, uid, -1)
-    say(f"{path}: {user}'s, 0700")
+def process_user(pid):
+    """The effective user of process pid, by name."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("Uid:"):
+                    return user_name(int(line.split()[2]))
+    except OSError:
+        pass
+    return "its user unknown"
 
 
-def hand_over(fd, path, uid, stamp, device, depth, left):
+def take_lock(terminal_fd, terminal):
+    """The terminal's lock, taken as the kit takes it (lockf) when
+    this_profile_locked is the user's or root's regular file with one link:
+    its descriptor, or None when there is none to take. Refused while a
+    process holds it: a register program runs there."""
+    try:
+        st = lstat_at(terminal_fd, LOCK)
+    except FileNotFoundError:
+        return None
+    if not is_kits(LOCK, st, terminal.uid):
+        return None
+    fd = open_judged(terminal_fd, LOCK, st, os.O_RDWR | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC,
+                     f"{terminal.path}/{LOCK}")
+    try:
+        while True:
+            try:
+                fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return fd
+            except OSError as error:
+                if error.errno not in (errno.EACCES, errno.EAGAIN):
+                    raise
+            held = fcntl.fcntl(fd, fcntl.F_GETLK, struct.pack(FLOCK, fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0) + bytes(16))
+            kind_held, _, _, _, pid = struct.unpack(FLOCK, held[:struct.calcsize(FLOCK)])
+            if kind_held != fcntl.F_UNLCK:
+                holder = f"process {pid} ({process_user(pid)})" if pid > 0 else "a process not named here"
+                raise Refused(f"{terminal.path}/{LOCK} is in use by {holder}, nothing in {terminal.path} changed; "
+                              f"stop it")
+    except BaseException:
+        os.close(fd)
+        raise
+
+
+def is_kits(name, st, uid):
+    """Whether the entry at one of the kit's names in a terminal (st) is what
+    the kit takes there: the user's or root's, of its kind, a file with one
+    link."""
+    return st.st_uid in (0, uid) and KIT_ENTRIES[name](st.st_mode) and \
+        (stat.S_ISDIR(st.st_mode) or st.st_nlink == 1)
+
+
+def unlike_kits(st, uid):
+    """Why an entry at one of the kit's names is not what the kit takes."""
+    if st.st_uid not in (0, uid):
+        return "another user's"
+    if stat.S_ISLNK(st.st_mode):
+        return "a symbolic link, not followed"
+    if stat.S_ISREG(st.st_mode) and st.st_nlink != 1:
+        return f"{st.st_nlink} links: a hard link may be another's name for it"
+    return "not of the kind the kit makes there"
+
+
+def repair_terminal(root_fd, root, terminal, stamp):
+    """The terminal made where missing, its lock taken, then closed (root's,
+    0700) while what is in it is repaired and handed over; then its user's."""
+    terminal_fd = open_terminal(root_fd, root, terminal, stamp)
+    try:
+        try:
+            lock = take_lock(terminal_fd, terminal)
+        except Refused as refusal:
+            refuse(str(refusal), terminal.command)
+            return
+        try:
+            close_directory(terminal_fd, 0o700)
+            job = Job(terminal, stamp, os.fstat(terminal_fd).st_dev, Names(f"left as it is in {terminal.path}"))
+            hand_over(terminal_fd, terminal.path, 0, job)
+            job.left.end(f"ls -laR {terminal.path}")
+            os.fchown(terminal_fd, terminal.uid, -1)
+            say(f"{terminal.path}: {terminal.user}'s, 0700")
+        finally:
+            if lock is not None:
+                os.close(lock)
+    finally:
+        os.close(terminal_fd)
+
+
+# What a terminal's repair carries down its tree: the terminal, the run's
+# date and time, its file system, and what is named as left.
+Job = collections.namedtuple("Job", "terminal stamp device left")
+
+
+def hand_over(fd, path, depth, job):
     """What is in the directory open on fd (closed already: root's or the
-    user's, 0700), at path, depth levels below the terminal: each directory of
-    root's or the user's closed, then walked, then root's handed over; root's
-    regular files with one link handed over; the rest named in left. In the
-    terminal's base, the store is judged first (move_store).
+    user's, 0700), at path, depth levels below the terminal: set aside whole
+    what stands at the kit's names in the terminal unlike what the kit takes
+    there, and every entry of another user's directly in base and log; each
+    other directory of root's or the user's closed, then walked, then root's
+    handed over; root's regular files with one link handed over; the rest
+    named in left. In the terminal's base, the store is judged first
+    (move_store).
 
     Nothing here is acted on by a path: a name is judged and acted on relative
     to fd, in a directory no one but root may change, and a directory or file
@@ -412,40 +595,43 @@ def hand_over(fd, path, uid, stamp, device, depth, left):
     could open before may still be open, and the kit's first start puts a new
     inode in its place before writing into it (a log others may read or write
     is set aside whole), so that nothing held from before sees what the kit
-    writes. The lock file is narrowed in place: it holds nothing. A root's
-    file with more than one link stays root's: a hard link may be another's
-    name for it."""
-    judged = move_store(fd, path, uid, stamp) if depth == 1 and path.endswith("/base") else set()
+    writes. A root's file with more than one link stays root's: a hard link
+    may be another's name for it."""
+    terminal = job.terminal
+    uid = terminal.uid
+    kits = depth == 1 and path in (f"{terminal.path}/base", f"{terminal.path}/log")
+    judged = move_store(fd, path, job) if path == f"{terminal.path}/base" else set()
     for name in sorted(os.listdir(fd)):
         if name in judged:
             continue
         entry = f"{path}/{name}"
         st = lstat_at(fd, name)
-        if st.st_uid not in (0, uid):
-            # Another user's: the kit's first start judges what stands at its
-            # own names, with the command that puts it right.
-            left.add(f"{entry} ({described(st)}): another user's; root looks at it, then removes or moves it")
-        elif depth == 1 and path.endswith("/base") and STORE_ASIDE.fullmatch(name) and st.st_uid == 0:
-            left.add(f"{entry} ({described(st)}): the store's, set aside by an earlier run; root looks at it, "
-                     f"then removes it")
+        if ASIDE.fullmatch(name):
+            job.left.add(f"{entry} ({described(st)}): set aside by an earlier run; root looks at it, then removes it")
+        elif depth == 0 and name in KIT_ENTRIES and not is_kits(name, st, uid):
+            set_aside_said(fd, path, name, st, unlike_kits(st, uid), job.stamp)
+        elif kits and st.st_uid not in (0, uid):
+            set_aside_said(fd, path, name, st, "another user's, in the kit's directory", job.stamp)
+        elif st.st_uid not in (0, uid):
+            job.left.add(f"{entry} ({described(st)}): another user's; root looks at it, then removes or moves it")
         elif stat.S_ISDIR(st.st_mode):
-            if st.st_dev != device:
-                left.add(f"{entry} ({described(st)}): another file system, not entered")
+            if st.st_dev != job.device:
+                job.left.add(f"{entry} ({described(st)}): another file system, not entered")
             elif depth >= DEPTH_LIMIT:
-                left.add(f"{entry} ({described(st)}): deeper than {DEPTH_LIMIT} levels, not entered")
+                job.left.add(f"{entry} ({described(st)}): deeper than {DEPTH_LIMIT} levels, not entered")
             else:
                 below = open_judged(fd, name, st, DIRECTORY, entry)
                 try:
                     os.fchmod(below, 0o700)
-                    hand_over(below, entry, uid, stamp, device, depth + 1, left)
+                    hand_over(below, entry, depth + 1, job)
                     if st.st_uid == 0:
                         os.fchown(below, uid, -1)
                 finally:
                     os.close(below)
         elif stat.S_ISREG(st.st_mode):
             if st.st_uid == 0 and st.st_nlink != 1:
-                left.add(f"{entry} ({described(st)}, {st.st_nlink} links): root's; a hard link may be another's "
-                         f"name for it")
+                job.left.add(f"{entry} ({described(st)}, {st.st_nlink} links): root's; a hard link may be another's "
+                             f"name for it")
             elif st.st_uid == 0:
                 file_fd = open_judged(fd, name, st, FILE, entry)
                 try:
@@ -453,99 +639,120 @@ def hand_over(fd, path, uid, stamp, device, depth, left):
                 finally:
                     os.close(file_fd)
         elif st.st_uid == 0:
-            left.add(f"{entry} ({described(st)}): root's")
+            job.left.add(f"{entry} ({described(st)}): root's")
 
 
-def move_store(base_fd, base, uid, stamp):
-    """The store in the terminal's base, open on base_fd (closed already),
-    when group or others could read or write it or a file beside it: they
-    may hold it open from before, and no change of mode takes a descriptor
-    away. So it is replaced, here, with every register program stopped, by
-    a checked copy of every row (copy_store), a new file of the user's, 0600,
-    that no descriptor opened before reaches; the old files are set aside
-    whole, never opened by SQLite nor changed, and named. Without a store of
-    root's or the user's to play them into, the files beside it that others
-    could write are set aside alone.
+def set_aside_store(base_fd, base, members, why, stamp):
+    """The store's files members (their names and what lstat found) set aside
+    together under paired names: a base name qor.db3.older-<stamp>[-letters]
+    with every ending free, each file at it with its own ending, so that
+    SQLite on the base name reads what they held together. Each move said;
+    the names old and new."""
+    while True:
+        pair = f"{STORE}.older-{stamp}"
+        while any(name_taken(base_fd, pair + name[len(STORE):]) for name in STORE_FILES):
+            pair = f"{STORE}.older-{stamp}-{letters(6)}"
+        moved = []
+        for name in (name for name in STORE_FILES if name in members):
+            if not rename_unless_taken(base_fd, name, base_fd, pair + name[len(STORE):]):
+                break
+            moved.append(name)
+        else:
+            for name in moved:
+                say(f"{base}/{name} ({described(members[name])}): {why}: set aside whole: "
+                    f"{base}/{pair}{name[len(STORE):]}")
+            return set(members) | {pair + name[len(STORE):] for name in moved}
+        # Taken meanwhile, by the only other one who may (the user): the
+        # files go back, and another base name is sought.
+        for name in moved:
+            rename_unless_taken(base_fd, pair + name[len(STORE):], base_fd, name)
 
-    A file at the store's names with other hard links is neither copied nor
-    changed: another's name for it may be outside the site, or another
-    terminal's store. The line says how many names it has and how root sets
-    it aside whole, after which the kit makes its own; the store is left as
-    it is until then. The names judged here, which the handover leaves."""
+
+def name_taken(fd, name):
+    try:
+        lstat_at(fd, name)
+        return True
+    except FileNotFoundError:
+        return False
+
+
+def move_store(base_fd, base, job):
+    """The store in the terminal's base, open on base_fd (closed already). What
+    SQLite could not read as the user's own store, or would read with another
+    user's file played in, is set aside (set_aside_store), never changed nor
+    copied in: files beside no store; a store that is not a regular file of
+    root's or the user's; the whole store when any of its files has other
+    hard links (another's name for it may be outside the site, or another
+    terminal's store); a file beside it that is another user's or not a
+    regular file, alone. The user's or root's store is then copied with its
+    journal or -wal, and the copy checked (copy_store): one SQLite cannot read
+    whole is set aside, the kit then makes a fresh one; one that group or
+    others could read or write, and may hold open from before, or root's, is
+    replaced by the checked copy, the user's, 0600, that no descriptor opened
+    before reaches, the old files set aside. The names judged here, which the
+    handover leaves."""
+    uid, stamp = job.terminal.uid, job.stamp
     found = {}
     for name in STORE_FILES:
         try:
             found[name] = lstat_at(base_fd, name)
         except FileNotFoundError:
             pass
-    linked = [name for name, st in found.items() if stat.S_ISREG(st.st_mode) and st.st_nlink != 1]
-    for name in linked:
-        st = found[name]
-        refuse(f"{base}/{name} ({described(st)}) has {st.st_nlink} names: a hard link may be another's name for it "
-               f"(outside the site, or another terminal's store): not copied, and nothing at the store's names "
-               f"changed; to set it aside whole, after which the kit makes its own: "
-               f"{set_aside_command(base_fd, base, name, stamp)}")
-    if linked:
-        return set(found)
-    ours = {name: st for name, st in found.items() if st.st_uid in (0, uid) and stat.S_ISREG(st.st_mode)}
-    if not any(stat.S_IMODE(st.st_mode) & 0o077 for st in ours.values()):
+    if not found:
         return set()
-    if STORE not in ours:
-        judged = set()
-        for name, st in ours.items():
-            if stat.S_IMODE(st.st_mode) & 0o077:
-                aside = set_aside(base_fd, name, f"{name}.older-{stamp}")
-                say(f"{base}/{name} ({described(st)}): others could read or write it, and no store of root's or "
-                    f"{user_name(uid)}'s stands beside it to play it into: set aside whole: {base}/{aside}")
-                judged |= {name, aside}
-        return judged
+    if STORE not in found:
+        return set_aside_store(base_fd, base, found, f"beside no {STORE}: never played into a new store", stamp)
+    store = found[STORE]
+    linked = [name for name, st in found.items() if stat.S_ISREG(st.st_mode) and st.st_nlink != 1]
+    if store.st_uid not in (0, uid) or not stat.S_ISREG(store.st_mode) or linked:
+        why = f"{linked[0]} has {found[linked[0]].st_nlink} names, nothing is changed through them" if linked \
+            else "the store is another user's, never copied in" if store.st_uid not in (0, uid) \
+            else "the store is not a regular file"
+        return set_aside_store(base_fd, base, found, f"{why}: the store set aside whole, the kit makes its own", stamp)
+    judged = set()
+    strange = {name: st for name, st in found.items()
+               if name != STORE and (st.st_uid not in (0, uid) or not stat.S_ISREG(st.st_mode))}
+    if strange:
+        judged = set_aside_store(base_fd, base, strange, "another user's or not a regular file: never played in",
+                                 stamp)
+        found = {name: st for name, st in found.items() if name not in strange}
     entry = f"{base}/{STORE}"
     try:
-        copy, work = copy_store(base_fd, base, {name: ours[name] for name in (STORE,) + PLAYED_IN if name in ours},
-                                stamp)
+        copy, work = copy_store(base_fd, base, {name: found[name] for name in (STORE,) + PLAYED_IN if name in found})
+    except Unreadable as reason:
+        return judged | set_aside_store(base_fd, base, found, f"not a store SQLite can read whole ({reason}): the "
+                                        f"kit makes a fresh store", stamp)
     except Refused as refusal:
-        refuse(f"{entry} ({described(found[STORE])}): {refusal}")
-        return set(found)
+        refuse(f"{entry} ({described(store)}): {refusal}", job.terminal.command)
+        return judged | set(found)
     try:
+        if not any(st.st_uid != uid or stat.S_IMODE(st.st_mode) & 0o077 for st in found.values()):
+            return judged
         os.fchown(copy, uid, -1)
         os.fchmod(copy, 0o600)
         os.fsync(copy)
-        aside = set_aside(base_fd, STORE, f"{STORE}.older-{stamp}")
-        judged = {STORE, aside}
+        judged |= set_aside_store(base_fd, base, found, "root's, or others could read or write it and may hold it "
+                                  "open from before: a checked copy takes the store's name", stamp)
         if not rename_unless_taken(work[1], STORE, base_fd, STORE):
-            # Made meanwhile, by the only other one who may (the user): the
-            # old store goes back, and the copy with the rest.
-            rename_unless_taken(base_fd, aside, base_fd, STORE)
             raise OSError(errno.EEXIST, "made while the store was set aside", entry)
         os.fsync(base_fd)
-        say(f"{entry} ({described(found[STORE])}): others could read or write the store or a file beside it, and "
-            f"may hold it open from before: now a checked copy of every row, {user_name(uid)}'s, 0600; the old file "
-            f"is set aside whole: {base}/{aside}")
-        for name in STORE_FILES[1:]:
-            if name in found:
-                aside = set_aside(base_fd, name, f"{name}.older-{stamp}")
-                judged |= {name, aside}
-                why = "played into the copy" if name in ours and name in PLAYED_IN else \
-                    "another user's, not played in" if found[name].st_uid not in (0, uid) else \
-                    "SQLite makes it anew" if name in ours else "not a regular file, not played in"
-                say(f"{base}/{name} ({described(found[name])}): {why}; set aside whole: {base}/{aside}")
-        os.fsync(base_fd)
+        say(f"{entry}: now a checked copy of every row, {job.terminal.user}'s, 0600")
         return judged
     finally:
         os.close(copy)
         remove_work(base_fd, work)
 
 
-def copy_store(base_fd, base, sources, stamp):
+def copy_store(base_fd, base, sources):
     """A copy of the store and the journal or -wal beside it, sources (their
     names and what lstat found), checked: a descriptor of the copy, made in a
     directory of root's alone in base, whose name and descriptor come with it.
     SQLite opens only the copy, where it plays the journal or -wal in, and
     the check (integrity_check) reads every page; the old files are only
     read, each up to the size it had as it was opened, and only when the
-    file system holds room for two copies. Refused, with what puts it right,
-    when the copy cannot be made or SQLite cannot read it, and then nothing
-    of it is kept."""
+    file system holds room for two copies. Unreadable when SQLite cannot read
+    the copy whole; Refused, with what puts it right, when the copy cannot
+    be made; nothing of it is kept then."""
     opened = {}
     work = None
     done = False
@@ -558,7 +765,7 @@ def copy_store(base_fd, base, sources, stamp):
         room = os.fstatvfs(base_fd)
         if needed > room.f_bavail * room.f_frsize:
             raise Refused(f"its copy needs {needed} bytes, the file system holds {room.f_bavail * room.f_frsize} "
-                          f"free: nothing at the store's names changed; make room there and run again")
+                          f"free: nothing at the store's names changed; make room there")
         while work is None:
             name = f".qor-move-{letters(8)}"
             try:
@@ -570,13 +777,13 @@ def copy_store(base_fd, base, sources, stamp):
             # An empty journal or -wal holds nothing to play in.
             if name == STORE or sizes[name]:
                 copy_bytes(fd, sizes[name], work[1], name)
-        check_copy(base_fd, base, work[1], stamp)
+        check_copy(work[1])
         copy = os.open(STORE, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=work[1])
         done = True
         return copy, work
     except OSError as error:
-        raise Refused(f"its copy was not made ({failure(error)}): nothing at the store's names changed; "
-                      f"run again once that is put right")
+        raise Refused(f"its copy was not made ({failure(error)}): nothing at the store's names changed; put that "
+                      f"right")
     finally:
         if work is not None and not done:
             remove_work(base_fd, work)
@@ -600,7 +807,7 @@ def copy_bytes(source, size, work, name):
         os.close(target)
 
 
-def check_copy(base_fd, base, work, stamp):
+def check_copy(work):
     """SQLite opens the copy in work (through this process's descriptor of
     it), plays in what lies beside it, reads every page and writes the -wal
     into the store: afterwards the copy is one whole file."""
@@ -620,9 +827,7 @@ def check_copy(base_fd, base, work, stamp):
     if found == ["ok"] and beside:
         found = [f"its copy keeps {', '.join(beside)} beside it"]
     if found != ["ok"]:
-        raise Refused(f"not a store SQLite can read whole ({'; '.join(found[:3])}): nothing at the store's names "
-                      f"changed; to set it aside whole, after which the kit makes a fresh store: "
-                      f"{set_aside_command(base_fd, base, STORE, stamp)}")
+        raise Unreadable("; ".join(found[:3]))
 
 
 def remove_work(base_fd, work):
@@ -656,42 +861,46 @@ def move_log(root_fd, root, users, stamp):
         if st is None or aside is not None:
             close_directory(log_fd, 0o755)
         user_logs = {}
-        for user, uid in [("root", 0)] + users:
-            user_logs[user] = make_user_log(log_fd, f"{root}/log/{user}", user, uid)
+        everyone = list(dict.fromkeys([("root", 0)] + users))
         try:
+            for user, uid in everyone:
+                user_logs[user] = make_user_log(log_fd, f"{root}/log", user, uid, stamp)
             if aside is not None:
-                move_older_log(root_fd, root, aside, users, user_logs)
+                move_older_log(root_fd, root, aside, everyone, user_logs)
         finally:
             for user_fd in user_logs.values():
-                if user_fd is not None:
-                    os.close(user_fd)
+                os.close(user_fd)
     finally:
         os.close(log_fd)
 
 
-def make_user_log(log_fd, path, user, uid):
-    """log/USER, made 0700 and the user's when missing; its descriptor, or
-    None, said, when something else stands there."""
+def make_user_log(log_fd, log, user, uid, stamp):
+    """log/USER, a directory of the user's, 0700: what else stands there (a
+    link, a file, another user's directory, which keeps its owner) set aside
+    whole first, root's handed over, the user's own closed, a missing one
+    made. Its descriptor."""
+    path = f"{log}/{user}"
+    made = False
     try:
+        st = lstat_at(log_fd, user)
+        if not stat.S_ISDIR(st.st_mode) or st.st_uid not in (0, uid):
+            set_aside_said(log_fd, log, user, st, f"not {user}'s log directory", stamp)
+            raise FileNotFoundError
+    except FileNotFoundError:
         os.mkdir(user, 0o700, dir_fd=log_fd)
-        made = True
-    except FileExistsError:
-        made = False
-    try:
-        fd = os.open(user, DIRECTORY, dir_fd=log_fd)
-    except OSError as error:
-        if error.errno not in (errno.ELOOP, errno.ENOTDIR):
-            raise
-        refuse(f"{path}: {described(lstat_at(log_fd, user))}, not {user}'s log directory: look at it, remove it "
-               f"and run again")
-        return None
-    if made:
+        st, made = lstat_at(log_fd, user), True
+    fd = open_judged(log_fd, user, st, DIRECTORY, path)
+    if st.st_uid != uid or stat.S_IMODE(st.st_mode) != 0o700:
         os.fchown(fd, uid, -1)
         os.fchmod(fd, 0o700)
+        if not made:
+            say(f"{path} ({described(st)}): now {user}'s, 0700")
+    if made:
+        say(f"{path}: made, {user}'s, 0700")
     return fd
 
 
-def move_older_log(root_fd, root, aside, users, user_logs):
+def move_older_log(root_fd, root, aside, everyone, user_logs):
     """Into each user's log directory, only what the user could have made
     alone: a regular file of its own with one link (a hard link may be
     another's name for it), never over a name already taken; from the top of
@@ -709,7 +918,7 @@ def move_older_log(root_fd, root, aside, users, user_logs):
     try:
         close_directory(aside_fd, 0o700)
         left = Names(f"left in {path}")
-        for user, uid in [("root", 0)] + users:
+        for user, uid in everyone:
             sources = [(aside_fd, path)]
             try:
                 st = lstat_at(aside_fd, user)
@@ -725,12 +934,11 @@ def move_older_log(root_fd, root, aside, users, user_logs):
             for source_fd, source in sources:
                 for name in sorted(os.listdir(source_fd)):
                     st = lstat_at(source_fd, name)
-                    if target is not None and stat.S_ISREG(st.st_mode) and st.st_uid == uid and st.st_nlink == 1:
+                    if stat.S_ISREG(st.st_mode) and st.st_uid == uid and st.st_nlink == 1:
                         if rename_unless_taken(source_fd, name, target, name):
                             moved += 1
-            if target is not None:
-                say(f"{root}/log/{user}: {moved} files moved in")
-        named = dict((user, uid) for user, uid in [("root", 0)] + users)
+            say(f"{root}/log/{user}: {moved} files moved in")
+        named = dict(everyone)
         for source_fd, source in [(aside_fd, path)] + [(fd, f"{path}/{user}") for user, fd in own_directories.items()]:
             for name in sorted(os.listdir(source_fd)):
                 left.add(f"{source}/{name} ({left_because(lstat_at(source_fd, name), named)})")
@@ -1053,28 +1261,31 @@ def move_settings(settings, users, stamp, known):
 
 def main(arguments):
     os.umask(0o077)
-    # Names are said in UTF-8, as the kit says them, whatever the locale.
+    # Names are bytes, read and said as UTF-8, as the kit says them, whatever
+    # the locale: one that is not UTF-8 runs the program again in UTF-8 mode.
+    if sys.getfilesystemencoding() != "utf-8":
+        os.execv(sys.executable, [sys.executable, "-I", "-X", "utf8", SELF] + list(map(os.fsencode, arguments)))
     sys.stdout.reconfigure(encoding="utf-8")
     sys.stderr.reconfigure(encoding="utf-8")
     try:
-        settings, root, terminals = parse(arguments)
+        settings, root, terminals, users, run = parse(arguments)
     except Refused as refusal:
-        print(f"{PROGRAM}: {refusal}", file=sys.stderr)
+        print(printable(f"{PROGRAM}: {refusal}"), file=sys.stderr)
         return 2
+    known = None
+    if settings is not None:
+        try:
+            known = known_settings()
+        except OSError:
+            print(printable(f"{PROGRAM}: the kit's table of known settings is neither at {KNOWN_SETTINGS_PLACES[0]} "
+                            f"nor at {KNOWN_SETTINGS_PLACES[1]}: install the kit whole, or run this from its sources"),
+                  file=sys.stderr)
+            return 2
     if os.geteuid() != 0:
-        print(f"{PROGRAM}: must run as root", file=sys.stderr)
+        print(f"{PROGRAM}: must run as root: {run}", file=sys.stderr)
         return 1
-    try:
-        known = known_settings()
-    except OSError as error:
-        print(f"{PROGRAM}: {failure(error)}: run it from the kit's sources, as they are", file=sys.stderr)
-        return 2
     # The clock read once: every name this run sets aside carries it.
     stamp = time.strftime("%Y%m%d%H%M%S")
-    users = []
-    for user, uid, _ in terminals:
-        if (user, uid) not in users:
-            users.append((user, uid))
     try:
         parent = root.rpartition("/")[0] or "/"
         parent_fd = open_closed_path(parent)
@@ -1086,31 +1297,27 @@ def main(arguments):
         finally:
             os.close(parent_fd)
     except Refused as refusal:
-        refuse(str(refusal))
+        refuse(f"{refusal}: put that right", run)
         return 1
     try:
         close_directory(root_fd, 0o755)
         close_partners(root_fd, root)
-        for user, uid, names in terminals:
+        for terminal in terminals:
             # One terminal's failure stops neither the others nor the rest.
             try:
-                terminal_fd = open_terminal(root_fd, root, user, names)
-                if terminal_fd is not None:
-                    try:
-                        hand_over_terminal(terminal_fd, "/".join([root] + names), user, uid, stamp)
-                    finally:
-                        os.close(terminal_fd)
+                repair_terminal(root_fd, root, terminal, stamp)
             except OSError as error:
-                refuse(f"{'/'.join([root] + names)} for {user}: {failure(error)}")
+                refuse(f"{terminal.path} for {terminal.user}: {failure(error)}: put that right", terminal.command)
         move_log(root_fd, root, users, stamp)
     except OSError as error:
-        refuse(failure(error))
+        refuse(f"{failure(error)}: put that right", run)
     finally:
         os.close(root_fd)
-    try:
-        move_settings(settings, users, stamp, known)
-    except OSError as error:
-        refuse(failure(error))
+    if settings is not None:
+        try:
+            move_settings(settings, users, stamp, known)
+        except OSError as error:
+            refuse(failure(error))
     return 1 if refusals else 0
 
 

@@ -15,7 +15,8 @@
 // terminal after the README's handover; the README's trial (the test
 // centre's certificates, the centre from the site's build, each user's key
 // and password files, the example host's runs) passes every call for two
-// users; modules export query_interface and their own list alone.
+// users; modules export query_interface and their own list alone; the
+// repair finds the kit's table of known settings from where it is installed.
 #include "application.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -729,6 +730,26 @@ TEST_F(Installed, KitInItsOwnDirectoryAndOnlyLinksToLinqorBesideTheSystemsLibrar
     for (const std::string& name : kit.files)
         EXPECT_FALSE(fs::is_symlink(prefix + "/" + INSTALL_KIT_LIBDIR + "/" + name)) << name;
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
+}
+
+// The repair lies in the program directory for root's (sbin/qor-repair)
+// and reads the kit's table of known settings from the installed headers: a
+// run with --settings gets past it, root's repairing scratch directories,
+// another user's told to run it as root.
+TEST_F(Installed, RepairFindsTheTableOfKnownSettingsInTheInstalledHeaders)
+{
+    CTempDir scratch;
+    fs::create_directory(scratch / "etc");
+    fs::create_directory(scratch / "qor");
+    const CRun run = RunCommand(Quoted(prefix + "/" + INSTALL_SBINDIR + "/qor-repair") + " --settings " +
+                                Quoted(scratch / "etc") + " " + Quoted(scratch / "qor") + " root 2>&1");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_TRUE(fs::is_directory(scratch / "qor/log/root")) << run.output;
+    } else {
+        EXPECT_EQ(1, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("qor-repair: must run as root")) << run.output;
+    }
 }
 
 // The installed headers' names, sorted.

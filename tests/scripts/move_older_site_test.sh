@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# scripts/move-older-site.sh on sites an older kit left open, where the user
-# nobody planted links to root's directories elsewhere at the names the move
-# makes and walks (log/root, log/USER, a partner, a location, a terminal),
-# and raced the move through a descriptor it opened before: it must follow
-# none, change no owner or mode by a path another user may still write, leave
-# their targets as they were, move only the user's own single-link files
-# into fresh directories and name the rest; replace a store others could
-# write or read by a checked copy no descriptor of theirs reaches, and refuse,
-# with a command that puts it right, one that is no database or has other
-# hard links (changing nothing through them); take the passwords out of the
-# settings every user reads, refuse one it cannot read whole, and point an
-# older .logconf at each user's own log directory. The user daemon stands for
-# a register user (nobody too, where the settings name two). Then a second
-# run changes nothing, and each refusal's command, run as printed, lets the
-# next run end with 0.
+# The repair (scripts/move_older_site.py, installed as qor-repair) on sites
+# an older kit left open, where the user nobody planted links to root's
+# directories elsewhere at the names the move makes and walks (log/root,
+# log/USER, a partner, a location, a terminal), and raced the move through a
+# descriptor it opened before: it must follow none, change no owner or mode
+# by a path another user may still write, leave their targets as they were,
+# set aside whole what stands at the kit's names unlike what the kit takes
+# there (another user's directory keeping its owner), move only the user's
+# own single-link files into fresh directories and name the rest; set a
+# store aside with its -wal, -journal and -shm under paired names that
+# sqlite3 reads every row on, replace one others could write or read by a
+# checked copy no descriptor of theirs reaches, and change nothing through a
+# name with other hard links; refuse a terminal whose lock a process holds
+# with the one command that repairs it, which dash and bash read alike
+# whatever bytes its names hold; take the passwords out of the settings
+# every user reads, refuse one it cannot read whole, and point an older
+# .logconf at each user's own log directory. The user daemon stands for a
+# register user (nobody too, where the settings name two). Then a second run
+# changes nothing, and each refusal's command, run by sh as printed, ends
+# with 0. Two copies may run at once.
 #   move_older_site_test.sh SOURCE_DIR
 set -euo pipefail
 src=$1
-script=$src/scripts/move-older-site.sh
+script=$src/scripts/move_older_site.py
 if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
   echo "needs root and the users nobody and daemon"
   exit 77
@@ -53,7 +58,7 @@ output=
 move() {
   local want=$1 status=0
   shift
-  output=$(bash "$script" "$@" 2>&1) || status=$?
+  output=$("$script" "$@" 2>&1) || status=$?
   [ "$status" -eq "$want" ] || fail "the move exited $status, not $want: $*
 $output"
 }
@@ -64,6 +69,27 @@ $output"; }
 # Owner, mode and kind of what lies below each directory given, and the
 # directory itself.
 listing() { find "$@" -printf '%p %u %m %y\n' | sort; }
+# The one name the entry $1 was set aside to, in $aside: $1.older-<date and
+# time>, letters perhaps after it.
+aside_of() {
+  local found=("$1".older-*)
+  aside=${found[0]}
+  [ ${#found[@]} -eq 1 ] && [ -e "$aside" -o -L "$aside" ] && return
+  fail "not one entry aside for $1: ${found[*]}"
+  return 1
+}
+# The one base name the store in the directory $1 was set aside to as a
+# group, in $aside: qor.db3.older-<date and time>, letters perhaps after it,
+# one of its files at it with its ending; names listed in $2 left out.
+store_aside() {
+  local found
+  found=$(ls -A "$1" | sed -E 's/-(journal|wal|shm)$//' | grep -xE 'qor\.db3\.older-[0-9]{14}(-[a-z]{6})?' |
+    grep -vxF -e "${2:-/}" | sort -u) || true
+  aside=$1/$found
+  [ -n "$found" ] && [ "$(wc -l <<<"$found")" -eq 1 ] && return
+  fail "not one store set aside in $1: $(ls -A "$1" | xargs)"
+  return 1
+}
 # An older profile at $1/var/qor, below a directory of root's that no one
 # else may write, open to every user as an older kit left it.
 older_profile() {
@@ -72,7 +98,7 @@ older_profile() {
 }
 # An empty settings directory of root's at $1.
 settings() { mkdir -m 0755 "$1"; }
-# Starts, as nobody, the python3 program $1 with the arguments after it, a
+# Starts, as the user $1, the python3 program $2 with the arguments after it, a
 # child of this shell's own (stop_helper and the trap end it), which ends
 # by itself once this shell is gone, whatever ended it; it writes a line to
 # descriptor 3 once it holds what it needs, and what it finds to
@@ -80,19 +106,21 @@ settings() { mkdir -m 0755 "$1"; }
 # called, or the end of the file once this shell is gone. Returns once the
 # ready line is written.
 to_helper=
-start_as_nobody() {
-  local code=$1 fifo=$work/ready go=$work/go
-  shift
+start_as() {
+  local user=$1 code=$2 fifo=$work/ready go=$work/go
+  shift 2
   rm -f "$fifo" "$go"
   mkfifo -m 0600 "$fifo" "$go"
   # This shell's end, opened for reading too, so that the helper's open
   # never waits; the helper's own copy of it is closed.
   exec {to_helper}<>"$go"
-  "${nobody[@]}" /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" 4<"$go" {to_helper}>&- >"$work/helper.out" 2>&1 &
+  setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups /usr/bin/python3 -I -c "$code" "$@" 3>"$fifo" \
+    4<"$go" {to_helper}>&- >"$work/helper.out" 2>&1 &
   helpers+=($!)
   read -r -t 60 _ <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
   rm -f "$fifo" "$go"
 }
+start_as_nobody() { start_as nobody "$@"; }
 go_on() { echo go >&"$to_helper"; }
 # Stops the last helper started, or with "wait" waits for it to end by
 # itself; its findings in $helper_said.
@@ -163,7 +191,7 @@ base_case() {
   as_nobody ln -s "$here/partner" "$profile/7"
   as_nobody ln -s "$here/terminal" "$profile/1/shop/2"
 
-  move 1 --settings "$here/etc" "$profile" daemon=1/shop/1 daemon=1/shop/2
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1 daemon=1/shop/2
   [ "$before" = "$(targets)" ] || fail "a link's target changed:
 $before
 $(targets)"
@@ -175,26 +203,33 @@ $(targets)"
   expect "$terminal/base" "daemon 700 directory"
   expect "$terminal/log" "daemon 700 directory"
   # The store others could read, and its files beside it, set aside whole
-  # and replaced by a checked copy.
+  # under paired names and replaced by a checked copy.
   expect "$terminal/base/qor.db3" "daemon 600 regular empty file"
-  local name stores=()
-  for name in qor.db3 qor.db3-wal qor.db3-shm; do
-    stores+=("$terminal/base/$name".older-*)
-  done
-  [ ${#stores[@]} -eq 3 ] || fail "not three store files aside: ${stores[*]}"
-  expect "${stores[0]}" "root 644 regular empty file"
-  expect "${stores[1]}" "root 666 regular empty file"
-  expect "${stores[2]}" "root 662 regular empty file"
+  store_aside "$terminal/base"
+  expect "$aside" "root 644 regular empty file"
+  expect "$aside-wal" "root 666 regular empty file"
+  expect "$aside-shm" "root 662 regular empty file"
   if [ -e "$terminal/base/qor.db3-wal" ] || [ -e "$terminal/base/qor.db3-shm" ]; then
     fail "a file beside the store is left at its name: $(ls -A "$terminal/base" | xargs)"
   fi
+  local stores=$aside
   expect "$terminal/base/other.db3" "daemon 666 regular empty file"
   expect "$terminal/this_profile_locked" "daemon 666 regular empty file"
-  expect "$terminal/base/theirs" "nobody 777 directory"
-  expect "$terminal/log/261214.other.log" "nobody 644 regular empty file"
+  # Another user's entries in base and log, set aside whole, theirs.
+  local name theirs=()
+  for name in base/theirs log/261214.other.log "log/$(printf 'x\033[2Jy\377')"; do
+    aside_of "$terminal/$name" && theirs+=("$aside")
+  done
+  expect "${theirs[0]}" "nobody 777 directory"
+  expect "${theirs[1]}" "nobody 644 regular empty file"
+  expect "${theirs[2]}" "nobody 644 regular empty file"
   expect "$terminal/log/261214.kit.log" "root 644 regular empty file"
   expect "$profile/7" "nobody 777 symbolic link"
-  expect "$profile/1/shop/2" "nobody 777 symbolic link"
+  # The link at terminal 2's name, set aside whole: the terminal made.
+  aside_of "$profile/1/shop/2"
+  local link=$aside
+  expect "$link" "nobody 777 symbolic link"
+  expect "$profile/1/shop/2" "daemon 700 directory"
   expect "$log" "root 755 directory"
   expect "$log/root" "root 700 directory"
   expect "$log/daemon" "daemon 700 directory"
@@ -206,18 +241,21 @@ $(targets)"
   expect "$aside" "root 700 directory"
   local left="261214.hard.daemon.log 261214.link.daemon.log 261214.nobody.log daemon root"
   [ "$(ls -A "$aside" | xargs)" = "$left" ] || fail "left aside: $(ls -A "$aside" | xargs), not $left"
-  said "move-older-site.sh: refused: $profile/1/shop/2 for daemon: $profile/1/shop/2 is a symbolic link (nobody's), not followed: nothing there changed; look at it, remove it and run again"
-  said "move-older-site.sh: $terminal/base/qor.db3 (root's file, 0644): others could read or write the store or a file beside it, and may hold it open from before: now a checked copy of every row, daemon's, 0600; the old file is set aside whole: ${stores[0]}"
-  said "move-older-site.sh: $terminal/base/qor.db3-wal (root's file, 0666): played into the copy; set aside whole: ${stores[1]}"
-  said "move-older-site.sh: $terminal/base/qor.db3-shm (root's file, 0662): SQLite makes it anew; set aside whole: ${stores[2]}"
-  said "move-older-site.sh: left as it is in $terminal: $terminal/base/theirs (nobody's directory, 0777): another user's; root looks at it, then removes or moves it"
-  said "move-older-site.sh: left as it is in $terminal: $terminal/log/261214.other.log (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
-  said "move-older-site.sh: left as it is in $terminal: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's; root looks at it, then removes or moves it"
-  said "move-older-site.sh: left as it is in $terminal: $terminal/log/261214.kit.log (root's file, 0644, 2 links): root's; a hard link may be another's name for it"
-  said "move-older-site.sh: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
-  said "move-older-site.sh: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
-  said "move-older-site.sh: left in $aside: $aside/261214.nobody.log (nobody's file, 0644: its user is not named in the move)"
-  said "move-older-site.sh: left in $aside for root to look at: 5 entries (ls -laR $aside); then: rm -r $aside"
+  said "qor-repair: $profile/1/shop/2 (nobody's symbolic link, 0777): not a directory, not followed: set aside whole: $link"
+  said "qor-repair: $profile/1/shop/2: made"
+  local why="root's, or others could read or write it and may hold it open from before: a checked copy takes the store's name: set aside whole"
+  said "qor-repair: $terminal/base/qor.db3 (root's file, 0644): $why: $stores"
+  said "qor-repair: $terminal/base/qor.db3-wal (root's file, 0666): $why: $stores-wal"
+  said "qor-repair: $terminal/base/qor.db3-shm (root's file, 0662): $why: $stores-shm"
+  said "qor-repair: $terminal/base/qor.db3: now a checked copy of every row, daemon's, 0600"
+  said "qor-repair: $terminal/base/theirs (nobody's directory, 0777): another user's, in the kit's directory: set aside whole: ${theirs[0]}"
+  said "qor-repair: $terminal/log/261214.other.log (nobody's file, 0644): another user's, in the kit's directory: set aside whole: ${theirs[1]}"
+  said "qor-repair: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $terminal/log/x\\x1b[2Jy\\xff.older-${stores##*.older-}"
+  said "qor-repair: left as it is in $terminal: $terminal/log/261214.kit.log (root's file, 0644, 2 links): root's; a hard link may be another's name for it"
+  said "qor-repair: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
+  said "qor-repair: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
+  said "qor-repair: left in $aside: $aside/261214.nobody.log (nobody's file, 0644: its user is not named in the move)"
+  said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); then: rm -r $aside"
 
   # A second run finds the layout made and moves nothing.
   local first
@@ -231,8 +269,8 @@ $(listing "$here/site" "$here/etc")"
 # A partner's or location's directory on a terminal's way (entry), renamed
 # and replaced by another user's link (to the partner's directory through
 # "..", or to a directory of root's elsewhere that holds what the way then
-# names, with root's private file) or file: that terminal is refused, naming
-# the entry, and nothing behind it changes.
+# names, with root's private file) or file: that entry is set aside whole,
+# named, the way made anew, and nothing behind it changes.
 way_case() {
   local here=$work/way-$1 entry=$2 target=$3
   mkdir -m 0755 "$here"
@@ -255,10 +293,13 @@ way_case() {
   local before
   before=$(listing "$here/elsewhere" "$real")
 
-  move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  local what="symbolic link"
-  [ "$target" = file ] && what="file"
-  said "move-older-site.sh: refused: $profile/1/shop/1 for daemon: $profile/$entry is a $what (nobody's), not followed: nothing there changed; look at it, remove it and run again"
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  local what="symbolic link, 0777"
+  [ "$target" = file ] && what="file, 0644"
+  aside_of "$profile/$entry"
+  said "qor-repair: $profile/$entry (nobody's $what): not a directory, not followed: set aside whole: $aside"
+  expect "$profile/$entry" "root 755 directory"
+  expect "$profile/1/shop/1" "daemon 700 directory"
   expect "$profile/$entry.real" "root 755 directory"
   [ "$entry" = 1 ] || expect "$profile/1" "root 755 directory"
   [ "$before" = "$(listing "$here/elsewhere" "$real")" ] || fail "behind $profile/$entry:
@@ -396,11 +437,11 @@ while os.getppid() == test:
     [ ${#copies[@]} -eq 1 ] || fail "not one copy of env_vars.xml: ${copies[*]}"
     expect "${copies[0]}" "root 600 regular file"
     [ "$(cat "${copies[0]}")" = "$original" ] || fail "${copies[0]}: $(cat "${copies[0]}")"
-    said "move-older-site.sh: $etc/env_vars.xml: KeyFilePath, KeyPassword, ProxyUserPass taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+    said "qor-repair: $etc/env_vars.xml: KeyFilePath, KeyPassword, ProxyUserPass taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
   else
     expect "$etc/env_vars.xml" "daemon 600 regular file"
     [ "$(cat "$etc/env_vars.xml")" = "$original" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-    said "move-older-site.sh: $etc/env_vars.xml: holds KeyFilePath, KeyPassword, ProxyUserPass of the one register user named: now daemon's, 0600"
+    said "qor-repair: $etc/env_vars.xml: holds KeyFilePath, KeyPassword, ProxyUserPass of the one register user named: now daemon's, 0600"
   fi
   local readable
   readable=$(as_nobody grep -rlE 'ret5|xy5' "$etc" 2>/dev/null || true)
@@ -412,7 +453,7 @@ while os.getppid() == test:
   local logconfs=("$etc"/tessik.logconf.older-*)
   expect "${logconfs[0]}" "root 600 regular file"
   grep -qF '${ProfilePath}log/' "${logconfs[0]}" || fail "${logconfs[0]}: $(cat "${logconfs[0]}")"
-  said "move-older-site.sh: $etc/tessik.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${logconfs[0]} (root's, 0600)"
+  said "qor-repair: $etc/tessik.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${logconfs[0]} (root's, 0600)"
   ! compgen -G "$etc/linqor.logconf.older-*" >/dev/null || fail "linqor.logconf, already the kit's, was copied"
   expect "$etc/tessik.xml" "root 600 regular file"
 }
@@ -430,20 +471,21 @@ older_terminal() {
   install -d -m 0777 "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
 }
 # A store of root's at $1, 0666, as an older kit's first start left it: its
-# rows are the words after $1, the last one only in its -wal, as SQLite left
-# them when its program ended unasked.
+# rows are the words after $1, those after "--" only in its -wal, as SQLite
+# left them when its program ended unasked.
 older_store() {
   /usr/bin/python3 -I -c '
 import os, shutil, sqlite3, sys
 store, rows = sys.argv[1], sys.argv[2:]
+kept, logged = rows[:rows.index("--")], rows[rows.index("--") + 1:]
 made = os.path.join(os.path.dirname(store), ".made")
 connection = sqlite3.connect(made, isolation_level=None)
 connection.execute("PRAGMA journal_mode=WAL")
 connection.execute("CREATE TABLE operations (text TEXT)")
-connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in rows[:-1]])
+connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in kept])
 connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
 connection.execute("PRAGMA wal_autocheckpoint=0")
-connection.execute("INSERT INTO operations VALUES (?)", rows[-1:])
+connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in logged])
 for end in ("", "-wal"):
     shutil.copyfile(made + end, store + end)
 connection.close()
@@ -461,38 +503,36 @@ connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
 print(" ".join(row[0] for row in connection.execute("SELECT text FROM operations ORDER BY rowid")))
 ' "$1" 2>&1
 }
-# The command at the end of the refusal line for the entry $1, in
-# $command, and the name it sets $1 aside to, in $aside: the line must read
-# $2, then the command, which sets $1 aside whole at its name with a date
-# and time after it. Fails when there is none.
-command=
-aside=
-refused_with() {
-  local line
-  line=$(grep -F "move-older-site.sh: refused: $1 " <<<"$output") || true
-  command="ln -T ${line##*: ln -T }"
-  if ! [[ $command =~ ^"ln -T $1 "("$1".older-[0-9]{14})" && unlink $1"$ ]]; then
-    fail "no command that sets $1 aside: $line"
-    return 1
-  fi
-  aside=${BASH_REMATCH[1]}
-  said "move-older-site.sh: refused: $1 $2$command"
-}
 # Each file as it stands: its inode, owner, mode, names and text.
 standing() { stat -c "%i %U %a %h" "$1" && md5sum <"$1"; }
 
-# nobody opens terminal 1's store (0666, root's) for writing before the move,
-# keeps it open, and writes over a row once the move has ended. The move
-# replaces it by a checked copy of every row (one only in its -wal), a new
-# file of daemon's, 0600, with one name and nothing beside it, so that
-# nobody's text reaches only the old file, set aside whole and named.
+# "<owner>'s <kind>, <mode>", as the repair describes the entry $1.
+described() {
+  local kind
+  kind=$(stat -c %F "$1")
+  kind=${kind#regular }
+  kind=${kind#empty }
+  printf "%s's %s, %04d" "$(stat -c %U "$1")" "$kind" "$(stat -c %a "$1")"
+}
+# The store's files' endings.
+endings=("" -journal -wal -shm)
+
+# nobody opens terminal 1's store (0666, root's or daemon's: $1) for writing
+# before the move, keeps it open, and writes over a row once the move has
+# ended. The move replaces it by a checked copy of every row (one only in
+# its -wal), a new file of daemon's, 0600, with one name and nothing beside
+# it, so that nobody's text reaches only the old file, set aside whole with
+# its -wal under paired names and named.
 held_store_case() {
-  local here=$work/held
+  local here=$work/held-$1
   older_terminal "$here"
-  older_store "$base/qor.db3" alpha-row beta-row gamma-row
+  older_store "$base/qor.db3" alpha-row beta-row -- gamma-row
+  chown "$1" "$base/qor.db3" "$base/qor.db3-wal"
   ! grep -q gamma-row "$base/qor.db3" || fail "the last row is not only in the -wal"
-  local before
+  local before was was_wal
   before=$(stat -c %i "$base/qor.db3")
+  was=$(described "$base/qor.db3")
+  was_wal=$(described "$base/qor.db3-wal")
   start_as_nobody '
 import os, sys
 store = os.open(sys.argv[1], os.O_RDWR)
@@ -513,82 +553,230 @@ if os.read(4, 3):
   [ "$(stat -c %i "$base/qor.db3")" != "$before" ] || fail "the store is the file nobody holds"
   [ "$(rows "$base/qor.db3")" = "alpha-row beta-row gamma-row" ] || fail "the store holds: $(rows "$base/qor.db3")"
   ! grep -q nobody-rw "$base/qor.db3" || fail "the store holds nobody's text"
-  local asides=("$base"/qor.db3.older-*) beside=("$base"/qor.db3-wal.older-*)
-  [ ${#asides[@]} -eq 1 ] || fail "not one old store aside: ${asides[*]}"
-  [ ${#beside[@]} -eq 1 ] || fail "not one old -wal aside: ${beside[*]}"
-  [ "$(stat -c %i "${asides[0]}")" = "$before" ] || fail "${asides[0]} is not the old store"
-  grep -q nobody-rw "${asides[0]}" || fail "nobody's descriptor did not reach the old store"
-  expect "${asides[0]}" "root 666 regular file"
+  store_aside "$base" || return 0
+  [ "$(stat -c %i "$aside")" = "$before" ] || fail "$aside is not the old store"
+  grep -q nobody-rw "$aside" || fail "nobody's descriptor did not reach the old store"
+  expect "$aside" "$1 666 regular file"
   local held
-  held=$(printf '%s\n' qor.db3 "${asides[0]##*/}" "${beside[0]##*/}" | sort | xargs)
+  held=$(printf '%s\n' qor.db3 "${aside##*/}" "${aside##*/}-wal" | sort | xargs)
   [ "$(ls -A "$base" | sort | xargs)" = "$held" ] || fail "base holds: $(ls -A "$base" | xargs), not $held"
-  said "move-older-site.sh: $base/qor.db3 (root's file, 0666): others could read or write the store or a file beside it, and may hold it open from before: now a checked copy of every row, daemon's, 0600; the old file is set aside whole: ${asides[0]}"
-  said "move-older-site.sh: $base/qor.db3-wal (root's file, 0666): played into the copy; set aside whole: ${beside[0]}"
+  local why="root's, or others could read or write it and may hold it open from before: a checked copy takes the store's name: set aside whole"
+  said "qor-repair: $base/qor.db3 ($was): $why: $aside"
+  said "qor-repair: $base/qor.db3-wal ($was_wal): $why: $aside-wal"
+  said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
 }
 
-# What stands at the store's names and cannot be copied as the kit's own:
-# a file that is no database (junk), a hard link to daemon's file outside
-# the profile root at its -wal (wal), terminal 2's store linked in at
-# terminal 1's by nobody (store). The move refuses it, with the command that
-# sets it aside whole, and changes nothing at those names nor through
-# another name; the command, run as printed, and a second run end with 0,
-# the other names as they were.
-refused_store_case() {
-  local here=$work/refused-$1 entry
+# What stands at the store's names and SQLite may not read as daemon's own
+# store (the row's name: its $1): daemon's own store that is no database
+# beside its -wal (junk); a hard link to daemon's file outside the profile
+# root at its -wal (wal); terminal 2's store linked in at terminal 1's by
+# nobody (store); daemon's own 0600 store in WAL mode with rows only in its
+# -wal, its main file with a second name in root's backup directory
+# (linked); nobody's file, no database, at the store's name, the names it
+# would be set aside to taken in advance by nobody (theirs); a -wal beside
+# no store (orphan). The whole group is set aside under paired names, by
+# rename, each file whole (inode, owner, mode, text), named with why (the
+# row's $2), nothing changed through another name, nothing copied in;
+# sqlite3 on the aside name reads every row the store held. The kit makes
+# its own; a second run changes nothing.
+aside_store_case() {
+  local here=$work/aside-$1 why=$2 other=
   older_terminal "$here"
-  older_store "$base/qor.db3" terminal-one kept-row
+  older_store "$base/qor.db3" terminal-one -- kept-row wal-row
   case $1 in
     junk)
-      entry=$base/qor.db3
-      rm "$base/qor.db3-wal"
-      head -c 5000 /dev/zero | tr '\0' x >"$entry"
+      head -c 5000 /dev/zero | tr '\0' x >"$base/qor.db3"
+      chown daemon "$base/qor.db3" "$base/qor.db3-wal"
+      chmod 0600 "$base/qor.db3" "$base/qor.db3-wal"
       ;;
     wal)
-      entry=$base/qor.db3-wal
       install -o daemon -m 0666 /dev/null "$here/outside"
       echo "daemon's" >"$here/outside"
-      as_nobody rm "$entry"
-      as_nobody ln "$here/outside" "$entry"
+      as_nobody rm "$base/qor.db3-wal"
+      as_nobody ln "$here/outside" "$base/qor.db3-wal"
+      other=$here/outside
       ;;
     store)
-      entry=$base/qor.db3
       install -d -m 0777 "$profile/1/shop/2" "$profile/1/shop/2/base"
-      older_store "$profile/1/shop/2/base/qor.db3" terminal-two kept-row
-      as_nobody mv "$entry" "$base/mine"
-      as_nobody rm "$entry-wal"
-      as_nobody ln "$profile/1/shop/2/base/qor.db3" "$entry"
+      older_store "$profile/1/shop/2/base/qor.db3" terminal-two -- kept-row
+      as_nobody mv "$base/qor.db3" "$base/mine"
+      as_nobody rm "$base/qor.db3-wal"
+      as_nobody ln "$profile/1/shop/2/base/qor.db3" "$base/qor.db3"
+      other=$profile/1/shop/2/base/qor.db3
+      ;;
+    linked)
+      chown daemon "$base/qor.db3" "$base/qor.db3-wal"
+      chmod 0600 "$base/qor.db3" "$base/qor.db3-wal"
+      mkdir -m 0700 "$here/backup"
+      ln "$base/qor.db3" "$here/backup/qor.db3"
+      other=$here/backup/qor.db3
+      ;;
+    theirs)
+      rm "$base/qor.db3" "$base/qor.db3-wal"
+      as_nobody sh -c 'echo nobody-junk >"$1"' - "$base/qor.db3"
+      local second
+      for second in $(seq 0 30); do
+        as_nobody touch "$base/qor.db3.older-$(date -d "+$second seconds" +%Y%m%d%H%M%S)"
+      done
+      ;;
+    orphan)
+      rm "$base/qor.db3"
       ;;
   esac
-  local other=$entry
-  [ "$1" = wal ] && other=$here/outside
-  [ "$1" = store ] && other=$profile/1/shop/2/base/qor.db3
-  local before before_other
-  before=$(standing "$entry")
-  before_other=$(standing "$other")
+  local ending before=() shown=() planted
+  for ending in "${endings[@]}"; do
+    before+=("$(standing "$base/qor.db3$ending" 2>/dev/null || true)")
+    shown+=("$(described "$base/qor.db3$ending" 2>/dev/null || true)")
+  done
+  planted=$(ls -A "$base" | grep '^qor.db3.older-' || true)
+  local taken
+  # shellcheck disable=SC2086
+  [ -z "$planted" ] || taken=$(cd "$base" && listing $planted)
+  local before_other
+  [ -z "$other" ] || before_other=$(standing "$other")
 
-  move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  [ "$before" = "$(standing "$entry")" ] || fail "$entry changed: $before, now $(standing "$entry")"
-  [ "$before_other" = "$(standing "$other")" ] || fail "$other changed: $before_other, now $(standing "$other")"
-  local linked="has 2 names: a hard link may be another's name for it (outside the site, or another terminal's store): not copied, and nothing at the store's names changed; to set it aside whole, after which the kit makes its own: "
-  case $1 in
-    junk) refused_with "$entry" "(root's file, 0666): not a store SQLite can read whole (file is not a database): nothing at the store's names changed; to set it aside whole, after which the kit makes a fresh store: " ;;
-    wal) refused_with "$entry" "(daemon's file, 0666) $linked" && expect "$base/qor.db3" "root 666 regular file" ;;
-    store) refused_with "$entry" "(root's file, 0666) $linked" ;;
-  esac || return 0
-
-  bash -c "$command" || fail "$command failed"
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
-  [ "$before" = "$(standing "$aside")" ] || fail "$aside: $(standing "$aside"), not $before"
-  [ "$1" = junk ] || [ "$before_other" = "$(standing "$other")" ] ||
+  store_aside "$base" "$planted" || return 0
+  local i
+  for i in "${!endings[@]}"; do
+    ending=${endings[$i]}
+    [ ! -e "$base/qor.db3$ending" ] || fail "$base/qor.db3$ending is left or made again"
+    if [ -z "${before[$i]}" ]; then
+      [ ! -e "$aside$ending" ] || fail "$aside$ending is made"
+      continue
+    fi
+    [ "${before[$i]}" = "$(standing "$aside$ending")" ] || fail "$aside$ending: $(standing "$aside$ending"), not ${before[$i]}"
+    said "qor-repair: $base/qor.db3$ending (${shown[$i]}): $why: set aside whole: $aside$ending"
+  done
+  [ -z "$other" ] || [ "$before_other" = "$(standing "$other")" ] ||
     fail "$other changed: $before_other, now $(standing "$other")"
-  [ ! -e "$entry" ] || fail "$entry is made again"
   case $1 in
-    wal)
-      expect "$base/qor.db3" "daemon 600 regular file"
-      [ "$(rows "$base/qor.db3")" = "terminal-one" ] || fail "the store holds: $(rows "$base/qor.db3")"
+    linked) [ "$(sqlite3 "$aside" 'SELECT text FROM operations ORDER BY rowid' | xargs)" = "terminal-one kept-row wal-row" ] ||
+      fail "$aside holds: $(sqlite3 "$aside" 'SELECT text FROM operations' 2>&1 | xargs)" ;;
+    store) [ "$(rows "$other")" = "terminal-two" ] || fail "terminal 2's store holds: $(rows "$other")" ;;
+    theirs)
+      # shellcheck disable=SC2086
+      [ "$taken" = "$(cd "$base" && listing $planted)" ] || fail "the names nobody took changed"
+      [ "$(grep -rl nobody-junk "$base" | xargs)" = "$aside" ] || fail "nobody's text is in $(grep -rl nobody-junk "$base" | xargs)"
       ;;
   esac
-  [ "$1" != store ] || [ "$(rows "$other")" = "terminal-two" ] || fail "terminal 2's store holds: $(rows "$other")"
+
+  local first
+  first=$(listing "$profile")
+  move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree:
+$first
+$(listing "$profile")"
+}
+
+# What another user (nobody) left at the kit's names in terminal 1 (its lock
+# file's, base's and log's: directories of nobody's, 0777, each holding a
+# file of nobody's) and at daemon's log directory in the profile's log: each
+# set aside whole, still nobody's as it was; a fresh log/daemon is
+# daemon's, 0700. The repair of a user's log directory alone likewise.
+theirs_case() {
+  local here=$work/theirs
+  older_terminal "$here"
+  rmdir "$base"
+  install -d -m 0755 "$profile/log"
+  local entries=("$profile/1/shop/1/this_profile_locked" "$profile/1/shop/1/base" "$profile/1/shop/1/log"
+    "$profile/log/daemon") entry
+  for entry in "${entries[@]}"; do
+    install -d -o nobody -m 0777 "$entry"
+    as_nobody touch "$entry/nobody.log"
+  done
+  move 0 "$profile" daemon=1/shop/1
+  for entry in "${entries[@]}"; do
+    aside_of "$entry" || continue
+    expect "$aside" "nobody 777 directory"
+    expect "$aside/nobody.log" "nobody 644 regular empty file"
+    local why="another user's"
+    [ "$entry" = "$profile/log/daemon" ] && why="not daemon's log directory"
+    said "qor-repair: $entry (nobody's directory, 0777): $why: set aside whole: $aside"
+  done
+  expect "$profile/log/daemon" "daemon 700 directory"
+  [ -z "$(ls -A "$profile/log/daemon")" ] || fail "log/daemon holds: $(ls -A "$profile/log/daemon")"
+  # A user's log directory alone: a link there set aside, a fresh one made.
+  ln -s "$profile/log/daemon" "$profile/log/nobody"
+  move 0 "$profile" nobody
+  aside_of "$profile/log/nobody" && expect "$aside" "root 777 symbolic link"
+  said "qor-repair: $profile/log/nobody (root's symbolic link, 0777): not nobody's log directory: set aside whole: $aside"
+  expect "$profile/log/nobody" "nobody 700 directory"
+  expect "$profile/log/daemon" "daemon 700 directory"
+}
+
+# Terminals named with every kind of byte a location's name may hold
+# (windows-1251, spaces, quotes, a leading dash, a newline, an ESC, a
+# dollar, a backslash), each as the name and the word RepairWord gives the
+# target daemon=1/<name>/T. daemon's program holds each terminal 1's lock:
+# the repair refuses each, changing nothing, with its command for it; that
+# command, run by sh (dash) as printed once the program ended, and bash's
+# run of terminal 2's, from a directory every user may write where nobody
+# planted "$", act on exactly the named terminal. No raw control byte is
+# printed.
+names_case() {
+  local rows=(
+    $'\xcc\xe0\xe3' "'daemon=1/\\xcc\\xe0\\xe3/T'"
+    'a b' "'daemon=1/a b/T'"
+    "it's" "'daemon=1/it'\\''s/T'"
+    '-x' "daemon=1/-x/T"
+    $'a\nb' "'daemon=1/a\\nb/T'"
+    $'\e[2J' "'daemon=1/\\x1b[2J/T'"
+    '$HOME' "'daemon=1/\$HOME/T'"
+    'a\b' "'daemon=1/a\\\\b/T'"
+  )
+  local here=$work/names i
+  mkdir -m 0755 "$here"
+  older_profile "$here/site"
+  local profile=$here/site/var/qor
+  install -d -m 0755 "$profile/1"
+  local locks=() words=()
+  for ((i = 0; i < ${#rows[@]}; i += 2)); do
+    install -d -m 0755 "$profile/1/${rows[i]}"
+    install -d -o daemon -m 0700 "$profile/1/${rows[i]}/1"
+    install -o daemon -m 0600 /dev/null "$profile/1/${rows[i]}/1/this_profile_locked"
+    locks+=("$profile/1/${rows[i]}/1/this_profile_locked")
+    words+=("${rows[i + 1]}")
+  done
+  local open=$here/open
+  install -d -m 1777 "$open"
+  as_nobody mkdir -m 0777 "$open/\$"
+  as_nobody ln -s "$profile/1" "$open/\$/HOME"
+  local planted
+  planted=$(listing "$open")
+  start_as daemon '
+import fcntl, os, sys
+for path in sys.argv[1:]:
+    fcntl.lockf(os.open(path, os.O_RDWR), fcntl.LOCK_EX)
+os.write(3, b"ready\n")
+os.close(3)
+os.read(4, 3)
+' "${locks[@]}"
+  local pid=${helpers[-1]} before status=0
+  before=$(listing "$profile/1")
+  output=$(cd "$open" && sh -c "$script $profile ${words[*]//\/T/\/1}" 2>&1) || status=$?
+  go_on
+  wait_helper
+  [ "$status" -eq 1 ] || fail "the refused run exited $status: $output"
+  [ "$before" = "$(listing "$profile/1")" ] || fail "the refused run changed the terminals"
+  ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$output" || fail "a control byte printed: $(od -c <<<"$output")"
+  local command path
+  for ((i = 0; i < ${#rows[@]}; i += 2)); do
+    path=$(printf '%s' "$profile/1/${rows[i]}/1/this_profile_locked" | /usr/bin/python3 -I -B -c '
+import sys
+sys.path.insert(0, sys.argv[1] + "/scripts")
+import move_older_site
+print(move_older_site.printable(sys.stdin.buffer.read().decode("utf-8", "surrogateescape")))' "$src")
+    command="$script $profile ${rows[i + 1]//\/T/\/1}"
+    said "qor-repair: refused: $path is in use by process $pid (daemon), nothing in ${path%/this_profile_locked} changed; stop it, then run: $command"
+    (cd "$open" && sh -c "$command") >/dev/null || fail "sh: $command failed"
+    (cd "$open" && bash -c "$script $profile ${rows[i + 1]//\/T/\/2}") >/dev/null || fail "bash: terminal 2 of ${rows[i + 1]}"
+    expect "$profile/1/${rows[i]}/1" "daemon 700 directory"
+    expect "$profile/1/${rows[i]}/2" "daemon 700 directory"
+  done
+  [ "$(find "$profile/1" -mindepth 2 -maxdepth 2 -printf x | wc -c)" -eq ${#rows[@]} ] ||
+    fail "terminals made: $(find "$profile/1" -mindepth 2 -maxdepth 2)"
+  [ "$planted" = "$(listing "$open")" ] || fail "the directory the commands ran in changed"
 }
 
 # A tessik settings file others may read that is too large to read, with a
@@ -606,7 +794,7 @@ large_settings_case() {
   chmod 0644 "$file"
 
   move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  said "move-older-site.sh: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; chmod go= $file, then run again"
+  said "qor-repair: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; chmod go= $file, then run again"
   expect "$file" "root 644 regular file"
   chmod go= "$file"
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
@@ -627,8 +815,8 @@ mistyped_settings_case() {
   move 0 --settings "$etc" "$profile" daemon=1/shop/1 nobody=1/shop/2
   expect "$etc/env_vars.xml" "root 644 regular file"
   grep -qF 'KeyPasword=""' "$etc/env_vars.xml" || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-  said "move-older-site.sh: $etc/env_vars.xml: KeyPasword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
-  said "move-older-site.sh: $etc/tessik.xml (root's file, 0644) holds a password: now 0600"
+  said "qor-repair: $etc/env_vars.xml: KeyPasword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  said "qor-repair: $etc/tessik.xml (root's file, 0644) holds a password: now 0600"
   local readable
   readable=$(as_nobody grep -rl typo5 "$etc" 2>/dev/null || true)
   [ -z "$readable" ] || fail "nobody reads a password in $readable"
@@ -658,10 +846,16 @@ way_case partner-elsewhere 1 HERE/elsewhere
 race_case
 settings_case several "daemon=1/shop/1 nobody=1/shop/2"
 settings_case one "daemon=1/shop/1"
-held_store_case
-refused_store_case junk
-refused_store_case wal
-refused_store_case store
+held_store_case root
+held_store_case daemon
+aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
+aside_store_case wal "qor.db3-wal has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
+aside_store_case store "qor.db3 has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
+aside_store_case linked "qor.db3 has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
+aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
+aside_store_case orphan "beside no qor.db3: never played into a new store"
+theirs_case
+names_case
 large_settings_case
 mistyped_settings_case
 exit $failed
