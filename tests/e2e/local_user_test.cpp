@@ -30,6 +30,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "support/SqliteCli.h"
 #include "test_paths.h"
 
 namespace e2e_test {
@@ -458,10 +459,10 @@ std::string PathOfInode(const std::string& directory, ino_t inode)
 // Another user's store in a terminal an earlier kit left open to all (here
 // root's store given to that user, with an accrual kept for upload): the
 // start refuses it (-598), leaves it whole and names it, its owner and mode
-// and the repair, which puts a checked copy of root's in its place. Once an
-// administrator has run it every row is there, and the other user's file
-// stays whole beside it.
-TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
+// and the repair. Another user's store is never copied in: the repair sets
+// it aside whole, the other user's still, where sqlite3 reads every row,
+// and the kit makes a fresh store.
+TEST_F(LocalUser, AnotherUsersStoreIsRefusedAndSetAsideWholeByTheRepair)
 {
     const HostRun stored = Host({"accrue-offline", "commit", "rows"});
     ASSERT_EQ(0, stored.status) << stored.output;
@@ -493,13 +494,15 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
 
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::string aside = PathOfInode(terminal + "/base", before.st_ino);
+    ASSERT_FALSE(aside.empty());
     const HostRun back = Host({"rows"});
     ASSERT_EQ(0, back.status) << back.output;
     EXPECT_EQ("init: result 0", back.Line("init:"));
-    EXPECT_EQ(row, back.Line("row " + id + ":")) << back.output;
-    EXPECT_EQ(before.st_ino, StatOf(aside).st_ino);
+    EXPECT_EQ("", back.Line("row " + id + ":")) << back.output;
     EXPECT_EQ(nobody, StatOf(aside).st_uid);
     EXPECT_TRUE(content == ReadFile(aside));
+    EXPECT_EQ("1", test_support::Cli("file:" + aside + "?immutable=1",
+                                     "SELECT count(*) FROM ALL_OPERATIONS WHERE ID='" + id + "'"));
 }
 
 // In an earlier kit's tree, open to all, another user made an empty store

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,39 +150,142 @@ TEST_F(StoreRepair, StoreOthersHoldOpenForWritingIsOutOfReachOnceRepaired)
     EXPECT_EQ("ok", Cli(StorePath(), "PRAGMA integrity_check"));
 }
 
-// Nobody's file that is no database at the store's name, the aside names
-// of the next seconds taken in advance: set aside whole, nobody's still,
-// and the kit makes a fresh store.
-TEST_F(StoreRepair, AnotherUsersJunkIsSetAsideWholeThoughItsAsideNamesAreTaken)
+// nobody's database of one table, "nobodys", at path, open to all: 0 when
+// made.
+int MakeNobodysDatabase(const std::string& path)
 {
+    return RunAsNobody([&] {
+        const std::string sql = "CREATE TABLE nobodys(a); INSERT INTO nobodys VALUES ('theirs');";
+        return Cli(path, sql).empty() && chmod(path.c_str(), 0666) == 0 ? 0 : 1;
+    });
+}
+
+// The aside names the repair would give the store in the next two minutes,
+// made first by nobody: 0 when made.
+int TakeAsideNames(const std::string& store)
+{
+    const std::time_t now = std::time(nullptr);
+    return RunAsNobody([&] {
+        for (std::time_t second = now; second < now + 120; ++second) {
+            struct tm local;
+            char stamp[16];
+            std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", localtime_r(&second, &local));
+            if (mkdir((store + ".older-" + stamp).c_str(), 0777) != 0) return 1;
+        }
+        return 0;
+    });
+}
+
+// What another user left at the store's name in a terminal an earlier kit
+// left open to all (root's store moved out of the way first, where the
+// case says so): how it is left (0 when done; *kept names the files that
+// must stay whole, wherever the repair puts them), and the refusal's
+// words after the store's path.
+struct Left
+{
+    const char* name;
+    std::function<int(const std::string& terminal, std::vector<std::string>* kept)> leave;
+    const char* says;
+};
+
+void PrintTo(const Left& left, std::ostream* out)
+{
+    *out << left.name;
+}
+
+class LeftByAnotherUser : public StoreRepair, public ::testing::WithParamInterface<Left>
+{};
+
+// Followed as printed, the repair leads to a start; nothing of the other
+// user's is lost (each file whole, theirs still), and nothing of it reaches
+// the kit's fresh store.
+TEST_P(LeftByAnotherUser, IsKeptWholeAndTheRepairLeadsToAStart)
+{
+    const Left& left = GetParam();
     ASSERT_EQ("init: result 0", Host({}).Line("init:"));
     for (const char* directory : {"", "/base", "/log"})
         ASSERT_EQ(0, chmod((TerminalDirectory() + directory).c_str(), 0777));
-    for (const char* ending : {"", "-wal", "-shm", "-journal"}) unlink((StorePath() + ending).c_str());
-    const std::string store = StorePath();
-    const std::time_t now = std::time(nullptr);
-    ASSERT_EQ(0, RunAsNobody([&] {
-                  const int fd = open(store.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                  if (fd < 0 || write(fd, "junk", 4) != 4 || fchmod(fd, 0666) != 0 || close(fd) != 0) return 1;
-                  for (std::time_t second = now; second < now + 120; ++second) {
-                      struct tm local;
-                      char stamp[16];
-                      std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", localtime_r(&second, &local));
-                      if (mkdir((store + ".older-" + stamp).c_str(), 0777) != 0) return 2;
-                  }
-                  return 0;
-              }));
-    const struct stat junk = StatOf(StorePath());
+    std::vector<std::string> kept;
+    ASSERT_EQ(0, left.leave(TerminalDirectory(), &kept));
+    std::vector<struct stat> before;
+    std::vector<std::string> texts;
+    for (const std::string& path : kept) {
+        before.push_back(StatOf(path));
+        texts.push_back(ReadFile(path));
+    }
 
-    ASSERT_NO_FATAL_FAILURE(
-        RefusedThenRepaired("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0666)"));
+    ASSERT_NO_FATAL_FAILURE(RefusedThenRepaired(std::string("qor.db3 ") + left.says));
     HostRun next;
     ASSERT_NO_FATAL_FAILURE(StartsAgain({}, &next));
-    const std::string aside = InBase(junk.st_ino);
-    ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(junk.st_uid, StatOf(aside).st_uid);
-    EXPECT_EQ("junk", ReadFile(aside));
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(kept[i]);
+        std::string now;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(TerminalDirectory()))
+            if (StatOf(entry.path()).st_ino == before[i].st_ino) now = entry.path();
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(before[i].st_uid, StatOf(now).st_uid);
+        EXPECT_TRUE(texts[i] == ReadFile(now));
+        EXPECT_NE(before[i].st_ino, StatOf(StorePath()).st_ino);
+    }
+    EXPECT_EQ("", Cli(StorePath(), "SELECT name FROM sqlite_master WHERE name='nobodys'"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    E2e, LeftByAnotherUser,
+    ::testing::Values(
+        // Another terminal's store (nobody's, open to all) hard-linked in at
+        // the store's name: its rows would be sent by both.
+        Left{"AnotherTerminalsStoreLinkedIn",
+             [](const std::string& terminal, std::vector<std::string>* kept) {
+                 const std::string theirs = terminal + "/theirs.db3";
+                 const std::string db = terminal + "/base/qor.db3";
+                 if (rename(db.c_str(), (terminal + "/kept.db3").c_str()) != 0 || MakeNobodysDatabase(theirs) != 0)
+                     return 1;
+                 kept->push_back(theirs);
+                 return RunAsNobody([&] { return link(theirs.c_str(), db.c_str()); });
+             },
+             "не открыт: у файла несколько жёстких ссылок (владелец nobody, права 0666, жёстких ссылок: 2)"},
+        // nobody's own store, and the aside names the repair may give it,
+        // which it can work out.
+        Left{"AnotherUsersStoreItsAsideNamesTaken",
+             [](const std::string& terminal, std::vector<std::string>* kept) {
+                 const std::string db = terminal + "/base/qor.db3";
+                 for (const char* ending : {"", "-wal", "-shm", "-journal"}) unlink((db + ending).c_str());
+                 if (MakeNobodysDatabase(db) != 0 || TakeAsideNames(db) != 0) return 1;
+                 kept->push_back(db);
+                 return 0;
+             },
+             "не открыт: принадлежит другому пользователю (владелец nobody, права 0666)"},
+        // nobody's file that is no database, the aside names taken too.
+        Left{"AnotherUsersJunkItsAsideNamesTaken",
+             [](const std::string& terminal, std::vector<std::string>* kept) {
+                 const std::string db = terminal + "/base/qor.db3";
+                 for (const char* ending : {"", "-wal", "-shm", "-journal"}) unlink((db + ending).c_str());
+                 const int made = RunAsNobody([&] {
+                     const int fd = open(db.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                     return fd >= 0 && write(fd, "junk", 4) == 4 && fchmod(fd, 0666) == 0 && close(fd) == 0 ? 0 : 1;
+                 });
+                 if (made != 0 || TakeAsideNames(db) != 0) return 1;
+                 kept->push_back(db);
+                 return 0;
+             },
+             "не открыт: принадлежит другому пользователю (владелец nobody, права 0666)"},
+        // Root's store, closed to others' writes (0644) after nobody opened
+        // it for writing, emptied and filled with junk through that
+        // descriptor: the start's copy is no database.
+        Left{"JunkThroughADescriptorHeldFromBefore",
+             [](const std::string& terminal, std::vector<std::string>* kept) {
+                 const std::string db = terminal + "/base/qor.db3";
+                 if (chmod(db.c_str(), 0666) != 0) return 1;
+                 test_support::CHeldForWriting held(db, false);
+                 if (!held.Holding() || chmod(db.c_str(), 0644) != 0) return 2;
+                 if (!held.Overwrite(std::string(4096, 'j'))) return 3;
+                 kept->push_back(db);
+                 return 0;
+             },
+             "доступен группе или остальным (владелец root, права 0644), а заменить базу данных копией не удалось: "
+             "file is not a database"}),
+    [](const ::testing::TestParamInfo<Left>& info) { return std::string(info.param.name); });
 
 // What SQLite cannot read at the store's name, or the kit's own -wal with
 // no store: set aside whole, never read into a fresh store, never deleted.

@@ -813,19 +813,6 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     EXPECT_EQ(0, core->UnInit());
 }
 
-// nobody's database of one table, "nobodys", at path: 0 when made.
-int MakeNobodysDatabase(const std::string& path)
-{
-    return test_support::RunAsNobody([&] {
-        sqlite3* db = nullptr;
-        const bool made = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                          sqlite3_exec(db, "CREATE TABLE nobodys(a); INSERT INTO nobodys VALUES ('theirs');", nullptr,
-                                       nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return made && chmod(path.c_str(), 0666) == 0 ? 0 : 1;
-    });
-}
-
 // nobody's directory at path, open to all, with a file in it: 0 when made.
 int MakeNobodysDirectory(const std::string& path)
 {
@@ -847,14 +834,6 @@ int TakeAsideName(const std::string& path)
     return MakeNobodysDirectory(aside);
 }
 
-// Root's store moved out of the way first, as nobody could not: its rows
-// are not the case's.
-int MoveStoreAway(const std::string& terminal)
-{
-    const std::string db = terminal + "base/qor.db3";
-    return rename(db.c_str(), (terminal + "kept.db3").c_str());
-}
-
 // nobody's own directory in place of the terminal's (root's) at name, set
 // aside whole by root first.
 int ReplaceDirectory(const std::string& terminal, const std::string& name, std::vector<std::string>* kept)
@@ -868,29 +847,8 @@ int ReplaceDirectory(const std::string& terminal, const std::string& name, std::
 
 INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                          ::testing::Values(
-                             // Another terminal's store (nobody's, open to all) hard-linked in at
-                             // the store's name: its rows would be sent by both.
-                             LeftBehind{"AnotherTerminalsStoreLinkedIn", -598, false,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string theirs = terminal + "theirs.db3";
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(theirs) != 0)
-                                                return 1;
-                                            kept->push_back(theirs);
-                                            return test_support::RunAsNobody(
-                                                [&] { return link(theirs.c_str(), db.c_str()); });
-                                        }},
-                             // nobody's own store, and a directory at the aside name a refusal
-                             // gives it, which it can work out.
-                             LeftBehind{"AnotherUsersStoreItsAsideNameTaken", -598, true,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(db) != 0 ||
-                                                TakeAsideName(db) != 0)
-                                                return 1;
-                                            kept->push_back(db);
-                                            return 0;
-                                        }},
+                             // Another user's base or log (what another user leaves at the store's
+                             // name is the end-to-end LeftByAnotherUser's).
                              LeftBehind{"AnotherUsersBase", -593, false,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
@@ -903,19 +861,6 @@ INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             const int replaced = ReplaceDirectory(terminal, "base", kept);
                                             return replaced != 0 ? replaced : TakeAsideName(terminal + "base");
-                                        }},
-                             // Root's store, which the move closed to others' writes (0644), that
-                             // nobody emptied and filled with junk through a descriptor it held
-                             // from before: the start cannot copy what is no database.
-                             LeftBehind{"JunkThroughADescriptorHeldFromBefore", -598, false,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (chmod(db.c_str(), 0666) != 0) return 1;
-                                            test_support::CHeldForWriting held(db, false);
-                                            if (!held.Holding() || chmod(db.c_str(), 0644) != 0) return 2;
-                                            if (!held.Overwrite(std::string(4096, 'j'))) return 3;
-                                            kept->push_back(db);
-                                            return 0;
                                         }}),
                          [](const ::testing::TestParamInfo<LeftBehind>& info) { return std::string(info.param.name); });
 
