@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/file_owner.h"
@@ -110,10 +111,13 @@ int CheckWhole(sqlite3* db, const std::string& path, std::string* error)
     int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(check);
     const unsigned char* found = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-    const std::string said = found != nullptr ? reinterpret_cast<const char*>(found) : sqlite3_errmsg(db);
+    std::string said = found != nullptr ? reinterpret_cast<const char*>(found) : sqlite3_errmsg(db);
     sqlite3_finalize(check);
     if (said == "ok") return SQLITE_OK;
-    *error = "копия " + PrintableName(path) + " не прошла проверку целостности: " + said;
+    // SQLite's report runs over lines ("*** in database main ***\nOn tree
+    // page 4 …"): it is printed as one.
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    *error = "копия " + PrintableName(path) + " не прошла проверку целостности: " + PrintableName(said);
     return SQLITE_CORRUPT;
 }
 
