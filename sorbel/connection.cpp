@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_owner.h"
 #include "common/foreign_entry.h"
 #include "common/kit_entry_removal.h"
 #include "common/kit_entry_walk.h"
@@ -78,6 +79,20 @@ bool FileAt(const std::string& path, COpenFiles::Key* file)
     return found;
 }
 
+// The refusal for the kit's own companion at path + suffix, in the
+// directory open on directory, where no store stands.
+std::string OrphanRefusal(int directory, const std::string& path, const char* suffix)
+{
+    struct stat info;
+    const std::string owner =
+        fstatat(directory, (GetFileName(path.c_str()) + std::string(suffix)).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            ? " (" + OwnerAndMode(info) + ")"
+            : "";
+    return "файл базы данных " + PrintableName(path) + " не открыт: его нет, а рядом лежит " +
+           PrintableName(path + suffix) + owner + ", который не воспроизводится в новую базу данных; " +
+           StoreRepairAdvice(path);
+}
+
 // Refuses, before SQLite makes or opens anything, the database or a file
 // beside it that the store would not take, so that a refusal leaves the
 // directory as it was and every row in it where it is. A file beside it the
@@ -88,7 +103,8 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
 {
     const int directory = OpenDirectoryOf(path, error);
     if (directory < 0) return false;
-    bool ok = TakeDatabaseFile(directory, path, false, error) != FileState::Refused;
+    const FileState database = TakeDatabaseFile(directory, path, false, error);
+    bool ok = database != FileState::Refused;
     // What earlier kits set aside goes, within the start's one bound for
     // repairs (its own, opened outside a start).
     std::string left;
@@ -104,7 +120,14 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
         std::string refused;
         const FileState state = TakeDatabaseFile(directory, path + suffix, false, &refused);
         if (state == FileState::NotOurs) notOurs.emplace_back(path + suffix, refused);
-        if (state != FileState::Refused) continue;
+        // The kit's own journal or -wal with no store at its name holds rows
+        // of a store that is gone: played into a fresh one they would make
+        // a store of rows the kit never checked, and deleting them loses
+        // them. The repair sets it aside under a name paired with its own.
+        if (state == FileState::Own && database == FileState::Missing && std::string(suffix) != "-shm")
+            refused = OrphanRefusal(directory, path, suffix);
+        else if (state != FileState::Refused)
+            continue;
         *error = ok ? refused : *error + "; " + refused;
         ok = false;
     }
@@ -173,8 +196,12 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
     std::shared_ptr<CConnection> connection(new CConnection(db, logger, std::move(vfs)));
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.timeoutMs);
     if (rc == SQLITE_OK) rc = RegisterSqlFunctions(db, &connection->m_cache);
+    // The schema is read here, as the start's first read would: a store
+    // SQLite cannot read is refused at its opening, with the repair.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA recursive_triggers=OFF;",
+        rc = sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA recursive_triggers=OFF;"
+                          "SELECT count(*) FROM sqlite_master;",
                           nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && settings.trace)
         rc = sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &CConnection::Trace, connection.get());
@@ -182,11 +209,17 @@ std::shared_ptr<CConnection> CConnection::Open(const CConnectionSettings& settin
         // A file refused as SQLite opened it is named; SQLite says only that
         // it could not open it.
         const std::string& refusal = connection->m_vfs->Refusal();
+        const std::string why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        // What SQLite cannot read no later start reads either: the repair
+        // sets it aside whole, with its companions, and the kit makes a
+        // fresh store.
+        const int primary = rc & 0xff;
         if (!refusal.empty())
             *error = refusal;
+        else if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            *error = "файл базы данных " + PrintableName(path) + " не открыт: " + why + "; " + StoreRepairAdvice(path);
         else
-            *error = "не удалось открыть базу данных " + PrintableName(path) + ": " +
-                     (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            *error = "не удалось открыть базу данных " + PrintableName(path) + ": " + why;
         return nullptr;
     }
     if (FileAt(path, &connection->m_file)) {

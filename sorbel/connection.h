@@ -35,14 +35,16 @@ public:
     // making directories. Each file SQLite opens for it is taken only when
     // it is the effective user's own (COwnFilesVfs); a missing one is made
     // with mode 0600. Another user's file at the name of the database's
-    // journal, -wal or -shm in the effective user's own directory is removed
-    // first, with a WAR line on logger. A database that group or others may
-    // read (or one of its companions) is first replaced by a copy of the
-    // effective user's alone (ReplaceOpenDatabase), unless a connection of
-    // this process has it open. The journal is WAL with
-    // synchronous=FULL and recursive triggers off, and the SQL functions are
-    // registered. NULL, with the reason in *error (naming a file refused, its
-    // owner and mode), when that fails.
+    // journal, -wal or -shm is set aside whole first, with a WAR line on
+    // logger; the kit's own journal or -wal where no database stands is
+    // refused, never played into a fresh one. A database that group or
+    // others may read (or one of its companions) is first replaced by a
+    // checked copy of the effective user's alone (ReplaceOpenDatabase),
+    // unless a connection of this process has it open. The journal is WAL
+    // with synchronous=FULL and recursive triggers off, the schema is read,
+    // and the SQL functions are registered. NULL, with the reason in *error
+    // (naming a file refused, its owner and mode, and the repair where one
+    // puts it right: a database SQLite cannot read too), when that fails.
     static std::shared_ptr<CConnection> Open(const CConnectionSettings& settings, const log4cplus::Logger& logger,
                                              std::string* error);
     // Rolls back a transaction its thread left open.

@@ -13,6 +13,7 @@
 #include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 
 namespace sorbel {
 
@@ -28,6 +29,11 @@ EntryName NameOf(const std::string& path)
 }
 
 }  // namespace
+
+std::string StoreRepairAdvice(const std::string& path)
+{
+    return RepairAdviceFor(DirectoryOf(DirectoryOf(path)));
+}
 
 int OpenDirectoryOf(const std::string& path, std::string* error)
 {
@@ -59,7 +65,8 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
     }
     const struct stat& info = entry.st;
     // Rows stand in it whoever it is, so what the kit does not take is left
-    // whole, and the line says how to put a copy in its place.
+    // whole, and the line names the repair, which sets it aside with its
+    // companions or puts a checked private copy in its place.
     // One only others may read is taken, and copied to a private one at once
     // (ReplaceOpenDatabase).
     // A directory of the user's own is no file SQLite keeps either: at a
@@ -74,10 +81,10 @@ FileState TakeDatabaseFile(int directory, const std::string& path, bool make, st
         if (IsOwnRegularFile(info, &problem))
             problem = "доступен на запись группе или остальным (" + OwnerAndMode(info) + ")";
         // Handing it to the kit would play it in: it is set aside instead.
-        const std::string advice = action == EntryAction::SetAside ? "" : RepairAdvice(kind, path, info);
-        *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem + (advice.empty() ? "" : "; ") +
-                 advice;
-        return action == EntryAction::SetAside ? FileState::NotOurs : FileState::Refused;
+        *error = "файл базы данных " + PrintableName(path) + " не открыт: " + problem;
+        if (action == EntryAction::SetAside) return FileState::NotOurs;
+        *error += "; " + StoreRepairAdvice(path);
+        return FileState::Refused;
     }
     return FileState::Own;
 }
@@ -95,22 +102,16 @@ bool SetAsideNotOurs(int directory, const std::string& path, const std::string& 
             // Gone since it was looked at: nothing is in the way any more.
             *said = "Файл рядом с базой данных " + PrintableName(path) + " исчез, пока его откладывали";
             return true;
-        case KitSetAside::Failed: {
-            // The command sets aside what stands there now, whole.
-            struct stat there;
-            const std::string advice = fstatat(directory, GetFileName(path.c_str()), &there, AT_SYMLINK_NOFOLLOW) == 0
-                                           ? SetAsideAdvice(path, there)
-                                           : "";
-            *said = refusal + ", а отложить его не удалось (" + problem + ")" + (advice.empty() ? "" : "; ") + advice;
+        case KitSetAside::Failed:
+            *said = refusal + ", а отложить его не удалось (" + problem + "); " + StoreRepairAdvice(path);
             return false;
-        }
     }
-    // What was moved is named, as it is now: the entry at the name may have
-    // changed since it was looked at.
+    // What was moved is named, as it is now (the entry at the name may have
+    // changed since it was looked at), for root to look at: it holds no row
+    // of the store's, and may hold the other user's.
     const std::string asidePath = DirectoryOf(path) + "/" + aside;
     *said = "Файл рядом с базой данных " + PrintableName(path) + " (" + OwnerAndMode(info) +
-            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + PrintableName(asidePath) +
-            "; чтобы удалить, выполните: rm " + (S_ISDIR(info.st_mode) ? "-rf " : "-f ") + ShellWord(asidePath);
+            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + PrintableName(asidePath);
     return true;
 }
 

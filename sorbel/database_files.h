@@ -16,6 +16,13 @@ enum class FileState
     Refused   // anything else: *error names the file, and its owner and mode when it has one
 };
 
+// "чтобы исправить, выполните: " and the one repair run for the terminal of
+// the store whose file (or companion) is at path: the directory above the
+// store's own ("<terminal>/base/qor.db3", as the kit's configuration puts
+// it). Root runs it as printed; it sets aside, copies and checks the store
+// with its companions together, so that the next start comes.
+std::string StoreRepairAdvice(const std::string& path);
+
 // Opens the directory the file at path lies in, walked from "/" as the kit
 // walks to its own directories (OpenOwnDirectory); -1 with *error naming the
 // file and the directory refused.
@@ -29,15 +36,15 @@ int OpenDirectoryOf(const std::string& path, std::string* error);
 // shared directory. A companion the kit did not write is NotOurs, *error
 // naming it: it is played into the store if opened, so it is never handed
 // to the kit. Anything else is left whole and refused, *error giving the
-// command that puts it right.
+// repair (StoreRepairAdvice).
 FileState TakeDatabaseFile(int directory, const std::string& path, bool make, std::string* error);
 
 // Renames what stands at the companion's name path (NotOurs) whole, never
 // over anything, to an aside name in the directory open on directory, where
 // the kit leaves what it did not make. True with *said: the line naming
-// what it was, where it went and the command that removes it; false with
-// *said: refusal (TakeDatabaseFile's), why it stays, and the command that
-// moves it away.
+// what it was and where it went, for root to look at (no command: nothing
+// is to be done); false with *said: refusal (TakeDatabaseFile's), why it
+// stays, and the repair.
 bool SetAsideNotOurs(int directory, const std::string& path, const std::string& refusal, std::string* said);
 
 }  // namespace sorbel

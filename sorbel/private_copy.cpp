@@ -4,10 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/file_owner.h"
-#include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/repair_deadline.h"
 #include "common/path_utils.h"
@@ -62,26 +62,35 @@ bool RemoveEntry(int directory, const std::string& name, std::string* error)
     return false;
 }
 
-// Makes the copy's file anew, empty, the effective user's alone. A copy an
-// earlier start left when it was cut short goes first (every row it holds
-// is in the database still), even one others may read; anything else at
-// its name is set aside or refused, as a file beside the database is.
+// Frees the name path of the copy, or of a file SQLite keeps beside it:
+// what an earlier start left when it was cut short goes (every row it holds
+// is in the database still), even one others may read; anything else there
+// is set aside or refused, as a file beside the database is.
+bool ClearCopyName(int directory, const std::string& path, const log4cplus::Logger& logger, std::string* error)
+{
+    switch (TakeDatabaseFile(directory, path, false, error)) {
+        case FileState::Missing:
+            return true;
+        case FileState::Own:
+            return RemoveEntry(directory, GetFileName(path.c_str()), error);
+        case FileState::NotOurs:
+            if (!SetAsideNotOurs(directory, path, *error, error)) return false;
+            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", error->c_str());
+            return true;
+        case FileState::Refused:
+            break;
+    }
+    return false;
+}
+
+// Makes the copy's file anew, empty, the effective user's alone, with no
+// file beside it that its check would play in.
 bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::Logger& logger, std::string* error)
 {
     const std::string name = GetFileName(copyPath.c_str());
-    switch (TakeDatabaseFile(directory, copyPath, false, error)) {
-        case FileState::Missing:
-            break;
-        case FileState::Own:
-            if (!RemoveEntry(directory, name, error)) return false;
-            break;
-        case FileState::NotOurs:
-            if (!SetAsideNotOurs(directory, copyPath, *error, error)) return false;
-            ulmarsh::CLogMessage(logger, ulmarsh::LOG_WAR, __FILE__, __LINE__).Write("%s", error->c_str());
-            break;
-        case FileState::Refused:
-            return false;
-    }
+    if (!ClearCopyName(directory, copyPath, logger, error)) return false;
+    for (const char* suffix : kStoreCompanionEndings)
+        if (!ClearCopyName(directory, copyPath + suffix, logger, error)) return false;
     // Made anew, never one that appeared meanwhile.
     KitEntry copy;
     std::string problem;
@@ -91,9 +100,30 @@ bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::L
     return false;
 }
 
+// Whether SQLite finds the copy open on db (at path) whole: pages another
+// user wrote through a descriptor held from before, or the old file's own
+// damage, are copied as they are, and only a whole copy may take the
+// store's name. SQLITE_OK, or SQLITE_CORRUPT with *error saying what the
+// check found first.
+int CheckWhole(sqlite3* db, const std::string& path, std::string* error)
+{
+    sqlite3_stmt* check = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(check);
+    const unsigned char* found = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+    std::string said = found != nullptr ? reinterpret_cast<const char*>(found) : sqlite3_errmsg(db);
+    sqlite3_finalize(check);
+    if (said == "ok") return SQLITE_OK;
+    // SQLite's report runs over lines ("*** in database main ***\nOn tree
+    // page 4 …"): it is printed as one.
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    *error = "копия " + PrintableName(path) + " не прошла проверку целостности: " + PrintableName(said);
+    return SQLITE_CORRUPT;
+}
+
 // Copies every page of the database at from (made empty when missing, so
-// that a -wal left without it is read too) into the empty file at to:
-// SQLITE_OK, or SQLite's code with *error.
+// that a -wal left without it is read too) into the empty file at to, and
+// checks the copy (CheckWhole): SQLITE_OK, or SQLite's code with *error.
 int CopyPages(const std::string& from, const std::string& to, int timeoutMs, std::string* error)
 {
     COwnFilesVfs vfs;
@@ -124,6 +154,7 @@ int CopyPages(const std::string& from, const std::string& to, int timeoutMs, std
         const std::string& refusal = vfs.Refusal();
         *error = !refusal.empty() ? refusal : failed != nullptr ? sqlite3_errmsg(failed) : sqlite3_errstr(rc);
     }
+    if (rc == SQLITE_OK) rc = CheckWhole(target, to, error);
     // Nothing is prepared on either: both close now, before the VFS goes.
     sqlite3_close(target);
     sqlite3_close(source);
@@ -185,11 +216,10 @@ bool Replace(int directory, const std::string& path, int timeoutMs,
     if (!copied) {
         std::string stays;
         RemoveEntry(directory, copyName, &stays);
-        *error = openFile + ", а заменить базу данных копией не удалось: " + why;
-        // Nothing a later start does makes a database of what is none: the
-        // file is set aside whole, and the kit makes a fresh store.
-        const std::string advice = pages == SQLITE_NOTADB && databaseThere ? SetAsideAdvice(path, database) : "";
-        if (!advice.empty()) *error += "; " + advice;
+        // The old file stays whole at its name; the repair copies and checks
+        // it as the start does, or sets it aside whole with its companions
+        // when SQLite cannot read it whole, and the kit makes a fresh store.
+        *error = openFile + ", а заменить базу данных копией не удалось: " + why + "; " + StoreRepairAdvice(path);
         return false;
     }
     QOR_KILL_POINT("database.copy.renamed");

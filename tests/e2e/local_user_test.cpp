@@ -30,6 +30,7 @@
 #include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
+#include "support/SqliteCli.h"
 #include "test_paths.h"
 
 namespace e2e_test {
@@ -366,7 +367,7 @@ TEST_F(LocalUser, NoOtherUserMakesOrOpensAnythingInTheTerminalsTree)
 // (which leaves the journal's name the one link to the old file, still
 // writable by all); what stands at the journal's and the -wal's names may
 // hold rows, so the store is refused (-598) and both stay whole, each named
-// with the command that puts it right. Once an administrator has moved
+// with the repair. Once an administrator has moved
 // them aside, the next start finds its row.
 TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
 {
@@ -410,8 +411,8 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
             << log;
         EXPECT_NE(std::string::npos,
                   log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец root, права "
-                           "0666); чтобы исправить, выполните: chmod go-w " +
-                           journal))
+                           "0666); " +
+                           RepairAdviceFor(terminal)))
             << log;
     }
     EXPECT_TRUE(Exists(journal));
@@ -448,13 +449,21 @@ std::string AsideOf(const std::string& path, const struct stat& entry)
            std::to_string(static_cast<unsigned long long>(entry.st_ino));
 }
 
+// The path in directory of the entry whose inode is inode; empty when none.
+std::string PathOfInode(const std::string& directory, ino_t inode)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (StatOf(entry.path()).st_ino == inode) return entry.path();
+    return "";
+}
+
 // Another user's store in a terminal an earlier kit left open to all (here
 // root's store given to that user, with an accrual kept for upload): the
 // start refuses it (-598), leaves it whole and names it, its owner and mode
-// and the command that puts a copy of root's in its place. Once an
-// administrator has run that command every row is there, and the other
-// user's file stays whole beside it.
-TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
+// and the repair. Another user's store is never copied in: the repair sets
+// it aside whole, the other user's still, where sqlite3 reads every row,
+// and the kit makes a fresh store.
+TEST_F(LocalUser, AnotherUsersStoreIsRefusedAndSetAsideWholeByTheRepair)
 {
     const HostRun stored = Host({"accrue-offline", "commit", "rows"});
     ASSERT_EQ(0, stored.status) << stored.output;
@@ -476,9 +485,7 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
     EXPECT_EQ(nobody, kept.st_uid);
     EXPECT_TRUE(content == ReadFile(StorePath()));
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
-    const std::string aside = AsideOf(StorePath(), before);
-    const std::string command =
-        "ln -T " + StorePath() + " " + aside + " && install -o root -m 0600 " + aside + " " + StorePath();
+    const std::string command = RepairRun(terminal);
     char mode[8];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(before.st_mode & 07777));
     EXPECT_NE(std::string::npos,
@@ -487,13 +494,16 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedKeptAndWholeOnceCopied)
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
+    const std::string aside = PathOfInode(terminal + "/base", before.st_ino);
+    ASSERT_FALSE(aside.empty());
     const HostRun back = Host({"rows"});
     ASSERT_EQ(0, back.status) << back.output;
     EXPECT_EQ("init: result 0", back.Line("init:"));
-    EXPECT_EQ(row, back.Line("row " + id + ":")) << back.output;
-    EXPECT_EQ(before.st_ino, StatOf(aside).st_ino);
+    EXPECT_EQ("", back.Line("row " + id + ":")) << back.output;
     EXPECT_EQ(nobody, StatOf(aside).st_uid);
     EXPECT_TRUE(content == ReadFile(aside));
+    EXPECT_EQ("1", test_support::Cli("file:" + aside + "?immutable=1",
+                                     "SELECT count(*) FROM ALL_OPERATIONS WHERE ID='" + id + "'"));
 }
 
 // In an earlier kit's tree, open to all, another user made an empty store

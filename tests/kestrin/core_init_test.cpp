@@ -28,6 +28,7 @@
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
 #include "common/path_utils.h"
+#include "common/repair_command.h"
 #include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"
 #include "log_levels.h"
@@ -532,17 +533,15 @@ TEST_P(CoreStoreCompanions, AreSetAsideWholeAndTheStoreKeepsItsRows)
     ASSERT_EQ(0, core->Init()) << log.All();
     const std::string aside = NameOfInode(TerminalDir() + "base", planted.st_ino);
     EXPECT_EQ(0u, aside.find(".qor-removed-")) << aside;
-    const std::string removal = S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ";
     EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " (владелец nobody, права 0" + OctalMode(planted) +
                                ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
-                               TerminalDir() + "base/" + aside + "; чтобы удалить, выполните: " + removal +
                                TerminalDir() + "base/" + aside,
                            ulmarsh::LOG_WAR))
         << log.All();
     // That line is the one about it: the tree's walk leaves the name to the
-    // store, and no line advises handing it to the kit.
+    // store; it is for root to look at, and no command is given.
     EXPECT_EQ(1, log.Count(path)) << log.All();
-    EXPECT_EQ(0, log.Count("chown")) << log.All();
+    EXPECT_EQ(0, log.Count("выполните")) << log.All();
     ASSERT_EQ(0, core->UnInit());
     EXPECT_EQ("20", test_support::Cli(db, "SELECT count(*) FROM ALL_OPERATIONS"));
     EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='t'"));
@@ -592,7 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A register user's start (nobody's, in a terminal root handed over to it)
 // that finds root's directory at the journal's name: the store sets it
 // aside whole and the start goes on; the one line about it says where it
-// went and how to remove it, and none advises handing it over.
+// went, and none gives a command for it.
 TEST_F(CoreInit, AnotherUsersStartSetsAsideRootsDirectoryAtTheJournalsNameWithOneLine)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -644,20 +643,20 @@ TEST_F(CoreInit, AnotherUsersStartSetsAsideRootsDirectoryAtTheJournalsNameWithOn
     const std::string line = "Файл рядом с базой данных " + journal +
                              " (владелец root, права 0755) не записан ядром: он не воспроизводится в базу данных и "
                              "отложен целиком в " +
-                             asidePath + "; чтобы удалить, выполните: rm -rf " + asidePath;
+                             asidePath + "\n";
     EXPECT_NE(std::string::npos, all.find(line)) << all;
     size_t naming = 0;
     for (size_t at = all.find(journal); at != std::string::npos; at = all.find(journal, at + 1)) ++naming;
     EXPECT_EQ(1u, naming) << all;
-    EXPECT_EQ(std::string::npos, all.find("chown")) << all;
+    EXPECT_EQ(std::string::npos, all.find("выполните")) << all;
     struct stat kept;
     ASSERT_EQ(0, lstat(asidePath.c_str(), &kept));
     EXPECT_EQ(0u, kept.st_uid);
 }
 
 // A store the kit cannot take, or a file beside it, is refused (-598), and
-// the host gets the refusal's detail, naming the file and the command that
-// puts it right.
+// the host gets the refusal's detail, naming the file and the one repair
+// for the terminal.
 TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -689,18 +688,11 @@ TEST_F(CoreInit, RefusedStoresDetailReachesTheHost)
             return fd >= 0 && fchmod(fd, mode) == 0 && close(fd) == 0 ? 0 : 1;
         };
         ASSERT_EQ(0, row.nobodys ? test_support::RunAsNobody(plant) : plant());
-        struct stat planted;
-        ASSERT_EQ(0, lstat(path.c_str(), &planted));
-        // Another user's is copied, never handed over; the own one closed.
-        const std::string aside = path + ".nobody-" + std::to_string(static_cast<unsigned long long>(planted.st_ino));
-        const std::string command =
-            row.nobodys ? "ln -T " + path + " " + aside + " && install -o root -m 0600 " + aside + " " + path
-                        : "chmod go-w " + path;
         log.Clear();
         EXPECT_EQ(-598, core->Init()) << log.All();
         const char* detail = core->GetLastErrorMessage(-598);
         ASSERT_NE(nullptr, detail);
-        const std::string expected = path + row.detail + "; чтобы исправить, выполните: " + command;
+        const std::string expected = path + row.detail + "; " + RepairAdviceFor(TerminalDir());
         EXPECT_NE(std::string::npos, std::string(detail).find(expected)) << "[" << detail << "]\n" << log.All();
     }
 }
@@ -724,12 +716,10 @@ int RunShell(const std::string& command, const char* shell = "sh")
 struct LeftBehind
 {
     const char* name;
-    int refused;    // the first start's result
-    bool copiedIn;  // another user's file with one link: the command copies it for the kit, as it is asked
+    int refused;  // the first start's result
     // Leaves it, the terminal's directories open to all, root's store
     // holding rows: 0 when done. *kept names what must stay whole.
     std::function<int(const std::string& terminal, std::vector<std::string>* kept)> leave;
-    bool repairs = true;             // the command is the terminal's one repair
     const char* location = "Shop7";  // the terminal's location
     const char* shell = "sh";        // root's shell, which runs the commands
 };
@@ -758,11 +748,10 @@ std::string TextsOf(const std::string& root, const std::vector<ino_t>& inodes)
     return text;
 }
 
-// Followed as printed, each command run by root as the line gives it, the
-// refusals lead to a start within a few rounds; nothing of the other user's
-// is lost (each of its files whole, wherever the commands put it), and
-// nothing of it reaches the store but a copy of its own store with one
-// link, which the command makes for the kit.
+// Followed as printed, each command (the terminal's one repair) run by root
+// as the line gives it, the refusals lead to a start within a few rounds;
+// nothing of the other user's is lost (each of its files whole, wherever
+// the repair put it), and nothing of it reaches the store.
 TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -803,11 +792,8 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         commands.push_back(command);
         // No raw control byte reaches the line, whatever the names hold.
         for (const char c : detail) EXPECT_FALSE(c >= 0 && c < 0x20) << detail;
-        if (left.repairs) {
-            EXPECT_EQ(RepairRun(terminal), command);
-        }
-        // Nothing that may be another's is copied in or given away.
-        EXPECT_EQ(std::string::npos, command.find("chown")) << command;
+        // The one repair, which gives nothing of another's away.
+        EXPECT_EQ(RepairRun(terminal), command);
         // Run from a directory any user may write, where nothing the
         // command names may be found instead.
         ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command, left.shell)) << command;
@@ -816,15 +802,6 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     for (const std::string& command : commands) said += command + "\n";
     ASSERT_EQ(0, result) << said << log.All();
     EXPECT_LE(1u, commands.size());
-    // What the commands set aside is moved on by no further command.
-    for (const std::string& command : left.repairs ? std::vector<std::string>() : commands) {
-        std::istringstream words(command);
-        std::string verb, option, from, aside;
-        words >> verb >> option >> from >> aside;
-        ASSERT_NE("", aside) << command;
-        for (const char* again : {"mv -T ", "ln -T "})
-            EXPECT_EQ(0, log.Count("выполните: " + std::string(again) + aside + " ")) << log.All();
-    }
     EXPECT_EQ(texts, TextsOf(terminalDir, inodes)) << said;
     // The store is the kit's own, and holds nothing of the other user's.
     const std::string db = terminalDir + "base/qor.db3";
@@ -834,22 +811,8 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     EXPECT_EQ(1u, store.st_nlink);
     EXPECT_EQ(0600u, store.st_mode & 07777);
     for (ino_t inode : inodes) EXPECT_NE(inode, store.st_ino) << said;
-    EXPECT_EQ(left.copiedIn ? "nobodys" : "",
-              test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='nobodys'"));
+    EXPECT_EQ("", test_support::Cli(db, "SELECT name FROM sqlite_master WHERE name='nobodys'"));
     EXPECT_EQ(0, core->UnInit());
-}
-
-// nobody's database of one table, "nobodys", at path: 0 when made.
-int MakeNobodysDatabase(const std::string& path)
-{
-    return test_support::RunAsNobody([&] {
-        sqlite3* db = nullptr;
-        const bool made = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                          sqlite3_exec(db, "CREATE TABLE nobodys(a); INSERT INTO nobodys VALUES ('theirs');", nullptr,
-                                       nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(db);
-        return made && chmod(path.c_str(), 0666) == 0 ? 0 : 1;
-    });
 }
 
 // nobody's directory at path, open to all, with a file in it: 0 when made.
@@ -873,14 +836,6 @@ int TakeAsideName(const std::string& path)
     return MakeNobodysDirectory(aside);
 }
 
-// Root's store moved out of the way first, as nobody could not: its rows
-// are not the case's.
-int MoveStoreAway(const std::string& terminal)
-{
-    const std::string db = terminal + "base/qor.db3";
-    return rename(db.c_str(), (terminal + "kept.db3").c_str());
-}
-
 // nobody's own directory in place of the terminal's (root's) at name, set
 // aside whole by root first.
 int ReplaceDirectory(const std::string& terminal, const std::string& name, std::vector<std::string>* kept)
@@ -894,88 +849,51 @@ int ReplaceDirectory(const std::string& terminal, const std::string& name, std::
 
 INSTANTIATE_TEST_SUITE_P(Core, CoreLeftBehind,
                          ::testing::Values(
-                             // Another terminal's store (nobody's, open to all) hard-linked in at
-                             // the store's name: its rows would be sent by both.
-                             LeftBehind{"AnotherTerminalsStoreLinkedIn", -598, false,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string theirs = terminal + "theirs.db3";
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(theirs) != 0)
-                                                return 1;
-                                            kept->push_back(theirs);
-                                            return test_support::RunAsNobody(
-                                                [&] { return link(theirs.c_str(), db.c_str()); });
-                                        },
-                                        false},
-                             // nobody's own store, and a directory at the aside name a refusal
-                             // gives it, which it can work out.
-                             LeftBehind{"AnotherUsersStoreItsAsideNameTaken", -598, true,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (MoveStoreAway(terminal) != 0 || MakeNobodysDatabase(db) != 0 ||
-                                                TakeAsideName(db) != 0)
-                                                return 1;
-                                            kept->push_back(db);
-                                            return 0;
-                                        },
-                                        false},
-                             LeftBehind{"AnotherUsersBase", -593, false,
+                             // Another user's base or log (what another user leaves at the store's
+                             // name is the end-to-end LeftByAnotherUser's).
+                             LeftBehind{"AnotherUsersBase", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
                                         }},
-                             LeftBehind{"AnotherUsersLog", -593, false,
+                             LeftBehind{"AnotherUsersLog", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "log", kept);
                                         }},
-                             LeftBehind{"AnotherUsersBaseItsAsideNameTaken", -593, false,
+                             LeftBehind{"AnotherUsersBaseItsAsideNameTaken", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             const int replaced = ReplaceDirectory(terminal, "base", kept);
                                             return replaced != 0 ? replaced : TakeAsideName(terminal + "base");
                                         }},
                              // nobody's directory, a file in it, where the lock file goes: the
                              // lock cannot remove it.
-                             LeftBehind{"AnotherUsersDirectoryAtTheLockFilesName", -591, false,
+                             LeftBehind{"AnotherUsersDirectoryAtTheLockFilesName", -591,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             kept->push_back(terminal + "this_profile_locked/theirs");
                                             return MakeNobodysDirectory(terminal + "this_profile_locked");
                                         }},
                              // A location named in windows-1251, as a Russian site's env_vars.xml
                              // declares it: the command names it as dash reads it.
-                             LeftBehind{"AnotherUsersBaseInAWindows1251Location", -593, false,
+                             LeftBehind{"AnotherUsersBaseInAWindows1251Location", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
                                         },
-                                        true, "\xcc\xe0\xe3 \"1\""},
-                             LeftBehind{"AnotherUsersBaseInAWindows1251LocationUnderBash", -593, false,
+                                        "\xcc\xe0\xe3 \"1\""},
+                             LeftBehind{"AnotherUsersBaseInAWindows1251LocationUnderBash", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "base", kept);
                                         },
-                                        true, "\xcc\xe0\xe3 \"1\"", "bash"},
+                                        "\xcc\xe0\xe3 \"1\"", "bash"},
                              // A leading dash, a tab, an escape sequence and a newline.
-                             LeftBehind{"AnotherUsersLogInALocationOfControlBytes", -593, false,
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytes", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "log", kept);
                                         },
-                                        true, "-x\t\x1b[0m\nline \"2\""},
-                             LeftBehind{"AnotherUsersLogInALocationOfControlBytesUnderBash", -593, false,
+                                        "-x\t\x1b[0m\nline \"2\""},
+                             LeftBehind{"AnotherUsersLogInALocationOfControlBytesUnderBash", -593,
                                         [](const std::string& terminal, std::vector<std::string>* kept) {
                                             return ReplaceDirectory(terminal, "log", kept);
                                         },
-                                        true, "-x\t\x1b[0m\nline \"2\"", "bash"},
-                             // Root's store, which the move closed to others' writes (0644), that
-                             // nobody emptied and filled with junk through a descriptor it held
-                             // from before: the start cannot copy what is no database.
-                             LeftBehind{"JunkThroughADescriptorHeldFromBefore", -598, false,
-                                        [](const std::string& terminal, std::vector<std::string>* kept) {
-                                            const std::string db = terminal + "base/qor.db3";
-                                            if (chmod(db.c_str(), 0666) != 0) return 1;
-                                            test_support::CHeldForWriting held(db, false);
-                                            if (!held.Holding() || chmod(db.c_str(), 0644) != 0) return 2;
-                                            if (!held.Overwrite(std::string(4096, 'j'))) return 3;
-                                            kept->push_back(db);
-                                            return 0;
-                                        },
-                                        false}),
+                                        "-x\t\x1b[0m\nline \"2\"", "bash"}),
                          [](const ::testing::TestParamInfo<LeftBehind>& info) { return std::string(info.param.name); });
 
 // An earlier kit's terminal: its directories open to all (the log without

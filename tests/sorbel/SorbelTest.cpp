@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "common/repair_command.h"
 #include "test_paths.h"
 
 namespace sorbel_test {
@@ -35,6 +36,11 @@ void SorbelTest::SetUp()
     m_host.reset(new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, m_configDir.Write("sorbel.xml", Config())));
     ASSERT_EQ(0, mkdir(Base().c_str(), 0777));
     ASSERT_EQ(0, chmod(Base().c_str(), 0777));
+}
+
+std::string SorbelTest::Repair() const
+{
+    return RepairAdviceFor(m_host->Profile().Path());
 }
 
 void TwoProviders::SetUp()

@@ -38,6 +38,9 @@ protected:
     }
     std::string Base() const { return m_host->Profile() / "base"; }
     std::string DbPath() const { return Base() + "/qor.db3"; }
+    // The repair a refusal of the store names: the profile is the store's
+    // terminal.
+    std::string Repair() const;
 
     test_support::CTempDir m_configDir;
     std::unique_ptr<test_support::CFrameworkHost> m_host;

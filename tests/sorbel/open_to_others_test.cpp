@@ -164,7 +164,9 @@ TEST_P(OpenToOthers, IsReplacedByACopyOfItsOwnThatKeepsEveryRow)
     EXPECT_NE(old, StatOf(DbPath()).st_ino);
     EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
     EXPECT_EQ("first\nsecond\n" + std::string(kLaterRow), Cli(DbPath(), "SELECT a FROM t ORDER BY ROWID"));
-    EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+    // The copy was checked where it was made, and leaves nothing beside it.
+    for (const char* suffix : {"-copy", "-copy-wal", "-copy-shm", "-copy-journal"})
+        EXPECT_NE(0, access((DbPath() + suffix).c_str(), F_OK)) << suffix;
     // Through what was opened before, nothing has changed since.
     ASSERT_FALSE(held.empty());
     for (size_t i = 0; i < held.size(); ++i) {
@@ -280,15 +282,17 @@ TEST_F(OpenDatabase, InUseByThisProcessIsNotReplaced)
 }
 
 // A copy an earlier start left when it was cut short, whatever others may
-// read of it, holds no row the database does not: it goes, and the copy is
-// made anew.
+// read of it, holds no row the database does not, nor does the -wal its
+// check left: they go, and the copy is made anew.
 TEST_F(OpenDatabase, LeftoverCopyOthersMayReadIsMadeAnew)
 {
-    const int fd = open((DbPath() + "-copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(9, write(fd, "cut short", 9));
-    ASSERT_EQ(0, fchmod(fd, 0644));
-    ASSERT_EQ(0, close(fd));
+    for (const char* suffix : {"-copy", "-copy-wal"}) {
+        const int fd = open((DbPath() + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(9, write(fd, "cut short", 9));
+        ASSERT_EQ(0, fchmod(fd, 0644));
+        ASSERT_EQ(0, close(fd));
+    }
     {
         CLogCapture log;
         Provider provider = Open();
@@ -297,6 +301,7 @@ TEST_F(OpenDatabase, LeftoverCopyOthersMayReadIsMadeAnew)
     }
     EXPECT_EQ(0600u, StatOf(DbPath()).st_mode & 07777);
     EXPECT_NE(0, access((DbPath() + "-copy").c_str(), F_OK));
+    EXPECT_NE(0, access((DbPath() + "-copy-wal").c_str(), F_OK));
 }
 
 // A copy that fails leaves the database as it was, at its name, and no copy

@@ -286,8 +286,8 @@ TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
 // anything but a regular file there, may hold rows that are not the
 // store's: played in, they would replace its rows. The store never reads
 // it, nor asks for it to be handed over: it is renamed aside whole, with a
-// line that names it, where it went and the command that removes it, and
-// the store opens with its own rows.
+// line that names it and where it went, for root to look at (no command),
+// and the store opens with its own rows.
 struct Companion
 {
     const char* name;
@@ -333,13 +333,12 @@ TEST_P(NotOursCompanions, AreSetAsideWholeAndTheStoreOpens)
         EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
         aside = NameOfInode(Base(), planted.st_ino);
         ASSERT_EQ(0u, aside.find(".qor-removed-")) << aside;
-        const std::string remove = std::string(S_ISDIR(planted.st_mode) ? "rm -rf " : "rm -f ") + Base() + "/" + aside;
         EXPECT_EQ(1, log.Count("Файл рядом с базой данных " + path + " " + ownerAndMode +
                                    " не записан ядром: он не воспроизводится в базу данных и отложен целиком в " +
-                                   Base() + "/" + aside + "; чтобы удалить, выполните: " + remove,
+                                   Base() + "/" + aside,
                                30000))
             << log.All();
-        EXPECT_EQ(0, log.Count("chown")) << log.All();
+        EXPECT_EQ(0, log.Count("выполните")) << log.All();
     }
     // Kept whole, there, by the next start too.
     Provider again = Open();
@@ -420,8 +419,7 @@ TEST_F(ClosedDatabase, WhatAStartLeftAsideIsRemovedAtTheNext)
 // A file of the kit's own user at a companion's name that the store would
 // not take (open to others' writing, or linked elsewhere too) may hold its
 // own rows: it is left whole and the store refused, with a line saying why
-// and how to put it right. A file it is linked to keeps its name and
-// content.
+// and the repair. A file it is linked to keeps its name and content.
 struct OwnStray
 {
     const char* name;
@@ -429,7 +427,6 @@ struct OwnStray
     mode_t mode;
     bool linked;          // a link to the file "other" beside the database
     const char* problem;  // in the line, before the owner and mode
-    const char* command;  // that puts it right, before its path
 };
 
 void PrintTo(const OwnStray& stray, std::ostream* out)
@@ -460,16 +457,9 @@ TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
     }
     struct stat planted;
     ASSERT_EQ(0, lstat(path.c_str(), &planted));
-    // One linked elsewhere is set aside whole, never copied nor changed:
-    // the other name may be another's.
-    const std::string aside =
-        path + "." + UserName(geteuid()) + "-" + std::to_string(static_cast<unsigned long long>(planted.st_ino));
-    const std::string command = stray.linked
-                                    ? std::string(stray.command) + " " + path + " " + aside + " && unlink " + path
-                                    : std::string(stray.command) + " " + path;
     const std::string line = "файл базы данных " + path + " не открыт: " + stray.problem + " (владелец " +
                              UserName(geteuid()) + ", права 0" + ModeText(stray.mode) +
-                             (stray.linked ? ", жёстких ссылок: 2" : "") + "); чтобы исправить, выполните: " + command;
+                             (stray.linked ? ", жёстких ссылок: 2" : "") + "); " + Repair();
 
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
@@ -483,16 +473,15 @@ TEST_P(OwnStrayCompanions, AreRefusedAndKeptWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sorbel, OwnStrayCompanions,
-                         ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false,
-                                                    "доступен на запись группе или остальным", "chmod go-w"},
-                                           OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true,
-                                                    "у файла несколько жёстких ссылок", "ln -T"},
-                                           // The kit's lock file of an earlier kit, open to all, linked
-                                           // at the journal's name by another user.
-                                           OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
-                                                    "у файла несколько жёстких ссылок", "ln -T"}),
-                         [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sorbel, OwnStrayCompanions,
+    ::testing::Values(OwnStray{"WalWritableByTheGroup", "-wal", 0620, false, "доступен на запись группе или остальным"},
+                      OwnStray{"HardLinkOfAnOwnFileAsWal", "-wal", 0600, true, "у файла несколько жёстких ссылок"},
+                      // The kit's lock file of an earlier kit, open to all, linked
+                      // at the journal's name by another user.
+                      OwnStray{"FileOpenToAllLinkedAsJournal", "-journal", 0666, true,
+                               "у файла несколько жёстких ссылок"}),
+    [](const ::testing::TestParamInfo<OwnStray>& info) { return std::string(info.param.name); });
 
 // The kit run by another user sets root's directory at a companion's name
 // in its own directory aside whole, and removes nothing of it.
@@ -545,8 +534,7 @@ TEST_F(ProviderSettings, CompanionInADirectoryNotItsOwnIsSetAsideWhole)
 
 // Where it cannot be set aside (root's file in root's sticky directory,
 // when another user runs the kit), the store is refused: the line names
-// the file and the command that sets it aside whole, never one that hands
-// it to the kit.
+// the file and the repair, never a command that hands it to the kit.
 TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -564,9 +552,7 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
         const std::string line =
             "qor.db3-wal не открыт: принадлежит другому пользователю (владелец root, права "
             "0600), а отложить его не удалось (";
-        const std::string advice = "; чтобы исправить, выполните: ln -T " + wal + " " + wal + ".root-" +
-                                   std::to_string(static_cast<unsigned long long>(planted.st_ino)) + " && unlink " +
-                                   wal;
+        const std::string advice = "); " + Repair();
         return provider.Get() == nullptr && log.Count(line, 40000) == 2 && log.Count(advice, 40000) == 2 &&
                        log.Count("chown", 40000) == 0
                    ? 0
