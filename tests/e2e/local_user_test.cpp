@@ -442,13 +442,6 @@ std::string AdvisedCommand(const std::string& log, const std::string& what)
     return log.substr(begin + words.size(), end == std::string::npos ? end : end - begin - words.size());
 }
 
-// The name the refusal's command sets another user's entry at path aside to.
-std::string AsideOf(const std::string& path, const struct stat& entry)
-{
-    return path + "." + getpwuid(entry.st_uid)->pw_name + "-" +
-           std::to_string(static_cast<unsigned long long>(entry.st_ino));
-}
-
 // The path in directory of the entry whose inode is inode; empty when none.
 std::string PathOfInode(const std::string& directory, ino_t inode)
 {
