@@ -41,18 +41,8 @@ trap cleanup EXIT
 chmod 0711 "$work"
 nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 as_nobody() { "${nobody[@]}" "$@"; }
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+source "$(dirname "$0")/move_test_lib.sh"
 
-# Owner, mode and kind of each entry, as it must stand.
-expect() {
-  local got
-  got=$(stat -c "%U %a %F" -- "$1" 2>&1) || true
-  [ "$got" = "$2" ] || fail "$1: $got, not $2"
-}
 # The move, its output in $output; its exit status must be $1.
 output=
 move() {
@@ -62,10 +52,6 @@ move() {
   [ "$status" -eq "$want" ] || fail "the move exited $status, not $want: $*
 $output"
 }
-said() { grep -qxF "$1" <<<"$output" || fail "no line
-$1
-in:
-$output"; }
 # Owner, mode and kind of what lies below each directory given, and the
 # directory itself.
 listing() { find "$@" -printf '%p %u %m %y\n' | sort; }

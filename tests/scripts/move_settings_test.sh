@@ -21,11 +21,7 @@ chmod 0711 "$work"
 # Where a site's root may stand when it runs a printed command.
 install -d -m 1777 "$work/open"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
+source "$(dirname "$0")/move_test_lib.sh"
 # The move's own name, which begins each of its lines.
 program=$(/usr/bin/python3 -I -B -c '
 import sys
@@ -34,11 +30,6 @@ import move_older_site
 print(move_older_site.PROGRAM)
 ' "$src/scripts")
 
-expect() {
-  local got
-  got=$(stat -c "%U %a %F" -- "$1" 2>&1) || true
-  [ "$got" = "$2" ] || fail "$1: $got, not $2"
-}
 # The move of a profile root with no terminals yet, for daemon and nobody
 # (two register users) unless users are given after $1; its output in
 # $output; its exit status must be $1.
@@ -51,10 +42,6 @@ move() {
   [ "$status" -eq "$want" ] || fail "the move exited $status, not $want:
 $output"
 }
-said() { grep -qxF "$1" <<<"$output" || fail "no line
-$1
-in:
-$output"; }
 # A site below $work/$1, in $here: a profile root and a settings directory
 # of root's, as the move wants them.
 here=
