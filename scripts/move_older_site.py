@@ -48,8 +48,8 @@ Each argument may hold the escapes the kit prints names with (\\\\, \\n, \\r,
   user owns, from the top of the old "log" and from its "USER" directory
   when that is a real directory of the user's; each entry left in
   log.older-<date> is named, with why.
-- With --settings: in SETTINGS_DIR, env_vars.xml, which every register user's kit reads,
-  keeps only its declaration and the root element's attributes that the kit
+- With --settings: in SETTINGS_DIR, env_vars.xml, which every register
+  user's kit reads, keeps only its declaration and the root element's attributes that the kit
   reads and shows (those of its table of known settings that are no
   password's or PIN's, but a KeyFilePath naming a file) and the empty ones
   of its passwords: every other attribute (ProxyPwd, NweGpkPin, KeyPasword)
