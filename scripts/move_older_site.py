@@ -63,8 +63,9 @@ Each argument may hold the escapes the kit prints names with (\\\\, \\n, \\r,
   0600 when it holds a value the kit never shows (one too large to read, or
   with other hard links, is refused with what closes it); any other file
   there that group or others may read and that holds one (a secret's
-  attribute with a value or element with text, in a comment too), key files
-  aside, is refused, naming the file and what it holds by line, never the
+  attribute with a value or a password's element with text, in a comment
+  too), key files and the .logconf and .conf files every kit reads aside,
+  is refused, naming the file and what it holds by line, never the
   value, with "chmod go= FILE" for a copy no program reads. Without
   --settings, SETTINGS_DIR is not touched.
 
@@ -1039,7 +1040,9 @@ def keep_copy(settings_fd, settings, name, data, stamp):
 
 ENV_VARS = "env_vars.xml"
 TOOL_SETTINGS = re.compile(r"tessik(\..+)?\.xml")
-# Read by every register user's kit: closing one to others stops theirs.
+# Read by every register user's kit as properties (log4cplus's, the
+# profile's VAR), not as settings of the kit's table: closing one to others
+# stops theirs, and its comments name files as "<yymmdd>", no element.
 READ_BY_EVERY_KIT = re.compile(r".*\.(logconf|conf)")
 # A key file, and a key's password file: the kit names one others may read
 # itself, and they hold no setting.
@@ -1156,18 +1159,20 @@ def is_secret(name, known):
 
 def held_secrets(data, known):
     """What in data, parsed or not, holds a value the kit never shows: a
-    secret's attribute with a value, anywhere, or a secret's element with
-    text; in a comment, the comment. Each said by the line it starts on,
+    secret's attribute with a value, anywhere, or a password's or PIN's
+    element with text (another name in angle brackets is as likely a
+    placeholder); in a comment, the comment. Each said by the line it starts on,
     never with its value, in the order they stand."""
     declaration = XML_DECLARATION.match(data.decode("latin-1"))
     skipped = declaration.end() if declaration else 0
     comments = [match.span() for match in COMMENT_ANYWHERE.finditer(data)]
     found = []
-    for pattern, said in ((ATTRIBUTE_ANYWHERE, "the attribute {name} on line {line}"),
-                          (ELEMENT_TEXT_ANYWHERE, "the text of the element {name} on line {line}")):
+    for pattern, said, holds in (
+            (ATTRIBUTE_ANYWHERE, "the attribute {name} on line {line}", lambda name: is_secret(name, known)),
+            (ELEMENT_TEXT_ANYWHERE, "the text of the element {name} on line {line}", is_password_name)):
         for match in pattern.finditer(data, skipped):
             name = match.group(1).decode("utf-8", "surrogateescape")
-            if not is_secret(name, known) or not b"".join(value or b"" for value in match.groups()[1:]):
+            if not holds(name) or not b"".join(value or b"" for value in match.groups()[1:]):
                 continue
             at, what = match.start(), said
             comment = next((start for start, end in comments if start <= at < end), None)
@@ -1341,12 +1346,13 @@ def close_command(settings_fd, settings, name, st, stamp):
 def refuse_readable_secrets(settings_fd, settings, known):
     """Every other regular file there that group or others may read (a copy
     an editor or root left: env_vars.xml.bak, tessik.xml.orig), key files
-    aside, refused when it holds a value the kit never shows, with what it
-    holds and what closes it: no program reads such a copy, so chmod; a file
-    every register user's kit reads stays open, and root takes the values
-    out; one with other hard links is not changed through them."""
+    and the properties every kit reads aside, refused when it holds a value
+    the kit never shows, with what it holds and what closes it: no program
+    reads such a copy, so chmod; one with other hard links is not changed
+    through them."""
     for name in sorted(os.listdir(settings_fd)):
-        if name == ENV_VARS or TOOL_SETTINGS.fullmatch(name) or KEY_FILE.fullmatch(name):
+        if name == ENV_VARS or TOOL_SETTINGS.fullmatch(name) or KEY_FILE.fullmatch(name) or \
+                READ_BY_EVERY_KIT.fullmatch(name):
             continue
         st = lstat_at(settings_fd, name)
         if not stat.S_ISREG(st.st_mode) or not st.st_mode & (stat.S_IRGRP | stat.S_IROTH):
@@ -1356,8 +1362,6 @@ def refuse_readable_secrets(settings_fd, settings, known):
         if st.st_nlink != 1:
             advice, command = other_names(path, st)
             advice = "it " + advice
-        elif READ_BY_EVERY_KIT.fullmatch(name):
-            advice = "every register user's kit reads it: take them out of it, then run again"
         else:
             advice, command = "no program of the kit reads it; to close it", f"chmod go= {shell_word(path)}"
         fd = open_judged(settings_fd, name, st, FILE, path)

@@ -96,6 +96,10 @@ copies_case() {
   printf '<QOR>\n<KeyPassword>mark7</KeyPassword>\n</QOR>\n' >"$etc/tessik.xml (Ivan's -copy)"
   printf 'KeyPassword="not a value"\n' >"$etc/register1.p12"
   printf '<Note Terminal="1"/>\n' >"$etc/notes.xml"
+  # Log settings as the install copies them, whose comments name files by
+  # placeholders in angle brackets, and a copy of them: no setting's value.
+  printf '# ${UserLogPath}<yymmdd>.<user>.log\nlog4cplus.rootLogger=INFO\n' >"$etc/kit.logconf"
+  cp "$etc/kit.logconf" "$etc/kit.logconf.orig"
   chmod 0644 "$etc"/*
 
   move 1
