@@ -126,6 +126,16 @@ protected:
         for (const char* directory : kTerminalDirectories) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 01777));
     }
 
+    // A start of core that succeeds, then its UnInit: what it wrote to
+    // standard error (its WAR lines) in *printed.
+    void StartAndUndo(const Core& core, std::string* printed)
+    {
+        test_support::CCapturedStderr stderrText;
+        ASSERT_EQ(0, core->Init()) << log.All();
+        *printed = stderrText.Take();
+        ASSERT_EQ(0, core->UnInit());
+    }
+
     // A second core of the default terminal in a process of its own (lockf
     // locks are not inherited), forked before this process's Init starts
     // threads of its own: a child forked beside them could find a lock of the
@@ -711,6 +721,16 @@ int RunShell(const std::string& command, const char* shell = "sh")
     return WEXITSTATUS(status);
 }
 
+// The exit status of command run by shell as root pastes it, from a
+// directory any user may write, where nothing it names may be found
+// instead; -1 when it could not run.
+int RunFromAnyonesDirectory(const std::string& command, const char* shell = "sh")
+{
+    test_support::CTempDir anyones;
+    if (chmod(anyones.Path().c_str(), 01777) != 0) return -1;
+    return RunShell("cd " + RepairWord(anyones.Path()) + " && " + command, shell);
+}
+
 // What another user left in an earlier kit's tree while it was open to
 // all, which a start refuses with the command that puts it right.
 struct LeftBehind
@@ -772,8 +792,6 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     }
     const std::string texts = TextsOf(terminalDir, inodes);
 
-    test_support::CTempDir anyones;
-    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
     std::vector<std::string> commands;
     int result = -1;
     const int kRounds = 4;
@@ -794,9 +812,7 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
         for (const char c : detail) EXPECT_FALSE(c >= 0 && c < 0x20) << detail;
         // The one repair, which gives nothing of another's away.
         EXPECT_EQ(RepairRun(terminal), command);
-        // Run from a directory any user may write, where nothing the
-        // command names may be found instead.
-        ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command, left.shell)) << command;
+        ASSERT_EQ(0, RunFromAnyonesDirectory(command, left.shell)) << command;
     }
     std::string said;
     for (const std::string& command : commands) said += command + "\n";
@@ -1292,21 +1308,14 @@ TEST_F(CoreInit, AnotherUsersUserLogIsSetAsideByItsRepair)
     const std::string said = "Директория журналов пользователя " + EffectiveUserName() + " не используется: ";
     const std::string words = "; чтобы исправить, выполните: ";
     std::string printed;
-    {
-        test_support::CCapturedStderr stderrText;
-        ASSERT_EQ(0, core->Init()) << log.All();
-        printed = stderrText.Take();
-        ASSERT_EQ(0, core->UnInit());
-    }
+    ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
     const size_t line = printed.find(said);
     ASSERT_NE(std::string::npos, line) << printed;
     const size_t at = printed.find(words, line);
     ASSERT_NE(std::string::npos, at) << printed;
     const std::string command = printed.substr(at + words.size(), printed.find('\n', at) - at - words.size());
     EXPECT_EQ(RepairRunForUserLog(own), command);
-    test_support::CTempDir anyones;
-    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
-    ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + command)) << command;
+    ASSERT_EQ(0, RunFromAnyonesDirectory(command)) << command;
 
     struct stat made;
     ASSERT_EQ(0, lstat(own.c_str(), &made));
@@ -1323,10 +1332,8 @@ TEST_F(CoreInit, AnotherUsersUserLogIsSetAsideByItsRepair)
     }
     EXPECT_TRUE(kept) << "nobody's directory, whole and nobody's, beside the user's own";
 
-    test_support::CCapturedStderr stderrText;
-    ASSERT_EQ(0, core->Init()) << log.All();
-    EXPECT_EQ(std::string::npos, stderrText.Take().find(said));
-    EXPECT_EQ(0, core->UnInit());
+    ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
+    EXPECT_EQ(std::string::npos, printed.find(said));
 }
 
 // nobody's file at today's name of the terminal's day log: the lines go
@@ -1361,18 +1368,11 @@ TEST_F(CoreInit, AnotherUsersFileAtTheDayLogsNameGivesTheTerminalsRepair)
     const std::string said = "Файл журнала " + dayLog + " не используется: ";
     const std::string advice = "; " + RepairAdviceFor(terminal) + "\n";
     std::string printed;
-    {
-        test_support::CCapturedStderr stderrText;
-        ASSERT_EQ(0, core->Init()) << log.All();
-        printed = stderrText.Take();
-        ASSERT_EQ(0, core->UnInit());
-    }
+    ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
     const size_t line = printed.find(said);
     ASSERT_NE(std::string::npos, line) << printed;
     EXPECT_EQ(printed.find('\n', line) + 1, printed.find(advice, line) + advice.size()) << printed;
-    test_support::CTempDir anyones;
-    ASSERT_EQ(0, chmod(anyones.Path().c_str(), 01777));
-    ASSERT_EQ(0, RunShell("cd " + RepairWord(anyones.Path()) + " && " + RepairRun(terminal)));
+    ASSERT_EQ(0, RunFromAnyonesDirectory(RepairRun(terminal)));
 
     bool kept = false;
     for (const auto& entry : std::filesystem::directory_iterator(TerminalDir() + "log")) {
@@ -1381,13 +1381,11 @@ TEST_F(CoreInit, AnotherUsersFileAtTheDayLogsNameGivesTheTerminalsRepair)
             kept = info.st_uid == theirs.st_uid && test_support::ReadFile(entry.path().string()) == "theirs\n";
     }
     EXPECT_TRUE(kept) << "nobody's file, whole and nobody's, beside the day log";
-    test_support::CCapturedStderr stderrText;
-    ASSERT_EQ(0, core->Init()) << log.All();
-    EXPECT_EQ(std::string::npos, stderrText.Take().find(said));
+    ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
+    EXPECT_EQ(std::string::npos, printed.find(said));
     struct stat now;
     ASSERT_EQ(0, lstat(dayLog.c_str(), &now));
     EXPECT_EQ(geteuid(), now.st_uid);
-    EXPECT_EQ(0, core->UnInit());
 }
 
 // Another user made the lock file before the first start and renames it

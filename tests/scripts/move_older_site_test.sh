@@ -21,12 +21,7 @@
 # with 0. Two copies may run at once.
 #   move_older_site_test.sh SOURCE_DIR
 set -euo pipefail
-src=$1
-script=$src/scripts/move_older_site.py
-if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
-  echo "needs root and the users nobody and daemon"
-  exit 77
-fi
+source "$(dirname "$0")/move_test_lib.sh" "$@"
 work=$(mktemp -d)
 helpers=()
 cleanup() {
@@ -41,7 +36,6 @@ trap cleanup EXIT
 chmod 0711 "$work"
 nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 as_nobody() { "${nobody[@]}" "$@"; }
-source "$(dirname "$0")/move_test_lib.sh"
 
 # The move, its output in $output; its exit status must be $1.
 output=

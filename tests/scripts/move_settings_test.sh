@@ -9,19 +9,13 @@
 # nobody for a second one and for the other users who read the directory.
 #   move_settings_test.sh SOURCE_DIR
 set -euo pipefail
-src=$1
-script=$src/scripts/move_older_site.py
-if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
-  echo "needs root and the users nobody and daemon"
-  exit 77
-fi
+source "$(dirname "$0")/move_test_lib.sh" "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 0711 "$work"
 # Where a site's root may stand when it runs a printed command.
 install -d -m 1777 "$work/open"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-source "$(dirname "$0")/move_test_lib.sh"
 # The move's own name, which begins each of its lines.
 program=$(/usr/bin/python3 -I -B -c '
 import sys
