@@ -288,17 +288,12 @@ bool WantsCommand(EntryName name, const std::string& path, const struct stat& st
     return !fits && !IsSetAsideForRoot(path, st);
 }
 
-std::string Advice(const std::string& command)
-{
-    return command.empty() ? command : "чтобы исправить, выполните: " + command;
-}
-
 // The advice outside any terminal's tree for an entry that wants a command:
 // command's, or, for a name no command word can hold, to rename it.
 std::string AdviceOutside(const std::string& command, const std::string& path)
 {
-    if (!command.empty() || ShellWord(path) != "") return Advice(command);
-    return "чтобы исправить, переименуйте его: имя оканчивается переводом строки, и команда его не назовёт";
+    if (!command.empty() || ShellWord(path) != "") return AdviceToRun(command);
+    return std::string("чтобы исправить, переименуйте его: ") + kNoWordForName;
 }
 
 }  // namespace

@@ -92,9 +92,10 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
 // names elsewhere, and need none.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal);
 
-// The command written for the entry alone, whatever its kind (the store's
-// lines give it so still): nothing it names is removed, and what may hold someone's
-// rows or lines stays whole at an aside name (whose it was and its inode,
+// The command written for the entry alone, as the four-argument form gives
+// it for a key file outside any terminal's tree: nothing it names is
+// removed, and what may hold someone's rows or lines stays whole at an
+// aside name (whose it was and its inode,
 // "/etc/qor/key.p12.nobody-1234", or that name with random letters after it
 // when another entry stands there). Another user's file, which that user may
 // still hold open, is never given away: one with one link becomes the kit

@@ -63,7 +63,12 @@ std::string RepairRunForUserLog(const std::string& userLog)
     return Run(root, EffectiveUserName());
 }
 
+std::string AdviceToRun(const std::string& command)
+{
+    return command.empty() ? command : "чтобы исправить, выполните: " + command;
+}
+
 std::string RepairAdviceFor(const std::string& terminal)
 {
-    return "чтобы исправить, выполните: " + RepairRun(terminal);
+    return AdviceToRun(RepairRun(terminal));
 }

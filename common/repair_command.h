@@ -29,5 +29,13 @@ std::string RepairRun(const std::string& terminal);
 // /var/lib/qor register1".
 std::string RepairRunForUserLog(const std::string& userLog);
 
-// "чтобы исправить, выполните: " and RepairRun(terminal).
+// "чтобы исправить, выполните: " and command: the words every line that
+// gives a command puts before it; empty for an empty command.
+std::string AdviceToRun(const std::string& command);
+
+// The words a line gives where no command can name the entry: its name ends
+// in a newline, which command substitution would drop.
+constexpr const char kNoWordForName[] = "имя оканчивается переводом строки, и команда его не назовёт";
+
+// AdviceToRun(RepairRun(terminal)).
 std::string RepairAdviceFor(const std::string& terminal);

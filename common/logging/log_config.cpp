@@ -263,9 +263,9 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
     const std::string user = EffectiveUserName();
     const std::string instead =
         source.userLogFallback.empty() ? "в стандартный поток ошибок" : "в " + PrintableName(source.userLogFallback);
-    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
-                    "Директория журналов пользователя " + user + " не используется: " + problem + "; журнал пишется " +
-                        instead + "; чтобы исправить, выполните: " + RepairRunForUserLog(source.userLog));
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория журналов пользователя " + user +
+                                                   " не используется: " + problem + "; журнал пишется " + instead +
+                                                   "; " + AdviceToRun(RepairRunForUserLog(source.userLog)));
     return source.userLogFallback.empty();
 }
 

@@ -81,11 +81,10 @@ namespace {
 std::string ClosingAdvice(const std::string& path, const LogPlace& place)
 {
     if (!place.terminal.empty()) return RepairAdviceFor(place.terminal);
-    if (place.userLog) return "чтобы исправить, выполните: " + RepairRunForUserLog(path);
+    if (place.userLog) return AdviceToRun(RepairRunForUserLog(path));
     const std::string word = ShellWord(path);
-    return word.empty() ? "чтобы исправить, закройте её для записи другим пользователям: имя оканчивается переводом "
-                          "строки, и команда его не назовёт"
-                        : "чтобы исправить, выполните: chmod go-w " + word;
+    return word.empty() ? std::string("чтобы исправить, закройте её для записи другим пользователям: ") + kNoWordForName
+                        : AdviceToRun("chmod go-w " + word);
 }
 
 }  // namespace

@@ -2,10 +2,27 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <set>
+
 #include "common/repair_command.h"
 #include "test_paths.h"
 
 namespace sorbel_test {
+
+std::string EntriesOf(const std::string& directory)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) != 0) continue;
+        entries.insert(entry.path().filename().string() + " " + std::to_string(st.st_ino) + " " +
+                       std::to_string(st.st_mode) + " " + std::to_string(st.st_size));
+    }
+    std::string text;
+    for (const std::string& entry : entries) text += entry + "\n";
+    return text;
+}
 
 namespace {
 

@@ -18,6 +18,10 @@
 
 namespace sorbel_test {
 
+// Every entry of directory as "name inode mode size", a line each, sorted
+// by name: what a refusal must leave as it was.
+std::string EntriesOf(const std::string& directory);
+
 using Provider = ulmarsh::SI<sqlite_objects::ISpecificDataProvider_V4>;
 using Statement = ulmarsh::SI<sqlite_objects::IStatement>;
 using Select = ulmarsh::SI<sqlite_objects::IStatementSelect>;

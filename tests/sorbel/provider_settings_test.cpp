@@ -101,26 +101,11 @@ void PrintTo(const Refusal& refusal, std::ostream* out)
 class ProviderRefusals : public SorbelTest, public ::testing::WithParamInterface<Refusal>
 {};
 
-// Every entry of directory as "name mode size", sorted by name.
-std::string Entries(const std::string& directory)
-{
-    std::set<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        struct stat st;
-        if (lstat(entry.path().c_str(), &st) != 0) continue;
-        entries.insert(entry.path().filename().string() + " " + std::to_string(st.st_mode) + " " +
-                       std::to_string(st.st_size));
-    }
-    std::string text;
-    for (const std::string& entry : entries) text += entry + "\n";
-    return text;
-}
-
 TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade)
 {
     const Refusal& refusal = GetParam();
     if (refusal.plant) refusal.plant(*this, Base());
-    const std::string before = Entries(Base());
+    const std::string before = EntriesOf(Base());
     CLogCapture log;
     Provider provider = Open(refusal.object);
     EXPECT_FALSE(provider.Get());
@@ -130,7 +115,7 @@ TEST_P(ProviderRefusals, CreationFailsAndNothingIsMade)
     // in the directory is left as it was.
     EXPECT_FALSE(Exists(Base() + "/target.db3"));
     EXPECT_FALSE(Exists(m_host->Profile() / "nowhere"));
-    EXPECT_EQ(before, Entries(Base()));
+    EXPECT_EQ(before, EntriesOf(Base()));
 }
 
 // A file planted with the given mode.
@@ -203,7 +188,7 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
     }
     ASSERT_EQ(0, chmod(DbPath().c_str(), 0644));
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
-    const std::string before = Entries(Base());
+    const std::string before = EntriesOf(Base());
     const int refused = test_support::RunAsNobody([this] {
         CLogCapture log;
         Provider provider = Open();
@@ -211,7 +196,7 @@ TEST_F(ProviderSettings, AnotherUsersDatabaseIsRefused)
         return provider.Get() == nullptr && log.Count(line, 40000) == 2 ? 0 : 1;
     });
     EXPECT_EQ(0, refused);
-    EXPECT_EQ(before, Entries(Base()));
+    EXPECT_EQ(before, EntriesOf(Base()));
 }
 
 // "(владелец nobody, права 0600)": the owner and mode of the file at path, as
@@ -273,12 +258,12 @@ TEST_F(ProviderSettings, DatabaseAnotherUserPlantedIsRefusedByRoot)
     ASSERT_EQ(0, chmod(m_host->Profile().Path().c_str(), 0711));
     const std::string path = DbPath();
     ASSERT_EQ(0, test_support::RunAsNobody([&path] { return PlantEmptyFile(path, 0600); }));
-    const std::string before = Entries(Base());
+    const std::string before = EntriesOf(Base());
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
     EXPECT_EQ(2, log.Count("qor.db3 не открыт: принадлежит другому пользователю (владелец nobody, права 0600)", 40000))
         << log.All();
-    EXPECT_EQ(before, Entries(Base()));
+    EXPECT_EQ(before, EntriesOf(Base()));
 }
 
 // What another user puts at the name of the database's -wal, -shm or
@@ -408,12 +393,12 @@ TEST_F(ClosedDatabase, WhatAStartLeftAsideIsRemovedAtTheNext)
     const std::string journal = DbPath() + "-journal";
     ASSERT_TRUE(test_support::PlantNestedDirectories(journal, 70, getpwnam("nobody")->pw_uid));
     ASSERT_TRUE(test_support::LeaveAsideTakenOver(journal));
-    ASSERT_NE(std::string::npos, Entries(Base()).find(".qor-removed-"));
+    ASSERT_NE(std::string::npos, EntriesOf(Base()).find(".qor-removed-"));
 
     Provider provider = Open();
     ASSERT_TRUE(provider.Get());
     EXPECT_EQ(5, QueryInt(provider, "SELECT a FROM t"));
-    EXPECT_EQ(std::string::npos, Entries(Base()).find(".qor-removed-")) << Entries(Base());
+    EXPECT_EQ(std::string::npos, EntriesOf(Base()).find(".qor-removed-")) << EntriesOf(Base());
 }
 
 // A file of the kit's own user at a companion's name that the store would
@@ -545,7 +530,7 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
     PlantFile(wal, 0600);
     struct stat planted;
     ASSERT_EQ(0, lstat(wal.c_str(), &planted));
-    const std::string before = Entries(Base());
+    const std::string before = EntriesOf(Base());
     const int refused = test_support::RunAsNobody([&] {
         CLogCapture log;
         Provider provider = Open();
@@ -559,7 +544,7 @@ TEST_F(ProviderSettings, CompanionThatCannotBeSetAsideIsRefusedAndKept)
                    : 1;
     });
     EXPECT_EQ(0, refused);
-    EXPECT_EQ(before, Entries(Base()));
+    EXPECT_EQ(before, EntriesOf(Base()));
 }
 
 // Leaves beside file (a database of one table, "planted_by_nobody") a hot

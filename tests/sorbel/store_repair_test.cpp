@@ -23,21 +23,6 @@ namespace {
 
 using test_support::CLogCapture;
 
-// Every entry of directory as "name inode mode size", sorted by name.
-std::string StoreEntries(const std::string& directory)
-{
-    std::set<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        struct stat st;
-        if (lstat(entry.path().c_str(), &st) != 0) continue;
-        entries.insert(entry.path().filename().string() + " " + std::to_string(st.st_ino) + " " +
-                       std::to_string(st.st_mode) + " " + std::to_string(st.st_size));
-    }
-    std::string text;
-    for (const std::string& entry : entries) text += entry + "\n";
-    return text;
-}
-
 // Runs sql on the database at path with SQLite alone, in WAL mode, in a
 // child; with crashed, the child ends without closing it, so that its rows
 // stay in the -wal, as a power cut leaves them. 0 when done.
@@ -91,14 +76,14 @@ TEST_P(LeftForTheRepair, IsRefusedWithTheRepairAndKeptWhole)
 {
     const LeftStore& left = GetParam();
     ASSERT_EQ(0, left.leave(DbPath()));
-    const std::string before = StoreEntries(Base());
+    const std::string before = EntriesOf(Base());
     CLogCapture log;
     EXPECT_FALSE(Open().Get());
     // The provider's line, and the factory's with its text.
     EXPECT_EQ(2,
               log.Count("файл базы данных " + DbPath() + " не открыт: " + left.says(DbPath()) + "; " + Repair(), 40000))
         << log.All();
-    EXPECT_EQ(before, StoreEntries(Base()));
+    EXPECT_EQ(before, EntriesOf(Base()));
 }
 
 std::string OwnModeText(const char* mode)
@@ -194,7 +179,7 @@ TEST_F(SorbelTest, CopyThatIsNotWholeIsDiscardedAndTheStoreKept)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_mode, after.st_mode);
     EXPECT_TRUE(text == test_support::ReadFile(DbPath()));
-    EXPECT_EQ(std::string::npos, StoreEntries(Base()).find("-copy")) << StoreEntries(Base());
+    EXPECT_EQ(std::string::npos, EntriesOf(Base()).find("-copy")) << EntriesOf(Base());
 }
 
 }  // namespace
