@@ -45,6 +45,19 @@ def cmake_quote(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("$", "\\$") + '"'
 
 
+def resource_groups(groups):
+    """A test's RESOURCE_GROUPS as ctest's JSON listing gives them, in the
+    form the property is set in: "type:slots" a requirement, joined by ","
+    within a group and by ";" between groups, a count before a group that
+    repeats ("2,type:slots")."""
+    written = []
+    for group in groups:
+        requirements = ["%s:%d" % (r[".type"], r["slots"]) for r in group.get("requirements", [])]
+        count = group.get("count", 1)
+        written.append(",".join(([str(count)] if count != 1 else []) + requirements))
+    return ";".join(written)
+
+
 def write_tests(build, out, selection):
     listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"] + selection,
                              check=True, capture_output=True, text=True).stdout
@@ -87,6 +100,8 @@ def write_tests(build, out, selection):
         lines.append("add_test(%s %s)" % (cmake_quote(name), " ".join(cmake_quote(a) for a in command)))
         settings = []
         for key, value in sorted(properties.items()):
+            if key == "RESOURCE_GROUPS":
+                value = resource_groups(value)
             if isinstance(value, list):
                 value = ";".join(str(v) for v in value)
             elif isinstance(value, bool):

@@ -147,8 +147,11 @@ run_ctest() {
   # Twice as many at once as there are cores: many tests spend most of
   # their time waiting on a peer, a child or a clock, and a core they leave
   # idle runs another.
+  # The tests that read the build's "qor" settings share them, and those that
+  # write them run alone (tests/CMakeLists.txt).
   "${pinned[@]}" ctest --test-dir "$grouped" --no-tests=error --output-on-failure -j "$((2 * $(nproc)))" --timeout 300 \
-    --output-junit "$PWD/$grouped/junit.xml" "$@" | tee "$grouped/ctest.out"
+    --resource-spec-file "$PWD/$dir/test-resources.json" --output-junit "$PWD/$grouped/junit.xml" "$@" |
+    tee "$grouped/ctest.out"
   if ! grep -q '^100% tests passed, 0 tests failed out of ' "$grouped/ctest.out"; then
     echo "test.sh: no passing ctest summary in $grouped/ctest.out"
     exit 1

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "TestCerts.h"
+#include "support/SettingsClaim.h"
 #include "support/SettingsFile.h"
 #include "qor_paths.h"
 #include "test_paths.h"
@@ -72,6 +73,7 @@ std::string HostRun::Line(const std::string& prefix) const
 
 void KitWorld::SetUp()
 {
+    test_support::ExpectSettingsClaim();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     profile = std::string("e2e_") + info->test_suite_name() + "_" + info->name();
     for (char& c : profile)

@@ -6,6 +6,7 @@
 #include "TestCerts.h"
 #include "log_levels.h"
 #include "object_interface.h"
+#include "support/SettingsClaim.h"
 #include "test_paths.h"
 
 namespace kestrin_test {
@@ -22,6 +23,7 @@ const std::vector<std::string> CoreTest::kUnInitSteps = {
 
 void CoreTest::Boot(const std::string& attributes, const std::string& keyFile)
 {
+    test_support::ExpectSettingsClaim();
     m_host.reset();
     const std::string env =
         "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?>\n"
