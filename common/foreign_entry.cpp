@@ -163,19 +163,6 @@ bool EndsAsAside(const std::string& name, size_t at)
     return false;
 }
 
-// "<name>.older-<14 digits>[-<6 small letters>][<a store companion's ending>]".
-bool IsRepairsAsideName(const std::string& name)
-{
-    const std::string older = ".older-";
-    for (size_t found = name.find(older); found != std::string::npos; found = name.find(older, found + 1)) {
-        size_t at = found + older.size();
-        if (found == 0 || !TakesAt(name, &at, 14, IsDigit)) continue;
-        if (EndsAsAside(name, at)) return true;
-        if (TakesLetters(name, &at, 6) && EndsAsAside(name, at)) return true;
-    }
-    return false;
-}
-
 // What an aside name an earlier kit's command gave adds to the entry's own:
 // whose it was, and its inode.
 std::string AsideEnding(const struct stat& st)
@@ -377,6 +364,18 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 std::string SetAsideAdvice(const std::string& path, const struct stat& st)
 {
     return IsSetAsideForRoot(path, st) ? "" : AdviceOutside(SetAsideCommand(path, st), path);
+}
+
+bool IsRepairsAsideName(const std::string& name)
+{
+    const std::string older = ".older-";
+    for (size_t found = name.find(older); found != std::string::npos; found = name.find(older, found + 1)) {
+        size_t at = found + older.size();
+        if (found == 0 || !TakesAt(name, &at, 14, IsDigit)) continue;
+        if (EndsAsAside(name, at)) return true;
+        if (TakesLetters(name, &at, 6) && EndsAsAside(name, at)) return true;
+    }
+    return false;
 }
 
 bool IsSetAsideForRoot(const std::string& path, const struct stat& st)

@@ -117,6 +117,11 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 // Empty when no free aside name was found.
 std::string SetAsideAdvice(const std::string& path, const struct stat& st);
 
+// Whether name is one the repair sets an entry aside to: "<name>.older-<14
+// digits>", with "-" and six small letters after it when that was taken,
+// and a store companion's ending after that.
+bool IsRepairsAsideName(const std::string& name);
+
 // Whether the entry st describes at path stands at a name an administrator's
 // repair set it aside to, for root to look at: "<name>.older-<14 digits>",
 // with "-" and six small letters after it when that was taken, and a store

@@ -89,3 +89,44 @@ std::string PrintableName(const std::string& name)
     }
     return printable;
 }
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool DecodePrintableName(const std::string& name, std::string* bytes)
+{
+    bytes->clear();
+    bytes->reserve(name.size());
+    for (size_t at = 0; at < name.size(); ++at) {
+        if (name[at] != '\\') {
+            *bytes += name[at];
+            continue;
+        }
+        const char next = at + 1 < name.size() ? name[at + 1] : '\0';
+        const char* simple = next == '\\'  ? "\\"
+                             : next == 'n' ? "\n"
+                             : next == 'r' ? "\r"
+                             : next == 't' ? "\t"
+                                           : nullptr;
+        if (simple != nullptr) {
+            *bytes += *simple;
+            ++at;
+            continue;
+        }
+        const int high = next == 'x' && at + 2 < name.size() ? HexDigit(name[at + 2]) : -1;
+        const int low = high >= 0 && at + 3 < name.size() ? HexDigit(name[at + 3]) : -1;
+        if (low < 0) return false;
+        *bytes += static_cast<char>(high * 16 + low);
+        at += 3;
+    }
+    return true;
+}

@@ -17,3 +17,11 @@
 // characters, UTF-8 letters included, stay as they are. The one function
 // through which every name the kit prints or logs goes.
 std::string PrintableName(const std::string& name);
+
+// The bytes name stood for before PrintableName wrote it: "\\", "\n",
+// "\r", "\t" and "\xNN" (either letter case) read back, every other byte
+// kept. False, with *bytes left as far as it was read, when a backslash
+// starts none of them: such a text is not one PrintableName wrote. The one
+// reader of the escapes, for a program that takes a printed name back as an
+// argument (the repair).
+bool DecodePrintableName(const std::string& name, std::string* bytes);

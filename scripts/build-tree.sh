@@ -42,5 +42,5 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_WERROR=ON -DQOR_REP
   "${compile_cache[@]}" \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
   -DQOR_SYSCONFDIR="$PWD/$dir/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$dir/root/var" \
-  -DQOR_REPAIR_PROGRAM="$PWD/scripts/move_older_site.py"
+  -DQOR_REPAIR_PROGRAM="$PWD/$dir/bin/qor-repair"
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -26,6 +26,6 @@ case "${1:-}" in
 esac
 cmake -S . -B "$build" -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compile_cache[@]}" \
   -DQOR_SYSCONFDIR="$PWD/$build/root/etc" -DQOR_LOCALSTATEDIR="$PWD/$build/root/var" \
-  -DQOR_REPAIR_PROGRAM="$PWD/scripts/move_older_site.py"
+  -DQOR_REPAIR_PROGRAM="$PWD/$build/bin/qor-repair"
 cmake --build "$build" -j "$(nproc)"
 bash scripts/demo-run.sh "$build"

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "common/file_owner.h"
@@ -14,6 +13,7 @@
 #include "common/printable_name.h"
 #include "common/system_text.h"
 #include "database_files.h"
+#include "integrity_check.h"
 #include "common/kill_point.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -98,27 +98,6 @@ bool MakeCopyFile(int directory, const std::string& copyPath, const log4cplus::L
     if (opened && copy.made) return true;
     *error = "не удалось создать " + PrintableName(copyPath) + ": " + (opened ? "имя занято" : problem);
     return false;
-}
-
-// Whether SQLite finds the copy open on db (at path) whole: pages another
-// user wrote through a descriptor held from before, or the old file's own
-// damage, are copied as they are, and only a whole copy may take the
-// store's name. SQLITE_OK, or SQLITE_CORRUPT with *error saying what the
-// check found first.
-int CheckWhole(sqlite3* db, const std::string& path, std::string* error)
-{
-    sqlite3_stmt* check = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(check);
-    const unsigned char* found = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-    std::string said = found != nullptr ? reinterpret_cast<const char*>(found) : sqlite3_errmsg(db);
-    sqlite3_finalize(check);
-    if (said == "ok") return SQLITE_OK;
-    // SQLite's report runs over lines ("*** in database main ***\nOn tree
-    // page 4 …"): it is printed as one.
-    std::replace(said.begin(), said.end(), '\n', ' ');
-    *error = "копия " + PrintableName(path) + " не прошла проверку целостности: " + PrintableName(said);
-    return SQLITE_CORRUPT;
 }
 
 // Copies every page of the database at from (made empty when missing, so

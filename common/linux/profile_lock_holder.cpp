@@ -19,8 +19,8 @@ bool ProcIsOurs()
     return readlink("/proc/self", self, sizeof self - 1) > 0 && std::to_string(getpid()) == self;
 }
 
-// The effective user of process pid: the second id of its status's "Uid:"
-// line. False when that cannot be read (the process has ended).
+}  // namespace
+
 bool EffectiveUserOf(pid_t pid, uid_t* user)
 {
     FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re");
@@ -35,8 +35,6 @@ bool EffectiveUserOf(pid_t pid, uid_t* user)
     if (found) *user = effective;
     return found;
 }
-
-}  // namespace
 
 Holder HolderOf(int fd, const std::string& holding, std::string* text)
 {

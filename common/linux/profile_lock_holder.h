@@ -3,6 +3,8 @@
 // namespace, its user.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace profile_lock {
@@ -14,6 +16,10 @@ enum class Holder
     kNoKit,      // a process of another user, or an open file description
     kMaybeAKit,  // one of the kit's own user, or one the system cannot name
 };
+
+// The effective user of process pid: the second id of its status's "Uid:"
+// line. False when that cannot be read (the process has ended).
+bool EffectiveUserOf(pid_t pid, uid_t* user);
 
 // Asks the system who holds fd's lock; *text names that process for the
 // log (holding, then its number, and "другого пользователя (uid U)" for

@@ -65,6 +65,35 @@ TEST(PrintableName, ControlsAndBytesNotUtf8ComeOutAsEscapes)
     for (const CRow& row : rows) EXPECT_EQ(row.printed, PrintableName(row.name)) << row.printed;
 }
 
+// What the kit prints reads back into the very bytes it named, the repair's
+// arguments: every byte alone and beside each other byte, well-formed UTF-8
+// sequences and their broken forms included.
+TEST(PrintableName, ReadsBackIntoTheBytesItNamed)
+{
+    std::string bytes;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::string name{static_cast<char>(first), static_cast<char>(second), 'x'};
+            ASSERT_TRUE(DecodePrintableName(PrintableName(name), &bytes)) << PrintableName(name);
+            ASSERT_EQ(name, bytes) << PrintableName(name);
+        }
+    }
+    for (const std::string name : {"\xe2\x82\xac", "\xf0\x90\x80\x80", "\xc2\x9b[2J", "\xed\xa0\x80"}) {
+        ASSERT_TRUE(DecodePrintableName(PrintableName(name), &bytes));
+        EXPECT_EQ(name, bytes);
+    }
+}
+
+// A backslash that starts none of the escapes is no text PrintableName wrote.
+TEST(PrintableName, RefusesABackslashThatStartsNoEscape)
+{
+    std::string bytes;
+    for (const char* text : {"a\\", "a\\q", "\\x4", "\\xg0", "end\\x"})
+        EXPECT_FALSE(DecodePrintableName(text, &bytes)) << text;
+    ASSERT_TRUE(DecodePrintableName("\\x4A\\x4a", &bytes));
+    EXPECT_EQ("JJ", bytes);
+}
+
 // The kit's walk names a directory it refuses in the text its callers put
 // into log lines: a name another user gave holds no control byte there.
 TEST(PrintableName, AWalkRefusingANameSaysItEscaped)

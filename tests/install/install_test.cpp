@@ -733,11 +733,11 @@ TEST_F(Installed, KitInItsOwnDirectoryAndOnlyLinksToLinqorBesideTheSystemsLibrar
     EXPECT_TRUE(fs::exists(std::string(BUILD_LIBRARY_DIR) + "/libalpha.so.1")) << "test modules are built";
 }
 
-// The repair lies in the program directory for root's (sbin/qor-repair)
-// and reads the kit's table of known settings from the installed headers: a
-// run with --settings gets past it, root's repairing scratch directories,
-// another user's told to run it as root.
-TEST_F(Installed, RepairFindsTheTableOfKnownSettingsInTheInstalledHeaders)
+// The repair lies in the program directory for root's (sbin/qor-repair),
+// a program of the kit's own that needs nothing installed beside it (its
+// table of known settings compiled in): root's run with --settings repairs
+// scratch directories, another user's is told to run it as root.
+TEST_F(Installed, RepairRunsFromTheProgramDirectoryForRoot)
 {
     CTempDir scratch;
     fs::create_directory(scratch / "etc");

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The repair (scripts/move_older_site.py, installed as qor-repair) on sites
+# The repair (qor_repair/, installed as qor-repair) on sites
 # an older kit left open, where the user nobody planted links to root's
 # directories elsewhere at the names the move makes and walks (log/root,
 # log/USER, a partner, a location, a terminal), and raced the move through a
@@ -19,7 +19,7 @@
 # register user (nobody too, where the settings name two). Then a second run
 # changes nothing, and each refusal's command, run by sh as printed, ends
 # with 0. Two copies may run at once.
-#   move_older_site_test.sh SOURCE_DIR
+#   move_older_site_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 work=$(mktemp -d)
@@ -742,11 +742,7 @@ os.read(4, 3)
   ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$output" || fail "a control byte printed: $(od -c <<<"$output")"
   local command path
   for ((i = 0; i < ${#rows[@]}; i += 2)); do
-    path=$(printf '%s' "$profile/1/${rows[i]}/1/this_profile_locked" | /usr/bin/python3 -I -B -c '
-import sys
-sys.path.insert(0, sys.argv[1] + "/scripts")
-import move_older_site
-print(move_older_site.printable(sys.stdin.buffer.read().decode("utf-8", "surrogateescape")))' "$src")
+    path=$(printf '%s' "$profile/1/${rows[i]}/1/this_profile_locked" | printable)
     command="$script $profile ${rows[i + 1]//\/T/\/1}"
     said "qor-repair: refused: $path is in use by process $pid (daemon), nothing in ${path%/this_profile_locked} changed; stop it, then run: $command"
     (cd "$open" && sh -c "$command") >/dev/null || fail "sh: $command failed"

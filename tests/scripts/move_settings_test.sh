@@ -7,7 +7,7 @@
 # holds and the command that closes it; that command, run by sh as printed,
 # lets the next run end with 0. The user daemon stands for a register user,
 # nobody for a second one and for the other users who read the directory.
-#   move_settings_test.sh SOURCE_DIR
+#   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 work=$(mktemp -d)
@@ -17,12 +17,7 @@ chmod 0711 "$work"
 install -d -m 1777 "$work/open"
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 # The move's own name, which begins each of its lines.
-program=$(/usr/bin/python3 -I -B -c '
-import sys
-sys.path.insert(0, sys.argv[1])
-import move_older_site
-print(move_older_site.PROGRAM)
-' "$src/scripts")
+program=qor-repair
 
 # The move of a profile root with no terminals yet, for daemon and nobody
 # (two register users) unless users are given after $1; its output in
@@ -32,7 +27,7 @@ move() {
   local want=$1 status=0
   shift
   [ $# -gt 0 ] || set -- daemon=1/shop/1 nobody=1/shop/2
-  output=$(/usr/bin/python3 -I "$script" --settings "$here/etc" "$here/qor" "$@" 2>&1) || status=$?
+  output=$("$script" --settings "$here/etc" "$here/qor" "$@" 2>&1) || status=$?
   [ "$status" -eq "$want" ] || fail "the move exited $status, not $want:
 $output"
 }
@@ -199,8 +194,7 @@ $output"
 
 # A password under a mistyped name: the move takes the name out of
 # env_vars.xml, which every register user's kit reads, so that no start
-# names it again, and closes the tessik settings that hold one. The names
-# the kit's own lines are tried with, the move judges alike.
+# names it again, and closes the tessik settings that hold one.
 mistyped_case() {
   site mistyped
   local etc=$here/etc
@@ -215,21 +209,6 @@ mistyped_case() {
   said "$program: $etc/env_vars.xml: KeyPasword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
   said "$program: $etc/tessik.xml (root's file, 0644) holds values the kit never shows (the attribute ProxyUserPas on line 1): now 0600"
   readable_marks typo5
-  local judged
-  judged=$(/usr/bin/python3 -I -B -c '
-import re, sys
-sys.path.insert(0, sys.argv[1] + "/scripts")
-import move_older_site as move
-known = move.known_settings()
-table = open(sys.argv[1] + "/tests/support/SecretNames.h").read()
-rows = re.findall(r"\{\"([^\"]+)\", (true|false)[,}]", table)
-if not rows:
-    print("no names read in tests/support/SecretNames.h")
-for name, secret in rows:
-    if move.is_secret(name, known) != (secret == "true"):
-        print(name, "judged otherwise than the kit judges it")
-' "$src")
-  [ -z "$judged" ] || fail "$judged"
 }
 
 # A copy with a password that has another name outside the directory: not

@@ -1,8 +1,12 @@
-# Sourced by the repair's test scripts, with their arguments (SOURCE_DIR):
-# the repair they run ($script), and how they say a failure and check what
-# stands where. They need root and the users nobody and daemon.
+# Sourced by the repair's test scripts, with their arguments (SOURCE_DIR,
+# the repair they run and the kit's printer of names): the repair ($script),
+# how a name is printed (printable, from standard input), how they say a
+# failure and check what stands where. They need root and the users nobody
+# and daemon.
 src=$1
-script=$src/scripts/move_older_site.py
+script=$2
+printer=$3
+printable() { "$printer"; }
 if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
   echo "needs root and the users nobody and daemon"
   exit 77

@@ -1,0 +1,124 @@
+#include "entry_aside.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "common/directory_listing.h"
+#include "common/kit_entry.h"
+#include "common/random_name.h"
+#include "repair_lines.h"
+
+namespace qor_repair {
+
+HeldFd::~HeldFd()
+{
+    if (m_fd >= 0) close(m_fd);
+}
+
+HeldFd& HeldFd::operator=(HeldFd&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+int HeldFd::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+bool LstatAt(int fd, const std::string& name, struct stat* st)
+{
+    if (fstatat(fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    ThrowErrno(name);
+}
+
+bool NameTaken(int fd, const std::string& name)
+{
+    struct stat st;
+    return LstatAt(fd, name, &st);
+}
+
+std::vector<std::string> SortedNames(int fd, const std::string& path)
+{
+    std::vector<ListedEntry> entries;
+    std::string problem;
+    const ListingBound everything{std::chrono::steady_clock::time_point::max(), std::numeric_limits<size_t>::max()};
+    if (ListDirectory(fd, everything, &entries, &problem) != Listing::Whole) throw SystemFailure(errno, path);
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (ListedEntry& entry : entries) names.push_back(std::move(entry.name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags, const std::string& path)
+{
+    const int opened = openat(fd, name.c_str(), flags);
+    if (opened < 0) ThrowErrno(path);
+    struct stat held;
+    if (fstat(opened, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino) {
+        close(opened);
+        throw SystemFailure(ESTALE, path, "replaced while looked at");
+    }
+    return opened;
+}
+
+void CloseDirectory(int fd, mode_t mode, const std::string& path)
+{
+    if (fchown(fd, 0, 0) != 0 || fchmod(fd, mode) != 0) ThrowErrno(path);
+}
+
+bool RenameUnlessTaken(int fromFd, const std::string& from, int toFd, const std::string& to)
+{
+    if (RenameNoReplace(fromFd, from, toFd, to)) return true;
+    if (errno == EEXIST) return false;
+    ThrowErrno(from);
+}
+
+std::string Letters(int count)
+{
+    const std::string letters = RandomName("", count, "");
+    if (letters.empty()) ThrowErrno("");
+    return letters;
+}
+
+std::string FreeName(int fd, const std::string& name)
+{
+    std::string candidate = name;
+    while (NameTaken(fd, candidate)) candidate = name + "-" + Letters(6);
+    return candidate;
+}
+
+std::string SetAside(int fd, const std::string& name, const std::string& aside)
+{
+    for (;;) {
+        const std::string target = FreeName(fd, aside);
+        if (RenameUnlessTaken(fd, name, fd, target)) return target;
+    }
+}
+
+std::string SetAsideSaid(int fd, const std::string& directory, const std::string& name, const struct stat& st,
+                         const std::string& why, const std::string& stamp)
+{
+    const std::string aside = SetAside(fd, name, name + ".older-" + stamp);
+    Say(directory + "/" + name + " (" + Described(st) + "): " + why + ": set aside whole: " + directory + "/" + aside);
+    return aside;
+}
+
+struct stat LstatFound(int fd, const std::string& name)
+{
+    struct stat st;
+    if (!LstatAt(fd, name, &st)) throw SystemFailure(ENOENT, name);
+    return st;
+}
+
+}  // namespace qor_repair

@@ -1,0 +1,83 @@
+// How the repair looks at, opens and sets aside an entry: always relative to
+// a directory it holds open (closed to other users first), never following
+// a link, and never over another entry.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace qor_repair {
+
+// Opening a directory walked to: read-only, never through a link.
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Opening a regular file, judged first: a FIFO or a device never blocks.
+constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A descriptor closed as it goes out of scope.
+class HeldFd
+{
+public:
+    explicit HeldFd(int fd = -1) : m_fd(fd) {}
+    ~HeldFd();
+    HeldFd(HeldFd&& other) noexcept : m_fd(other.Release()) {}
+    HeldFd& operator=(HeldFd&& other) noexcept;
+    HeldFd(const HeldFd&) = delete;
+    HeldFd& operator=(const HeldFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release();
+
+private:
+    int m_fd;
+};
+
+// The status of the entry at name in the directory open on fd, no link
+// followed; false when nothing is there (ENOENT); SystemFailure otherwise.
+bool LstatAt(int fd, const std::string& name, struct stat* st);
+
+// Whether an entry stands at name in the directory open on fd.
+bool NameTaken(int fd, const std::string& name);
+
+// The names in the directory open on fd, sorted as bytes ("." and ".." left
+// out). SystemFailure (path) when it cannot be read.
+std::vector<std::string> SortedNames(int fd, const std::string& path);
+
+// The entry at name in the directory open on fd, which st says what it is,
+// opened with flags (no link followed): the very one st was taken of, or
+// SystemFailure (ESTALE, "replaced while looked at") for path.
+int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags, const std::string& path);
+
+// The directory open on fd made root's with mode: the owner first, as a
+// change of owner may clear mode bits. A descriptor another user opened
+// before gives nothing then: every name made, renamed or looked up through
+// it is judged by the mode it has now.
+void CloseDirectory(int fd, mode_t mode, const std::string& path);
+
+// Renames from to to, never over an entry: false when to is taken.
+// SystemFailure otherwise.
+bool RenameUnlessTaken(int fromFd, const std::string& from, int toFd, const std::string& to);
+
+// count random letters 'a' to 'z'.
+std::string Letters(int count);
+
+// name, or name with "-" and six letters after it when an entry stands
+// there: free in the directory open on fd.
+std::string FreeName(int fd, const std::string& name);
+
+// The entry at name renamed, whole, to aside or, when that is taken, to a
+// free name made from it: the name it now has.
+std::string SetAside(int fd, const std::string& name, const std::string& aside);
+
+// The entry at name (st), in directory (its path) open on fd, set aside
+// whole to "<name>.older-<stamp>" and said: the name it now has.
+std::string SetAsideSaid(int fd, const std::string& directory, const std::string& name, const struct stat& st,
+                         const std::string& why, const std::string& stamp);
+
+// The status of the entry at name in the directory open on fd, which must
+// be there (listed or made just now, where only root changes names): no
+// link followed; SystemFailure, ENOENT too, otherwise.
+struct stat LstatFound(int fd, const std::string& name);
+
+}  // namespace qor_repair

@@ -1,0 +1,176 @@
+#include "env_vars_move.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
+
+#include "common/secret_setting.h"
+#include "entry_aside.h"
+#include "repair_lines.h"
+#include "settings_commands.h"
+#include "settings_document.h"
+
+namespace qor_repair {
+
+namespace {
+
+// A setting one user's alone, whatever the kit shows of it: the key's path.
+bool IsPersonalSetting(const std::string& name)
+{
+    return name == "KeyFilePath";
+}
+
+using AttributePlaces = std::set<size_t>;
+
+// What the move finds in the file: the places of its root element's
+// attributes whose values are one user's or never shown (private), those
+// and the ones of names the kit does not read (taken: an older move's
+// emptied KeyPasword, which each start would name), and what else it holds
+// ("its comments").
+struct Held
+{
+    AttributePlaces privateValues;
+    AttributePlaces taken;
+    std::vector<std::string> others;
+};
+
+// env_vars.xml as the move read it: its path, what lstat found, its text,
+// the document read from it, and what it holds.
+struct EnvVarsFile
+{
+    std::string path;
+    struct stat st = {};
+    std::string data;
+    SettingsDocument document;
+    Held held;
+};
+
+Held HeldIn(const SettingsDocument& document)
+{
+    Held held;
+    for (size_t place = 0; place < document.attributes.size(); ++place) {
+        const auto& [setting, value] = document.attributes[place];
+        if (!value.empty() && (IsPersonalSetting(setting) || IsSecretSetting(setting)))
+            held.privateValues.insert(place);
+        if (held.privateValues.count(place) != 0 || !IsKnownSetting(setting)) held.taken.insert(place);
+    }
+    for (const std::string& what : document.others) held.others.push_back("its " + what);
+    return held;
+}
+
+// The names of the attributes at places, then what else the file holds:
+// "KeyPassword, its comments".
+std::string Listed(const SettingsDocument& document, const AttributePlaces& places,
+                   const std::vector<std::string>& others)
+{
+    std::string listed;
+    for (const size_t place : places) listed += (listed.empty() ? "" : ", ") + document.attributes[place].first;
+    for (const std::string& other : others) listed += (listed.empty() ? "" : ", ") + other;
+    return listed;
+}
+
+gid_t GroupOf(uid_t uid)
+{
+    errno = 0;
+    const passwd* entry = getpwuid(uid);
+    if (entry == nullptr) throw SystemFailure(errno != 0 ? errno : ENOENT, UserNameOf(uid));
+    return entry->pw_gid;
+}
+
+// Whether one user alone is named: the file may be that user's whole.
+bool OneRegisterUser(const std::vector<RepairUser>& users)
+{
+    for (const RepairUser& user : users)
+        if (user.uid != users.front().uid) return false;
+    return !users.empty();
+}
+
+// The file read whole, as *file: false, when it is missing or cannot be
+// read as a document, with what was found said.
+bool ReadEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
+{
+    file->path = settings.path + "/" + kEnvVars;
+    if (!LstatAt(settings.fd, kEnvVars, &file->st)) {
+        Say("no " + file->path + ": the first start writes it");
+        return false;
+    }
+    if (!S_ISREG(file->st.st_mode)) {
+        Refuse(file->path + ": " + Described(file->st) + ", not followed: left as it is");
+        return false;
+    }
+    const HeldFd fd(OpenJudged(settings.fd, kEnvVars, file->st, kFileFlags, file->path));
+    try {
+        file->data = ReadSettingsFile(fd.Get(), file->path);
+        file->document = ReadSettingsDocument(file->data);
+    } catch (const Refused& refusal) {
+        Refuse(file->path + ": " + refusal.what() + ": left as it is");
+        return false;
+    }
+    file->held = HeldIn(file->document);
+    return true;
+}
+
+// Its text cut down to what the kit shows, its old text kept for root.
+// false, refused, when its attributes cannot be taken out as they stand.
+bool TakeOut(const SettingsDirectory& settings, const EnvVarsFile& file)
+{
+    std::string kept;
+    try {
+        kept = RootElementOnly(file.data, file.document, file.held.taken);
+    } catch (const Refused& refusal) {
+        Refuse(file.path + ": " + refusal.what() + ": left as it is");
+        return false;
+    }
+    const std::string copy = KeepCopy(settings, kEnvVars, file.data);
+    ReplaceSettingsFile(settings, kEnvVars, kept, 0, 0, 0644);
+    Say(file.path + ": " + Listed(file.document, file.held.taken, file.held.others) +
+        " taken out: every register user's kit reads it (root's, 0644 now); the file as it was: " + copy +
+        " (root's, 0600). Each program now sets its own: tessik in " + settings.path +
+        "/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and "
+        "SetProxyUserPassword");
+    return true;
+}
+
+// The file put right for users: false when it stands as it should, or was
+// refused.
+bool Rewritten(const SettingsDirectory& settings, const EnvVarsFile& file, const std::vector<RepairUser>& users)
+{
+    const Held& held = file.held;
+    if ((!held.privateValues.empty() || !held.others.empty()) && OneRegisterUser(users)) {
+        const RepairUser& user = users.front();
+        ReplaceSettingsFile(settings, kEnvVars, file.data, user.uid, GroupOf(user.uid), 0600);
+        Say(file.path + ": holds " + Listed(file.document, held.privateValues, held.others) +
+            " of the one register user named: now " + user.name + "'s, 0600");
+        return true;
+    }
+    if (!held.taken.empty() || !held.others.empty()) return TakeOut(settings, file);
+    if (file.st.st_uid == 0 && (file.st.st_mode & 07777) == 0644) return false;
+    ReplaceSettingsFile(settings, kEnvVars, file.data, 0, 0, 0644);
+    Say(file.path + ": root's, 0644 now, for every register user's kit to read");
+    return true;
+}
+
+}  // namespace
+
+void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users)
+{
+    EnvVarsFile file;
+    if (!ReadEnvVars(settings, &file)) return;
+    const struct stat& st = file.st;
+    if (st.st_uid != 0 && (st.st_mode & 077) == 0) {
+        Say(file.path + " (" + Described(st) + "): only its user reads it: left as it is");
+        return;
+    }
+    if (!Rewritten(settings, file, users)) return;
+    // Another name of the old file keeps the old text; nothing is changed
+    // through a name with others, which may be outside the site.
+    if (st.st_nlink > 1 && (!file.held.privateValues.empty() || !file.held.others.empty()) && (st.st_mode & 077) != 0) {
+        const OtherNamesAdvice advice = OtherNames(file.path, st);
+        Refuse(file.path + ": the file as it was (" + Described(st) + ") " + advice.said, advice.command, ": ");
+    }
+}
+
+}  // namespace qor_repair

@@ -1,0 +1,49 @@
+#include "logconf_move.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "entry_aside.h"
+#include "repair_lines.h"
+
+namespace qor_repair {
+
+namespace {
+
+const std::string kOlderLog = "${ProfilePath}log/";
+const std::string kUserLog = "${UserLogPath}";
+
+std::string WithUserLog(std::string text)
+{
+    for (size_t at = text.find(kOlderLog); at != std::string::npos; at = text.find(kOlderLog, at + kUserLog.size()))
+        text.replace(at, kOlderLog.size(), kUserLog);
+    return text;
+}
+
+void MoveLogconf(const SettingsDirectory& settings, const std::string& name)
+{
+    const std::string path = settings.path + "/" + name;
+    struct stat st;
+    const HeldFd fd(OpenSettingsFile(settings, name, &st));
+    std::string data;
+    try {
+        data = ReadSettingsFile(fd.Get(), path);
+    } catch (const Refused& refusal) {
+        Refuse(path + ": " + refusal.what() + ": left as it is");
+        return;
+    }
+    if (data.find(kOlderLog) == std::string::npos) return;
+    const std::string copy = KeepCopy(settings, name, data);
+    ReplaceSettingsFile(settings, name, WithUserLog(data), 0, 0, st.st_mode & 0755);
+    Say(path + ": ${ProfilePath}log/ is now ${UserLogPath} (each user's own log/<user>); the file as it was: " + copy +
+        " (root's, 0600)");
+}
+
+}  // namespace
+
+void MoveLogconfs(const SettingsDirectory& settings)
+{
+    ForEachSettingsFile(settings, IsLogconfName, [&](const std::string& name) { MoveLogconf(settings, name); });
+}
+
+}  // namespace qor_repair

@@ -1,0 +1,24 @@
+#include "profile_walk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/kit_entry_walk.h"
+#include "repair_lines.h"
+
+namespace qor_repair {
+
+int OpenClosedPath(const std::string& path)
+{
+    std::string problem;
+    const int fd = OpenOwnDirectory(path, &problem);
+    if (fd < 0) throw Refused(problem);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        close(fd);
+        throw Refused(path + ": it must be root's directory that group and others cannot write");
+    }
+    return fd;
+}
+
+}  // namespace qor_repair

@@ -1,0 +1,114 @@
+#include "readable_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "entry_aside.h"
+#include "held_secrets.h"
+#include "repair_lines.h"
+#include "settings_commands.h"
+
+namespace qor_repair {
+
+namespace {
+
+// What a line says a file holds: "the attribute KeyPassword on line 2; …".
+std::string Joined(const std::vector<std::string>& held)
+{
+    std::string joined;
+    for (const std::string& text : held) joined += (joined.empty() ? "" : "; ") + text;
+    return joined;
+}
+
+void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name)
+{
+    const std::string path = settings.path + "/" + name;
+    struct stat st;
+    const HeldFd fd(OpenSettingsFile(settings, name, &st));
+    const mode_t mode = st.st_mode & 07777;
+    if ((mode & 077) == 0) return;
+    std::string data;
+    try {
+        data = ReadSettingsFile(fd.Get(), path);
+    } catch (const Refused& refusal) {
+        const std::string command = CloseCommand(settings, name, st);
+        Refuse(path + " (" + Described(st) + "): " + refusal.what() +
+                   ", not read: it may hold a password group or others may read; " + CloseWords(st) +
+                   ", then run again",
+               command, ": ");
+        return;
+    }
+    const std::vector<std::string> held = HeldSecrets(data);
+    if (held.empty()) return;
+    if (st.st_nlink != 1) {
+        const std::string command = CloseCommand(settings, name, st);
+        Refuse(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held) + ") and has " +
+                   std::to_string(st.st_nlink) + " names: a hard link may be another's name for it: not changed; " +
+                   CloseWords(st),
+               command, ": ");
+        return;
+    }
+    if (fchmod(fd.Get(), mode & 0700) != 0) ThrowErrno(path);
+    char closed[8];
+    std::snprintf(closed, sizeof closed, "0%o", static_cast<unsigned>(mode & 0700));
+    Say(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held) + "): now " + closed);
+}
+
+// Whether the file at name is one the check of readable files passes by:
+// what the kit reads itself, or holds no setting.
+bool PassedBy(const std::string& name)
+{
+    return name == kEnvVars || IsToolSettingsName(name) || IsKeyFileName(name) || IsReadByEveryKitName(name);
+}
+
+void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::string& name)
+{
+    struct stat st;
+    if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    const std::string path = settings.path + "/" + name;
+    std::string advice;
+    std::string command;
+    if (st.st_nlink != 1) {
+        const OtherNamesAdvice others = OtherNames(path, st);
+        advice = "it " + others.said;
+        command = others.command;
+    } else {
+        advice = "no program of the kit reads it; to close it";
+        command = "chmod go= " + CommandWord(path);
+    }
+    std::vector<std::string> held;
+    try {
+        const HeldFd fd(OpenJudged(settings.fd, name, st, kFileFlags, path));
+        held = HeldSecrets(ReadSettingsFile(fd.Get(), path));
+    } catch (const Refused& refusal) {
+        Refuse(path + " (" + Described(st) + "): " + refusal.what() +
+                   ", not read: it may hold values the kit never shows, which group or others may read: " + advice,
+               command, ": ");
+        return;
+    }
+    if (!held.empty())
+        Refuse(path + " (" + Described(st) + ") holds values the kit never shows, which group or others may read (" +
+                   Joined(held) + "): " + advice,
+               command, ": ");
+}
+
+}  // namespace
+
+void CloseToolSettings(const SettingsDirectory& settings)
+{
+    ForEachSettingsFile(settings, IsToolSettingsName,
+                        [&](const std::string& name) { CloseToolSettingsFile(settings, name); });
+}
+
+void RefuseReadableSecrets(const SettingsDirectory& settings)
+{
+    for (const std::string& name : SortedNames(settings.fd, settings.path))
+        if (!PassedBy(name)) RefuseIfReadableSecrets(settings, name);
+}
+
+}  // namespace qor_repair

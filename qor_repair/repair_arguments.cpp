@@ -1,0 +1,124 @@
+#include "repair_arguments.h"
+
+#include <pwd.h>
+
+#include <algorithm>
+
+#include "common/printable_name.h"
+#include "common/repair_command.h"
+
+namespace qor_repair {
+
+const char kUsage[] =
+    "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
+    "  TARGET: USER=PARTNER/LOCATION/TERMINAL, or USER (only PROFILE_ROOT/log/USER)";
+
+namespace {
+
+bool Decoded(const std::string& word, std::string* bytes, std::string* wrong)
+{
+    if (DecodePrintableName(word, bytes)) return true;
+    *wrong = word + ": a backslash starts none of \\\\, \\n, \\r, \\t, \\xNN";
+    return false;
+}
+
+std::vector<std::string> Split(const std::string& text, char at)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == at)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool StartsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+std::string Words(const std::vector<std::string>& words)
+{
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + RepairWord(word);
+    return joined;
+}
+
+// The user named, by name or by its number.
+bool FindUser(const std::string& name, RepairUser* user)
+{
+    if (name.find('\0') != std::string::npos) return false;
+    const passwd* entry = getpwnam(name.c_str());
+    if (entry == nullptr) return false;
+    *user = RepairUser{name, entry->pw_uid};
+    return true;
+}
+
+}  // namespace
+
+bool ReadArguments(const std::string& program, const std::vector<std::string>& arguments, RepairTargets* targets,
+                   std::string* wrong)
+{
+    wrong->clear();
+    size_t at = 0;
+    if (arguments.size() > 1 && arguments[0] == "--settings") {
+        if (!Decoded(arguments[1], &targets->settings, wrong)) return false;
+        targets->moveSettings = true;
+        at = 2;
+    }
+    if (arguments.size() < at + 2 || StartsWith(arguments[at], "-")) return false;
+    std::string root;
+    if (!Decoded(arguments[at], &root, wrong)) return false;
+    std::vector<std::string> named;
+    for (size_t i = at + 1; i < arguments.size(); ++i) {
+        named.emplace_back();
+        if (!Decoded(arguments[i], &named.back(), wrong)) return false;
+    }
+    for (const std::string* path : {&targets->settings, &root}) {
+        if ((path != &targets->settings || targets->moveSettings) && !StartsWith(*path, "/")) {
+            *wrong = *path + ": give an absolute path";
+            return false;
+        }
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    targets->root = root;
+    for (const std::string& target : named) {
+        const size_t equals = target.find('=');
+        const std::string userName = target.substr(0, equals);
+        RepairUser user;
+        if (!FindUser(userName, &user)) {
+            *wrong = target + ": no user " + userName;
+            return false;
+        }
+        const auto sameUser = [&](const RepairUser& other) { return other.name == user.name && other.uid == user.uid; };
+        if (std::none_of(targets->users.begin(), targets->users.end(), sameUser)) targets->users.push_back(user);
+        if (equals == std::string::npos) continue;
+        const std::string terminal = target.substr(equals + 1);
+        const std::vector<std::string> names = Split(terminal, '/');
+        const auto badName = [](const std::string& name) { return name.empty() || name == "." || name == ".."; };
+        if (names.size() != 3 || std::any_of(names.begin(), names.end(), badName) || names[0] == "log" ||
+            StartsWith(names[0], "log.older-")) {
+            *wrong = target + ": give USER=PARTNER/LOCATION/TERMINAL or USER";
+            return false;
+        }
+        for (const TerminalTarget& other : targets->terminals) {
+            if (other.names == names) {
+                *wrong = target + ": terminal " + terminal + " named twice";
+                return false;
+            }
+        }
+        std::string path = root;
+        for (const std::string& name : names) path += "/" + name;
+        targets->terminals.push_back(TerminalTarget{user, names, path, Words({program, root, target})});
+    }
+    std::vector<std::string> run{program};
+    if (targets->moveSettings) run.insert(run.end(), {"--settings", targets->settings});
+    run.push_back(root);
+    run.insert(run.end(), named.begin(), named.end());
+    targets->run = Words(run);
+    return true;
+}
+
+}  // namespace qor_repair

@@ -1,0 +1,24 @@
+// The repair's command line:
+//   qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
+//   TARGET: USER=PARTNER/LOCATION/TERMINAL, or USER (only PROFILE_ROOT/log/USER)
+// Each argument may hold the escapes the kit prints names with (\\, \n, \r,
+// \t, \xNN), read back into the bytes they stand for (DecodePrintableName).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "repair_targets.h"
+
+namespace qor_repair {
+
+extern const char kUsage[];
+
+// What arguments ask of the run, program being this program's path as the
+// commands it prints name it. false with *wrong empty when the usage is to
+// be printed; false with *wrong saying which argument is wrong and why.
+// targets->stamp is left empty.
+bool ReadArguments(const std::string& program, const std::vector<std::string>& arguments, RepairTargets* targets,
+                   std::string* wrong);
+
+}  // namespace qor_repair

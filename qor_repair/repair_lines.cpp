@@ -1,0 +1,103 @@
+#include "repair_lines.h"
+
+#include <pwd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "common/printable_name.h"
+
+namespace qor_repair {
+
+namespace {
+
+const char kProgram[] = "qor-repair: ";
+// Lines naming what is left: each list's first ones; the rest counted.
+const int kNamedLimit = 50;
+int g_refusals = 0;
+
+}  // namespace
+
+void Say(const std::string& text)
+{
+    std::cout << PrintableName(kProgram + text) << std::endl;
+}
+
+void Refuse(const std::string& text, const std::string& command, const std::string& lead)
+{
+    ++g_refusals;
+    // What was said before it comes first, as it was done first.
+    std::cout.flush();
+    std::cerr << PrintableName(kProgram + std::string("refused: ") + text) << (command.empty() ? "" : lead + command)
+              << std::endl;
+}
+
+int Refusals()
+{
+    return g_refusals;
+}
+
+void SayError(const std::string& text)
+{
+    std::cout.flush();
+    std::cerr << PrintableName(text) << std::endl;
+}
+
+std::string UserNameOf(uid_t uid)
+{
+    const passwd* entry = getpwuid(uid);
+    return entry != nullptr ? entry->pw_name : std::to_string(uid);
+}
+
+std::string KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "directory";
+    if (S_ISREG(mode)) return "file";
+    if (S_ISLNK(mode)) return "symbolic link";
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISSOCK(mode)) return "socket";
+    return "device";
+}
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string Described(const struct stat& st)
+{
+    return UserNameOf(st.st_uid) + "'s " + KindOf(st.st_mode) + ", " + ModeText(st.st_mode);
+}
+
+SystemFailure::SystemFailure(int code, std::string path)
+    : m_code(code), m_path(std::move(path)), m_text((m_path.empty() ? "" : m_path + ": ") + std::strerror(code))
+{
+}
+
+SystemFailure::SystemFailure(int code, std::string path, const std::string& why)
+    : m_code(code), m_path(std::move(path)), m_text((m_path.empty() ? "" : m_path + ": ") + why)
+{
+}
+
+void ThrowErrno(const std::string& path)
+{
+    throw SystemFailure(errno, path);
+}
+
+NamedList::NamedList(std::string heading) : m_heading(std::move(heading)) {}
+
+void NamedList::Add(const std::string& text)
+{
+    if (++m_count <= kNamedLimit) Say(m_heading + ": " + text);
+}
+
+void NamedList::End(const std::string& more) const
+{
+    if (m_count > kNamedLimit) Say(m_heading + ": " + std::to_string(m_count - kNamedLimit) + " more (" + more + ")");
+}
+
+}  // namespace qor_repair

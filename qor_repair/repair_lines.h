@@ -1,0 +1,87 @@
+// The repair's lines: what it did on standard output, what it refused on
+// standard error, each name as the kit prints names (PrintableName), so that
+// a name another user gave can neither break a line nor drive the console.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace qor_repair {
+
+// "qor-repair: " and text, printable, on standard output.
+void Say(const std::string& text);
+
+// A refusal: "qor-repair: refused: " and text, printable, on standard
+// error; with command (printed as it stands: its words are printable),
+// after lead, what root runs once text's cause is put right (for a
+// terminal, the run that repairs it). Counted for the exit status.
+void Refuse(const std::string& text, const std::string& command = "", const std::string& lead = ", then run: ");
+
+// How many refusals were said.
+int Refusals();
+
+// A line with no "qor-repair: " before it on standard error (the usage).
+void SayError(const std::string& text);
+
+// The user's name as the lines say it: its name in the password database,
+// or its number where it has none.
+std::string UserNameOf(uid_t uid);
+
+// "directory", "file", "symbolic link", "FIFO", "socket" or "device".
+std::string KindOf(mode_t mode);
+
+// Whose entry it is, of what kind and mode: "nobody's directory, 0777".
+std::string Described(const struct stat& st);
+
+// The mode as the lines say it: "0700".
+std::string ModeText(mode_t mode);
+
+// Why a refusal is said, as a line gives it: thrown where the run cannot go
+// on with what it was doing.
+class Refused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A system call that failed: errno's code and the path it was made for
+// (empty when none), said as "PATH: strerror" (Failure).
+class SystemFailure : public std::exception
+{
+public:
+    SystemFailure(int code, std::string path);
+    // Said as "PATH: why" instead, where the repair's own words say more.
+    SystemFailure(int code, std::string path, const std::string& why);
+    int Code() const { return m_code; }
+    const std::string& Path() const { return m_path; }
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    int m_code;
+    std::string m_path;
+    std::string m_text;
+};
+
+// Throws SystemFailure with errno and path.
+[[noreturn]] void ThrowErrno(const std::string& path);
+
+// Names the entries of one kind left as they are: its first ones a line
+// each ("HEADING: TEXT"), then how many more, with a command that lists
+// them all.
+class NamedList
+{
+public:
+    explicit NamedList(std::string heading);
+    void Add(const std::string& text);
+    // "HEADING: N more (more)" when more than the first ones were added.
+    void End(const std::string& more) const;
+    int Count() const { return m_count; }
+
+private:
+    std::string m_heading;
+    int m_count = 0;
+};
+
+}  // namespace qor_repair

@@ -1,0 +1,65 @@
+// The files of the settings directory the move works in: which names are
+// what, read whole up to a limit, written anew under a name of their own and
+// renamed into place, and kept as they were for root.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace qor_repair {
+
+// The settings directory the move works in: open on fd (root's, that group
+// and others cannot write), at path; every copy it keeps carries stamp.
+struct SettingsDirectory
+{
+    int fd;
+    std::string path;
+    std::string stamp;
+};
+
+// What every register user's kit reads.
+extern const char kEnvVars[];
+
+// A .logconf of the kit's (not a hidden one).
+bool IsLogconfName(const std::string& name);
+
+// tessik's settings: tessik.xml, or tessik.<anything>.xml.
+bool IsToolSettingsName(const std::string& name);
+
+// Read by every register user's kit as properties (log4cplus's, the
+// profile's VAR), not as settings of the kit's table: closing one to others
+// stops theirs, and its comments name files as "<yymmdd>", no element.
+bool IsReadByEveryKitName(const std::string& name);
+
+// A key file, and a key's password file: the kit names one others may read
+// itself, and they hold no setting.
+bool IsKeyFileName(const std::string& name);
+
+// Each regular file of the directory whose name matches accepts, in the
+// order of their names, given to each; anything else at such a name said as
+// left, as it is not followed.
+void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
+                         const std::function<void(const std::string&)>& each);
+
+// The file at name, opened to be read (no link followed, a FIFO never
+// waited on), and its status in *st: SystemFailure when it cannot be.
+int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name, struct stat* st);
+
+// All the file open on fd (at path) holds: Refused ("larger than N bytes")
+// past the limit of a settings file.
+std::string ReadSettingsFile(int fd, const std::string& path);
+
+// The file at name replaced whole by a new one of uid's and gid's, mode,
+// holding data: written under a name of its own, flushed, then renamed over
+// it. Never readable by others but for what data holds.
+void ReplaceSettingsFile(const SettingsDirectory& settings, const std::string& name, const std::string& data, uid_t uid,
+                         gid_t gid, mode_t mode);
+
+// data, the text of the file at name as it was, kept for root alone at a
+// free name beside it: its path.
+std::string KeepCopy(const SettingsDirectory& settings, const std::string& name, const std::string& data);
+
+}  // namespace qor_repair

@@ -1,0 +1,37 @@
+#include "settings_move.h"
+
+#include <fcntl.h>
+
+#include "entry_aside.h"
+#include "env_vars_move.h"
+#include "logconf_move.h"
+#include "profile_walk.h"
+#include "readable_settings.h"
+#include "repair_lines.h"
+#include "settings_files.h"
+
+namespace qor_repair {
+
+void MoveSettings(const std::string& settings, const std::vector<RepairUser>& users, const std::string& stamp)
+{
+    HeldFd settingsFd;
+    try {
+        settingsFd = HeldFd(OpenClosedPath(settings));
+    } catch (const Refused& refusal) {
+        Refuse(std::string(refusal.what()) + ": nothing in it changed");
+        return;
+    }
+    const SettingsDirectory directory{settingsFd.Get(), settings, stamp};
+    // What every register user's kit reads first; the files others may read
+    // are judged last, once the move has closed what it closes.
+    try {
+        MoveEnvVars(directory, users);
+        MoveLogconfs(directory);
+        CloseToolSettings(directory);
+        RefuseReadableSecrets(directory);
+    } catch (const Refused& refusal) {
+        Refuse(refusal.what());
+    }
+}
+
+}  // namespace qor_repair

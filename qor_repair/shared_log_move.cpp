@@ -1,0 +1,181 @@
+#include "shared_log_move.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "entry_aside.h"
+#include "repair_lines.h"
+
+namespace qor_repair {
+
+namespace {
+
+// Group or others may write it: a name there may have been taken first.
+constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
+
+// Root, then each user named: each user and user id once.
+std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users)
+{
+    std::vector<RepairUser> everyone{{"root", 0}};
+    for (const RepairUser& user : users) {
+        const auto same = [&](const RepairUser& other) { return other.name == user.name && other.uid == user.uid; };
+        if (std::none_of(everyone.begin(), everyone.end(), same)) everyone.push_back(user);
+    }
+    return everyone;
+}
+
+// Whether the entry st describes may stay as the user's log directory: a
+// directory of root's (handed over) or of the user's own.
+bool MayBeUserLog(const struct stat& st, uid_t uid)
+{
+    return S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == uid);
+}
+
+// log/USER (log: its path), in the log open on logFd, a directory of the
+// user's, 0700: what else stands there (a link, a file, another user's
+// directory, which keeps its owner) set aside whole first, root's handed
+// over, the user's own closed, a missing one made. Its descriptor.
+HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, const std::string& stamp)
+{
+    const std::string path = log + "/" + user.name;
+    struct stat st;
+    bool found = LstatAt(logFd, user.name, &st);
+    if (found && !MayBeUserLog(st, user.uid)) {
+        SetAsideSaid(logFd, log, user.name, st, "not " + user.name + "'s log directory", stamp);
+        found = false;
+    }
+    const bool made = !found;
+    if (made) {
+        if (mkdirat(logFd, user.name.c_str(), 0700) != 0) ThrowErrno(path);
+        st = LstatFound(logFd, user.name);
+    }
+    HeldFd fd(OpenJudged(logFd, user.name, st, kDirectoryFlags, path));
+    if (st.st_uid != user.uid || (st.st_mode & 07777) != 0700) {
+        if (fchown(fd.Get(), user.uid, static_cast<gid_t>(-1)) != 0 || fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
+        if (!made) Say(path + " (" + Described(st) + "): now " + user.name + "'s, 0700");
+    }
+    if (made) Say(path + ": made, " + user.name + "'s, 0700");
+    return fd;
+}
+
+// The user's own directory in the older log open on asideFd (at path),
+// closed (root's, 0700) before it is looked into: the user's files in it
+// go to the user's new one. None (-1) when no directory of the user's
+// stands there.
+HeldFd OpenOlderUserLog(int asideFd, const std::string& path, const RepairUser& user)
+{
+    struct stat st;
+    if (!LstatAt(asideFd, user.name, &st) || !S_ISDIR(st.st_mode) || st.st_uid != user.uid) return HeldFd();
+    const std::string own = path + "/" + user.name;
+    HeldFd fd(OpenJudged(asideFd, user.name, st, kDirectoryFlags, own));
+    CloseDirectory(fd.Get(), 0700, own);
+    return fd;
+}
+
+// Only what the user could have made alone goes into the user's log
+// directory (open on targetFd): a regular file of its own with one link (a
+// hard link may be another's name for it), under its name and never over
+// an entry there. How many of those in the directory open on sourceFd (at
+// source) went.
+int MoveOwnFiles(int sourceFd, const std::string& source, uid_t uid, int targetFd)
+{
+    int moved = 0;
+    for (const std::string& name : SortedNames(sourceFd, source)) {
+        const struct stat st = LstatFound(sourceFd, name);
+        if (S_ISREG(st.st_mode) && st.st_uid == uid && st.st_nlink == 1 &&
+            RenameUnlessTaken(sourceFd, name, targetFd, name))
+            ++moved;
+    }
+    return moved;
+}
+
+// Why an entry of the older log is left: its kind, owner and mode, and what
+// kept it out of its user's directory (named: the users of the move).
+std::string LeftBecause(const struct stat& st, const std::vector<RepairUser>& named)
+{
+    const std::string why = Described(st);
+    if (S_ISLNK(st.st_mode)) return why + ": not followed";
+    if (!S_ISREG(st.st_mode)) return why;
+    if (st.st_nlink != 1)
+        return why + ", " + std::to_string(st.st_nlink) + " links: a hard link may be another's name for it";
+    const auto owns = [&](const RepairUser& user) { return user.uid == st.st_uid; };
+    if (std::none_of(named.begin(), named.end(), owns)) return why + ": its user is not named in the move";
+    return why + ": its name is taken in its user's log directory";
+}
+
+// Each entry left in the directory open on fd, at directory, named in left,
+// with why.
+void NameLeft(int fd, const std::string& directory, const std::vector<RepairUser>& named, NamedList* left)
+{
+    for (const std::string& name : SortedNames(fd, directory))
+        left->Add(directory + "/" + name + " (" + LeftBecause(LstatFound(fd, name), named) + ")");
+}
+
+// Into each user's log directory (userLogs, as everyone lists the users),
+// the user's own files from the older log, now at aside in the profile
+// root: from its top, closed first, and from the user's own directory
+// there, closed too. What is left is named, for root to look at.
+void MoveOlderLog(int rootFd, const std::string& root, const std::string& aside,
+                  const std::vector<RepairUser>& everyone, const std::vector<HeldFd>& userLogs)
+{
+    const std::string path = root + "/" + aside;
+    const int opened = openat(rootFd, aside.c_str(), kDirectoryFlags);
+    if (opened < 0) {
+        if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
+        Say(path + ": " + Described(LstatFound(rootFd, aside)) + ", for root to look at");
+        return;
+    }
+    const HeldFd asideFd(opened);
+    CloseDirectory(asideFd.Get(), 0700, path);
+    // The directories left entries are named in: the top, then the users' own.
+    std::vector<std::pair<int, std::string>> sources{{asideFd.Get(), path}};
+    std::vector<HeldFd> ownDirectories;
+    for (size_t i = 0; i < everyone.size(); ++i) {
+        const RepairUser& user = everyone[i];
+        HeldFd own = OpenOlderUserLog(asideFd.Get(), path, user);
+        int moved = MoveOwnFiles(asideFd.Get(), path, user.uid, userLogs[i].Get());
+        if (own.Get() >= 0) {
+            sources.emplace_back(own.Get(), path + "/" + user.name);
+            moved += MoveOwnFiles(own.Get(), sources.back().second, user.uid, userLogs[i].Get());
+            ownDirectories.push_back(std::move(own));
+        }
+        Say(root + "/log/" + user.name + ": " + std::to_string(moved) + " files moved in");
+    }
+    NamedList left("left in " + path);
+    for (const auto& [fd, directory] : sources) NameLeft(fd, directory, everyone, &left);
+    left.End("ls -laR " + path);
+    Say("left in " + path + " for root to look at: " + std::to_string(left.Count()) + " entries (ls -laR " + path +
+        "); then: rm -r " + path);
+}
+
+}  // namespace
+
+void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>& users, const std::string& stamp)
+{
+    const std::string log = root + "/log";
+    struct stat st;
+    const bool found = LstatAt(rootFd, "log", &st);
+    // A second run finds root's log that no one else may write, and keeps it.
+    std::string aside;
+    if (found && (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & kOpenToOthers) != 0)) {
+        aside = SetAside(rootFd, "log", "log.older-" + stamp);
+        Say("the older log is now " + root + "/" + aside);
+    }
+    const bool fresh = !found || !aside.empty();
+    if (fresh && mkdirat(rootFd, "log", 0700) != 0) ThrowErrno(log);
+    const int opened = openat(rootFd, "log", kDirectoryFlags);
+    if (opened < 0) ThrowErrno(log);
+    const HeldFd logFd(opened);
+    if (fresh) CloseDirectory(logFd.Get(), 0755, log);
+    const std::vector<RepairUser> everyone = Everyone(users);
+    std::vector<HeldFd> userLogs;
+    for (const RepairUser& user : everyone) userLogs.push_back(MakeUserLog(logFd.Get(), log, user, stamp));
+    if (!aside.empty()) MoveOlderLog(rootFd, root, aside, everyone, userLogs);
+}
+
+}  // namespace qor_repair

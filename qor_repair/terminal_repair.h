@@ -1,0 +1,34 @@
+// A terminal named to the repair: made where missing, its lock taken, closed
+// to every other user while what is in it is judged, set aside or handed
+// over, then its user's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "repair_lines.h"
+#include "repair_targets.h"
+
+namespace qor_repair {
+
+// What a terminal's repair carries down its tree: the terminal, the run's
+// date and time, its file system, and what is named as left.
+struct TerminalJob
+{
+    const TerminalTarget& terminal;
+    const std::string& stamp;
+    dev_t device;
+    NamedList left;
+};
+
+// The profile root, open on rootFd (closed already: root's, 0755): each
+// partner's and location's directory in it root's, 0755, a level at a time
+// from the top, each listed only once closed.
+void ClosePartners(int rootFd, const std::string& root);
+
+// The terminal repaired (the run's stamp): a refusal (its lock held) is
+// said with the terminal's command; SystemFailure when a call fails.
+void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp);
+
+}  // namespace qor_repair
