@@ -18,8 +18,9 @@ std::string RepairWord(const std::string& text);
 
 // The repair run for the terminal whose directory is terminal (an absolute
 // path, "/var/lib/qor/1/shop/1"): its profile root is the directory three
-// levels above (partner, location, terminal), and its user the kit's
-// (EffectiveUserName):
+// levels above (partner, location, terminal: the kit takes no Location or
+// Terminal holding '/'), and its user the kit's (EffectiveUserName: its name,
+// or its user id, which the repair reads back as well):
 // "/usr/local/sbin/qor-repair /var/lib/qor register1=1/shop/1".
 std::string RepairRun(const std::string& terminal);
 

@@ -12,6 +12,7 @@
 #include "common/kit_entry_walk.h"
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "common/result_codes.h"
 #include "common/secret_setting.h"
 #include "common/text_or_empty.h"
@@ -118,21 +119,23 @@ std::string UserLogDirectory(const std::string& profile)
     return profile + "log/" + EffectiveUserName() + "/";
 }
 
-// A Location or Terminal may nest as subdirectories, but the profile
-// directory must stay below the application's: no empty text, no leading
-// '/', no "." or ".." component.
-bool StaysInProfile(const std::string& component)
+// A Location or Terminal is one directory level below the application's
+// profile directory: no empty text, no "." or "..", and no '/', which would
+// nest it, so that the terminal's directory stands three levels below the
+// profile's, where the repair's command (RepairRun) finds it.
+bool StaysInProfile(const std::string& name)
 {
-    if (component.empty() || component[0] == '/') return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = component.find('/', start);
-        const std::string part =
-            component.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "." || part == "..") return false;
-        if (slash == std::string::npos) return true;
-        start = slash + 1;
-    }
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Why the setting (Location or Terminal) whose value is value is refused
+// for holding '/', as the log says it; empty when it holds none.
+std::string SlashRefusal(const char* setting, const std::string& value)
+{
+    if (value.find('/') == std::string::npos) return "";
+    return std::string("Значение ") + setting + " \"" + PrintableName(value) +
+           "\" содержит \"/\": Location и Terminal задают по одному уровню директорий профиля, чтобы команда "
+           "исправления называла ровно этот терминал";
 }
 
 struct ProfileDirectory
@@ -184,6 +187,15 @@ void CKestrin::InitProfile()
 {
     const char* profile = GetEnvVar("profile", nullptr, kParentsOnly);
     if (profile == nullptr) Fail(kErrUnknown, "Переменная profile не определена");
+    // Each setting holding '/' said; the host reads the first.
+    std::string refused;
+    for (const std::string& refusal :
+         {SlashRefusal("Location", m_kept.Location), SlashRefusal("Terminal", m_kept.Terminal)}) {
+        if (refusal.empty()) continue;
+        CLogMessage(GetLogger(), LOG_ERR, __FILE__, __LINE__).Write("%s", refusal.c_str());
+        if (refused.empty()) refused = refusal;
+    }
+    if (!refused.empty()) Fail(kErrTerminalId, "%s", refused.c_str());
     if (!StaysInProfile(m_kept.Terminal) || !StaysInProfile(m_kept.Location) || m_kept.PartnerID == 0)
         Fail(kErrTerminalId, nullptr);
     std::string path =

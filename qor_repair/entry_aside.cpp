@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <limits>
 
 #include "common/directory_listing.h"
@@ -72,9 +73,17 @@ int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags
     return opened;
 }
 
-void CloseDirectory(int fd, mode_t mode, const std::string& path)
+void CloseDirectory(int fd, mode_t mode, const std::string& path, bool sayChange)
 {
-    if (fchown(fd, 0, 0) != 0 || fchmod(fd, mode) != 0) ThrowErrno(path);
+    struct stat before;
+    if (fstat(fd, &before) != 0 || fchown(fd, 0, 0) != 0 || fchmod(fd, mode) != 0) ThrowErrno(path);
+    if (sayChange) SayChanged(path, before, 0, mode);
+}
+
+void SayChanged(const std::string& path, const struct stat& before, uid_t owner, mode_t mode)
+{
+    if (before.st_uid == owner && (before.st_mode & 07777) == mode) return;
+    Say(path + " (" + Described(before) + "): now " + UserNameOf(owner) + "'s, " + ModeText(mode));
 }
 
 bool RenameUnlessTaken(int fromFd, const std::string& from, int toFd, const std::string& to)
@@ -89,6 +98,17 @@ std::string Letters(int count)
     const std::string letters = RandomName("", count, "");
     if (letters.empty()) ThrowErrno("");
     return letters;
+}
+
+std::string AsideName(const std::string& name, const std::string& stamp)
+{
+    const std::string suffix = ".older-" + stamp;
+    // Room for FreeName's "-" and six letters.
+    const size_t room = NAME_MAX - suffix.size() - 7;
+    size_t length = std::min(name.size(), room);
+    // A UTF-8 character is not cut in two.
+    while (length < name.size() && length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return name.substr(0, length) + suffix;
 }
 
 std::string FreeName(int fd, const std::string& name)
@@ -109,7 +129,7 @@ std::string SetAside(int fd, const std::string& name, const std::string& aside)
 std::string SetAsideSaid(int fd, const std::string& directory, const std::string& name, const struct stat& st,
                          const std::string& why, const std::string& stamp)
 {
-    const std::string aside = SetAside(fd, name, name + ".older-" + stamp);
+    const std::string aside = SetAside(fd, name, AsideName(name, stamp));
     Say(directory + "/" + name + " (" + Described(st) + "): " + why + ": set aside whole: " + directory + "/" + aside);
     return aside;
 }

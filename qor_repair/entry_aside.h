@@ -44,6 +44,11 @@ bool NameTaken(int fd, const std::string& name);
 // out). SystemFailure (path) when it cannot be read.
 std::vector<std::string> SortedNames(int fd, const std::string& path);
 
+// "<name>.older-<stamp>", name cut short (at a character's start) where
+// the whole, with the letters FreeName may add, would be longer than a name
+// may be.
+std::string AsideName(const std::string& name, const std::string& stamp);
+
 // The entry at name in the directory open on fd, which st says what it is,
 // opened with flags (no link followed): the very one st was taken of, or
 // SystemFailure (ESTALE, "replaced while looked at") for path.
@@ -53,7 +58,15 @@ int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags
 // change of owner may clear mode bits. A descriptor another user opened
 // before gives nothing then: every name made, renamed or looked up through
 // it is judged by the mode it has now.
-void CloseDirectory(int fd, mode_t mode, const std::string& path);
+// A change is said ("PATH (nobody's directory, 0777): now root's, 0755")
+// unless sayChange is false: a directory made just now, or one closed only
+// while the repair works in it.
+void CloseDirectory(int fd, mode_t mode, const std::string& path, bool sayChange = true);
+
+// The line for a directory or file whose owner or mode the repair changed,
+// as before describes it: "PATH (nobody's directory, 0777): now root's,
+// 0755".
+void SayChanged(const std::string& path, const struct stat& before, uid_t owner, mode_t mode);
 
 // Renames from to to, never over an entry: false when to is taken.
 // SystemFailure otherwise.

@@ -160,7 +160,10 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     EnvVarsFile file;
     if (!ReadEnvVars(settings, &file)) return;
     const struct stat& st = file.st;
-    if (st.st_uid != 0 && (st.st_mode & 077) == 0) {
+    // One user's whole file, as a move naming that user alone leaves it, is
+    // left to it on such a move; a move naming more users makes it one they
+    // all read.
+    if (st.st_uid != 0 && (st.st_mode & 077) == 0 && OneRegisterUser(users)) {
         Say(file.path + " (" + Described(st) + "): only its user reads it: left as it is");
         return;
     }

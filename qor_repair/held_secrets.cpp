@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "common/secret_setting.h"
+#include "key_files.h"
 #include "settings_document.h"
+#include "settings_text.h"
 
 namespace qor_repair {
 
@@ -57,6 +60,12 @@ public:
     // itself, in words.
     Held Placed(size_t at, const std::string& name, const std::string& said) const;
 
+    // A value in the comment of a line of text ("# KeyPassword=…") at at.
+    Held Commented(size_t at, const std::string& name) const;
+
+    // A file's whole text, from at, as the value it holds.
+    Held WholeText(size_t at) const;
+
 private:
     size_t LineOf(size_t at) const;
 
@@ -91,6 +100,16 @@ Held Places::Placed(size_t at, const std::string& name, const std::string& said)
         return {start, "a comment on line " + std::to_string(LineOf(start)) + " holds " + name};
     }
     return {at, said + " " + name + " on line " + std::to_string(LineOf(at))};
+}
+
+Held Places::Commented(size_t at, const std::string& name) const
+{
+    return {at, "a comment on line " + std::to_string(LineOf(at)) + " holds " + name};
+}
+
+Held Places::WholeText(size_t at) const
+{
+    return {at, "the text of a password's file on line " + std::to_string(LineOf(at))};
 }
 
 // What a scan found at a place: a match (its end, the name it holds, and
@@ -165,21 +184,85 @@ std::vector<std::pair<size_t, Scanned>> Matches(const std::string& data, size_t 
     return found;
 }
 
-}  // namespace
+// A line of text as the kit's reader of "Name=value" files reads one
+// (ReadConfigFile): trimmed, then split at its first "="; a line that starts
+// with "#" is a comment, read the same after it.
+struct SettingLine
+{
+    size_t at = 0;  // where the name starts
+    std::string name;
+    bool valued = false;
+    bool comment = false;
+};
 
-std::vector<std::string> HeldSecrets(const std::string& data)
+// The line from at to end, when it holds a name (name characters alone,
+// white space around it) and "=".
+bool ReadSettingLine(const std::string& data, size_t at, size_t end, SettingLine* line)
+{
+    at = std::min(SkipSpaces(data, at), end);
+    line->comment = at < end && data[at] == '#';
+    while (at < end && (data[at] == '#' || IsSpace(data[at]))) ++at;
+    const size_t nameEnd = std::min(NameEnd(data, at), end);
+    const size_t equals = SkipSpaces(data, nameEnd);
+    if (nameEnd == at || equals >= end || data[equals] != '=') return false;
+    const size_t value = SkipSpaces(data, equals + 1);
+    line->at = at;
+    line->name = data.substr(at, nameEnd - at);
+    line->valued = value < end;
+    return true;
+}
+
+// Each line of data from at on that reads as "Name=value".
+std::vector<SettingLine> SettingLines(const std::string& data, size_t at)
+{
+    std::vector<SettingLine> lines;
+    while (at < data.size()) {
+        const size_t lineEnd = std::min(data.find('\n', at), data.size());
+        SettingLine line;
+        if (ReadSettingLine(data, at, lineEnd, &line)) lines.push_back(std::move(line));
+        at = lineEnd + 1;
+    }
+    return lines;
+}
+
+// What text (its places) holds, as HeldSecrets says it, each in its place,
+// in no order.
+std::vector<Held> HeldInText(const std::string& text, const Places& places)
 {
     // A declaration's pseudo-attributes are no settings.
-    const size_t skipped = DeclarationEnd(data);
-    const Places places(data);
+    const size_t skipped = DeclarationEnd(text);
     std::vector<Held> found;
-    for (const auto& [at, attribute] : Matches(data, skipped, AttributeAt)) {
+    // Where attributes start: a line that holds one is not read again as text.
+    std::set<size_t> attributes;
+    for (const auto& [at, attribute] : Matches(text, skipped, AttributeAt)) {
+        attributes.insert(at);
         if (attribute.valued && IsSecretSetting(attribute.name))
             found.push_back(places.Placed(at, attribute.name, "the attribute"));
     }
-    for (const auto& [at, element] : Matches(data, skipped, ElementTextAt)) {
+    for (const auto& [at, element] : Matches(text, skipped, ElementTextAt)) {
         if (IsPasswordName(element.name)) found.push_back(places.Placed(at, element.name, "the text of the element"));
     }
+    // A text's names are not the kit's table: the kit's rule for what a file
+    // others read holds as a password judges them, not every unknown name.
+    for (const SettingLine& line : SettingLines(text, skipped)) {
+        if (!line.valued || attributes.count(line.at) != 0 || !MayBePassword(line.name)) continue;
+        found.push_back(line.comment ? places.Commented(line.at, line.name)
+                                     : places.Placed(line.at, line.name, "the setting"));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data)
+{
+    if (IsKeyFile(data)) return {};
+    const std::string text = SettingsText(data);
+    const Places places(text);
+    std::vector<Held> found = HeldInText(text, places);
+    // A file named as a password's (register1.pass) holds one in its text.
+    const size_t start = SkipSpaces(text, 0);
+    if (found.empty() && IsPasswordName(name) && start < text.size()) found.push_back(places.WholeText(start));
     std::sort(found.begin(), found.end());
     std::vector<std::string> listed;
     for (size_t i = 0; i < found.size() && i < kHeldLimit; ++i) listed.push_back(found[i].second);

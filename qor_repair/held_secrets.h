@@ -6,12 +6,17 @@
 
 namespace qor_repair {
 
-// What in data holds a value the kit never shows: a secret's attribute
-// (IsSecretSetting) with a value, anywhere, or a password's or PIN's
-// element with text (another name in angle brackets is as likely a
-// placeholder); in a comment, the comment. Each said by the line it starts
-// on, never with its value, in the order they stand: the first few, then
-// how many more.
-std::vector<std::string> HeldSecrets(const std::string& data);
+// What the file at name, holding data, holds that the kit never shows, read
+// as the kit reads a settings file: its text as SettingsText gives it (a
+// declaration as the kit ends one passed over), in which a secret's
+// attribute (IsSecretSetting) with a value, anywhere, a password's or
+// PIN's element with text (another name in angle brackets is as likely a
+// placeholder), or a line "Name=value" whose name is said to hold a
+// password (MayBePassword) with a value; in a comment, the comment. A file
+// named as a password's (register1.pass) holding nothing of those holds its
+// text; a key file (IsKeyFile), whatever its name, nothing. Each said by the
+// line it starts on, never with its value, in the order they stand: the
+// first few, then how many more. Refused when its text cannot be read.
+std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data);
 
 }  // namespace qor_repair

@@ -34,7 +34,7 @@ void MoveLogconf(const SettingsDirectory& settings, const std::string& name)
     }
     if (data.find(kOlderLog) == std::string::npos) return;
     const std::string copy = KeepCopy(settings, name, data);
-    ReplaceSettingsFile(settings, name, WithUserLog(data), 0, 0, st.st_mode & 0755);
+    RewriteSettingsFile(settings, name, WithUserLog(data), st);
     Say(path + ": ${ProfilePath}log/ is now ${UserLogPath} (each user's own log/<user>); the file as it was: " + copy +
         " (root's, 0600)");
 }

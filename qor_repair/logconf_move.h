@@ -7,8 +7,9 @@
 namespace qor_repair {
 
 // A .logconf naming the shared log of the older layout ("${ProfilePath}log/")
-// names each user's own instead ("${UserLogPath}"); its old text kept for
-// root. Each one changed said; one that cannot be read refused.
+// names each user's own instead ("${UserLogPath}"), its owner, group and mode
+// kept (the register users it was given to read it still); its old text
+// kept for root. Each one changed said; one that cannot be read refused.
 void MoveLogconfs(const SettingsDirectory& settings);
 
 }  // namespace qor_repair

@@ -31,9 +31,9 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
     const HeldFd fd(OpenSettingsFile(settings, name, &st));
     const mode_t mode = st.st_mode & 07777;
     if ((mode & 077) == 0) return;
-    std::string data;
+    std::vector<std::string> held;
     try {
-        data = ReadSettingsFile(fd.Get(), path);
+        held = HeldSecrets(name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
@@ -42,7 +42,6 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
                command, ": ");
         return;
     }
-    const std::vector<std::string> held = HeldSecrets(data);
     if (held.empty()) return;
     if (st.st_nlink != 1) {
         const std::string command = CloseCommand(settings, name, st);
@@ -59,10 +58,11 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
 }
 
 // Whether the file at name is one the check of readable files passes by:
-// what the kit reads itself, or holds no setting.
+// what the kit reads itself. A key file, which holds no setting, is known by
+// what it holds (HeldSecrets).
 bool PassedBy(const std::string& name)
 {
-    return name == kEnvVars || IsToolSettingsName(name) || IsKeyFileName(name) || IsReadByEveryKitName(name);
+    return name == kEnvVars || IsToolSettingsName(name) || IsReadByEveryKitName(name);
 }
 
 void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::string& name)
@@ -78,13 +78,13 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
         advice = "it " + others.said;
         command = others.command;
     } else {
-        advice = "no program of the kit reads it; to close it";
+        advice = "no program of the kit reads it; to close it, then run the move again";
         command = "chmod go= " + CommandWord(path);
     }
     std::vector<std::string> held;
     try {
         const HeldFd fd(OpenJudged(settings.fd, name, st, kFileFlags, path));
-        held = HeldSecrets(ReadSettingsFile(fd.Get(), path));
+        held = HeldSecrets(name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,

@@ -3,9 +3,11 @@
 #include <pwd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/printable_name.h"
 #include "common/repair_command.h"
+#include "common/user_name.h"
 
 namespace qor_repair {
 
@@ -15,10 +17,16 @@ const char kUsage[] =
 
 namespace {
 
+// The bytes word stands for. A NUL byte is refused: the system would take
+// a user name or path only up to it, which names another.
 bool Decoded(const std::string& word, std::string* bytes, std::string* wrong)
 {
-    if (DecodePrintableName(word, bytes)) return true;
-    *wrong = word + ": a backslash starts none of \\\\, \\n, \\r, \\t, \\xNN";
+    if (!DecodePrintableName(word, bytes)) {
+        *wrong = word + ": a backslash starts none of \\\\, \\n, \\r, \\t, \\xNN";
+        return false;
+    }
+    if (bytes->find('\0') == std::string::npos) return true;
+    *wrong = *bytes + ": holds a NUL byte, which no user name or path holds";
     return false;
 }
 
@@ -46,13 +54,33 @@ std::string Words(const std::vector<std::string>& words)
     return joined;
 }
 
-// The user named, by name or by its number.
+// The user id text gives as the kit writes one (UserName): decimal digits
+// with no leading zero, below (uid_t)-1.
+bool ReadUserId(const std::string& text, uid_t* uid)
+{
+    constexpr size_t kLongestId = 10;  // 4294967294
+    if (text.empty() || text.size() > kLongestId || (text[0] == '0' && text.size() > 1)) return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value >= static_cast<uid_t>(-1)) return false;
+    *uid = static_cast<uid_t>(value);
+    return true;
+}
+
+// The user named as the kit prints its user: by name, or by user id where
+// the kit does not write the name (UserName) and no user has those digits
+// for a name. Named as the kit names it, so that its log directory is the
+// one the kit logs to.
 bool FindUser(const std::string& name, RepairUser* user)
 {
-    if (name.find('\0') != std::string::npos) return false;
     const passwd* entry = getpwnam(name.c_str());
+    uid_t uid = 0;
+    if (entry == nullptr && ReadUserId(name, &uid)) entry = getpwuid(uid);
     if (entry == nullptr) return false;
-    *user = RepairUser{name, entry->pw_uid};
+    *user = RepairUser{UserName(entry->pw_uid), entry->pw_uid};
     return true;
 }
 

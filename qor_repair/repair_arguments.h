@@ -2,7 +2,10 @@
 //   qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
 //   TARGET: USER=PARTNER/LOCATION/TERMINAL, or USER (only PROFILE_ROOT/log/USER)
 // Each argument may hold the escapes the kit prints names with (\\, \n, \r,
-// \t, \xNN), read back into the bytes they stand for (DecodePrintableName).
+// \t, \xNN), read back into the bytes they stand for (DecodePrintableName);
+// one standing for a NUL byte is refused. USER is a user's name, or its user
+// id as the kit prints one (UserName) where no user has those digits for a
+// name; the run names each user, and its log directory, as the kit does.
 #pragma once
 
 #include <string>

@@ -22,7 +22,7 @@ OtherNamesAdvice OtherNames(const std::string& path, const struct stat& st)
 {
     return {"has " + std::to_string(st.st_nlink - 1) +
                 " other names, which keep its text: not changed through them; root finds them, then removes each or "
-                "makes it 0600",
+                "makes it 0600, then runs the move again",
             "find \"$(stat -c %m " + CommandWord(path) + ")\" -xdev -inum " + std::to_string(st.st_ino)};
 }
 

@@ -1,5 +1,6 @@
 #include "settings_document.h"
 
+#include <strings.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -218,10 +219,19 @@ size_t AttributeEnd(const std::string& data, size_t at)
 
 size_t DeclarationEnd(const std::string& data)
 {
-    const size_t start = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    if (data.compare(start, 5, "<?xml") != 0 || data.size() <= start + 5 || !IsXmlSpace(data[start + 5])) return 0;
-    const size_t close = data.find("?>", start + 6);
-    return close == kNowhere ? 0 : SkipXmlSpaces(data, close + 2);
+    const bool marked = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const size_t start = marked ? 3 : 0;
+    if (data.size() <= start + 5 || !IsXmlSpace(data[start + 5]) || strncasecmp(data.c_str() + start, "<?xml", 5) != 0)
+        return 0;
+    // Where the kit's parser ends it: at the first ">" outside the values it
+    // reads, "?" or not before it. Read from text padded as the kit's
+    // document pads it.
+    const std::string padded = data + std::string(4, '\0');
+    TiXmlDeclaration declaration;
+    const char* end =
+        declaration.Parse(padded.c_str() + start, nullptr, marked ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN);
+    if (end == nullptr || static_cast<size_t>(end - padded.c_str()) > data.size()) return 0;
+    return SkipXmlSpaces(data, static_cast<size_t>(end - padded.c_str()));
 }
 
 SettingsDocument ReadSettingsDocument(const std::string& data)

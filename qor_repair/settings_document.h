@@ -12,7 +12,9 @@
 namespace qor_repair {
 
 // Where the XML declaration at the start of data (after a UTF-8 byte order
-// mark) ends, with the white space after it; 0 when data starts with none.
+// mark) ends as the kit reads it (TinyXML's declaration, "<?xml" in any
+// letter case, ending at the first ">" outside its values), with the white
+// space after it; 0 when data starts with none.
 size_t DeclarationEnd(const std::string& data);
 
 struct SettingsDocument

@@ -74,11 +74,6 @@ bool IsReadByEveryKitName(const std::string& name)
     return OneLineEndingIn(name, {".logconf", ".conf"});
 }
 
-bool IsKeyFileName(const std::string& name)
-{
-    return OneLineEndingIn(name, {".p12", ".pfx", ".pem", ".pass"});
-}
-
 void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
                          const std::function<void(const std::string&)>& each)
 {
@@ -124,6 +119,12 @@ void ReplaceSettingsFile(const SettingsDirectory& settings, const std::string& n
     if (renameat(settings.fd, temporary.c_str(), settings.fd, name.c_str()) != 0)
         ThrowErrno(settings.path + "/" + temporary);
     if (fsync(settings.fd) != 0) ThrowErrno(settings.path);
+}
+
+void RewriteSettingsFile(const SettingsDirectory& settings, const std::string& name, const std::string& data,
+                         const struct stat& st)
+{
+    ReplaceSettingsFile(settings, name, data, st.st_uid, st.st_gid, st.st_mode & 07777);
 }
 
 std::string KeepCopy(const SettingsDirectory& settings, const std::string& name, const std::string& data)

@@ -34,10 +34,6 @@ bool IsToolSettingsName(const std::string& name);
 // stops theirs, and its comments name files as "<yymmdd>", no element.
 bool IsReadByEveryKitName(const std::string& name);
 
-// A key file, and a key's password file: the kit names one others may read
-// itself, and they hold no setting.
-bool IsKeyFileName(const std::string& name);
-
 // Each regular file of the directory whose name matches accepts, in the
 // order of their names, given to each; anything else at such a name said as
 // left, as it is not followed.
@@ -57,6 +53,12 @@ std::string ReadSettingsFile(int fd, const std::string& path);
 // it. Never readable by others but for what data holds.
 void ReplaceSettingsFile(const SettingsDirectory& settings, const std::string& name, const std::string& data, uid_t uid,
                          gid_t gid, mode_t mode);
+
+// The file at name, whose status was st, replaced as ReplaceSettingsFile
+// does by one holding data that keeps its owner, group and mode: the users
+// who read it read the new one.
+void RewriteSettingsFile(const SettingsDirectory& settings, const std::string& name, const std::string& data,
+                         const struct stat& st);
 
 // data, the text of the file at name as it was, kept for root alone at a
 // free name beside it: its path.

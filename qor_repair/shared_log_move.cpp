@@ -36,10 +36,24 @@ bool MayBeUserLog(const struct stat& st, uid_t uid)
     return S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == uid);
 }
 
+// Each entry directly in the user's log directory (at path, open on fd) of
+// a user neither root nor the user: said, a line each, for root to look at
+// (another user could write there before it was closed).
+void NameOthers(int fd, const std::string& path, const RepairUser& user)
+{
+    for (const std::string& name : SortedNames(fd, path)) {
+        const struct stat st = LstatFound(fd, name);
+        if (st.st_uid != 0 && st.st_uid != user.uid)
+            Say(path + "/" + name + " (" + Described(st) + "): another user's, in " + user.name +
+                "'s log directory: left as it is; root looks at it, then removes it");
+    }
+}
+
 // log/USER (log: its path), in the log open on logFd, a directory of the
 // user's, 0700: what else stands there (a link, a file, another user's
 // directory, which keeps its owner) set aside whole first, root's handed
-// over, the user's own closed, a missing one made. Its descriptor.
+// over, the user's own closed, a missing one made; another user's entries
+// found in it named. Its descriptor.
 HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, const std::string& stamp)
 {
     const std::string path = log + "/" + user.name;
@@ -60,6 +74,7 @@ HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, co
         if (!made) Say(path + " (" + Described(st) + "): now " + user.name + "'s, 0700");
     }
     if (made) Say(path + ": made, " + user.name + "'s, 0700");
+    if (!made) NameOthers(fd.Get(), path, user);
     return fd;
 }
 
@@ -171,7 +186,7 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
     const int opened = openat(rootFd, "log", kDirectoryFlags);
     if (opened < 0) ThrowErrno(log);
     const HeldFd logFd(opened);
-    if (fresh) CloseDirectory(logFd.Get(), 0755, log);
+    if (fresh) CloseDirectory(logFd.Get(), 0755, log, false);
     const std::vector<RepairUser> everyone = Everyone(users);
     std::vector<HeldFd> userLogs;
     for (const RepairUser& user : everyone) userLogs.push_back(MakeUserLog(logFd.Get(), log, user, stamp));

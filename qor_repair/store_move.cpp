@@ -1,9 +1,14 @@
 #include "store_move.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/kit_entry.h"
+#include "common/repair_deadline.h"
 #include "common/write_all.h"
 #include "entry_aside.h"
 #include "integrity_check.h"
@@ -37,8 +44,24 @@ const size_t kFindingsSaid = 3;
 const int kCheckedErrors = 100;
 // How much of a store's file is read at a time as it is copied.
 const size_t kChunk = 1 << 20;
+// The check's own bound, not the kit's second for a start's repairs: root
+// runs the repair once, and an honest store's check reads every page, on a
+// register's slow disk too (a few seconds a megabyte); a schema another user
+// wrote into a store they could write can make it cost hours, and the
+// terminal stays root's meanwhile.
+const int kCheckSeconds = 2;
+const int kCheckSecondsPerMegabyte = 2;
+// The work directories' names: in the profile root for a copy, in base for
+// a checked copy on its way to the store's name.
+const char kWorkPrefix[] = ".qor-move-";
 
-// Why SQLite cannot read a copy of the store whole.
+// Why a copy made in the profile root cannot take the store's name.
+const char kOtherFileSystem[] =
+    "its copy, made in the profile root, cannot be renamed into base, on another file system: nothing at the store's "
+    "names changed; put the terminal on the profile root's file system";
+
+// Why the store is set aside whole rather than copied: SQLite cannot read a
+// copy of it whole, or its check ran past its bound.
 class Unreadable : public std::runtime_error
 {
 public:
@@ -48,8 +71,8 @@ public:
 // The store's files found at their names (what lstat found of each).
 using StoreFiles = std::map<std::string, struct stat>;
 
-// The directory of root's alone the copy is made in, and its descriptor
-// (-1 until it is made).
+// The directory of root's alone, in the profile root, the copy is made in,
+// and its descriptor (-1 until it is made), locked while a run uses it.
 struct WorkDirectory
 {
     std::string name;
@@ -154,72 +177,113 @@ std::set<std::string> SetAsideStore(int baseFd, const std::string& base, const S
     return judged;
 }
 
-// Why SQLite could not read the store found as the user's own, which is
-// then set aside whole; empty when it could.
-std::string UnlikeOwnStore(const StoreFiles& found, uid_t uid)
+// What a -wal, journal or -shm holds without its store, as a line says it.
+std::string HeldWithout(const std::string& name)
 {
-    // Another's name for it may be outside the site, or another terminal's
-    // store.
-    for (const char* name : kStoreFiles) {
-        const auto file = found.find(name);
-        if (file != found.end() && S_ISREG(file->second.st_mode) && file->second.st_nlink != 1)
-            return file->first + " has " + std::to_string(file->second.st_nlink) +
-                   " names, nothing is changed through them";
+    const std::string ending = EndingOf(name);
+    const std::string unread = ", which SQLite cannot read without its store";
+    if (ending == "-wal") return "it holds the rows its store had not yet taken in" + unread;
+    if (ending == "-journal") return "it holds its store's pages as they were before a write left unfinished" + unread;
+    return "it holds only an index of a -wal, which SQLite makes anew";
+}
+
+// The file found at name set aside alone, whole, to "<name>.older-<stamp>":
+// a name SQLite never takes for a store's -journal, -wal or -shm, so that
+// nothing reads it into a store. Said; the names old and new.
+std::set<std::string> SetAsideAlone(int baseFd, const std::string& base, const StoreFiles::value_type& file,
+                                    const std::string& why, const std::string& stamp)
+{
+    return {file.first, SetAsideSaid(baseFd, base, file.first, file.second, why, stamp)};
+}
+
+// Whether the store's file found (st) may be read as the user's own: a
+// regular file of root's or the user's, whatever its other names.
+bool IsOwnFile(const struct stat& st, uid_t uid)
+{
+    return IsRootsOrUsers(st, uid) && S_ISREG(st.st_mode);
+}
+
+// Why a store found (st) is not the user's own store, set aside alone.
+std::string UnlikeOwnStore(const struct stat& st, uid_t uid)
+{
+    if (!IsRootsOrUsers(st, uid)) return "the store is another user's, never copied in";
+    return "the store is not a regular file";
+}
+
+// The path of the terminal's profile root, which its path is below.
+std::string ProfileRootOf(const TerminalTarget& terminal)
+{
+    size_t below = 0;
+    for (const std::string& name : terminal.names) below += 1 + name.size();
+    return terminal.path.substr(0, terminal.path.size() - below);
+}
+
+// The work directory at name in the directory open on fd (at path) and
+// what lies in it removed: only copies, made there by root alone.
+void RemoveWorkAt(int fd, const std::string& path, const std::string& name, HeldFd work)
+{
+    for (const std::string& file : SortedNames(work.Get(), path + "/" + name))
+        if (unlinkat(work.Get(), file.c_str(), 0) != 0) ThrowErrno(path + "/" + name + "/" + file);
+    work = HeldFd();
+    if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ThrowErrno(path + "/" + name);
+}
+
+// The work directories a run cut short left in the profile root, open on
+// rootFd (at root), removed, each said: those no running repair holds
+// locked.
+void RemoveLeftWork(int rootFd, const std::string& root)
+{
+    for (const std::string& name : SortedNames(rootFd, root)) {
+        struct stat st;
+        if (!IsStoreWorkName(name) || !LstatAt(rootFd, name, &st) || !S_ISDIR(st.st_mode) || st.st_uid != 0) continue;
+        HeldFd work(OpenJudged(rootFd, name, st, kDirectoryFlags, root + "/" + name));
+        if (flock(work.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        RemoveWorkAt(rootFd, root, name, std::move(work));
+        Say(root + "/" + name + ": a copy of a store left by a run cut short: removed");
     }
-    const struct stat& store = found.at(kStore);
-    if (!IsRootsOrUsers(store, uid)) return "the store is another user's, never copied in";
-    if (!S_ISREG(store.st_mode)) return "the store is not a regular file";
-    return "";
 }
 
-// The files beside the store that SQLite would play in from another user,
-// or that are no regular file.
-StoreFiles StrangeBeside(const StoreFiles& found, uid_t uid)
+// The directory the copy is made in, at a free name in the profile root
+// (open on rootFd, at root), root's alone, locked: what SQLite opens beside
+// the copy it opens by a path no one but root can change, along its whole
+// length.
+WorkDirectory MakeWork(int rootFd, const std::string& root)
 {
-    StoreFiles strange;
-    for (const auto& file : found)
-        if (file.first != kStore && (!IsRootsOrUsers(file.second, uid) || !S_ISREG(file.second.st_mode)))
-            strange.insert(file);
-    return strange;
-}
-
-// The directory the copy is made in, at a free name in base, root's alone.
-WorkDirectory MakeWork(int baseFd)
-{
+    RemoveLeftWork(rootFd, root);
     for (;;) {
-        const std::string name = ".qor-move-" + Letters(8);
-        if (mkdirat(baseFd, name.c_str(), 0700) != 0) {
+        const std::string name = kWorkPrefix + Letters(8);
+        if (mkdirat(rootFd, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            ThrowErrno(name);
+            ThrowErrno(root + "/" + name);
         }
-        const int fd = openat(baseFd, name.c_str(), kDirectoryFlags);
-        if (fd < 0) ThrowErrno(name);
-        return WorkDirectory{name, HeldFd(fd)};
+        HeldFd fd(openat(rootFd, name.c_str(), kDirectoryFlags));
+        if (fd.Get() < 0) ThrowErrno(root + "/" + name);
+        struct stat st;
+        if (flock(fd.Get(), LOCK_EX) != 0 || fstat(fd.Get(), &st) != 0) ThrowErrno(root + "/" + name);
+        // Removed by another run's RemoveLeftWork before it was locked.
+        if (st.st_nlink == 0) continue;
+        return WorkDirectory{name, std::move(fd)};
     }
 }
 
-// The directory MakeWork made, with what is left of the copy in it: only
-// copies, made and opened here alone.
-void RemoveWork(int baseFd, WorkDirectory* work)
+// The directory MakeWork made in the profile root (open on rootFd, at
+// root), with what is left of the copy in it.
+void RemoveWork(int rootFd, const std::string& root, WorkDirectory* work)
 {
-    {
-        const HeldFd fd(work->fd.Release());
-        for (const std::string& name : SortedNames(fd.Get(), work->name))
-            if (unlinkat(fd.Get(), name.c_str(), 0) != 0) ThrowErrno(name);
-    }
-    if (unlinkat(baseFd, work->name.c_str(), AT_REMOVEDIR) != 0) ThrowErrno(work->name);
+    RemoveWorkAt(rootFd, root, work->name, HeldFd(work->fd.Release()));
 }
 
-void RemoveWorkIfMade(int baseFd, WorkDirectory* work)
+void RemoveWorkIfMade(int rootFd, const std::string& root, WorkDirectory* work)
 {
-    if (work->fd.Get() >= 0) RemoveWork(baseFd, work);
+    if (work->fd.Get() >= 0) RemoveWork(rootFd, root, work);
 }
 
-// Refused when the file system of base holds less than needed bytes free.
-void CheckRoom(int baseFd, uint64_t needed)
+// Refused when the file system the directory open on fd lies on holds less
+// than needed bytes free.
+void CheckRoom(int fd, uint64_t needed)
 {
     struct statvfs room;
-    if (fstatvfs(baseFd, &room) != 0) ThrowErrno("");
+    if (fstatvfs(fd, &room) != 0) ThrowErrno("");
     const uint64_t available = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
     if (needed > available)
         throw Refused("its copy needs " + std::to_string(needed) + " bytes, the file system holds " +
@@ -259,11 +323,11 @@ std::vector<std::string> CheckedBySqlite(int workFd)
     // The kit's stat calls: a file dated past 2038 is read on 32-bit x86 too.
     sorbel::UseStatCallsWith64BitTimes();
     // Named through this process's descriptor of the directory, which SQLite
-    // resolves to its path: not with SQLITE_OPEN_NOFOLLOW, which refuses
-    // any link on the way (/proc/self/fd's too), nor through the module's
-    // own-files VFS, whose walk from "/" refuses the user's own base below a
-    // directory every user may write (a site in /tmp), though the copy is
-    // root's alone there all the same.
+    // resolves to its path, in the profile root: every directory on it
+    // root's, that no one else can rename in, so the -journal and -wal SQLite
+    // opens by that path beside the copy are the copy's. Not with
+    // SQLITE_OPEN_NOFOLLOW, which refuses any link on the way
+    // (/proc/self/fd's too).
     const std::string path = "/proc/self/fd/" + std::to_string(workFd) + "/" + kStore;
     sqlite3* db = nullptr;
     std::vector<std::string> found;
@@ -279,28 +343,109 @@ std::vector<std::string> CheckedBySqlite(int workFd)
     return found;
 }
 
-// Unreadable, saying why, unless SQLite finds the copy in work whole and
-// it is one whole file afterwards.
-void CheckCopy(const WorkDirectory& work)
+// The seconds the check of a copy of size bytes may take.
+int CheckSeconds(uint64_t size)
 {
-    std::vector<std::string> found = CheckedBySqlite(work.fd.Get());
+    const uint64_t megabytes = (size + (1 << 20) - 1) >> 20;
+    return kCheckSeconds + static_cast<int>(std::min<uint64_t>(megabytes, 1 << 20)) * kCheckSecondsPerMegabyte;
+}
+
+// The child's findings, each ended by a NUL, written on fd; its exit status.
+int WriteFindings(int fd, const std::vector<std::string>& found)
+{
+    std::string text;
+    for (const std::string& finding : found) text += finding + '\0';
+    return WriteAll(fd, text) == 0 ? 0 : 1;
+}
+
+// What the child wrote on fd, in *text: false when until passed before it
+// ended.
+bool ReadUntil(int fd, RemovalDeadline until, std::string* text)
+{
+    char chunk[4096];
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
+        if (polled < 0 && errno != EINTR) ThrowErrno("");
+        if (polled <= 0) continue;
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowErrno("");
+        if (got == 0) return true;
+        text->append(chunk, static_cast<size_t>(got));
+    }
+}
+
+// CheckedBySqlite's findings on the copy in the directory open on workFd,
+// from a child process ended once until has passed (*overran set then): a
+// schema another user wrote can make one row's check cost hours, which
+// nothing within SQLite stops. The child ends with the repair too.
+std::vector<std::string> CheckedInChild(int workFd, RemovalDeadline until, bool* overran)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("");
+    HeldFd reading(ends[0]);
+    HeldFd writing(ends[1]);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) ThrowErrno("");
+    if (child == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(1);
+        try {
+            _exit(WriteFindings(writing.Get(), CheckedBySqlite(workFd)));
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    writing = HeldFd();
+    std::string text;
+    *overran = !ReadUntil(reading.Get(), until, &text);
+    if (*overran) kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) ThrowErrno("");
+    std::vector<std::string> found;
+    for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
+        found.push_back(text.substr(at, end - at));
+    if (!*overran && (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found.empty()))
+        found.assign(1, "its check ended with status " + std::to_string(status));
+    return found;
+}
+
+// Unreadable, saying why, unless SQLite finds the copy in work (size bytes
+// in all) whole within its bound and it is one whole file afterwards.
+void CheckCopy(const WorkDirectory& work, uint64_t size)
+{
+    const int seconds = CheckSeconds(size);
+    bool overran = false;
+    std::vector<std::string> found =
+        CheckedInChild(work.fd.Get(), std::chrono::steady_clock::now() + std::chrono::seconds(seconds), &overran);
+    if (overran)
+        throw Unreadable("SQLite's check of its copy ran past " + std::to_string(seconds) +
+                         " seconds, its bound for a store of this size: the kit makes a fresh store");
     const std::vector<std::string> ok{"ok"};
     std::vector<std::string> beside = SortedNames(work.fd.Get(), work.name);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());
     if (found == ok && !beside.empty()) found.assign(1, "its copy keeps " + Joined(beside, ", ") + " beside it");
-    if (found != ok) throw Unreadable(Joined(found, "; "));
+    if (found != ok)
+        throw Unreadable("not a store SQLite can read whole (" + Joined(found, "; ") +
+                         "): the kit makes a fresh store");
 }
 
 // A copy of the store and the journal or -wal beside it, sources (their
 // names and what lstat found), checked: made in a directory of root's alone
-// in base, which comes with it. SQLite opens only the copy, where it plays
-// the journal or -wal in, and the check reads every page; the old files
-// are only read, each up to the size it had as it was opened, and only
-// when the file system holds room for two copies. Unreadable when SQLite
-// cannot read the copy whole; Refused, with what puts it right, when the
-// copy cannot be made; nothing of it is kept then.
-CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sources)
+// in the profile root, which comes with it. SQLite opens only the copy,
+// where it plays the journal or -wal in, and the check reads every page
+// within its bound; the old files are only read, each up to the size it had
+// as it was opened, and only when the file system holds room for two
+// copies. Unreadable when SQLite cannot read the copy whole in time;
+// Refused, with what puts it right, when the copy cannot be made; nothing
+// of it is kept then.
+CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sources, const TerminalJob& job)
 {
+    const std::string root = ProfileRootOf(job.terminal);
     std::vector<std::pair<std::string, HeldFd>> opened;
     WorkDirectory work;
     try {
@@ -316,65 +461,104 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
             if (fstat(file.second.Get(), &st) != 0) ThrowErrno("");
             sizes.push_back(st.st_size);
         }
+        // Known before the copy is made; a rename still finds a mount of the
+        // same file system elsewhere (MoveIn).
+        struct stat rootSt;
+        if (fstat(job.rootFd, &rootSt) != 0) ThrowErrno(root);
+        if (rootSt.st_dev != job.device) throw Refused(kOtherFileSystem);
         // The copies, and the store's growth as the -wal goes into it.
-        uint64_t needed = 0;
-        for (const off_t size : sizes) needed += 2 * static_cast<uint64_t>(size);
-        CheckRoom(baseFd, needed);
-        work = MakeWork(baseFd);
+        uint64_t copied = 0;
+        for (const off_t size : sizes) copied += static_cast<uint64_t>(size);
+        CheckRoom(job.rootFd, 2 * copied);
+        work = MakeWork(job.rootFd, root);
         for (size_t i = 0; i < opened.size(); ++i) {
             // An empty journal or -wal holds nothing to play in.
             if (opened[i].first == kStore || sizes[i] != 0)
                 CopyBytes(opened[i].second.Get(), sizes[i], work.fd.Get(), opened[i].first);
         }
-        CheckCopy(work);
+        CheckCopy(work, copied);
         const int copy = openat(work.fd.Get(), kStore, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (copy < 0) ThrowErrno(kStore);
         return CheckedCopy{HeldFd(copy), std::move(work)};
     } catch (const SystemFailure& failure) {
-        RemoveWorkIfMade(baseFd, &work);
+        RemoveWorkIfMade(job.rootFd, root, &work);
         throw Refused(std::string("its copy was not made (") + failure.what() +
                       "): nothing at the store's names changed; put that right");
     } catch (...) {
-        RemoveWorkIfMade(baseFd, &work);
+        RemoveWorkIfMade(job.rootFd, root, &work);
         throw;
     }
 }
 
-// Whether the store is to be replaced by its checked copy: any of its files
-// is root's, or group or others could read or write it, and may hold it
+// Why the store is to be replaced by its checked copy, its old files set
+// aside unchanged; empty when it stays. Any of its files has other names
+// (another's name for it may be outside the site, or another terminal's);
+// or is root's, or group or others could read or write it, and may hold it
 // open from before.
-bool OthersMayHold(const StoreFiles& found, uid_t uid)
+std::string WhyReplaced(const StoreFiles& found, uid_t uid)
 {
-    return std::any_of(found.begin(), found.end(), [&](const StoreFiles::value_type& file) {
+    for (const char* name : kStoreFiles) {
+        const auto file = found.find(name);
+        if (file != found.end() && file->second.st_nlink != 1)
+            return file->first + " has " + std::to_string(file->second.st_nlink) +
+                   " names, nothing is changed through them: a checked copy takes the store's name";
+    }
+    const bool othersMayHold = std::any_of(found.begin(), found.end(), [&](const StoreFiles::value_type& file) {
         return file.second.st_uid != uid || (file.second.st_mode & 077) != 0;
     });
+    if (!othersMayHold) return "";
+    return "root's, or others could read or write it and may hold it open from before: a checked copy takes the "
+           "store's name";
+}
+
+// The checked copy renamed from the profile root into base, open on baseFd,
+// at a free name of its own, where it waits for the store's name: its name.
+// Refused, nothing at the store's names changed, where a rename cannot take
+// it there (another file system).
+std::string MoveIn(const CheckedCopy& copy, int baseFd)
+{
+    for (;;) {
+        const std::string name = kWorkPrefix + Letters(8);
+        if (RenameNoReplace(copy.work.fd.Get(), kStore, baseFd, name)) return name;
+        if (errno == EEXIST) continue;
+        if (errno == EXDEV) throw Refused(kOtherFileSystem);
+        ThrowErrno(kStore);
+    }
 }
 
 // The checked copy made the user's, 0600, and put at the store's name once
-// the old files are set aside: no descriptor opened before reaches it. The
-// names judged added to judged.
+// the old files are set aside (why): no descriptor opened before reaches
+// it. The names judged added to judged.
 void PutCopyInPlace(int baseFd, const std::string& base, const StoreFiles& found, const CheckedCopy& copy,
-                    const TerminalJob& job, std::set<std::string>* judged)
+                    const TerminalJob& job, const std::string& why, std::set<std::string>* judged)
 {
     const int fd = copy.fd.Get();
     if (fchown(fd, job.terminal.user.uid, static_cast<gid_t>(-1)) != 0 || fchmod(fd, 0600) != 0 || fsync(fd) != 0)
         ThrowErrno("");
-    Add(judged, SetAsideStore(baseFd, base, found,
-                              "root's, or others could read or write it and may hold it open from before: a checked "
-                              "copy takes the store's name",
-                              job.stamp));
+    const std::string entering = MoveIn(copy, baseFd);
+    Add(judged, SetAsideStore(baseFd, base, found, why, job.stamp));
     const std::string entry = base + "/" + kStore;
-    if (!RenameUnlessTaken(copy.work.fd.Get(), kStore, baseFd, kStore))
+    if (!RenameUnlessTaken(baseFd, entering, baseFd, kStore))
         throw SystemFailure(EEXIST, entry, "made while the store was set aside");
     if (fsync(baseFd) != 0) ThrowErrno("");
     Say(entry + ": now a checked copy of every row, " + job.terminal.user.name + "'s, 0600");
 }
 
-// The user's or root's store, with the files beside it found (another
-// user's set aside already), copied and checked: set aside whole when
-// SQLite cannot read it whole; replaced by the checked copy when others may
-// hold it; a copy that cannot be made refused. The names judged added to
-// judged.
+// The store's files found at their names refused, with the terminal's
+// command, as they are: each one's name judged.
+void RefuseStore(const std::string& base, const StoreFiles& found, const std::string& why, const TerminalJob& job,
+                 std::set<std::string>* judged)
+{
+    Refuse(base + "/" + kStore + " (" + Described(found.at(kStore)) + "): " + why, job.terminal.command);
+    Add(judged, NamesOf(found));
+}
+
+// The user's or root's store, with its files of the user's or root's beside
+// it found (the rest set aside already), copied and checked: set aside
+// whole when SQLite cannot read it whole in time; replaced by the checked
+// copy, whatever other names its files have, when others may hold or reach
+// it; a copy that cannot be made or put there refused. The names judged
+// added to judged.
 void CopyAndCheck(int baseFd, const std::string& base, const StoreFiles& found, const TerminalJob& job,
                   std::set<std::string>* judged)
 {
@@ -383,59 +567,73 @@ void CopyAndCheck(int baseFd, const std::string& base, const StoreFiles& found, 
         if (found.count(name) != 0) sources.emplace(name, found.at(name));
     CheckedCopy copy;
     try {
-        copy = CopyStore(baseFd, base, sources);
+        copy = CopyStore(baseFd, base, sources, job);
     } catch (const Unreadable& reason) {
-        Add(judged, SetAsideStore(baseFd, base, found,
-                                  std::string("not a store SQLite can read whole (") + reason.what() +
-                                      "): the kit makes a fresh store",
-                                  job.stamp));
+        Add(judged, SetAsideStore(baseFd, base, found, reason.what(), job.stamp));
         return;
     } catch (const Refused& refusal) {
-        Refuse(base + "/" + kStore + " (" + Described(found.at(kStore)) + "): " + refusal.what(), job.terminal.command);
-        Add(judged, NamesOf(found));
+        RefuseStore(base, found, refusal.what(), job, judged);
         return;
     }
+    const std::string root = ProfileRootOf(job.terminal);
     try {
-        if (OthersMayHold(found, job.terminal.user.uid)) PutCopyInPlace(baseFd, base, found, copy, job, judged);
+        const std::string why = WhyReplaced(found, job.terminal.user.uid);
+        if (!why.empty()) PutCopyInPlace(baseFd, base, found, copy, job, why, judged);
+    } catch (const Refused& refusal) {
+        RefuseStore(base, found, refusal.what(), job, judged);
     } catch (...) {
         copy.fd = HeldFd();
-        RemoveWork(baseFd, &copy.work);
+        RemoveWork(job.rootFd, root, &copy.work);
         throw;
     }
     copy.fd = HeldFd();
-    RemoveWork(baseFd, &copy.work);
+    RemoveWork(job.rootFd, root, &copy.work);
 }
 
 }  // namespace
 
 // What SQLite could not read as the user's own store, or would read with
-// another user's file played in, is set aside (SetAsideStore), never
-// changed nor copied in: files beside no store; a store that is not a
-// regular file of root's or the user's; the whole store when any of its
-// files has other hard links; a file beside it that is another user's or
-// not a regular file, alone. The user's or root's store is then copied
-// with its journal or -wal, and the copy checked (CopyAndCheck).
+// another user's file played in, is set aside, never changed nor copied
+// in: a store that is not a regular file of root's or the user's, alone
+// (SetAsideStore: no file pairs with it); a file beside it that is another
+// user's or not a regular file, and one beside no store of the user's or
+// root's, alone under a name SQLite never pairs with a store
+// (SetAsideAlone). The user's or root's store, whatever other names it
+// has, is then copied with its own journal or -wal, and the copy checked
+// (CopyAndCheck).
 std::set<std::string> MoveStore(int baseFd, const std::string& base, TerminalJob& job)
 {
     const uid_t uid = job.terminal.user.uid;
     StoreFiles found = FoundStoreFiles(baseFd);
     if (found.empty()) return {};
-    if (found.count(kStore) == 0)
-        return SetAsideStore(baseFd, base, found,
-                             std::string("beside no ") + kStore + ": never played into a new store", job.stamp);
-    const std::string unlike = UnlikeOwnStore(found, uid);
-    if (!unlike.empty())
-        return SetAsideStore(baseFd, base, found, unlike + ": the store set aside whole, the kit makes its own",
-                             job.stamp);
     std::set<std::string> judged;
-    const StoreFiles strange = StrangeBeside(found, uid);
-    if (!strange.empty()) {
-        judged =
-            SetAsideStore(baseFd, base, strange, "another user's or not a regular file: never played in", job.stamp);
-        for (const auto& file : strange) found.erase(file.first);
+    const auto store = found.find(kStore);
+    const bool ownStore = store != found.end() && IsOwnFile(store->second, uid);
+    if (store != found.end() && !ownStore) {
+        judged = SetAsideStore(
+            baseFd, base, {*store},
+            UnlikeOwnStore(store->second, uid) + ": the store set aside whole, the kit makes its own", job.stamp);
+        found.erase(store);
     }
-    CopyAndCheck(baseFd, base, found, job, &judged);
+    const std::string noStore = std::string("beside no ") + kStore + " of " + job.terminal.user.name + "'s or root's: ";
+    for (auto file = found.begin(); file != found.end();) {
+        if (file->first == kStore || (ownStore && IsOwnFile(file->second, uid))) {
+            ++file;
+            continue;
+        }
+        const std::string why = !IsOwnFile(file->second, uid)
+                                    ? "another user's or not a regular file: never played in"
+                                    : noStore + HeldWithout(file->first) + ": never played into a new store";
+        Add(&judged, SetAsideAlone(baseFd, base, *file, why, job.stamp));
+        file = found.erase(file);
+    }
+    if (ownStore) CopyAndCheck(baseFd, base, found, job, &judged);
     return judged;
+}
+
+bool IsStoreWorkName(const std::string& name)
+{
+    return name.compare(0, sizeof kWorkPrefix - 1, kWorkPrefix) == 0;
 }
 
 }  // namespace qor_repair

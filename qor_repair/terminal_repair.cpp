@@ -1,12 +1,16 @@
 #include "terminal_repair.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/foreign_entry.h"
@@ -18,6 +22,13 @@
 namespace qor_repair {
 
 namespace {
+
+// Group or others may write it.
+constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
+
+// Opening a lock file, or the turn's file, to lock it: read and written, as
+// lockf takes only a file open for writing.
+constexpr int kLockFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Root's directories nest no deeper in a terminal the kit made; a deeper one
 // is left to root rather than hold a descriptor a level.
@@ -125,49 +136,219 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
     return fd.Release();
 }
 
-// The effective user of process pid, by name.
-std::string ProcessUser(pid_t pid)
+// Who holds a lock on the file open on fd (at path), if anyone.
+struct LockHolder
 {
-    uid_t user = 0;
-    return profile_lock::EffectiveUserOf(pid, &user) ? UserNameOf(user) : "its user unknown";
+    bool held = false;
+    // As the kit judges a holder: a process of root's or of the terminal's
+    // user's, or one the system cannot name, may be a kit of the terminal's;
+    // another user's process is none (every other user's kit refuses the
+    // terminal), nor is an open file description's lock (the kit locks with
+    // lockf alone).
+    bool maybeKit = false;
+    std::string text;  // "process N (user)", as a line names it
+};
+
+LockHolder LockHolderOf(int fd, const std::string& path, uid_t uid)
+{
+    for (;;) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd, F_GETLK, &lock) != 0) ThrowErrno(path);
+        if (lock.l_type == F_UNLCK) return {};
+        if (lock.l_pid == -1) return {true, false, "an open file description (no process)"};
+        if (lock.l_pid <= 0) return {true, true, "a process not named here"};
+        const std::string process = "process " + std::to_string(lock.l_pid);
+        uid_t user = 0;
+        if (profile_lock::EffectiveUserOf(lock.l_pid, &user))
+            return {true, user == 0 || user == uid, process + " (" + UserNameOf(user) + ")"};
+        // Ended meanwhile: look again.
+        if (kill(lock.l_pid, 0) != 0 && errno == ESRCH) continue;
+        return {true, true, process + " (its user unknown)"};
+    }
 }
 
-// Whether a lock on the file open on fd (at path) keeps a lockf lock out;
-// *pid then names its process (0 or less where the system cannot).
-bool LockHeld(int fd, const std::string& path, pid_t* pid)
+// The refusal of a terminal whose lock (or turn) at path a process holds.
+Refused InUse(const std::string& path, const LockHolder& holder, const TerminalTarget& terminal,
+              const std::string& givenAway)
 {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &lock) != 0) ThrowErrno(path);
-    *pid = lock.l_pid;
-    return lock.l_type != F_UNLCK;
+    return Refused(path + " is in use by " + holder.text + ", nothing in " + terminal.path + " changed; stop it" +
+                   (givenAway.empty() ? "" : "; " + givenAway));
 }
 
-// The terminal's lock, taken as the kit takes it (lockf, never waiting) when
-// the lock file is the user's or root's regular file with one link: its
-// descriptor, or -1 when there is none to take. Refused while a process
-// holds it: a register program runs there.
-int TakeLock(int terminalFd, const TerminalTarget& terminal)
+// The file open on fd (at path) locked as the kit locks it (lockf, never
+// waiting); refused while another process holds it.
+void LockOrRefuse(int fd, const std::string& path, const TerminalTarget& terminal, const std::string& givenAway)
 {
-    const std::string name = profile_lock::kLockFileName;
-    struct stat st;
-    if (!LstatAt(terminalFd, name, &st) || !IsKits(KitKindAt(name), st, terminal.user.uid)) return -1;
-    const std::string path = terminal.path + "/" + name;
-    HeldFd fd(OpenJudged(terminalFd, name, st, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, path));
-    while (lockf(fd.Get(), F_TLOCK, 0) != 0) {
+    while (lockf(fd, F_TLOCK, 0) != 0) {
         if (errno != EACCES && errno != EAGAIN) ThrowErrno(path);
         // A holder that let go meanwhile: lock again.
-        pid_t pid = 0;
-        if (!LockHeld(fd.Get(), path, &pid)) continue;
-        const std::string holder =
-            pid > 0 ? "process " + std::to_string(pid) + " (" + ProcessUser(pid) + ")" : "a process not named here";
-        throw Refused(path + " is in use by " + holder + ", nothing in " + terminal.path + " changed; stop it");
+        const LockHolder holder = LockHolderOf(fd, path, terminal.user.uid);
+        if (holder.held) throw InUse(path, holder, terminal, givenAway);
     }
-    return fd.Release();
 }
 
-void HandOver(int fd, const std::string& path, int depth, TerminalJob& job);
+// Why the entry at the lock file's name (st) is set aside, not taken as
+// the kit's own: empty when it is taken. Refused (InUse) while a process
+// that may be a kit holds a lock on it, whoever's it is, or any process one
+// on a file no other user could open: only a lock file another user could
+// open, locked by no kit, is set aside, as the kit's start does.
+std::string UnlikeLockFile(int terminalFd, const struct stat& st, const std::string& givenAway,
+                           const TerminalTarget& terminal)
+{
+    const std::string name = profile_lock::kLockFileName;
+    const std::string path = terminal.path + "/" + name;
+    if (S_ISREG(st.st_mode)) {
+        const HeldFd fd(OpenJudged(terminalFd, name, st, kFileFlags, path));
+        const LockHolder holder = LockHolderOf(fd.Get(), path, terminal.user.uid);
+        if (holder.held && (holder.maybeKit || (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) == 0))
+            throw InUse(path, holder, terminal, givenAway);
+        if (holder.held) return "locked by " + holder.text + ", no kit of the terminal's, and others may open it";
+    }
+    return IsKits(KitKindAt(name), st, terminal.user.uid) ? "" : UnlikeKits(st, terminal.user.uid);
+}
+
+// Whether the entry st describes is what the kit makes at its turn's names
+// (kind): the user's or root's, closed to others, a file with one link.
+bool IsPrivateKits(mode_t kind, const struct stat& st, uid_t uid)
+{
+    return IsKits(kind, st, uid) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The entry at name (of kind) in the directory open on fd, at directory,
+// opened (a file read and written): what else stands there set aside whole
+// first (unlike says why, or nothing for what is taken), one made where
+// missing, the user's, its line added to made (said once the lock is held:
+// whoever reads a line sees the lock held).
+int OpenOrMake(int fd, const std::string& directory, const std::string& name, mode_t kind,
+               const std::function<std::string(const struct stat&)>& unlike, const TerminalJob& job,
+               std::vector<std::string>* made)
+{
+    const RepairUser& user = job.terminal.user;
+    const std::string path = directory + "/" + name;
+    const bool isDirectory = kind == S_IFDIR;
+    struct stat st;
+    bool found = LstatAt(fd, name, &st);
+    const std::string why = found ? unlike(st) : "";
+    if (!why.empty()) {
+        SetAsideSaid(fd, directory, name, st, why, job.stamp);
+        found = false;
+    }
+    const int flags = isDirectory ? kDirectoryFlags : kLockFlags;
+    if (found) return OpenJudged(fd, name, st, flags, path);
+    // A file made anew (O_EXCL) is the one opened; a directory made, open
+    // to others' renames until the terminal is closed, is root's as made.
+    HeldFd opened(isDirectory ? (mkdirat(fd, name.c_str(), 0700) == 0 ? openat(fd, name.c_str(), flags) : -1)
+                              : openat(fd, name.c_str(), flags | O_CREAT | O_EXCL, 0600));
+    if (opened.Get() < 0 || fstat(opened.Get(), &st) != 0) ThrowErrno(path);
+    if (st.st_uid != 0) throw SystemFailure(ESTALE, path, "replaced while looked at");
+    if (fchown(opened.Get(), user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(path);
+    made->push_back(path + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
+    return opened.Release();
+}
+
+// Why the entry st describes is set aside rather than taken as the kit's
+// turn (its directory, or its file: kind): empty when it is taken.
+std::string UnlikeTurn(const struct stat& st, mode_t kind, uid_t uid)
+{
+    if (IsPrivateKits(kind, st, uid)) return "";
+    return IsKits(kind, st, uid) ? "others may open it" : UnlikeKits(st, uid);
+}
+
+// The terminal's lock as the repair holds it for the whole of the
+// terminal's run.
+struct TerminalLock
+{
+    HeldFd turnDirectory;
+    HeldFd turn;
+    HeldFd file;
+};
+
+// The terminal's lock taken as the kit takes it and held: first the turn
+// (the file "turn" in this_profile_locked.d, which a kit that starts
+// meanwhile is then refused, before it could take the repair's lock file
+// for no kit's and replace it), then the lock file, made where missing (a
+// kit that ended removed it), as the kit makes them: the user's, 0700 and
+// 0600. Refused (InUse) while a process holds either, as UnlikeLockFile
+// says, before anything changes.
+TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, const TerminalJob& job)
+{
+    const TerminalTarget& terminal = job.terminal;
+    const uid_t uid = terminal.user.uid;
+    const std::string name = profile_lock::kLockFileName;
+    const auto unlikeLockFile = [&](const struct stat& entry) {
+        return UnlikeLockFile(terminalFd, entry, givenAway, terminal);
+    };
+    // Refused before anything changes.
+    struct stat st;
+    if (LstatAt(terminalFd, name, &st)) unlikeLockFile(st);
+    TerminalLock lock;
+    std::vector<std::string> made;
+    const std::string turnName = name + ".d";
+    const std::string turnPath = terminal.path + "/" + turnName;
+    lock.turnDirectory = HeldFd(OpenOrMake(
+        terminalFd, terminal.path, turnName, S_IFDIR,
+        [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFDIR, uid); }, job, &made));
+    lock.turn = HeldFd(OpenOrMake(
+        lock.turnDirectory.Get(), turnPath, "turn", S_IFREG,
+        [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFREG, uid); }, job, &made));
+    LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal, givenAway);
+    lock.file = HeldFd(OpenOrMake(terminalFd, terminal.path, name, S_IFREG, unlikeLockFile, job, &made));
+    LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal, givenAway);
+    for (const std::string& line : made) Say(line);
+    return lock;
+}
+
+// Whether name, in the directory open on fd, still names the file open on
+// held: SystemFailure (ESTALE) for path otherwise. Another user could rename
+// what the lock was taken on until the terminal was closed to them.
+void StillNamed(int fd, const std::string& name, int held, const std::string& path)
+{
+    struct stat named;
+    struct stat st;
+    if (fstat(held, &st) != 0) ThrowErrno(path);
+    if (!LstatAt(fd, name, &named) || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        throw SystemFailure(ESTALE, path, "replaced while the repair took the terminal's lock");
+}
+
+// The lock, once the terminal is closed, still at the names it was taken at.
+void CheckTerminalLock(int terminalFd, const TerminalTarget& terminal, const TerminalLock& lock)
+{
+    const std::string name = profile_lock::kLockFileName;
+    StillNamed(terminalFd, name + ".d", lock.turnDirectory.Get(), terminal.path + "/" + name + ".d");
+    StillNamed(lock.turnDirectory.Get(), "turn", lock.turn.Get(), terminal.path + "/" + name + ".d/turn");
+    StillNamed(terminalFd, name, lock.file.Get(), terminal.path + "/" + name);
+}
+
+// What giving the terminal to its user gives away: the store or lock file
+// of another register user's (neither root's nor the user's) that it holds,
+// said as "it holds daemon's lock file: giving it to nobody gives daemon's
+// terminal away"; empty when none.
+std::string GivenAway(int terminalFd, const TerminalTarget& terminal)
+{
+    const uid_t uid = terminal.user.uid;
+    std::vector<std::pair<std::string, uid_t>> held;
+    struct stat st;
+    if (LstatAt(terminalFd, profile_lock::kLockFileName, &st)) held.emplace_back("lock file", st.st_uid);
+    const HeldFd base(openat(terminalFd, "base", kDirectoryFlags));
+    if (base.Get() >= 0 && LstatAt(base.Get(), "qor.db3", &st)) held.emplace_back("store", st.st_uid);
+    std::string holds;
+    std::vector<std::string> owners;
+    for (const auto& [what, owner] : held) {
+        if (owner == 0 || owner == uid) continue;
+        const std::string name = UserNameOf(owner);
+        holds += (holds.empty() ? "" : " and ") + name + "'s " + what;
+        if (std::find(owners.begin(), owners.end(), name) == owners.end()) owners.push_back(name);
+    }
+    if (holds.empty()) return "";
+    std::string whose;
+    for (size_t i = 0; i < owners.size(); ++i) whose += (i == 0 ? "" : " and ") + owners[i] + "'s";
+    return "it holds " + holds + ": giving it to " + terminal.user.name + " gives " + whose + " terminal" +
+           (owners.size() > 1 ? "s" : "") + " away";
+}
+
+void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob& job);
 
 // The entry (st) at entry named as left as it is, and why.
 void NameLeft(TerminalJob& job, const std::string& entry, const struct stat& st, const std::string& why)
@@ -191,8 +372,9 @@ void HandOverDirectory(int fd, const std::string& entry, const std::string& name
     }
     const HeldFd below(OpenJudged(fd, name, st, kDirectoryFlags, entry));
     if (fchmod(below.Get(), 0700) != 0) ThrowErrno(entry);
-    HandOver(below.Get(), entry, depth + 1, job);
+    HandOver(below.Get(), entry, depth + 1, (st.st_mode & kOpenToOthers) != 0, job);
     if (st.st_uid == 0 && fchown(below.Get(), job.terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
+    SayChanged(entry, st, st.st_uid == 0 ? job.terminal.user.uid : st.st_uid, 0700);
 }
 
 // A regular file of root's or the user's at name (st) in the one open on
@@ -209,23 +391,30 @@ void HandOverFile(int fd, const std::string& entry, const std::string& name, con
     }
     const HeldFd file(OpenJudged(fd, name, st, kFileFlags, entry));
     if (fchown(file.Get(), job.terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
+    SayChanged(entry, st, job.terminal.user.uid, st.st_mode & 07777);
 }
 
 // The entry at name in the directory open on fd, at path, depth levels
-// below the terminal (kits: that directory is the terminal's base or log),
-// judged as HandOver says.
-void HandOverEntry(int fd, const std::string& path, const std::string& name, int depth, bool kits, TerminalJob& job)
+// below the terminal (kits: that directory is the terminal's base or log;
+// open: others could write in it when the run found it), judged as HandOver
+// says.
+void HandOverEntry(int fd, const std::string& path, const std::string& name, int depth, bool kits, bool open,
+                   TerminalJob& job)
 {
     const uid_t uid = job.terminal.user.uid;
     const std::string entry = path + "/" + name;
     struct stat st;
     if (!LstatAt(fd, name, &st)) throw SystemFailure(ENOENT, entry);
     const mode_t kitKind = depth == 0 ? KitKindAt(name) : 0;
-    if (IsRepairsAsideName(name))
+    // Another user's entry in base or log that others could write in bears
+    // whatever name that user gave it: only in one closed to them is it
+    // what an earlier run set aside there.
+    const bool theirs = kits && !IsRootsOrUsers(st, uid);
+    if (IsRepairsAsideName(name) && !(theirs && open))
         NameLeft(job, entry, st, "set aside by an earlier run; root looks at it, then removes it");
     else if (kitKind != 0 && !IsKits(kitKind, st, uid))
         SetAsideSaid(fd, path, name, st, UnlikeKits(st, uid), job.stamp);
-    else if (kits && !IsRootsOrUsers(st, uid))
+    else if (theirs)
         SetAsideSaid(fd, path, name, st, "another user's, in the kit's directory", job.stamp);
     else if (!IsRootsOrUsers(st, uid))
         NameLeft(job, entry, st, "another user's; root looks at it, then removes or moves it");
@@ -240,10 +429,11 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
 // What is in the directory open on fd (closed already: root's or the
 // user's, 0700), at path, depth levels below the terminal: set aside whole
 // what stands at the kit's names in the terminal unlike what the kit takes
-// there, and every entry of another user's directly in base and log; each
-// other directory of root's or the user's closed, then walked, then root's
-// handed over; root's regular files with one link handed over; the rest
-// named in job.left. In the terminal's base, the store is judged first
+// there, and every entry of another user's directly in base and log (in
+// one open to their writes, open, whatever its name); each other directory
+// of root's or the user's closed, then walked, then root's handed over;
+// root's regular files with one link handed over; the rest named in
+// job.left. In the terminal's base, the store is judged first
 // (MoveStore).
 //
 // Nothing here is acted on by a path: a name is judged and acted on
@@ -256,13 +446,13 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
 // is set aside whole), so that nothing held from before sees what the kit
 // writes. A root's file with more than one link stays root's: a hard link
 // may be another's name for it.
-void HandOver(int fd, const std::string& path, int depth, TerminalJob& job)
+void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob& job)
 {
     const std::string base = job.terminal.path + "/base";
     const bool kits = depth == 1 && (path == base || path == job.terminal.path + "/log");
     const std::set<std::string> judged = path == base ? MoveStore(fd, path, job) : std::set<std::string>();
     for (const std::string& name : SortedNames(fd, path))
-        if (judged.count(name) == 0) HandOverEntry(fd, path, name, depth, kits, job);
+        if (judged.count(name) == 0) HandOverEntry(fd, path, name, depth, kits, open, job);
 }
 
 }  // namespace
@@ -270,7 +460,7 @@ void HandOver(int fd, const std::string& path, int depth, TerminalJob& job)
 void ClosePartners(int rootFd, const std::string& root)
 {
     for (const std::string& partner : SortedNames(rootFd, root)) {
-        if (IsSharedLogName(partner)) continue;
+        if (IsSharedLogName(partner) || IsStoreWorkName(partner)) continue;
         const std::string partnerPath = root + "/" + partner;
         const HeldFd partnerFd(OpenDirectoryOrSay(rootFd, partner, partnerPath));
         if (partnerFd.Get() < 0) continue;
@@ -286,21 +476,26 @@ void ClosePartners(int rootFd, const std::string& root)
 void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp)
 {
     const HeldFd terminalFd(OpenTerminal(rootFd, root, terminal, stamp));
-    HeldFd lock;
+    struct stat st;
+    if (fstat(terminalFd.Get(), &st) != 0) ThrowErrno(terminal.path);
+    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path), rootFd};
+    const std::string givenAway = GivenAway(terminalFd.Get(), terminal);
+    // Held until the terminal is its user's: a program that starts meanwhile
+    // is refused.
+    TerminalLock lock;
     try {
-        lock = HeldFd(TakeLock(terminalFd.Get(), terminal));
+        lock = TakeTerminalLock(terminalFd.Get(), givenAway, job);
     } catch (const Refused& refusal) {
         Refuse(refusal.what(), terminal.command);
         return;
     }
-    CloseDirectory(terminalFd.Get(), 0700, terminal.path);
-    struct stat st;
-    if (fstat(terminalFd.Get(), &st) != 0) ThrowErrno(terminal.path);
-    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path)};
-    HandOver(terminalFd.Get(), terminal.path, 0, job);
+    // Closed only while the repair works in it: its line says whose it ends.
+    CloseDirectory(terminalFd.Get(), 0700, terminal.path, false);
+    CheckTerminalLock(terminalFd.Get(), terminal, lock);
+    HandOver(terminalFd.Get(), terminal.path, 0, false, job);
     job.left.End("ls -laR " + terminal.path);
     if (fchown(terminalFd.Get(), terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(terminal.path);
-    Say(terminal.path + ": " + terminal.user.name + "'s, 0700");
+    Say(terminal.path + ": " + terminal.user.name + "'s, 0700" + (givenAway.empty() ? "" : " (" + givenAway + ")"));
 }
 
 }  // namespace qor_repair

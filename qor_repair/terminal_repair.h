@@ -20,6 +20,7 @@ struct TerminalJob
     const std::string& stamp;
     dev_t device;
     NamedList left;
+    int rootFd;  // the profile root (root's, 0755, walked from "/"), where the store's copy is made
 };
 
 // The profile root, open on rootFd (closed already: root's, 0755): each

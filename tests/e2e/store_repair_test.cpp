@@ -103,9 +103,10 @@ protected:
 
 // The store's own file has a second hard link in a root-only directory, as
 // a backup by links leaves it, and the last operation stands only in its
-// -wal: the repair sets the store aside with its -wal, and sqlite3 reads
-// the operation at the aside name.
-TEST_F(StoreRepair, LinkedStoreIsSetAsideWithTheRowsOnlyInItsWal)
+// -wal: the repair puts a checked copy of every row, that operation's too,
+// in the store's place, and sets the old inode aside unchanged, still the
+// backup's other name.
+TEST_F(StoreRepair, LinkedStoreIsReplacedByACheckedCopyOfEveryRow)
 {
     ASSERT_EQ("init: result 0", Host({}).Line("init:"));
     const std::string id = AccrualOnlyInTheWal();
@@ -119,10 +120,10 @@ TEST_F(StoreRepair, LinkedStoreIsSetAsideWithTheRowsOnlyInItsWal)
         "qor.db3 не открыт: у файла несколько жёстких ссылок (владелец root, права 0600, жёстких ссылок: 2)"));
     HostRun next;
     ASSERT_NO_FATAL_FAILURE(StartsAgain({"rows"}, &next));
-    EXPECT_TRUE(next.Line("row " + id + ":").empty()) << next.output;
-    const std::string aside = InBase(store);
-    ASSERT_FALSE(aside.empty());
-    EXPECT_EQ("1", Cli(aside, "SELECT count(*) FROM ALL_OPERATIONS WHERE ID='" + id + "'"));
+    EXPECT_FALSE(next.Line("row " + id + ":").empty()) << next.output;
+    EXPECT_NE(store, StatOf(StorePath()).st_ino);
+    EXPECT_FALSE(InBase(store).empty());
+    EXPECT_EQ(2u, StatOf(backup + "/qor.db3").st_nlink);
 }
 
 // Nobody holds the kit's store open for writing from when an earlier kit

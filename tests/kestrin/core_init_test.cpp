@@ -28,6 +28,7 @@
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
 #include "common/path_utils.h"
+#include "common/printable_name.h"
 #include "common/repair_command.h"
 #include "common/logging/walked_log_directory.h"
 #include "extension_interface.h"
@@ -305,17 +306,6 @@ TEST_F(CoreInit, InitTwiceRunsTheWholeUnInitFirst)
     EXPECT_EQ("QOR:1001:Shop7:POS2", Name(core.Get()));
 }
 
-TEST_F(CoreInit, LocationMayNestAsSubdirectories)
-{
-    Core core = Create();
-    ASSERT_TRUE(core.Get());
-    core->SetLocation("Mall/Shop7");
-    ASSERT_EQ(0, core->Init()) << log.All();
-    EXPECT_TRUE(IsSharedDirectory(m_host->Profile() / "1001/Mall/Shop7"));
-    EXPECT_TRUE(IsPrivateDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2"));
-    EXPECT_TRUE(IsPrivateDirectory(m_host->Profile() / "1001/Mall/Shop7/POS2/base"));
-}
-
 // The core's log settings for the tests that read them. Two loggers of
 // their own, so that they leave the other tests' logging alone; the file
 // stays for the next runs, the same whichever test wrote it.
@@ -374,7 +364,19 @@ TEST_F(CoreInit, LogFilePlantedAsALinkGetsAFileBesideIt)
     EXPECT_EQ(1, log.Count("; строки пишутся в " + beside, ulmarsh::LOG_WAR)) << log.All();
 }
 
-// A refused identity: nothing is created or locked, the name stays.
+// The line that refuses the value of setting (Location or Terminal) for
+// holding "/", as the log and the host say it.
+std::string SlashLine(const std::string& setting, const std::string& value)
+{
+    return "Значение " + setting + " \"" + value +
+           "\" содержит \"/\": Location и Terminal задают по одному уровню директорий профиля, чтобы команда "
+           "исправления называла ровно этот терминал";
+}
+
+// A refused identity: nothing is created or locked, the name stays. A
+// Location or Terminal is one directory level (the repair's command names
+// the terminal three levels below the profile's directory): one holding "/"
+// is refused with a line naming it.
 TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade)
 {
     const struct
@@ -383,9 +385,11 @@ TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade)
         const char* terminal;
         long long partner;
     } rows[] = {
-        {"Shop7", "", 1001},      {"", "POS2", 1001},         {"Shop7", "POS2", 0},        {"/etc", "POS2", 1001},
-        {"..", "POS2", 1001},     {"Shop7", "../../x", 1001}, {"a/../../b", "POS2", 1001}, {".", "POS2", 1001},
-        {"Shop7", "a/./b", 1001}, {"Shop7/..", "POS2", 1001},
+        {"Shop7", "", 1001},      {"", "POS2", 1001},         {"Shop7", "POS2", 0},         {"/etc", "POS2", 1001},
+        {"..", "POS2", 1001},     {"Shop7", "../../x", 1001}, {"a/../../b", "POS2", 1001},  {".", "POS2", 1001},
+        {"Shop7", "a/./b", 1001}, {"Shop7/..", "POS2", 1001}, {"Mall/Shop7", "POS2", 1001}, {"shop/a", "1", 1001},
+        {"Shop7", "POS/2", 1001}, {"Shop7/", "POS2", 1001},   {"Shop7", "/", 1001},         {"a/b", "c/d", 1001},
+        {"a/\x1b", "POS2", 0},
     };
     Core core = Create();
     ASSERT_TRUE(core.Get());
@@ -400,6 +404,23 @@ TEST_F(CoreInit, IdentityThatLeavesTheProfileIsRefusedBeforeAnythingIsMade)
         EXPECT_TRUE(Steps().empty()) << log.All();
         EXPECT_EQ(before, ProfileEntries());
         EXPECT_EQ("QOR", Name(core.Get()));
+        // Each setting holding "/" said once, by its value as the kit prints
+        // names; the host reads the first.
+        std::string first;
+        int slashes = 0;
+        for (const std::string setting : {"Location", "Terminal"}) {
+            const std::string value = setting == "Location" ? row.location : row.terminal;
+            const bool slash = value.find('/') != std::string::npos;
+            const std::string line = SlashLine(setting, PrintableName(value));
+            EXPECT_EQ(slash ? 1 : 0, log.Count(line, ulmarsh::LOG_ERR)) << log.All();
+            if (slash && first.empty()) first = line;
+            slashes += slash ? 1 : 0;
+        }
+        EXPECT_EQ(slashes, log.Count("содержит \"/\"")) << log.All();
+        const char* detail = core->GetLastErrorMessage(-594);
+        if (!first.empty()) {
+            EXPECT_NE(std::string::npos, std::string(detail ? detail : "").find(first)) << detail;
+        }
         EXPECT_EQ(0, core->UnInit());
     }
 }
@@ -409,8 +430,7 @@ TEST_F(CoreInit, ProfileDirectoryThatCannotBeMadeGives593)
     Core core = Create();
     ASSERT_TRUE(core.Get());
     // Longer than the profile path may be: refused before anything is made.
-    std::string deep = "Shop7";
-    while (deep.size() < 4200) deep += "/level";
+    const std::string deep(4200, 'L');
     core->SetLocation(deep.c_str());
     EXPECT_EQ(-593, core->Init());
     EXPECT_FALSE(std::filesystem::exists(m_host->Profile() / "1001"));

@@ -22,33 +22,8 @@
 #   move_older_site_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
-work=$(mktemp -d)
-helpers=()
-cleanup() {
-  local pid
-  for pid in "${helpers[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 0711 "$work"
-nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-as_nobody() { "${nobody[@]}" "$@"; }
-
 # The move, its output in $output; its exit status must be $1.
-output=
-move() {
-  local want=$1 status=0
-  shift
-  output=$("$script" "$@" 2>&1) || status=$?
-  [ "$status" -eq "$want" ] || fail "the move exited $status, not $want: $*
-$output"
-}
-# Owner, mode and kind of what lies below each directory given, and the
-# directory itself.
-listing() { find "$@" -printf '%p %u %m %y\n' | sort; }
+move() { run_repair "$@"; }
 # The one name the entry $1 was set aside to, in $aside: $1.older-<date and
 # time>, letters perhaps after it.
 aside_of() {
@@ -548,19 +523,14 @@ if os.read(4, 3):
 
 # What stands at the store's names and SQLite may not read as daemon's own
 # store (the row's name: its $1): daemon's own store that is no database
-# beside its -wal (junk); a hard link to daemon's file outside the profile
-# root at its -wal (wal); terminal 2's store linked in at terminal 1's by
-# nobody (store); daemon's own 0600 store in WAL mode with rows only in its
-# -wal, its main file with a second name in root's backup directory
-# (linked); nobody's file, no database, at the store's name, the names it
-# would be set aside to taken in advance by nobody (theirs); a -wal beside
-# no store (orphan). The whole group is set aside under paired names, by
-# rename, each file whole (inode, owner, mode, text), named with why (the
-# row's $2), nothing changed through another name, nothing copied in;
-# sqlite3 on the aside name reads every row the store held. The kit makes
-# its own; a second run changes nothing.
+# beside its -wal (junk); nobody's file, no database, at the store's name,
+# the names it would be set aside to taken in advance by nobody (theirs).
+# The whole group is set aside under paired names, by rename, each file
+# whole (inode, owner, mode, text), named with why (the row's $2), nothing
+# copied in. The kit makes its own; a second run changes nothing. (A store
+# with other names, and files beside no store: repair_store_test.sh.)
 aside_store_case() {
-  local here=$work/aside-$1 why=$2 other=
+  local here=$work/aside-$1 why=$2
   older_terminal "$here"
   older_store "$base/qor.db3" terminal-one -- kept-row wal-row
   case $1 in
@@ -569,28 +539,6 @@ aside_store_case() {
       chown daemon "$base/qor.db3" "$base/qor.db3-wal"
       chmod 0600 "$base/qor.db3" "$base/qor.db3-wal"
       ;;
-    wal)
-      install -o daemon -m 0666 /dev/null "$here/outside"
-      echo "daemon's" >"$here/outside"
-      as_nobody rm "$base/qor.db3-wal"
-      as_nobody ln "$here/outside" "$base/qor.db3-wal"
-      other=$here/outside
-      ;;
-    store)
-      install -d -m 0777 "$profile/1/shop/2" "$profile/1/shop/2/base"
-      older_store "$profile/1/shop/2/base/qor.db3" terminal-two -- kept-row
-      as_nobody mv "$base/qor.db3" "$base/mine"
-      as_nobody rm "$base/qor.db3-wal"
-      as_nobody ln "$profile/1/shop/2/base/qor.db3" "$base/qor.db3"
-      other=$profile/1/shop/2/base/qor.db3
-      ;;
-    linked)
-      chown daemon "$base/qor.db3" "$base/qor.db3-wal"
-      chmod 0600 "$base/qor.db3" "$base/qor.db3-wal"
-      mkdir -m 0700 "$here/backup"
-      ln "$base/qor.db3" "$here/backup/qor.db3"
-      other=$here/backup/qor.db3
-      ;;
     theirs)
       rm "$base/qor.db3" "$base/qor.db3-wal"
       as_nobody sh -c 'echo nobody-junk >"$1"' - "$base/qor.db3"
@@ -598,9 +546,6 @@ aside_store_case() {
       for second in $(seq 0 30); do
         as_nobody touch "$base/qor.db3.older-$(date -d "+$second seconds" +%Y%m%d%H%M%S)"
       done
-      ;;
-    orphan)
-      rm "$base/qor.db3"
       ;;
   esac
   local ending before=() shown=() planted
@@ -612,8 +557,6 @@ aside_store_case() {
   local taken
   # shellcheck disable=SC2086
   [ -z "$planted" ] || taken=$(cd "$base" && listing $planted)
-  local before_other
-  [ -z "$other" ] || before_other=$(standing "$other")
 
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
   store_aside "$base" "$planted" || return 0
@@ -628,15 +571,14 @@ aside_store_case() {
     [ "${before[$i]}" = "$(standing "$aside$ending")" ] || fail "$aside$ending: $(standing "$aside$ending"), not ${before[$i]}"
     said "qor-repair: $base/qor.db3$ending (${shown[$i]}): $why: set aside whole: $aside$ending"
   done
-  [ -z "$other" ] || [ "$before_other" = "$(standing "$other")" ] ||
-    fail "$other changed: $before_other, now $(standing "$other")"
   case $1 in
-    linked) [ "$(sqlite3 "$aside" 'SELECT text FROM operations ORDER BY rowid' | xargs)" = "terminal-one kept-row wal-row" ] ||
-      fail "$aside holds: $(sqlite3 "$aside" 'SELECT text FROM operations' 2>&1 | xargs)" ;;
-    store) [ "$(rows "$other")" = "terminal-two" ] || fail "terminal 2's store holds: $(rows "$other")" ;;
     theirs)
-      # shellcheck disable=SC2086
-      [ "$taken" = "$(cd "$base" && listing $planted)" ] || fail "the names nobody took changed"
+      # Each then set aside whole itself: another user's, in a base open to all.
+      local name
+      for name in $planted; do
+        [ "$(cd "$base" && listing "$name".older-* | sed 's/\.older-[0-9]\{14\} / /')" = "$(grep "^$name " <<<"$taken")" ] ||
+          fail "$name, which nobody took, is not set aside whole"
+      done
       [ "$(grep -rl nobody-junk "$base" | xargs)" = "$aside" ] || fail "nobody's text is in $(grep -rl nobody-junk "$base" | xargs)"
       ;;
   esac
@@ -787,11 +729,7 @@ settings_case one "daemon=1/shop/1"
 held_store_case root
 held_store_case daemon
 aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
-aside_store_case wal "qor.db3-wal has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
-aside_store_case store "qor.db3 has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
-aside_store_case linked "qor.db3 has 2 names, nothing is changed through them: the store set aside whole, the kit makes its own"
 aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
-aside_store_case orphan "beside no qor.db3: never played into a new store"
 theirs_case
 names_case
 large_settings_case

@@ -10,12 +10,9 @@
 #   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-chmod 0711 "$work"
 # Where a site's root may stand when it runs a printed command.
 install -d -m 1777 "$work/open"
-as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+as_daemon() { setpriv --reuid=daemon --regid=daemon --clear-groups "$@"; }
 # The move's own name, which begins each of its lines.
 program=qor-repair
 
@@ -45,21 +42,23 @@ readable_marks() {
   found=$(as_nobody grep -lE "$pattern" -r "$here/etc" 2>/dev/null || true)
   [ -z "$found" ] || fail "nobody reads a value in: $found"
 }
-# The part of the refusal line that starts with $1 up to "to close it: ",
+# The part of the refusal line that starts with $1 up to "to close it, then
+# run the move again: ",
 # and the command after it, in $command: a line of printable characters
 # with no $'…', which dash reads as bash does.
 command=
 refused_to_close() {
   local line
   line=$(grep -F "$program: refused: $1" <<<"$output") || true
-  command=${line##*; to close it: }
+  command=${line##*; to close it, then run the move again: }
   if [ -z "$line" ] || [ "$command" = "$line" ]; then
     fail "no refusal with a command: $1
 in:
 $output"
     return 1
   fi
-  [ "${line%%; to close it: *}; to close it: " = "$program: refused: $1" ] || fail "the line reads: $line"
+  [ "${line%%; to close it, then run the move again: *}; to close it, then run the move again: " = "$program: refused: $1" ] ||
+    fail "the line reads: $line"
   case $command in
     *"\$'"* | *[[:cntrl:]]*) fail "not a POSIX command: $command" ;;
   esac
@@ -83,7 +82,8 @@ copies_case() {
   printf "<EnvVars ProxyUserPass='mark5' Terminal=\"1\"/>\n" >"$etc/env_vars.xml~"
   printf '<QOR>\n  <Init Terminal="1" KeyPassword="mark6"/>\n</QOR>\n' >"$etc/tessik.xml.orig"
   printf '<QOR>\n<KeyPassword>mark7</KeyPassword>\n</QOR>\n' >"$etc/tessik.xml (Ivan's -copy)"
-  printf 'KeyPassword="not a value"\n' >"$etc/register1.p12"
+  printf -- '-----BEGIN ENCRYPTED PRIVATE KEY-----\nbm90IGEga2V5\n-----END ENCRYPTED PRIVATE KEY-----\n' \
+    >"$etc/register1.p12"
   printf '<Note Terminal="1"/>\n' >"$etc/notes.xml"
   # Log settings as the install copies them, whose comments name files by
   # placeholders in angle brackets, and a copy of them: no setting's value.
@@ -102,7 +102,7 @@ $kept/>" ] || fail "env_vars.xml: $written"
   local held="holds values the kit never shows, which group or others may read"
   local file what commands=()
   while IFS='|' read -r file what; do
-    refused_to_close "$etc/$file (root's file, 0644) $held ($what): no program of the kit reads it; to close it: " &&
+    refused_to_close "$etc/$file (root's file, 0644) $held ($what): no program of the kit reads it; to close it, then run the move again: " &&
       commands+=("$command")
   done <<EOF
 env_vars.xml.bak|the attribute KeyPin on line 2; a comment on line 3 holds KeyPassword
@@ -223,12 +223,172 @@ linked_case() {
 
   move 1
   local copy=$etc/env_vars.xml.bak
-  said "$program: refused: $copy (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them, then removes each or makes it 0600: find \"\$(stat -c %m $copy)\" -xdev -inum $(stat -c %i "$copy")"
+  said "$program: refused: $copy (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them, then removes each or makes it 0600, then runs the move again: find \"\$(stat -c %m $copy)\" -xdev -inum $(stat -c %i "$copy")"
   expect "$copy" "root 644 regular file"
+}
+
+# Each command refused_to_close found, run by sh as printed from a
+# directory anyone may write.
+run_commands() {
+  local each
+  for each in "$@"; do
+    (cd "$work/open" && sh -c "$each") || fail "$each failed"
+  done
+}
+
+# .logconf files naming the older shared log that the site gave a register
+# user to read (root's, group daemon, 0640) or left that user's own (0600):
+# each is made to name every user's own log, keeps its owner, group and
+# mode, and the register user still reads it.
+logconf_owner_case() {
+  site logconf
+  local etc=$here/etc name copies
+  for name in group own; do
+    printf 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log\n' >"$etc/$name.logconf"
+  done
+  chown root:daemon "$etc/group.logconf"
+  chmod 0640 "$etc/group.logconf"
+  chown daemon:daemon "$etc/own.logconf"
+  chmod 0600 "$etc/own.logconf"
+
+  move 0
+  for name in group own; do
+    copies=("$etc/$name.logconf".older-*)
+    said "$program: $etc/$name.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
+    [ "$(as_daemon cat "$etc/$name.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
+      fail "daemon reads in $name.logconf: $(as_daemon cat "$etc/$name.logconf" 2>&1)"
+  done
+  [ "$(stat -c '%U:%G %a' "$etc/group.logconf")" = "root:daemon 640" ] ||
+    fail "group.logconf: $(stat -c '%U:%G %a' "$etc/group.logconf")"
+  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "daemon:daemon 600" ] ||
+    fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
+}
+
+# A declaration that ends in ">", which the kit reads as one, and passwords
+# that hold "?>": tessik's settings are closed, env_vars.xml keeps its
+# declaration, and no password is left where others read it.
+declaration_case() {
+  site declaration
+  local etc=$here/etc
+  printf '<?xml version="1.0" encoding="UTF-8">\n<QOR>\n  <Init Terminal="1" KeyPassword="mark?>1"/>\n</QOR>\n' \
+    >"$etc/tessik.xml"
+  printf '<?xml version="1.0" encoding="windows-1251">\n<EnvVars Version="1.4" KeyPassword="mark?>2"/>\n' \
+    >"$etc/env_vars.xml"
+  chmod 0644 "$etc/tessik.xml" "$etc/env_vars.xml"
+
+  move 0
+  expect "$etc/tessik.xml" "root 600 regular file"
+  said "$program: $etc/tessik.xml (root's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 3): now 0600"
+  [ "$(cat "$etc/env_vars.xml")" = '<?xml version="1.0" encoding="windows-1251">
+<EnvVars Version="1.4"/>' ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  readable_marks mark
+}
+
+# A copy of env_vars.xml saved as UTF-16 with a byte order mark (Windows'
+# "Unicode"), and one whose bytes are not the UTF-16 its mark says, each
+# 0644: the first refused for the password it holds, the second as not
+# read; each chmod, run as printed, closes its file.
+utf16_case() {
+  site utf16
+  local etc=$here/etc commands=()
+  {
+    printf '\377\376'
+    printf '<?xml version="1.0" encoding="UTF-16"?>\r\n<EnvVars Version="1.4" KeyPassword="mark"/>\r\n' |
+      iconv -f UTF-8 -t UTF-16LE
+  } >"$etc/env_vars (Unicode).xml"
+  # A lone high surrogate after the mark.
+  printf '\376\377\000<\330\000\000>' >"$etc/env_vars.xml.utf16"
+  chmod 0644 "$etc"/*
+
+  move 1
+  refused_to_close "$etc/env_vars (Unicode).xml (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 2): no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  refused_to_close "$etc/env_vars.xml.utf16 (root's file, 0644): its byte order mark says UTF-16, which its text is not, not read: it may hold values the kit never shows, which group or others may read: no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  run_commands "${commands[@]}"
+  move 0
+  expect "$etc/env_vars (Unicode).xml" "root 600 regular file"
+  expect "$etc/env_vars.xml.utf16" "root 600 regular file"
+}
+
+# Settings as text, one "Name=value" a line (a password's among them, and
+# one in a comment), and a key's password file holding the password alone,
+# each 0644: each refused for what it holds, never its value.
+text_case() {
+  site text
+  local etc=$here/etc commands=()
+  printf '# register 1\nKeyFilePath=/etc/qor/register1.p12\nTerminal = 1\nKeyPassword=mark1\n#ProxyUserPass=mark2\n' \
+    >"$etc/register1.txt"
+  printf 'mark3' >"$etc/register1.pass"
+  chmod 0644 "$etc"/*
+
+  move 1
+  local held="holds values the kit never shows, which group or others may read"
+  refused_to_close "$etc/register1.pass (root's file, 0644) $held (the text of a password's file on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  refused_to_close "$etc/register1.txt (root's file, 0644) $held (the setting KeyPassword on line 4; a comment on line 5 holds ProxyUserPass): no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  ! grep -q mark <<<"$output" || fail "a value is said:
+$output"
+  run_commands "${commands[@]}"
+  move 0
+  readable_marks mark
+}
+
+# Key files by what they hold, whatever their names: a PKCS#12 file and a
+# PEM certificate give no line; a file named as a key that holds a password
+# is refused.
+key_content_case() {
+  site keys
+  local etc=$here/etc commands=()
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=register1 -days 1 \
+    -keyout "$here/key.pem" -out "$etc/register1.crt" 2>/dev/null
+  openssl pkcs12 -export -inkey "$here/key.pem" -in "$etc/register1.crt" -passout pass:secret \
+    -out "$etc/register1.key"
+  printf 'KeyPassword="mark"\n' >"$etc/register2.p12"
+  chmod 0644 "$etc"/*
+
+  move 1
+  refused_to_close "$etc/register2.p12 (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  run_commands "${commands[@]}"
+  move 0
+  expect "$etc/register1.key" "root 644 regular file"
+  expect "$etc/register1.crt" "root 644 regular file"
+}
+
+# env_vars.xml kept whole, the one register user's, 0600, by a move naming
+# that user alone, then a move naming two: the second takes the password
+# out and makes the file root's, 0644, which both users' kits read; the
+# file as it was stays for root alone.
+more_users_case() {
+  site users
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+
+  move 0 daemon=1/shop/1
+  expect "$etc/env_vars.xml" "daemon 600 regular file"
+  move 0
+  expect "$etc/env_vars.xml" "root 644 regular file"
+  [ "$(as_nobody cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
+    fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  local copies=("$etc"/env_vars.xml.older-*)
+  expect "${copies[0]}" "root 600 regular file"
+  said "$program: $etc/env_vars.xml: KeyPassword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  readable_marks mark
 }
 
 copies_case
 names_case
 mistyped_case
 linked_case
+logconf_owner_case
+declaration_case
+utf16_case
+text_case
+key_content_case
+more_users_case
 exit $failed

@@ -27,3 +27,34 @@ said() { grep -qxF "$1" <<<"$output" || fail "no line
 $1
 in:
 $output"; }
+# A directory of the script's own ($work), removed at its end with the helper
+# processes it started ($helpers) ended first, and what on_exit undoes,
+# where the script defines it.
+work=$(mktemp -d)
+helpers=()
+cleanup() {
+  local pid
+  for pid in "${helpers[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  if declare -F on_exit >/dev/null; then on_exit; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 0711 "$work"
+as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+# The repair with the arguments given, its output in $output; its exit
+# status must be $1. One that has not ended after minutes (a check another
+# user made cost hours) is ended: the bound ends the test, it times nothing.
+output=
+run_repair() {
+  local want=$1 status=0
+  shift
+  output=$(timeout -s KILL 300 "$script" "$@" 2>&1) || status=$?
+  [ "$status" -eq "$want" ] || fail "the repair exited $status, not $want: $*
+$output"
+}
+# Owner, mode and kind of what lies below each directory given, and the
+# directory itself.
+listing() { find "$@" -printf '%p %u %m %y\n' | sort; }

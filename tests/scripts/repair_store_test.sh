@@ -1,0 +1,465 @@
+#!/usr/bin/env bash
+# The repair (qor_repair/, installed as qor-repair) and the store in a
+# terminal's base, where the terminal's own user (daemon) or another local
+# user (nobody, a second register user too) left things at the store's
+# names: SQLite opens nothing by a name the terminal's user can rename in;
+# only the user's or root's own files are set aside paired with a store,
+# another user's file and a -wal or journal beside no store alone, under a
+# name SQLite never pairs; the user's store is replaced by a checked copy
+# whatever its other names, its old file set aside unchanged, and what is
+# set aside reads every row, read as a site's README says, changing
+# nothing; a check that runs past its bound sets the store aside and the run
+# ends. Two copies may run at once.
+#   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+set -euo pipefail
+source "$(dirname "$0")/move_test_lib.sh" "$@"
+# The repair on the profile $profile for the targets given (run_repair).
+repair() {
+  local want=$1
+  shift
+  run_repair "$want" "$profile" "$@"
+}
+
+# An older site in $work/$1 (its profile $profile, open to every user as an
+# older kit left it, with terminal 1's base at $base); $here set.
+here=
+profile=
+base=
+site() {
+  here=$work/$1
+  mkdir -m 0755 "$here" "$here/site"
+  profile=$here/site/qor
+  base=$profile/1/shop/1/base
+  install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+}
+
+# A store at $1 in the mode its journal takes ($2: wal or delete), of the
+# user $3, mode $4, holding the rows after them: those after "--" only in
+# its -wal (WAL) or rolled back from its journal (delete: the rows before
+# "--" are the store's, those after it were being written when its program
+# ended, their pages in the store, the store's pages before them in a hot
+# journal).
+store() {
+  local path=$1 mode=$2 owner=$3 bits=$4
+  shift 4
+  /usr/bin/python3 -I -c '
+import os, shutil, sqlite3, sys
+store, mode, rows = sys.argv[1], sys.argv[2], sys.argv[3:]
+kept, later = rows[:rows.index("--")], rows[rows.index("--") + 1:]
+made = os.path.join(os.path.dirname(store), ".made")
+connection = sqlite3.connect(made, isolation_level=None)
+connection.execute("PRAGMA journal_mode=" + mode)
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in kept])
+if mode == "wal":
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    connection.execute("PRAGMA wal_autocheckpoint=0")
+    connection.executemany("INSERT INTO operations VALUES (?)", [(row,) for row in later])
+    ends = ("", "-wal")
+else:
+    # The pages go to the store before the commit: its journal stays hot.
+    connection.execute("PRAGMA cache_size=1")
+    connection.execute("BEGIN")
+    connection.executemany("INSERT INTO operations VALUES (?)", [(row * 2000,) for row in later])
+    ends = ("", "-journal")
+for end in ends:
+    if os.path.exists(made + end):
+        shutil.copyfile(made + end, store + end)
+os._exit(0)
+' "$path" "$mode" "$@"
+  rm -f "${path%/*}/.made" "${path%/*}/.made-journal" "${path%/*}/.made-wal" "${path%/*}/.made-shm"
+  local end
+  for end in "" -wal -journal; do
+    [ ! -e "$path$end" ] || { chown "$owner" "$path$end" && chmod "$bits" "$path$end"; }
+  done
+}
+# The rows of the store at $1, read from that one file as it stands.
+rows() {
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
+print(" ".join(row[0][:12] for row in connection.execute("SELECT text FROM operations ORDER BY rowid")))
+' "$1" 2>&1
+}
+# The rows of the store set aside at $1, read as a site's README says: its
+# file with its -journal and -wal copied to a directory of root's, read
+# there by sqlite3 (which plays them in), the copy removed.
+read_aside() {
+  local copy
+  copy=$(mktemp -d "$work/read.XXXXXX")
+  local end
+  for end in "" -journal -wal; do
+    [ ! -e "$1$end" ] || cp "$1$end" "$copy/qor.db3$end"
+  done
+  sqlite3 "$copy/qor.db3" 'SELECT substr(text, 1, 12) FROM operations ORDER BY rowid' 2>&1 | xargs
+  rm -rf "$copy"
+}
+# Each entry below $1 as it stands: name, inode, owner, mode, links, text.
+standing() {
+  (cd "$1" && find . -mindepth 1 -printf '%p %i %u %m %n %y ' -exec sh -c 'if [ -f "$1" ]; then md5sum <"$1"; else echo; fi' - {} \; |
+    sort)
+}
+# "<owner>'s file, <mode>", as the repair describes the file $1.
+described() { printf "%s's file, %04d" "$(stat -c %U "$1")" "$(stat -c %a "$1")"; }
+# The one base name in $1 a store was set aside to, in $aside:
+# qor.db3.older-<date and time>, letters perhaps after it.
+store_aside() {
+  local found
+  found=$(cd "$1" && ls -A | sed -E 's/-(journal|wal|shm)$//' | grep -xE 'qor\.db3\.older-[0-9]{14}(-[a-z]{6})?' |
+    sort -u) || true
+  aside=$1/$found
+  [ -n "$found" ] && [ "$(wc -l <<<"$found")" -eq 1 ] && return
+  fail "not one store set aside in $1: $(ls -A "$1" | xargs)"
+  return 1
+}
+# The one name in $1 the file $2 was set aside to alone, in $aside.
+alone_aside() {
+  local found=("$1/$2".older-*)
+  aside=${found[0]}
+  [ ${#found[@]} -eq 1 ] && [ -e "$aside" ] && return
+  fail "not one $2 set aside alone in $1: $(ls -A "$1" | xargs)"
+  return 1
+}
+
+# Starts, as the user $1 in the directory $2, the python3 program $3 with
+# the arguments after it, which writes a line to descriptor 3 once it is
+# ready and what it finds to $work/helper.out, and ends by itself; returns
+# once it is ready.
+start_as() {
+  local user=$1 in=$2 code=$3 fifo=$work/ready
+  shift 3
+  rm -f "$fifo"
+  mkfifo -m 0600 "$fifo"
+  (cd "$in" && exec setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups /usr/bin/python3 -I -c "$code" \
+    "$@" 3>"$fifo" >"$work/helper.out" 2>&1) &
+  helpers+=($!)
+  read -r -t 60 _ <"$fifo" || fail "the helper never got ready: $(cat "$work/helper.out")"
+  rm -f "$fifo"
+}
+# Waits for the last helper started to end by itself; what it found in
+# $helper_said.
+helper_said=
+wait_helper() {
+  wait "${helpers[-1]}" || true
+  unset 'helpers[-1]'
+  helper_said=$(cat "$work/helper.out")
+}
+
+# daemon's process, its working directory in terminal 1's base (daemon's),
+# started before the run and holding no lock, watches base and swaps any
+# directory made there for a link to nobody's base (terminal 2, a second
+# register user's, its rows partly in its -wal). No directory is made in
+# base; SQLite opens no file of terminal 2's: its private store and -wal
+# stand as they were; terminal 1's store is a checked copy of every row.
+work_directory_case() {
+  site work
+  chown daemon "$base"
+  chmod 0755 "$base"
+  store "$base/qor.db3" wal daemon 0666 one-a one-b -- one-c
+  local other=$profile/1/shop/2/base
+  install -d -m 0777 "$profile/1/shop/2"
+  install -d -o nobody -m 0700 "$other"
+  store "$other/qor.db3" wal nobody 0600 two-a two-b -- two-c two-d two-e two-f two-g
+  local before
+  before=$(stat -c %i "$other/qor.db3" && md5sum <"$other/qor.db3" && md5sum <"$other/qor.db3-wal")
+  start_as daemon "$base" '
+import ctypes, os, struct, sys
+libc = ctypes.CDLL(None, use_errno=True)
+watch = libc.inotify_init1(0)
+# Made or renamed in; IN_ISDIR marks a directory.
+libc.inotify_add_watch(watch, b".", 0x100 | 0x80)
+os.write(3, b"ready\n")
+os.close(3)
+while True:
+    data = os.read(watch, 65536)
+    at = 0
+    while at < len(data):
+        mask, length = struct.unpack_from("iIII", data, at)[1::2]
+        name = data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace")
+        at += 16 + length
+        if name == "end-of-run":
+            sys.exit(0)
+        if mask & 0x40000000 and mask & 0x100:
+            print("directory made:", name, flush=True)
+            try:
+                os.rename(name, name + "-moved")
+                os.symlink(sys.argv[1], name)
+                print("swapped:", name, flush=True)
+            except OSError as error:
+                print("not swapped:", name, error, flush=True)
+' "$other"
+  repair 0 daemon=1/shop/1 nobody=1/shop/2
+  touch "$base/end-of-run"
+  wait_helper
+  [ -z "$helper_said" ] || fail "in base: $helper_said"
+  rm -f "$base/end-of-run"
+  [ "$(rows "$base/qor.db3")" = "one-a one-b one-c" ] || fail "terminal 1's store holds: $(rows "$base/qor.db3")"
+  [ "$(read_aside "$other/qor.db3")" = "two-a two-b two-c two-d two-e two-f two-g" ] ||
+    fail "terminal 2's store holds: $(read_aside "$other/qor.db3")"
+  ! grep -rqs two- "$base" || fail "terminal 2's rows are in terminal 1: $(grep -rls two- "$base" | xargs)"
+  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  # Terminal 2's own private store stays as it was: inode and bytes.
+  [ "$(stat -c %i "$other/qor.db3" && md5sum <"$other/qor.db3" && md5sum <"$other/qor.db3-wal")" = "$before" ] ||
+    fail "terminal 2's store or -wal changed"
+}
+
+# daemon's own store in a rollback journal's mode (0666, five rows), with a
+# second name nobody made elsewhere, and nobody's hot journal of its own
+# beside it (of a store of no rows). The journal is set aside alone, under
+# a name SQLite never pairs with a store; the store is replaced by a checked
+# copy of its five rows, its old file set aside unchanged, and read as the
+# README says it gives its five rows and changes nothing.
+other_journal_case() {
+  site journal
+  store "$base/qor.db3" delete daemon 0666 r1 r2 r3 r4 r5 --
+  install -d -o nobody -m 0755 "$here/nobody"
+  as_nobody ln "$base/qor.db3" "$here/nobody/linked"
+  store "$here/nobody/empty" delete nobody 0644 -- x1 x2 x3 x4 x5 x6 x7 x8
+  [ "$(read_aside "$here/nobody/empty")" = "" ] || fail "nobody's journal does not empty a store"
+  as_nobody cp "$here/nobody/empty-journal" "$base/qor.db3-journal"
+  local was_store was_journal store_before journal_before linked_before
+  was_store=$(described "$base/qor.db3")
+  was_journal=$(described "$base/qor.db3-journal")
+  store_before=$(stat -c %i "$base/qor.db3")
+  journal_before=$(md5sum <"$base/qor.db3-journal")
+  linked_before=$(md5sum <"$here/nobody/linked")
+
+  repair 0 daemon=1/shop/1
+  [ "$(rows "$base/qor.db3")" = "r1 r2 r3 r4 r5" ] || fail "the store holds: $(rows "$base/qor.db3")"
+  expect "$base/qor.db3" "daemon 600 regular file"
+  alone_aside "$base" qor.db3-journal && {
+    [ "$(md5sum <"$aside")" = "$journal_before" ] || fail "nobody's journal changed"
+    said "qor-repair: $base/qor.db3-journal ($was_journal): another user's or not a regular file: never played in: set aside whole: $aside"
+  }
+  store_aside "$base" || return 0
+  [ "$(stat -c %i "$aside")" = "$store_before" ] || fail "$aside is not the old store"
+  [ ! -e "$aside-journal" ] || fail "a journal is paired with $aside"
+  local before
+  before=$(standing "$base")
+  [ "$(read_aside "$aside")" = "r1 r2 r3 r4 r5" ] || fail "$aside reads: $(read_aside "$aside")"
+  [ "$before" = "$(standing "$base")" ] || fail "reading $aside changed base"
+  [ "$(md5sum <"$here/nobody/linked")" = "$linked_before" ] || fail "the store's other name changed"
+  said "qor-repair: $base/qor.db3 ($was_store): qor.db3 has 2 names, nothing is changed through them: a checked copy takes the store's name: set aside whole: $aside"
+  said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
+}
+
+# daemon's -wal and journal beside no store: each set aside alone, whole,
+# under a name SQLite never pairs with a store (no qor.db3.older-… stands
+# for sqlite3 to open and empty them), the line saying what each holds and
+# that SQLite cannot read it without its store; nothing reads or removes
+# them later.
+lone_companions_case() {
+  site lone
+  store "$base/qor.db3" wal daemon 0600 w1 -- w2 w3
+  mv "$base/qor.db3" "$here/gone"
+  store "$here/gone" delete daemon 0600 j1 -- j2
+  mv "$here/gone-journal" "$base/qor.db3-journal"
+  local end before=() shown=()
+  for end in -journal -wal; do
+    before+=("$(md5sum <"$base/qor.db3$end")")
+    shown+=("$(described "$base/qor.db3$end")")
+  done
+
+  repair 0 daemon=1/shop/1
+  local name
+  for name in "$base"/qor.db3*; do
+    case ${name##*/} in
+      qor.db3 | qor.db3.older-* | *-journal | *-wal | *-shm) fail "a name SQLite pairs stands in base: ${name##*/}" ;;
+    esac
+  done
+  local holds=("its store's pages as they were before a write left unfinished" "the rows its store had not yet taken in")
+  local i=0
+  for end in -journal -wal; do
+    alone_aside "$base" "qor.db3$end" && {
+      [ "$(md5sum <"$aside")" = "${before[$i]}" ] || fail "$aside changed"
+      said "qor-repair: $base/qor.db3$end (${shown[$i]}): beside no qor.db3 of daemon's or root's: it holds ${holds[$i]}, which SQLite cannot read without its store: never played into a new store: set aside whole: $aside"
+    }
+    i=$((i + 1))
+  done
+  local first
+  first=$(standing "$base")
+  repair 0 daemon=1/shop/1
+  [ "$first" = "$(standing "$base")" ] || fail "the second run changed base"
+}
+
+# daemon's own 0600 store in WAL mode, rows only in its -wal, its file with
+# a second name in root's backup directory: replaced by a checked copy of
+# every row, daemon's, 0600, one name; the old file and its -wal set aside
+# paired, unchanged, read as the README says with every row, changing
+# neither them nor the backup.
+linked_store_case() {
+  site linked
+  store "$base/qor.db3" wal daemon 0600 l1 -- l2 l3
+  mkdir -m 0700 "$here/backup"
+  ln "$base/qor.db3" "$here/backup/qor.db3"
+  local was before backup
+  was=$(described "$base/qor.db3")
+  before=$(stat -c %i "$base/qor.db3")
+  backup=$(standing "$here/backup")
+
+  repair 0 daemon=1/shop/1
+  expect "$base/qor.db3" "daemon 600 regular file"
+  [ "$(stat -c %h "$base/qor.db3")" = 1 ] || fail "the store has $(stat -c %h "$base/qor.db3") names"
+  [ "$(rows "$base/qor.db3")" = "l1 l2 l3" ] || fail "the store holds: $(rows "$base/qor.db3")"
+  store_aside "$base" || return 0
+  [ "$(stat -c %i "$aside")" = "$before" ] || fail "$aside is not the old store"
+  local aside_before
+  aside_before=$(standing "$base")
+  [ "$(read_aside "$aside")" = "l1 l2 l3" ] || fail "$aside reads: $(read_aside "$aside")"
+  [ "$aside_before" = "$(standing "$base")" ] || fail "reading $aside changed base"
+  [ "$backup" = "$(standing "$here/backup")" ] || fail "the backup changed"
+  local why="qor.db3 has 2 names, nothing is changed through them: a checked copy takes the store's name: set aside whole"
+  said "qor-repair: $base/qor.db3 ($was): $why: $aside"
+  said "qor-repair: $base/qor.db3-wal ($was): $why: $aside-wal"
+}
+
+# A site of two register users, daemon's terminal 1 and nobody's terminal
+# 2, where nobody linked its own 0666 store in at terminal 1's store's
+# name (daemon's moved away). Terminal 2 keeps every row in a checked copy
+# of nobody's, its old file set aside unchanged; terminal 1 sets the link
+# aside alone and takes none of terminal 2's rows.
+second_user_case() {
+  site second
+  store "$base/qor.db3" wal daemon 0666 mine -- mine-too
+  local other=$profile/1/shop/2/base
+  install -d -m 0777 "$profile/1/shop/2" "$other"
+  store "$other/qor.db3" wal nobody 0666 second-1 second-2 -- second-3
+  as_nobody mv "$base/qor.db3" "$base/mine"
+  as_nobody rm "$base/qor.db3-wal"
+  as_nobody ln "$other/qor.db3" "$base/qor.db3"
+  local before was
+  before=$(stat -c %i "$other/qor.db3")
+  was=$(described "$other/qor.db3")
+
+  repair 0 daemon=1/shop/1 nobody=1/shop/2
+  expect "$other/qor.db3" "nobody 600 regular file"
+  [ "$(rows "$other/qor.db3")" = "second-1 second-2 second-3" ] || fail "terminal 2's store holds: $(rows "$other/qor.db3")"
+  [ ! -e "$base/qor.db3" ] || fail "terminal 1 has a store: $(rows "$base/qor.db3")"
+  store_aside "$other" && {
+    [ "$(stat -c %i "$aside")" = "$before" ] || fail "$aside is not terminal 2's old store"
+    [ "$(read_aside "$aside")" = "second-1 second-2 second-3" ] || fail "$aside reads: $(read_aside "$aside")"
+    said "qor-repair: $other/qor.db3 ($was): qor.db3 has 2 names, nothing is changed through them: a checked copy takes the store's name: set aside whole: $aside"
+  }
+  store_aside "$base" && {
+    [ "$(stat -c %i "$aside")" = "$before" ] || fail "$aside is not terminal 2's old store"
+    said "qor-repair: $base/qor.db3 ($was): the store is another user's, never copied in: the store set aside whole, the kit makes its own: set aside whole: $aside"
+  }
+  [ "$(grep -rls second- "$base" | xargs)" = "$aside" ] ||
+    fail "terminal 2's rows in terminal 1: $(grep -rls second- "$base" | xargs)"
+}
+
+# nobody rewrote an older site's 0666 store with an index whose check costs
+# about a second a row, for hours; a copy left by a run cut short lies in
+# the profile root, and one another run still holds. The check is ended at
+# its bound: the store set aside whole with its -wal, paired, unchanged,
+# said; the terminal daemon's; the left copy removed and said, the held one
+# kept; a second run ends too.
+slow_check_case() {
+  site slow
+  store "$base/qor.db3" wal root 0666 k1 -- k2
+  as_nobody /usr/bin/python3 -I -c '
+import os, sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("PRAGMA wal_autocheckpoint=0")
+connection.execute("CREATE TABLE slow (v INTEGER)")
+# Each key as the slower expression gives it: the check finds none wrong.
+connection.execute("CREATE INDEX slow_v ON slow ((v * 2))")
+connection.execute("BEGIN")
+connection.executemany("INSERT INTO slow VALUES (?)", [(20000000,)] * 20000)
+connection.execute("COMMIT")
+connection.execute("PRAGMA writable_schema=ON")
+connection.execute("UPDATE sqlite_master SET sql = replace(sql, \"(v * 2)\", \"length(hex(zeroblob(v)))\") WHERE name = \"slow_v\"")
+# Ended unasked: what it wrote stays in the -wal.
+os._exit(0)
+' "$base/qor.db3"
+  rm -f "$base/qor.db3-shm"
+  local left=$profile/.qor-move-leftover held=$profile/.qor-move-heldbyrun
+  install -d -m 0700 "$left" "$held"
+  install -m 0600 /dev/null "$left/qor.db3"
+  local fifo=$work/held
+  mkfifo -m 0600 "$fifo"
+  flock "$held" sh -c 'echo ready >"$1"; read -r _ <"$1"' - "$fifo" &
+  helpers+=($!)
+  read -r _ <"$fifo"
+  local end before=() shown=()
+  for end in "" -wal; do
+    before+=("$(stat -c %i "$base/qor.db3$end") $(md5sum <"$base/qor.db3$end")")
+    shown+=("$(described "$base/qor.db3$end")")
+  done
+
+  repair 0 daemon=1/shop/1
+  echo go >"$fifo"
+  wait "${helpers[-1]}" || true
+  unset 'helpers[-1]'
+  rm -f "$fifo"
+  expect "$profile/1/shop/1" "daemon 700 directory"
+  [ ! -e "$base/qor.db3" ] || fail "the store is left at its name"
+  store_aside "$base" && {
+    local i=0 seconds
+    seconds=$(grep -oE 'ran past [0-9]+ seconds' <<<"$output" | head -1 | grep -oE '[0-9]+') || true
+    for end in "" -wal; do
+      [ "$(stat -c %i "$aside$end") $(md5sum <"$aside$end")" = "${before[$i]}" ] || fail "$aside$end changed"
+      said "qor-repair: $base/qor.db3$end (${shown[$i]}): SQLite's check of its copy ran past ${seconds:-N} seconds, its bound for a store of this size: the kit makes a fresh store: set aside whole: $aside$end"
+      i=$((i + 1))
+    done
+  }
+  [ ! -e "$left" ] || fail "the copy left by a run cut short is left"
+  said "qor-repair: $left: a copy of a store left by a run cut short: removed"
+  [ -d "$held" ] || fail "the copy another run holds is removed"
+  rmdir "$held"
+  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  local first
+  first=$(standing "$base")
+  repair 0 daemon=1/shop/1
+  [ "$first" = "$(standing "$base")" ] || fail "the second run changed base"
+}
+
+# Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
+# this case alone), its store daemon's, 0666: the copy made in the profile
+# root cannot be renamed into base; the terminal is refused with its
+# command, nothing at the store's names changed, no copy left; that
+# command, run by sh as printed, is refused alike.
+other_file_system_case() {
+  site otherfs
+  local out=$work/otherfs.out
+  mkdir -m 0700 "$out"
+  export -f store standing described
+  unshare -m --propagation private bash -c '
+set -eu
+terminal=$1 out=$2 script=$3 profile=$4
+mount -t tmpfs -o mode=0777 tmpfs "$terminal"
+install -d -m 0777 "$terminal/base"
+store "$terminal/base/qor.db3" wal daemon 0666 f1 -- f2
+standing "$terminal/base" >"$out/before"
+described "$terminal/base/qor.db3" >"$out/was"
+status=0
+"$script" "$profile" daemon=1/shop/1 >"$out/first" 2>&1 || status=$?
+echo "$status" >"$out/first-status"
+standing "$terminal/base" >"$out/after"
+command=$(sed -n "s/^qor-repair: refused: .*, then run: //p" "$out/first" | head -1)
+echo "$command" >"$out/command"
+status=0
+sh -c "$command" >"$out/again" 2>&1 || status=$?
+echo "$status" >"$out/again-status"
+standing "$terminal/base" >"$out/after-again"
+umount "$terminal"
+' - "$profile/1/shop/1" "$out" "$script" "$profile"
+  output=$(cat "$out/first")
+  [ "$(cat "$out/first-status")" = 1 ] || fail "the repair exited $(cat "$out/first-status"), not 1: $output"
+  local command="$script $profile daemon=1/shop/1"
+  said "qor-repair: refused: $base/qor.db3 ($(cat "$out/was")): its copy, made in the profile root, cannot be renamed into base, on another file system: nothing at the store's names changed; put the terminal on the profile root's file system, then run: $command"
+  [ "$(cat "$out/command")" = "$command" ] || fail "the command printed: $(cat "$out/command")"
+  cmp -s "$out/before" "$out/after" || fail "base changed: $(cat "$out/before") now $(cat "$out/after")"
+  [ "$(cat "$out/again-status")" = 1 ] || fail "sh -c '$command' exited $(cat "$out/again-status")"
+  cmp -s "$out/before" "$out/after-again" || fail "base changed on the second run: $(cat "$out/after-again")"
+  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+}
+
+work_directory_case
+other_file_system_case
+other_journal_case
+lone_companions_case
+linked_store_case
+second_user_case
+slow_check_case
+exit $failed
