@@ -13,6 +13,13 @@
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+# A second run of the repair for daemon's terminal changes nothing in base.
+second_run_keeps_base() {
+  local first
+  first=$(standing "$base")
+  repair 0 daemon=1/shop/1
+  [ "$first" = "$(standing "$base")" ] || fail "the second run changed base"
+}
 # The repair on the profile $profile for the targets given (run_repair).
 repair() {
   local want=$1
@@ -276,10 +283,7 @@ lone_companions_case() {
     }
     i=$((i + 1))
   done
-  local first
-  first=$(standing "$base")
-  repair 0 daemon=1/shop/1
-  [ "$first" = "$(standing "$base")" ] || fail "the second run changed base"
+  second_run_keeps_base
 }
 
 # daemon's own 0600 store in WAL mode, rows only in its -wal, its file with
@@ -408,10 +412,7 @@ os._exit(0)
   [ -d "$held" ] || fail "the copy another run holds is removed"
   rmdir "$held"
   [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
-  local first
-  first=$(standing "$base")
-  repair 0 daemon=1/shop/1
-  [ "$first" = "$(standing "$base")" ] || fail "the second run changed base"
+  second_run_keeps_base
 }
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of

@@ -16,6 +16,14 @@
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 repair() { run_repair "$@"; }
+# A second run of the repair for daemon's terminal changes nothing in the
+# profile.
+second_run_keeps_tree() {
+  local first
+  first=$(listing "$profile")
+  repair 0 "$profile" daemon=1/shop/1
+  [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree"
+}
 # An older site below $work/$1: a profile root every user may write, and
 # terminal 1 of location shop of partner 1 in it, each open to all as an
 # older kit left them, with base and log. $profile and $terminal set.
@@ -234,10 +242,7 @@ long_name_case() {
     expect "$terminal/$directory/$found" "nobody 644 regular empty file"
     said "qor-repair: $terminal/$directory/$name (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $terminal/$directory/$found"
   done
-  local first
-  first=$(listing "$profile")
-  repair 0 "$profile" daemon=1/shop/1
-  [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree"
+  second_run_keeps_tree
 }
 
 # nobody's directory and file at names like an earlier run's asides,
@@ -254,10 +259,7 @@ aside_like_case() {
     [ "$(ls -A "${aside%/*}")" = "${aside##*/}" ] || fail "${aside%/*} holds: $(ls -A "${aside%/*}")"
     said "qor-repair: $terminal/${rows[i]} (nobody's ${rows[i + 1]}): another user's, in the kit's directory: set aside whole: $aside"
   done
-  local first
-  first=$(listing "$profile")
-  repair 0 "$profile" daemon=1/shop/1
-  [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree"
+  second_run_keeps_tree
   said "qor-repair: left as it is in $terminal: $aside (nobody's file, 0644): set aside by an earlier run; root looks at it, then removes it"
 }
 
