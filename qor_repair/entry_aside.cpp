@@ -35,6 +35,11 @@ int HeldFd::Release()
     return fd;
 }
 
+bool IsRootsOrUsers(const struct stat& st, uid_t uid)
+{
+    return st.st_uid == 0 || st.st_uid == uid;
+}
+
 bool LstatAt(int fd, const std::string& name, struct stat* st)
 {
     if (fstatat(fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;

@@ -33,6 +33,10 @@ private:
     int m_fd;
 };
 
+// Whether st describes an entry of root's or of the user uid: one no other
+// user could have put there.
+bool IsRootsOrUsers(const struct stat& st, uid_t uid);
+
 // The status of the entry at name in the directory open on fd, no link
 // followed; false when nothing is there (ENOENT); SystemFailure otherwise.
 bool LstatAt(int fd, const std::string& name, struct stat* st);

@@ -16,14 +16,6 @@ namespace qor_repair {
 
 namespace {
 
-// What a line says a file holds: "the attribute KeyPassword on line 2; …".
-std::string Joined(const std::vector<std::string>& held)
-{
-    std::string joined;
-    for (const std::string& text : held) joined += (joined.empty() ? "" : "; ") + text;
-    return joined;
-}
-
 void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name)
 {
     const std::string path = settings.path + "/" + name;
@@ -45,16 +37,16 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
     if (held.empty()) return;
     if (st.st_nlink != 1) {
         const std::string command = CloseCommand(settings, name, st);
-        Refuse(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held) + ") and has " +
-                   std::to_string(st.st_nlink) + " names: a hard link may be another's name for it: not changed; " +
-                   CloseWords(st),
+        Refuse(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") +
+                   ") and has " + std::to_string(st.st_nlink) +
+                   " names: a hard link may be another's name for it: not changed; " + CloseWords(st),
                command, ": ");
         return;
     }
     if (fchmod(fd.Get(), mode & 0700) != 0) ThrowErrno(path);
     char closed[8];
     std::snprintf(closed, sizeof closed, "0%o", static_cast<unsigned>(mode & 0700));
-    Say(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held) + "): now " + closed);
+    Say(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") + "): now " + closed);
 }
 
 // Whether the file at name is one the check of readable files passes by:
@@ -93,7 +85,7 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
     }
     if (!held.empty())
         Refuse(path + " (" + Described(st) + ") holds values the kit never shows, which group or others may read (" +
-                   Joined(held) + "): " + advice,
+                   Joined(held, "; ") + "): " + advice,
                command, ": ");
 }
 

@@ -51,6 +51,13 @@ std::string UserNameOf(uid_t uid)
     return entry != nullptr ? entry->pw_name : std::to_string(uid);
 }
 
+std::string Joined(const std::vector<std::string>& texts, const std::string& between)
+{
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : between) + text;
+    return joined;
+}
+
 std::string KindOf(mode_t mode)
 {
     if (S_ISDIR(mode)) return "directory";

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qor_repair {
 
@@ -28,6 +29,9 @@ void SayError(const std::string& text);
 // The user's name as the lines say it: its name in the password database,
 // or its number where it has none.
 std::string UserNameOf(uid_t uid);
+
+// texts joined, between standing between each two.
+std::string Joined(const std::vector<std::string>& texts, const std::string& between);
 
 // "directory", "file", "symbolic link", "FIFO", "socket" or "device".
 std::string KindOf(mode_t mode);

@@ -33,7 +33,7 @@ std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users)
 // directory of root's (handed over) or of the user's own.
 bool MayBeUserLog(const struct stat& st, uid_t uid)
 {
-    return S_ISDIR(st.st_mode) && (st.st_uid == 0 || st.st_uid == uid);
+    return S_ISDIR(st.st_mode) && IsRootsOrUsers(st, uid);
 }
 
 // Each entry directly in the user's log directory (at path, open on fd) of
@@ -43,7 +43,7 @@ void NameOthers(int fd, const std::string& path, const RepairUser& user)
 {
     for (const std::string& name : SortedNames(fd, path)) {
         const struct stat st = LstatFound(fd, name);
-        if (st.st_uid != 0 && st.st_uid != user.uid)
+        if (!IsRootsOrUsers(st, user.uid))
             Say(path + "/" + name + " (" + Described(st) + "): another user's, in " + user.name +
                 "'s log directory: left as it is; root looks at it, then removes it");
     }

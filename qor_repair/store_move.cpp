@@ -93,18 +93,6 @@ std::string EndingOf(const std::string& name)
     return name.substr(sizeof kStore - 1);
 }
 
-bool IsRootsOrUsers(const struct stat& st, uid_t uid)
-{
-    return st.st_uid == 0 || st.st_uid == uid;
-}
-
-std::string Joined(const std::vector<std::string>& texts, const std::string& between)
-{
-    std::string joined;
-    for (const std::string& text : texts) joined += (joined.empty() ? "" : between) + text;
-    return joined;
-}
-
 void Add(std::set<std::string>* names, const std::set<std::string>& more)
 {
     names->insert(more.begin(), more.end());

@@ -67,11 +67,6 @@ bool IsSharedLogName(const std::string& name)
     return name == "log" || name.compare(0, 10, "log.older-") == 0;
 }
 
-bool IsRootsOrUsers(const struct stat& st, uid_t uid)
-{
-    return st.st_uid == 0 || st.st_uid == uid;
-}
-
 // Whether the entry at one of the kit's names in a terminal (st), where it
 // takes kind, is what the kit takes there: the user's or root's, of its
 // kind, a file with one link.
