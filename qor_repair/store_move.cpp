@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -49,8 +50,13 @@ const size_t kChunk = 1 << 20;
 // register's slow disk too (a few seconds a megabyte); a schema another user
 // wrote into a store they could write can make it cost hours, and the
 // terminal stays root's meanwhile.
+// The bound is the check's processor time, so that a loaded machine, which
+// gives the check a fraction of a core, never cuts short an honest one; the
+// time it may take in all is that many times over, for a check that waits
+// on a disk rather than computes.
 const int kCheckSeconds = 2;
 const int kCheckSecondsPerMegabyte = 2;
+const int kWallSecondsPerCheckSecond = 30;
 // The work directories' names: in the profile root for a copy, in base for
 // a checked copy on its way to the store's name.
 const char kWorkPrefix[] = ".qor-move-";
@@ -367,11 +373,14 @@ bool ReadUntil(int fd, RemovalDeadline until, std::string* text)
 }
 
 // CheckedBySqlite's findings on the copy in the directory open on workFd,
-// from a child process ended once until has passed (*overran set then): a
-// schema another user wrote can make one row's check cost hours, which
-// nothing within SQLite stops. The child ends with the repair too.
-std::vector<std::string> CheckedInChild(int workFd, RemovalDeadline until, bool* overran)
+// from a child process ended once it has used seconds of processor time, or
+// the time in all they allow has passed (*overran set then): a schema
+// another user wrote can make one row's check cost hours, which nothing
+// within SQLite stops. The child ends with the repair too.
+std::vector<std::string> CheckedInChild(int workFd, int seconds, bool* overran)
 {
+    const RemovalDeadline until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(int64_t{seconds} * kWallSecondsPerCheckSecond);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("");
     HeldFd reading(ends[0]);
@@ -380,7 +389,8 @@ std::vector<std::string> CheckedInChild(int workFd, RemovalDeadline until, bool*
     const pid_t child = fork();
     if (child < 0) ThrowErrno("");
     if (child == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(1);
+        const rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds) + 1};
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(1);
         try {
             _exit(WriteFindings(writing.Get(), CheckedBySqlite(workFd)));
         } catch (...) {
@@ -394,6 +404,8 @@ std::vector<std::string> CheckedInChild(int workFd, RemovalDeadline until, bool*
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) ThrowErrno("");
+    // Past its processor time the kernel ends it (SIGXCPU, then SIGKILL).
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) *overran = true;
     std::vector<std::string> found;
     for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
         found.push_back(text.substr(at, end - at));
@@ -408,8 +420,7 @@ void CheckCopy(const WorkDirectory& work, uint64_t size)
 {
     const int seconds = CheckSeconds(size);
     bool overran = false;
-    std::vector<std::string> found =
-        CheckedInChild(work.fd.Get(), std::chrono::steady_clock::now() + std::chrono::seconds(seconds), &overran);
+    std::vector<std::string> found = CheckedInChild(work.fd.Get(), seconds, &overran);
     if (overran)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(seconds) +
                          " seconds, its bound for a store of this size: the kit makes a fresh store");
