@@ -25,13 +25,17 @@ void Say(const std::string& text)
     std::cout << PrintableName(kProgram + text) << std::endl;
 }
 
+std::string RefusalLine(const std::string& text, const std::string& command, const std::string& lead)
+{
+    return PrintableName(kProgram + std::string("refused: ") + text) + (command.empty() ? "" : lead + command);
+}
+
 void Refuse(const std::string& text, const std::string& command, const std::string& lead)
 {
     ++g_refusals;
     // What was said before it comes first, as it was done first.
     std::cout.flush();
-    std::cerr << PrintableName(kProgram + std::string("refused: ") + text) << (command.empty() ? "" : lead + command)
-              << std::endl;
+    std::cerr << RefusalLine(text, command, lead) << std::endl;
 }
 
 int Refusals()

@@ -20,6 +20,11 @@ void Say(const std::string& text);
 // terminal, the run that repairs it). Counted for the exit status.
 void Refuse(const std::string& text, const std::string& command = "", const std::string& lead = ", then run: ");
 
+// The line Refuse says, uncounted and unsaid: for a process that says it
+// when the run is gone.
+std::string RefusalLine(const std::string& text, const std::string& command = "",
+                        const std::string& lead = ", then run: ");
+
 // How many refusals were said.
 int Refusals();
 

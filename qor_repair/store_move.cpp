@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string_view>
@@ -129,15 +130,18 @@ bool PairTaken(int baseFd, const std::string& pair)
                        [&](const char* name) { return NameTaken(baseFd, pair + EndingOf(name)); });
 }
 
-// members renamed, each to pair with its own ending, never over an entry:
-// false once one is taken, with those moved before it put back.
-bool RenameToPair(int baseFd, const StoreFiles& members, const std::string& pair, std::vector<std::string>* moved)
+// members renamed, each to pair with its own ending, never over an entry
+// (the store's own file from storeAt, where it stands): false once one is
+// taken, with those moved before it put back.
+bool RenameToPair(int baseFd, const StoreFiles& members, const std::string& pair, const std::string& storeAt,
+                  std::vector<std::string>* moved)
 {
+    const auto from = [&](const std::string& name) { return name == kStore ? storeAt : name; };
     for (const char* name : kStoreFiles) {
         if (members.count(name) == 0) continue;
-        if (!RenameUnlessTaken(baseFd, name, baseFd, pair + EndingOf(name))) {
+        if (!RenameUnlessTaken(baseFd, from(name), baseFd, pair + EndingOf(name))) {
             // Taken meanwhile, by the only other one who may (the user).
-            for (const std::string& back : *moved) RenameUnlessTaken(baseFd, pair + EndingOf(back), baseFd, back);
+            for (const std::string& back : *moved) RenameUnlessTaken(baseFd, pair + EndingOf(back), baseFd, from(back));
             moved->clear();
             return false;
         }
@@ -149,16 +153,19 @@ bool RenameToPair(int baseFd, const StoreFiles& members, const std::string& pair
 // The store's files members set aside together under paired names: a base
 // name qor.db3.older-<stamp>[-letters] with every ending free, each file at
 // it with its own ending, so that SQLite on the base name reads what they
-// held together. Each move said; the names old and new.
+// held together; the store's own file taken from storeAt, where it stands
+// once its checked copy has its name. Each move said, by the names they
+// had; the names old and new.
 std::set<std::string> SetAsideStore(int baseFd, const std::string& base, const StoreFiles& members,
-                                    const std::string& why, const std::string& stamp)
+                                    const std::string& why, const std::string& stamp,
+                                    const std::string& storeAt = kStore)
 {
     const std::string first = kStore + std::string(".older-") + stamp;
     std::vector<std::string> moved;
     std::string pair = first;
     for (;;) {
         while (PairTaken(baseFd, pair)) pair = first + "-" + Letters(6);
-        if (RenameToPair(baseFd, members, pair, &moved)) break;
+        if (RenameToPair(baseFd, members, pair, storeAt, &moved)) break;
         pair = first;
     }
     std::set<std::string> judged = NamesOf(members);
@@ -525,9 +532,38 @@ std::string MoveIn(const CheckedCopy& copy, int baseFd)
     }
 }
 
-// The checked copy made the user's, 0600, and put at the store's name once
-// the old files are set aside (why): no descriptor opened before reaches
-// it. The names judged added to judged.
+// Whether the entry at name in the directory open on fd is the file st
+// describes.
+bool Names(int fd, const std::string& name, const struct stat& st)
+{
+    struct stat named;
+    return LstatAt(fd, name, &named) && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+}
+
+// The checked copy, at entering in base (open on baseFd), and the store
+// found at its name exchanged in one step, so that a run killed meanwhile
+// leaves every row at the store's name: the old store's own -wal or
+// journal, beside the copy until it is set aside, holds nothing the copy
+// does not, and SQLite playing it in writes the same pages again. False
+// on a file system without the exchange, nothing renamed.
+bool ExchangeWithStore(int baseFd, const std::string& entering, const struct stat& store, int copyFd,
+                       const std::string& entry)
+{
+    if (renameat2(baseFd, entering.c_str(), baseFd, kStore, RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL) return false;
+        ThrowErrno(entry);
+    }
+    struct stat copy;
+    if (fstat(copyFd, &copy) != 0) ThrowErrno("");
+    if (Names(baseFd, kStore, copy) && Names(baseFd, entering, store)) return true;
+    // Renamed meanwhile, by the only other one who may (the user).
+    renameat2(baseFd, entering.c_str(), baseFd, kStore, RENAME_EXCHANGE);
+    throw SystemFailure(ESTALE, entry, "replaced while its checked copy took its name");
+}
+
+// The checked copy made the user's, 0600, and put at the store's name, the
+// old files set aside (why): no descriptor opened before reaches it. The
+// names judged added to judged.
 void PutCopyInPlace(int baseFd, const std::string& base, const StoreFiles& found, const CheckedCopy& copy,
                     const TerminalJob& job, const std::string& why, std::set<std::string>* judged)
 {
@@ -535,10 +571,14 @@ void PutCopyInPlace(int baseFd, const std::string& base, const StoreFiles& found
     if (fchown(fd, job.terminal.user.uid, static_cast<gid_t>(-1)) != 0 || fchmod(fd, 0600) != 0 || fsync(fd) != 0)
         ThrowErrno("");
     const std::string entering = MoveIn(copy, baseFd);
-    Add(judged, SetAsideStore(baseFd, base, found, why, job.stamp));
     const std::string entry = base + "/" + kStore;
-    if (!RenameUnlessTaken(baseFd, entering, baseFd, kStore))
-        throw SystemFailure(EEXIST, entry, "made while the store was set aside");
+    if (ExchangeWithStore(baseFd, entering, found.at(kStore), fd, entry)) {
+        Add(judged, SetAsideStore(baseFd, base, found, why, job.stamp, entering));
+    } else {
+        Add(judged, SetAsideStore(baseFd, base, found, why, job.stamp));
+        if (!RenameUnlessTaken(baseFd, entering, baseFd, kStore))
+            throw SystemFailure(EEXIST, entry, "made while the store was set aside");
+    }
     if (fsync(baseFd) != 0) ThrowErrno("");
     Say(entry + ": now a checked copy of every row, " + job.terminal.user.name + "'s, 0600");
 }

@@ -18,6 +18,7 @@
 #include "common/linux/profile_lock_holder.h"
 #include "entry_aside.h"
 #include "store_move.h"
+#include "terminal_hand_back.h"
 
 namespace qor_repair {
 
@@ -411,6 +412,8 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
         SetAsideSaid(fd, path, name, st, UnlikeKits(st, uid), job.stamp);
     else if (theirs)
         SetAsideSaid(fd, path, name, st, "another user's, in the kit's directory", job.stamp);
+    else if (kits && IsStoreWorkName(name) && path == job.terminal.path + "/base")
+        SetAsideSaid(fd, path, name, st, "left by a run cut short on its way to or from the store's name", job.stamp);
     else if (!IsRootsOrUsers(st, uid))
         NameLeft(job, entry, st, "another user's; root looks at it, then removes or moves it");
     else if (S_ISDIR(st.st_mode))
@@ -484,12 +487,14 @@ void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& t
         Refuse(refusal.what(), terminal.command);
         return;
     }
-    // Closed only while the repair works in it: its line says whose it ends.
+    // Closed only while the repair works in it, and given back to its user
+    // however the run ends: its line says whose it ends.
+    TerminalHandBack handBack(terminalFd.Get(), terminal);
     CloseDirectory(terminalFd.Get(), 0700, terminal.path, false);
     CheckTerminalLock(terminalFd.Get(), terminal, lock);
     HandOver(terminalFd.Get(), terminal.path, 0, false, job);
     job.left.End("ls -laR " + terminal.path);
-    if (fchown(terminalFd.Get(), terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(terminal.path);
+    handBack.Finish();
     Say(terminal.path + ": " + terminal.user.name + "'s, 0700" + (givenAway.empty() ? "" : " (" + givenAway + ")"));
 }
 

@@ -80,6 +80,28 @@ os._exit(0)
     [ ! -e "$path$end" ] || { chown "$owner" "$path$end" && chmod "$bits" "$path$end"; }
   done
 }
+# nobody, who may write the 0666 store at $1, adds to it an index whose
+# check costs about a second a row, for hours; what it wrote stays in the
+# store's -wal.
+slow_index() {
+  as_nobody /usr/bin/python3 -I -c '
+import os, sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("PRAGMA wal_autocheckpoint=0")
+connection.execute("CREATE TABLE slow (v INTEGER)")
+# Each key as the slower expression gives it: the check finds none wrong.
+connection.execute("CREATE INDEX slow_v ON slow ((v * 2))")
+connection.execute("BEGIN")
+connection.executemany("INSERT INTO slow VALUES (?)", [(20000000,)] * 20000)
+connection.execute("COMMIT")
+connection.execute("PRAGMA writable_schema=ON")
+connection.execute("UPDATE sqlite_master SET sql = replace(sql, \"(v * 2)\", \"length(hex(zeroblob(v)))\") WHERE name = \"slow_v\"")
+# Ended unasked: what it wrote stays in the -wal.
+os._exit(0)
+' "$1"
+  rm -f "$1-shm"
+}
+
 # The rows of the store at $1, read from that one file as it stands.
 rows() {
   /usr/bin/python3 -I -c '
@@ -353,7 +375,7 @@ second_user_case() {
 }
 
 # nobody rewrote an older site's 0666 store with an index whose check costs
-# about a second a row, for hours; a copy left by a run cut short lies in
+# about a second a row, for hours (slow_index); a copy left by a run cut short lies in
 # the profile root, and one another run still holds. The check is ended at
 # its bound: the store set aside whole with its -wal, paired, unchanged,
 # said; the terminal daemon's; the left copy removed and said, the held one
@@ -361,22 +383,7 @@ second_user_case() {
 slow_check_case() {
   site slow
   store "$base/qor.db3" wal root 0666 k1 -- k2
-  as_nobody /usr/bin/python3 -I -c '
-import os, sqlite3, sys
-connection = sqlite3.connect(sys.argv[1], isolation_level=None)
-connection.execute("PRAGMA wal_autocheckpoint=0")
-connection.execute("CREATE TABLE slow (v INTEGER)")
-# Each key as the slower expression gives it: the check finds none wrong.
-connection.execute("CREATE INDEX slow_v ON slow ((v * 2))")
-connection.execute("BEGIN")
-connection.executemany("INSERT INTO slow VALUES (?)", [(20000000,)] * 20000)
-connection.execute("COMMIT")
-connection.execute("PRAGMA writable_schema=ON")
-connection.execute("UPDATE sqlite_master SET sql = replace(sql, \"(v * 2)\", \"length(hex(zeroblob(v)))\") WHERE name = \"slow_v\"")
-# Ended unasked: what it wrote stays in the -wal.
-os._exit(0)
-' "$base/qor.db3"
-  rm -f "$base/qor.db3-shm"
+  slow_index "$base/qor.db3"
   local left=$profile/.qor-move-leftover held=$profile/.qor-move-heldbyrun
   install -d -m 0700 "$left" "$held"
   install -m 0600 /dev/null "$left/qor.db3"
@@ -456,6 +463,77 @@ umount "$terminal"
   [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
 }
 
+# The run is killed, its whole process group with SIGKILL, while it checks
+# the copy of a store whose check costs hours (slow_index): the terminal is
+# daemon's 0700 again, said with the command that completes it, and that
+# command, run by sh as printed, completes it: its check ended at its bound,
+# the store set aside whole with every row, the left copy removed.
+killed_run_case() {
+  site killed
+  store "$base/qor.db3" wal daemon 0666 c1 -- c2
+  slow_index "$base/qor.db3"
+  local out=$work/killed.out
+  setsid "$script" "$profile" daemon=1/shop/1 >"$out" 2>&1 &
+  local run=$! check="" i
+  # Its check: the child in the run's own process group (the guard has a
+  # session of its own).
+  for i in $(seq 3000); do
+    check=$(ps -o pid= -o pgid= --ppid "$run" | awk -v group="$run" '$2 == group { print $1 }') || true
+    [ -z "$check" ] || break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$check" ] || fail "no check was seen: $(cat "$out")"
+  kill -KILL -- "-$run" 2>/dev/null || true
+  { wait "$run"; } 2>/dev/null || true
+  local command="$script $profile daemon=1/shop/1" line
+  line="qor-repair: refused: $profile/1/shop/1: its repair was stopped before its end; daemon's, 0700 again, then run: $command"
+  for i in $(seq 3000); do
+    ! grep -qxF "$line" "$out" || break
+    sleep 0.1
+  done
+  output=$(cat "$out")
+  said "$line"
+  expect "$profile/1/shop/1" "daemon 700 directory"
+  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
+  expect "$profile/1/shop/1" "daemon 700 directory"
+  store_aside "$base" && {
+    [ "$(read_aside "$aside")" = "c1 c2" ] || fail "$aside reads: $(read_aside "$aside")"
+  }
+  grep -qE "^qor-repair: $profile/\.qor-move-[a-z]{8}: a copy of a store left by a run cut short: removed$" <<<"$output" ||
+    fail "the killed run's copy is not removed: $output"
+  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+}
+
+# What a run killed as its checked copy took the store's name leaves: the
+# copy (daemon's 0600, every row) at the store's name, the old store's -wal
+# beside it, the old store at the copy's name. Read as the kit reads it the
+# store holds every row, its old -wal played in again; the next run puts a
+# checked copy of every row at its name and sets the old store aside.
+killed_exchange_case() {
+  site exchange
+  store "$base/qor.db3" wal daemon 0666 e1 e2 -- e3
+  local copy=$work/exchange-copy
+  mkdir -m 0700 "$copy"
+  cp "$base/qor.db3" "$base/qor.db3-wal" "$copy/"
+  sqlite3 "$copy/qor.db3" 'PRAGMA wal_checkpoint(TRUNCATE)' >/dev/null
+  mv "$base/qor.db3" "$base/.qor-move-abcdefgh"
+  install -o daemon -m 0600 "$copy/qor.db3" "$base/qor.db3"
+  rm -rf "$copy"
+  [ "$(read_aside "$base/qor.db3")" = "e1 e2 e3" ] || fail "the copy with the old -wal reads: $(read_aside "$base/qor.db3")"
+  local was
+  was=$(described "$base/.qor-move-abcdefgh")
+
+  repair 0 daemon=1/shop/1
+  [ "$(rows "$base/qor.db3")" = "e1 e2 e3" ] || fail "the store holds: $(rows "$base/qor.db3")"
+  expect "$base/qor.db3" "daemon 600 regular file"
+  alone_aside "$base" .qor-move-abcdefgh && {
+    [ "$(rows "$aside")" = "e1 e2" ] || fail "$aside reads: $(rows "$aside")"
+    said "qor-repair: $base/.qor-move-abcdefgh ($was): left by a run cut short on its way to or from the store's name: set aside whole: $aside"
+  }
+  second_run_keeps_base
+}
+
 work_directory_case
 other_file_system_case
 other_journal_case
@@ -463,4 +541,6 @@ lone_companions_case
 linked_store_case
 second_user_case
 slow_check_case
+killed_run_case
+killed_exchange_case
 exit $failed
