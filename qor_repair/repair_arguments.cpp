@@ -13,7 +13,9 @@ namespace qor_repair {
 
 const char kUsage[] =
     "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
-    "  TARGET: USER=PARTNER/LOCATION/TERMINAL, or USER (only PROFILE_ROOT/log/USER)";
+    "  TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),\n"
+    "  or USER (PROFILE_ROOT/log/USER, no terminal); every run also makes PROFILE_ROOT and\n"
+    "  each partner's and location's directory in it root's, 0755, and moves an older shared log";
 
 namespace {
 
