@@ -81,7 +81,7 @@ void RepairProfile(const RepairTargets& targets)
     }
     try {
         CloseDirectory(rootFd.Get(), 0755, targets.root);
-        ClosePartners(rootFd.Get(), targets.root);
+        ClosePartners(rootFd.Get(), targets.root, targets.terminals);
         for (const TerminalTarget& terminal : targets.terminals) {
             // One terminal's failure stops neither the others nor the rest.
             try {

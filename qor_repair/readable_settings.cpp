@@ -30,7 +30,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
         const std::string command = CloseCommand(settings, name, st);
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold a password group or others may read; " + CloseWords(st) +
-                   ", then run again",
+                   ", then run the move again",
                command, ": ");
         return;
     }
@@ -100,7 +100,8 @@ void CloseToolSettings(const SettingsDirectory& settings)
 void RefuseReadableSecrets(const SettingsDirectory& settings)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path))
-        if (!PassedBy(name)) RefuseIfReadableSecrets(settings, name);
+        if (!PassedBy(name))
+            EachRefusedAlone([&](const std::string& file) { RefuseIfReadableSecrets(settings, file); }, name);
 }
 
 }  // namespace qor_repair

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include "common/foreign_entry.h"
-#include "common/printable_name.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
 
@@ -13,8 +12,8 @@ std::string CommandWord(const std::string& text)
 {
     const std::string word = ShellWord(text);
     if (word.empty())
-        throw Refused(PrintableName(text) +
-                      ": its name ends in a newline, which no command can name; rename it, then run again");
+        throw Refused(text +
+                      ": its name ends in a newline, which no command can name; rename it, then run the move again");
     return word;
 }
 

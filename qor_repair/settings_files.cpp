@@ -74,6 +74,15 @@ bool IsReadByEveryKitName(const std::string& name)
     return OneLineEndingIn(name, {".logconf", ".conf"});
 }
 
+void EachRefusedAlone(const std::function<void(const std::string&)>& each, const std::string& name)
+{
+    try {
+        each(name);
+    } catch (const Refused& refusal) {
+        Refuse(refusal.what());
+    }
+}
+
 void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
                          const std::function<void(const std::string&)>& each)
 {
@@ -82,7 +91,7 @@ void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<
         struct stat st;
         if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
         if (S_ISREG(st.st_mode))
-            each(name);
+            EachRefusedAlone(each, name);
         else
             Say("left as it is: " + settings.path + "/" + name + " (" + Described(st) +
                 "): not a regular file, not followed");

@@ -34,9 +34,13 @@ bool IsToolSettingsName(const std::string& name);
 // stops theirs, and its comments name files as "<yymmdd>", no element.
 bool IsReadByEveryKitName(const std::string& name);
 
+// each given name; a refusal (Refused) said, and the next file judged: one
+// file's refusal stops no other's.
+void EachRefusedAlone(const std::function<void(const std::string&)>& each, const std::string& name);
+
 // Each regular file of the directory whose name matches accepts, in the
-// order of their names, given to each; anything else at such a name said as
-// left, as it is not followed.
+// order of their names, given to each (EachRefusedAlone); anything else at
+// such a name said as left, as it is not followed.
 void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
                          const std::function<void(const std::string&)>& each);
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <functional>
+
 #include "entry_aside.h"
 #include "env_vars_move.h"
 #include "logconf_move.h"
@@ -23,14 +25,17 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
     }
     const SettingsDirectory directory{settingsFd.Get(), settings, stamp};
     // What every register user's kit reads first; the files others may read
-    // are judged last, once the move has closed what it closes.
-    try {
-        MoveEnvVars(directory, users);
-        MoveLogconfs(directory);
-        CloseToolSettings(directory);
-        RefuseReadableSecrets(directory);
-    } catch (const Refused& refusal) {
-        Refuse(refusal.what());
+    // are judged last, once the move has closed what it closes. A step's
+    // refusal stops none of the steps after it.
+    const std::function<void()> steps[] = {[&] { MoveEnvVars(directory, users); }, [&] { MoveLogconfs(directory); },
+                                           [&] { CloseToolSettings(directory); },
+                                           [&] { RefuseReadableSecrets(directory); }};
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const Refused& refusal) {
+            Refuse(refusal.what());
+        }
     }
 }
 

@@ -186,7 +186,10 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
     const int opened = openat(rootFd, "log", kDirectoryFlags);
     if (opened < 0) ThrowErrno(log);
     const HeldFd logFd(opened);
-    if (fresh) CloseDirectory(logFd.Get(), 0755, log, false);
+    if (fresh) {
+        CloseDirectory(logFd.Get(), 0755, log, false);
+        Say(log + ": made, root's, 0755");
+    }
     const std::vector<RepairUser> everyone = Everyone(users);
     std::vector<HeldFd> userLogs;
     for (const RepairUser& user : everyone) userLogs.push_back(MakeUserLog(logFd.Get(), log, user, stamp));

@@ -87,15 +87,27 @@ std::string UnlikeKits(const struct stat& st, uid_t uid)
 }
 
 // The directory at name in the one open on fd, at path, opened without
-// following a link: -1 when nothing is there, or (said) when it is no
-// directory.
-int OpenDirectoryOrSay(int fd, const std::string& name, const std::string& path)
+// following a link: -1 when nothing is there, or when it is no directory
+// (said unless onWay: a named terminal's way then sets it aside).
+int OpenDirectoryOrSay(int fd, const std::string& name, const std::string& path, bool onWay)
 {
     const int opened = openat(fd, name.c_str(), kDirectoryFlags);
     if (opened >= 0 || errno == ENOENT) return opened;
     if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
-    Say("left as it is: " + path + " (not a directory)");
+    if (!onWay) Say("left as it is: " + path + " (not a directory)");
     return -1;
+}
+
+// A partner's or location's directory, open on fd, at path, closed to
+// others' writes: root's, its mode kept but for group's and others' write
+// and the special bits, so that a directory of root's that others could
+// not read before (a backup, say) is not opened to them. A named
+// terminal's way is opened to the register users after (OpenTerminal).
+void CloseAbove(int fd, const std::string& path)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0) ThrowErrno(path);
+    CloseDirectory(fd, st.st_mode & 0755, path);
 }
 
 // A directory at name in the one open on fd (at above): made where missing,
@@ -289,9 +301,15 @@ TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, cons
     lock.turn = HeldFd(OpenOrMake(
         lock.turnDirectory.Get(), turnPath, "turn", S_IFREG,
         [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFREG, uid); }, job, &made));
-    LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal, givenAway);
-    lock.file = HeldFd(OpenOrMake(terminalFd, terminal.path, name, S_IFREG, unlikeLockFile, job, &made));
-    LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal, givenAway);
+    try {
+        LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal, givenAway);
+        lock.file = HeldFd(OpenOrMake(terminalFd, terminal.path, name, S_IFREG, unlikeLockFile, job, &made));
+        LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal, givenAway);
+    } catch (...) {
+        // What was made stays: said before the refusal.
+        for (const std::string& line : made) Say(line);
+        throw;
+    }
     for (const std::string& line : made) Say(line);
     return lock;
 }
@@ -455,18 +473,25 @@ void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob
 
 }  // namespace
 
-void ClosePartners(int rootFd, const std::string& root)
+void ClosePartners(int rootFd, const std::string& root, const std::vector<TerminalTarget>& terminals)
 {
+    // "PARTNER" and "PARTNER/LOCATION" on a named terminal's way.
+    std::set<std::string> way;
+    for (const TerminalTarget& terminal : terminals) {
+        way.insert(terminal.names[0]);
+        way.insert(terminal.names[0] + "/" + terminal.names[1]);
+    }
     for (const std::string& partner : SortedNames(rootFd, root)) {
         if (IsSharedLogName(partner) || IsStoreWorkName(partner)) continue;
         const std::string partnerPath = root + "/" + partner;
-        const HeldFd partnerFd(OpenDirectoryOrSay(rootFd, partner, partnerPath));
+        const HeldFd partnerFd(OpenDirectoryOrSay(rootFd, partner, partnerPath, way.count(partner) != 0));
         if (partnerFd.Get() < 0) continue;
-        CloseDirectory(partnerFd.Get(), 0755, partnerPath);
+        CloseAbove(partnerFd.Get(), partnerPath);
         for (const std::string& location : SortedNames(partnerFd.Get(), partnerPath)) {
             const std::string locationPath = partnerPath + "/" + location;
-            const HeldFd locationFd(OpenDirectoryOrSay(partnerFd.Get(), location, locationPath));
-            if (locationFd.Get() >= 0) CloseDirectory(locationFd.Get(), 0755, locationPath);
+            const HeldFd locationFd(
+                OpenDirectoryOrSay(partnerFd.Get(), location, locationPath, way.count(partner + "/" + location) != 0));
+            if (locationFd.Get() >= 0) CloseAbove(locationFd.Get(), locationPath);
         }
     }
 }
@@ -495,7 +520,9 @@ void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& t
     HandOver(terminalFd.Get(), terminal.path, 0, false, job);
     job.left.End("ls -laR " + terminal.path);
     handBack.Finish();
-    Say(terminal.path + ": " + terminal.user.name + "'s, 0700" + (givenAway.empty() ? "" : " (" + givenAway + ")"));
+    const bool changed = st.st_uid != terminal.user.uid || (st.st_mode & 07777) != 0700;
+    Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700" +
+        (givenAway.empty() ? "" : " (" + givenAway + ")"));
 }
 
 }  // namespace qor_repair

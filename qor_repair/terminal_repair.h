@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "repair_lines.h"
 #include "repair_targets.h"
@@ -24,9 +25,11 @@ struct TerminalJob
 };
 
 // The profile root, open on rootFd (closed already: root's, 0755): each
-// partner's and location's directory in it root's, 0755, a level at a time
-// from the top, each listed only once closed.
-void ClosePartners(int rootFd, const std::string& root);
+// partner's and location's directory in it root's, closed to others'
+// writes, a level at a time from the top, each listed only once closed;
+// anything else at their names said as left, but on a way to one of
+// terminals, where OpenTerminal sets it aside.
+void ClosePartners(int rootFd, const std::string& root, const std::vector<TerminalTarget>& terminals);
 
 // The terminal repaired (the run's stamp): a refusal (its lock held) is
 // said with the terminal's command; SystemFailure when a call fails.

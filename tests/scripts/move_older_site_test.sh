@@ -145,6 +145,9 @@ base_case() {
   as_nobody ln -s "$here/user-log" "$log/daemon"
   as_nobody ln -s "$here/partner" "$profile/7"
   as_nobody ln -s "$here/terminal" "$profile/1/shop/2"
+  # Root's directories no one else could read, at a partner's and a
+  # location's names no terminal's way leads through: kept so.
+  install -d -m 0700 "$profile/backup" "$profile/1/private"
 
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1 daemon=1/shop/2
   [ "$before" = "$(targets)" ] || fail "a link's target changed:
@@ -198,6 +201,14 @@ $(targets)"
   [ "$(ls -A "$aside" | xargs)" = "$left" ] || fail "left aside: $(ls -A "$aside" | xargs), not $left"
   said "qor-repair: $profile/1/shop/2 (nobody's symbolic link, 0777): not a directory, not followed: set aside whole: $link"
   said "qor-repair: $profile/1/shop/2: made"
+  ! grep -qF "left as it is: $profile/1/shop/2 " <<<"$output" || fail "the link on terminal 2's way is said as left:
+$output"
+  said "qor-repair: left as it is: $profile/7 (not a directory)"
+  expect "$profile/backup" "root 700 directory"
+  expect "$profile/1/private" "root 700 directory"
+  said "qor-repair: $profile/1 (nobody's directory, 0755): now root's, 0755"
+  said "qor-repair: $terminal (root's directory, 0777): now daemon's, 0700"
+  said "qor-repair: $log: made, root's, 0755"
   local why="root's, or others could read or write it and may hold it open from before: a checked copy takes the store's name: set aside whole"
   said "qor-repair: $terminal/base/qor.db3 (root's file, 0644): $why: $stores"
   said "qor-repair: $terminal/base/qor.db3-wal (root's file, 0666): $why: $stores-wal"
@@ -712,7 +723,7 @@ large_settings_case() {
   chmod 0644 "$file"
 
   move 1 --settings "$here/etc" "$profile" daemon=1/shop/1
-  said "qor-repair: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; to close it, then run again: chmod go= $file"
+  said "qor-repair: refused: $file (root's file, 0644): larger than 1048576 bytes, not read: it may hold a password group or others may read; to close it, then run the move again: chmod go= $file"
   expect "$file" "root 644 regular file"
   chmod go= "$file"
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1

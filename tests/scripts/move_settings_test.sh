@@ -381,6 +381,21 @@ more_users_case() {
   readable_marks mark
 }
 
+# A file whose name ends in a newline, which no command can name, sorted
+# before one that holds a password others may read: each refused on its
+# own, the second with the chmod that closes it.
+newline_case() {
+  site newline
+  local etc=$here/etc
+  printf 'KeyPassword=mark1\n' >"$etc/a.txt"$'\n'
+  printf 'KeyPassword=mark2\n' >"$etc/b.txt"
+  chmod 0644 "$etc"/*
+
+  move 1
+  said "$program: refused: $etc/a.txt\\n: its name ends in a newline, which no command can name; rename it, then run the move again"
+  refused_to_close "$etc/b.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
+}
+
 copies_case
 names_case
 mistyped_case
@@ -391,4 +406,5 @@ utf16_case
 text_case
 key_content_case
 more_users_case
+newline_case
 exit $failed

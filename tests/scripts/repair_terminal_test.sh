@@ -222,7 +222,7 @@ given_away_case() {
   [ "$(sqlite3 "$terminal/base/qor.db3" 'SELECT text FROM operations')" = unsent ] || fail "daemon's store changed"
   let_go
   output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
-  said "qor-repair: $terminal: nobody's, 0700 ($away)"
+  said "qor-repair: $terminal (daemon's directory, 0700): now nobody's, 0700 ($away)"
   expect "$terminal" "nobody 700 directory"
 }
 
