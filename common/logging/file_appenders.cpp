@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ const FileAppenderClass kClasses[] = {
 class CAppenderFactory final : public log4cplus::spi::AppenderFactory
 {
 public:
-    explicit CAppenderFactory(const FileAppenderClass& row) : m_row(row), m_name(row.ownName) {}
+    CAppenderFactory(const FileAppenderClass& row, const std::string& name) : m_row(row), m_name(name) {}
 
     log4cplus::SharedAppenderPtr createObject(const Properties& settings) override
     {
@@ -57,19 +58,27 @@ unsigned long g_handedCount = 0;
 
 bool RegisterOnce()
 {
-    // Another of the kit's modules did, and stays loaded for them.
-    if (log4cplus::spi::getAppenderFactoryRegistry().exists(kClasses[0].ownName)) return true;
     // The table the factories make their appenders from lies in this module.
     if (!KeepModuleLoaded(kClasses)) return false;
+    using OwnLayoutFactory = log4cplus::spi::FactoryTempl<CPatternLayout, log4cplus::spi::LayoutFactory>;
+    // Under this module's names, and under the plain ones unless another of
+    // the kit's modules took them first (put keeps the first).
+    for (const std::string& name : {ThisModulesName(kOwnPatternLayout), std::string(kOwnPatternLayout)})
+        log4cplus::spi::getLayoutFactoryRegistry().put(std::make_unique<OwnLayoutFactory>(name.c_str()));
     for (const FileAppenderClass& row : kClasses)
-        log4cplus::spi::getAppenderFactoryRegistry().put(std::make_unique<CAppenderFactory>(row));
-    log4cplus::spi::getLayoutFactoryRegistry().put(
-        std::make_unique<log4cplus::spi::FactoryTempl<CPatternLayout, log4cplus::spi::LayoutFactory>>(
-            kOwnPatternLayout));
+        for (const std::string& name : {ThisModulesName(row.ownName), std::string(row.ownName)})
+            log4cplus::spi::getAppenderFactoryRegistry().put(std::make_unique<CAppenderFactory>(row, name));
     return true;
 }
 
 }  // namespace
+
+std::string ThisModulesName(const char* name)
+{
+    // The table's address: no two modules loaded at once share it, and a
+    // module that registered stays loaded.
+    return name + std::string("@") + std::to_string(reinterpret_cast<uintptr_t>(kClasses));
+}
 
 const FileAppenderClass* FindFileAppenderClass(const std::string& appenderClass)
 {

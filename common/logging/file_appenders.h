@@ -107,9 +107,18 @@ std::unique_ptr<ReachedAppenderFiles> TakeAppenderFiles(const log4cplus::helpers
 void DropAppenderFiles(const std::vector<std::string>& names);
 
 // Registers the kit's classes with log4cplus (its file appenders and its
-// PatternLayout), once for the process. The factories and what they make
-// run the code of the module that registered them (the first of the kit's
-// modules to configure logging: the program itself, libkestrin.so.1 or
-// liblinqor.so.1) until the process ends, so that module stays loaded
-// however often a host unloads it. False, with *problem saying why, when it cannot.
+// PatternLayout), once for each of the kit's modules that configures
+// logging (the program itself, libkestrin.so.1, liblinqor.so.1): under that
+// module's names (ThisModulesName), and under the plain ones, which the
+// first such module keeps. The factories and what they make run the code of
+// the module that registered them until the process ends, so that module
+// stays loaded however often a host unloads it. False, with *problem saying
+// why, when it cannot.
 bool RegisterOwnFileAppenders(std::string* problem);
+
+// The name this module registers the kit's class called name under (an
+// appender's ownName, kOwnPatternLayout), which its logging set-up names:
+// the files the set-up reached are handed over in this module's memory
+// (HandOverAppenderFiles), so its appenders must run this module's code,
+// whichever module registered the plain names first.
+std::string ThisModulesName(const char* name);

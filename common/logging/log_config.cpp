@@ -404,7 +404,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
             settings.removeProperty(key + ".UseLockFile");
             SayAboutLogFile(log4cplus::ERROR_LOG_LEVEL, LogFileRefusal(PrintableName(file), problem));
         } else if (fileClass != nullptr) {
-            settings.setProperty(key, fileClass->ownName);
+            settings.setProperty(key, ThisModulesName(fileClass->ownName));
             if (files) {
                 handedOver.push_back(HandOverAppenderFiles(std::move(files)));
                 settings.setProperty(key + "." + kReachedFilesSetting, handedOver.back());
@@ -412,7 +412,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         }
         // Its dates written in 64 bits (pattern_layout.h).
         if (registered && own.getProperty("layout") == "log4cplus::PatternLayout")
-            settings.setProperty(key + ".layout", kOwnPatternLayout);
+            settings.setProperty(key + ".layout", ThisModulesName(kOwnPatternLayout));
     }
     log4cplus::PropertyConfigurator(settings, log4cplus::Logger::getDefaultHierarchy(), kFlags).configure();
     DropAppenderFiles(handedOver);

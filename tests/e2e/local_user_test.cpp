@@ -613,6 +613,59 @@ TEST_F(LocalUser, WhatAnotherUserOpenedInAnEarlierTreeReadsNothingAfterTheStart)
         << log;
 }
 
+// In an earlier kit's tree, open to all, another user made a file of its
+// own at the day log's name before the day's first start. The start leaves
+// it whole, that user's, and writes the day's lines to a file of root's
+// beside it, with a WAR line there naming both and the terminal's repair.
+TEST_F(LocalUser, AnotherUsersFileAtTheDayLogsNameIsKeptWholeAndNamedWithTheRepair)
+{
+    const CCoreLogSettings coreLog(ReadFile(std::string(QOR_SOURCE_DIR) + "/kestrin_dll/libkestrin.so.1.logconf"));
+    ASSERT_TRUE(coreLog.Written());
+    // Both runs at noon of the day the case began, so that both name that
+    // day's log at any hour; no step needs the centre.
+    StopCentre();
+    const std::time_t noon = test_support::NoonOfDay(std::time(nullptr), 0);
+    clockShift = noon - std::time(nullptr);
+    // The first start makes the tree; its day log goes, for the other
+    // user's file to take the name.
+    ASSERT_EQ("init: result 0", Host({}).Line("init:"));
+    const std::string terminal = TerminalDirectory();
+    const std::string dayName = test_support::DayText(noon) + ".kit.log";
+    const std::string dayLog = terminal + "/log/" + dayName;
+    ASSERT_EQ(0, unlink(dayLog.c_str()));
+    for (const char* directory : {"", "/base", "/log"}) ASSERT_EQ(0, chmod((terminal + directory).c_str(), 0777));
+    const std::string text = kPlantedText;
+    ASSERT_EQ(0, RunAsNobody([&] {
+                  const int fd = open(dayLog.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                  if (fd < 0) return 1;
+                  const bool written =
+                      fchmod(fd, 0644) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+                  return close(fd) == 0 && written ? 0 : 2;
+              }));
+    const struct stat planted = StatOf(dayLog);
+
+    const HostRun run = Host({});
+    EXPECT_EQ("init: result 0", run.Line("init:")) << run.output;
+    const struct stat kept = StatOf(dayLog);
+    EXPECT_EQ(planted.st_ino, kept.st_ino);
+    EXPECT_EQ(getpwnam("nobody")->pw_uid, kept.st_uid);
+    EXPECT_EQ(0644u, kept.st_mode & 07777);
+    EXPECT_EQ(text, ReadFile(dayLog));
+    std::string beside;
+    for (const auto& entry : std::filesystem::directory_iterator(terminal + "/log"))
+        if (IsBesideName(entry.path().filename().string(), dayName)) beside = entry.path().string();
+    ASSERT_FALSE(beside.empty());
+    EXPECT_EQ(0u, StatOf(beside).st_uid);
+    EXPECT_EQ(0600u, ModeOf(beside));
+    const std::string log = ReadFile(beside);
+    EXPECT_NE(std::string::npos,
+              log.find(" WAR   root Файл журнала " + dayLog +
+                       " не используется: принадлежит другому пользователю (владелец nobody, права 0644); строки "
+                       "пишутся в " +
+                       beside + "; " + RepairAdviceFor(terminal) + "\n"))
+        << log;
+}
+
 // In an earlier kit's tree, open to all, another user made a directory of
 // its own that it holds open. The start leaves it whole (it may hold that
 // user's lines), with a line that names it and sets it aside; the tree
