@@ -2,8 +2,9 @@
 //   qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
 //   TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),
 //   or USER (PROFILE_ROOT/log/USER, no terminal); every run also makes
-//   PROFILE_ROOT and each partner's and location's directory in it root's,
-//   0755, and moves an older shared log
+//   PROFILE_ROOT root's, 0755, each partner's and location's directory in it
+//   root's, closed to others' writes (0755 on a terminal's way), and moves
+//   an older shared log
 // Each argument may hold the escapes the kit prints names with (\\, \n, \r,
 // \t, \xNN), read back into the bytes they stand for (DecodePrintableName);
 // one standing for a NUL byte is refused. USER is a user's name, or its user
