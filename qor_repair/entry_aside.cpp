@@ -10,6 +10,7 @@
 #include "common/directory_listing.h"
 #include "common/kit_entry.h"
 #include "common/random_name.h"
+#include "common/same_file.h"
 #include "repair_lines.h"
 
 namespace qor_repair {
@@ -45,6 +46,12 @@ bool LstatAt(int fd, const std::string& name, struct stat* st)
     if (fstatat(fd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (errno == ENOENT) return false;
     ThrowErrno(name);
+}
+
+bool NamesFile(int fd, const std::string& name, const struct stat& st)
+{
+    struct stat named;
+    return LstatAt(fd, name, &named) && SameFile(named, st);
 }
 
 bool NameTaken(int fd, const std::string& name)

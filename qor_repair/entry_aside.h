@@ -44,6 +44,10 @@ bool LstatAt(int fd, const std::string& name, struct stat* st);
 // Whether an entry stands at name in the directory open on fd.
 bool NameTaken(int fd, const std::string& name);
 
+// Whether the entry at name in the directory open on fd is the file st
+// describes.
+bool NamesFile(int fd, const std::string& name, const struct stat& st);
+
 // The names in the directory open on fd, sorted as bytes ("." and ".." left
 // out). SystemFailure (path) when it cannot be read.
 std::vector<std::string> SortedNames(int fd, const std::string& path);

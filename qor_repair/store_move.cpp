@@ -532,14 +532,6 @@ std::string MoveIn(const CheckedCopy& copy, int baseFd)
     }
 }
 
-// Whether the entry at name in the directory open on fd is the file st
-// describes.
-bool Names(int fd, const std::string& name, const struct stat& st)
-{
-    struct stat named;
-    return LstatAt(fd, name, &named) && named.st_dev == st.st_dev && named.st_ino == st.st_ino;
-}
-
 // The checked copy, at entering in base (open on baseFd), and the store
 // found at its name exchanged in one step, so that a run killed meanwhile
 // leaves every row at the store's name: the old store's own -wal or
@@ -555,7 +547,7 @@ bool ExchangeWithStore(int baseFd, const std::string& entering, const struct sta
     }
     struct stat copy;
     if (fstat(copyFd, &copy) != 0) ThrowErrno("");
-    if (Names(baseFd, kStore, copy) && Names(baseFd, entering, store)) return true;
+    if (NamesFile(baseFd, kStore, copy) && NamesFile(baseFd, entering, store)) return true;
     // Renamed meanwhile, by the only other one who may (the user).
     renameat2(baseFd, entering.c_str(), baseFd, kStore, RENAME_EXCHANGE);
     throw SystemFailure(ESTALE, entry, "replaced while its checked copy took its name");

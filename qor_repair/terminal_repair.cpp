@@ -319,10 +319,9 @@ TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, cons
 // what the lock was taken on until the terminal was closed to them.
 void StillNamed(int fd, const std::string& name, int held, const std::string& path)
 {
-    struct stat named;
     struct stat st;
     if (fstat(held, &st) != 0) ThrowErrno(path);
-    if (!LstatAt(fd, name, &named) || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+    if (!NamesFile(fd, name, st))
         throw SystemFailure(ESTALE, path, "replaced while the repair took the terminal's lock");
 }
 
@@ -430,7 +429,7 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
         SetAsideSaid(fd, path, name, st, UnlikeKits(st, uid), job.stamp);
     else if (theirs)
         SetAsideSaid(fd, path, name, st, "another user's, in the kit's directory", job.stamp);
-    else if (kits && IsStoreWorkName(name) && path == job.terminal.path + "/base")
+    else if (IsStoreWorkName(name) && path == job.terminal.path + "/base")
         SetAsideSaid(fd, path, name, st, "left by a run cut short on its way to or from the store's name", job.stamp);
     else if (!IsRootsOrUsers(st, uid))
         NameLeft(job, entry, st, "another user's; root looks at it, then removes or moves it");

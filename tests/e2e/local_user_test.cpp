@@ -624,8 +624,9 @@ TEST_F(LocalUser, AnotherUsersFileAtTheDayLogsNameIsKeptWholeAndNamedWithTheRepa
     // Both runs at noon of the day the case began, so that both name that
     // day's log at any hour; no step needs the centre.
     StopCentre();
-    const std::time_t noon = test_support::NoonOfDay(std::time(nullptr), 0);
-    clockShift = noon - std::time(nullptr);
+    const std::time_t now = std::time(nullptr);
+    const std::time_t noon = test_support::NoonOfDay(now, 0);
+    clockShift = noon - now;
     // The first start makes the tree; its day log goes, for the other
     // user's file to take the name.
     ASSERT_EQ("init: result 0", Host({}).Line("init:"));
