@@ -83,7 +83,7 @@ bool FindUser(const std::string& name, RepairUser* user)
     uid_t uid = 0;
     if (entry == nullptr && ReadUserId(name, &uid)) entry = getpwuid(uid);
     if (entry == nullptr) return false;
-    *user = RepairUser{UserName(entry->pw_uid), entry->pw_uid};
+    *user = RepairUser{UserName(entry->pw_uid), entry->pw_uid, entry->pw_gid};
     return true;
 }
 

@@ -14,6 +14,7 @@ struct RepairUser
 {
     std::string name;
     uid_t uid;
+    gid_t gid;  // its group, which what is read with its rights runs with
 };
 
 // A terminal the run names, and the run that repairs it alone.

@@ -21,7 +21,7 @@ constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
 // Root, then each user named: each user and user id once.
 std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users)
 {
-    std::vector<RepairUser> everyone{{"root", 0}};
+    std::vector<RepairUser> everyone{{"root", 0, 0}};
     for (const RepairUser& user : users) {
         const auto same = [&](const RepairUser& other) { return other.name == user.name && other.uid == user.uid; };
         if (std::none_of(everyone.begin(), everyone.end(), same)) everyone.push_back(user);

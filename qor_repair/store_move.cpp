@@ -1,15 +1,10 @@
 #include "store_move.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +18,10 @@
 #include <vector>
 
 #include "common/kit_entry.h"
-#include "common/repair_deadline.h"
 #include "common/write_all.h"
+#include "as_writer.h"
+#include "common/foreign_entry.h"
+#include "confined_vfs.h"
 #include "entry_aside.h"
 #include "integrity_check.h"
 #include "repair_lines.h"
@@ -61,6 +58,9 @@ const int kWallSecondsPerCheckSecond = 30;
 // The work directories' names: in the profile root for a copy, in base for
 // a checked copy on its way to the store's name.
 const char kWorkPrefix[] = ".qor-move-";
+// The directory in a work directory the copy lies in, the user's while
+// SQLite checks it with the user's rights.
+const char kCopyDirectory[] = "copy";
 
 // Why a copy made in the profile root cannot take the store's name.
 const char kOtherFileSystem[] =
@@ -78,12 +78,14 @@ public:
 // The store's files found at their names (what lstat found of each).
 using StoreFiles = std::map<std::string, struct stat>;
 
-// The directory of root's alone, in the profile root, the copy is made in,
-// and its descriptor (-1 until it is made), locked while a run uses it.
+// The directory of root's alone, in the profile root, and its descriptor
+// (-1 until it is made), locked while a run uses it; the directory in it the
+// copy lies in, reached through that descriptor alone (-1 until made).
 struct WorkDirectory
 {
     std::string name;
     HeldFd fd;
+    HeldFd copyFd;
 };
 
 // A checked copy of the store, open read-only, and the directory it lies in.
@@ -219,59 +221,72 @@ std::string ProfileRootOf(const TerminalTarget& terminal)
     return terminal.path.substr(0, terminal.path.size() - below);
 }
 
-// The work directory at name in the directory open on fd (at path) and
-// what lies in it removed: only copies, made there by root alone.
-void RemoveWorkAt(int fd, const std::string& path, const std::string& name, HeldFd work)
-{
-    for (const std::string& file : SortedNames(work.Get(), path + "/" + name))
-        if (unlinkat(work.Get(), file.c_str(), 0) != 0) ThrowErrno(path + "/" + name + "/" + file);
-    work = HeldFd();
-    if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ThrowErrno(path + "/" + name);
-}
-
-// The work directories a run cut short left in the profile root, open on
-// rootFd (at root), removed, each said: those no running repair holds
-// locked.
-void RemoveLeftWork(int rootFd, const std::string& root)
+// What a run cut short left at a work directory's name in the profile root,
+// open on rootFd (at root), set aside whole, each said: all but those a
+// running repair holds locked. A run removes only what it made itself: a
+// name proves nothing in a tree others could write before the run closed
+// it.
+void SetAsideLeftWork(int rootFd, const std::string& root, const std::string& stamp)
 {
     for (const std::string& name : SortedNames(rootFd, root)) {
         struct stat st;
-        if (!IsStoreWorkName(name) || !LstatAt(rootFd, name, &st) || !S_ISDIR(st.st_mode) || st.st_uid != 0) continue;
-        HeldFd work(OpenJudged(rootFd, name, st, kDirectoryFlags, root + "/" + name));
-        if (flock(work.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        RemoveWorkAt(rootFd, root, name, std::move(work));
-        Say(root + "/" + name + ": a copy of a store left by a run cut short: removed");
+        if (!IsStoreWorkName(name) || IsRepairsAsideName(name) || !LstatAt(rootFd, name, &st)) continue;
+        HeldFd work;
+        if (S_ISDIR(st.st_mode) && st.st_uid == 0) {
+            work = HeldFd(OpenJudged(rootFd, name, st, kDirectoryFlags, root + "/" + name));
+            if (flock(work.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        }
+        SetAsideSaid(rootFd, root, name, st, "left by a run cut short, or renamed to a store copy's name", stamp);
     }
 }
 
 // The directory the copy is made in, at a free name in the profile root
-// (open on rootFd, at root), root's alone, locked: what SQLite opens beside
-// the copy it opens by a path no one but root can change, along its whole
-// length.
-WorkDirectory MakeWork(int rootFd, const std::string& root)
+// (open on rootFd, at root), root's alone, locked, and in it the copy's
+// own, the user's (writer), which SQLite reaches through its descriptor
+// alone: no one else reaches what SQLite opens beside the copy.
+WorkDirectory MakeWork(int rootFd, const std::string& root, const Writer& writer, const std::string& stamp)
 {
-    RemoveLeftWork(rootFd, root);
+    SetAsideLeftWork(rootFd, root, stamp);
     for (;;) {
         const std::string name = kWorkPrefix + Letters(8);
         if (mkdirat(rootFd, name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             ThrowErrno(root + "/" + name);
         }
-        HeldFd fd(openat(rootFd, name.c_str(), kDirectoryFlags));
-        if (fd.Get() < 0) ThrowErrno(root + "/" + name);
+        WorkDirectory work{name, HeldFd(openat(rootFd, name.c_str(), kDirectoryFlags)), HeldFd()};
+        if (work.fd.Get() < 0) ThrowErrno(root + "/" + name);
         struct stat st;
-        if (flock(fd.Get(), LOCK_EX) != 0 || fstat(fd.Get(), &st) != 0) ThrowErrno(root + "/" + name);
-        // Removed by another run's RemoveLeftWork before it was locked.
-        if (st.st_nlink == 0) continue;
-        return WorkDirectory{name, std::move(fd)};
+        if (flock(work.fd.Get(), LOCK_EX) != 0 || fstat(work.fd.Get(), &st) != 0) ThrowErrno(root + "/" + name);
+        // Set aside by another run's SetAsideLeftWork before it was locked.
+        if (!NamesFile(rootFd, name, st)) continue;
+        const std::string copy = root + "/" + name + "/" + kCopyDirectory;
+        if (mkdirat(work.fd.Get(), kCopyDirectory, 0700) != 0) ThrowErrno(copy);
+        work.copyFd = HeldFd(openat(work.fd.Get(), kCopyDirectory, kDirectoryFlags));
+        if (work.copyFd.Get() < 0 || fchown(work.copyFd.Get(), writer.uid, writer.gid) != 0) ThrowErrno(copy);
+        return work;
     }
+}
+
+// The files in the directory open on fd (at path), removed: only what this
+// run made there.
+void RemoveFilesIn(int fd, const std::string& path)
+{
+    for (const std::string& file : SortedNames(fd, path))
+        if (unlinkat(fd, file.c_str(), 0) != 0) ThrowErrno(path + "/" + file);
 }
 
 // The directory MakeWork made in the profile root (open on rootFd, at
 // root), with what is left of the copy in it.
 void RemoveWork(int rootFd, const std::string& root, WorkDirectory* work)
 {
-    RemoveWorkAt(rootFd, root, work->name, HeldFd(work->fd.Release()));
+    const std::string path = root + "/" + work->name;
+    if (work->copyFd.Get() >= 0) {
+        RemoveFilesIn(work->copyFd.Get(), path + "/" + kCopyDirectory);
+        work->copyFd = HeldFd();
+        if (unlinkat(work->fd.Get(), kCopyDirectory, AT_REMOVEDIR) != 0) ThrowErrno(path + "/" + kCopyDirectory);
+    }
+    work->fd = HeldFd();
+    if (unlinkat(rootFd, work->name.c_str(), AT_REMOVEDIR) != 0) ThrowErrno(path);
 }
 
 void RemoveWorkIfMade(int rootFd, const std::string& root, WorkDirectory* work)
@@ -292,11 +307,12 @@ void CheckRoom(int fd, uint64_t needed)
 }
 
 // The first size bytes of the file open on source (fewer when it shrinks)
-// written to a new file at name in the directory open on workFd.
-void CopyBytes(int source, off_t size, int workFd, const std::string& name)
+// written to a new file at name in the directory open on workFd, writer's:
+// SQLite plays its journal in with the writer's rights.
+void CopyBytes(int source, off_t size, int workFd, const std::string& name, const Writer& writer)
 {
     const HeldFd target(openat(workFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (target.Get() < 0) ThrowErrno(name);
+    if (target.Get() < 0 || fchown(target.Get(), writer.uid, writer.gid) != 0) ThrowErrno(name);
     std::vector<char> chunk(static_cast<size_t>(std::min<off_t>(size, kChunk)));
     off_t done = 0;
     while (done < size) {
@@ -314,25 +330,23 @@ void CopyBytes(int source, off_t size, int workFd, const std::string& name)
     }
 }
 
-// What SQLite says of the copy in the directory open on workFd: it plays in
+// What SQLite says of the copy in the directory open on copyFd: it plays in
 // what lies beside the copy, reads every page, and when it finds it whole
 // writes the -wal into it and leaves no journal beside it (the kit sets its
 // own mode as it opens the store). {"ok"}, or its first findings, or its
-// error.
-std::vector<std::string> CheckedBySqlite(int workFd)
+// error. Run with the rights of the user who wrote the store.
+std::vector<std::string> CheckedBySqlite(int copyFd)
 {
     // The kit's stat calls: a file dated past 2038 is read on 32-bit x86 too.
     sorbel::UseStatCallsWith64BitTimes();
-    // Named through this process's descriptor of the directory, which SQLite
-    // resolves to its path, in the profile root: every directory on it
-    // root's, that no one else can rename in, so the -journal and -wal SQLite
-    // opens by that path beside the copy are the copy's. Not with
-    // SQLITE_OPEN_NOFOLLOW, which refuses any link on the way
-    // (/proc/self/fd's too).
-    const std::string path = "/proc/self/fd/" + std::to_string(workFd) + "/" + kStore;
+    // Named through this process's descriptor of the directory, the one way
+    // to it its user has; SQLite reaches the copy's own files there and
+    // nothing else (sorbel::CConfinedVfs).
+    const std::string path = "/proc/self/fd/" + std::to_string(copyFd) + "/" + kStore;
+    const sorbel::CConfinedVfs vfs(path);
     sqlite3* db = nullptr;
     std::vector<std::string> found;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name()) != SQLITE_OK) {
         found.assign(1, sqlite3_errmsg(db));
     } else {
         found = sorbel::IntegrityFindings(db, kCheckedErrors, kFindingsSaid);
@@ -351,88 +365,43 @@ int CheckSeconds(uint64_t size)
     return kCheckSeconds + static_cast<int>(std::min<uint64_t>(megabytes, 1 << 20)) * kCheckSecondsPerMegabyte;
 }
 
-// The child's findings, each ended by a NUL, written on fd; its exit status.
-int WriteFindings(int fd, const std::vector<std::string>& found)
+// CheckedBySqlite's findings on the copy in the directory open on copyFd,
+// from a child process with writer's rights, ended once it has used
+// seconds of processor time, or the time in all they allow has passed
+// (*overran set then): a schema another user wrote can make one row's
+// check cost hours, which nothing within SQLite stops.
+std::vector<std::string> CheckedInChild(int copyFd, const Writer& writer, int seconds, bool* overran)
 {
-    std::string text;
-    for (const std::string& finding : found) text += finding + '\0';
-    return WriteAll(fd, text) == 0 ? 0 : 1;
-}
-
-// What the child wrote on fd, in *text: false when until passed before it
-// ended.
-bool ReadUntil(int fd, RemovalDeadline until, std::string* text)
-{
-    char chunk[4096];
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
-        if (polled < 0 && errno != EINTR) ThrowErrno("");
-        if (polled <= 0) continue;
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowErrno("");
-        if (got == 0) return true;
-        text->append(chunk, static_cast<size_t>(got));
-    }
-}
-
-// CheckedBySqlite's findings on the copy in the directory open on workFd,
-// from a child process ended once it has used seconds of processor time, or
-// the time in all they allow has passed (*overran set then): a schema
-// another user wrote can make one row's check cost hours, which nothing
-// within SQLite stops. The child ends with the repair too.
-std::vector<std::string> CheckedInChild(int workFd, int seconds, bool* overran)
-{
-    const RemovalDeadline until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(int64_t{seconds} * kWallSecondsPerCheckSecond);
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("");
-    HeldFd reading(ends[0]);
-    HeldFd writing(ends[1]);
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) ThrowErrno("");
-    if (child == 0) {
-        const rlimit cpu{static_cast<rlim_t>(seconds), static_cast<rlim_t>(seconds) + 1};
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent || setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(1);
-        try {
-            _exit(WriteFindings(writing.Get(), CheckedBySqlite(workFd)));
-        } catch (...) {
-            _exit(1);
-        }
-    }
-    writing = HeldFd();
-    std::string text;
-    *overran = !ReadUntil(reading.Get(), until, &text);
-    if (*overran) kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) ThrowErrno("");
-    // Past its processor time the kernel ends it (SIGXCPU, then SIGKILL).
-    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) *overran = true;
+    const WriterReading reading =
+        ReadAsWriter(writer, {copyFd}, seconds, int64_t{seconds} * kWallSecondsPerCheckSecond, [copyFd] {
+            std::string text;
+            for (const std::string& finding : CheckedBySqlite(copyFd)) text += finding + '\0';
+            return text;
+        });
+    *overran = reading.overran;
     std::vector<std::string> found;
-    for (size_t at = 0, end; (end = text.find('\0', at)) != std::string::npos; at = end + 1)
-        found.push_back(text.substr(at, end - at));
-    if (!*overran && (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || found.empty()))
-        found.assign(1, "its check ended with status " + std::to_string(status));
+    for (size_t at = 0, end; (end = reading.said.find('\0', at)) != std::string::npos; at = end + 1)
+        found.push_back(reading.said.substr(at, end - at));
+    if (!reading.overran && (!reading.ended || found.empty()))
+        found.assign(1, "its check ended with status " + std::to_string(reading.status));
     return found;
 }
 
 // Unreadable, saying why, unless SQLite finds the copy in work (size bytes
 // in all) whole within its bound and it is one whole file afterwards.
-void CheckCopy(const WorkDirectory& work, uint64_t size)
+void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 {
     const int seconds = CheckSeconds(size);
     bool overran = false;
-    std::vector<std::string> found = CheckedInChild(work.fd.Get(), seconds, &overran);
+    std::vector<std::string> found = CheckedInChild(work.copyFd.Get(), writer, seconds, &overran);
+    // Root's again: nothing the check left running changes what is judged.
+    const std::string copy = work.name + "/" + kCopyDirectory;
+    if (fchown(work.copyFd.Get(), 0, 0) != 0) ThrowErrno(copy);
     if (overran)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(seconds) +
                          " seconds, its bound for a store of this size: the kit makes a fresh store");
     const std::vector<std::string> ok{"ok"};
-    std::vector<std::string> beside = SortedNames(work.fd.Get(), work.name);
+    std::vector<std::string> beside = SortedNames(work.copyFd.Get(), copy);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());
     if (found == ok && !beside.empty()) found.assign(1, "its copy keeps " + Joined(beside, ", ") + " beside it");
     if (found != ok)
@@ -476,16 +445,19 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         uint64_t copied = 0;
         for (const off_t size : sizes) copied += static_cast<uint64_t>(size);
         CheckRoom(job.rootFd, 2 * copied);
-        work = MakeWork(job.rootFd, root);
+        const Writer writer{job.terminal.user.uid, job.terminal.user.gid};
+        work = MakeWork(job.rootFd, root, writer, job.stamp);
         for (size_t i = 0; i < opened.size(); ++i) {
             // An empty journal or -wal holds nothing to play in.
             if (opened[i].first == kStore || sizes[i] != 0)
-                CopyBytes(opened[i].second.Get(), sizes[i], work.fd.Get(), opened[i].first);
+                CopyBytes(opened[i].second.Get(), sizes[i], work.copyFd.Get(), opened[i].first, writer);
         }
-        CheckCopy(work, copied);
-        const int copy = openat(work.fd.Get(), kStore, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (copy < 0) ThrowErrno(kStore);
-        return CheckedCopy{HeldFd(copy), std::move(work)};
+        CheckCopy(work, copied, writer);
+        HeldFd copy(openat(work.copyFd.Get(), kStore, kFileFlags));
+        struct stat st;
+        if (copy.Get() < 0 || fstat(copy.Get(), &st) != 0) ThrowErrno(kStore);
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) throw Unreadable("its copy was changed as it was checked");
+        return CheckedCopy{std::move(copy), std::move(work)};
     } catch (const SystemFailure& failure) {
         RemoveWorkIfMade(job.rootFd, root, &work);
         throw Refused(std::string("its copy was not made (") + failure.what() +
@@ -525,7 +497,7 @@ std::string MoveIn(const CheckedCopy& copy, int baseFd)
 {
     for (;;) {
         const std::string name = kWorkPrefix + Letters(8);
-        if (RenameNoReplace(copy.work.fd.Get(), kStore, baseFd, name)) return name;
+        if (RenameNoReplace(copy.work.copyFd.Get(), kStore, baseFd, name)) return name;
         if (errno == EEXIST) continue;
         if (errno == EXDEV) throw Refused(kOtherFileSystem);
         ThrowErrno(kStore);

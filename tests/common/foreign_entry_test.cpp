@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -881,9 +883,15 @@ TEST(ForeignEntry, CommandSetsAsideWholeWhatItMustNotCopyToAFreeName)
             if (!taken) {
                 EXPECT_EQ(command, AdvisedCommand(row.kind, path, row.asNobody));
             }
-            for (const std::string& changing :
-                 {std::string("install"), std::string("cp "), std::string("chmod"), std::string("chown"), "mv " + path})
-                EXPECT_EQ(std::string::npos, command.find(changing)) << command;
+            // Its words, but the aside name, whose random letters may spell any.
+            std::istringstream words(command);
+            std::vector<std::string> said;
+            for (std::string word; words >> word;)
+                if (word != aside) said.push_back(word);
+            for (const char* changing : {"install", "cp", "chmod", "chown"})
+                EXPECT_EQ(said.end(), std::find(said.begin(), said.end(), changing)) << command;
+            for (size_t at = 0; at + 1 < said.size(); ++at)
+                EXPECT_FALSE(said[at] == "mv" && said[at + 1] == path) << command;
             ASSERT_EQ(0, RunShell("sh", command)) << command;
 
             struct stat now;

@@ -110,18 +110,20 @@ connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
 print(" ".join(row[0][:12] for row in connection.execute("SELECT text FROM operations ORDER BY rowid")))
 ' "$1" 2>&1
 }
-# The rows of the store set aside at $1, read as a site's README says: its
-# file with its -journal and -wal copied to a directory of root's, read
-# there by sqlite3 (which plays them in), the copy removed.
+# The rows of the store set aside at $1, read as a site's README says: with
+# the rights of the file's owner, its file with its -journal and -wal copied
+# to a directory of that user's, read there by sqlite3 (which plays them
+# in), the copy removed.
 read_aside() {
-  local copy
-  copy=$(mktemp -d "$work/read.XXXXXX")
-  local end
-  for end in "" -journal -wal; do
-    [ ! -e "$1$end" ] || cp "$1$end" "$copy/qor.db3$end"
-  done
-  sqlite3 "$copy/qor.db3" 'SELECT substr(text, 1, 12) FROM operations ORDER BY rowid' 2>&1 | xargs
-  rm -rf "$copy"
+  setpriv --reuid="$(stat -c %u "$1")" --regid="$(stat -c %g "$1")" --clear-groups --no-new-privs sh -c '
+d=$(mktemp -d) && for e in "" -journal -wal; do [ ! -e "$1$e" ] || cp "$1$e" "$d/qor.db3$e"; done &&
+sqlite3 "$d/qor.db3" "$2" 2>&1 | xargs; rm -r "$d"' - "$1" 'SELECT substr(text, 1, 12) FROM operations ORDER BY rowid'
+}
+# No work directory of a run's own is left in the profile root: what it set
+# aside there stays.
+no_work_left() {
+  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*' ! -name '*.older-*')" ] ||
+    fail "a work directory is left: $(ls -A "$profile")"
 }
 # Each entry below $1 as it stands: name, inode, owner, mode, links, text.
 standing() {
@@ -226,7 +228,7 @@ while True:
   [ "$(read_aside "$other/qor.db3")" = "two-a two-b two-c two-d two-e two-f two-g" ] ||
     fail "terminal 2's store holds: $(read_aside "$other/qor.db3")"
   ! grep -rqs two- "$base" || fail "terminal 2's rows are in terminal 1: $(grep -rls two- "$base" | xargs)"
-  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  no_work_left
   # Terminal 2's own private store stays as it was: inode and bytes.
   [ "$(stat -c %i "$other/qor.db3" && md5sum <"$other/qor.db3" && md5sum <"$other/qor.db3-wal")" = "$before" ] ||
     fail "terminal 2's store or -wal changed"
@@ -378,8 +380,8 @@ second_user_case() {
 # about a second a row, for hours (slow_index); a copy left by a run cut short lies in
 # the profile root, and one another run still holds. The check is ended at
 # its bound: the store set aside whole with its -wal, paired, unchanged,
-# said; the terminal daemon's; the left copy removed and said, the held one
-# kept; a second run ends too.
+# said; the terminal daemon's; the left copy set aside whole and said, the
+# held one kept; a second run ends too.
 slow_check_case() {
   site slow
   store "$base/qor.db3" wal root 0666 k1 -- k2
@@ -414,11 +416,13 @@ slow_check_case() {
       i=$((i + 1))
     done
   }
-  [ ! -e "$left" ] || fail "the copy left by a run cut short is left"
-  said "qor-repair: $left: a copy of a store left by a run cut short: removed"
+  alone_aside "$profile" .qor-move-leftover && {
+    [ -e "$aside/qor.db3" ] || fail "the copy left by a run cut short is not kept whole"
+    said "qor-repair: $left (root's directory, 0700): left by a run cut short, or renamed to a store copy's name: set aside whole: $aside"
+  }
   [ -d "$held" ] || fail "the copy another run holds is removed"
   rmdir "$held"
-  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  no_work_left
   second_run_keeps_base
 }
 
@@ -460,14 +464,14 @@ umount "$terminal"
   cmp -s "$out/before" "$out/after" || fail "base changed: $(cat "$out/before") now $(cat "$out/after")"
   [ "$(cat "$out/again-status")" = 1 ] || fail "sh -c '$command' exited $(cat "$out/again-status")"
   cmp -s "$out/before" "$out/after-again" || fail "base changed on the second run: $(cat "$out/after-again")"
-  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  no_work_left
 }
 
 # The run is killed, its whole process group with SIGKILL, while it checks
 # the copy of a store whose check costs hours (slow_index): the terminal is
 # daemon's 0700 again, said with the command that completes it, and that
 # command, run by sh as printed, completes it: its check ended at its bound,
-# the store set aside whole with every row, the left copy removed.
+# the store set aside whole with every row, the left copy set aside whole.
 killed_run_case() {
   site killed
   store "$base/qor.db3" wal daemon 0666 c1 -- c2
@@ -500,9 +504,9 @@ killed_run_case() {
   store_aside "$base" && {
     [ "$(read_aside "$aside")" = "c1 c2" ] || fail "$aside reads: $(read_aside "$aside")"
   }
-  grep -qE "^qor-repair: $profile/\.qor-move-[a-z]{8}: a copy of a store left by a run cut short: removed$" <<<"$output" ||
-    fail "the killed run's copy is not removed: $output"
-  [ -z "$(find "$profile" -maxdepth 1 -name '.qor-move-*')" ] || fail "a work directory is left: $(ls -A "$profile")"
+  grep -qE "^qor-repair: $profile/\.qor-move-[a-z]{8} \(root's directory, 0700\): left by a run cut short, or renamed to a store copy's name: set aside whole: $profile/\.qor-move-[a-z]{8}\.older-[0-9]{14}$" <<<"$output" ||
+    fail "the killed run's copy is not set aside: $output"
+  no_work_left
 }
 
 # What a run killed as its checked copy took the store's name leaves: the
@@ -534,6 +538,117 @@ killed_exchange_case() {
   second_run_keeps_base
 }
 
+# nobody's hot journal trailer, as SQLite writes one for a transaction over
+# several databases, appended to the journal at $1: it names $2 as the
+# super-journal, which SQLite, once it has played the journal back,
+# removes.
+super_journal() {
+  /usr/bin/python3 -I -c '
+import struct, sys
+journal, named = sys.argv[1], sys.argv[2].encode()
+with open(journal[:-len("-journal")], "rb") as store:
+    header = store.read(100)
+page = struct.unpack(">H", header[16:18])[0] or 65536
+trailer = struct.pack(">I", 0x40000000 // page + 1) + named + struct.pack(">II", len(named), sum(named))
+with open(journal, "ab") as out:
+    out.write(trailer + bytes.fromhex("d9d505f920a163d7"))
+' "$1" "$2"
+}
+# What stands at $1: inode, kind, and the bytes of a regular file.
+kept() { stat -c '%i %F' "$1" && if [ -f "$1" ]; then md5sum <"$1"; fi; }
+
+# daemon's own hot journal (daemon's, 0600) names a super-journal in its
+# trailer: terminal 2's store (nobody's, private), a file of root's alone,
+# or a FIFO; daemon opened its store to others (0666), so its kit prints
+# the repair. Run as printed, and as the move: what the journal names stays
+# as it was and is never opened (a FIFO would hold the check to its
+# bound), and daemon's store is a checked copy of its rows, the unfinished
+# write rolled back. Reading what was set aside as the README says leaves
+# it as it was too.
+super_journal_case() {
+  local runner target named before
+  for runner in command move; do
+    for target in store root fifo; do
+      site "super-$runner-$target"
+      local other=$profile/1/shop/2/base
+      install -d -m 0777 "$profile/1/shop/2"
+      install -d -o nobody -m 0700 "$other"
+      store "$other/qor.db3" delete nobody 0600 two-a two-b --
+      case $target in
+        store) named=$other/qor.db3 ;;
+        root)
+          named=$here/root-file
+          install -m 0600 /dev/null "$named"
+          echo kept >"$named"
+          ;;
+        fifo)
+          named=$here/fifo
+          mkfifo -m 0666 "$named"
+          ;;
+      esac
+      store "$base/qor.db3" delete daemon 0666 s1 s2 -- u1 u2 u3
+      chmod 0600 "$base/qor.db3-journal"
+      super_journal "$base/qor.db3-journal" "$named"
+      before=$(kept "$named")
+      if [ "$runner" = command ]; then
+        repair 0 daemon=1/shop/1
+      else
+        install -d -m 0755 "$here/etc"
+        run_repair 0 --settings "$here/etc" "$profile" daemon=1/shop/1 nobody=1/shop/2
+      fi
+      [ "$(kept "$named")" = "$before" ] || fail "$runner, $target: $named changed"
+      [ "$(rows "$base/qor.db3")" = "s1 s2" ] || fail "$runner, $target: the store holds: $(rows "$base/qor.db3")"
+      expect "$base/qor.db3" "daemon 600 regular file"
+      [ "$(rows "$other/qor.db3")" = "two-a two-b" ] || fail "$runner, $target: terminal 2 holds: $(rows "$other/qor.db3")"
+      no_work_left
+      # sqlite3 opens a FIFO it is named and waits there, as the owner would.
+      if [ "$target" != fifo ] && store_aside "$base"; then
+        read_aside "$aside" >/dev/null
+        [ "$(kept "$named")" = "$before" ] || fail "$runner, $target: reading $aside changed $named"
+      fi
+    done
+  done
+}
+
+# On an older site (its profile root 0777, not sticky) nobody renames root's
+# backup (a store's copy and a note, 0700) and the shared log (1777, every
+# user's lines) to names of the repair's work directories before the move:
+# nothing of anyone's is removed or emptied, each is set aside whole and
+# said, and daemon's store is a checked copy of its rows; a second run
+# changes nothing in base.
+renamed_to_work_case() {
+  site renamed
+  store "$base/qor.db3" wal daemon 0666 w1 -- w2
+  install -d -m 0700 "$profile/backup"
+  cp "$base/qor.db3" "$profile/backup/qor.db3"
+  echo note >"$profile/backup/note"
+  install -d -m 1777 "$profile/log"
+  install -d -o daemon -m 0700 "$profile/log/daemon"
+  echo "daemon's line" >"$profile/log/daemon/261217.kit.log"
+  echo "root's line" >"$profile/log/261217.kit.log"
+  chown daemon "$profile/log/daemon/261217.kit.log"
+  as_nobody mv "$profile/backup" "$profile/.qor-move-abcdefgh"
+  as_nobody mv "$profile/log" "$profile/.qor-move-ijklmnop"
+  local backup log
+  backup=$(standing "$profile/.qor-move-abcdefgh")
+  log=$(standing "$profile/.qor-move-ijklmnop")
+
+  install -d -m 0755 "$here/etc"
+  run_repair 0 --settings "$here/etc" "$profile" daemon=1/shop/1
+  alone_aside "$profile" .qor-move-abcdefgh && {
+    [ "$(standing "$aside")" = "$backup" ] || fail "root's backup changed: $(standing "$aside")"
+    said "qor-repair: $profile/.qor-move-abcdefgh (root's directory, 0700): left by a run cut short, or renamed to a store copy's name: set aside whole: $aside"
+  }
+  alone_aside "$profile" .qor-move-ijklmnop && {
+    [ "$(standing "$aside")" = "$log" ] || fail "the shared log changed: $(standing "$aside")"
+    said "qor-repair: $profile/.qor-move-ijklmnop (root's directory, 1777): left by a run cut short, or renamed to a store copy's name: set aside whole: $aside"
+  }
+  [ "$(rows "$base/qor.db3")" = "w1 w2" ] || fail "the store holds: $(rows "$base/qor.db3")"
+  expect "$base/qor.db3" "daemon 600 regular file"
+  no_work_left
+  second_run_keeps_base
+}
+
 work_directory_case
 other_file_system_case
 other_journal_case
@@ -543,4 +658,6 @@ second_user_case
 slow_check_case
 killed_run_case
 killed_exchange_case
+super_journal_case
+renamed_to_work_case
 exit $failed

@@ -130,12 +130,12 @@ for size in (4096, 1):
 os.set_blocking(write_end, True)
 repair = subprocess.Popen(command, stdout=write_end, stderr=subprocess.STDOUT)
 os.close(write_end)
-# Waits for the repair to be held in its write of a line (descriptor 1).
+# Waits for the repair to be held in its write of a line to the full pipe:
+# what the kernel says it waits in, on any architecture and under qemu.
 while True:
-    with open("/proc/%d/syscall" % repair.pid) as call:
-        words = call.read().split()
-    if words[:2] == ["1", "0x1"]:
-        break
+    with open("/proc/%d/wchan" % repair.pid) as waiting:
+        if "pipe_write" in waiting.read():
+            break
     if repair.poll() is not None:
         sys.exit("the repair ended without a line")
     time.sleep(0.01)
