@@ -46,6 +46,37 @@ bool BecomeWriter(const Writer& writer, pid_t parent)
            prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }
 
+// A settings file's reading: what the kit reads whole is a few kilobytes.
+const int kSettingsCpuSeconds = 5;
+const int64_t kSettingsWallSeconds = 150;
+
+// words, each as its length, a newline and its bytes; the first says whether
+// they were read or refused.
+std::string Encoded(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) text += std::to_string(word.size()) + '\n' + word;
+    return text;
+}
+
+// What Encoded gave: false when text is not that.
+bool Decoded(const std::string& text, std::vector<std::string>* words)
+{
+    for (size_t at = 0; at < text.size();) {
+        const size_t line = text.find('\n', at);
+        if (line == std::string::npos || line == at || line - at > 9) return false;
+        size_t size = 0;
+        for (size_t i = at; i < line; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            size = size * 10 + static_cast<size_t>(text[i] - '0');
+        }
+        if (size > text.size() - line - 1) return false;
+        words->push_back(text.substr(line + 1, size));
+        at = line + 1 + size;
+    }
+    return true;
+}
+
 // What the child wrote on fd, in *text: false when until passed before it
 // ended.
 bool ReadUntil(int fd, std::chrono::steady_clock::time_point until, std::string* text)
@@ -105,6 +136,32 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
                    text.back() == '\n';
     if (result.ended) result.said = text.substr(0, text.size() - 1);
     return result;
+}
+
+Writer WriterOf(const struct stat& st)
+{
+    return Writer{st.st_uid, st.st_gid};
+}
+
+std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read)
+{
+    const WriterReading reading = ReadAsWriter(writer, {}, kSettingsCpuSeconds, kSettingsWallSeconds, [&] {
+        std::vector<std::string> words{"read"};
+        try {
+            const std::vector<std::string> got = read();
+            words.insert(words.end(), got.begin(), got.end());
+        } catch (const Refused& refusal) {
+            words = {"refused", refusal.what()};
+        }
+        return Encoded(words);
+    });
+    std::vector<std::string> words;
+    if (reading.overran) throw Refused("its reading, with its owner's rights, ran past its bound");
+    if (!reading.ended || !Decoded(reading.said, &words) || words.empty())
+        throw Refused("its reading, with its owner's rights, ended with status " + std::to_string(reading.status));
+    if (words[0] == "refused" && words.size() == 2) throw Refused(words[1]);
+    words.erase(words.begin());
+    return words;
 }
 
 }  // namespace qor_repair

@@ -4,6 +4,7 @@
 // that nothing a user wrote turns root's rights against another.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -35,5 +36,13 @@ struct WriterReading
 // the repair. SystemFailure when the child cannot be started or waited for.
 WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                            const std::function<std::string()>& read);
+
+// The writer of a file as st describes it: its owner, with its group.
+Writer WriterOf(const struct stat& st);
+
+// The words read returns, run as ReadAsWriter runs it with no descriptor
+// handed, within a settings file's bound: Refused as read threw it, or
+// saying why it said nothing (its bound passed, it ended unasked).
+std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read);
 
 }  // namespace qor_repair

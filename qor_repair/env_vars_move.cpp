@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "as_writer.h"
 #include "common/secret_setting.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
@@ -47,6 +48,43 @@ struct EnvVarsFile
     SettingsDocument document;
     Held held;
 };
+
+// The count text gives in decimal digits, in *count.
+bool ReadCount(const std::string& text, size_t* count)
+{
+    if (text.empty() || text.size() > 9) return false;
+    *count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        *count = *count * 10 + static_cast<size_t>(c - '0');
+    }
+    return true;
+}
+
+// ReadSettingsDocument's document in data, read with writer's rights.
+SettingsDocument DocumentAsWriter(const Writer& writer, const std::string& data)
+{
+    const std::vector<std::string> words = WordsAsWriter(writer, [&] {
+        const SettingsDocument document = ReadSettingsDocument(data);
+        std::vector<std::string> said{document.root, std::to_string(document.at),
+                                      std::to_string(document.attributes.size())};
+        for (const auto& attribute : document.attributes) {
+            said.push_back(attribute.first);
+            said.push_back(attribute.second);
+        }
+        said.insert(said.end(), document.others.begin(), document.others.end());
+        return said;
+    });
+    SettingsDocument document;
+    size_t attributes = 0;
+    if (words.size() < 3 || !ReadCount(words[1], &document.at) || !ReadCount(words[2], &attributes) ||
+        attributes > (words.size() - 3) / 2)
+        throw Refused("its reading, with its owner's rights, said no document");
+    document.root = words[0];
+    for (size_t i = 0; i < attributes; ++i) document.attributes.emplace_back(words[3 + 2 * i], words[4 + 2 * i]);
+    document.others.insert(words.begin() + 3 + static_cast<std::ptrdiff_t>(2 * attributes), words.end());
+    return document;
+}
 
 Held HeldIn(const SettingsDocument& document)
 {
@@ -104,7 +142,7 @@ bool ReadEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
     const HeldFd fd(OpenJudged(settings.fd, kEnvVars, file->st, kFileFlags, file->path));
     try {
         file->data = ReadSettingsFile(fd.Get(), file->path);
-        file->document = ReadSettingsDocument(file->data);
+        file->document = DocumentAsWriter(WriterOf(file->st), file->data);
     } catch (const Refused& refusal) {
         Refuse(file->path + ": " + refusal.what() + ": left as it is");
         return false;
@@ -119,7 +157,11 @@ bool TakeOut(const SettingsDirectory& settings, const EnvVarsFile& file)
 {
     std::string kept;
     try {
-        kept = RootElementOnly(file.data, file.document, file.held.taken);
+        const std::vector<std::string> said = WordsAsWriter(WriterOf(file.st), [&] {
+            return std::vector<std::string>{RootElementOnly(file.data, file.document, file.held.taken)};
+        });
+        if (said.size() != 1) throw Refused("its reading, with its owner's rights, said no text");
+        kept = said[0];
     } catch (const Refused& refusal) {
         Refuse(file.path + ": " + refusal.what() + ": left as it is");
         return false;

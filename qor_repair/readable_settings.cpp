@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "as_writer.h"
 #include "entry_aside.h"
 #include "held_secrets.h"
 #include "repair_lines.h"
@@ -15,6 +16,13 @@
 namespace qor_repair {
 
 namespace {
+
+// HeldSecrets of the file at name (st), holding data, read with the rights
+// of its owner.
+std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& name, const std::string& data)
+{
+    return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data); });
+}
 
 void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name)
 {
@@ -25,7 +33,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
     if ((mode & 077) == 0) return;
     std::vector<std::string> held;
     try {
-        held = HeldSecrets(name, ReadSettingsFile(fd.Get(), path));
+        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
@@ -76,7 +84,7 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
     std::vector<std::string> held;
     try {
         const HeldFd fd(OpenJudged(settings.fd, name, st, kFileFlags, path));
-        held = HeldSecrets(name, ReadSettingsFile(fd.Get(), path));
+        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,

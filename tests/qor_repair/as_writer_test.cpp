@@ -1,0 +1,113 @@
+// What a reading of a user's file runs with: that user's uid and gid and
+// nothing more (no other groups, no capabilities, no new privileges, traced
+// by no one), the descriptors handed and no other; and what comes back of
+// it: its words whole, a refusal with its text, and its end at its
+// processor bound.
+#include "as_writer.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "repair_lines.h"
+#include "support/AsNobody.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using qor_repair::ReadAsWriter;
+using qor_repair::Refused;
+using qor_repair::WordsAsWriter;
+using qor_repair::Writer;
+
+const int kCpuSeconds = 5;
+const int64_t kWallSeconds = 600;
+
+Writer Nobody()
+{
+    const passwd* entry = getpwnam("nobody");
+    return Writer{entry->pw_uid, entry->pw_gid};
+}
+
+// The value of a line "Name:\t…" of /proc/self/status.
+std::string StatusOf(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, name.size() + 1, name + ":") == 0)
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    return "<none>";
+}
+
+TEST(AsWriter, ReadsWithTheWritersRightsAlone)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const Writer nobody = Nobody();
+    const qor_repair::WriterReading reading = ReadAsWriter(nobody, {}, kCpuSeconds, kWallSeconds, [] {
+        return std::to_string(getuid()) + " " + std::to_string(geteuid()) + " " + std::to_string(getgid()) + " " +
+               std::to_string(getegid()) + " groups " + std::to_string(getgroups(0, nullptr)) + " no-new-privs " +
+               std::to_string(prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)) + " dumpable " +
+               std::to_string(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + " caps " + StatusOf("CapEff") + " " +
+               StatusOf("CapPrm");
+    });
+    ASSERT_TRUE(reading.ended) << reading.status;
+    const std::string id = std::to_string(nobody.uid);
+    const std::string group = std::to_string(nobody.gid);
+    EXPECT_EQ(id + " " + id + " " + group + " " + group +
+                  " groups 0 no-new-privs 1 dumpable 0 caps 0000000000000000 0000000000000000",
+              reading.said);
+}
+
+TEST(AsWriter, HoldsOnlyTheDescriptorsHanded)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    test_support::CTempDir dir;
+    const int kept = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int other = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(other, 0);
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {kept}, kCpuSeconds, kWallSeconds, [&] {
+        return std::string(fcntl(kept, F_GETFD) >= 0 ? "kept" : "lost") + " " +
+               (fcntl(other, F_GETFD) >= 0 ? "held" : "closed") + " " + (fcntl(0, F_GETFD) >= 0 ? "stdin" : "-");
+    });
+    close(other);
+    close(kept);
+    ASSERT_TRUE(reading.ended) << reading.status;
+    EXPECT_EQ("kept closed -", reading.said);
+}
+
+TEST(AsWriter, SaysItsWordsWholeOrItsRefusal)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::vector<std::string> words{"", "12\nsay", std::string("a\0b", 3), std::string(70000, 'x')};
+    EXPECT_EQ(words, WordsAsWriter(Nobody(), [&] { return words; }));
+    try {
+        WordsAsWriter(Nobody(), []() -> std::vector<std::string> { throw Refused("does not parse (line 3)"); });
+        ADD_FAILURE() << "not refused";
+    } catch (const Refused& refusal) {
+        EXPECT_STREQ("does not parse (line 3)", refusal.what());
+    }
+}
+
+// A reading that never ends (a document another user wrote to cost hours)
+// is ended at its processor bound and said so.
+TEST(AsWriter, EndsAReadingAtItsProcessorBound)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, 1, kWallSeconds, [] {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        }
+        return std::string();
+    });
+    EXPECT_TRUE(reading.overran);
+    EXPECT_FALSE(reading.ended);
+}
+
+}  // namespace
