@@ -3,11 +3,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/nullappender.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/log_heard.h"
-#include "support/KeptLogs.h"
 #include "test_paths.h"
 
 namespace fuzz {
@@ -29,15 +25,11 @@ test_support::CFrameworkHost& Kit()
     QuietLog();
     // Left alive at exit: the modules' objects may outlive an orderly unload.
     static test_support::CFrameworkHost* const host = new test_support::CFrameworkHost(FRAMEWORK_LIBRARY, FUZZ_CONFIG);
-    // Its profile directory goes all the same, as a CTempDir's does.
+    // Its profile's directories and settings go all the same, as its
+    // destructor's would.
     static const struct CProfileRemoval
     {
-        ~CProfileRemoval()
-        {
-            test_support::KeepLogFiles(host->Profile().Path());
-            std::error_code ignored;
-            std::filesystem::remove_all(host->Profile().Path(), ignored);
-        }
+        ~CProfileRemoval() { host->RemoveFiles(); }
     } removal;
     return *host;
 }

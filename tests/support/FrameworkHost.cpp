@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "KeptLogs.h"
 #include "framework_init_interface.h"
 #include "qor_paths.h"
 
@@ -59,6 +60,18 @@ CFrameworkHost::CFrameworkHost(const std::string& frameworkLibrary, const std::s
 CFrameworkHost::~CFrameworkHost()
 {
     Close();
+}
+
+void CFrameworkHost::RemoveFiles()
+{
+    KeepLogFiles(m_profileDir.Path());
+    std::error_code ignored;
+    // The parent holds the profile directory: both go.
+    std::filesystem::remove_all(m_profileParent.Path(), ignored);
+    if (!m_settingsDir.empty()) {
+        std::filesystem::remove_all(m_settingsDir, ignored);
+        m_settingsDir.clear();
+    }
 }
 
 void CFrameworkHost::Close()

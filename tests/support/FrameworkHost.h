@@ -30,6 +30,11 @@ public:
     // The profile directory: what "{profile}" in the configuration gives.
     const CTempDir& Profile() const { return m_profileDir; }
 
+    // Removes the profile's settings and directories (keeping its logs, as a
+    // CTempDir does) and leaves the framework loaded: for a host left alive
+    // at exit, whose destructor never runs.
+    void RemoveFiles();
+
     // The configured object name, created under the factory, as interface I;
     // empty when it cannot be created.
     template <class I>
