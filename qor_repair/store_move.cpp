@@ -306,28 +306,59 @@ void CheckRoom(int fd, uint64_t needed)
                       std::to_string(available) + " free: nothing at the store's names changed; make room there");
 }
 
+// What a store's file (st) holds, as its copy costs room and time: its
+// allocated blocks, never more than its size. Another user who may write an
+// older site's store makes its size what they like (a hole costs nothing),
+// or allocates past its end; neither is copied.
+uint64_t HeldBytes(const struct stat& st)
+{
+    return std::min(static_cast<uint64_t>(st.st_blocks) * 512, static_cast<uint64_t>(st.st_size));
+}
+
+// data written to fd at offset at.
+void WriteAt(int fd, std::string_view data, off_t at)
+{
+    const int error = lseek(fd, at, SEEK_SET) < 0 ? errno : WriteAll(fd, data);
+    if (error != 0) {
+        errno = error;
+        ThrowErrno("");
+    }
+}
+
 // The first size bytes of the file open on source (fewer when it shrinks)
 // written to a new file at name in the directory open on workFd, writer's:
-// SQLite plays its journal in with the writer's rights.
+// SQLite plays its journal in with the writer's rights. Only the extents of
+// data SEEK_DATA and SEEK_HOLE find are read, and only what is not zeros in
+// them written, each at its offset, the copy then cut to its size: a hole
+// stays a hole, read as zeros, and the copy costs what the file holds. Not
+// a copy up to the size SQLite's header gives: that is root reading what a
+// user wrote, and an older SQLite's header says no size.
 void CopyBytes(int source, off_t size, int workFd, const std::string& name, const Writer& writer)
 {
     const HeldFd target(openat(workFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.Get() < 0 || fchown(target.Get(), writer.uid, writer.gid) != 0) ThrowErrno(name);
     std::vector<char> chunk(static_cast<size_t>(std::min<off_t>(size, kChunk)));
-    off_t done = 0;
-    while (done < size) {
-        const size_t wanted = static_cast<size_t>(std::min<off_t>(size - done, kChunk));
-        const ssize_t got = pread(source, chunk.data(), wanted, done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowErrno("");
-        if (got == 0) break;
-        const int error = WriteAll(target.Get(), std::string_view(chunk.data(), static_cast<size_t>(got)));
-        if (error != 0) {
-            errno = error;
-            ThrowErrno("");
+    for (off_t at = 0; at < size;) {
+        const off_t data = lseek(source, at, SEEK_DATA);
+        const off_t hole = data < 0 ? data : lseek(source, data, SEEK_HOLE);
+        // No data past at, or none left as it shrank.
+        if (hole < 0 && errno == ENXIO) break;
+        if (hole < 0) ThrowErrno("");
+        if (hole <= data) break;
+        for (at = data; at < std::min(hole, size);) {
+            const size_t wanted = static_cast<size_t>(std::min<off_t>(std::min(hole, size) - at, kChunk));
+            const ssize_t got = pread(source, chunk.data(), wanted, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) ThrowErrno("");
+            if (got == 0) break;
+            const std::string_view read(chunk.data(), static_cast<size_t>(got));
+            // Zeros where the file system knows no holes: they cost no room.
+            if (read.find_first_not_of('\0') != std::string_view::npos) WriteAt(target.Get(), read, at);
+            at += got;
         }
-        done += got;
     }
+    struct stat now;
+    if (fstat(source, &now) != 0 || ftruncate(target.Get(), std::min(size, now.st_size)) != 0) ThrowErrno("");
 }
 
 // What SQLite says of the copy in the directory open on copyFd: it plays in
@@ -358,7 +389,7 @@ std::vector<std::string> CheckedBySqlite(int copyFd)
     return found;
 }
 
-// The seconds the check of a copy of size bytes may take.
+// The seconds the check of a copy holding size bytes may take.
 int CheckSeconds(uint64_t size)
 {
     const uint64_t megabytes = (size + (1 << 20) - 1) >> 20;
@@ -387,8 +418,8 @@ std::vector<std::string> CheckedInChild(int copyFd, const Writer& writer, int se
     return found;
 }
 
-// Unreadable, saying why, unless SQLite finds the copy in work (size bytes
-// in all) whole within its bound and it is one whole file afterwards.
+// Unreadable, saying why, unless SQLite finds the copy in work (holding
+// size bytes in all) whole within its bound and it is one whole file afterwards.
 void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 {
     const int seconds = CheckSeconds(size);
@@ -415,7 +446,7 @@ void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 // where it plays the journal or -wal in, and the check reads every page
 // within its bound; the old files are only read, each up to the size it had
 // as it was opened, and only when the file system holds room for two
-// copies. Unreadable when SQLite cannot read the copy whole in time;
+// copies of what they hold: room and bound go by that, never by a size. Unreadable when SQLite cannot read the copy whole in time;
 // Refused, with what puts it right, when the copy cannot be made; nothing
 // of it is kept then.
 CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sources, const TerminalJob& job)
@@ -431,10 +462,12 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
                                     HeldFd(OpenJudged(baseFd, name, source->second, kFileFlags, base + "/" + name)));
         }
         std::vector<off_t> sizes;
+        uint64_t held = 0;
         for (const auto& file : opened) {
             struct stat st;
             if (fstat(file.second.Get(), &st) != 0) ThrowErrno("");
             sizes.push_back(st.st_size);
+            held += HeldBytes(st);
         }
         // Known before the copy is made; a rename still finds a mount of the
         // same file system elsewhere (MoveIn).
@@ -442,9 +475,7 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         if (fstat(job.rootFd, &rootSt) != 0) ThrowErrno(root);
         if (rootSt.st_dev != job.device) throw Refused(kOtherFileSystem);
         // The copies, and the store's growth as the -wal goes into it.
-        uint64_t copied = 0;
-        for (const off_t size : sizes) copied += static_cast<uint64_t>(size);
-        CheckRoom(job.rootFd, 2 * copied);
+        CheckRoom(job.rootFd, 2 * held);
         const Writer writer{job.terminal.user.uid, job.terminal.user.gid};
         work = MakeWork(job.rootFd, root, writer, job.stamp);
         for (size_t i = 0; i < opened.size(); ++i) {
@@ -452,7 +483,7 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
             if (opened[i].first == kStore || sizes[i] != 0)
                 CopyBytes(opened[i].second.Get(), sizes[i], work.copyFd.Get(), opened[i].first, writer);
         }
-        CheckCopy(work, copied, writer);
+        CheckCopy(work, held, writer);
         HeldFd copy(openat(work.copyFd.Get(), kStore, kFileFlags));
         struct stat st;
         if (copy.Get() < 0 || fstat(copy.Get(), &st) != 0) ThrowErrno(kStore);

@@ -5,11 +5,12 @@
 # names: SQLite opens nothing by a name the terminal's user can rename in;
 # only the user's or root's own files are set aside paired with a store,
 # another user's file and a -wal or journal beside no store alone, under a
-# name SQLite never pairs; the user's store is replaced by a checked copy
-# whatever its other names, its old file set aside unchanged, and what is
-# set aside reads every row, read as a site's README says, changing
-# nothing; a check that runs past its bound sets the store aside and the run
-# ends. Two copies may run at once.
+# name SQLite never pairs; a store's copy costs what it holds, not its size
+# (a hole); the user's store is replaced by a checked copy whatever its other
+# names, its old file set aside unchanged, and what is set aside reads every
+# row, read as a site's README says, changing nothing; a check that runs
+# past its bound sets the store aside and the run ends. Two copies may run
+# at once.
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -341,6 +342,49 @@ linked_store_case() {
   said "qor-repair: $base/qor.db3-wal ($was): $why: $aside-wal"
 }
 
+# nobody, who may write an older site's 0666 store of daemon's, makes it
+# long, a hole past its pages (where the temporary file system keeps holes
+# and tells where they are): the copy costs what the store holds, not its
+# size, whether that size leaves no room for two copies (200 GB, its rows
+# partly in its -wal) or leaves room (1 GiB, in a rollback journal's mode,
+# where the check changes no size). The store is a checked copy of every
+# row, in a few blocks; the old file, set aside unchanged, reads every row
+# as the README says.
+sparse_store_case() {
+  local size rows was before
+  while read -r size rows; do
+    site "sparse-$size"
+    # shellcheck disable=SC2086
+    store "$base/qor.db3" $rows
+    if ! as_nobody truncate -s "$size" "$base/qor.db3" 2>/dev/null || ! /usr/bin/python3 -I -c '
+import os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+sys.exit(os.fstat(fd).st_blocks * 512 > 1 << 20 or os.lseek(fd, 0, os.SEEK_HOLE) > 1 << 20)
+' "$base/qor.db3"; then
+      echo "sparse_store_case: skipped, $work keeps no holes in a file of $size"
+      continue
+    fi
+    was=$(described "$base/qor.db3")
+    before=$(stat -c %i "$base/qor.db3")
+
+    repair 0 daemon=1/shop/1
+    [ "$(rows "$base/qor.db3")" = "h1 h2 h3" ] || fail "$size: the store holds: $(rows "$base/qor.db3")"
+    expect "$base/qor.db3" "daemon 600 regular file"
+    [ "$(($(stat -c '%b * %B' "$base/qor.db3")))" -le $((1 << 20)) ] ||
+      fail "$size: the store takes $(($(stat -c '%b * %B' "$base/qor.db3"))) bytes"
+    said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
+    store_aside "$base" && {
+      [ "$(stat -c %i "$aside")" = "$before" ] || fail "$size: $aside is not the old store"
+      [ "$(read_aside "$aside")" = "h1 h2 h3" ] || fail "$size: $aside reads: $(read_aside "$aside")"
+      said "qor-repair: $base/qor.db3 ($was): root's, or others could read or write it and may hold it open from before: a checked copy takes the store's name: set aside whole: $aside"
+    }
+    no_work_left
+  done <<'EOF'
+200G wal daemon 0666 h1 h2 -- h3
+1G delete daemon 0666 h1 h2 h3 --
+EOF
+}
+
 # A site of two register users, daemon's terminal 1 and nobody's terminal
 # 2, where nobody linked its own 0666 store in at terminal 1's store's
 # name (daemon's moved away). Terminal 2 keeps every row in a checked copy
@@ -654,6 +698,7 @@ other_file_system_case
 other_journal_case
 lone_companions_case
 linked_store_case
+sparse_store_case
 second_user_case
 slow_check_case
 killed_run_case
