@@ -152,6 +152,21 @@ bool RenameToPair(int baseFd, const StoreFiles& members, const std::string& pair
     return true;
 }
 
+// members, moved to pair each with its own ending (moved), said (why) by
+// the names they had; the names old and new.
+std::set<std::string> SaidPaired(const std::string& base, const StoreFiles& members,
+                                 const std::vector<std::string>& moved, const std::string& pair, const std::string& why)
+{
+    std::set<std::string> judged = NamesOf(members);
+    for (const std::string& name : moved) {
+        const std::string aside = pair + EndingOf(name);
+        Say(base + "/" + name + " (" + Described(members.at(name)) + "): " + why + ": set aside whole: " + base + "/" +
+            aside);
+        judged.insert(aside);
+    }
+    return judged;
+}
+
 // The store's files members set aside together under paired names: a base
 // name qor.db3.older-<stamp>[-letters] with every ending free, each file at
 // it with its own ending, so that SQLite on the base name reads what they
@@ -170,14 +185,7 @@ std::set<std::string> SetAsideStore(int baseFd, const std::string& base, const S
         if (RenameToPair(baseFd, members, pair, storeAt, &moved)) break;
         pair = first;
     }
-    std::set<std::string> judged = NamesOf(members);
-    for (const std::string& name : moved) {
-        const std::string aside = pair + EndingOf(name);
-        Say(base + "/" + name + " (" + Described(members.at(name)) + "): " + why + ": set aside whole: " + base + "/" +
-            aside);
-        judged.insert(aside);
-    }
-    return judged;
+    return SaidPaired(base, members, moved, pair, why);
 }
 
 // What a -wal, journal or -shm holds without its store, as a line says it.
@@ -211,6 +219,76 @@ std::string UnlikeOwnStore(const struct stat& st, uid_t uid)
 {
     if (!IsRootsOrUsers(st, uid)) return "the store is another user's, never copied in";
     return "the store is not a regular file";
+}
+
+// How a line begins that says why a file beside no store is set aside.
+std::string BesideNoStore(const TerminalJob& job)
+{
+    return std::string("beside no ") + kStore + " of " + job.terminal.user.name + "'s or root's: ";
+}
+
+// Whether name is one SetAsideStore gives a store's own file:
+// qor.db3.older-<14 digits>, "-" and six letters after it perhaps.
+bool IsStoreAsideName(const std::string& name)
+{
+    const std::string first = kStore + std::string(".older-");
+    if (name.compare(0, first.size(), first) != 0) return false;
+    const std::string rest = name.substr(first.size());
+    const auto all = [&](size_t from, size_t to, char low, char high) {
+        return std::all_of(rest.begin() + from, rest.begin() + to, [&](char c) { return c >= low && c <= high; });
+    };
+    if (rest.size() != 14 && rest.size() != 21) return false;
+    return all(0, 14, '0', '9') && (rest.size() == 14 || (rest[14] == '-' && all(15, 21, 'a', 'z')));
+}
+
+// Whether the time later comes after the time earlier.
+bool After(const struct timespec& later, const struct timespec& earlier)
+{
+    return later.tv_sec != earlier.tv_sec ? later.tv_sec > earlier.tv_sec : later.tv_nsec > earlier.tv_nsec;
+}
+
+// The store the user's or root's journal or -wal found beside no store
+// (companions) belongs to, set aside by a run cut short before it moved
+// them (SetAsideStore moves the store's own file first): the one regular
+// file of the user's or root's in base, open on baseFd, at a name
+// SetAsideStore gives, with their endings free, that was renamed (its
+// status changed) no earlier than either was last written. A store set
+// aside before they were written is not theirs, whatever its stamp; where
+// more than one may be, none is guessed. Empty when none is.
+std::string StoreLeftFor(int baseFd, const std::string& base, const StoreFiles& companions, uid_t uid)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : SortedNames(baseFd, base)) {
+        struct stat st;
+        if (!IsStoreAsideName(name) || !LstatAt(baseFd, name, &st) || !IsOwnFile(st, uid)) continue;
+        if (std::all_of(companions.begin(), companions.end(), [&](const StoreFiles::value_type& file) {
+                return !After(file.second.st_mtim, st.st_ctim) && !NameTaken(baseFd, name + EndingOf(file.first));
+            }))
+            found.push_back(name);
+    }
+    return found.size() == 1 ? found[0] : "";
+}
+
+// The user's or root's journal and -wal among found, beside no store,
+// paired with the store a run cut short left set aside without them
+// (StoreLeftFor), so that SQLite on it reads what they held together; taken
+// out of found, each said. The names old and new; none where no store is
+// theirs, or a name of the pair was taken meanwhile.
+std::set<std::string> PairWithStoreLeft(int baseFd, const std::string& base, StoreFiles* found, const TerminalJob& job)
+{
+    StoreFiles companions;
+    for (const char* name : kPlayedIn) {
+        const auto file = found->find(name);
+        if (file != found->end() && IsOwnFile(file->second, job.terminal.user.uid)) companions.insert(*file);
+    }
+    if (companions.empty()) return {};
+    const std::string pair = StoreLeftFor(baseFd, base, companions, job.terminal.user.uid);
+    std::vector<std::string> moved;
+    if (pair.empty() || !RenameToPair(baseFd, companions, pair, kStore, &moved)) return {};
+    for (const std::string& name : moved) found->erase(name);
+    return SaidPaired(
+        base, companions, moved, pair,
+        BesideNoStore(job) + "its store, set aside by a run cut short after its last write: paired with it");
 }
 
 // The path of the terminal's profile root, which its path is below.
@@ -632,7 +710,9 @@ void CopyAndCheck(int baseFd, const std::string& base, const StoreFiles& found, 
 // (SetAsideStore: no file pairs with it); a file beside it that is another
 // user's or not a regular file, and one beside no store of the user's or
 // root's, alone under a name SQLite never pairs with a store
-// (SetAsideAlone). The user's or root's store, whatever other names it
+// (SetAsideAlone), but for the user's or root's journal and -wal whose
+// store a run cut short set aside without them: they join it
+// (PairWithStoreLeft). The user's or root's store, whatever other names it
 // has, is then copied with its own journal or -wal, and the copy checked
 // (CopyAndCheck).
 std::set<std::string> MoveStore(int baseFd, const std::string& base, TerminalJob& job)
@@ -649,7 +729,7 @@ std::set<std::string> MoveStore(int baseFd, const std::string& base, TerminalJob
             UnlikeOwnStore(store->second, uid) + ": the store set aside whole, the kit makes its own", job.stamp);
         found.erase(store);
     }
-    const std::string noStore = std::string("beside no ") + kStore + " of " + job.terminal.user.name + "'s or root's: ";
+    if (!ownStore) Add(&judged, PairWithStoreLeft(baseFd, base, &found, job));
     for (auto file = found.begin(); file != found.end();) {
         if (file->first == kStore || (ownStore && IsOwnFile(file->second, uid))) {
             ++file;
@@ -657,7 +737,7 @@ std::set<std::string> MoveStore(int baseFd, const std::string& base, TerminalJob
         }
         const std::string why = !IsOwnFile(file->second, uid)
                                     ? "another user's or not a regular file: never played in"
-                                    : noStore + HeldWithout(file->first) + ": never played into a new store";
+                                    : BesideNoStore(job) + HeldWithout(file->first) + ": never played into a new store";
         Add(&judged, SetAsideAlone(baseFd, base, *file, why, job.stamp));
         file = found.erase(file);
     }

@@ -1,9 +1,10 @@
-// The store in a terminal's base (qor.db3 with its -journal, -wal and -shm):
-// another user's file, or one beside no store of the user's or root's, set
-// aside alone; the user's or root's store copied and checked in the profile
-// root, set aside as a group under paired names where SQLite could not read
-// the copy whole in time, else the checked copy put in its place where
-// others could read, write or reach it.
+// The store in a terminal's base (qor.db3 with its -journal, -wal and
+// -shm): another user's file, or one beside no store of the user's or
+// root's, set aside alone, but for a journal or -wal whose store a run cut
+// short set aside, which joins it; the user's or root's store copied and
+// checked in the profile root, set aside as a group under paired names
+// where SQLite could not read the copy whole in time, else the checked copy
+// put in its place where others could read, write or reach it.
 #pragma once
 
 #include <set>

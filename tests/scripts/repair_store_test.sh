@@ -5,8 +5,9 @@
 # names: SQLite opens nothing by a name the terminal's user can rename in;
 # only the user's or root's own files are set aside paired with a store,
 # another user's file and a -wal or journal beside no store alone, under a
-# name SQLite never pairs; a store's copy costs what it holds, not its size
-# (a hole); the user's store is replaced by a checked copy whatever its other
+# name SQLite never pairs, but for a -wal whose store a run cut short set
+# aside, which joins it; a store's copy costs what it holds, not its size (a
+# hole); the user's store is replaced by a checked copy whatever its other
 # names, its old file set aside unchanged, and what is set aside reads every
 # row, read as a site's README says, changing nothing; a check that runs
 # past its bound sets the store aside and the run ends. Two copies may run
@@ -340,6 +341,39 @@ linked_store_case() {
   local why="qor.db3 has 2 names, nothing is changed through them: a checked copy takes the store's name: set aside whole"
   said "qor-repair: $base/qor.db3 ($was): $why: $aside"
   said "qor-repair: $base/qor.db3-wal ($was): $why: $aside-wal"
+}
+
+# What a run killed between the moves of a store set aside under paired
+# names leaves: daemon's store, its rows partly in its -wal, at
+# qor.db3.older-<stamp>, its -wal still at qor.db3-wal. Beside them at such
+# names stand what is not that -wal's store: daemon's store set aside
+# before the -wal was last written, under a later stamp; daemon's
+# directory and nobody's file, made after it. The -wal joins its store
+# alone, said, and the store read as the README says gives every row.
+killed_pairing_case() {
+  site pairing
+  local left=$base/qor.db3.older-20261201093000 earlier=$base/qor.db3.older-20991231235959
+  local others=("$earlier" "$base/qor.db3.older-20991231235958" "$base/qor.db3.older-20991231235957")
+  store "$earlier" delete daemon 0600 old --
+  store "$base/qor.db3" wal daemon 0600 p1 p2 -- p3 p4
+  install -d -o daemon -m 0700 "${others[1]}"
+  install -o nobody -m 0644 /dev/null "${others[2]}"
+  mv "$base/qor.db3" "$left"
+  [ "$(read_aside "$left")" = "p1 p2" ] || fail "the store left without its -wal reads: $(read_aside "$left")"
+  local was before
+  was=$(described "$base/qor.db3-wal")
+  before=$(md5sum <"$base/qor.db3-wal")
+
+  repair 0 daemon=1/shop/1
+  [ "$(md5sum 2>&1 <"$left-wal")" = "$before" ] || fail "the -wal is not with its store: $(ls -A "$base" | xargs)"
+  [ "$(read_aside "$left")" = "p1 p2 p3 p4" ] || fail "$left reads: $(read_aside "$left")"
+  said "qor-repair: $base/qor.db3-wal ($was): beside no qor.db3 of daemon's or root's: its store, set aside by a run cut short after its last write: paired with it: set aside whole: $left-wal"
+  local other
+  for other in "${others[@]}"; do
+    [ ! -e "$other-wal" ] || fail "the -wal is paired with ${other##*/}"
+  done
+  [ "$(read_aside "$earlier")" = "old" ] || fail "$earlier reads: $(read_aside "$earlier")"
+  second_run_keeps_base
 }
 
 # nobody, who may write an older site's 0666 store of daemon's, makes it
@@ -698,6 +732,7 @@ other_file_system_case
 other_journal_case
 lone_companions_case
 linked_store_case
+killed_pairing_case
 sparse_store_case
 second_user_case
 slow_check_case
