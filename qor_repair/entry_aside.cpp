@@ -11,7 +11,7 @@
 #include "common/kit_entry.h"
 #include "common/random_name.h"
 #include "common/same_file.h"
-#include "repair_lines.h"
+#include "lock_holders.h"
 
 namespace qor_repair {
 
@@ -73,9 +73,24 @@ std::vector<std::string> SortedNames(int fd, const std::string& path)
     return names;
 }
 
+Leased::Leased(const std::string& path, const std::string& holder)
+    : SystemFailure(EWOULDBLOCK, path,
+                    "in use by " + holder + ", which holds a lease on it: an open would wait for it to let go"),
+      m_holder(holder)
+{
+}
+
 int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags, const std::string& path)
 {
-    const int opened = openat(fd, name.c_str(), flags);
+    int opened = openat(fd, name.c_str(), flags);
+    // A lease's holder is told to let go, and an open that does not wait
+    // fails meanwhile: the holder is named rather than waited for, or the
+    // file opened again where it let go already.
+    for (int look = 0; opened < 0 && errno == EWOULDBLOCK; ++look) {
+        const LockHolder holder = ListedHolderOf(st, 0, true);
+        if (holder.held || look > 0) throw Leased(path, holder.held ? holder.text : "a process not named here");
+        opened = openat(fd, name.c_str(), flags);
+    }
     if (opened < 0) ThrowErrno(path);
     struct stat held;
     if (fstat(opened, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino) {

@@ -1,12 +1,12 @@
 #include "terminal_repair.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,8 +15,8 @@
 
 #include "common/foreign_entry.h"
 #include "common/linux/profile_lock_file.h"
-#include "common/linux/profile_lock_holder.h"
 #include "entry_aside.h"
+#include "lock_holders.h"
 #include "store_move.h"
 #include "terminal_hand_back.h"
 
@@ -110,13 +110,32 @@ void CloseAbove(int fd, const std::string& path)
     CloseDirectory(fd, st.st_mode & 0755, path);
 }
 
-// A directory at name in the one open on fd (at above): made where missing,
-// after what else stands at its name (a link, a file) is set aside whole.
-void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::string& name, const std::string& stamp)
+// The refusal of a link of root's or of the terminal's user (st) at name
+// in the directory open on fd, at path, on a terminal's way: no other user
+// could have put it there, so it may be root's own move of the site's data
+// elsewhere, which a directory made at its name would leave behind.
+Refused OwnLink(int fd, const std::string& name, const std::string& path, const struct stat& st)
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(fd, name.c_str(), target, sizeof target);
+    if (length < 0) ThrowErrno(path);
+    return Refused(path + " (" + Described(st) + ") leads to " + std::string(target, static_cast<size_t>(length)) +
+                   ", where the site's data may lie: it is not followed and nothing is made at its name; move the "
+                   "directory it leads to into its place");
+}
+
+// A directory at name in the one open on fd (at above) on a terminal's way:
+// made where missing, after what else stands at its name (another user's
+// link, a file) is set aside whole; a link of root's or the terminal's
+// user's refused (OwnLink).
+void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::string& name,
+                               const TerminalTarget& terminal, const std::string& stamp)
 {
     struct stat st;
     if (LstatAt(fd, name, &st)) {
         if (S_ISDIR(st.st_mode)) return;
+        if (S_ISLNK(st.st_mode) && IsRootsOrUsers(st, terminal.user.uid))
+            throw OwnLink(fd, name, above + "/" + name, st);
         SetAsideSaid(fd, above, name, st, "not a directory, not followed", stamp);
     }
     if (mkdirat(fd, name.c_str(), 0700) != 0) ThrowErrno(above + "/" + name);
@@ -125,7 +144,8 @@ void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::stri
 
 // The terminal's directory, walked to from the profile root through the
 // partner's and location's directories (root's, 0755); each made where
-// missing.
+// missing (MakeDirectoryWhereMissing: Refused for a link of root's or the
+// user's).
 int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp)
 {
     HeldFd fd(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
@@ -134,7 +154,7 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
     for (size_t depth = 0; depth < terminal.names.size(); ++depth) {
         const std::string& name = terminal.names[depth];
         const std::string path = above + "/" + name;
-        MakeDirectoryWhereMissing(fd.Get(), above, name, stamp);
+        MakeDirectoryWhereMissing(fd.Get(), above, name, terminal, stamp);
         HeldFd below(openat(fd.Get(), name.c_str(), kDirectoryFlags));
         if (below.Get() < 0) ThrowErrno(path);
         fd = std::move(below);
@@ -142,39 +162,6 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
         above = path;
     }
     return fd.Release();
-}
-
-// Who holds a lock on the file open on fd (at path), if anyone.
-struct LockHolder
-{
-    bool held = false;
-    // As the kit judges a holder: a process of root's or of the terminal's
-    // user's, or one the system cannot name, may be a kit of the terminal's;
-    // another user's process is none (every other user's kit refuses the
-    // terminal), nor is an open file description's lock (the kit locks with
-    // lockf alone).
-    bool maybeKit = false;
-    std::string text;  // "process N (user)", as a line names it
-};
-
-LockHolder LockHolderOf(int fd, const std::string& path, uid_t uid)
-{
-    for (;;) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fcntl(fd, F_GETLK, &lock) != 0) ThrowErrno(path);
-        if (lock.l_type == F_UNLCK) return {};
-        if (lock.l_pid == -1) return {true, false, "an open file description (no process)"};
-        if (lock.l_pid <= 0) return {true, true, "a process not named here"};
-        const std::string process = "process " + std::to_string(lock.l_pid);
-        uid_t user = 0;
-        if (profile_lock::EffectiveUserOf(lock.l_pid, &user))
-            return {true, user == 0 || user == uid, process + " (" + UserNameOf(user) + ")"};
-        // Ended meanwhile: look again.
-        if (kill(lock.l_pid, 0) != 0 && errno == ESRCH) continue;
-        return {true, true, process + " (its user unknown)"};
-    }
 }
 
 // The refusal of a terminal whose lock (or turn) at path a process holds.
@@ -197,6 +184,17 @@ void LockOrRefuse(int fd, const std::string& path, const TerminalTarget& termina
     }
 }
 
+// Who holds a lock on the regular file at the lock file's name (st):
+// another user's file is never opened (an open waits while its owner holds
+// a lease on it), but looked up in the kernel's table of locks; root's or
+// the user's is opened (Leased while a lease on it makes an open wait).
+LockHolder LockFileHolder(int terminalFd, const struct stat& st, const std::string& path, uid_t uid)
+{
+    if (!IsRootsOrUsers(st, uid)) return ListedHolderOf(st, uid, false);
+    const HeldFd fd(OpenJudged(terminalFd, profile_lock::kLockFileName, st, kFileFlags, path));
+    return LockHolderOf(fd.Get(), path, uid);
+}
+
 // Why the entry at the lock file's name (st) is set aside, not taken as
 // the kit's own: empty when it is taken. Refused (InUse) while a process
 // that may be a kit holds a lock on it, whoever's it is, or any process one
@@ -208,8 +206,7 @@ std::string UnlikeLockFile(int terminalFd, const struct stat& st, const std::str
     const std::string name = profile_lock::kLockFileName;
     const std::string path = terminal.path + "/" + name;
     if (S_ISREG(st.st_mode)) {
-        const HeldFd fd(OpenJudged(terminalFd, name, st, kFileFlags, path));
-        const LockHolder holder = LockHolderOf(fd.Get(), path, terminal.user.uid);
+        const LockHolder holder = LockFileHolder(terminalFd, st, path, terminal.user.uid);
         if (holder.held && (holder.maybeKit || (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) == 0))
             throw InUse(path, holder, terminal, givenAway);
         if (holder.held) return "locked by " + holder.text + ", no kit of the terminal's, and others may open it";
@@ -224,13 +221,22 @@ bool IsPrivateKits(mode_t kind, const struct stat& st, uid_t uid)
     return IsKits(kind, st, uid) && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+// The entry at name (st) in the directory open on fd, at directory, in the
+// terminal, set aside whole and said (SetAsideSaid), its new path kept in
+// job.setAside.
+void SetAsideInTerminal(int fd, const std::string& directory, const std::string& name, const struct stat& st,
+                        const std::string& why, TerminalJob& job)
+{
+    job.setAside.insert(directory + "/" + SetAsideSaid(fd, directory, name, st, why, job.stamp));
+}
+
 // The entry at name (of kind) in the directory open on fd, at directory,
 // opened (a file read and written): what else stands there set aside whole
 // first (unlike says why, or nothing for what is taken), one made where
 // missing, the user's, its line added to made (said once the lock is held:
 // whoever reads a line sees the lock held).
 int OpenOrMake(int fd, const std::string& directory, const std::string& name, mode_t kind,
-               const std::function<std::string(const struct stat&)>& unlike, const TerminalJob& job,
+               const std::function<std::string(const struct stat&)>& unlike, TerminalJob& job,
                std::vector<std::string>* made)
 {
     const RepairUser& user = job.terminal.user;
@@ -240,7 +246,7 @@ int OpenOrMake(int fd, const std::string& directory, const std::string& name, mo
     bool found = LstatAt(fd, name, &st);
     const std::string why = found ? unlike(st) : "";
     if (!why.empty()) {
-        SetAsideSaid(fd, directory, name, st, why, job.stamp);
+        SetAsideInTerminal(fd, directory, name, st, why, job);
         found = false;
     }
     const int flags = isDirectory ? kDirectoryFlags : kLockFlags;
@@ -279,8 +285,8 @@ struct TerminalLock
 // for no kit's and replace it), then the lock file, made where missing (a
 // kit that ended removed it), as the kit makes them: the user's, 0700 and
 // 0600. Refused (InUse) while a process holds either, as UnlikeLockFile
-// says, before anything changes.
-TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, const TerminalJob& job)
+// says, or a lease on either makes an open wait, before anything changes.
+TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, TerminalJob& job)
 {
     const TerminalTarget& terminal = job.terminal;
     const uid_t uid = terminal.user.uid;
@@ -288,23 +294,26 @@ TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, cons
     const auto unlikeLockFile = [&](const struct stat& entry) {
         return UnlikeLockFile(terminalFd, entry, givenAway, terminal);
     };
-    // Refused before anything changes.
-    struct stat st;
-    if (LstatAt(terminalFd, name, &st)) unlikeLockFile(st);
     TerminalLock lock;
     std::vector<std::string> made;
     const std::string turnName = name + ".d";
     const std::string turnPath = terminal.path + "/" + turnName;
-    lock.turnDirectory = HeldFd(OpenOrMake(
-        terminalFd, terminal.path, turnName, S_IFDIR,
-        [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFDIR, uid); }, job, &made));
-    lock.turn = HeldFd(OpenOrMake(
-        lock.turnDirectory.Get(), turnPath, "turn", S_IFREG,
-        [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFREG, uid); }, job, &made));
     try {
+        // Refused before anything changes.
+        struct stat st;
+        if (LstatAt(terminalFd, name, &st)) unlikeLockFile(st);
+        lock.turnDirectory = HeldFd(OpenOrMake(
+            terminalFd, terminal.path, turnName, S_IFDIR,
+            [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFDIR, uid); }, job, &made));
+        lock.turn = HeldFd(OpenOrMake(
+            lock.turnDirectory.Get(), turnPath, "turn", S_IFREG,
+            [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFREG, uid); }, job, &made));
         LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal, givenAway);
         lock.file = HeldFd(OpenOrMake(terminalFd, terminal.path, name, S_IFREG, unlikeLockFile, job, &made));
         LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal, givenAway);
+    } catch (const Leased& leased) {
+        for (const std::string& line : made) Say(line);
+        throw InUse(leased.Path(), {true, true, leased.Holder() + ", which holds a lease on it"}, terminal, givenAway);
     } catch (...) {
         // What was made stays: said before the refusal.
         for (const std::string& line : made) Say(line);
@@ -337,7 +346,7 @@ void CheckTerminalLock(int terminalFd, const TerminalTarget& terminal, const Ter
 // What giving the terminal to its user gives away: the store or lock file
 // of another register user's (neither root's nor the user's) that it holds,
 // said as "it holds daemon's lock file: giving it to nobody gives daemon's
-// terminal away"; empty when none.
+// terminal away" in a refusal, before anything changed; empty when none.
 std::string GivenAway(int terminalFd, const TerminalTarget& terminal)
 {
     const uid_t uid = terminal.user.uid;
@@ -391,20 +400,27 @@ void HandOverDirectory(int fd, const std::string& entry, const std::string& name
 }
 
 // A regular file of root's or the user's at name (st) in the one open on
-// fd, at entry: root's with one link handed over through its own
-// descriptor; root's with more named, as a hard link may be another's name
-// for it.
-void HandOverFile(int fd, const std::string& entry, const std::string& name, const struct stat& st, TerminalJob& job)
+// fd, at entry, depth levels below the terminal: root's with one link
+// handed over through its own descriptor; root's with more named, as a hard
+// link may be another's name for it. The lock file, whose lock the repair
+// holds, is closed to others (0600) as the kit's start closes it.
+void HandOverFile(int fd, const std::string& entry, const std::string& name, const struct stat& st, int depth,
+                  TerminalJob& job)
 {
-    if (st.st_uid != 0) return;
+    const mode_t was = st.st_mode & 07777;
+    const mode_t mode = depth == 0 && name == profile_lock::kLockFileName ? 0600 : was;
+    if (st.st_uid != 0 && mode == was) return;
     if (st.st_nlink != 1) {
-        job.left.Add(entry + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
-                     " links): root's; a hard link may be another's name for it");
+        if (st.st_uid == 0)
+            job.left.Add(entry + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
+                         " links): root's; a hard link may be another's name for it");
         return;
     }
     const HeldFd file(OpenJudged(fd, name, st, kFileFlags, entry));
-    if (fchown(file.Get(), job.terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
-    SayChanged(entry, st, job.terminal.user.uid, st.st_mode & 07777);
+    const uid_t owner = st.st_uid == 0 ? job.terminal.user.uid : st.st_uid;
+    if (owner != st.st_uid && fchown(file.Get(), owner, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
+    if (mode != was && fchmod(file.Get(), mode) != 0) ThrowErrno(entry);
+    SayChanged(entry, st, owner, mode);
 }
 
 // The entry at name in the directory open on fd, at path, depth levels
@@ -424,19 +440,21 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
     // what an earlier run set aside there.
     const bool theirs = kits && !IsRootsOrUsers(st, uid);
     if (IsRepairsAsideName(name) && !(theirs && open))
-        NameLeft(job, entry, st, "set aside by an earlier run; root looks at it, then removes it");
+        NameLeft(job, entry, st,
+                 std::string(job.setAside.count(entry) != 0 ? "set aside by this run" : "set aside by an earlier run") +
+                     "; root looks at it, then removes it");
     else if (kitKind != 0 && !IsKits(kitKind, st, uid))
-        SetAsideSaid(fd, path, name, st, UnlikeKits(st, uid), job.stamp);
+        SetAsideInTerminal(fd, path, name, st, UnlikeKits(st, uid), job);
     else if (theirs)
-        SetAsideSaid(fd, path, name, st, "another user's, in the kit's directory", job.stamp);
+        SetAsideInTerminal(fd, path, name, st, "another user's, in the kit's directory", job);
     else if (IsStoreWorkName(name) && path == job.terminal.path + "/base")
-        SetAsideSaid(fd, path, name, st, "left by a run cut short on its way to or from the store's name", job.stamp);
+        SetAsideInTerminal(fd, path, name, st, "left by a run cut short on its way to or from the store's name", job);
     else if (!IsRootsOrUsers(st, uid))
         NameLeft(job, entry, st, "another user's; root looks at it, then removes or moves it");
     else if (S_ISDIR(st.st_mode))
         HandOverDirectory(fd, entry, name, st, depth, job);
     else if (S_ISREG(st.st_mode))
-        HandOverFile(fd, entry, name, st, job);
+        HandOverFile(fd, entry, name, st, depth, job);
     else if (st.st_uid == 0)
         NameLeft(job, entry, st, "root's");
 }
@@ -447,9 +465,10 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
 // there, and every entry of another user's directly in base and log (in
 // one open to their writes, open, whatever its name); each other directory
 // of root's or the user's closed, then walked, then root's handed over;
-// root's regular files with one link handed over; the rest named in
-// job.left. In the terminal's base, the store is judged first
-// (MoveStore).
+// root's regular files with one link handed over, the lock file closed
+// (0600); the rest named in job.left, what this run or an earlier one set
+// aside among them, neither entered nor changed. In the terminal's base,
+// the store is judged first (MoveStore).
 //
 // Nothing here is acted on by a path: a name is judged and acted on
 // relative to fd, in a directory no one but root may change, and a
@@ -497,16 +516,21 @@ void ClosePartners(int rootFd, const std::string& root, const std::vector<Termin
 
 void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp)
 {
-    const HeldFd terminalFd(OpenTerminal(rootFd, root, terminal, stamp));
+    HeldFd terminalFd;
+    try {
+        terminalFd = HeldFd(OpenTerminal(rootFd, root, terminal, stamp));
+    } catch (const Refused& refusal) {
+        Refuse(refusal.what(), terminal.command);
+        return;
+    }
     struct stat st;
     if (fstat(terminalFd.Get(), &st) != 0) ThrowErrno(terminal.path);
-    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path), rootFd};
-    const std::string givenAway = GivenAway(terminalFd.Get(), terminal);
+    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path), rootFd, {}};
     // Held until the terminal is its user's: a program that starts meanwhile
-    // is refused.
+    // is refused, and the refusal says what it would give away.
     TerminalLock lock;
     try {
-        lock = TakeTerminalLock(terminalFd.Get(), givenAway, job);
+        lock = TakeTerminalLock(terminalFd.Get(), GivenAway(terminalFd.Get(), terminal), job);
     } catch (const Refused& refusal) {
         Refuse(refusal.what(), terminal.command);
         return;
@@ -519,9 +543,9 @@ void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& t
     HandOver(terminalFd.Get(), terminal.path, 0, false, job);
     job.left.End("ls -laR " + terminal.path);
     handBack.Finish();
+    // What of another user's it held is said as it was set aside.
     const bool changed = st.st_uid != terminal.user.uid || (st.st_mode & 07777) != 0700;
-    Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700" +
-        (givenAway.empty() ? "" : " (" + givenAway + ")"));
+    Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700");
 }
 
 }  // namespace qor_repair

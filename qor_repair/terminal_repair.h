@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct TerminalJob
     dev_t device;
     NamedList left;
     int rootFd;  // the profile root (root's, 0755, walked from "/"), where the store's copy is made
+    std::set<std::string> setAside;  // the paths of what this run set aside in the terminal
 };
 
 // The profile root, open on rootFd (closed already: root's, 0755): each
@@ -31,8 +33,9 @@ struct TerminalJob
 // terminals, where OpenTerminal sets it aside.
 void ClosePartners(int rootFd, const std::string& root, const std::vector<TerminalTarget>& terminals);
 
-// The terminal repaired (the run's stamp): a refusal (its lock held) is
-// said with the terminal's command; SystemFailure when a call fails.
+// The terminal repaired (the run's stamp): a refusal (its lock held, a link
+// of root's or the user's on its way) is said with the terminal's command;
+// SystemFailure when a call fails.
 void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp);
 
 }  // namespace qor_repair

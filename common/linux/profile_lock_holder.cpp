@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/system_text.h"
+#include "common/user_name.h"
 
 namespace profile_lock {
 namespace {
@@ -72,7 +73,10 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     if (!EffectiveUserOf(lock.l_pid, &user))
         return kill(lock.l_pid, 0) != 0 && errno == ESRCH ? Holder::kGone : Holder::kMaybeAKit;
     if (user == geteuid()) return Holder::kMaybeAKit;
-    *text += " другого пользователя (uid " + std::to_string(user) + ")";
+    // Named as the kit's other lines name a user, by its number where it has
+    // no name.
+    const std::string name = UserName(user);
+    *text += " другого пользователя " + (name == std::to_string(user) ? "(uid " + name + ")" : name);
     return Holder::kNoKit;
 }
 

@@ -589,8 +589,7 @@ TEST_P(HeldLockFileOfAnEarlierKit, StopsTheKitOnlyWhenItsOwnUserHoldsIt)
     const std::string why =
         std::string(row.linked ? "у файла несколько жёстких ссылок (владелец root, права 0666, жёстких ссылок: 2), "
                                : "") +
-        "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя (uid " +
-        std::to_string(NobodyId()) + ")";
+        "блокировку держит процесс " + std::to_string(holder.Pid()) + " другого пользователя nobody";
     ExpectTakenOver(earlier, old, capture, why, row.linked);
 }
 

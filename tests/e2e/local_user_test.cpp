@@ -407,7 +407,7 @@ TEST_F(LocalUser, EarlierKitsTreeIsNarrowedAndWhatWasPlantedInItKeptWhole)
                 "Файл блокировки профиля " + lockFile +
                 " удалён: у файла несколько жёстких ссылок (владелец root, права 0666, жёстких ссылок: 2), блокировку "
                 "держит процесс " +
-                std::to_string(held.Pid()) + " другого пользователя (uid " + std::to_string(nobody) + ")"))
+                std::to_string(held.Pid()) + " другого пользователя nobody"))
             << log;
         EXPECT_NE(std::string::npos,
                   log.find("qor.db3-journal не открыт: доступен на запись группе или остальным (владелец root, права "

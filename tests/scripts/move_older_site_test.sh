@@ -172,7 +172,8 @@ $(targets)"
   fi
   local stores=$aside
   expect "$terminal/base/other.db3" "daemon 666 regular empty file"
-  expect "$terminal/this_profile_locked" "daemon 666 regular empty file"
+  # Closed, as the kit's start closes it, while the move holds its lock.
+  expect "$terminal/this_profile_locked" "daemon 600 regular empty file"
   # Another user's entries in base and log, set aside whole, theirs.
   local name theirs=()
   for name in base/theirs log/261214.other.log "log/$(printf 'x\033[2Jy\377')"; do
@@ -208,6 +209,7 @@ $output"
   expect "$profile/1/private" "root 700 directory"
   said "qor-repair: $profile/1 (nobody's directory, 0755): now root's, 0755"
   said "qor-repair: $terminal (root's directory, 0777): now daemon's, 0700"
+  said "qor-repair: $terminal/this_profile_locked (root's file, 0666): now daemon's, 0600"
   said "qor-repair: $log: made, root's, 0755"
   local why="root's, or others could read or write it and may hold it open from before: a checked copy takes the store's name: set aside whole"
   said "qor-repair: $terminal/base/qor.db3 (root's file, 0644): $why: $stores"

@@ -10,8 +10,12 @@
 # says when the terminal holds another register user's lock file or store;
 # another user's entry directly in base or log is set aside, a name too long
 # for its aside form or one like an earlier run's aside name too; what
-# another user left in a user's log directory is named. Two copies may run
-# at once.
+# another user left in a user's log directory is named. Another user's lock
+# file is never opened, so that a lease on it keeps no repair out; a lease
+# on the user's own refuses the terminal, its holder named. A link of root's
+# or the user's on a terminal's way is refused, nothing made at its name.
+# Each refusal's command, run by sh as printed once its cause is put right,
+# ends in a start of the user's program. Two copies may run at once.
 #   repair_terminal_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -50,8 +54,9 @@ aside_of() {
 }
 
 # Starts, as the user $1, a process that holds a lock of kind $2 (lockf, or
-# ofd: an open file description's) on the file $3, a child of this shell's
-# (the trap ends it); returns once it holds it, its PID in $holder.
+# ofd: an open file description's; or lease: a write lease, which an open of
+# the file by any other process waits for) on the file $3, a child of this
+# shell's (the trap ends it); returns once it holds it, its PID in $holder.
 holder=
 hold_lock() {
   local fifo=$work/held
@@ -60,8 +65,13 @@ hold_lock() {
   setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups /usr/bin/python3 -I -c '
 import fcntl, os, signal, struct, sys
 kind, path = sys.argv[1:3]
-fd = os.open(path, os.O_RDWR)
-if kind == "ofd":
+fd = os.open(path, os.O_RDONLY if kind == "lease" else os.O_RDWR)
+if kind == "lease":
+    # Told to let go, it keeps the lease.
+    signal.signal(signal.SIGIO, signal.SIG_IGN)
+    F_SETLEASE = 1024
+    fcntl.fcntl(fd, F_SETLEASE, fcntl.F_WRLCK)
+elif kind == "ofd":
     fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
 else:
     fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -105,6 +115,22 @@ try:
 except OSError as error:
     print("not reached:", error.strerror)
 '
+
+# A register program of the user $1 starts at the terminal $2 (kit_start)
+# and locks it.
+starts_as() {
+  local said
+  said=$(setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups /usr/bin/python3 -I -c "$kit_start" "$2")
+  [ "$said" = locked ] || fail "$1's program at $2: $said"
+}
+# How many rows the store $1 holds.
+row_count() { sqlite3 -readonly "$1" 'SELECT count(*) FROM operations' 2>&1; }
+# A store at $1 (its directory's there) with the rows $2 and $3, root's,
+# 0666, as an older kit left it.
+older_store_at() {
+  sqlite3 "$1" "CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('$2'), ('$3')"
+  chmod 0666 "$1"
+}
 
 # The repair run with the arguments given, its standard output a pipe kept
 # full, so that it stops at its first line until the pipe is read: then,
@@ -174,13 +200,13 @@ refused" ] || fail "a program that started while the repair ran: $starts"
   said "qor-repair: $lock.d: made, daemon's, 0700"
   said "qor-repair: $lock.d/turn: made, daemon's, 0600"
   said "qor-repair: $lock: made, daemon's, 0600"
-  [ "$(setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups /usr/bin/python3 -I -c "$kit_start" "$terminal")" = locked ] ||
-    fail "daemon's program does not lock once the repair ended"
+  starts_as daemon "$terminal"
 }
 
 # nobody holds a lock of kind $1 on an older kit's lock file, root's,
 # 0666: no kit's, it keeps no repair out. It is set aside whole, a fresh
-# one of daemon's taken; the terminal is daemon's.
+# one of daemon's taken, and named as this run's aside; the terminal is
+# daemon's.
 foreign_lock_case() {
   older_site "foreign-$1"
   local lock=$terminal/this_profile_locked
@@ -196,19 +222,22 @@ foreign_lock_case() {
   expect "$terminal" "daemon 700 directory"
   said "qor-repair: $lock (root's file, 0666): locked by $by, no kit of the terminal's, and others may open it: set aside whole: $aside"
   said "qor-repair: $lock: made, daemon's, 0600"
+  said "qor-repair: left as it is in $terminal: $aside (root's file, 0666): set aside by this run; root looks at it, then removes it"
 }
 
 # daemon's program holds the lock of daemon's terminal (its lock file and
 # store daemon's, 0600) while root names nobody for it: refused, nothing
 # changed, the line saying whose terminal it gives away; its command, run by
-# sh as printed once the program ended, gives it to nobody and says so.
+# sh as printed once the program ended, sets daemon's lock file and base
+# aside whole, every row of the store kept, and gives the terminal to
+# nobody, whose program starts.
 given_away_case() {
   older_site given
   chown daemon "$terminal" "$terminal/base" "$terminal/log"
   chmod 0700 "$terminal" "$terminal/base" "$terminal/log"
   local lock=$terminal/this_profile_locked
   install -o daemon -m 0600 /dev/null "$lock"
-  sqlite3 "$terminal/base/qor.db3" 'CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('"'unsent'"')'
+  older_store_at "$terminal/base/qor.db3" unsent-one unsent-two
   chown daemon "$terminal/base/qor.db3"
   chmod 0600 "$terminal/base/qor.db3"
   hold_lock daemon lockf "$lock"
@@ -219,11 +248,18 @@ given_away_case() {
   local away="it holds daemon's lock file and daemon's store: giving it to nobody gives daemon's terminal away"
   local command="$script $profile nobody=1/shop/1"
   said "qor-repair: refused: $lock is in use by process $holder (daemon), nothing in $terminal changed; stop it; $away, then run: $command"
-  [ "$(sqlite3 "$terminal/base/qor.db3" 'SELECT text FROM operations')" = unsent ] || fail "daemon's store changed"
+  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
   let_go
   output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
-  said "qor-repair: $terminal (daemon's directory, 0700): now nobody's, 0700 ($away)"
+  aside_of "$terminal/base" || return 0
+  expect "$aside/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$aside/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$aside/qor.db3") rows"
+  said "qor-repair: $terminal/base (daemon's directory, 0700): another user's: set aside whole: $aside"
+  aside_of "$lock" && said "qor-repair: $lock (daemon's file, 0600): another user's: set aside whole: $aside"
+  # What it held of daemon's is set aside: it holds none of it now.
+  said "qor-repair: $terminal (daemon's directory, 0700): now nobody's, 0700"
   expect "$terminal" "nobody 700 directory"
+  starts_as nobody "$terminal"
 }
 
 # nobody's file with a name of 250 bytes directly in an older base, and in
@@ -285,6 +321,116 @@ user_log_case() {
   said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: left as it is; root looks at it, then removes it"
 }
 
+# A lease on the lock file of daemon's older terminal (root's, 0777), held
+# by a process of its owner's ($1): nobody's, made where an older kit left
+# none (nobody's file, 0644), is never opened, so the lease stays whole and
+# the file is set aside as another user's, the last line saying nothing of
+# it; daemon's own, 0666, refuses the terminal, the holder named, nothing
+# changed, and its command, run by sh as printed once the holder let go,
+# closes it (0600), its line saying so. Then daemon's program starts.
+lease_case() {
+  older_site "lease-$1"
+  local lock=$terminal/this_profile_locked
+  if [ "$1" = nobody ]; then
+    as_nobody touch "$lock"
+  else
+    install -o daemon -m 0666 /dev/null "$lock"
+  fi
+  hold_lock "$1" lease "$lock"
+  local command="$script $profile daemon=1/shop/1" inode before
+  inode=$(stat -c %i "$lock")
+  case $1 in
+    nobody)
+      repair 0 "$profile" daemon=1/shop/1
+      grep -qE "^[0-9]+: LEASE +ACTIVE +WRITE $holder [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks ||
+        fail "nobody's lease was broken: $(grep -w "$holder" /proc/locks)"
+      aside_of "$lock" || return 0
+      expect "$aside" "nobody 644 regular empty file"
+      said "qor-repair: $lock (nobody's file, 0644): another user's: set aside whole: $aside"
+      said "qor-repair: $terminal (root's directory, 0777): now daemon's, 0700"
+      ;;
+    daemon)
+      before=$(listing "$terminal")
+      repair 1 "$profile" daemon=1/shop/1
+      [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+      said "qor-repair: refused: $lock is in use by process $holder (daemon), which holds a lease on it, nothing in $terminal changed; stop it, then run: $command"
+      let_go
+      output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
+      expect "$lock" "daemon 600 regular empty file"
+      said "qor-repair: $lock (daemon's file, 0666): now daemon's, 0600"
+      ;;
+  esac
+  expect "$lock" "daemon 600 regular empty file"
+  starts_as daemon "$terminal"
+}
+
+# A link of $1's (root's, or daemon's own) at $2 in an older profile,
+# leading to $3 beside it, where the site's data lies: the terminals named
+# after it, each with a store of two rows, as an older kit left them. The
+# repair of each is refused, the link and where it leads named, nothing made
+# at its name and nothing behind it changed. Once the directory is moved
+# into its place, as the line says, each refusal's command, run by sh as
+# printed, ends in a start of its user's program, every row in its store.
+own_link_case() {
+  local owner=$1 link=$2 target=$3 named
+  shift 3
+  older_site "link-$owner"
+  for named in "$@"; do
+    install -d -m 0777 "$profile/${named#*=}" "$profile/${named#*=}/base"
+    older_store_at "$profile/${named#*=}/base/qor.db3" "row-of-${named%=*}" second-row
+  done
+  local real=$profile/${link%/*}/$target
+  mv -T "$profile/$link" "$real"
+  setpriv --reuid="$owner" --regid="$(id -g "$owner")" --clear-groups ln -s "$target" "$profile/$link"
+  # What is in it; the location's directory itself is closed as every one is.
+  local before was
+  before=$(listing "$real"/*)
+  was=$(stat -c "%i %U %N" "$profile/$link")
+  repair 1 "$profile" "$@"
+  [ "$before" = "$(listing "$real"/*)" ] || fail "behind $profile/$link:
+$before
+$(listing "$real"/*)"
+  [ "$was" = "$(stat -c "%i %U %N" "$profile/$link")" ] || fail "$profile/$link: $(stat -c "%i %U %N" "$profile/$link"), not $was"
+  ! compgen -G "$profile/$link.older-*" >/dev/null || fail "$profile/$link is set aside"
+  for named in "$@"; do
+    said "qor-repair: refused: $profile/$link ($owner's symbolic link, 0777) leads to $target, where the site's data may lie: it is not followed and nothing is made at its name; move the directory it leads to into its place, then run: $script $profile $named"
+  done
+  rm "$profile/$link"
+  mv -T "$real" "$profile/$link"
+  local said_by store
+  for named in "$@"; do
+    said_by=$(sh -c "$script $profile $named" 2>&1) || fail "sh: $script $profile $named failed: $said_by"
+    store=$profile/${named#*=}/base/qor.db3
+    expect "$store" "${named%=*} 600 regular file"
+    [ "$(row_count "$store")" = 2 ] || fail "$store holds $(row_count "$store") rows"
+    starts_as "${named%=*}" "$profile/${named#*=}"
+  done
+}
+
+# An older kit's turn directory of daemon's that others may open (0777, its
+# turn 0666) and lock file of daemon's, 0666: the directory is set aside
+# whole, its mode kept, and named as this run's aside; the lock file,
+# taken, is closed (0600) and said so. A second run changes nothing.
+older_turn_case() {
+  older_site turn
+  local lock=$terminal/this_profile_locked
+  install -d -o daemon -m 0777 "$lock.d"
+  install -o daemon -m 0666 /dev/null "$lock.d/turn"
+  install -o daemon -m 0666 /dev/null "$lock"
+  repair 0 "$profile" daemon=1/shop/1
+  aside_of "$lock.d" || return 0
+  expect "$aside" "daemon 777 directory"
+  expect "$aside/turn" "daemon 666 regular empty file"
+  said "qor-repair: $lock.d (daemon's directory, 0777): others may open it: set aside whole: $aside"
+  said "qor-repair: left as it is in $terminal: $aside (daemon's directory, 0777): set aside by this run; root looks at it, then removes it"
+  ! grep -qF "earlier run" <<<"$output" || fail "this run's aside is said as an earlier run's:
+$output"
+  expect "$lock" "daemon 600 regular empty file"
+  said "qor-repair: $lock (daemon's file, 0666): now daemon's, 0600"
+  second_run_keeps_tree
+  starts_as daemon "$terminal"
+}
+
 lock_made_case
 foreign_lock_case lockf
 foreign_lock_case ofd
@@ -292,4 +438,9 @@ given_away_case
 long_name_case
 aside_like_case
 user_log_case
+lease_case nobody
+lease_case daemon
+own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
+own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
+older_turn_case
 exit $failed
