@@ -273,6 +273,11 @@ int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::s
     return Walk(path, kNoMaking, problem, nullptr, fileName);
 }
 
+bool LetsOthersRename(const struct stat& directory)
+{
+    return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (directory.st_mode & S_ISVTX) == 0;
+}
+
 bool WalkFollowsLink(const struct stat& link, const struct stat& directory)
 {
     return IsTrustedLink(link, directory);

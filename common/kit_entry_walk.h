@@ -60,6 +60,11 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem);
 // *fileName is empty and the descriptor is that directory's.
 int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem);
 
+// Whether a directory of status directory lets users other than its owner
+// rename what stands in it: its group or others may write it, and it is
+// not sticky (/tmp is).
+bool LetsOthersRename(const struct stat& directory);
+
 // Whether the walk above follows a symbolic link of status link (the link's
 // own, not its target's) found in a directory of status directory: for code
 // that walks on below a directory it opened, and follows a link only as the

@@ -145,8 +145,9 @@ struct ProfileDirectory
 };
 
 // The application's profile directory and each directory below it down to
-// the terminal's, then its "base" and "log": whoever owns any of them could
-// swap the key, the database or the logs for their own.
+// the terminal's, then its "base" and "log": whoever owns any of them, or
+// may rename what stands in one above the terminal's, could swap the key,
+// the database or the logs for their own.
 std::vector<ProfileDirectory> ProfileChain(const std::string& profile, const std::string& path)
 {
     std::string root = profile;
@@ -214,7 +215,8 @@ void CKestrin::InitProfile()
         if (fd < 0) {
             problem = "Директория профиля " + TerminalPathLine(terminal, directory.path, problem);
         } else {
-            if (directory.terminals) problem = TerminalDirectoryRefusal(terminal, directory.path, fd);
+            problem = directory.terminals ? TerminalDirectoryRefusal(terminal, directory.path, fd)
+                                          : WayDirectoryRefusal(terminal, directory.path, fd);
             close(fd);
         }
         if (problem.empty()) continue;

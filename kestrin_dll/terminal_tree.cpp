@@ -12,9 +12,11 @@
 #include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/kit_entry_removal.h"
+#include "common/kit_entry_walk.h"
 #include "common/printable_name.h"
 #include "common/repair_command.h"
 #include "common/repair_deadline.h"
+#include "common/system_text.h"
 #include "log_levels.h"
 #include "log_message.h"
 
@@ -141,6 +143,16 @@ std::string TerminalDirectoryRefusal(const std::string& terminal, const std::str
     if (path == terminal && held.found == EntryFound::AnotherUsers)
         return EntryLine(EntryName::TreeDirectory, path, held.st, "") + "; " + kAnotherUsersTerminal;
     return EntryLine(EntryName::TreeDirectory, path, held.st, terminal);
+}
+
+std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return "Директория профиля " + PrintableName(path) + " недоступна (" + ErrnoText(errno) + ")";
+    if (!LetsOthersRename(st)) return "";
+    return "Директория профиля " + PrintableName(path) + " открыта для записи другим пользователям (" +
+           OwnerAndMode(st) + "); " + RepairAdviceFor(terminal);
 }
 
 std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem)

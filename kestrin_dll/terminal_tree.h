@@ -29,6 +29,15 @@ constexpr const char* kTerminalDirectories[] = {"base", "log"};
 // (then that user checks it). Read only: a refusal changes nothing.
 std::string TerminalDirectoryRefusal(const std::string& terminal, const std::string& path, int fd);
 
+// Empty when the directory open on fd, at path, on the way to the terminal's
+// directory at terminal (the profile root, the partner's or the location's
+// directory), lets no one but its owner rename what stands in it: its group
+// and others cannot write it, or it is sticky. Otherwise the line that
+// refuses it, with its owner and mode and the terminal's one repair, which
+// closes it: whoever may write it could rename the terminal's directory
+// aside, its rows with it, and put their own in its place.
+std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd);
+
 // problem, the line for the directory at path the kit could not make or
 // reach on its way to the terminal's directory at terminal, or to its "base"
 // or "log", with the terminal's one repair (RepairAdviceFor) where it puts

@@ -263,9 +263,11 @@ TEST_F(LocalUser, TerminalTreePlantedByAnotherUserIsRefused)
     EXPECT_EQ(0755u, ModeOf(Data()));
     EXPECT_EQ(1, moveAndPlant());
 
-    // As an older kit left it, it can; the kit then refuses the tree.
+    // As an older kit left it, it can. Made sticky after, it lets no one
+    // rename what stands in it, and the kit walks on: it refuses the tree.
     ASSERT_EQ(0, chmod(Data().c_str(), 0777));
     ASSERT_EQ(0, moveAndPlant());
+    ASSERT_EQ(0, chmod(Data().c_str(), 01777));
     const HostRun refused = Host({"rows"});
     EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
     for (const char* name : {"key.pem", "ca.pem", "this_profile_locked", "base/qor.db3-wal", "base/qor.db3-shm"})
@@ -449,6 +451,75 @@ std::string PathOfInode(const std::string& directory, ino_t inode)
         if (StatOf(entry.path()).st_ino == inode) return entry.path();
     return "";
 }
+
+// A directory on the terminal's way (the profile root, the partner's, the
+// location's) opened to every user's writes after set-up: anyone may then
+// rename what stands in it, the terminal's directory and its rows with it,
+// and put their own in its place. The start is refused (-593) with the
+// terminal's repair; run by sh as printed, it closes the directory, and the
+// next start finds the row. Sticky, as an older kit left the profile root,
+// it lets no one rename another's entry, and is taken as it stands.
+struct WayDirectory
+{
+    const char* name;
+    const char* path;  // below the profile root
+};
+
+const WayDirectory kWayDirectories[] = {{"ProfileRoot", ""}, {"Partners", "/1"}, {"Locations", "/1/shop1"}};
+
+void PrintTo(const WayDirectory& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class WayOpenToOthers : public LocalUser, public ::testing::WithParamInterface<WayDirectory>
+{};
+
+TEST_P(WayOpenToOthers, IsRefusedWithTheRepairThatClosesIt)
+{
+    const HostRun stored = Host({"accrue"});
+    ASSERT_EQ(0, stored.status) << stored.output;
+    const std::string id = IdOf(stored.Line("accrue "));
+    ASSERT_FALSE(id.empty()) << stored.output;
+    const std::string way = Data() + GetParam().path;
+    const std::string terminal = TerminalDirectory();
+    // What stands in it on the terminal's way, renamed aside and back by
+    // nobody: 0 when done.
+    const std::string below = terminal.substr(0, terminal.find('/', way.size() + 1));
+    const auto renameAsNobody = [&] {
+        return RunAsNobody([&] {
+            const std::string aside = below + ".moved";
+            return rename(below.c_str(), aside.c_str()) == 0 && rename(aside.c_str(), below.c_str()) == 0 ? 0 : 1;
+        });
+    };
+    ASSERT_EQ(0, chmod(way.c_str(), 01777));
+    EXPECT_EQ(1, renameAsNobody());
+    const HostRun sticky = Host({"rows"});
+    EXPECT_EQ("init: result 0", sticky.Line("init:")) << sticky.output;
+
+    ASSERT_EQ(0, chmod(way.c_str(), 0777));
+    ASSERT_EQ(0, renameAsNobody());
+    const HostRun refused = Host({"rows"});
+    EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
+    const std::string log = ReadFile(Data() + "/log/kit_host.log");
+    EXPECT_NE(std::string::npos, log.find("Директория профиля " + way +
+                                          " открыта для записи другим пользователям (владелец root, права 0777); " +
+                                          RepairAdviceFor(terminal) + "\n"))
+        << log;
+    const std::string command = AdvisedCommand(log, way + " открыта для записи");
+    ASSERT_EQ(RepairRun(terminal), command);
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    EXPECT_EQ(0755u, ModeOf(way));
+    EXPECT_EQ(1, renameAsNobody());
+
+    const HostRun back = Host({"rows"});
+    ASSERT_EQ(0, back.status) << back.output;
+    EXPECT_EQ("init: result 0", back.Line("init:"));
+    EXPECT_FALSE(back.Line("row " + id + ":").empty()) << back.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, WayOpenToOthers, ::testing::ValuesIn(kWayDirectories),
+                         [](const ::testing::TestParamInfo<WayDirectory>& info) { return info.param.name; });
 
 // Another user's store in a terminal an earlier kit left open to all (here
 // root's store given to that user, with an accrual kept for upload): the
