@@ -68,6 +68,15 @@ public:
         while (m_walked.size() > 1) Up();
     }
 
+    // The path of the nearest directory above the top that lets others
+    // rename what stands in it; empty when none does.
+    std::string OpenAbove() const
+    {
+        for (size_t above = m_walked.size() - 1; above-- > 0;)
+            if (LetsOthersRename(m_walked[above].info)) return m_walked[above].path;
+        return "";
+    }
+
 private:
     std::vector<Walked> m_walked;
 };
@@ -143,11 +152,12 @@ std::string Unreachable(const std::string& path)
 }
 
 // Walks to the directory at path; *walkedPath, when given, becomes its path
-// with the links followed resolved. With fileName given, path may end in an
-// entry that is no directory: the walk then ends in the directory holding it
-// and *fileName becomes its name there.
+// with the links followed resolved, and *openAbove the nearest directory
+// above it that lets others rename what stands in it. With fileName given,
+// path may end in an entry that is no directory: the walk then ends in the
+// directory holding it and *fileName becomes its name there.
 int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr,
-         std::string* fileName = nullptr)
+         std::string* fileName = nullptr, std::string* openAbove = nullptr)
 {
     std::string full = path;
     if (path.empty() || path[0] != '/') {
@@ -241,6 +251,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
     const int directory = openat(walked.Top().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) *problem = Unreachable(walked.Top().path);
     if (walkedPath != nullptr) *walkedPath = walked.Top().path;
+    if (openAbove != nullptr) *openAbove = walked.OpenAbove();
     return directory;
 }
 
@@ -271,6 +282,11 @@ int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::s
 {
     fileName->clear();
     return Walk(path, kNoMaking, problem, nullptr, fileName);
+}
+
+int OpenOwnDirectory(const std::string& path, std::string* problem, std::string* openAbove)
+{
+    return Walk(path, kNoMaking, problem, nullptr, nullptr, openAbove);
 }
 
 bool LetsOthersRename(const struct stat& directory)

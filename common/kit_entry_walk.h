@@ -60,6 +60,13 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem);
 // *fileName is empty and the descriptor is that directory's.
 int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem);
 
+// As OpenOwnDirectory; *openAbove becomes the path, as walked, of the
+// nearest directory above the one opened that lets others rename what
+// stands in it (LetsOthersRename), or empty when none does: whoever may
+// write it could rename the way to the directory opened aside, with all it
+// holds, and put their own in its place.
+int OpenOwnDirectory(const std::string& path, std::string* problem, std::string* openAbove);
+
 // Whether a directory of status directory lets users other than its owner
 // rename what stands in it: its group or others may write it, and it is
 // not sticky (/tmp is).

@@ -58,7 +58,8 @@ std::string Stamp()
     return text;
 }
 
-// The profile root, below a directory of root's that no one else may write.
+// The profile root, below a directory of root's that no one else may write,
+// on a way no one else can change (OpenClosedPath).
 int OpenProfileRoot(const std::string& root)
 {
     const size_t slash = root.rfind('/');

@@ -328,6 +328,50 @@ INSTANTIATE_TEST_SUITE_P(
             "DotDotInATargetAfterALink", 0755, {{"l", "../real/deep/a"}, {"m", "l/../x"}}, "links/m", "real/deep/x"}),
     [](const ::testing::TestParamInfo<FollowedLinks>& info) { return std::string(info.param.name); });
 
+struct OpenWay
+{
+    const char* name;
+    std::vector<std::pair<const char*, mode_t>> modes;  // below the tree, its mode
+    const char* above;                                  // what the walk names, below the tree; empty for none
+};
+
+void PrintTo(const OpenWay& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DirectoryOthersMayRenameIn : public LinkOnThePath, public ::testing::WithParamInterface<OpenWay>
+{};
+
+// Through root's link to "real/deep/a": the nearest directory above it that
+// lets others rename what stands in it is named where it lies.
+TEST_P(DirectoryOthersMayRenameIn, IsNamedWhereTheWayLies)
+{
+    const OpenWay& row = GetParam();
+    Link(tree.Path(), "links/l", "../real/deep/a");
+    for (const auto& directory : row.modes)
+        ASSERT_EQ(0, chmod((tree / directory.first).c_str(), directory.second)) << directory.first;
+
+    std::string problem;
+    std::string above = "unset";
+    const int fd = OpenOwnDirectory(tree / "links/l", &problem, &above);
+    ASSERT_GE(fd, 0) << problem;
+    EXPECT_TRUE(IsOpenOn(fd, "real/deep/a"));
+    close(fd);
+    EXPECT_EQ(*row.above == '\0' ? "" : tree / row.above, above);
+}
+
+INSTANTIATE_TEST_SUITE_P(Common, DirectoryOthersMayRenameIn,
+                         ::testing::Values(OpenWay{"None", {}, ""}, OpenWay{"OpenToAll", {{"real", 0777}}, "real"},
+                                           OpenWay{"ItsGroupMayWrite", {{"real", 0775}}, "real"},
+                                           OpenWay{
+                                               "TheNearestOfTwo", {{"real", 0777}, {"real/deep", 0757}}, "real/deep"},
+                                           // Another user renames nothing of root's in a sticky one.
+                                           OpenWay{"Sticky", {{"real", 01777}}, ""},
+                                           // Not above it: the caller judges the directory itself.
+                                           OpenWay{"TheDirectoryItself", {{"real/deep/a", 0777}}, ""}),
+                         [](const ::testing::TestParamInfo<OpenWay>& info) { return std::string(info.param.name); });
+
 TEST_F(LinkOnThePath, FortyLinksAreFollowedAndNoMore)
 {
     // links/l1 -> l2 -> ... -> l40 -> the directory; l0 -> l1 makes 41.

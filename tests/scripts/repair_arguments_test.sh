@@ -7,7 +7,10 @@
 # to, as does a run that names the user by its name. A user id the kit would
 # not print so (a leading zero, no such user) is no user. An argument
 # standing for a NUL byte (\x00), which no user name or path holds, is
-# refused by its line with exit 2, and nothing is changed.
+# refused by its line with exit 2, and nothing is changed. A profile root
+# below a directory its group or others may write, at any depth, is refused
+# with exit 1 and nothing changed, unless that directory is sticky and what
+# lies in it on the way root's: another user could rename the way aside.
 # The user daemon stands for a register user; the user whose name holds "$"
 # is made for the test and removed after it (its case is skipped where
 # useradd refuses). Two copies may run at once.
@@ -146,7 +149,35 @@ nul_case() {
   refused_for 'daemon\x00' "$here/qor" 'daemon\x00'
 }
 
+# A profile root two levels below a directory of root's, $1 its mode, in
+# which stands a directory of $2's on the way: refused, nothing changed,
+# with $3 (what is wrong) and the run again; or, with no $3, repaired.
+way_case() {
+  local mode=$1 owner=$2 wrong=${3:-}
+  local here=$work/way
+  rm -rf "$here"
+  install -d -m 0755 "$here"
+  install -d -m "$mode" "$here/open"
+  install -d -o "$owner" -m 0755 "$here/open/site"
+  install -d -m 0777 "$here/open/site/qor"
+  local profile=$here/open/site/qor before
+  before=$(listing "$here")
+  if [ -z "$wrong" ]; then
+    repair 0 "$profile" daemon=1/shop/1
+    expect "$profile" "root 755 directory"
+    expect "$profile/1/shop/1" "daemon 700 directory"
+    return
+  fi
+  repair 1 "$profile" daemon=1/shop/1
+  said "qor-repair: refused: ${wrong//@/$here}: put that right, then run: $script $profile daemon=1/shop/1"
+  [ "$before" = "$(listing "$here")" ] || fail "the run refused below $here/open ($mode, $owner's) changed the site"
+}
+
 printed_user_case
 numbers_case
 nul_case
+way_case 0777 root "@/open/site: below @/open, which group or others may write and which is not sticky"
+way_case 0775 root "@/open/site: below @/open, which group or others may write and which is not sticky"
+way_case 1777 daemon "@/open/site принадлежит другому пользователю (владелец daemon, права 0755)"
+way_case 1777 root
 exit $failed
