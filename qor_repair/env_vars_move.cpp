@@ -139,8 +139,8 @@ bool ReadEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
         Refuse(file->path + ": " + Described(file->st) + ", not followed: left as it is");
         return false;
     }
-    const HeldFd fd(OpenJudged(settings.fd, kEnvVars, file->st, kFileFlags, file->path));
     try {
+        const HeldFd fd(OpenSettingsFile(settings, kEnvVars, file->st));
         file->data = ReadSettingsFile(fd.Get(), file->path);
         file->document = DocumentAsWriter(WriterOf(file->st), file->data);
     } catch (const Refused& refusal) {

@@ -20,13 +20,12 @@ std::string WithUserLog(std::string text)
     return text;
 }
 
-void MoveLogconf(const SettingsDirectory& settings, const std::string& name)
+void MoveLogconf(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
 {
     const std::string path = settings.path + "/" + name;
-    struct stat st;
-    const HeldFd fd(OpenSettingsFile(settings, name, &st));
     std::string data;
     try {
+        const HeldFd fd(OpenSettingsFile(settings, name, st));
         data = ReadSettingsFile(fd.Get(), path);
     } catch (const Refused& refusal) {
         Refuse(path + ": " + refusal.what() + ": left as it is");
@@ -43,7 +42,8 @@ void MoveLogconf(const SettingsDirectory& settings, const std::string& name)
 
 void MoveLogconfs(const SettingsDirectory& settings)
 {
-    ForEachSettingsFile(settings, IsLogconfName, [&](const std::string& name) { MoveLogconf(settings, name); });
+    ForEachSettingsFile(settings, IsLogconfName,
+                        [&](const std::string& name, const struct stat& st) { MoveLogconf(settings, name, st); });
 }
 
 }  // namespace qor_repair

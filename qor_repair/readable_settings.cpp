@@ -24,15 +24,15 @@ std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& 
     return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data); });
 }
 
-void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name)
+void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
 {
     const std::string path = settings.path + "/" + name;
-    struct stat st;
-    const HeldFd fd(OpenSettingsFile(settings, name, &st));
     const mode_t mode = st.st_mode & 07777;
     if ((mode & 077) == 0) return;
+    HeldFd fd;
     std::vector<std::string> held;
     try {
+        fd = HeldFd(OpenSettingsFile(settings, name, st));
         held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
@@ -83,7 +83,7 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
     }
     std::vector<std::string> held;
     try {
-        const HeldFd fd(OpenJudged(settings.fd, name, st, kFileFlags, path));
+        const HeldFd fd(OpenSettingsFile(settings, name, st));
         held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
@@ -101,15 +101,15 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
 
 void CloseToolSettings(const SettingsDirectory& settings)
 {
-    ForEachSettingsFile(settings, IsToolSettingsName,
-                        [&](const std::string& name) { CloseToolSettingsFile(settings, name); });
+    ForEachSettingsFile(settings, IsToolSettingsName, [&](const std::string& name, const struct stat& st) {
+        CloseToolSettingsFile(settings, name, st);
+    });
 }
 
 void RefuseReadableSecrets(const SettingsDirectory& settings)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path))
-        if (!PassedBy(name))
-            EachRefusedAlone([&](const std::string& file) { RefuseIfReadableSecrets(settings, file); }, name);
+        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadableSecrets(settings, name); });
 }
 
 }  // namespace qor_repair

@@ -84,13 +84,10 @@ std::string Described(const struct stat& st)
     return UserNameOf(st.st_uid) + "'s " + KindOf(st.st_mode) + ", " + ModeText(st.st_mode);
 }
 
-SystemFailure::SystemFailure(int code, std::string path)
-    : m_code(code), m_path(std::move(path)), m_text((m_path.empty() ? "" : m_path + ": ") + std::strerror(code))
-{
-}
+SystemFailure::SystemFailure(int code, std::string path) : SystemFailure(code, std::move(path), std::strerror(code)) {}
 
 SystemFailure::SystemFailure(int code, std::string path, const std::string& why)
-    : m_code(code), m_path(std::move(path)), m_text((m_path.empty() ? "" : m_path + ": ") + why)
+    : m_code(code), m_path(std::move(path)), m_why(why), m_text((m_path.empty() ? "" : m_path + ": ") + why)
 {
 }
 

@@ -65,11 +65,14 @@ public:
     SystemFailure(int code, std::string path, const std::string& why);
     int Code() const { return m_code; }
     const std::string& Path() const { return m_path; }
+    // What failed, without the path: "Resource temporarily unavailable".
+    const std::string& Why() const { return m_why; }
     const char* what() const noexcept override { return m_text.c_str(); }
 
 private:
     int m_code;
     std::string m_path;
+    std::string m_why;
     std::string m_text;
 };
 

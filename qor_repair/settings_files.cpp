@@ -74,35 +74,43 @@ bool IsReadByEveryKitName(const std::string& name)
     return OneLineEndingIn(name, {".logconf", ".conf"});
 }
 
-void EachRefusedAlone(const std::function<void(const std::string&)>& each, const std::string& name)
+void EachRefusedAlone(const std::function<void()>& each)
 {
     try {
-        each(name);
+        each();
     } catch (const Refused& refusal) {
         Refuse(refusal.what());
+    } catch (const SystemFailure& failure) {
+        Refuse(std::string(failure.what()) + ": put that right, then run the move again");
     }
 }
 
 void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
-                         const std::function<void(const std::string&)>& each)
+                         const std::function<void(const std::string&, const struct stat&)>& each)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path)) {
         if (!matches(name)) continue;
-        struct stat st;
-        if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
-        if (S_ISREG(st.st_mode))
-            EachRefusedAlone(each, name);
-        else
-            Say("left as it is: " + settings.path + "/" + name + " (" + Described(st) +
-                "): not a regular file, not followed");
+        EachRefusedAlone([&] {
+            struct stat st;
+            if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
+            if (S_ISREG(st.st_mode))
+                each(name, st);
+            else
+                Say("left as it is: " + settings.path + "/" + name + " (" + Described(st) +
+                    "): not a regular file, not followed");
+        });
     }
 }
 
-int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name, struct stat* st)
+int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
 {
-    HeldFd fd(openat(settings.fd, name.c_str(), kFileFlags));
-    if (fd.Get() < 0 || fstat(fd.Get(), st) != 0) ThrowErrno(settings.path + "/" + name);
-    return fd.Release();
+    try {
+        return OpenJudged(settings.fd, name, st, kFileFlags, settings.path + "/" + name);
+    } catch (const SystemFailure& failure) {
+        // Another's lease on it fails the open at once (EWOULDBLOCK): that
+        // file is not read, and the move goes on.
+        throw Refused(failure.Why());
+    }
 }
 
 std::string ReadSettingsFile(int fd, const std::string& path)

@@ -34,19 +34,21 @@ bool IsToolSettingsName(const std::string& name);
 // stops theirs, and its comments name files as "<yymmdd>", no element.
 bool IsReadByEveryKitName(const std::string& name);
 
-// each given name; a refusal (Refused) said, and the next file judged: one
-// file's refusal stops no other's.
-void EachRefusedAlone(const std::function<void(const std::string&)>& each, const std::string& name);
+// each run: a refusal (Refused) or a failure (SystemFailure) in it said as
+// its own line, and the move goes on: one file's refusal or failure stops no
+// other's.
+void EachRefusedAlone(const std::function<void()>& each);
 
 // Each regular file of the directory whose name matches accepts, in the
-// order of their names, given to each (EachRefusedAlone); anything else at
-// such a name said as left, as it is not followed.
+// order of their names, given to each with its status (EachRefusedAlone);
+// anything else at such a name said as left, as it is not followed.
 void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<bool(const std::string&)>& matches,
-                         const std::function<void(const std::string&)>& each);
+                         const std::function<void(const std::string&, const struct stat&)>& each);
 
-// The file at name, opened to be read (no link followed, a FIFO never
-// waited on), and its status in *st: SystemFailure when it cannot be.
-int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name, struct stat* st);
+// The file at name, which st describes, opened to be read (no link
+// followed, a FIFO never waited on, nor a lease's holder): Refused, saying
+// why, when it cannot be.
+int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name, const struct stat& st);
 
 // All the file open on fd (at path) holds: Refused ("larger than N bytes")
 // past the limit of a settings file.

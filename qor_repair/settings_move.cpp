@@ -26,17 +26,11 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
     const SettingsDirectory directory{settingsFd.Get(), settings, stamp};
     // What every register user's kit reads first; the files others may read
     // are judged last, once the move has closed what it closes. A step's
-    // refusal stops none of the steps after it.
+    // refusal or failure stops none of the steps after it.
     const std::function<void()> steps[] = {[&] { MoveEnvVars(directory, users); }, [&] { MoveLogconfs(directory); },
                                            [&] { CloseToolSettings(directory); },
                                            [&] { RefuseReadableSecrets(directory); }};
-    for (const auto& step : steps) {
-        try {
-            step();
-        } catch (const Refused& refusal) {
-            Refuse(refusal.what());
-        }
-    }
+    for (const auto& step : steps) EachRefusedAlone(step);
 }
 
 }  // namespace qor_repair

@@ -396,6 +396,65 @@ newline_case() {
   refused_to_close "$etc/b.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
 }
 
+# daemon's process holding a write lease on its own file $1, as a program
+# that keeps a file to itself may: every other open of it fails at once
+# (EWOULDBLOCK: the move never waits on an open). It ends once stop_lease
+# is called, or once this shell is gone (the end of its standard input,
+# whose other end this shell holds).
+to_lease=
+hold_lease() {
+  local ready=$work/leased go=$work/lease.go
+  mkfifo -m 0600 "$ready" "$go"
+  exec {to_lease}<>"$go"
+  setpriv --reuid=daemon --regid=daemon --clear-groups /usr/bin/python3 -I -c '
+import fcntl, os, signal, sys
+# The kernel asks the holder to let go: it does not, until it is ended.
+signal.signal(signal.SIGIO, signal.SIG_IGN)
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+os.write(3, b"held\n")
+os.close(3)
+sys.stdin.read()
+' "$1" 3>"$ready" <"$go" {to_lease}>&- >"$work/lease.out" 2>&1 &
+  helpers+=($!)
+  read -r -t 60 _ <"$ready" || fail "no lease held: $(cat "$work/lease.out")"
+  rm -f "$ready" "$go"
+}
+stop_lease() {
+  kill "${helpers[-1]}"
+  wait "${helpers[-1]}" || true
+  unset 'helpers[-1]'
+  exec {to_lease}>&-
+}
+
+# A file the move cannot open (daemon's tessik settings, under its lease)
+# is that file's refusal, with the command that closes it, and the move
+# goes on: nobody's tessik settings after it are closed, and a copy others
+# may read is refused; the lease gone, the next run closes daemon's too.
+# (Each user reads its own file: the modes say who else may.)
+lease_case() {
+  site lease
+  local etc=$here/etc
+  printf '<QOR>\n<Init Terminal="1" KeyPassword="mark1"/>\n</QOR>\n' >"$etc/tessik.daemon.xml"
+  printf '<QOR>\n<Init Terminal="2" KeyPassword="mark2"/>\n</QOR>\n' >"$etc/tessik.nobody.xml"
+  printf 'KeyPassword=mark3\n' >"$etc/register2.txt"
+  chmod 0644 "$etc"/*
+  chown daemon:daemon "$etc/tessik.daemon.xml"
+  chown nobody:nogroup "$etc/tessik.nobody.xml"
+  hold_lease "$etc/tessik.daemon.xml"
+
+  move 1
+  said "$program: refused: $etc/tessik.daemon.xml (daemon's file, 0644): Resource temporarily unavailable, not read: it may hold a password group or others may read; to close it, then run the move again: chmod go= $etc/tessik.daemon.xml"
+  said "$program: $etc/tessik.nobody.xml (nobody's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 2): now 0600"
+  refused_to_close "$etc/register2.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
+  expect "$etc/tessik.daemon.xml" "daemon 644 regular file"
+  expect "$etc/tessik.nobody.xml" "nobody 600 regular file"
+  stop_lease
+  chmod go= "$etc/register2.txt"
+  move 0
+  expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
+}
+
 copies_case
 names_case
 mistyped_case
@@ -407,4 +466,5 @@ text_case
 key_content_case
 more_users_case
 newline_case
+lease_case
 exit $failed
