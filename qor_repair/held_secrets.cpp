@@ -256,8 +256,7 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
 
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data)
 {
-    if (IsKeyFile(data)) return {};
-    const std::string text = SettingsText(data);
+    const std::string text = SettingsText(WithoutKeys(data));
     const Places places(text);
     std::vector<Held> found = HeldInText(text, places);
     // A file named as a password's (register1.pass) holds one in its text.

@@ -14,9 +14,11 @@ namespace qor_repair {
 // placeholder), or a line "Name=value" whose name is said to hold a
 // password (MayBePassword) with a value; in a comment, the comment. A file
 // named as a password's (register1.pass) holding nothing of those holds its
-// text; a key file (IsKeyFile), whatever its name, nothing. Each said by the
-// line it starts on, never with its value, in the order they stand: the
-// first few, then how many more. Refused when its text cannot be read.
+// text. Its keys and certificates (WithoutKeys), whatever its name, hold
+// nothing, and what stands around them is read so: a key file holds
+// nothing. Each said by the line it starts on, never with its value, in the
+// order they stand: the first few, then how many more. Refused when its
+// text cannot be read.
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data);
 
 }  // namespace qor_repair

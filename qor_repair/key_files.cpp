@@ -5,7 +5,9 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
+#include <algorithm>
 #include <climits>
+#include <string_view>
 
 namespace qor_repair {
 
@@ -21,44 +23,102 @@ bool IsPkcs12(const std::string& data)
     return static_cast<size_t>(p - start) == data.size();
 }
 
-// One PEM block read from bio: false at the end or at one that does not
-// decode.
-bool ReadPemBlock(BIO* bio)
+bool EndsWith(const std::string& text, const std::string& end)
 {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether a PEM block's label names a key, a certificate or what goes with
+// them: "ENCRYPTED PRIVATE KEY", "CERTIFICATE", "EC PARAMETERS", "X509 CRL".
+bool IsKeyLabel(const std::string& label)
+{
+    for (const char* end : {"KEY", "CERTIFICATE", "PARAMETERS", "CRL"})
+        if (EndsWith(label, end)) return true;
+    return false;
+}
+
+// Whether a PEM block's header (a "Name: value" a line) holds only what an
+// encrypted key's does.
+bool IsKeyHeader(const std::string& header)
+{
+    for (size_t at = 0; at < header.size();) {
+        const size_t end = std::min(header.find('\n', at), header.size());
+        const std::string line = header.substr(at, end - at);
+        if (!line.empty() && line.rfind("Proc-Type:", 0) != 0 && line.rfind("DEK-Info:", 0) != 0) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// The line of block from at, its line break and white space after it left
+// out.
+std::string TrimmedLine(const std::string& block, size_t at)
+{
+    const size_t end = std::min(block.find('\n', at), block.size());
+    const size_t last = block.find_last_not_of(" \t\r\n", end);
+    return last == std::string::npos || last < at ? std::string() : block.substr(at, last + 1 - at);
+}
+
+// Whether block (its lines from "-----BEGIN" to "-----END", line breaks
+// and all) is one PEM block of a key or certificate, read whole: the TLS
+// library passes over more on its first and last lines.
+bool IsKeyBlock(const std::string& block)
+{
+    BIO* bio = BIO_new_mem_buf(block.data(), static_cast<int>(block.size()));
+    if (bio == nullptr) return false;
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* body = nullptr;
     long length = 0;
-    const bool read = PEM_read_bio(bio, &name, &header, &body, &length) == 1;
+    const bool key = PEM_read_bio(bio, &name, &header, &body, &length) == 1 && IsKeyLabel(name) &&
+                     IsKeyHeader(header) && BIO_eof(bio) == 1 &&
+                     TrimmedLine(block, 0) == "-----BEGIN " + std::string(name) + "-----" &&
+                     TrimmedLine(block, block.rfind("\n-----END ") + 1) == "-----END " + std::string(name) + "-----";
     OPENSSL_free(name);
     OPENSSL_free(header);
     OPENSSL_free(body);
-    return read;
+    BIO_free(bio);
+    return key;
 }
 
-bool IsPem(const std::string& data)
+// Where the line at at ends: past its line break, or at the end of data.
+size_t NextLine(const std::string& data, size_t at)
 {
-    ERR_clear_error();
-    BIO* bio = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
-    if (bio == nullptr) return false;
-    int blocks = 0;
-    while (ReadPemBlock(bio)) ++blocks;
-    // Past the last block the TLS library finds no start line: any other
-    // stop is a block that does not decode.
-    const unsigned long stop = ERR_peek_last_error();
-    BIO_free(bio);
-    return blocks > 0 && ERR_GET_LIB(stop) == ERR_LIB_PEM && ERR_GET_REASON(stop) == PEM_R_NO_START_LINE;
+    const size_t end = data.find('\n', at);
+    return end == std::string::npos ? data.size() : end + 1;
+}
+
+std::string WithoutPemKeys(const std::string& data)
+{
+    std::string text = data;
+    for (size_t at = 0; at < data.size();) {
+        // The TLS library finds a block only at a line's start; one with
+        // another's start in it is none (and no text is read twice).
+        size_t end = std::string::npos;
+        if (data.compare(at, 11, "-----BEGIN ") == 0)
+            end = std::string_view(data).substr(0, data.find("\n-----BEGIN ", at)).find("\n-----END ", at);
+        const size_t blockEnd = end == std::string::npos ? 0 : NextLine(data, end + 1);
+        if (blockEnd != 0 && IsKeyBlock(data.substr(at, blockEnd - at))) {
+            std::replace_if(
+                text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(blockEnd),
+                [](char c) { return c != '\n'; }, ' ');
+            at = blockEnd;
+        } else {
+            at = NextLine(data, at);
+        }
+    }
+    return text;
 }
 
 }  // namespace
 
-bool IsKeyFile(const std::string& data)
+std::string WithoutKeys(const std::string& data)
 {
-    if (data.empty() || data.size() > INT_MAX) return false;
-    const bool key = IsPkcs12(data) || IsPem(data);
-    // What the TLS library queued of a file that is no key is no one's.
+    if (data.empty() || data.size() > INT_MAX) return data;
+    const std::string text = IsPkcs12(data) ? std::string(data.size(), ' ') : WithoutPemKeys(data);
+    // What the TLS library queued of what is no key is no one's.
     ERR_clear_error();
-    return key;
+    return text;
 }
 
 }  // namespace qor_repair

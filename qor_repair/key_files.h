@@ -5,10 +5,13 @@
 
 namespace qor_repair {
 
-// Whether data is a key file: PKCS#12 (DER, whole) or PEM (one block or
-// more, each of which decodes, with what text the TLS library passes over
-// between them). The kit names one others may read itself, and it holds no
-// setting.
-bool IsKeyFile(const std::string& data);
+// data with what is a key or a certificate in it made blank, as what holds
+// no setting: all of it when it is PKCS#12 (DER, whole); else each PEM
+// block of a key, a certificate or their parameters (from a line
+// "-----BEGIN …-----" to its line "-----END …-----", which decodes, with
+// no header but an encrypted key's), every byte of it but its line breaks
+// made a space. Whatever else a file holds stays, at its own lines, to be
+// read as text: a file is a key file only when it holds nothing else.
+std::string WithoutKeys(const std::string& data);
 
 }  // namespace qor_repair

@@ -335,28 +335,47 @@ $output"
   readable_marks mark
 }
 
-# Key files by what they hold, whatever their names: a PKCS#12 file and a
-# PEM certificate give no line; a file named as a key that holds a password
-# is refused.
+# Key files by what they hold, whatever their names: a PKCS#12 file, a PEM
+# certificate and one with what openssl writes before it give no line; a
+# file named as a key that holds a password is refused. A file is a key
+# file only when it holds nothing else: a password beside a certificate (in
+# tessik's settings, in a comment or CDATA section; in a password's file,
+# before it) is read as any text is.
 key_content_case() {
   site keys
-  local etc=$here/etc commands=()
+  local etc=$here/etc commands=() certificate
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=register1 -days 1 \
     -keyout "$here/key.pem" -out "$etc/register1.crt" 2>/dev/null
   openssl pkcs12 -export -inkey "$here/key.pem" -in "$etc/register1.crt" -passout pass:secret \
     -out "$etc/register1.key"
+  certificate=$(cat "$etc/register1.crt")
+  printf 'subject=CN = register1\nissuer=CN = register1\n%s\n' "$certificate" >"$etc/register1.bundle"
   printf 'KeyPassword="mark"\n' >"$etc/register2.p12"
+  printf '<QOR>\n<Init Terminal="1" KeyPassword="mark1"/>\n<!--\n%s\n-->\n</QOR>\n' "$certificate" \
+    >"$etc/tessik.daemon.xml"
+  printf '<QOR>\n<Init Terminal="2" KeyPassword="mark2"/>\n<Cert><![CDATA[\n%s\n]]></Cert>\n</QOR>\n' \
+    "$certificate" >"$etc/tessik.nobody.xml"
+  printf 'mark3\n%s\n' "$certificate" >"$etc/register3.pass"
   chmod 0644 "$etc"/*
 
   move 1
-  refused_to_close "$etc/register2.p12 (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+  local held="holds values the kit never shows, which group or others may read"
+  refused_to_close "$etc/register2.p12 (root's file, 0644) $held (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
-  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+  refused_to_close "$etc/register3.pass (root's file, 0644) $held (the text of a password's file on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  [ "$(grep -c "refused" <<<"$output")" = 2 ] || fail "not two refusals:
 $output"
+  local name
+  for name in daemon nobody; do
+    said "$program: $etc/tessik.$name.xml (root's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 2): now 0600"
+  done
   run_commands "${commands[@]}"
   move 0
   expect "$etc/register1.key" "root 644 regular file"
   expect "$etc/register1.crt" "root 644 regular file"
+  expect "$etc/register1.bundle" "root 644 regular file"
+  readable_marks mark
 }
 
 # env_vars.xml kept whole, the one register user's, 0600, by a move naming
