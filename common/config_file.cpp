@@ -13,24 +13,38 @@ bool IsSpace(char c)
 }
 }  // namespace
 
+void ForEachConfigLine(FILE* file, const std::function<void(long at, const std::string& line)>& each)
+{
+    char buffer[1024];
+    for (long at = std::ftell(file); std::fgets(buffer, sizeof(buffer), file); at = std::ftell(file))
+        each(at, std::string(buffer, std::strlen(buffer)));
+}
+
+bool ReadConfigLine(const std::string& line, std::string* key, std::string* value)
+{
+    const char* begin = line.c_str();
+    const char* end = begin + line.size();
+    while (begin < end && IsSpace(*begin)) ++begin;
+    while (end > begin && IsSpace(end[-1])) --end;
+    std::string text(begin, end);
+    text = text.substr(0, text.find('#'));
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    *key = text.substr(0, equals);
+    *value = text.substr(equals + 1);
+    return true;
+}
+
 void ReadConfigFile(std::map<std::string, std::string>& map, const char* path)
 {
     map.clear();
     FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) return;
-    char buffer[1024];
-    // A line longer than the buffer arrives in pieces, each taken as a line.
-    while (std::fgets(buffer, sizeof(buffer), file)) {
-        const char* begin = buffer;
-        const char* end = buffer + std::strlen(buffer);
-        while (begin < end && IsSpace(*begin)) ++begin;
-        while (end > begin && IsSpace(end[-1])) --end;
-        std::string line(begin, end);
-        line = line.substr(0, line.find('#'));
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        map.insert(std::make_pair(line.substr(0, equals), line.substr(equals + 1)));
-    }
+    ForEachConfigLine(file, [&](long, const std::string& line) {
+        std::string key;
+        std::string value;
+        if (ReadConfigLine(line, &key, &value)) map.insert(std::make_pair(key, value));
+    });
     std::fclose(file);
 }
 

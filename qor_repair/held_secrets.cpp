@@ -1,13 +1,18 @@
 #include "held_secrets.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <utility>
 
+#include "common/config_file.h"
 #include "common/secret_setting.h"
 #include "key_files.h"
+#include "repair_lines.h"
 #include "settings_document.h"
 #include "settings_text.h"
 
@@ -66,9 +71,10 @@ public:
     // A file's whole text, from at, as the value it holds.
     Held WholeText(size_t at) const;
 
-private:
+    // The line at stands on, counted from 1.
     size_t LineOf(size_t at) const;
 
+private:
     std::vector<size_t> m_lineBreaks;
     std::vector<Span> m_comments;
 };
@@ -185,44 +191,56 @@ std::vector<std::pair<size_t, Scanned>> Matches(const std::string& data, size_t 
 }
 
 // A line of text as the kit's reader of "Name=value" files reads one
-// (ReadConfigFile): trimmed, then split at its first "="; a line that starts
-// with "#" is a comment, read the same after it.
+// (ReadConfigLine): its name, trimmed; a line that starts with "#" is a
+// comment, read the same after it.
 struct SettingLine
 {
     size_t at = 0;  // where the name starts
     std::string name;
-    bool valued = false;
+    bool valued = false;  // more than blanks after the "=": "#x" is a value to a shell
     bool comment = false;
 };
 
-// The line from at to end, when it holds a name (name characters alone,
-// white space around it) and "=".
-bool ReadSettingLine(const std::string& data, size_t at, size_t end, SettingLine* line)
+// The line at at, as *setting, when it reads as "Name=value".
+bool ReadSettingLine(const std::string& line, size_t at, SettingLine* setting)
 {
-    at = std::min(SkipSpaces(data, at), end);
-    line->comment = at < end && data[at] == '#';
-    while (at < end && (data[at] == '#' || IsSpace(data[at]))) ++at;
-    const size_t nameEnd = std::min(NameEnd(data, at), end);
-    const size_t equals = SkipSpaces(data, nameEnd);
-    if (nameEnd == at || equals >= end || data[equals] != '=') return false;
-    const size_t value = SkipSpaces(data, equals + 1);
-    line->at = at;
-    line->name = data.substr(at, nameEnd - at);
-    line->valued = value < end;
+    size_t p = SkipSpaces(line, 0);
+    setting->comment = p < line.size() && line[p] == '#';
+    while (p < line.size() && (line[p] == '#' || IsSpace(line[p]))) ++p;
+    std::string key;
+    std::string value;
+    if (!ReadConfigLine(line.substr(p), &key, &value)) return false;
+    const size_t keyEnd = key.find_last_not_of(" \t\n\r\f\v");
+    if (keyEnd == std::string::npos) return false;
+    setting->at = at + p;
+    setting->name = key.substr(0, keyEnd + 1);
+    setting->valued = SkipSpaces(line, p + key.size() + 1) < line.size();
     return true;
 }
 
-// Each line of data from at on that reads as "Name=value".
-std::vector<SettingLine> SettingLines(const std::string& data, size_t at)
+// Each line of text from at on that reads as "Name=value", the lines as the
+// kit's reader takes them (ForEachConfigLine).
+std::vector<SettingLine> SettingLines(const std::string& text, size_t at)
 {
     std::vector<SettingLine> lines;
-    while (at < data.size()) {
-        const size_t lineEnd = std::min(data.find('\n', at), data.size());
-        SettingLine line;
-        if (ReadSettingLine(data, at, lineEnd, &line)) lines.push_back(std::move(line));
-        at = lineEnd + 1;
-    }
+    if (at >= text.size()) return lines;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        fmemopen(const_cast<char*>(text.data() + at), text.size() - at, "r"), &std::fclose);
+    if (file == nullptr) throw Refused(std::string("its lines could not be read: ") + std::strerror(errno));
+    ForEachConfigLine(file.get(), [&](long start, const std::string& line) {
+        SettingLine setting;
+        if (ReadSettingLine(line, at + static_cast<size_t>(start), &setting)) lines.push_back(std::move(setting));
+    });
     return lines;
+}
+
+// Whether a line's name is said to hold a password (MayBePassword): the
+// name whole, as the kit reads it ("Key Password"), or its last word, the
+// one a shell sets ("export QOR_KEY_PASS").
+bool NamesPassword(const std::string& name)
+{
+    const size_t space = name.find_last_of(" \t\n\r\f\v");
+    return MayBePassword(name) || (space != std::string::npos && MayBePassword(name.substr(space + 1)));
 }
 
 // What text (its places) holds, as HeldSecrets says it, each in its place,
@@ -232,20 +250,23 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
     // A declaration's pseudo-attributes are no settings.
     const size_t skipped = DeclarationEnd(text);
     std::vector<Held> found;
-    // Where attributes start: a line that holds one is not read again as text.
-    std::set<size_t> attributes;
+    // The lines where attributes, or a password's element, stand: markup,
+    // not read again as text.
+    std::set<size_t> markup;
     for (const auto& [at, attribute] : Matches(text, skipped, AttributeAt)) {
-        attributes.insert(at);
+        markup.insert(places.LineOf(at));
         if (attribute.valued && IsSecretSetting(attribute.name))
             found.push_back(places.Placed(at, attribute.name, "the attribute"));
     }
     for (const auto& [at, element] : Matches(text, skipped, ElementTextAt)) {
-        if (IsPasswordName(element.name)) found.push_back(places.Placed(at, element.name, "the text of the element"));
+        if (!IsPasswordName(element.name)) continue;
+        markup.insert(places.LineOf(at));
+        found.push_back(places.Placed(at, element.name, "the text of the element"));
     }
     // A text's names are not the kit's table: the kit's rule for what a file
     // others read holds as a password judges them, not every unknown name.
     for (const SettingLine& line : SettingLines(text, skipped)) {
-        if (!line.valued || attributes.count(line.at) != 0 || !MayBePassword(line.name)) continue;
+        if (!line.valued || markup.count(places.LineOf(line.at)) != 0 || !NamesPassword(line.name)) continue;
         found.push_back(line.comment ? places.Commented(line.at, line.name)
                                      : places.Placed(line.at, line.name, "the setting"));
     }

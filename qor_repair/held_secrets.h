@@ -11,8 +11,10 @@ namespace qor_repair {
 // declaration as the kit ends one passed over), in which a secret's
 // attribute (IsSecretSetting) with a value, anywhere, a password's or
 // PIN's element with text (another name in angle brackets is as likely a
-// placeholder), or a line "Name=value" whose name is said to hold a
-// password (MayBePassword) with a value; in a comment, the comment. A file
+// placeholder), or a line "Name=value", as the kit reads one (ReadConfigLine,
+// in its pieces), whose name, whole or its last word ("export
+// QOR_KEY_PASS"), is said to hold a password (MayBePassword) with a value;
+// in a comment, the comment. A file
 // named as a password's (register1.pass) holding nothing of those holds its
 // text. Its keys and certificates (WithoutKeys), whatever its name, hold
 // nothing, and what stands around them is read so: a key file holds

@@ -313,20 +313,25 @@ utf16_case() {
 
 # Settings as text, one "Name=value" a line (a password's among them, and
 # one in a comment), and a key's password file holding the password alone,
-# each 0644: each refused for what it holds, never its value.
+# each 0644: each refused for what it holds, never its value. A line's name
+# is the one the kit's reader takes, a shell's export and blanks in it and
+# all, and a line longer than that reader's buffer is read in its pieces.
 text_case() {
   site text
   local etc=$here/etc commands=()
-  printf '# register 1\nKeyFilePath=/etc/qor/register1.p12\nTerminal = 1\nKeyPassword=mark1\n#ProxyUserPass=mark2\n' \
-    >"$etc/register1.txt"
-  printf 'mark3' >"$etc/register1.pass"
+  {
+    printf '# register 1\nKeyFilePath=/etc/qor/register1.p12\nTerminal = 1\nKeyPassword=mark1\n#ProxyUserPass=mark2\n'
+    printf 'export QOR_KEY_PASS=mark3\nKey Password = mark4\nA=%s' "$(printf '%01021d' 0)"
+    printf 'KeyPassword=mark5\n'
+  } >"$etc/register1.txt"
+  printf 'mark6' >"$etc/register1.pass"
   chmod 0644 "$etc"/*
 
   move 1
   local held="holds values the kit never shows, which group or others may read"
   refused_to_close "$etc/register1.pass (root's file, 0644) $held (the text of a password's file on line 1): no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
-  refused_to_close "$etc/register1.txt (root's file, 0644) $held (the setting KeyPassword on line 4; a comment on line 5 holds ProxyUserPass): no program of the kit reads it; to close it, then run the move again: " &&
+  refused_to_close "$etc/register1.txt (root's file, 0644) $held (the setting KeyPassword on line 4; a comment on line 5 holds ProxyUserPass; the setting export QOR_KEY_PASS on line 6; the setting Key Password on line 7; the setting KeyPassword on line 8): no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
   ! grep -q mark <<<"$output" || fail "a value is said:
 $output"
