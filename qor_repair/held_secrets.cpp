@@ -247,14 +247,16 @@ bool NamesPassword(const std::string& name)
 // in no order.
 std::vector<Held> HeldInText(const std::string& text, const Places& places)
 {
-    // A declaration's pseudo-attributes are no settings.
+    // What the kit reads of a declaration is no setting; what else it
+    // holds is read as an attribute anywhere is.
     const size_t skipped = DeclarationEnd(text);
     std::vector<Held> found;
     // The lines where attributes, or a password's element, stand: markup,
     // not read again as text.
     std::set<size_t> markup;
-    for (const auto& [at, attribute] : Matches(text, skipped, AttributeAt)) {
+    for (const auto& [at, attribute] : Matches(text, 0, AttributeAt)) {
         markup.insert(places.LineOf(at));
+        if (at < skipped && IsDeclarationName(attribute.name)) continue;
         if (attribute.valued && IsSecretSetting(attribute.name))
             found.push_back(places.Placed(at, attribute.name, "the attribute"));
     }

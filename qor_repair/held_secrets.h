@@ -7,8 +7,8 @@
 namespace qor_repair {
 
 // What the file at name, holding data, holds that the kit never shows, read
-// as the kit reads a settings file: its text as SettingsText gives it (a
-// declaration as the kit ends one passed over), in which a secret's
+// as the kit reads a settings file: its text as SettingsText gives it (what
+// the kit reads of a declaration, as it ends one, passed over), in which a secret's
 // attribute (IsSecretSetting) with a value, anywhere, a password's or
 // PIN's element with text (another name in angle brackets is as likely a
 // placeholder), or a line "Name=value", as the kit reads one (ReadConfigLine,

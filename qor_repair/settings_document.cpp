@@ -215,9 +215,10 @@ size_t AttributeEnd(const std::string& data, size_t at)
     return close == kNowhere ? kNowhere : close + 1;
 }
 
-}  // namespace
-
-size_t DeclarationEnd(const std::string& data)
+// Where the declaration at the start of data (after a UTF-8 byte order
+// mark), read as the kit reads it into *declaration, ends, with the white
+// space after it; 0 when data starts with none.
+size_t ReadDeclaration(const std::string& data, TiXmlDeclaration* declaration)
 {
     const bool marked = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
     const size_t start = marked ? 3 : 0;
@@ -227,11 +228,78 @@ size_t DeclarationEnd(const std::string& data)
     // reads, "?" or not before it. Read from text padded as the kit's
     // document pads it.
     const std::string padded = data + std::string(4, '\0');
-    TiXmlDeclaration declaration;
     const char* end =
-        declaration.Parse(padded.c_str() + start, nullptr, marked ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN);
+        declaration->Parse(padded.c_str() + start, nullptr, marked ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN);
     if (end == nullptr || static_cast<size_t>(end - padded.c_str()) > data.size()) return 0;
     return SkipXmlSpaces(data, static_cast<size_t>(end - padded.c_str()));
+}
+
+// What the declaration at the start of data holds between "<?xml" and the
+// "?>" or ">" that ends it, each as it stands: from the white space before
+// it to its end, and its name, empty for text that is no pseudo-attribute.
+struct DeclarationItem
+{
+    size_t start;
+    size_t end;
+    std::string name;
+};
+
+std::vector<DeclarationItem> DeclarationItems(const std::string& data)
+{
+    const size_t end = DeclarationEnd(data);
+    if (end == 0) return {};
+    size_t close = data.find_last_not_of(" \t\r\n", end - 1);
+    if (data[close - 1] == '?') --close;
+    std::vector<DeclarationItem> items;
+    for (size_t at = (data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) + 5;;) {
+        const size_t first = SkipXmlSpaces(data, at);
+        if (first >= close) return items;
+        const size_t attributeEnd = AttributeEnd(data, at);
+        if (attributeEnd != kNowhere && attributeEnd <= close)
+            items.push_back({at, attributeEnd, data.substr(first, RunEnd(data, first, " \t\r\n=/>") - first)});
+        else
+            items.push_back({at, std::min(RunEnd(data, first, " \t\r\n"), close), ""});
+        at = items.back().end;
+    }
+}
+
+// The declaration at the start of data with only what the kit reads of it
+// (IsDeclarationName), every byte kept as it stands; empty when there is
+// none.
+std::string KeptDeclaration(const std::string& data)
+{
+    std::string kept;
+    size_t at = 0;
+    for (const DeclarationItem& item : DeclarationItems(data)) {
+        if (IsDeclarationName(item.name)) continue;
+        kept += data.substr(at, item.start - at);
+        at = item.end;
+    }
+    return kept + data.substr(at, DeclarationEnd(data) - at);
+}
+
+// What the kit reads of the declaration at the start of data: its version,
+// encoding and standalone.
+std::vector<std::string> Declared(const std::string& data)
+{
+    TiXmlDeclaration declaration;
+    ReadDeclaration(data, &declaration);
+    return {declaration.Version(), declaration.Encoding(), declaration.Standalone()};
+}
+
+}  // namespace
+
+bool IsDeclarationName(const std::string& name)
+{
+    for (const char* read : {"version", "encoding", "standalone"})
+        if (strcasecmp(name.c_str(), read) == 0) return true;
+    return false;
+}
+
+size_t DeclarationEnd(const std::string& data)
+{
+    TiXmlDeclaration declaration;
+    return ReadDeclaration(data, &declaration);
 }
 
 SettingsDocument ReadSettingsDocument(const std::string& data)
@@ -253,6 +321,10 @@ SettingsDocument ReadSettingsDocument(const std::string& data)
     SettingsDocument document;
     CollectOthers(xml, xml, &document.others);
     JudgeFirstDeclaration(data, xml, &document.others);
+    // TinyXML passes over what else a declaration holds: no start reads it.
+    for (const DeclarationItem& item : DeclarationItems(data))
+        if (!IsDeclarationName(item.name))
+            document.others.insert("declaration's " + (item.name.empty() ? std::string("text") : item.name));
     const TiXmlElement* root = xml.RootElement();
     if (root == nullptr) NotParsed("no element found: " + LineAndColumn(data, data.size()));
     document.root = root->ValueStr();
@@ -280,7 +352,7 @@ std::string RootElementOnly(const std::string& data, const SettingsDocument& doc
     const size_t spaceEnd = SkipXmlSpaces(data, p);
     const size_t close = spaceEnd < data.size() && data[spaceEnd] == '/' ? spaceEnd + 1 : spaceEnd;
     if (close >= data.size() || data[close] != '>') throw refused;
-    const std::string result = data.substr(0, DeclarationEnd(data)) + data.substr(at, nameEnd - at) + kept +
+    const std::string result = KeptDeclaration(data) + data.substr(at, nameEnd - at) + kept +
                                data.substr(p, spaceEnd - p) + "/>" + LineEnd(data);
     SettingsDocument written;
     try {
@@ -291,7 +363,9 @@ std::string RootElementOnly(const std::string& data, const SettingsDocument& doc
     std::vector<std::pair<std::string, std::string>> left;
     for (size_t place = 0; place < document.attributes.size(); ++place)
         if (taken.count(place) == 0) left.push_back(document.attributes[place]);
-    if (written.root != document.root || !written.others.empty() || written.attributes != left) throw refused;
+    if (written.root != document.root || !written.others.empty() || written.attributes != left ||
+        Declared(result) != Declared(data))
+        throw refused;
     return result;
 }
 

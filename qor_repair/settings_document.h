@@ -17,6 +17,10 @@ namespace qor_repair {
 // space after it; 0 when data starts with none.
 size_t DeclarationEnd(const std::string& data);
 
+// Whether name is a pseudo-attribute of a declaration the kit reads:
+// version, encoding or standalone, letter case aside.
+bool IsDeclarationName(const std::string& name);
+
 struct SettingsDocument
 {
     // The root element's name, and where its start tag begins in the text.
@@ -26,7 +30,9 @@ struct SettingsDocument
     std::vector<std::pair<std::string, std::string>> attributes;
     // What the kit does not read, said in a line as "its <what>": "CDATA
     // sections", "child elements", "comments", "document type",
-    // "processing instructions", "text".
+    // "processing instructions", "text", and in its declaration another
+    // pseudo-attribute ("declaration's KeyPassword") or other text
+    // ("declaration's text").
     std::set<std::string> others;
 };
 
@@ -36,11 +42,12 @@ struct SettingsDocument
 // second element after the root element.
 SettingsDocument ReadSettingsDocument(const std::string& data);
 
-// data, which document was read from, with only its declaration and its
-// root element's start tag, made an empty element, without the attributes
-// whose places are in taken: every byte kept is as it was, so that the file
-// keeps the declaration, encoding and layout the kit wrote it with. Refused
-// when its bytes are not laid out as read.
+// data, which document was read from, with only its declaration (what the
+// kit reads of it) and its root element's start tag, made an empty
+// element, without the attributes whose places are in taken: every byte
+// kept is as it was, so that the file keeps the declaration, encoding and
+// layout the kit wrote it with. Refused when its bytes are not laid out as
+// read.
 std::string RootElementOnly(const std::string& data, const SettingsDocument& document, const std::set<size_t>& taken);
 
 }  // namespace qor_repair

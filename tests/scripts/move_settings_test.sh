@@ -284,6 +284,25 @@ declaration_case() {
   readable_marks mark
 }
 
+# A password in a declaration, where the kit reads only version, encoding
+# and standalone: env_vars.xml keeps the rest of its declaration, byte for
+# byte, and tessik's settings are closed.
+declared_case() {
+  site declared
+  local etc=$here/etc
+  printf '<?xml version="1.0" KeyPassword="mark1"\tencoding="windows-1251" mark2 ?>\n<EnvVars Version="1.4"/>\n' \
+    >"$etc/env_vars.xml"
+  printf '<?xml version="1.0" KeyPassword="mark3"?>\n<QOR>\n  <Init Terminal="1"/>\n</QOR>\n' >"$etc/tessik.xml"
+  chmod 0644 "$etc/tessik.xml" "$etc/env_vars.xml"
+
+  move 0
+  [ "$(cat "$etc/env_vars.xml")" = "$(printf '<?xml version="1.0"\tencoding="windows-1251" ?>\n<EnvVars Version="1.4"/>')" ] ||
+    fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  said "$program: $etc/env_vars.xml: its declaration's KeyPassword, its declaration's text taken out: every register user's kit reads it (root's, 0644 now); the file as it was: $(echo "$etc"/env_vars.xml.older-*) (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  said "$program: $etc/tessik.xml (root's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 1): now 0600"
+  readable_marks mark
+}
+
 # A copy of env_vars.xml saved as UTF-16 with a byte order mark (Windows'
 # "Unicode"), and one whose bytes are not the UTF-16 its mark says, each
 # 0644: the first refused for the password it holds, the second as not
@@ -485,6 +504,7 @@ mistyped_case
 linked_case
 logconf_owner_case
 declaration_case
+declared_case
 utf16_case
 text_case
 key_content_case
