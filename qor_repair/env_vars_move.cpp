@@ -39,7 +39,8 @@ struct Held
 };
 
 // env_vars.xml as the move read it: its path, what lstat found, its text,
-// the document read from it, and what it holds.
+// the document read from it, what it holds, and the copy the move kept for
+// root that holds its text, where the move needs one.
 struct EnvVarsFile
 {
     std::string path;
@@ -47,6 +48,7 @@ struct EnvVarsFile
     std::string data;
     SettingsDocument document;
     Held held;
+    std::string kept;
 };
 
 // The count text gives in decimal digits, in *count.
@@ -166,7 +168,7 @@ bool TakeOut(const SettingsDirectory& settings, const EnvVarsFile& file)
         Refuse(file.path + ": " + refusal.what() + ": left as it is");
         return false;
     }
-    const std::string copy = KeepCopy(settings, kEnvVars, file.data);
+    const std::string copy = file.kept.empty() ? KeepCopy(settings, kEnvVars, file.data) : file.kept;
     ReplaceSettingsFile(settings, kEnvVars, kept, 0, 0, 0644);
     Say(file.path + ": " + Listed(file.document, file.held.taken, file.held.others) +
         " taken out: every register user's kit reads it (root's, 0644 now); the file as it was: " + copy +
@@ -183,9 +185,13 @@ bool Rewritten(const SettingsDirectory& settings, const EnvVarsFile& file, const
     const Held& held = file.held;
     if ((!held.privateValues.empty() || !held.others.empty()) && OneRegisterUser(users)) {
         const RepairUser& user = users.front();
+        // What the user may write in it from now on is that user's alone:
+        // a later move naming more users makes only this copy's text theirs.
+        const std::string copy = KeepCopy(settings, kEnvVars, file.data);
         ReplaceSettingsFile(settings, kEnvVars, file.data, user.uid, GroupOf(user.uid), 0600);
         Say(file.path + ": holds " + Listed(file.document, held.privateValues, held.others) +
-            " of the one register user named: now " + user.name + "'s, 0600");
+            " of the one register user named: now " + user.name + "'s, 0600; the file as it was: " + copy +
+            " (root's, 0600)");
         return true;
     }
     if (!held.taken.empty() || !held.others.empty()) return TakeOut(settings, file);
@@ -193,6 +199,45 @@ bool Rewritten(const SettingsDirectory& settings, const EnvVarsFile& file, const
     ReplaceSettingsFile(settings, kEnvVars, file.data, 0, 0, 0644);
     Say(file.path + ": root's, 0644 now, for every register user's kit to read");
     return true;
+}
+
+// The copy the move kept for root beside the file (root's, 0600, one name)
+// that holds data, byte for byte: its path, or empty when none does.
+std::string KeptCopyHolding(const SettingsDirectory& settings, const std::string& data)
+{
+    const std::string start = std::string(kEnvVars) + ".older-";
+    for (const std::string& name : SortedNames(settings.fd, settings.path)) {
+        struct stat st;
+        if (name.compare(0, start.size(), start) != 0 || !LstatAt(settings.fd, name, &st) || !S_ISREG(st.st_mode) ||
+            st.st_uid != 0 || (st.st_mode & 077) != 0 || st.st_nlink != 1 ||
+            static_cast<size_t>(st.st_size) != data.size())
+            continue;
+        const std::string path = settings.path + "/" + name;
+        try {
+            const HeldFd fd(OpenSettingsFile(settings, name, st));
+            if (ReadSettingsFile(fd.Get(), path) == data) return path;
+        } catch (const Refused&) {
+            // A copy that cannot be read holds nothing the move can vouch for.
+        }
+    }
+    return "";
+}
+
+// Whether the file, a user's that only its user reads, on a move naming
+// more register users, holds only what the move kept for root (file.kept
+// set): else what that user wrote in it would reach every register user's
+// kit, and it is refused, left as it is.
+bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
+{
+    file->kept = KeptCopyHolding(settings, file->data);
+    if (!file->kept.empty()) return true;
+    const std::string owner = UserNameOf(file->st.st_uid);
+    const std::string why = "only " + owner + " reads it, and no copy the move kept for root holds its text: every " +
+                            "register user's kit would read what " + owner + " wrote in it";
+    Refuse(file->path + " (" + Described(file->st) + "): " + why +
+               ": left as it is; root reads it and makes it root's, then runs the move again",
+           "chown root:root " + CommandWord(file->path), ": ");
+    return false;
 }
 
 }  // namespace
@@ -209,6 +254,7 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
         Say(file.path + " (" + Described(st) + "): only its user reads it: left as it is");
         return;
     }
+    if (st.st_uid != 0 && (st.st_mode & 077) == 0 && !KeptForRoot(settings, &file)) return;
     if (!Rewritten(settings, file, users)) return;
     // Another name of the old file keeps the old text; nothing is changed
     // through a name with others, which may be outside the site.

@@ -409,7 +409,9 @@ while os.getppid() == test:
   else
     expect "$etc/env_vars.xml" "daemon 600 regular file"
     [ "$(cat "$etc/env_vars.xml")" = "$original" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-    said "qor-repair: $etc/env_vars.xml: holds KeyFilePath, KeyPassword, ProxyUserPass of the one register user named: now daemon's, 0600"
+    local copies=("$etc"/env_vars.xml.older-*)
+    expect "${copies[0]}" "root 600 regular file"
+    said "qor-repair: $etc/env_vars.xml: holds KeyFilePath, KeyPassword, ProxyUserPass of the one register user named: now daemon's, 0600; the file as it was: ${copies[0]} (root's, 0600)"
   fi
   local readable
   readable=$(as_nobody grep -rlE 'ret5|xy5' "$etc" 2>/dev/null || true)

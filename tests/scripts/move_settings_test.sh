@@ -403,9 +403,9 @@ $output"
 }
 
 # env_vars.xml kept whole, the one register user's, 0600, by a move naming
-# that user alone, then a move naming two: the second takes the password
-# out and makes the file root's, 0644, which both users' kits read; the
-# file as it was stays for root alone.
+# that user alone, its text kept for root, then a move naming two: the
+# second takes the password out and makes the file root's, 0644, which both
+# users' kits read; the file as it was stays for root alone.
 more_users_case() {
   site users
   local etc=$here/etc
@@ -414,13 +414,42 @@ more_users_case() {
 
   move 0 daemon=1/shop/1
   expect "$etc/env_vars.xml" "daemon 600 regular file"
+  local copies=("$etc"/env_vars.xml.older-*)
+  said "$program: $etc/env_vars.xml: holds KeyPassword of the one register user named: now daemon's, 0600; the file as it was: ${copies[0]} (root's, 0600)"
   move 0
   expect "$etc/env_vars.xml" "root 644 regular file"
   [ "$(as_nobody cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
     fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-  local copies=("$etc"/env_vars.xml.older-*)
+  [ "$(echo "$etc"/env_vars.xml.older-*)" = "${copies[0]}" ] || fail "another copy: $(echo "$etc"/env_vars.xml.older-*)"
   expect "${copies[0]}" "root 600 regular file"
   said "$program: $etc/env_vars.xml: KeyPassword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  readable_marks mark
+}
+
+# The one register user's env_vars.xml, once a move naming that user alone
+# left it that user's, 0600, holds what daemon wrote since (its own
+# centre, echo, certificate and proxy): a move naming two register users
+# publishes none of it to nobody's kit, and refuses the file, with the
+# command by which root, having read it, makes it root's.
+published_case() {
+  site published
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  move 0 daemon=1/shop/1
+  as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
+    '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+
+  move 1
+  local command
+  command=$(grep -F "$program: refused: $etc/env_vars.xml (daemon's file, 0600): only daemon reads it, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: left as it is; root reads it and makes it root's, then runs the move again: " <<<"$output") ||
+    fail "no refusal of env_vars.xml:
+$output"
+  expect "$etc/env_vars.xml" "daemon 600 regular file"
+  readable_marks 'daemon[1-4]|mark'
+  run_commands "${command##*: }"
+  move 0
+  expect "$etc/env_vars.xml" "root 644 regular file"
   readable_marks mark
 }
 
@@ -509,6 +538,7 @@ utf16_case
 text_case
 key_content_case
 more_users_case
+published_case
 newline_case
 lease_case
 exit $failed
