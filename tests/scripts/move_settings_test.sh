@@ -516,7 +516,9 @@ lease_case() {
   hold_lease "$etc/tessik.daemon.xml"
 
   move 1
-  said "$program: refused: $etc/tessik.daemon.xml (daemon's file, 0644): Resource temporarily unavailable, not read: it may hold a password group or others may read; to close it, then run the move again: chmod go= $etc/tessik.daemon.xml"
+  # The lease's holder is named by its process, whose number varies.
+  output=$(sed -E 's/in use by process [0-9]+ /in use by process N /' <<<"$output")
+  said "$program: refused: $etc/tessik.daemon.xml (daemon's file, 0644): in use by process N (daemon), which holds a lease on it: an open would wait for it to let go, not read: it may hold a password group or others may read; to close it, then run the move again: chmod go= $etc/tessik.daemon.xml"
   said "$program: $etc/tessik.nobody.xml (nobody's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 2): now 0600"
   refused_to_close "$etc/register2.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
   expect "$etc/tessik.daemon.xml" "daemon 644 regular file"
