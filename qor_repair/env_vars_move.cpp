@@ -1,10 +1,8 @@
 #include "env_vars_move.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <set>
 
 #include "as_writer.h"
@@ -112,14 +110,6 @@ std::string Listed(const SettingsDocument& document, const AttributePlaces& plac
     return listed;
 }
 
-gid_t GroupOf(uid_t uid)
-{
-    errno = 0;
-    const passwd* entry = getpwuid(uid);
-    if (entry == nullptr) throw SystemFailure(errno != 0 ? errno : ENOENT, UserNameOf(uid));
-    return entry->pw_gid;
-}
-
 // Whether one user alone is named: the file may be that user's whole.
 bool OneRegisterUser(const std::vector<RepairUser>& users)
 {
@@ -188,7 +178,7 @@ bool Rewritten(const SettingsDirectory& settings, const EnvVarsFile& file, const
         // What the user may write in it from now on is that user's alone:
         // a later move naming more users makes only this copy's text theirs.
         const std::string copy = KeepCopy(settings, kEnvVars, file.data);
-        ReplaceSettingsFile(settings, kEnvVars, file.data, user.uid, GroupOf(user.uid), 0600);
+        ReplaceSettingsFile(settings, kEnvVars, file.data, user.uid, user.gid, 0600);
         Say(file.path + ": holds " + Listed(file.document, held.privateValues, held.others) +
             " of the one register user named: now " + user.name + "'s, 0600; the file as it was: " + copy +
             " (root's, 0600)");

@@ -1,13 +1,10 @@
 #include "repair_arguments.h"
 
-#include <pwd.h>
-
 #include <algorithm>
-#include <cstdint>
 
 #include "common/printable_name.h"
 #include "common/repair_command.h"
-#include "common/user_name.h"
+#include "repair_user.h"
 
 namespace qor_repair {
 
@@ -55,36 +52,6 @@ std::string Words(const std::vector<std::string>& words)
     std::string joined;
     for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + RepairWord(word);
     return joined;
-}
-
-// The user id text gives as the kit writes one (UserName): decimal digits
-// with no leading zero, below (uid_t)-1.
-bool ReadUserId(const std::string& text, uid_t* uid)
-{
-    constexpr size_t kLongestId = 10;  // 4294967294
-    if (text.empty() || text.size() > kLongestId || (text[0] == '0' && text.size() > 1)) return false;
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (value >= static_cast<uid_t>(-1)) return false;
-    *uid = static_cast<uid_t>(value);
-    return true;
-}
-
-// The user named as the kit prints its user: by name, or by user id where
-// the kit does not write the name (UserName) and no user has those digits
-// for a name. Named as the kit names it, so that its log directory is the
-// one the kit logs to.
-bool FindUser(const std::string& name, RepairUser* user)
-{
-    const passwd* entry = getpwnam(name.c_str());
-    uid_t uid = 0;
-    if (entry == nullptr && ReadUserId(name, &uid)) entry = getpwuid(uid);
-    if (entry == nullptr) return false;
-    *user = RepairUser{UserName(entry->pw_uid), entry->pw_uid, entry->pw_gid};
-    return true;
 }
 
 }  // namespace

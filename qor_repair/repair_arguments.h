@@ -7,9 +7,10 @@
 //   an older shared log
 // Each argument may hold the escapes the kit prints names with (\\, \n, \r,
 // \t, \xNN), read back into the bytes they stand for (DecodePrintableName);
-// one standing for a NUL byte is refused. USER is a user's name, or its user
-// id as the kit prints one (UserName) where no user has those digits for a
-// name; the run names each user, and its log directory, as the kit does.
+// one standing for a NUL byte is refused. USER is a user's name, or "uid:"
+// and its user id, as the kit prints one (UserName), whether or not the
+// password database has it (FindUser); the run names each user, and its log
+// directory, as the kit does.
 #pragma once
 
 #include <string>

@@ -1,13 +1,12 @@
 #include "repair_lines.h"
 
-#include <pwd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include "common/printable_name.h"
+#include "common/user_name.h"
 
 namespace qor_repair {
 
@@ -51,8 +50,7 @@ void SayError(const std::string& text)
 
 std::string UserNameOf(uid_t uid)
 {
-    const passwd* entry = getpwuid(uid);
-    return entry != nullptr ? entry->pw_name : std::to_string(uid);
+    return UserName(uid);
 }
 
 std::string Joined(const std::vector<std::string>& texts, const std::string& between)

@@ -31,8 +31,8 @@ int Refusals();
 // A line with no "qor-repair: " before it on standard error (the usage).
 void SayError(const std::string& text);
 
-// The user's name as the lines say it: its name in the password database,
-// or its number where it has none.
+// The user as the lines say it: as the kit prints it (UserName), which the
+// repair's arguments read back.
 std::string UserNameOf(uid_t uid);
 
 // texts joined, between standing between each two.

@@ -1,100 +1,187 @@
 #!/usr/bin/env bash
 # The repair's arguments, as the kit prints them and as root may type them.
-# The kit names its user by name, or by user id where the name is not one it
-# writes (a name holding "$", which Debian allows): the command it prints
-# for a terminal, run by sh as printed, repairs exactly that terminal for
-# that user, and makes the user's log directory under the name the kit logs
-# to, as does a run that names the user by its name. A user id the kit would
-# not print so (a leading zero, no such user) is no user. An argument
-# standing for a NUL byte (\x00), which no user name or path holds, is
-# refused by its line with exit 2, and nothing is changed. A profile root
-# below a directory its group or others may write, at any depth, is refused
-# with exit 1 and nothing changed, unless that directory is sticky and what
-# lies in it on the way root's: another user could rename the way aside.
-# The user daemon stands for a register user; the user whose name holds "$"
-# is made for the test and removed after it (its case is skipped where
-# useradd refuses). Two copies may run at once.
+# The kit names its user by name, or by "uid:" and its user id where the
+# name is not one it writes (a name holding "$", which Debian allows) or
+# the user has no entry at all: the command it prints for a terminal, run
+# by sh as printed, repairs exactly that terminal for that user, and makes
+# the user's log directory under the name the kit logs to, as does a run
+# that names the user by its name. A user whose name is digits is told
+# from the user whose id they are. What the kit would not print (a leading
+# zero, (uid_t)-1, bare digits no user has for a name) is no user. An
+# argument standing for a NUL byte (\x00), which no user name or path
+# holds, is refused by its line with exit 2, and nothing is changed.
+# The user daemon stands for a register user; the users whose names hold
+# "$" or are digits are made for the test and removed after it (their
+# cases are skipped where useradd refuses). A profile root below a
+# directory its group or others may write, at any depth, is refused with
+# exit 1 and nothing changed, unless that directory is sticky and what lies
+# in it on the way root's: another user could rename the way aside. Two
+# copies may run at once.
 #   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 kit_command=$4
-made_user=
-on_exit() { [ -z "$made_user" ] || userdel "$made_user" >/dev/null 2>&1 || true; }
+made_users=()
+on_exit() {
+  local name
+  for name in "${made_users[@]}"; do userdel "$name" >/dev/null 2>&1 || true; done
+}
 repair() { run_repair "$@"; }
 # Owner, mode, kind and inode of what lies below each directory given, and
 # the directory itself.
 listing() { find "$@" -printf '%p %u %m %y %i\n' | sort; }
 # $1 as a word of a POSIX command: in single quotes.
 quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+# Owner's user id, mode and kind of $1, as they must stand ($2).
+expect_id() {
+  local got
+  got=$(stat -c "%u %a %F" -- "$1" 2>&1) || true
+  [ "$got" = "$2" ] || fail "$1: $got, not $2"
+}
+# The program $3 run with the arguments after it as the user id $1 and group
+# $2 alone (setpriv would read digits as a user's name first).
+as_id() {
+  python3 -I -c 'import os, sys
+os.setgroups([])
+os.setresgid(int(sys.argv[2]), int(sys.argv[2]), int(sys.argv[2]))
+os.setresuid(int(sys.argv[1]), int(sys.argv[1]), int(sys.argv[1]))
+os.execv(sys.argv[3], sys.argv[3:])' "$@"
+}
+# The group that stands for none, which a user with no entry gets.
+no_group=$(cat /proc/sys/kernel/overflowgid)
 
-# A user whose name the kit does not write (it holds "$"), made for this
-# run under a name of its own, in $made_user; false where useradd refuses.
+# A user made for this run, named $1, in $made_user (its user id in
+# $made_uid); false where useradd refuses.
+made_user=
+made_uid=
 make_user() {
+  useradd -M -N -r -s /usr/sbin/nologin "$1" >/dev/null 2>&1 || return 1
+  made_users+=("$1")
+  made_user=$1
+  made_uid=$(id -u "$1")
+}
+# A user whose name the kit does not write (it holds "$"), under a name of
+# this run's own.
+make_dollar_user() {
   local letters
   letters=$(head -c 2048 /dev/urandom | tr -dc a-z)
-  local name=qor${letters:0:10}\$
-  useradd -M -N -r -s /usr/sbin/nologin "$name" >/dev/null 2>&1 || return 1
-  made_user=$name
+  make_user "qor${letters:0:10}\$"
 }
 
-# The command the kit prints, run as the user $1, for its terminal $2 (an
-# older one, or none yet), run by sh as printed (with the repair tested in
-# place of the one the kit names, where they differ): it must name the
-# profile root and the terminal below it, the user as $3, end with 0, and
-# leave the terminal and the user's log directory (the name the kit logs
-# to: $3) the user's, 0700.
+# The command the kit prints, run as the user id $1 (with its group, or
+# the one for none where it has no entry), for its terminal $2 (an older
+# one, or none yet), run by sh as printed (with the repair tested in place
+# of the one the kit names, where they differ): it must name the profile
+# root and the terminal below it, the user as $3, end with 0, and leave the
+# terminal and the user's log directory (the name the kit logs to: $3)
+# that user id's, 0700.
 run_printed() {
-  local user=$1 terminal=$2 named=$3 profile=${2%/*/*/*}
-  local printed word command status=0
-  printed=$(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups "$kit_command" "$terminal")
+  local uid=$1 terminal=$2 named=$3 profile=${2%/*/*/*}
+  local printed word command gid status=0
+  gid=$(getent passwd "$uid" | cut -d: -f4) || gid=$no_group
+  printed=$(as_id "$uid" "$gid" "$kit_command" "$terminal")
   word=${printed%%$'\n'*}
   command=${printed#*$'\n'}
-  [ "$command" = "$word $profile $named=${terminal#"$profile"/}" ] || fail "the kit printed for $user: $command"
+  [ "$command" = "$word $profile $named=${terminal#"$profile"/}" ] || fail "the kit printed for $uid: $command"
   [ "$word" = "$script" ] || command="$(quoted "$script") ${command#"$word "}"
   output=$(cd "$work" && sh -c "$command" 2>&1) || status=$?
   [ "$status" -eq 0 ] || fail "sh: $command exited $status:
 $output"
-  local owner
-  owner=$(id -nu "$user")
-  expect "$terminal" "$owner 700 directory"
-  expect "$profile/log/$named" "$owner 700 directory"
+  expect_id "$terminal" "$uid 700 directory"
+  expect_id "$profile/log/$named" "$uid 700 directory"
+}
+
+# An older terminal $1 of the user id $2, open to all, its store 0666
+# holding two rows.
+older_terminal() {
+  install -d -o "$2" -m 0777 "$1" "$1/base"
+  sqlite3 "$1/base/qor.db3" "CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('row-one'), ('row-two');"
+  chown "$2" "$1/base/qor.db3"
+  chmod 0666 "$1/base/qor.db3"
+}
+# The older terminal $1's store, repaired: a checked copy of every row,
+# the user id's and group's $2, 0600.
+expect_rows() {
+  local got rows
+  got=$(stat -c "%u:%g %a" "$1/base/qor.db3")
+  [ "$got" = "$2 600" ] || fail "$1/base/qor.db3: $got, not $2 600"
+  rows=$(sqlite3 -readonly "$1/base/qor.db3" 'SELECT text FROM operations ORDER BY rowid' 2>&1 | xargs)
+  [ "$rows" = "row-one row-two" ] || fail "the store holds: $rows"
 }
 
 # daemon's kit prints its name, and that of a user named with a "$" its
-# user id. The latter's older terminal (1/shop/3, open to all, its store
-# 0666) is repaired: its store a checked copy of every row, the user's,
-# 0600. daemon's, which the kit names by name, is made. Named by root by its
-# name, the user's log directory is still the one its kit logs to.
+# user id. The latter's older terminal (1/shop/3) is repaired: its store a
+# checked copy of every row, the user's, 0600. daemon's, which the kit
+# names by name, is made. Named by root by its name, the user's log
+# directory is still the one its kit logs to.
 printed_user_case() {
   local here=$work/printed
   local profile=$here/qor
   install -d -m 0755 "$here"
   install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop"
-  run_printed daemon "$profile/1/shop/4" daemon
-  if ! make_user; then
+  run_printed "$(id -u daemon)" "$profile/1/shop/4" daemon
+  if ! make_dollar_user; then
     echo "SKIPPED: the printed command for a user named with a \"\$\": useradd refused"
     return
   fi
-  local uid terminal=$profile/1/shop/3
-  uid=$(id -u "$made_user")
-  install -d -o "$uid" -m 0777 "$terminal" "$terminal/base"
-  sqlite3 "$terminal/base/qor.db3" "CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('row-one'), ('row-two');"
-  chown "$uid" "$terminal/base/qor.db3"
-  chmod 0666 "$terminal/base/qor.db3"
-  run_printed "$made_user" "$terminal" "$uid"
+  local terminal=$profile/1/shop/3
+  older_terminal "$terminal" "$made_uid"
+  run_printed "$made_uid" "$terminal" "uid:$made_uid"
   expect "$terminal/base" "$made_user 700 directory"
-  expect "$terminal/base/qor.db3" "$made_user 600 regular file"
-  local rows
-  rows=$(sqlite3 -readonly "$terminal/base/qor.db3" 'SELECT text FROM operations ORDER BY rowid' 2>&1 | xargs)
-  [ "$rows" = "row-one row-two" ] || fail "the store holds: $rows"
+  expect_rows "$terminal" "$made_uid:$(id -g "$made_user")"
   expect "$profile/1/shop/4" "daemon 700 directory"
   expect "$profile/1/shop" "root 755 directory"
   repair 0 "$profile" "$made_user"
-  expect "$profile/log/$uid" "$made_user 700 directory"
+  expect "$profile/log/uid:$made_uid" "$made_user 700 directory"
   [ ! -e "$profile/log/$made_user" ] || fail "a log directory the kit never logs to was made: $profile/log/$made_user"
 }
 
-# A user id with a leading zero, or past every user, is no user: exit 2,
+# A register program run as a user id the password database has no entry
+# for: the command its kit prints names it "uid:<id>", and repairs its
+# older terminal, the check of its store run with that user id and the
+# group for none; its store and log directory are that user id's.
+no_entry_case() {
+  local here=$work/no-entry uid
+  for uid in $(shuf -i 3000000000-3999999999 -n 20); do getent passwd "$uid" >/dev/null || break; done
+  local profile=$here/qor terminal=$here/qor/1/shop/5
+  install -d -m 0755 "$here"
+  install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop"
+  older_terminal "$terminal" "$uid"
+  run_printed "$uid" "$terminal" "uid:$uid"
+  expect_id "$terminal/base" "$uid 700 directory"
+  expect_rows "$terminal" "$uid:$no_group"
+  said "qor-repair: $terminal (uid:$uid's directory, 0777): now uid:$uid's, 0700"
+}
+
+# A user whose name is the digits of another's user id (that one named with
+# a "$"): the kit prints one by its name, the other by "uid:" and the id,
+# and each printed command repairs that user's terminal and log directory
+# alone.
+digits_case() {
+  if ! make_dollar_user; then
+    echo "SKIPPED: a user named with digits beside one named with a \"\$\": useradd refused"
+    return
+  fi
+  local dollar=$made_user uid=$made_uid
+  if ! make_user "$uid"; then
+    echo "SKIPPED: a user named with digits: useradd refused $uid"
+    return
+  fi
+  local digits=$made_user digits_uid=$made_uid
+  local here=$work/digits
+  local profile=$here/qor
+  install -d -m 0755 "$here"
+  install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop"
+  run_printed "$uid" "$profile/1/shop/6" "uid:$uid"
+  run_printed "$digits_uid" "$profile/1/shop/7" "$digits"
+  expect "$profile/1/shop/6" "$dollar 700 directory"
+  expect "$profile/1/shop/7" "$digits 700 directory"
+  expect "$profile/log/uid:$uid" "$dollar 700 directory"
+  expect "$profile/log/$digits" "$digits 700 directory"
+}
+
+# A user id with a leading zero, (uid_t)-1 or past it, or bare digits no
+# user has for a name (daemon's user id among them), is no user: exit 2,
 # nothing changed.
 numbers_case() {
   local here=$work/numbers
@@ -102,7 +189,8 @@ numbers_case() {
   install -d -m 0777 "$here/qor"
   local before target
   before=$(listing "$here")
-  for target in "0$(id -u daemon)=1/shop/1" 3999999999=1/shop/1 99999999999; do
+  for target in "uid:0$(id -u daemon)=1/shop/1" uid:4294967295 uid:99999999999=1/shop/1 "$(id -u daemon)=1/shop/1" \
+    3999999999 uid: uid:1x; do
     repair 2 "$here/qor" "$target"
     said "qor-repair: $target: no user ${target%%=*}"
   done
@@ -174,6 +262,8 @@ way_case() {
 }
 
 printed_user_case
+no_entry_case
+digits_case
 numbers_case
 nul_case
 way_case 0777 root "@/open/site: below @/open, which group or others may write and which is not sticky"
