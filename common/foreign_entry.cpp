@@ -358,6 +358,10 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st)
 {
     if (!WantsCommand(name, path, st)) return "";
+    // A key speaks for its user's terminal: another user's is theirs, and
+    // no command copies it for this user or moves it from under them.
+    if (name == EntryName::KeyFile && ClassifyEntry(st) == EntryFound::AnotherUsers)
+        return "это ключ пользователя " + UserName(st.st_uid) + ": " + kOwnKeyEach;
     return AdviceOutside(CommandFor(name, ClassifyEntry(st), path, st), path);
 }
 

@@ -96,17 +96,23 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 // it for a key file outside any terminal's tree: nothing it names is
 // removed, and what may hold someone's rows or lines stays whole at an
 // aside name (whose it was and its inode,
-// "/etc/qor/key.p12.nobody-1234", or that name with random letters after it
+// "/etc/qor/key.p12.root-1234", or that name with random letters after it
 // when another entry stands there). Another user's file, which that user may
 // still hold open, is never given away: one with one link becomes the kit
-// user's new 0600 copy ("ln -T /etc/qor/key.p12 /etc/qor/key.p12.nobody-1234
-// && install -o register1 -m 0600 /etc/qor/key.p12.nobody-1234
+// user's new 0600 copy ("ln -T /etc/qor/key.p12 /etc/qor/key.p12.root-1234
+// && install -o register1 -m 0600 /etc/qor/key.p12.root-1234
 // /etc/qor/key.p12"), the other's kept whole at the aside name; a file with
 // other hard links, anyone's, or anything else of another user's is set
-// aside whole (SetAsideAdvice). A name whose last byte is a newline cannot
-// be written as a command word (ShellWord): the advice then says to rename
-// it.
+// aside whole (SetAsideAdvice). A key file of another user's but root's
+// gets no command: it is that user's key, named in that user's settings,
+// and the advice says whose it is and that each user names its own
+// (kOwnKeyEach). A name whose last byte is a newline cannot be written as a
+// command word (ShellWord): the advice then says to rename it.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st);
+
+// What the advice about another user's key file ends in, after whose it is.
+constexpr const char kOwnKeyEach[] =
+    "каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу";
 
 // "чтобы исправить, выполните: …" with the command that sets the entry at
 // path, as st describes it, aside whole to a free aside name ("ln -T

@@ -27,6 +27,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include "common/file_owner.h"
 #include "common/kit_entry_removal.h"
 #include "common/printable_name.h"
 #include "common/repair_command.h"
@@ -544,7 +545,10 @@ TEST(ForeignEntry, LinesInATerminalsTreeNameItsRepairAndNothingElse)
               EntryLine(EntryName::LogFile, terminal + "/log/a.log", st, terminal));
     EXPECT_EQ("Файл журнала /var/log/a.log" + whose + ": оставлено как есть, запись идёт рядом",
               EntryLine(EntryName::LogFile, "/var/log/a.log", st, ""));
-    EXPECT_NE(std::string::npos, EntryLine(EntryName::KeyFile, "/etc/qor/k.p12", st, "").find("выполните: ln -T "));
+    EXPECT_EQ("Файл ключа или сертификата /etc/qor/k.p12" + whose +
+                  ": не используется и оставлено как есть; это ключ " + "пользователя " + UserName(geteuid() + 1) +
+                  ": " + kOwnKeyEach,
+              EntryLine(EntryName::KeyFile, "/etc/qor/k.p12", st, ""));
     for (const char* aside : {"/base/qor.db3.older-20261216120000", "/base/qor.db3.older-20261216120000-wal",
                               "/base/qor.db3.older-20261216120000-abcdef-journal",
                               "/log/keep.older-20261216120000-qwerty", "/base/qor.db3.nobody-4242"}) {
@@ -772,6 +776,49 @@ TEST(ForeignEntry, AnothersEntryIsNeverHandedOverByTheCommandItsRefusalGives)
     }
 }
 
+// Another register user's key file, whatever it is, is that user's key,
+// which that user's settings name: no command copies it for the kit's user
+// (daemon's kit would then fail as this one did) or sets it aside. The line
+// says whose it is and that each user names its own; root's kit gets the
+// same words. Only root's file is handed over (the rows above).
+TEST(ForeignEntry, AnotherUsersKeyFileGetsNoCommand)
+{
+    if (!test_support::CanBecomeNobody() || DaemonId() == 0) GTEST_SKIP() << "needs root and the users nobody, daemon";
+    const std::function<void(const std::string&)> keys[] = {
+        [](const std::string& p) { PlantFile(p, 0600, DaemonId()); },
+        [](const std::string& p) { PlantFile(p, 0400, DaemonId()); },
+        [](const std::string& p) {
+            PlantFile(p, 0600, DaemonId());
+            ASSERT_EQ(0, link(p.c_str(), (p + ".second").c_str()));
+        },
+        [](const std::string& p) {
+            ASSERT_EQ(0, symlink("/etc/hostname", p.c_str()));
+            ASSERT_EQ(0, lchown(p.c_str(), DaemonId(), static_cast<gid_t>(-1)));
+        },
+        [](const std::string& p) { PlantDirectory(p, 0700, DaemonId()); },
+    };
+    const std::string advice = "это ключ пользователя daemon: " + std::string(kOwnKeyEach);
+    int row = 0;
+    for (const auto& make : keys) {
+        SCOPED_TRACE(row++);
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        const std::string path = dir / "daemon.p12";
+        ASSERT_NO_FATAL_FAILURE(make(path));
+        struct stat st;
+        ASSERT_EQ(0, lstat(path.c_str(), &st));
+        const std::string line = "Файл ключа или сертификата " + path + " (" + OwnerAndMode(st) +
+                                 "): не используется и оставлено как есть; " + advice;
+        const auto saysWhoseAlone = [&] {
+            return RepairAdvice(EntryName::KeyFile, path, st) == advice &&
+                   RepairAdvice(EntryName::KeyFile, path, st, "") == advice &&
+                   EntryLine(EntryName::KeyFile, path, st, "") == line;
+        };
+        EXPECT_TRUE(saysWhoseAlone()) << EntryLine(EntryName::KeyFile, path, st, "");
+        EXPECT_EQ(0, test_support::RunAsNobody([&] { return saysWhoseAlone() ? 0 : 1; }));
+    }
+}
+
 // A name whose last byte is a newline, which no command substitution keeps:
 // the advice says to rename it, and names no command that would act on
 // another entry.
@@ -784,7 +831,7 @@ TEST(ForeignEntry, NameEndingInANewlineIsToBeRenamed)
     struct stat st;
     ASSERT_EQ(0, lstat(path.c_str(), &st));
     EXPECT_EQ("", ShellWord(path));
-    const std::string advice = RepairAdvice(EntryName::KeyFile, path, st);
+    const std::string advice = RepairAdvice(EntryName::Store, path, st);
     EXPECT_EQ("чтобы исправить, переименуйте его: имя оканчивается переводом строки, и команда его не назовёт", advice);
     const std::string line = EntryLine(EntryName::KeyFile, path, st, "");
     EXPECT_EQ(std::string::npos, line.find('\n')) << line;
@@ -809,7 +856,6 @@ const SetAsideCase kSetAsideCases[] = {
     {"nobody's closed store linked elsewhere", false, EntryName::Store, S_IFREG, 0600, true, true},
     {"root's store linked elsewhere, for nobody's kit", true, EntryName::Store, S_IFREG, 0644, false, true},
     {"own journal linked elsewhere", false, EntryName::StoreCompanion, S_IFREG, 0600, false, true},
-    {"nobody's key linked elsewhere", false, EntryName::KeyFile, S_IFREG, 0400, true, true},
     {"nobody's file where the tree's directory goes", false, EntryName::TreeDirectory, S_IFREG, 0644, true, false},
     {"own file where the tree's directory goes", false, EntryName::TreeDirectory, S_IFREG, 0600, false, false},
     {"nobody's directory in the tree", false, EntryName::TreeDirectory, S_IFDIR, 0777, true, false},

@@ -4,6 +4,7 @@
 
 #include "TestClient.h"
 #include "client_certificates.h"
+#include "common/foreign_entry.h"
 #include "pkcs12_to_pem.h"
 #include "ssl_exception.h"
 #include "support/ThreadLocale.h"
@@ -204,8 +205,8 @@ TEST_F(Pkcs12Test, KeyFileOthersMayReadIsSaid)
 
 // Another user's key file would speak for the terminal: it is refused,
 // judged by what was opened (through a link too), with a first cause that
-// names the file, its owner and mode and the command that puts a copy of it
-// in its place; no key file is written.
+// names the file, its owner and mode and whose key it is, and no command
+// (it is that user's, for that user's terminal); no key file is written.
 TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -214,10 +215,6 @@ TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
     ASSERT_EQ(chown(key.c_str(), getpwnam("nobody")->pw_uid, static_cast<gid_t>(-1)), 0);
     const std::string link = profile_ / "link.p12";
     ASSERT_EQ(symlink(key.c_str(), link.c_str()), 0);
-    struct stat owned;
-    ASSERT_EQ(lstat(key.c_str(), &owned), 0);
-    // Copied for root, never handed over: nobody may hold it open.
-    const std::string aside = key + ".nobody-" + std::to_string(static_cast<unsigned long long>(owned.st_ino));
     for (const std::string& path : {key, link}) {
         SCOPED_TRACE(path);
         log_.Clear();
@@ -227,11 +224,11 @@ TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
         EXPECT_EQ(
             loyalty::ConvertCertificates(*client_, profile_.Path(), path, CertPassword(), keyFile_, caFile_, &cause),
             -1);
-        // Named as opened: a command for the link would leave the file as it is.
+        // Named as opened; nobody's key is nobody's, never copied for root.
         EXPECT_EQ(cause, "Файл ключа или сертификата " + key +
-                             " (владелец nobody, права 0600): не используется и оставлено как есть; чтобы исправить, "
-                             "выполните: ln -T " +
-                             key + " " + aside + " && install -o root -m 0600 " + aside + " " + key)
+                             " (владелец nobody, права 0600): не используется и оставлено как есть; это ключ "
+                             "пользователя nobody: " +
+                             kOwnKeyEach)
             << log_.All();
         EXPECT_EQ(keyFile_, path);
         EXPECT_NE(access((profile_ / "key.pem").c_str(), F_OK), 0);
