@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -114,7 +115,13 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
             .Write("Рядом с базой данных %s не удалено то, что убрано с имён её файлов: %s", path.c_str(),
                    left.c_str());
     // Each named, so that one look tells the administrator all that is in
-    // the way.
+    // the way; each refusal ends in the terminal's one repair, which the
+    // line names once, at its end.
+    const std::string repair = "; " + StoreRepairAdvice(path);
+    const auto withoutRepair = [&repair](const std::string& refusal) {
+        const size_t at = refusal.size() - std::min(refusal.size(), repair.size());
+        return refusal.compare(at, std::string::npos, repair) == 0 ? refusal.substr(0, at) : refusal;
+    };
     std::vector<std::pair<std::string, std::string>> notOurs;  // path, why
     for (const char* suffix : kStoreCompanionEndings) {
         std::string refused;
@@ -128,7 +135,7 @@ bool CheckDatabaseFiles(const std::string& path, const log4cplus::Logger& logger
             refused = OrphanRefusal(directory, path, suffix);
         else if (state != FileState::Refused)
             continue;
-        *error = ok ? refused : *error + "; " + refused;
+        *error = ok ? refused : withoutRepair(*error) + "; " + refused;
         ok = false;
     }
     // What the kit did not write goes aside whole, and the start goes on;

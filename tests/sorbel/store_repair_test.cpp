@@ -149,7 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string& db) {
                       return WriteStoreRows(db, kManyRows, false) != 0 ? 1 : chmod(db.c_str(), 0666);
                   },
-                  [](const std::string&) { return "доступен на запись группе или остальным " + OwnModeText("0666"); }}),
+                  [](const std::string&) { return "доступен на запись группе или остальным " + OwnModeText("0666"); }},
+        // The store and its -wal, rows in both, each refused: the line names
+        // both and the one repair once, at its end.
+        LeftStore{"OwnStoreAndWalOthersMayWrite",
+                  [](const std::string& db) {
+                      return WriteStoreRows(db, kManyRows, true) != 0 ? 1
+                             : chmod(db.c_str(), 0666) != 0           ? 2
+                                                                      : chmod((db + "-wal").c_str(), 0666);
+                  },
+                  [](const std::string& db) {
+                      return "доступен на запись группе или остальным " + OwnModeText("0666") + "; файл базы данных " +
+                             db + "-wal не открыт: доступен на запись группе или остальным " + OwnModeText("0666");
+                  }}),
     [](const ::testing::TestParamInfo<LeftStore>& info) { return std::string(info.param.name); });
 
 // A store others may only read is copied, and its copy checked before it
