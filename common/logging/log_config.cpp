@@ -170,6 +170,7 @@ struct Reached
     std::string problem;                          // why not, when refused
     std::string file;                             // the file the line about it names, when not the appender's
     std::string openToOthers;  // the owner and mode of its directory, refused because others may write it
+    std::string closing;       // then the advice that closes it
     bool heldBack = false;     // its first file could be taken only by a change held back there
 };
 
@@ -186,6 +187,7 @@ Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties&
     const std::string directory = DirectoryOf(settings.getProperty(fileClass.naming));
     if (!files->directory.Open(directory, kLogDirectoryMode, &reached.problem, PlaceOf(directory, source))) {
         reached.openToOthers = files->directory.OpenToOthers();
+        reached.closing = files->directory.Closing();
         return reached;
     }
     std::string lockFile;
@@ -269,31 +271,39 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
     return source.userLogFallback.empty();
 }
 
+// advice after a line's words, or nothing when there is none: a line's
+// command ends it.
+std::string AfterLine(const std::string& advice)
+{
+    return advice.empty() ? advice : "; " + advice;
+}
+
 // Takes the appender called key (its settings own, of fileClass) out of a
-// directory others may write (refusal says why, openToOthers that
-// directory's owner and mode) to where the user's own log directory's
-// appenders go while it is missing: source's fallback, or, with none,
-// standard error (*toStandardError then true), with a WAR line saying why
-// and where the lines go. Why the appender is left out, "" when it falls
-// back; *file names the file the line about it names.
+// directory others may write (openToOthers that directory's owner and
+// mode, closing the advice that closes it) to where the user's own log
+// directory's appenders go while it is missing: source's fallback, or, with
+// none, standard error (*toStandardError then true), with a WAR line saying
+// why, where the lines go, and then what puts it right. Why the appender is
+// left out, "" when it falls back; *file names the file the line about it
+// names.
 std::string FallBack(Properties& settings, const std::string& key, const FileAppenderClass& fileClass, Properties own,
-                     const LogSettingsSource& source, const std::string& refusal, const std::string& openToOthers,
+                     const LogSettingsSource& source, const std::string& openToOthers, const std::string& closing,
                      std::string* file, bool* toStandardError, std::unique_ptr<ReachedAppenderFiles>* files)
 {
     const std::string named = PrintableName(*file);
     const std::string directory = DirectoryOf(own.getProperty(fileClass.naming));
-    std::string why = refusal;
+    std::string why = OpenToOthersCause(directory, openToOthers);
+    std::string advice = closing;
     // The profile's shared "log" of an earlier layout: closed, it would
     // shut out every other user's lines, so each user's go below it.
-    if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog)))
-        why = "директория " + PrintableName(directory) + " открыта для записи другим пользователям (" + openToOthers +
-              "), файлы журнала в ней не создаются; укажите в настройках журнала ${UserLogPath}, а чтобы "
-              "исправить директорию журналов пользователя, выполните: " +
-              RepairRunForUserLog(source.userLog);
+    if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog))) {
+        why += "; укажите в настройках журнала ${UserLogPath}";
+        advice = "чтобы исправить директорию журналов пользователя, выполните: " + RepairRunForUserLog(source.userLog);
+    }
     if (source.userLogFallback.empty()) {
         *toStandardError = true;
         SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
-                        LogFileRefusal(named, why) + "; строки пишутся в стандартный поток ошибок");
+                        LogFileRefusal(named, why) + "; строки пишутся в стандартный поток ошибок" + AfterLine(advice));
         return "";
     }
     for (const char* setting : {"File", fileClass.naming}) {
@@ -305,11 +315,16 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     Reached reached = ReachAppenderFiles(fileClass, own, source);
     if (!reached.files) {
         if (!reached.file.empty()) *file = reached.file;
-        return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + reached.problem;
+        // Its own advice would stand before this one's: only its cause.
+        const std::string there =
+            reached.openToOthers.empty()
+                ? reached.problem
+                : OpenToOthersCause(DirectoryOf(own.getProperty(fileClass.naming)), reached.openToOthers);
+        return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + there + AfterLine(advice);
     }
     *files = std::move(reached.files);
-    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL,
-                    LogFileRefusal(named, why) + "; строки пишутся в " + PrintableName(source.userLogFallback));
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(named, why) + "; строки пишутся в " +
+                                                   PrintableName(source.userLogFallback) + AfterLine(advice));
     return "";
 }
 
@@ -369,12 +384,14 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
                                DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
         std::string openToOthers;
+        std::string closing;
         std::unique_ptr<ReachedAppenderFiles> files;
         if (problem.empty() && fileClass != nullptr && !toStandardError && !registered) problem = registering;
         if (problem.empty() && fileClass != nullptr && !toStandardError) {
             Reached reached = ReachAppenderFiles(*fileClass, own, source);
             problem = reached.problem;
             openToOthers = reached.openToOthers;
+            closing = reached.closing;
             if (!reached.file.empty()) file = reached.file;
             files = std::move(reached.files);
             if (reached.heldBack) {
@@ -388,7 +405,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         // Only what this set-up hands over is taken over.
         settings.removeProperty(key + "." + kReachedFilesSetting);
         if (!openToOthers.empty())
-            problem = FallBack(settings, key, *fileClass, own, source, problem, openToOthers, &file, &toStandardError,
+            problem = FallBack(settings, key, *fileClass, own, source, openToOthers, closing, &file, &toStandardError,
                                &files);
         if (toStandardError) {
             // Nothing is made where the user may not make it, and no line

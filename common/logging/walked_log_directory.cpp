@@ -68,6 +68,7 @@ CWalkedLogDirectory& CWalkedLogDirectory::operator=(CWalkedLogDirectory&& other)
     m_repairs = other.m_repairs;
     m_terminal = std::move(other.m_terminal);
     m_openToOthers = std::move(other.m_openToOthers);
+    m_closing = std::move(other.m_closing);
     m_asidesLeft = other.m_asidesLeft;
     m_saidLeft = std::move(other.m_saidLeft);
     m_beside = std::move(other.m_beside);
@@ -89,6 +90,12 @@ std::string ClosingAdvice(const std::string& path, const LogPlace& place)
 
 }  // namespace
 
+std::string OpenToOthersCause(const std::string& path, const std::string& ownerAndMode)
+{
+    return "директория " + PrintableName(path) + " открыта для записи другим пользователям (" + ownerAndMode +
+           "), файлы журнала в ней не создаются";
+}
+
 bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::string* problem, const LogPlace& place)
 {
     const LogRepairs repairs = place.repairs;
@@ -107,10 +114,11 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     // Where another user may write, they can take a name the kit will use
     // first, sticky bit or not: the kit's names there are known in advance.
     m_openToOthers.clear();
+    m_closing.clear();
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         m_openToOthers = OwnerAndMode(info);
-        *problem = "директория " + PrintableName(path) + " открыта для записи другим пользователям (" + m_openToOthers +
-                   "), файлы журнала в ней не создаются; " + ClosingAdvice(path, place);
+        m_closing = ClosingAdvice(path, place);
+        *problem = OpenToOthersCause(path, m_openToOthers) + "; " + m_closing;
         close(fd);
         return false;
     }

@@ -44,6 +44,11 @@ struct LogPlace
     bool userLog = false;
 };
 
+// Why no log file is made in the directory at path, which others may write
+// (its owner and mode ownerAndMode): the refusal's words before the advice
+// that closes it.
+std::string OpenToOthersCause(const std::string& path, const std::string& ownerAndMode);
+
 class CWalkedLogDirectory
 {
 public:
@@ -70,8 +75,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     LogRepairs Repairs() const { return m_repairs; }
     // The owner and mode of the directory the last Open refused because
-    // others may write it; empty when it refused none for that.
+    // others may write it, and the advice that closes it, which that
+    // refusal ends in; empty when it refused none for that.
     const std::string& OpenToOthers() const { return m_openToOthers; }
+    const std::string& Closing() const { return m_closing; }
     // name's path, for the lines that name it.
     std::string PathOf(const std::string& name) const;
     // The line about the entry st describes at name, a name of kind
@@ -159,6 +166,7 @@ private:
     LogRepairs m_repairs = LogRepairs::Made;
     std::string m_terminal;  // LogPlace's
     std::string m_openToOthers;
+    std::string m_closing;
     // Set aside here and not yet removed (by an earlier run, too).
     mutable bool m_asidesLeft = false;
     mutable std::string m_saidLeft;  // the last line about what stays aside

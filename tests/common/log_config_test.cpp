@@ -323,11 +323,13 @@ TEST_P(RollingLogs, InADirectoryOthersMayWriteStickyOrNotFallBack)
         ASSERT_EQ(0, stat(directory.c_str(), &info));
         const std::string said = refused + "директория " + directory + " открыта для записи другим пользователям (" +
                                  OwnerAndMode(info) +
-                                 "), файлы журнала в ней не создаются; чтобы исправить, выполните: chmod go-w " +
-                                 directory + "; строки пишутся в стандартный поток ошибок";
+                                 "), файлы журнала в ней не создаются; строки пишутся в стандартный поток ошибок; "
+                                 "чтобы исправить, выполните: chmod go-w " +
+                                 directory;
         EXPECT_EQ(1, log.Count(said, kWar)) << log.All();
         EXPECT_EQ(0, log.Count("Файл журнала", kErr)) << log.All();
-        EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said)) << printed;
+        EXPECT_NE(std::string::npos, printed.find("log4cplus:WARN " + said + "\n"))
+            << "the command ends the line: " << printed;
         EXPECT_NE(std::string::npos, printed.find("root's line\n")) << printed;
     }
 }
@@ -702,12 +704,14 @@ TEST(LogFiles, SharedLogOfAnEarlierLayoutFallsBackWithTheMove)
             int found = 0;
             if (ReadFile(fallback + "/old.log") == "probe line\n") found |= 1;
             if (printed.find("probe line\n") != std::string::npos) found |= 2;
+            // The command ends the line.
             if (printed.find("log4cplus:WARN Файл журнала " + shared + "/old.log не используется: директория " +
-                             shared + " открыта для записи другим пользователям (" + ownerAndMode + ")") !=
-                    std::string::npos &&
-                printed.find("укажите в настройках журнала ${UserLogPath}, а чтобы исправить директорию журналов "
-                             "пользователя, выполните: " +
-                             RepairRunForUserLog(shared + "/nobody")) != std::string::npos)
+                             shared + " открыта для записи другим пользователям (" + ownerAndMode +
+                             "), файлы журнала в ней не создаются; укажите в настройках журнала ${UserLogPath}; "
+                             "строки пишутся в " +
+                             (fallsBack ? fallback + "/" : "стандартный поток ошибок") +
+                             "; чтобы исправить директорию журналов пользователя, выполните: " +
+                             RepairRunForUserLog(shared + "/nobody") + "\n") != std::string::npos)
                 found |= 4;
             return found;
         };

@@ -230,9 +230,10 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: директория " + Data() +
                                            "/log открыта для записи другим пользователям (владелец root, права 0777)"))
         << kept;
-    EXPECT_NE(std::string::npos, kept.find("укажите в настройках журнала ${UserLogPath}, а чтобы исправить директорию "
-                                           "журналов пользователя, выполните: " +
-                                           RepairRunForUserLog(Data() + "/log/root")))
+    EXPECT_NE(std::string::npos,
+              kept.find("укажите в настройках журнала ${UserLogPath}; строки пишутся в стандартный поток ошибок; чтобы "
+                        "исправить директорию журналов пользователя, выполните: " +
+                        RepairRunForUserLog(Data() + "/log/root") + "\n"))
         << kept;
 }
 
