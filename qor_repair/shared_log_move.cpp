@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/user_name.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
+#include "repair_user.h"
 
 namespace qor_repair {
 
@@ -18,11 +20,23 @@ namespace {
 // Group or others may write it: a name there may have been taken first.
 constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
 
-// Root, then each user named: each user and user id once.
-std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users)
+// Root, then each user named, then each user whose own log directory (a
+// directory of its own at the name its kit logs to) stands in the older
+// log open on olderFd (at older; none when -1), whoever was named: each
+// user and user id once. A user left out would lose its log directory, and
+// its kit would log to standard error alone.
+std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users, int olderFd, const std::string& older)
 {
+    std::vector<RepairUser> found = users;
+    if (olderFd >= 0) {
+        for (const std::string& name : SortedNames(olderFd, older)) {
+            const struct stat st = LstatFound(olderFd, name);
+            if (S_ISDIR(st.st_mode) && st.st_uid != 0 && UserName(st.st_uid) == name)
+                found.push_back(UserWithId(st.st_uid));
+        }
+    }
     std::vector<RepairUser> everyone{{"root", 0, 0}};
-    for (const RepairUser& user : users) {
+    for (const RepairUser& user : found) {
         const auto same = [&](const RepairUser& other) { return other.name == user.name && other.uid == user.uid; };
         if (std::none_of(everyone.begin(), everyone.end(), same)) everyone.push_back(user);
     }
@@ -45,7 +59,7 @@ void NameOthers(int fd, const std::string& path, const RepairUser& user)
         const struct stat st = LstatFound(fd, name);
         if (!IsRootsOrUsers(st, user.uid))
             Say(path + "/" + name + " (" + Described(st) + "): another user's, in " + user.name +
-                "'s log directory: left as it is; root looks at it, then removes it");
+                "'s log directory: left as it is, its owner's, for root to look at");
     }
 }
 
@@ -124,36 +138,53 @@ std::string LeftBecause(const struct stat& st, const std::vector<RepairUser>& na
 }
 
 // Each entry left in the directory open on fd, at directory, named in left,
-// with why.
-void NameLeft(int fd, const std::string& directory, const std::vector<RepairUser>& named, NamedList* left)
+// with why. Whether each is root's, and no directory but one in looked
+// (whose entries are named too): only then may root remove them all.
+bool NameLeft(int fd, const std::string& directory, const std::vector<RepairUser>& named,
+              const std::vector<std::string>& looked, NamedList* left)
 {
-    for (const std::string& name : SortedNames(fd, directory))
-        left->Add(directory + "/" + name + " (" + LeftBecause(LstatFound(fd, name), named) + ")");
+    bool roots = true;
+    for (const std::string& name : SortedNames(fd, directory)) {
+        const struct stat st = LstatFound(fd, name);
+        left->Add(directory + "/" + name + " (" + LeftBecause(st, named) + ")");
+        const bool lookedInto = std::find(looked.begin(), looked.end(), directory + "/" + name) != looked.end();
+        roots = roots && st.st_uid == 0 && (!S_ISDIR(st.st_mode) || lookedInto);
+    }
+    return roots;
 }
 
-// Into each user's log directory (userLogs, as everyone lists the users),
-// the user's own files from the older log, now at aside in the profile
-// root: from its top, closed first, and from the user's own directory
-// there, closed too. What is left is named, for root to look at.
-void MoveOlderLog(int rootFd, const std::string& root, const std::string& aside,
-                  const std::vector<RepairUser>& everyone, const std::vector<HeldFd>& userLogs)
+// The older log set aside at aside in the profile root, closed (root's,
+// 0700) before it is looked into; none (-1) when it is no directory, which
+// is said, for root to look at.
+HeldFd OpenOlderLog(int rootFd, const std::string& root, const std::string& aside)
 {
     const std::string path = root + "/" + aside;
     const int opened = openat(rootFd, aside.c_str(), kDirectoryFlags);
     if (opened < 0) {
         if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
         Say(path + ": " + Described(LstatFound(rootFd, aside)) + ", for root to look at");
-        return;
+        return HeldFd();
     }
-    const HeldFd asideFd(opened);
+    HeldFd asideFd(opened);
     CloseDirectory(asideFd.Get(), 0700, path);
+    return asideFd;
+}
+
+// Into each user's log directory (userLogs, as everyone lists the users),
+// the user's own files from the older log open on asideFd (at path): from
+// its top, and from the user's own directory there, closed first. What is
+// left is named, for root to look at; its removal is advised only where
+// all of it is root's.
+void MoveOlderLog(int asideFd, const std::string& root, const std::string& path,
+                  const std::vector<RepairUser>& everyone, const std::vector<HeldFd>& userLogs)
+{
     // The directories left entries are named in: the top, then the users' own.
-    std::vector<std::pair<int, std::string>> sources{{asideFd.Get(), path}};
+    std::vector<std::pair<int, std::string>> sources{{asideFd, path}};
     std::vector<HeldFd> ownDirectories;
     for (size_t i = 0; i < everyone.size(); ++i) {
         const RepairUser& user = everyone[i];
-        HeldFd own = OpenOlderUserLog(asideFd.Get(), path, user);
-        int moved = MoveOwnFiles(asideFd.Get(), path, user.uid, userLogs[i].Get());
+        HeldFd own = OpenOlderUserLog(asideFd, path, user);
+        int moved = MoveOwnFiles(asideFd, path, user.uid, userLogs[i].Get());
         if (own.Get() >= 0) {
             sources.emplace_back(own.Get(), path + "/" + user.name);
             moved += MoveOwnFiles(own.Get(), sources.back().second, user.uid, userLogs[i].Get());
@@ -161,11 +192,18 @@ void MoveOlderLog(int rootFd, const std::string& root, const std::string& aside,
         }
         Say(root + "/log/" + user.name + ": " + std::to_string(moved) + " files moved in");
     }
+    std::vector<std::string> looked;
+    for (const auto& source : sources) looked.push_back(source.second);
     NamedList left("left in " + path);
-    for (const auto& [fd, directory] : sources) NameLeft(fd, directory, everyone, &left);
+    bool roots = true;
+    for (const auto& [fd, directory] : sources) roots = NameLeft(fd, directory, everyone, looked, &left) && roots;
     left.End("ls -laR " + path);
-    Say("left in " + path + " for root to look at: " + std::to_string(left.Count()) + " entries (ls -laR " + path +
-        "); then: rm -r " + path);
+    const std::string said =
+        "left in " + path + " for root to look at: " + std::to_string(left.Count()) + " entries (ls -laR " + path + ")";
+    if (roots)
+        Say(said + "; then: rm -r " + path);
+    else
+        Say(said + "; some may be other users', which stay theirs: " + path + " is not to be removed");
 }
 
 }  // namespace
@@ -190,10 +228,12 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
         CloseDirectory(logFd.Get(), 0755, log, false);
         Say(log + ": made, root's, 0755");
     }
-    const std::vector<RepairUser> everyone = Everyone(users);
+    const std::string older = root + "/" + aside;
+    const HeldFd olderFd = aside.empty() ? HeldFd() : OpenOlderLog(rootFd, root, aside);
+    const std::vector<RepairUser> everyone = Everyone(users, olderFd.Get(), older);
     std::vector<HeldFd> userLogs;
     for (const RepairUser& user : everyone) userLogs.push_back(MakeUserLog(logFd.Get(), log, user, stamp));
-    if (!aside.empty()) MoveOlderLog(rootFd, root, aside, everyone, userLogs);
+    if (olderFd.Get() >= 0) MoveOlderLog(olderFd.Get(), root, older, everyone, userLogs);
 }
 
 }  // namespace qor_repair

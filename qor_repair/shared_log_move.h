@@ -11,9 +11,10 @@
 namespace qor_repair {
 
 // The shared log set aside whole unless it is root's already and no one
-// else may write it (a second run); a fresh one with a directory for root
-// and each user; into those, each one's own files from the old one.
-// SystemFailure when a call fails.
+// else may write it (a second run); a fresh one with a directory for root,
+// each user named and each user whose own directory stands in the old one;
+// into those, each one's own files from the old one. SystemFailure when a
+// call fails.
 void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>& users, const std::string& stamp);
 
 }  // namespace qor_repair

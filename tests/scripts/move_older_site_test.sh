@@ -223,7 +223,9 @@ $output"
   said "qor-repair: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
   said "qor-repair: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
   said "qor-repair: left in $aside: $aside/261214.nobody.log (nobody's file, 0644: its user is not named in the move)"
-  said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); then: rm -r $aside"
+  said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
+  ! grep -qF "rm -r" <<<"$output" || fail "removal advised of what holds other users' files:
+$output"
 
   # A second run finds the layout made and moves nothing.
   local first
@@ -712,6 +714,49 @@ os.read(4, 3)
   [ "$planted" = "$(listing "$open")" ] || fail "the directory the commands ran in changed"
 }
 
+# The shared log holds daemon's own directory and nobody's (their kits'
+# log directories), each with its user's lines; the move names daemon
+# alone, as daemon's line prints it. nobody's log directory is made all
+# the same, nobody's, 0700, and its lines moved in, nobody's still: its
+# next start logs there. With $1 "linked", a file of nobody's with a second
+# name stays in the older log: the last line then advises no removal;
+# without, all that is left is root's, and it does.
+unnamed_users_log_case() {
+  local here=$work/unnamed-$1
+  mkdir -m 0755 "$here"
+  older_profile "$here/site"
+  local profile=$here/site/var/qor log=$here/site/var/qor/log
+  mkdir -m 1777 "$log"
+  install -m 0644 /dev/null "$log/261214.tessik.root.log"
+  install -d -o daemon -m 0755 "$log/daemon"
+  as_nobody mkdir -m 0755 "$log/nobody"
+  printf "daemon's line\n" | install -o daemon -m 0644 /dev/stdin "$log/daemon/261214.linqor.daemon.log"
+  printf "nobody's line\n" | as_nobody sh -c 'umask 077 && cat >"$1"' - "$log/nobody/261214.linqor.nobody.log"
+  if [ "$1" = linked ]; then
+    as_nobody touch "$log/nobody/261214.hard.nobody.log"
+    as_nobody ln "$log/nobody/261214.hard.nobody.log" "$log/second-name"
+  fi
+
+  move 0 "$profile" daemon
+  expect "$log/nobody" "nobody 700 directory"
+  expect "$log/nobody/261214.linqor.nobody.log" "nobody 600 regular file"
+  [ "$(cat "$log/nobody/261214.linqor.nobody.log")" = "nobody's line" ] || fail "nobody's lines were not kept"
+  [ "$(ls -A "$log/nobody")" = 261214.linqor.nobody.log ] || fail "log/nobody holds: $(ls -A "$log/nobody")"
+  expect "$log/daemon/261214.linqor.daemon.log" "daemon 644 regular file"
+  said "qor-repair: $log/nobody: made, nobody's, 0700"
+  said "qor-repair: $log/nobody: 1 files moved in"
+  said "qor-repair: $log/daemon: 1 files moved in"
+  aside_of "$log"
+  if [ "$1" = linked ]; then
+    said "qor-repair: left in $aside: $aside/nobody/261214.hard.nobody.log (nobody's file, 0644, 2 links: a hard link may be another's name for it)"
+    said "qor-repair: left in $aside for root to look at: 4 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
+    ! grep -qF "rm -r" <<<"$output" || fail "removal advised of what holds nobody's file:
+$output"
+  else
+    said "qor-repair: left in $aside for root to look at: 2 entries (ls -laR $aside); then: rm -r $aside"
+  fi
+}
+
 # A tessik settings file others may read that is too large to read, with a
 # password in it: refused, with the chmod that closes it; that, run as
 # printed, and a second run end with 0.
@@ -746,6 +791,8 @@ held_store_case daemon
 aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
 aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
 theirs_case
+unnamed_users_log_case linked
+unnamed_users_log_case alone
 names_case
 large_settings_case
 exit $failed

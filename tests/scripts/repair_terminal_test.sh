@@ -317,8 +317,8 @@ user_log_case() {
   expect "$log/daemon" "daemon 700 directory"
   expect "$log/daemon/261214.nobody.log" "nobody 644 regular empty file"
   expect "$log/daemon/261214.linqor.daemon.log" "daemon 644 regular empty file"
-  said "qor-repair: $log/daemon/261214.nobody.log (nobody's file, 0644): another user's, in daemon's log directory: left as it is; root looks at it, then removes it"
-  said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: left as it is; root looks at it, then removes it"
+  said "qor-repair: $log/daemon/261214.nobody.log (nobody's file, 0644): another user's, in daemon's log directory: left as it is, its owner's, for root to look at"
+  said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: left as it is, its owner's, for root to look at"
 }
 
 # A lease on the lock file of daemon's older terminal (root's, 0777), held
