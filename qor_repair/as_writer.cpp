@@ -23,6 +23,17 @@ namespace qor_repair {
 
 namespace {
 
+// The descriptors from first to last closed: one by one, up to the
+// process's limit, where the system has no close_range (an emulator's).
+bool CloseRange(unsigned int first, unsigned int last)
+{
+    if (close_range(first, last, 0) == 0) return true;
+    if (errno != ENOSYS) return false;
+    const int64_t limit = sysconf(_SC_OPEN_MAX);
+    for (int64_t fd = first; fd <= int64_t{last} && fd < limit; ++fd) close(static_cast<int>(fd));
+    return true;
+}
+
 // Every descriptor but those in keep closed.
 bool CloseAllBut(std::vector<int> keep)
 {
@@ -30,10 +41,10 @@ bool CloseAllBut(std::vector<int> keep)
     unsigned int from = 0;
     for (const int fd : keep) {
         const auto at = static_cast<unsigned int>(fd);
-        if (at > from && close_range(from, at - 1, 0) != 0) return false;
+        if (at > from && !CloseRange(from, at - 1)) return false;
         from = at + 1;
     }
-    return close_range(from, UINT_MAX, 0) == 0;
+    return CloseRange(from, UINT_MAX);
 }
 
 // This process made writer's alone, as the call says; false when a step
