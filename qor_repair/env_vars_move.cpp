@@ -213,16 +213,16 @@ std::string KeptCopyHolding(const SettingsDirectory& settings, const std::string
     return "";
 }
 
-// Whether the file, a user's that only its user reads, on a move naming
-// more register users, holds only what the move kept for root (file.kept
-// set): else what that user wrote in it would reach every register user's
-// kit, and it is refused, left as it is.
+// Whether the file, a user's, read by a kit of another user's once the
+// move is done, holds only what the move kept for root (file.kept set):
+// else what that user wrote in it would reach every register user's kit,
+// and it is refused, left as it is.
 bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     file->kept = KeptCopyHolding(settings, file->data);
     if (!file->kept.empty()) return true;
     const std::string owner = UserNameOf(file->st.st_uid);
-    const std::string why = "only " + owner + " reads it, and no copy the move kept for root holds its text: every " +
+    const std::string why = "it is " + owner + "'s, and no copy the move kept for root holds its text: every " +
                             "register user's kit would read what " + owner + " wrote in it";
     Refuse(file->path + " (" + Described(file->st) + "): " + why +
                ": left as it is; root reads it and makes it root's, then runs the move again",
@@ -244,7 +244,10 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
         Say(file.path + " (" + Described(st) + "): only its user reads it: left as it is");
         return;
     }
-    if (st.st_uid != 0 && (st.st_mode & 077) == 0 && !KeptForRoot(settings, &file)) return;
+    // What a user wrote reaches another user's kit only through root: a
+    // move naming that user alone keeps it that user's own.
+    const bool ownersAlone = OneRegisterUser(users) && st.st_uid == users.front().uid;
+    if (st.st_uid != 0 && !ownersAlone && !KeptForRoot(settings, &file)) return;
     if (!Rewritten(settings, file, users)) return;
     // Another name of the old file keeps the old text; nothing is changed
     // through a name with others, which may be outside the site.

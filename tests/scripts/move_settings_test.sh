@@ -428,29 +428,34 @@ more_users_case() {
 
 # The one register user's env_vars.xml, once a move naming that user alone
 # left it that user's, 0600, holds what daemon wrote since (its own
-# centre, echo, certificate and proxy): a move naming two register users
-# publishes none of it to nobody's kit, and refuses the file, with the
-# command by which root, having read it, makes it root's.
+# centre, echo, certificate and proxy), kept private or opened to all
+# (0644): a move naming two register users publishes none of it to
+# nobody's kit, and refuses the file, with the command by which root,
+# having read it, makes it root's.
 published_case() {
-  site published
-  local etc=$here/etc
-  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
-  chmod 0644 "$etc/env_vars.xml"
-  move 0 daemon=1/shop/1
-  as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
-    '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+  local mode
+  for mode in 0600 0644; do
+    site "published-$mode"
+    local etc=$here/etc
+    printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+    chmod 0644 "$etc/env_vars.xml"
+    move 0 daemon=1/shop/1
+    as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
+      '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+    as_daemon chmod "$mode" "$etc/env_vars.xml"
 
-  move 1
-  local command
-  command=$(grep -F "$program: refused: $etc/env_vars.xml (daemon's file, 0600): only daemon reads it, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: left as it is; root reads it and makes it root's, then runs the move again: " <<<"$output") ||
-    fail "no refusal of env_vars.xml:
+    move 1
+    local command
+    command=$(grep -F "$program: refused: $etc/env_vars.xml (daemon's file, $mode): it is daemon's, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: left as it is; root reads it and makes it root's, then runs the move again: " <<<"$output") ||
+      fail "$mode: no refusal of env_vars.xml:
 $output"
-  expect "$etc/env_vars.xml" "daemon 600 regular file"
-  readable_marks 'daemon[1-4]|mark'
-  run_commands "${command##*: }"
-  move 0
-  expect "$etc/env_vars.xml" "root 644 regular file"
-  readable_marks mark
+    expect "$etc/env_vars.xml" "daemon ${mode#0} regular file"
+    [ "$mode" = 0644 ] || readable_marks 'daemon[1-4]|mark'
+    run_commands "${command##*: }"
+    move 0
+    expect "$etc/env_vars.xml" "root 644 regular file"
+    readable_marks mark
+  done
 }
 
 # A file whose name ends in a newline, which no command can name, sorted
