@@ -11,7 +11,8 @@ namespace qor_repair {
 const char kUsage[] =
     "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
     "  TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),\n"
-    "  or USER (PROFILE_ROOT/log/USER, no terminal); every run also makes PROFILE_ROOT root's,\n"
+    "  or USER (PROFILE_ROOT/log/USER, no terminal); USER is a user's name, or uid:N for user id N\n"
+    "  as the kit prints a user it names by number; every run also makes PROFILE_ROOT root's,\n"
     "  0755, each partner's and location's directory in it root's, closed to others' writes\n"
     "  (0755 on a terminal's way), and moves an older shared log";
 
