@@ -75,13 +75,9 @@ bool Decoded(const std::string& text, std::vector<std::string>* words)
 {
     for (size_t at = 0; at < text.size();) {
         const size_t line = text.find('\n', at);
-        if (line == std::string::npos || line == at || line - at > 9) return false;
         size_t size = 0;
-        for (size_t i = at; i < line; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            size = size * 10 + static_cast<size_t>(text[i] - '0');
-        }
-        if (size > text.size() - line - 1) return false;
+        if (line == std::string::npos || !ReadCount(text.substr(at, line - at), &size) || size > text.size() - line - 1)
+            return false;
         words->push_back(text.substr(line + 1, size));
         at = line + 1 + size;
     }
@@ -147,6 +143,17 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
                    text.back() == '\n';
     if (result.ended) result.said = text.substr(0, text.size() - 1);
     return result;
+}
+
+bool ReadCount(const std::string& text, size_t* count)
+{
+    if (text.empty() || text.size() > 9) return false;
+    *count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        *count = *count * 10 + static_cast<size_t>(c - '0');
+    }
+    return true;
 }
 
 Writer WriterOf(const struct stat& st)

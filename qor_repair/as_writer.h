@@ -37,6 +37,10 @@ struct WriterReading
 WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                            const std::function<std::string()>& read);
 
+// The count text gives in decimal digits, below a billion, in *count: for
+// what a reading says of what it read.
+bool ReadCount(const std::string& text, size_t* count);
+
 // The writer of a file as st describes it: its owner, with its group.
 Writer WriterOf(const struct stat& st);
 

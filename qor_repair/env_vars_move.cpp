@@ -49,18 +49,6 @@ struct EnvVarsFile
     std::string kept;
 };
 
-// The count text gives in decimal digits, in *count.
-bool ReadCount(const std::string& text, size_t* count)
-{
-    if (text.empty() || text.size() > 9) return false;
-    *count = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        *count = *count * 10 + static_cast<size_t>(c - '0');
-    }
-    return true;
-}
-
 // ReadSettingsDocument's document in data, read with writer's rights.
 SettingsDocument DocumentAsWriter(const Writer& writer, const std::string& data)
 {

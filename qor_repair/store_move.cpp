@@ -497,7 +497,8 @@ std::vector<std::string> CheckedInChild(int copyFd, const Writer& writer, int se
 }
 
 // Unreadable, saying why, unless SQLite finds the copy in work (holding
-// size bytes in all) whole within its bound and it is one whole file afterwards.
+// size bytes in all) whole within its bound and it is one whole file
+// afterwards.
 void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 {
     const int seconds = CheckSeconds(size);
@@ -524,9 +525,10 @@ void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 // where it plays the journal or -wal in, and the check reads every page
 // within its bound; the old files are only read, each up to the size it had
 // as it was opened, and only when the file system holds room for two
-// copies of what they hold: room and bound go by that, never by a size. Unreadable when SQLite cannot read the copy whole in time;
-// Refused, with what puts it right, when the copy cannot be made; nothing
-// of it is kept then.
+// copies of what they hold: room and bound go by that, never by a size.
+// Unreadable when SQLite cannot read the copy whole in time; Refused, with
+// what puts it right, when the copy cannot be made; nothing of it is kept
+// then.
 CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sources, const TerminalJob& job)
 {
     const std::string root = ProfileRootOf(job.terminal);

@@ -73,10 +73,9 @@ Holder HolderOf(int fd, const std::string& holding, std::string* text)
     if (!EffectiveUserOf(lock.l_pid, &user))
         return kill(lock.l_pid, 0) != 0 && errno == ESRCH ? Holder::kGone : Holder::kMaybeAKit;
     if (user == geteuid()) return Holder::kMaybeAKit;
-    // Named as the kit's other lines name a user, by its number where it has
-    // no name.
-    const std::string name = UserName(user);
-    *text += " другого пользователя " + (name == std::to_string(user) ? "(uid " + name + ")" : name);
+    // Named as the kit's other lines name a user ("uid:5000" where it has no
+    // name).
+    *text += " другого пользователя " + UserName(user);
     return Holder::kNoKit;
 }
 

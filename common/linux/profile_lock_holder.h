@@ -23,9 +23,10 @@ bool EffectiveUserOf(pid_t pid, uid_t* user);
 
 // Asks the system who holds fd's lock; *text names that process for the
 // log (holding, then its number, and "другого пользователя nobody" for
-// kNoKit: "(uid U)" for a user with no name), or says why it cannot be named. Only a kit of the terminal's
-// own user opens its profile (every other user's kit refuses the
-// terminal's directory with -593, root's among them), so a process of
+// kNoKit, named as UserName names it), or says why it cannot be named.
+// Only a kit of the terminal's own user opens its profile (every other
+// user's kit refuses the terminal's directory with -593, root's among
+// them), so a process of
 // another user is no kit of this terminal and its lock protects nothing:
 // another user opened a lock file an earlier kit left open to all, before
 // that kit's tree was closed to others. Nor is a lock of an open file
