@@ -22,8 +22,10 @@ struct TerminalJob
     const std::string& stamp;
     dev_t device;
     NamedList left;
-    int rootFd;  // the profile root (root's, 0755, walked from "/"), where the store's copy is made
-    std::set<std::string> setAside;  // the paths of what this run set aside in the terminal
+    // The profile root (root's, 0755, walked from "/"), where the store's copy is made.
+    int rootFd;
+    // The paths of what this run set aside in the terminal.
+    std::set<std::string> setAside;
 };
 
 // The profile root, open on rootFd (closed already: root's, 0755): each
