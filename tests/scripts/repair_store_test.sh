@@ -557,10 +557,14 @@ killed_run_case() {
   local out=$work/killed.out
   setsid "$script" "$profile" daemon=1/shop/1 >"$out" 2>&1 &
   local run=$! check="" i
-  # Its check: the child in the run's own process group (the guard has a
-  # session of its own).
+  # Its check: the child in the run's own process group that has become
+  # daemon (the guard, root's, makes a session of its own only once it
+  # runs, and may not have yet).
+  local daemon_uid
+  daemon_uid=$(id -u daemon)
   for i in $(seq 3000); do
-    check=$(ps -o pid= -o pgid= --ppid "$run" | awk -v group="$run" '$2 == group { print $1 }') || true
+    check=$(ps -o pid= -o pgid= -o uid= --ppid "$run" |
+      awk -v group="$run" -v uid="$daemon_uid" '$2 == group && $3 == uid { print $1 }') || true
     [ -z "$check" ] || break
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
