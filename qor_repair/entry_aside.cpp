@@ -11,6 +11,7 @@
 #include "common/kit_entry.h"
 #include "common/random_name.h"
 #include "common/same_file.h"
+#include "common/user_name.h"
 #include "lock_holders.h"
 
 namespace qor_repair {
@@ -110,7 +111,7 @@ void CloseDirectory(int fd, mode_t mode, const std::string& path, bool sayChange
 void SayChanged(const std::string& path, const struct stat& before, uid_t owner, mode_t mode)
 {
     if (before.st_uid == owner && (before.st_mode & 07777) == mode) return;
-    Say(path + " (" + Described(before) + "): now " + UserNameOf(owner) + "'s, " + ModeText(mode));
+    Say(path + " (" + Described(before) + "): now " + UserName(owner) + "'s, " + ModeText(mode));
 }
 
 bool RenameUnlessTaken(int fromFd, const std::string& from, int toFd, const std::string& to)

@@ -7,6 +7,7 @@
 
 #include "as_writer.h"
 #include "common/secret_setting.h"
+#include "common/user_name.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
 #include "settings_commands.h"
@@ -209,7 +210,7 @@ bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     file->kept = KeptCopyHolding(settings, file->data);
     if (!file->kept.empty()) return true;
-    const std::string owner = UserNameOf(file->st.st_uid);
+    const std::string owner = UserName(file->st.st_uid);
     const std::string why = "it is " + owner + "'s, and no copy the move kept for root holds its text: every " +
                             "register user's kit would read what " + owner + " wrote in it";
     Refuse(file->path + " (" + Described(file->st) + "): " + why +

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/linux/profile_lock_holder.h"
+#include "common/user_name.h"
 #include "repair_lines.h"
 
 namespace qor_repair {
@@ -24,7 +25,7 @@ LockHolder ProcessHolder(pid_t pid, uid_t uid)
     const std::string process = "process " + std::to_string(pid);
     uid_t user = 0;
     if (profile_lock::EffectiveUserOf(pid, &user))
-        return {true, user == 0 || user == uid, process + " (" + UserNameOf(user) + ")"};
+        return {true, user == 0 || user == uid, process + " (" + UserName(user) + ")"};
     if (kill(pid, 0) != 0 && errno == ESRCH) return {};
     return {true, true, process + " (its user unknown)"};
 }

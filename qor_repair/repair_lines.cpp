@@ -48,11 +48,6 @@ void SayError(const std::string& text)
     std::cerr << PrintableName(text) << std::endl;
 }
 
-std::string UserNameOf(uid_t uid)
-{
-    return UserName(uid);
-}
-
 std::string Joined(const std::vector<std::string>& texts, const std::string& between)
 {
     std::string joined;
@@ -79,7 +74,7 @@ std::string ModeText(mode_t mode)
 
 std::string Described(const struct stat& st)
 {
-    return UserNameOf(st.st_uid) + "'s " + KindOf(st.st_mode) + ", " + ModeText(st.st_mode);
+    return UserName(st.st_uid) + "'s " + KindOf(st.st_mode) + ", " + ModeText(st.st_mode);
 }
 
 SystemFailure::SystemFailure(int code, std::string path) : SystemFailure(code, std::move(path), std::strerror(code)) {}

@@ -31,10 +31,6 @@ int Refusals();
 // A line with no "qor-repair: " before it on standard error (the usage).
 void SayError(const std::string& text);
 
-// The user as the lines say it: as the kit prints it (UserName), which the
-// repair's arguments read back.
-std::string UserNameOf(uid_t uid);
-
 // texts joined, between standing between each two.
 std::string Joined(const std::vector<std::string>& texts, const std::string& between);
 

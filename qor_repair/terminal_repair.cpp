@@ -15,6 +15,7 @@
 
 #include "common/foreign_entry.h"
 #include "common/linux/profile_lock_file.h"
+#include "common/user_name.h"
 #include "entry_aside.h"
 #include "lock_holders.h"
 #include "store_move.h"
@@ -359,7 +360,7 @@ std::string GivenAway(int terminalFd, const TerminalTarget& terminal)
     std::vector<std::string> owners;
     for (const auto& [what, owner] : held) {
         if (owner == 0 || owner == uid) continue;
-        const std::string name = UserNameOf(owner);
+        const std::string name = UserName(owner);
         holds += (holds.empty() ? "" : " and ") + name + "'s " + what;
         if (std::find(owners.begin(), owners.end(), name) == owners.end()) owners.push_back(name);
     }

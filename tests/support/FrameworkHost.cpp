@@ -68,10 +68,15 @@ void CFrameworkHost::RemoveFiles()
     std::error_code ignored;
     // The parent holds the profile directory: both go.
     std::filesystem::remove_all(m_profileParent.Path(), ignored);
-    if (!m_settingsDir.empty()) {
-        std::filesystem::remove_all(m_settingsDir, ignored);
-        m_settingsDir.clear();
-    }
+    RemoveSettings();
+}
+
+void CFrameworkHost::RemoveSettings()
+{
+    if (m_settingsDir.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_settingsDir, ignored);
+    m_settingsDir.clear();
 }
 
 void CFrameworkHost::Close()
@@ -85,11 +90,7 @@ void CFrameworkHost::Close()
         dlclose(m_library);
         m_library = nullptr;
     }
-    if (!m_settingsDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_settingsDir, ignored);
-        m_settingsDir.clear();
-    }
+    RemoveSettings();
 }
 
 }  // namespace test_support

@@ -51,6 +51,8 @@ public:
 private:
     // Undoes whatever the constructor did; again does nothing.
     void Close();
+    // The profile's settings directory removed, once.
+    void RemoveSettings();
 
     void* m_library;
     std::string m_settingsDir;
