@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 
 #include "common/write_all.h"
@@ -84,25 +87,147 @@ bool Decoded(const std::string& text, std::vector<std::string>* words)
     return true;
 }
 
-// What the child wrote on fd, in *text: false when until passed before it
-// ended.
-bool ReadUntil(int fd, std::chrono::steady_clock::time_point until, std::string* text)
+// SIGCHLD held back from this thread while a reading runs, and told of on
+// a descriptor instead, so that the child's stop wakes the wait as its end
+// does (waitpid alone is told of a stop only when asked). Held back from
+// before the fork: no stop of the child goes untold.
+class ChildSignals
 {
+public:
+    ChildSignals()
+    {
+        sigemptyset(&m_child);
+        sigaddset(&m_child, SIGCHLD);
+        const int error = pthread_sigmask(SIG_BLOCK, &m_child, &m_before);
+        if (error != 0) {
+            errno = error;
+            ThrowErrno("");
+        }
+        m_fd = HeldFd(signalfd(-1, &m_child, SFD_NONBLOCK | SFD_CLOEXEC));
+        if (m_fd.Get() < 0) {
+            const int failed = errno;
+            pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+            errno = failed;
+            ThrowErrno("");
+        }
+    }
+    ~ChildSignals()
+    {
+        m_fd = HeldFd();
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    ChildSignals(const ChildSignals&) = delete;
+    ChildSignals& operator=(const ChildSignals&) = delete;
+
+    int Fd() const { return m_fd.Get(); }
+    // The mask as it was, which the child takes back.
+    const sigset_t& Before() const { return m_before; }
+    // What was told read: the signal that stopped child, where it said so
+    // (the child may be going on again by now); else 0.
+    int StoppedBy(pid_t child) const
+    {
+        int stopped = 0;
+        signalfd_siginfo told;
+        while (read(m_fd.Get(), &told, sizeof told) == sizeof told)
+            if (static_cast<pid_t>(told.ssi_pid) == child && told.ssi_code == CLD_STOPPED)
+                stopped = static_cast<int>(told.ssi_status);
+        return stopped;
+    }
+
+private:
+    sigset_t m_child;
+    sigset_t m_before;
+    HeldFd m_fd;
+};
+
+// A wait looks at the child again at least this often, whatever it is told.
+const int kLookAgainMilliseconds = 5000;
+
+// How a child's watch ended.
+struct Watched
+{
+    int status = 0;     // as wait4 gave it once the child ended
+    rusage usage = {};  // its processor time among it
+    int stoppedBy = 0;  // the signal that stopped it, -1 one not known; 0 none
+    bool late = false;  // until passed before it ended
+};
+
+// The child waited for, reaped, in *watched, as what it wrote on readFd
+// goes to *text: ended at once where it stops, and where until passes
+// first.
+Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono::steady_clock::time_point until,
+              std::string* text)
+{
+    Watched watched;
+    bool reaped = false;
+    bool open = true;
     char chunk[4096];
     for (;;) {
+        if (!reaped) {
+            int status = 0;
+            const pid_t got = wait4(child, &status, WNOHANG | WUNTRACED | WCONTINUED, &watched.usage);
+            if (got < 0 && errno != EINTR) ThrowErrno("");
+            // Going on again: stopped in between.
+            if (got == child && WIFCONTINUED(status) && watched.stoppedBy == 0) watched.stoppedBy = -1;
+            if (got == child && WIFSTOPPED(status)) watched.stoppedBy = WSTOPSIG(status);
+            if (got == child && (WIFEXITED(status) || WIFSIGNALED(status))) {
+                watched.status = status;
+                reaped = true;
+            }
+        }
+        if (reaped && !open) return watched;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
+        if (!reaped && (watched.stoppedBy != 0 || left.count() <= 0)) {
+            watched.late = watched.stoppedBy == 0;
+            kill(child, SIGKILL);
+            while (wait4(child, &watched.status, 0, &watched.usage) < 0)
+                if (errno != EINTR) ThrowErrno("");
+            return watched;
+        }
+        pollfd ready[2] = {{signals.Fd(), POLLIN, 0}, {readFd, POLLIN, 0}};
+        const int timeout = reaped ? -1 : static_cast<int>(std::min<int64_t>(left.count(), kLookAgainMilliseconds));
+        const int polled = poll(ready, open ? 2 : 1, timeout);
         if (polled < 0 && errno != EINTR) ThrowErrno("");
         if (polled <= 0) continue;
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowErrno("");
-        if (got == 0) return true;
-        text->append(chunk, static_cast<size_t>(got));
+        if (ready[0].revents != 0) {
+            const int stopped = signals.StoppedBy(child);
+            if (stopped != 0 && !reaped) watched.stoppedBy = stopped;
+        }
+        if (!open || ready[1].revents == 0) continue;
+        const ssize_t got = read(readFd, chunk, sizeof chunk);
+        if (got < 0 && errno != EINTR) ThrowErrno("");
+        if (got == 0) open = false;
+        if (got > 0) text->append(chunk, static_cast<size_t>(got));
     }
 }
+
+// signal named as a line says it: "SIGHUP".
+std::string SignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// Seconds, to the hundredth, as a line says them: "0.41".
+std::string SecondsSaid(int64_t microseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(microseconds / 1000000),
+                  static_cast<long long>(microseconds % 1000000 / 10000));
+    return text;
+}
+
+int64_t Microseconds(const timeval& time)
+{
+    return int64_t{time.tv_sec} * 1000000 + time.tv_usec;
+}
+
+// The kernel sends SIGXCPU once its ticks count the processor time bound;
+// wait4 says the time more finely, up to a few hundredths less, so a child
+// that used this much of its bound and was ended by SIGXCPU, or by SIGKILL
+// where it takes no SIGXCPU, was ended at the bound. Less than that, one of
+// those came from someone else.
+const int kBoundTenthsSaid = 9;
 
 }  // namespace
 
@@ -114,6 +239,7 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
     if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("");
     HeldFd reading(ends[0]);
     HeldFd writing(ends[1]);
+    const ChildSignals signals;
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) ThrowErrno("");
@@ -121,7 +247,9 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
         std::vector<int> keep = handed;
         keep.push_back(writing.Get());
         const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
-        if (setrlimit(RLIMIT_CPU, &cpu) != 0 || !CloseAllBut(keep) || !BecomeWriter(writer, parent)) _exit(1);
+        if (pthread_sigmask(SIG_SETMASK, &signals.Before(), nullptr) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0 ||
+            !CloseAllBut(keep) || !BecomeWriter(writer, parent))
+            _exit(1);
         try {
             // A marker ends what it said: a child cut short says less.
             _exit(WriteAll(writing.Get(), read() + '\n') == 0 ? 0 : 1);
@@ -130,18 +258,32 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
         }
     }
     writing = HeldFd();
-    WriterReading result;
     std::string text;
-    result.overran = !ReadUntil(reading.Get(), until, &text);
-    if (result.overran) kill(child, SIGKILL);
-    while (waitpid(child, &result.status, 0) < 0)
-        if (errno != EINTR) ThrowErrno("");
-    // Past its processor time the kernel ends it (SIGXCPU, then SIGKILL).
-    if (WIFSIGNALED(result.status) && (WTERMSIG(result.status) == SIGXCPU || WTERMSIG(result.status) == SIGKILL))
+    const Watched watched = Watch(child, reading.Get(), signals, until, &text);
+    const int status = watched.status;
+    const int64_t used = Microseconds(watched.usage.ru_utime) + Microseconds(watched.usage.ru_stime);
+    const std::string spent =
+        ", having used " + SecondsSaid(used) + " of its " + std::to_string(cpuSeconds) + " seconds of processor time";
+    WriterReading result;
+    if (watched.stoppedBy > 0) {
+        result.cut = "was stopped by " + SignalName(watched.stoppedBy);
+    } else if (watched.stoppedBy < 0) {
+        result.cut = "was stopped, and went on again";
+    } else if (watched.late) {
+        result.cut = "did not end within " + std::to_string(wallSeconds) + " seconds" + spent +
+                     " (held back: a busy machine, a slow disk)";
+    } else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
+               used * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid) {
         result.overran = true;
-    result.ended = !result.overran && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0 && !text.empty() &&
-                   text.back() == '\n';
-    if (result.ended) result.said = text.substr(0, text.size() - 1);
+        result.cut = "ran past its " + std::to_string(cpuSeconds) + " seconds of processor time";
+    } else if (WIFSIGNALED(status)) {
+        result.cut = "was ended by " + SignalName(WTERMSIG(status)) + spent;
+    } else if (WEXITSTATUS(status) == 0 && !text.empty() && text.back() == '\n') {
+        result.ended = true;
+        result.said = text.substr(0, text.size() - 1);
+    } else {
+        result.cut = "ended (exit status " + std::to_string(WEXITSTATUS(status)) + ") before it said all it found";
+    }
     return result;
 }
 
@@ -174,9 +316,9 @@ std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function
         return Encoded(words);
     });
     std::vector<std::string> words;
-    if (reading.overran) throw Refused("its reading, with its owner's rights, ran past its bound");
-    if (!reading.ended || !Decoded(reading.said, &words) || words.empty())
-        throw Refused("its reading, with its owner's rights, ended with status " + std::to_string(reading.status));
+    if (!reading.ended) throw Refused("its reading, with its owner's rights, " + reading.cut);
+    if (!Decoded(reading.said, &words) || words.empty())
+        throw Refused("its reading, with its owner's rights, said what no reading says");
     if (words[0] == "refused" && words.size() == 2) throw Refused(words[1]);
     words.erase(words.begin());
     return words;

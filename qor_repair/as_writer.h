@@ -20,20 +20,27 @@ struct Writer
     gid_t gid;
 };
 
-// What a reading in a child said.
+// What a reading in a child said. Only what read returned whole, or its end
+// at its processor bound, says anything of what it read: a child stopped,
+// ended by another signal, ended unasked, or still running once its time on
+// the clock passed was cut short by someone or something else.
 struct WriterReading
 {
     bool ended = false;    // read returned and what it said came through whole
-    bool overran = false;  // it used its processor time, or the time in all passed first
-    int status = 0;        // as waitpid gave it
+    bool overran = false;  // the kernel ended it once it had used its processor time
     std::string said;      // what read returned
+    std::string cut;       // else how it was cut short, as a line goes on after
+                           // "its reading": "was stopped by SIGSTOP"
 };
 
 // read run in a child process as writer (its uid and gid, no supplementary
 // groups, no capabilities, no new privileges, traced by no one), holding
 // none of this process's descriptors but those handed: ended once it has
 // used cpuSeconds of processor time or wallSeconds have passed, and with
-// the repair. SystemFailure when the child cannot be started or waited for.
+// the repair. A child stopped (by anyone: it runs as writer, who may signal
+// it) is seen as it stops and ended then, whatever the time left. SIGCHLD
+// is held back from the calling thread meanwhile: the repair runs one.
+// SystemFailure when the child cannot be started or waited for.
 WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                            const std::function<std::string()>& read);
 
@@ -46,7 +53,7 @@ Writer WriterOf(const struct stat& st);
 
 // The words read returns, run as ReadAsWriter runs it with no descriptor
 // handed, within a settings file's bound: Refused as read threw it, or
-// saying why it said nothing (its bound passed, it ended unasked).
+// saying why it said nothing (its bound passed, it was stopped or ended).
 std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read);
 
 }  // namespace qor_repair

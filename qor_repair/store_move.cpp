@@ -68,7 +68,7 @@ const char kOtherFileSystem[] =
     "names changed; put the terminal on the profile root's file system";
 
 // Why the store is set aside whole rather than copied: SQLite cannot read a
-// copy of it whole, or its check ran past its bound.
+// copy of it whole, or its check ran past its processor bound.
 class Unreadable : public std::runtime_error
 {
 public:
@@ -476,40 +476,42 @@ int CheckSeconds(uint64_t size)
 
 // CheckedBySqlite's findings on the copy in the directory open on copyFd,
 // from a child process with writer's rights, ended once it has used
-// seconds of processor time, or the time in all they allow has passed
-// (*overran set then): a schema another user wrote can make one row's
-// check cost hours, which nothing within SQLite stops.
-std::vector<std::string> CheckedInChild(int copyFd, const Writer& writer, int seconds, bool* overran)
+// seconds of processor time, or the time in all they allow has passed: a
+// schema another user wrote can make one row's check cost hours, which
+// nothing within SQLite stops.
+WriterReading CheckedInChild(int copyFd, const Writer& writer, int seconds)
 {
-    const WriterReading reading =
-        ReadAsWriter(writer, {copyFd}, seconds, int64_t{seconds} * kWallSecondsPerCheckSecond, [copyFd] {
-            std::string text;
-            for (const std::string& finding : CheckedBySqlite(copyFd)) text += finding + '\0';
-            return text;
-        });
-    *overran = reading.overran;
-    std::vector<std::string> found;
-    for (size_t at = 0, end; (end = reading.said.find('\0', at)) != std::string::npos; at = end + 1)
-        found.push_back(reading.said.substr(at, end - at));
-    if (!reading.overran && (!reading.ended || found.empty()))
-        found.assign(1, "its check ended with status " + std::to_string(reading.status));
-    return found;
+    return ReadAsWriter(writer, {copyFd}, seconds, int64_t{seconds} * kWallSecondsPerCheckSecond, [copyFd] {
+        std::string text;
+        for (const std::string& finding : CheckedBySqlite(copyFd)) text += finding + '\0';
+        return text;
+    });
 }
 
 // Unreadable, saying why, unless SQLite finds the copy in work (holding
 // size bytes in all) whole within its bound and it is one whole file
-// afterwards.
+// afterwards. Only SQLite's findings, or its end at its processor bound,
+// judge the store: a check stopped or ended by a signal (its user may send
+// one), or held back on the clock past the time its bound allows (a busy
+// machine, a slow disk), says nothing of it, and the store is Refused as it
+// stands, for a run that lets the check end.
 void CheckCopy(const WorkDirectory& work, uint64_t size, const Writer& writer)
 {
     const int seconds = CheckSeconds(size);
-    bool overran = false;
-    std::vector<std::string> found = CheckedInChild(work.copyFd.Get(), writer, seconds, &overran);
+    const WriterReading reading = CheckedInChild(work.copyFd.Get(), writer, seconds);
     // Root's again: nothing the check left running changes what is judged.
     const std::string copy = work.name + "/" + kCopyDirectory;
     if (fchown(work.copyFd.Get(), 0, 0) != 0) ThrowErrno(copy);
-    if (overran)
+    if (reading.overran)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(seconds) +
-                         " seconds, its bound for a store of this size: the kit makes a fresh store");
+                         " seconds of processor time, its bound for a store of this size: the kit makes a fresh store");
+    std::vector<std::string> found;
+    for (size_t at = 0, end; (end = reading.said.find('\0', at)) != std::string::npos; at = end + 1)
+        found.push_back(reading.said.substr(at, end - at));
+    if (!reading.ended || found.empty())
+        throw Refused("its copy's check, with its user's rights, " +
+                      (reading.ended ? std::string("said nothing") : reading.cut) +
+                      ", no verdict of SQLite's: nothing at the store's names changed; let its check run to its end");
     const std::vector<std::string> ok{"ok"};
     std::vector<std::string> beside = SortedNames(work.copyFd.Get(), copy);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());

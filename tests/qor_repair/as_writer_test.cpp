@@ -1,15 +1,19 @@
 // What a reading of a user's file runs with: that user's uid and gid and
 // nothing more (no other groups, no capabilities, no new privileges, traced
 // by no one), the descriptors handed and no other; and what comes back of
-// it: its words whole, a refusal with its text, and its end at its
-// processor bound.
+// it: its words whole, a refusal with its text, its end at its processor
+// bound, and a reading stopped or ended by a signal from someone else, seen
+// as it happens and said so.
 #include "as_writer.h"
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,7 +61,7 @@ TEST(AsWriter, ReadsWithTheWritersRightsAlone)
                std::to_string(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) + " caps " + StatusOf("CapEff") + " " +
                StatusOf("CapPrm");
     });
-    ASSERT_TRUE(reading.ended) << reading.status;
+    ASSERT_TRUE(reading.ended) << reading.cut;
     const std::string id = std::to_string(nobody.uid);
     const std::string group = std::to_string(nobody.gid);
     EXPECT_EQ(id + " " + id + " " + group + " " + group +
@@ -79,7 +83,7 @@ TEST(AsWriter, HoldsOnlyTheDescriptorsHanded)
     });
     close(other);
     close(kept);
-    ASSERT_TRUE(reading.ended) << reading.status;
+    ASSERT_TRUE(reading.ended) << reading.cut;
     EXPECT_EQ("kept closed -", reading.said);
 }
 
@@ -108,6 +112,81 @@ TEST(AsWriter, EndsAReadingAtItsProcessorBound)
     });
     EXPECT_TRUE(reading.overran);
     EXPECT_FALSE(reading.ended);
+    EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut);
+}
+
+// A reading its writer's process signals: root's process here, which waits
+// for the reading's pid and sends it sig as soon as it has it; the reading
+// itself waits for ever. The wall bound is far past what a signal takes: it
+// ends the test only where a stall was waited out.
+struct Signalled
+{
+    int sig;
+    bool overran;
+    std::string cut;  // how the reading says it was cut short, at its start
+};
+
+void PrintTo(const Signalled& signalled, std::ostream* out)
+{
+    *out << "SIG" << sigabbrev_np(signalled.sig);
+}
+
+class AsWriterSignalled : public testing::TestWithParam<Signalled>
+{};
+
+TEST_P(AsWriterSignalled, IsSeenAsItHappensAndSaidSo)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const Signalled& signalled = GetParam();
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    const pid_t sender = fork();
+    ASSERT_GE(sender, 0);
+    if (sender == 0) {
+        pid_t reading = 0;
+        close(ends[1]);
+        const bool told = read(ends[0], &reading, sizeof reading) == sizeof reading;
+        _exit(told && kill(reading, signalled.sig) == 0 ? 0 : 1);
+    }
+    close(ends[0]);
+    const int toSender = ends[1];
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {toSender}, kCpuSeconds, 120, [toSender] {
+        const pid_t self = getpid();
+        if (write(toSender, &self, sizeof self) != sizeof self) return std::string("not told");
+        for (;;) pause();
+        return std::string();
+    });
+    close(toSender);
+    int status = 0;
+    ASSERT_EQ(sender, waitpid(sender, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the signal was not sent";
+    EXPECT_FALSE(reading.ended);
+    EXPECT_EQ(signalled.overran, reading.overran);
+    EXPECT_EQ(signalled.cut, reading.cut.substr(0, signalled.cut.size())) << reading.cut;
+}
+
+// A stop is seen as it happens, whatever the time left; a SIGKILL or SIGXCPU
+// long before the processor bound is no end at the bound.
+INSTANTIATE_TEST_SUITE_P(Signals, AsWriterSignalled,
+                         testing::Values(Signalled{SIGSTOP, false, "was stopped by SIGSTOP"},
+                                         Signalled{SIGKILL, false, "was ended by SIGKILL, having used 0."},
+                                         Signalled{SIGHUP, false, "was ended by SIGHUP, having used 0."},
+                                         Signalled{SIGXCPU, false, "was ended by SIGXCPU, having used 0."}),
+                         [](const testing::TestParamInfo<Signalled>& info) { return sigabbrev_np(info.param.sig); });
+
+// A settings file's reading stopped is refused at once, saying so.
+TEST(AsWriter, RefusesAReadingStopped)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    try {
+        WordsAsWriter(Nobody(), [] {
+            raise(SIGSTOP);
+            return std::vector<std::string>{"read on"};
+        });
+        ADD_FAILURE() << "not refused";
+    } catch (const Refused& refusal) {
+        EXPECT_STREQ("its reading, with its owner's rights, was stopped by SIGSTOP", refusal.what());
+    }
 }
 
 }  // namespace

@@ -490,7 +490,7 @@ slow_check_case() {
     seconds=$(grep -oE 'ran past [0-9]+ seconds' <<<"$output" | head -1 | grep -oE '[0-9]+') || true
     for end in "" -wal; do
       [ "$(stat -c %i "$aside$end") $(md5sum <"$aside$end")" = "${before[$i]}" ] || fail "$aside$end changed"
-      said "qor-repair: $base/qor.db3$end (${shown[$i]}): SQLite's check of its copy ran past ${seconds:-N} seconds, its bound for a store of this size: the kit makes a fresh store: set aside whole: $aside$end"
+      said "qor-repair: $base/qor.db3$end (${shown[$i]}): SQLite's check of its copy ran past ${seconds:-N} seconds of processor time, its bound for a store of this size: the kit makes a fresh store: set aside whole: $aside$end"
       i=$((i + 1))
     done
   }
