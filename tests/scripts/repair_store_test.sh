@@ -10,8 +10,9 @@
 # hole); the user's store is replaced by a checked copy whatever its other
 # names, its old file set aside unchanged, and what is set aside reads every
 # row, read as a site's README says, changing nothing; a check that runs
-# past its bound sets the store aside and the run ends. Two copies may run
-# at once.
+# past its processor bound sets the store aside and the run ends; one its
+# user stops refuses the terminal at once, its store as it stands, and the
+# run goes on. Two copies may run at once.
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -504,6 +505,115 @@ slow_check_case() {
   second_run_keeps_base
 }
 
+# A store of the user $2 at $1, 0666, in WAL mode: $3 rows of a kilobyte
+# with an index on them, three more only in its -wal. Its check costs a
+# fraction of a second of the processor; its bound on the clock is an hour.
+large_store() {
+  /usr/bin/python3 -I -c '
+import os, sqlite3, sys
+store, count = sys.argv[1], int(sys.argv[2])
+connection = sqlite3.connect(store, isolation_level=None)
+connection.execute("PRAGMA journal_mode=wal")
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.execute("CREATE INDEX operations_text ON operations (text)")
+connection.execute("BEGIN")
+connection.executemany("INSERT INTO operations VALUES (?)", [("row-%06d-" % i + "x" * 1000,) for i in range(count)])
+connection.execute("COMMIT")
+connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+connection.execute("PRAGMA wal_autocheckpoint=0")
+connection.executemany("INSERT INTO operations VALUES (?)", [("row-%06d" % i,) for i in range(count, count + 3)])
+# Ended unasked: what it wrote last stays in the -wal.
+os._exit(0)
+' "$1" "$3"
+  rm -f "$1-shm"
+  chown "$2" "$1" "$1-wal"
+  chmod 0666 "$1" "$1-wal"
+}
+# How many rows the store at $1 holds, and the last one's start, read from
+# that one file as it stands.
+row_count() {
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
+print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operations").fetchone())
+' "$1" 2>&1
+}
+
+# daemon stops its store's check (SIGSTOP) as soon as the check, daemon's,
+# appears: a process of daemon's watches the run's children for it. The
+# run sees the stop as it happens, whatever the store's size (its check's
+# bound on the clock is an hour), and ends: daemon's store stays at its
+# name unchanged, nothing set aside, the line says what happened with
+# daemon's command, and www-data's terminal, named after it, is repaired.
+# That command, run by sh as printed with no one in its way, puts a checked
+# copy of every row at the store's name.
+stopped_check_case() {
+  site stopped
+  large_store "$base/qor.db3" daemon 12000
+  local other=$profile/1/shop/2/base
+  install -d -m 0777 "$profile/1/shop/2" "$other"
+  store "$other/qor.db3" wal www-data 0666 web-1 -- web-2
+  local was before
+  was=$(described "$base/qor.db3")
+  before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
+  local fifo=$work/run-pid
+  mkfifo -m 0600 "$fifo"
+  chown daemon "$fifo"
+  start_as daemon "$work" '
+import os, signal, sys
+os.write(3, b"ready\n")
+os.close(3)
+with open(sys.argv[1]) as fifo:
+    run = fifo.read().split()[0]
+me = os.getuid()
+def children(pid):
+    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
+        return listed.read().split()
+def uid(pid):
+    with open("/proc/%s/status" % pid) as status:
+        return int([line.split()[1] for line in status if line.startswith("Uid:")][0])
+# Each process below the run, looked at again until one is daemon'"'"'s.
+while True:
+    try:
+        below = children(run)
+    except OSError:
+        print("the run ended before its check was seen", flush=True)
+        sys.exit(1)
+    while below:
+        pid = below.pop()
+        try:
+            if uid(pid) == me:
+                os.kill(int(pid), signal.SIGSTOP)
+                print("stopped", flush=True)
+                sys.exit(0)
+            below += children(pid)
+        except (OSError, IndexError):
+            pass
+' "$fifo"
+  local out=$work/stopped.out status=0
+  timeout -s KILL 300 "$script" "$profile" daemon=1/shop/1 www-data=1/shop/2 >"$out" 2>&1 &
+  local run=$!
+  echo "$run" >"$fifo"
+  wait_helper
+  wait "$run" || status=$?
+  rm -f "$fifo"
+  output=$(cat "$out")
+  [ "$helper_said" = stopped ] || fail "the check was not stopped: $helper_said"
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  local command="$script $profile daemon=1/shop/1"
+  said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with its user's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
+  [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
+  if ls -A "$base" | grep -q older; then fail "set aside in base: $(ls -A "$base" | xargs)"; fi
+  [ "$(rows "$other/qor.db3")" = "web-1 web-2" ] || fail "www-data's store holds: $(rows "$other/qor.db3")"
+  expect "$other/qor.db3" "www-data 600 regular file"
+  no_work_left
+  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
+  [ "$(row_count "$base/qor.db3")" = "12003 row-012002" ] || fail "the store holds: $(row_count "$base/qor.db3")"
+  expect "$base/qor.db3" "daemon 600 regular file"
+  said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
+  no_work_left
+}
+
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
 # this case alone), its store daemon's, 0666: the copy made in the profile
 # root cannot be renamed into base; the terminal is refused with its
@@ -740,6 +850,7 @@ killed_pairing_case
 sparse_store_case
 second_user_case
 slow_check_case
+stopped_check_case
 killed_run_case
 killed_exchange_case
 super_journal_case
