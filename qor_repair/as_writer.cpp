@@ -140,7 +140,8 @@ private:
     HeldFd m_fd;
 };
 
-// A wait looks at the child again at least this often, whatever it is told.
+// A wait looks at the child again at least this often, whatever it is told:
+// a SIGCHLD another thread took is made up for (the repair runs one).
 const int kLookAgainMilliseconds = 5000;
 
 // How a child's watch ended.
@@ -148,13 +149,16 @@ struct Watched
 {
     int status = 0;     // as wait4 gave it once the child ended
     rusage usage = {};  // its processor time among it
-    int stoppedBy = 0;  // the signal that stopped it, -1 one not known; 0 none
-    bool late = false;  // until passed before it ended
+    // Where the watch ended it as it stopped: the signal that stopped it, -1
+    // where it went on again before that was told; else 0.
+    int stoppedBy = 0;
+    bool late = false;  // the watch ended it as until passed
 };
 
 // The child waited for, reaped, in *watched, as what it wrote on readFd
 // goes to *text: ended at once where it stops, and where until passes
-// first.
+// first. A child that stopped and went on again, then ended by itself, is
+// judged by that end.
 Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono::steady_clock::time_point until,
               std::string* text)
 {
@@ -172,6 +176,7 @@ Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono:
             if (got == child && WIFSTOPPED(status)) watched.stoppedBy = WSTOPSIG(status);
             if (got == child && (WIFEXITED(status) || WIFSIGNALED(status))) {
                 watched.status = status;
+                watched.stoppedBy = 0;
                 reaped = true;
             }
         }

@@ -115,6 +115,21 @@ TEST(AsWriter, EndsAReadingAtItsProcessorBound)
     EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut);
 }
 
+// A reading that waits rather than computes (held back by a busy machine or
+// a slow disk) is ended as its time on the clock passes: no end at its
+// processor bound, which alone says the reading cost too much.
+TEST(AsWriter, EndsAReadingHeldBackOnTheClockAsNoOverrun)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, kCpuSeconds, 1, [] {
+        for (;;) pause();
+        return std::string();
+    });
+    EXPECT_FALSE(reading.overran);
+    EXPECT_FALSE(reading.ended);
+    EXPECT_EQ(0u, reading.cut.find("did not end within 1 seconds, having used 0.")) << reading.cut;
+}
+
 // A reading its writer's process signals: root's process here, which waits
 // for the reading's pid and sends it sig as soon as it has it; the reading
 // itself waits for ever. The wall bound is far past what a signal takes: it
