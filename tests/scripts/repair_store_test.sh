@@ -603,7 +603,7 @@ while True:
   local command="$script $profile daemon=1/shop/1"
   said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with its user's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
   [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
-  if ls -A "$base" | grep -q older; then fail "set aside in base: $(ls -A "$base" | xargs)"; fi
+  [ -z "$(find "$base" -maxdepth 1 -name '*.older-*')" ] || fail "set aside in base: $(find "$base" -maxdepth 1 -name '*.older-*')"
   [ "$(rows "$other/qor.db3")" = "web-1 web-2" ] || fail "www-data's store holds: $(rows "$other/qor.db3")"
   expect "$other/qor.db3" "www-data 600 regular file"
   no_work_left
