@@ -36,10 +36,13 @@ struct WriterReading
 // read run in a child process as writer (its uid and gid, no supplementary
 // groups, no capabilities, no new privileges, traced by no one), holding
 // none of this process's descriptors but those handed: ended once it has
-// used cpuSeconds of processor time or wallSeconds have passed, and with
-// the repair. A child stopped (by anyone: it runs as writer, who may signal
-// it) is seen as it stops and ended then, whatever the time left. SIGCHLD
-// is held back from the calling thread meanwhile: the repair runs one.
+// used cpuSeconds of processor time (overran: the one bound that says what
+// it read costs too much), or once wallSeconds have passed on the clock (a
+// bound for safety: it was held back, by a busy machine or a slow disk, and
+// is cut short, not overran), and with the repair. A child stopped (by
+// anyone: it runs as writer, who may signal it) is seen as it stops and
+// ended then, whatever the time left. SIGCHLD is held back from the calling
+// thread meanwhile: the repair runs one.
 // SystemFailure when the child cannot be started or waited for.
 WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                            const std::function<std::string()>& read);
