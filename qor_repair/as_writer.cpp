@@ -64,8 +64,8 @@ bool BecomeWriter(const Writer& writer, pid_t parent)
 const int kSettingsCpuSeconds = 5;
 const int64_t kSettingsWallSeconds = 150;
 
-// words, each as its length, a newline and its bytes; the first says whether
-// they were read or refused.
+}  // namespace
+
 std::string Encoded(const std::vector<std::string>& words)
 {
     std::string text;
@@ -86,6 +86,8 @@ bool Decoded(const std::string& text, std::vector<std::string>* words)
     }
     return true;
 }
+
+namespace {
 
 // SIGCHLD held back from this thread while a reading runs, and told of on
 // a descriptor instead, so that the child's stop wakes the wait as its end

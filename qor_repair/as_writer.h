@@ -59,4 +59,11 @@ Writer WriterOf(const struct stat& st);
 // saying why it said nothing (its bound passed, it was stopped or ended).
 std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read);
 
+// words, each as its length, a newline and its bytes: for what a reading
+// in a child says, whatever bytes its words hold.
+std::string Encoded(const std::vector<std::string>& words);
+
+// What Encoded gave, added to words: false when text is not that.
+bool Decoded(const std::string& text, std::vector<std::string>* words);
+
 }  // namespace qor_repair

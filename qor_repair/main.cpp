@@ -15,7 +15,8 @@
 //
 // Exit status: 0 when everything was done; 1 when something was refused
 // (each refusal said on standard error with what puts it right; the rest
-// done) or it does not run as root; 2 for wrong arguments.
+// done), a store to read was not read whole, or it does not run as root; 2
+// for wrong arguments.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "aside_reading.h"
 #include "entry_aside.h"
 #include "profile_walk.h"
 #include "repair_arguments.h"
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
         std::cerr << "qor-repair: must run as root: " << targets.run << std::endl;
         return 1;
     }
+    if (!targets.aside.empty()) return ReadAside(targets.aside);
     targets.stamp = Stamp();
     RepairProfile(targets);
     if (targets.moveSettings) {

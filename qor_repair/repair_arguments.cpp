@@ -10,11 +10,14 @@ namespace qor_repair {
 
 const char kUsage[] =
     "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
+    "       qor-repair --read STORE\n"
     "  TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),\n"
     "  or USER (PROFILE_ROOT/log/USER, no terminal); USER is a user's name, or uid:N for user id N\n"
     "  as the kit prints a user it names by number; every run also makes PROFILE_ROOT root's,\n"
     "  0755, each partner's and location's directory in it root's, closed to others' writes\n"
-    "  (0755 on a terminal's way), and moves an older shared log";
+    "  (0755 on a terminal's way), and moves an older shared log;\n"
+    "  --read prints every row of STORE, a store the repair set aside (qor.db3.older-...),\n"
+    "  read from a copy with its owner's rights, and changes nothing";
 
 namespace {
 
@@ -61,6 +64,15 @@ bool ReadArguments(const std::string& program, const std::vector<std::string>& a
                    std::string* wrong)
 {
     wrong->clear();
+    if (arguments.size() == 2 && arguments[0] == "--read") {
+        if (!Decoded(arguments[1], &targets->aside, wrong)) return false;
+        if (!StartsWith(targets->aside, "/")) {
+            *wrong = targets->aside + ": give an absolute path";
+            return false;
+        }
+        targets->run = Words({program, "--read", targets->aside});
+        return true;
+    }
     size_t at = 0;
     if (arguments.size() > 1 && arguments[0] == "--settings") {
         if (!Decoded(arguments[1], &targets->settings, wrong)) return false;

@@ -1,5 +1,6 @@
 // The repair's command line:
 //   qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...
+//   qor-repair --read STORE (every row of a store set aside: aside_reading.h)
 //   TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),
 //   or USER (PROFILE_ROOT/log/USER, no terminal); every run also makes
 //   PROFILE_ROOT root's, 0755, each partner's and location's directory in it

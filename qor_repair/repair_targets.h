@@ -28,6 +28,7 @@ struct TerminalTarget
 
 struct RepairTargets
 {
+    std::string aside;  // with --read: the store set aside to read, and nothing else done
     bool moveSettings = false;
     std::string settings;  // with moveSettings: the settings directory
     std::string root;      // the profile root, absolute, no trailing "/"

@@ -1,0 +1,21 @@
+// The reading of a store the repair set aside (qor-repair --read PATH):
+// every row of every table it holds, those only in its -wal too, printed
+// for root, its control characters and stray bytes shown as text. Reading
+// changes nothing where the aside lies: its files are copied as bytes into
+// a directory of the repair's own, and SQLite reads the copy as the move's
+// check does (store_copy.h), with its writer's rights alone.
+#pragma once
+
+#include <string>
+
+namespace qor_repair {
+
+// The store at path (absolute), with the -journal and -wal at path's name
+// with those endings of the store's own owner (an aside pairs files of one
+// owner only: another's is named as not read), read and printed: a header
+// line a table, then a line a row, its values between "|" as sqlite3's
+// list mode gives them. 0 when it read all; 1, saying why, when it cannot
+// read the store or reads it only in part.
+int ReadAside(const std::string& path);
+
+}  // namespace qor_repair

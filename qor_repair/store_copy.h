@@ -1,0 +1,92 @@
+// The one way the repair lets SQLite read a store a user wrote, for the
+// move's check and for the reading of what was set aside alike: the store's
+// files copied as bytes into a directory of the repair's own making, and
+// SQLite run on the copy in a child with the writer's rights alone,
+// reaching only the copy's own files (sorbel::CConfinedVfs: a super-journal
+// a journal names is never opened nor removed), within a bound of its
+// processor time set by what the files hold.
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "as_writer.h"
+#include "entry_aside.h"
+
+namespace qor_repair {
+
+// A file of a store's to copy: its ending after the store's name ("",
+// "-journal", "-wal"), open, the size it had as it was opened, and what it
+// holds as its copy costs room and time (HeldBytes).
+struct CopySource
+{
+    std::string ending;
+    HeldFd fd;
+    off_t size;
+    uint64_t held;
+};
+
+// The file at name in the directory open on dirFd, which st describes (a
+// regular file), opened to be copied (its time of access unchanged) as the
+// store's file with ending: SystemFailure (path) where it cannot be.
+CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st, const std::string& ending,
+                      const std::string& path);
+
+// What sources hold in all.
+uint64_t HeldBy(const std::vector<CopySource>& sources);
+
+// Refused when the file system the directory open on fd lies on holds less
+// than needed bytes free.
+void CheckRoom(int fd, uint64_t needed);
+
+// A directory of root's alone (name in its parent) and its descriptor (-1
+// until it is made), locked while a run uses it; the directory in it the
+// copy lies in, the writer's while SQLite reads it, reached through that
+// descriptor alone (-1 until made).
+struct WorkDirectory
+{
+    std::string name;
+    HeldFd fd;
+    HeldFd copyFd;
+};
+
+// A work directory made at a free name (prefix and letters) in the
+// directory open on parentFd (at parent), 0700, and its copy directory the
+// writer's: no one else reaches what SQLite opens beside the copy.
+WorkDirectory MakeWork(int parentFd, const std::string& parent, const std::string& prefix, const Writer& writer);
+
+// The work directory made in the directory open on parentFd (at parent),
+// removed with what is left of the copy in it: only what this run made.
+void RemoveWork(int parentFd, const std::string& parent, WorkDirectory* work);
+void RemoveWorkIfMade(int parentFd, const std::string& parent, WorkDirectory* work);
+
+// sources copied into work's copy directory, each at the store's name with
+// its ending, the writer's: an empty journal or -wal holds nothing to play
+// in and is left out.
+void CopyIn(const std::vector<CopySource>& sources, const WorkDirectory& work, const Writer& writer);
+
+// What SQLite said of the copy.
+struct CopyReading
+{
+    int seconds = 0;                // its bound of processor time
+    bool overran = false;           // the kernel ended it at that bound
+    std::string cut;                // how it was cut short by something else (stopped, a signal, the clock): no verdict
+    std::string failed;             // why SQLite said nothing: it could not open the copy
+    std::vector<std::string> said;  // what read returned, else
+};
+
+// read run on the copy in work (its files holding held bytes), opened
+// read-write as it stands (never made: a missing store is not one), in a
+// child with writer's rights, ended past its bound; the copy directory
+// root's again afterwards, so that nothing the child left running changes
+// what is judged.
+CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
+                     const std::function<std::vector<std::string>(sqlite3*)>& read);
+
+}  // namespace qor_repair
