@@ -113,14 +113,22 @@ connection = sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True)
 print(" ".join(row[0][:12] for row in connection.execute("SELECT text FROM operations ORDER BY rowid")))
 ' "$1" 2>&1
 }
-# The rows of the store set aside at $1, read as a site's README says: with
-# the rights of the file's owner, its file with its -journal and -wal copied
-# to a directory of that user's, read there by sqlite3 (which plays them
-# in), the copy removed.
+# The rows of table operations a reading ($1) printed, each cut to 12
+# characters.
+operations_rows() {
+  awk '$0 == "table operations: text" { on = 1; next } /^(table |qor-repair: )/ { on = 0 } on { print substr($0, 1, 12) }' \
+    <<<"$1" | xargs
+}
+# The rows of the store set aside at $1, read as a site's README says
+# (qor-repair --read); what it said instead where it did not exit 0.
 read_aside() {
-  setpriv --reuid="$(stat -c %u "$1")" --regid="$(stat -c %g "$1")" --clear-groups --no-new-privs sh -c '
-d=$(mktemp -d) && for e in "" -journal -wal; do [ ! -e "$1$e" ] || cp "$1$e" "$d/qor.db3$e"; done &&
-sqlite3 "$d/qor.db3" "$2" 2>&1 | xargs; rm -r "$d"' - "$1" 'SELECT substr(text, 1, 12) FROM operations ORDER BY rowid'
+  local status=0 out
+  out=$(timeout -s KILL 300 "$script" --read "$1" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || {
+    echo "exited $status: $out"
+    return
+  }
+  operations_rows "$out"
 }
 # No work directory of a run's own is left in the profile root: what it set
 # aside there stays.
@@ -279,7 +287,7 @@ other_journal_case() {
 
 # daemon's -wal and journal beside no store: each set aside alone, whole,
 # under a name SQLite never pairs with a store (no qor.db3.older-… stands
-# for sqlite3 to open and empty them), the line saying what each holds and
+# for SQLite to open and empty them), the line saying what each holds and
 # that SQLite cannot read it without its store; nothing reads or removes
 # them later.
 lone_companions_case() {
@@ -755,8 +763,8 @@ kept() { stat -c '%i %F' "$1" && if [ -f "$1" ]; then md5sum <"$1"; fi; }
 # the repair. Run as printed, and as the move: what the journal names stays
 # as it was and is never opened (a FIFO would hold the check to its
 # bound), and daemon's store is a checked copy of its rows, the unfinished
-# write rolled back. Reading what was set aside as the README says leaves
-# it as it was too.
+# write rolled back. Reading what was set aside as the README says gives
+# those rows and leaves it as it was too.
 super_journal_case() {
   local runner target named before
   for runner in command move; do
@@ -793,13 +801,125 @@ super_journal_case() {
       expect "$base/qor.db3" "daemon 600 regular file"
       [ "$(rows "$other/qor.db3")" = "two-a two-b" ] || fail "$runner, $target: terminal 2 holds: $(rows "$other/qor.db3")"
       no_work_left
-      # sqlite3 opens a FIFO it is named and waits there, as the owner would.
-      if [ "$target" != fifo ] && store_aside "$base"; then
-        read_aside "$aside" >/dev/null
+      if store_aside "$base"; then
+        [ "$(read_aside "$aside")" = "s1 s2" ] || fail "$runner, $target: $aside reads: $(read_aside "$aside")"
         [ "$(kept "$named")" = "$before" ] || fail "$runner, $target: reading $aside changed $named"
       fi
     done
   done
+}
+
+# A hot journal of the user $3 at $2, as SQLite leaves one for a write left
+# unfinished on a copy of the store at $1: it holds that store's pages as
+# they stand, so that playing it back changes no row; its trailer names $4
+# as its super-journal (super_journal).
+hot_journal() {
+  local made=$work/hot
+  cp "$1" "$made"
+  /usr/bin/python3 -I -c '
+import os, sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("PRAGMA cache_size=1")
+connection.execute("BEGIN")
+connection.executemany("INSERT INTO operations VALUES (?)", [("unfinished" * 2000,)] * 5)
+os._exit(0)
+' "$made"
+  super_journal "$made-journal" "$4"
+  install -o "$3" -m 0600 "$made-journal" "$2"
+  rm -f "$made" "$made-journal"
+}
+
+# Reading what was set aside, where a journal daemon wrote names as its
+# super-journal a file daemon may not remove: root's file in a directory of
+# root's group alone, or www-data's live store. The store set aside is
+# root's (of a start's before the move), or www-data's 0666 store, which
+# daemon linked in at its store's name and which www-data writes on after
+# the move; the journal comes before the repair (set aside alone: an aside
+# pairs files of one owner only) or after it, beside the aside (not read,
+# said), and the README's handover (chown -R daemon, the group left root's)
+# may follow, which makes both daemon's: then they are read together with
+# daemon's rights and group, never root's group. Each reading gives every
+# row and changes no file outside its copy.
+reading_case() {
+  local name owner when handover reader rows
+  while read -r name owner when handover reader rows; do
+    site "read-$name"
+    local other=$profile/1/shop/2/base named
+    if [ "$owner" = root ]; then
+      store "$base/qor.db3" delete root 0600 k1 k2 k3 --
+      install -d -m 0770 "$here/root-only"
+      named=$here/root-only/kept
+      echo kept >"$named"
+    else
+      install -d -m 0777 "$profile/1/shop/2"
+      install -d -o "$owner" -m 0755 "$other"
+      store "$other/qor.db3" delete "$owner" 0666 k1 k2 k3 --
+      setpriv --reuid=daemon --regid=daemon --clear-groups ln "$other/qor.db3" "$base/qor.db3"
+      named=$other/qor.db3
+    fi
+    [ "$when" = after ] || hot_journal "$base/qor.db3" "$base/qor.db3-journal" daemon "$named"
+
+    repair 0 daemon=1/shop/1
+    if [ "$when" = before ]; then
+      alone_aside "$base" qor.db3-journal &&
+        said "qor-repair: $base/qor.db3-journal (daemon's file, 0600): daemon's, beside root's store: an aside pairs files of one owner only: never played in: set aside whole: $aside"
+      [ "$(stat -c %U:%g "$base/qor.db3")" = "daemon:$(id -g daemon)" ] ||
+        fail "$name: the checked copy is $(stat -c %U:%G "$base/qor.db3")"
+      store_aside "$base" || continue
+    else
+      store_aside "$base" || continue
+      hot_journal "$aside" "$aside-journal" daemon "$named"
+    fi
+    [ "$handover" = no ] || chown -R daemon "$profile/1/shop/1"
+    [ "$owner" = root ] || setpriv --reuid="$owner" --regid="$owner" --clear-groups /usr/bin/python3 -I -c '
+import sqlite3, sys
+sqlite3.connect(sys.argv[1], isolation_level=None).execute("INSERT INTO operations VALUES (?)", ("late",))
+' "$other/qor.db3"
+    local before read
+    before=$(standing "$here")
+    run_repair 0 --read "$aside"
+    [ "$(operations_rows "$output")" = "$rows" ] || fail "$name: $aside reads: $output"
+    [ "$before" = "$(standing "$here")" ] || fail "$name: reading $aside changed what lies in $here"
+    read=$aside
+    if [ "$handover" = yes ]; then
+      read="$aside, $aside-journal"
+    elif [ "$when" = after ]; then
+      said "qor-repair: $aside-journal (daemon's file, 0600): not read: the store is $owner's, and an aside pairs files of one owner only"
+    fi
+    said "qor-repair: $read: read from a copy in /tmp with $reader's rights (uid $(id -u "$reader"), gid $(id -g "$reader"))"
+    said "qor-repair: $aside: read whole: $(wc -w <<<"$rows") rows of 1 tables"
+    [ "$owner" = root ] || [ "$(rows "$other/qor.db3")" = "$rows" ] ||
+      fail "$name: $owner's store holds: $(rows "$other/qor.db3")"
+  done <<'EOF'
+root-before root before no root k1 k2 k3
+root-after root after no root k1 k2 k3
+handover root after yes daemon k1 k2 k3
+linked www-data after no www-data k1 k2 k3 late
+EOF
+}
+
+# What the reading cannot read it says, exit 1, and makes nothing beside
+# it: a file that is no database, an empty one, a FIFO, no file.
+unreadable_case() {
+  site unreadable
+  local what says at before
+  while read -r what says; do
+    at=$base/qor.db3.older-$what
+    case $what in
+      junk) echo "no database" >"$at" ;;
+      empty) : >"$at" ;;
+      fifo) mkfifo -m 0600 "$at" ;;
+    esac
+    before=$(standing "$here")
+    run_repair 1 --read "$at"
+    said "qor-repair: cannot read $at: $says"
+    [ "$before" = "$(standing "$here")" ] || fail "reading $what changed what lies in $here"
+  done <<'EOF'
+junk not a store SQLite can read (file is not a database): nothing read
+empty an empty file, which holds no database: nothing read
+fifo root's FIFO, 0600: not a regular file, so no store: nothing read
+missing no such file: nothing read
+EOF
 }
 
 # On an older site (its profile root 0777, not sticky) nobody renames root's
@@ -854,5 +974,7 @@ stopped_check_case
 killed_run_case
 killed_exchange_case
 super_journal_case
+reading_case
+unreadable_case
 renamed_to_work_case
 exit $failed
