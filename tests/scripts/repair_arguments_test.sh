@@ -213,8 +213,9 @@ nul_site() {
 }
 # Runs on an older site, each with one argument holding \x00 where a name
 # stands: the profile root, the settings directory, a partner, a location,
-# a terminal, a user. Each is refused by its line, exit 2, and the site
-# stays as it was: a name cut at the NUL would name another entry.
+# a terminal, a user, a store to read. Each is refused by its line, exit 2,
+# and the site stays as it was: a name cut at the NUL would name another
+# entry.
 nul_case() {
   local here=$work/nul
   # The run with the arguments after $1, which is the one refused: its line
@@ -230,6 +231,7 @@ nul_case() {
   refused_for "$here/qor\\x00" "$here/qor\\x00" daemon=1/shop/1
   refused_for "$here/qor\\x00/x" "$here/qor\\x00/x" daemon=1/shop/1
   refused_for "$here/etc\\x00" --settings "$here/etc\\x00" "$here/qor" daemon=1/shop/1
+  refused_for "$here/qor\\x00/qor.db3" --read "$here/qor\\x00/qor.db3"
   refused_for 'daemon=1\x00/shop/1' "$here/qor" 'daemon=1\x00/shop/1'
   refused_for 'daemon=1/shop\x00x/1' "$here/qor" 'daemon=1/shop\x00x/1'
   refused_for 'daemon=1/shop/1\x00' "$here/qor" 'daemon=1/shop/1\x00'
