@@ -151,6 +151,12 @@ std::string LineOf(std::vector<std::string>::const_iterator from, std::vector<st
     return line;
 }
 
+// count and noun, as many as count says: "1 table", "3 rows".
+std::string Counted(size_t count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // What the reading said, printed: false, saying why, where SQLite did not
 // read it all.
 bool Printed(const std::string& path, const CopyReading& reading)
@@ -183,12 +189,11 @@ bool Printed(const std::string& path, const CopyReading& reading)
     if (!errors.empty() && tables == 0)
         throw Refused("not a store SQLite can read (" + Joined(errors, "; ") + "): nothing read");
     if (!errors.empty()) {
-        SayError("qor-repair: " + path + ": read in part: " + std::to_string(rows) + " rows of " +
-                 std::to_string(tables) + " tables, then SQLite stopped (" + Joined(errors, "; ") +
-                 "): it is not a store SQLite reads whole");
+        SayError("qor-repair: " + path + ": read in part: " + Counted(tables, "table") + ", " + Counted(rows, "row") +
+                 ", then SQLite stopped (" + Joined(errors, "; ") + "): it is not a store SQLite reads whole");
         return false;
     }
-    Say(path + ": read whole: " + std::to_string(rows) + " rows of " + std::to_string(tables) + " tables");
+    Say(path + ": read whole: " + Counted(tables, "table") + ", " + Counted(rows, "row"));
     return true;
 }
 
@@ -232,8 +237,6 @@ bool Read(const std::string& path)
     // own group, never the files' group (root's after a handover that
     // changed their owner alone); root's only where root wrote them all.
     const Writer writer{owner.uid, owner.gid};
-    Say(Joined(read, ", ") + ": read from a copy in " + tmp + " with " + owner.name + "'s rights (uid " +
-        std::to_string(owner.uid) + ", gid " + std::to_string(owner.gid) + ")");
     WorkDirectory work;
     CopyReading reading;
     try {
@@ -245,6 +248,8 @@ bool Read(const std::string& path)
         throw;
     }
     RemoveWork(tmpFd.Get(), tmp, &work);
+    Say(Joined(read, ", ") + ": read from a copy in " + tmp + " with " + owner.name + "'s rights (uid " +
+        std::to_string(owner.uid) + ", gid " + std::to_string(owner.gid) + ")");
     return Printed(path, reading);
 }
 

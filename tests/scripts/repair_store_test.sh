@@ -887,7 +887,7 @@ sqlite3.connect(sys.argv[1], isolation_level=None).execute("INSERT INTO operatio
       said "qor-repair: $aside-journal (daemon's file, 0600): not read: the store is $owner's, and an aside pairs files of one owner only"
     fi
     said "qor-repair: $read: read from a copy in /tmp with $reader's rights (uid $(id -u "$reader"), gid $(id -g "$reader"))"
-    said "qor-repair: $aside: read whole: $(wc -w <<<"$rows") rows of 1 tables"
+    said "qor-repair: $aside: read whole: 1 table, $(wc -w <<<"$rows") rows"
     [ "$owner" = root ] || [ "$(rows "$other/qor.db3")" = "$rows" ] ||
       fail "$name: $owner's store holds: $(rows "$other/qor.db3")"
   done <<'EOF'
@@ -899,7 +899,8 @@ EOF
 }
 
 # What the reading cannot read it says, exit 1, and makes nothing beside
-# it: a file that is no database, an empty one, a FIFO, no file.
+# it: a file that is no database, an empty one, a FIFO, no file, a store
+# read in part.
 unreadable_case() {
   site unreadable
   local what says at before
@@ -920,6 +921,26 @@ empty an empty file, which holds no database: nothing read
 fifo root's FIFO, 0600: not a regular file, so no store: nothing read
 missing no such file: nothing read
 EOF
+  # A store whose last page was overwritten: the rows before it printed,
+  # then why it stopped.
+  at=$base/qor.db3.older-malformed
+  /usr/bin/python3 -I -c '
+import os, sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.executemany("INSERT INTO operations VALUES (?)", [("m%03d" % i + "x" * 200,) for i in range(100)])
+connection.close()
+with open(sys.argv[1], "r+b") as store:
+    store.seek(-4096, os.SEEK_END)
+    store.write(b"\xff" * 4096)
+' "$at"
+  before=$(standing "$here")
+  run_repair 1 --read "$at"
+  [ "$(operations_rows "$output" | cut -d ' ' -f 1-2)" = "m000xxxxxxxx m001xxxxxxxx" ] ||
+    fail "the malformed store reads: $output"
+  grep -qE "^qor-repair: $at: read in part: 1 table, [0-9]+ rows, then SQLite stopped \(operations: database disk image is malformed\): it is not a store SQLite reads whole$" <<<"$output" ||
+    fail "the malformed store's reading: $output"
+  [ "$before" = "$(standing "$here")" ] || fail "reading the malformed store changed what lies in $here"
 }
 
 # On an older site (its profile root 0777, not sticky) nobody renames root's
