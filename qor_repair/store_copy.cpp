@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/write_all.h"
 #include "confined_vfs.h"
