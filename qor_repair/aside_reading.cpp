@@ -23,7 +23,9 @@ namespace {
 // aside: reading must change nothing in the tree it reads from, and the
 // aside may lie anywhere. That directory is sticky, so the directory root
 // makes there (0700) is root's alone to rename or remove, and the copy in it
-// is reached only through the descriptor the reading holds.
+// is reached only through the descriptor the reading holds. A reading killed
+// leaves it there, root's alone, for the system's own sweep of that
+// directory: a run removes only what it made.
 const char kTemporary[] = "tmp";
 const char kReadPrefix[] = ".qor-read-";
 // The files beside a store SQLite plays into it, at the store's name with
