@@ -234,7 +234,7 @@ bool Read(const std::string& path)
     const uint64_t held = HeldBy(sources);
     const HeldFd tmpFd(OpenTemporary());
     const std::string tmp = std::string("/") + kTemporary;
-    CheckRoom(tmpFd.Get(), 2 * held);
+    CheckRoom(tmpFd.Get(), tmp, 2 * held);
     // Its writer's rights: the owner of every file read, with that user's
     // own group, never the files' group (root's after a handover that
     // changed their owner alone); root's only where root wrote them all.

@@ -142,13 +142,13 @@ uint64_t HeldBy(const std::vector<CopySource>& sources)
     return held;
 }
 
-void CheckRoom(int fd, uint64_t needed)
+void CheckRoom(int fd, const std::string& path, uint64_t needed)
 {
     struct statvfs room;
-    if (fstatvfs(fd, &room) != 0) ThrowErrno("");
+    if (fstatvfs(fd, &room) != 0) ThrowErrno(path);
     const uint64_t available = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
     if (needed > available)
-        throw Refused("its copy needs " + std::to_string(needed) + " bytes, the file system holds " +
+        throw Refused("its copy needs " + std::to_string(needed) + " bytes, the file system of " + path + " holds " +
                       std::to_string(available) + " free: nothing at the store's names changed; make room there");
 }
 

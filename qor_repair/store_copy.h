@@ -41,9 +41,9 @@ CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st,
 // What sources hold in all.
 uint64_t HeldBy(const std::vector<CopySource>& sources);
 
-// Refused when the file system the directory open on fd lies on holds less
-// than needed bytes free.
-void CheckRoom(int fd, uint64_t needed);
+// Refused when the file system the directory open on fd (at path) lies on
+// holds less than needed bytes free.
+void CheckRoom(int fd, const std::string& path, uint64_t needed);
 
 // A directory of root's alone (name in its parent) and its descriptor (-1
 // until it is made), locked while a run uses it; the directory in it the

@@ -149,7 +149,7 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         if (fstat(job.rootFd, &rootSt) != 0) ThrowErrno(root);
         if (rootSt.st_dev != job.device) throw Refused(kOtherFileSystem);
         // The copies, and the store's growth as the -wal goes into it.
-        CheckRoom(job.rootFd, 2 * held);
+        CheckRoom(job.rootFd, root, 2 * held);
         const Writer writer{job.terminal.user.uid, job.terminal.user.gid};
         SetAsideLeftWork(job.rootFd, root, job.stamp);
         work = MakeWork(job.rootFd, root, kWorkPrefix, writer);
