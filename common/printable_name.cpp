@@ -51,9 +51,9 @@ void AppendEscaped(unsigned char byte, std::string* printable)
     *printable += escaped;
 }
 
-}  // namespace
-
-std::string PrintableName(const std::string& name)
+// name as PrintableName writes it; with keepLines, its newlines and tabs
+// as they are.
+std::string Printable(const std::string& name, bool keepLines)
 {
     std::string printable;
     printable.reserve(name.size());
@@ -75,6 +75,8 @@ std::string PrintableName(const std::string& name)
         }
         if (byte == '\\')
             printable += "\\\\";
+        else if (keepLines && (byte == '\n' || byte == '\t'))
+            printable += static_cast<char>(byte);
         else if (byte == '\n')
             printable += "\\n";
         else if (byte == '\r')
@@ -88,6 +90,18 @@ std::string PrintableName(const std::string& name)
         ++at;
     }
     return printable;
+}
+
+}  // namespace
+
+std::string PrintableName(const std::string& name)
+{
+    return Printable(name, false);
+}
+
+std::string PrintableText(const std::string& text)
+{
+    return Printable(text, true);
 }
 
 namespace {

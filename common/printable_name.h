@@ -18,6 +18,12 @@
 // through which every name the kit prints or logs goes.
 std::string PrintableName(const std::string& name);
 
+// What a program another user runs printed, as it may reach root's console:
+// as PrintableName writes it, but with its newlines and tabs as they are,
+// so that its lines stay lines. Cut between two characters, text gives the
+// same as whole.
+std::string PrintableText(const std::string& text);
+
 // The bytes name stood for before PrintableName wrote it: "\\", "\n",
 // "\r", "\t" and "\xNN" (either letter case) read back, every other byte
 // kept. False, with *bytes left as far as it was read, when a backslash

@@ -54,8 +54,9 @@ bool CloseAllBut(std::vector<int> keep)
 // fails.
 bool BecomeWriter(const Writer& writer, pid_t parent)
 {
-    // The death signal goes with a change of credentials: set after it.
-    return setgroups(0, nullptr) == 0 && setresgid(writer.gid, writer.gid, writer.gid) == 0 &&
+    // The death signal goes with a change of credentials: set after it. A
+    // session of its own: root's terminal is no controlling terminal of it.
+    return setsid() >= 0 && setgroups(0, nullptr) == 0 && setresgid(writer.gid, writer.gid, writer.gid) == 0 &&
            setresuid(writer.uid, writer.uid, writer.uid) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }

@@ -34,7 +34,8 @@ struct WriterReading
 };
 
 // read run in a child process as writer (its uid and gid, no supplementary
-// groups, no capabilities, no new privileges, traced by no one), holding
+// groups, no capabilities, no new privileges, traced by no one, in a
+// session of its own with no controlling terminal), holding
 // none of this process's descriptors but those handed: ended once it has
 // used cpuSeconds of processor time (overran: the one bound that says what
 // it read costs too much), or once wallSeconds have passed on the clock (a

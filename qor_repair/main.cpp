@@ -35,6 +35,7 @@
 #include "settings_move.h"
 #include "shared_log_move.h"
 #include "terminal_repair.h"
+#include "user_program.h"
 
 namespace {
 
@@ -104,8 +105,11 @@ void RepairProfile(const RepairTargets& targets)
 
 int main(int argc, char** argv)
 {
-    umask(077);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A user's program gets root's umask, as from root's shell.
+    if (!arguments.empty() && arguments[0] == kUserProgramOption)
+        return RunUserProgram(ProgramPath(argv[0]), arguments);
+    umask(077);
     RepairTargets targets;
     std::string wrong;
     if (!ReadArguments(ProgramPath(argv[0]), arguments, &targets, &wrong)) {

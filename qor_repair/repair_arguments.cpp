@@ -11,13 +11,16 @@ namespace qor_repair {
 const char kUsage[] =
     "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
     "       qor-repair --read STORE\n"
+    "       qor-repair --as USER PROGRAM [ARGUMENT]...\n"
     "  TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),\n"
     "  or USER (PROFILE_ROOT/log/USER, no terminal); USER is a user's name, or uid:N for user id N\n"
     "  as the kit prints a user it names by number; every run also makes PROFILE_ROOT root's,\n"
     "  0755, each partner's and location's directory in it root's, closed to others' writes\n"
     "  (0755 on a terminal's way), and moves an older shared log;\n"
     "  --read prints every row of STORE, a store the repair set aside (qor.db3.older-...),\n"
-    "  read from a copy with its owner's rights, and changes nothing";
+    "  read from a copy with its owner's rights, and changes nothing;\n"
+    "  --as runs PROGRAM (on PATH) as USER, in a session of its own with no terminal, its output\n"
+    "  shown as text, its exit status passed on";
 
 namespace {
 

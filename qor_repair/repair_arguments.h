@@ -6,6 +6,7 @@
 //   PROFILE_ROOT root's, 0755, each partner's and location's directory in it
 //   root's, closed to others' writes (0755 on a terminal's way), and moves
 //   an older shared log
+//   qor-repair --as USER PROGRAM [ARGUMENT]... (user_program.h)
 // Each argument may hold the escapes the kit prints names with (\\, \n, \r,
 // \t, \xNN), read back into the bytes they stand for (DecodePrintableName);
 // one standing for a NUL byte is refused. USER is a user's name, or "uid:"
