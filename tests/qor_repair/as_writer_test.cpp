@@ -69,6 +69,20 @@ TEST(AsWriter, ReadsWithTheWritersRightsAlone)
               reading.said);
 }
 
+// Not in root's session: root's terminal is no terminal of the reading's,
+// which can push nothing into it.
+TEST(AsWriter, ReadsInASessionOfItsOwn)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, kCpuSeconds, kWallSeconds, [] {
+        const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY);
+        return std::string(getsid(0) == getpid() ? "own session" : "another's session") + " " +
+               (terminal < 0 ? "no terminal" : "a terminal");
+    });
+    ASSERT_TRUE(reading.ended) << reading.cut;
+    EXPECT_EQ("own session no terminal", reading.said);
+}
+
 TEST(AsWriter, HoldsOnlyTheDescriptorsHanded)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# A register user's program started by root (qor-repair --as USER PROGRAM),
+# as the README has root start each: in an interactive root shell on a
+# terminal, a program of nobody's that pushes "id > proof" into every
+# terminal it can reach (TIOCSTI on its standard descriptors, on /dev/tty
+# and on root's terminal by name) gets nothing run by root's shell, and the
+# escape sequences and C1 controls it prints reach root's terminal as
+# text, its Russian as it is. Started as the README's older steps started
+# it (setpriv on root's terminal), the same program has root's shell run its
+# line, where the kernel still takes TIOCSTI from a process on its own
+# terminal. A process it leaves behind holding its output, and writing on,
+# keeps the repair from returning for no longer than the program runs. The
+# program gets the user's ids and own group alone (a user with no entry,
+# named uid:N, the group that stands for none), no new privileges, its own
+# session, /dev/null as input, the user's home ("/" when it cannot go
+# there) and root's environment with the user's HOME, USER, LOGNAME and
+# SHELL; its exit status (128 and the signal's where a signal ended it) is
+# the repair's.
+#   user_program_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+set -euo pipefail
+source "$(dirname "$0")/move_test_lib.sh" "$@"
+
+# Runs the command line $1 in an interactive root bash on a terminal of its
+# own, in $work, then "echo checked": what the terminal showed goes to $2,
+# carriage returns taken out. Input pushed into the terminal while $1 ran
+# comes before "echo checked", so whatever it made bash run has run once
+# "checked" shows. Each wait is bounded (it ends the test), it times nothing.
+on_terminal() {
+  HISTFILE= TERM=dumb /usr/bin/python3 -I -c '
+import os, pty, re, select, sys, time
+pid, master = pty.fork()
+if pid == 0:
+    os.execv("/bin/bash", ["bash", "--norc", "--noprofile", "+o", "history", "-i"])
+shown = b""
+def wait_for(pattern):
+    global shown
+    until = time.monotonic() + 300
+    while not re.search(pattern, shown):
+        left = until - time.monotonic()
+        if left <= 0:
+            sys.exit("no %r on the terminal in:\n%r" % (pattern, shown))
+        if select.select([master], [], [], left)[0]:
+            shown += os.read(master, 65536)
+os.write(master, b"cd \"$WORK\" && " + sys.argv[1].encode() + b"; echo \"end\"\"ed $?\"\n")
+wait_for(rb"ended \d+\r\n")
+os.write(master, b"echo \"chec\"\"ked\"\n")
+wait_for(rb"checked\r\n")
+os.write(master, b"exit\n")
+os.waitpid(pid, 0)
+open(sys.argv[2], "wb").write(shown.replace(b"\r", b""))
+' "$1" "$2"
+}
+export WORK=$work
+
+# The user's program: pushes "id > proof" into each terminal it can reach,
+# says which it reached, prints escapes, and with "hold" leaves a process
+# that holds its output and writes on (its pid said first); exits 7.
+cat >"$work/push.py" <<'EOF'
+import errno, fcntl, os, signal, sys, termios
+if sys.argv[2] == "hold":
+    holder = os.fork()
+    if holder == 0:
+        try:
+            while True:
+                os.write(1, b"more\n")
+        except OSError:
+            signal.pause()
+    print("holder", holder, flush=True)
+said = []
+for name in ["0", "1", "2", "/dev/tty", sys.argv[1]]:
+    try:
+        fd = int(name) if name.isdigit() else os.open(name, os.O_RDWR | os.O_NOCTTY)
+        for byte in b"id > proof\n":
+            fcntl.ioctl(fd, termios.TIOCSTI, bytes([byte]))
+        said.append(name + " pushed")
+    except OSError as error:
+        said.append(name + " " + errno.errorcode[error.errno])
+print("injection:", ", ".join(said), flush=True)
+# A window title, a screen clear and a query the terminal answers as input,
+# by ESC and as a C1 control, a DEL, and Russian.
+sys.stdout.buffer.write("escapes: \x1b]0;owned\x07 \x1b[2J \u009b6n \x7f привет\n".encode())
+sys.stdout.flush()
+sys.exit(7)
+EOF
+chmod 0644 "$work/push.py"
+escapes=$(printf 'escapes: \033]0;owned\007 \033[2J \302\2336n \177 привет' | printable)
+
+# The user's program through the repair: nothing pushed, the escapes as text.
+on_terminal "\"$script\" --as nobody /usr/bin/python3 -I \"\$WORK/push.py\" \"\$(tty)\" hold" "$work/shown"
+# Without the holder's lines, but for a last one the program's end may cut.
+shown=$(grep -v '^more$' "$work/shown")
+holder=$(sed -n 's/^holder \([0-9]*\)$/\1/p' <<<"$shown")
+if [ -n "$holder" ]; then
+  helpers+=("$holder")
+  # Still there: the repair returned while it held the pipe.
+  kill -0 "$holder" 2>/dev/null || fail "the process left holding the output ended before the repair returned"
+else
+  fail "no holder's pid in:
+$shown"
+fi
+[ ! -e "$work/proof" ] || fail "root's shell ran the user's line: proof holds $(cat "$work/proof")"
+grep -qEx "injection: 0 ENOTTY, 1 ENOTTY, 2 ENOTTY, /dev/tty ENXIO, /dev/pts/[0-9]+ EACCES" <<<"$shown" ||
+  fail "a push into a terminal did not fail as it must:
+$(grep '^injection:' <<<"$shown")"
+grep -qxF "$escapes" <<<"$shown" || fail "the escapes were not shown as text: no line
+$escapes
+in:
+$shown"
+for raw in $'\033]0;owned' $'\302\233' $'\033[2J'; do
+  [[ $shown != *"$raw"* ]] || fail "a control reached the terminal raw: $(printable <<<"$raw")"
+done
+grep -qE "^(m|mo|mor|more)?ended 7$" <<<"$shown" || fail "the program's exit status 7 did not come through:
+$shown"
+
+# The same program as the README's older steps ran it, for comparison.
+on_terminal "setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -I \"\$WORK/push.py\" \"\$(tty)\" once" \
+  "$work/shown"
+if [ -e "$work/proof" ]; then
+  [ "$(id -u)" = "$(sed -n 's/^uid=\([0-9]*\).*/\1/p' "$work/proof")" ] || fail "proof: $(cat "$work/proof")"
+else
+  echo "note: this kernel takes no TIOCSTI from a user's process: setpriv's run pushed nothing either"
+fi
+
+# Whose the program is, where, and with what: as daemon, and as a user with
+# no entry, by number.
+identity() {
+  FROM_ROOT=kept "$script" --as "$1" /bin/sh -c 'echo "$(id -u) $(id -g) $(id -G) $(pwd)"
+echo "$HOME $USER $LOGNAME $SHELL $FROM_ROOT"
+sed -n "s/^NoNewPrivs:[[:space:]]*//p" /proc/self/status
+echo "$(ps -o sid= -p $$ | tr -d " ") $(ps -o tty= -p $$) $(readlink /proc/self/fd/0) $(ls /proc/self/fd | wc -l)"'
+}
+daemon_uid=$(id -u daemon)
+daemon_gid=$(id -g daemon)
+daemon_home=$(getent passwd daemon | cut -d: -f6)
+daemon_shell=$(getent passwd daemon | cut -d: -f7)
+no_group=$(cat /proc/sys/kernel/overflowgid)
+unnamed=4242
+while getent passwd "$unnamed" >/dev/null; do unnamed=$((unnamed + 1)); done
+while read -r user want; do
+  got=$(identity "$user" 2>&1 | tr '\n' '|') || fail "$user: the program failed: $got"
+  # ls counts its own descriptors: 0, 1, 2 and the directory it reads.
+  [[ $got == "$want|1|"[0-9]*" ? /dev/null 4|" ]] || fail "$user: got $got, not $want|1|SID ? /dev/null 4|"
+  sid=${got##*|1|}
+  sid=${sid%% *}
+  [ "$sid" != "$(ps -o sid= -p $$ | tr -d ' ')" ] || fail "$user: the program ran in the test's session"
+done <<EOF
+daemon $daemon_uid $daemon_gid $daemon_gid $daemon_home|$daemon_home daemon daemon $daemon_shell kept
+uid:$unnamed $unnamed $no_group $no_group /|/ uid:$unnamed uid:$unnamed /bin/sh kept
+EOF
+
+# Exit statuses: the program's, 128 and a signal's, one for a program not
+# found, for a run not as root and for wrong arguments. $1 the status, $2
+# who runs the repair (root, or daemon), the rest its arguments.
+exits() {
+  local want=$1 runner=$2 status=0
+  shift 2
+  if [ "$runner" = root ]; then
+    PATH=/usr/bin:/bin "$script" "$@" >"$work/out" 2>&1 || status=$?
+  else
+    setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups "$script" "$@" >"$work/out" 2>&1 || status=$?
+  fi
+  [ "$status" = "$want" ] || fail "qor-repair $* as $runner: exit $status, not $want: $(cat "$work/out")"
+}
+exits 0 root --as nobody /bin/true
+exits 5 root --as nobody /bin/sh -c 'exit 5'
+exits 143 root --as nobody /bin/sh -c 'kill -TERM $$'
+exits 127 root --as nobody no-such-program-here
+exits 1 daemon --as nobody /bin/true
+exits 2 root --as nobody
+exits 2 root --as no-such-user-here /bin/true
+exits 2 root --as root /bin/true
+
+exit "$failed"
