@@ -136,8 +136,8 @@ std::string FailureText(IQorObject& qor, int code)
 void PrintProfileDirectoryHint(const std::string& configuration)
 {
     PrintLine(
-        "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u USER "
-        "-- tessik), or name a terminal of this user's own in " +
+        "A terminal's directory is its user's alone: check this terminal as the user whose it is (qor-repair --as USER "
+        "tessik), or name a terminal of this user's own in " +
         PrintableName(configuration) + "; tessik -logs needs no terminal");
 }
 

@@ -154,16 +154,19 @@ protected:
     // The tool run as the README has the register's user run it.
     std::vector<std::string> RunAsUser() const
     {
-        std::string command = ReadmeCommand("runuser");
+        const std::string repair = "qor-repair ";
+        std::string command = ReadmeCommand(repair + "--as register1 ");
         EXPECT_NE("", command) << "README.md does not say how the register's user runs the tool";
         const size_t program = command.rfind(" tessik");
         if (program == std::string::npos || program + 7 != command.size()) {
             ADD_FAILURE() << "not a run of the tool: " << command;
             return {};
         }
-        command = Replaced(command.substr(0, program), "register1", "nobody") + " " + Quoted(TESSIK);
-        // The system's programs, where root finds them.
-        return Lines(tessik_test::RunTool("env", "PATH=\"$PATH:/usr/sbin:/sbin\" " + command).output);
+        // This build's repair and tool for the installed ones.
+        command = Quoted(QOR_REPAIR_PROGRAM) + " " +
+                  Replaced(command.substr(repair.size(), program - repair.size()), "register1", "nobody") + " " +
+                  Quoted(TESSIK);
+        return Lines(tessik_test::RunTool("env", command).output);
     }
     // Root's run of the tool.
     static CToolRun RunTool(const std::string& arguments) { return tessik_test::RunTool(TESSIK, arguments); }
@@ -304,8 +307,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
     ASSERT_NE(lines.end(), failed) << ::testing::PrintToString(lines);
     ASSERT_NE(lines.end(), failed + 1);
     EXPECT_EQ(
-        "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u "
-        "USER -- tessik), or name a terminal of this user's own in " +
+        "A terminal's directory is its user's alone: check this terminal as the user whose it is (qor-repair "
+        "--as USER tessik), or name a terminal of this user's own in " +
             std::string(QOR_SYSCONFDIR) + "/qor/tessik.xml; tessik -logs needs no terminal",
         *(failed + 1));
 

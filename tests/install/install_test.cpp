@@ -1139,7 +1139,10 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     if (!unreachable.empty()) GTEST_SKIP() << unreachable;
 
     const std::vector<Words> runs = ReadmeLines(
-        [](const Words& words) { return words[0] == "runuser" && HasWordEndingWith(words, "/qor_install_host"); },
+        [](const Words& words) {
+            return words.size() > 2 && words[0] == "qor-repair" && words[1] == "--as" &&
+                   HasWordEndingWith(words, "/qor_install_host");
+        },
         Trial().Pairs(host));
     ASSERT_EQ(kReadmeUsers.size(), runs.size()) << "the README runs the example host once for each register user";
     const std::string profile = settings.Profile();
@@ -1154,7 +1157,7 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     }
     const time_t began = time(nullptr);
     for (const Words& words : runs) {
-        const std::string user = ValueOf(words, "-u");
+        const std::string user = ValueOf(words, "--as");
         const std::string terminal = profile + "1/shop/" + words.back();
         ASSERT_TRUE(getpwnam(user.c_str()) != nullptr) << CommandLine(words);
         // The user's terminal and log directory, as the handover makes them,
@@ -1170,10 +1173,13 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     }
 
     for (const Words& words : runs) {
-        const CRun run = RunCommand("PATH=\"$PATH:/usr/sbin:/sbin\" " + CommandLine(words) + "2>&1");
+        // The installed repair runs the host as the README's user.
+        Words installed = words;
+        installed[0] = prefix + "/" + INSTALL_SBINDIR + "/qor-repair";
+        const CRun run = RunCommand(CommandLine(installed) + "2>&1");
         EXPECT_EQ(0, run.status) << CommandLine(words) << "\n" << run.output;
         EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << CommandLine(words) << "\n" << run.output;
-        const std::string user = ValueOf(words, "-u");
+        const std::string user = ValueOf(words, "--as");
         const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", began, ".kit.log");
         EXPECT_NE(std::string::npos, log.find(" InitDbClient - ok")) << log;
         EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";

@@ -121,6 +121,43 @@ else
   echo "note: this kernel takes no TIOCSTI from a user's process: setpriv's run pushed nothing either"
 fi
 
+# The README's move block, pasted whole into sh, for a site in $work (its
+# users nobody and daemon), each user's tessik a stand-in that reads all it
+# is given first, as a program reading a paste would, and fails for the user
+# named in $work/bin/fails: the block stops at the first failure, its
+# status says so, and the rest of the paste is not eaten.
+mkdir -m 0755 "$work/bin" "$work/etc" "$work/var"
+cat >"$work/bin/tessik" <<'EOF'
+#!/bin/sh
+cat >/dev/null
+if [ "$(id -un)" = "$(cat "${0%/*}/fails")" ]; then
+  echo "QOR Initialization: FAILED (stand-in)"
+else
+  echo "QOR Initialization: OK"
+fi
+EOF
+chmod 0755 "$work/bin/tessik"
+block=$(awk '/^```sh$/ { text = ""; inside = 1; next }
+  /^```$/ { if (inside && text ~ /--as register1 tessik [|]/) printf "%s", text; inside = 0; next }
+  inside { text = text $0 "\n" }' "$src/README.md")
+[ -n "$block" ] || fail "README.md has no move block running tessik through qor-repair --as"
+block=$(sed -e "s|qor-repair |$script |g" -e "s|/etc/qor|$work/etc|g" -e "s|/var/lib/qor|$work/var|g" \
+  -e 's/register1/nobody/g' -e 's/register2/daemon/g' <<<"$block")
+for fails in nobody none; do
+  echo "$fails" >"$work/bin/fails"
+  pasted=$(printf '%s\necho "block $?"\necho pasted on\n' "$block" | PATH="$work/bin:$PATH" sh 2>&1) || true
+  want_status=1
+  want_oks=0
+  if [ "$fails" = none ]; then
+    want_status=0
+    want_oks=2
+  fi
+  oks=$(grep -c '^QOR Initialization: OK$' <<<"$pasted") || true
+  grep -qx "block $want_status" <<<"$pasted" && grep -qx "pasted on" <<<"$pasted" && [ "$oks" = "$want_oks" ] ||
+    fail "the move block pasted into sh, $fails failing: not block $want_status, pasted on and $want_oks runs OK:
+$pasted"
+done
+
 # Whose the program is, where, and with what: as daemon, and as a user with
 # no entry, by number.
 identity() {

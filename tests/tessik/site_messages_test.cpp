@@ -113,8 +113,9 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
              settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", detail}});
          },
          {"QOR Initialization: FAILED (stub error -593 [" + detail + "])",
-          "A terminal's directory is its user's alone: check this terminal as the user whose it is (runuser -u USER "
-          "-- tessik), or name a terminal of this user's own in " +
+          "A terminal's directory is its user's alone: check this terminal as the user whose it is (qor-repair --as "
+          "USER "
+          "tessik), or name a terminal of this user's own in " +
               shared + "; tessik -logs needs no terminal"}},
         {"ATerminalsBaseOfAnotherUsers",
          "another user's base in the user's own terminal",
