@@ -34,9 +34,11 @@ enum Step : int
     kSession,
     kDescriptors,
     kRights,
+    kDirectory,
     kProgram
 };
-const char* const kStepTexts[] = {"its own session", "its descriptors", "the user's rights", "starting it"};
+const char* const kStepTexts[] = {"its own session", "its descriptors", "the user's rights", "its working directory",
+                                  "starting it"};
 
 struct Failure
 {
@@ -114,7 +116,7 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts)
         prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
         fail(kRights);
     // As the user: a home it cannot reach is no way into root's.
-    if (chdir(start.home.c_str()) != 0 && chdir("/") != 0) fail(kRights);
+    if (chdir(start.home.c_str()) != 0 && chdir("/") != 0) fail(kDirectory);
     execvpe(argv[0], argv, envp);
     fail(kProgram);
     _exit(126);

@@ -675,14 +675,12 @@ killed_run_case() {
   local out=$work/killed.out
   setsid "$script" "$profile" daemon=1/shop/1 >"$out" 2>&1 &
   local run=$! check="" i
-  # Its check: the child in the run's own process group that has become
-  # daemon (the guard, root's, makes a session of its own only once it
-  # runs, and may not have yet).
+  # Its check: the run's child that has become daemon (in a session of its
+  # own, as the guard, root's, is once it runs); killing the run ends it.
   local daemon_uid
   daemon_uid=$(id -u daemon)
   for i in $(seq 3000); do
-    check=$(ps -o pid= -o pgid= -o uid= --ppid "$run" |
-      awk -v group="$run" -v uid="$daemon_uid" '$2 == group && $3 == uid { print $1 }') || true
+    check=$(ps -o pid= -o uid= --ppid "$run" | awk -v uid="$daemon_uid" '$2 == uid { print $1 }') || true
     [ -z "$check" ] || break
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1

@@ -26,7 +26,7 @@ source "$(dirname "$0")/move_test_lib.sh" "$@"
 # comes before "echo checked", so whatever it made bash run has run once
 # "checked" shows. Each wait is bounded (it ends the test), it times nothing.
 on_terminal() {
-  HISTFILE= TERM=dumb /usr/bin/python3 -I -c '
+  HISTFILE='' TERM=dumb /usr/bin/python3 -I -c '
 import os, pty, re, select, sys, time
 pid, master = pty.fork()
 if pid == 0:
