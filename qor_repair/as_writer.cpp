@@ -21,6 +21,7 @@
 #include "common/write_all.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
+#include "repair_user.h"
 
 namespace qor_repair {
 
@@ -308,7 +309,9 @@ bool ReadCount(const std::string& text, size_t* count)
 
 Writer WriterOf(const struct stat& st)
 {
-    return Writer{st.st_uid, st.st_gid};
+    // The file's group may be root's (a tree handed over by its owner
+    // alone): what its owner wrote is read with its own group.
+    return Writer{st.st_uid, UserWithId(st.st_uid).gid};
 }
 
 std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read)

@@ -52,7 +52,8 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
 // what a reading says of what it read.
 bool ReadCount(const std::string& text, size_t* count);
 
-// The writer of a file as st describes it: its owner, with its group.
+// The writer of a file as st describes it: its owner, with that owner's own
+// group (UserWithId), never the file's.
 Writer WriterOf(const struct stat& st);
 
 // The words read returns, run as ReadAsWriter runs it with no descriptor

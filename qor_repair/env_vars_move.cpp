@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "as_writer.h"
@@ -12,6 +13,7 @@
 #include "repair_lines.h"
 #include "settings_commands.h"
 #include "settings_document.h"
+#include "tool_settings_values.h"
 
 namespace qor_repair {
 
@@ -21,6 +23,12 @@ namespace {
 bool IsPersonalSetting(const std::string& name)
 {
     return name == "KeyFilePath";
+}
+
+// A setting of one user's that tessik reads from its Init element too.
+bool IsToolsOwnSetting(const std::string& name)
+{
+    return name == "KeyFilePath" || name == "KeyPassword" || name == "ProxyUserPass";
 }
 
 using AttributePlaces = std::set<size_t>;
@@ -132,24 +140,26 @@ bool ReadEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
     return true;
 }
 
-// Its text cut down to what the kit shows, its old text kept for root.
-// false, refused, when its attributes cannot be taken out as they stand.
-bool TakeOut(const SettingsDirectory& settings, const EnvVarsFile& file)
+// Its text cut down to what the kit shows, its old text kept for root
+// (file->kept). false, refused, when its attributes cannot be taken out as
+// they stand.
+bool TakeOut(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     std::string kept;
     try {
-        const std::vector<std::string> said = WordsAsWriter(WriterOf(file.st), [&] {
-            return std::vector<std::string>{RootElementOnly(file.data, file.document, file.held.taken)};
+        const std::vector<std::string> said = WordsAsWriter(WriterOf(file->st), [&] {
+            return std::vector<std::string>{RootElementOnly(file->data, file->document, file->held.taken)};
         });
         if (said.size() != 1) throw Refused("its reading, with its owner's rights, said no text");
         kept = said[0];
     } catch (const Refused& refusal) {
-        Refuse(file.path + ": " + refusal.what() + ": left as it is");
+        Refuse(file->path + ": " + refusal.what() + ": left as it is");
         return false;
     }
-    const std::string copy = file.kept.empty() ? KeepCopy(settings, kEnvVars, file.data) : file.kept;
+    if (file->kept.empty()) file->kept = KeepCopy(settings, kEnvVars, file->data);
+    const std::string& copy = file->kept;
     ReplaceSettingsFile(settings, kEnvVars, kept, 0, 0, 0644);
-    Say(file.path + ": " + Listed(file.document, file.held.taken, file.held.others) +
+    Say(file->path + ": " + Listed(file->document, file->held.taken, file->held.others) +
         " taken out: every register user's kit reads it (root's, 0644 now); the file as it was: " + copy +
         " (root's, 0600). Each program now sets its own: tessik in " + settings.path +
         "/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and "
@@ -157,27 +167,74 @@ bool TakeOut(const SettingsDirectory& settings, const EnvVarsFile& file)
     return true;
 }
 
-// The file put right for users: false when it stands as it should, or was
-// refused.
-bool Rewritten(const SettingsDirectory& settings, const EnvVarsFile& file, const std::vector<RepairUser>& users)
+// The file put right for every register user: false when it stands as it
+// should, or was refused.
+bool Rewritten(const SettingsDirectory& settings, EnvVarsFile* file)
 {
-    const Held& held = file.held;
-    if ((!held.privateValues.empty() || !held.others.empty()) && OneRegisterUser(users)) {
-        const RepairUser& user = users.front();
-        // What the user may write in it from now on is that user's alone:
-        // a later move naming more users makes only this copy's text theirs.
-        const std::string copy = KeepCopy(settings, kEnvVars, file.data);
-        ReplaceSettingsFile(settings, kEnvVars, file.data, user.uid, user.gid, 0600);
-        Say(file.path + ": holds " + Listed(file.document, held.privateValues, held.others) +
-            " of the one register user named: now " + user.name + "'s, 0600; the file as it was: " + copy +
-            " (root's, 0600)");
-        return true;
-    }
+    const Held& held = file->held;
     if (!held.taken.empty() || !held.others.empty()) return TakeOut(settings, file);
-    if (file.st.st_uid == 0 && (file.st.st_mode & 07777) == 0644) return false;
-    ReplaceSettingsFile(settings, kEnvVars, file.data, 0, 0, 0644);
-    Say(file.path + ": root's, 0644 now, for every register user's kit to read");
+    if (file->st.st_uid == 0 && (file->st.st_mode & 07777) == 0644) return false;
+    ReplaceSettingsFile(settings, kEnvVars, file->data, 0, 0, 0644);
+    Say(file->path + ": root's, 0644 now, for every register user's kit to read");
     return true;
+}
+
+// The values of the file tessik reads that are one user's (its key's path
+// and passwords), added to the one register user's own tessik settings,
+// which root writes, the user's, 0600: that user's tessik reads them there,
+// never from what every kit reads. A value the user's file holds already is
+// its own, kept. Refused, the values left in the copy kept for root alone,
+// where that file cannot be added to.
+void GiveToolItsOwn(const SettingsDirectory& settings, const EnvVarsFile& file, const RepairUser& user)
+{
+    std::vector<SettingValue> values;
+    for (const size_t place : file.held.privateValues)
+        if (IsToolsOwnSetting(file.document.attributes[place].first)) values.push_back(file.document.attributes[place]);
+    if (values.empty()) return;
+    std::vector<std::string> names;
+    for (const SettingValue& value : values) names.push_back(value.first);
+    const std::string name = "tessik." + user.name + ".xml";
+    const std::string path = settings.path + "/" + name;
+    const std::string listed = Joined(names, ", ") + ", taken out of " + std::string(kEnvVars);
+    struct stat st;
+    if (!LstatAt(settings.fd, name, &st)) {
+        ReplaceSettingsFile(settings, name, InitValuesOnly(values), user.uid, user.gid, 0600);
+        Say(path + ": made, " + user.name + "'s, 0600, for its tessik: its Init holds " + listed);
+        return;
+    }
+    const std::string left = ", not changed: " + listed + ", stay in " + file.kept +
+                             " (root's, 0600) alone; root adds them to its Init, " + user.name + "'s, 0600";
+    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != user.uid) || st.st_nlink != 1) {
+        Refuse(path + " (" + Described(st) + "): not a regular file of " + user.name + "'s or root's with one name" +
+               left);
+        return;
+    }
+    std::vector<std::string> said;
+    try {
+        const HeldFd fd(OpenSettingsFile(settings, name, st));
+        const std::string data = ReadSettingsFile(fd.Get(), path);
+        said = WordsAsWriter(WriterOf(st), [&] {
+            std::vector<std::string> held;
+            const std::string text = WithInitValues(data, values, &held);
+            held.insert(held.begin(), text);
+            return held;
+        });
+        if (said.empty()) throw Refused("its reading, with its owner's rights, said no text");
+        if (said.size() - 1 < values.size()) ReplaceSettingsFile(settings, name, said[0], user.uid, user.gid, 0600);
+    } catch (const Refused& refusal) {
+        Refuse(path + " (" + Described(st) + "): " + refusal.what() + left);
+        return;
+    }
+    const std::vector<std::string> own(said.begin() + 1, said.end());
+    std::vector<std::string> added;
+    for (const std::string& each : names)
+        if (std::find(own.begin(), own.end(), each) == own.end()) added.push_back(each);
+    const std::string kept = "its own " + Joined(own, ", ") + " kept, not those of " + file.kept;
+    if (added.empty())
+        Say(path + ": " + kept);
+    else
+        Say(path + ": " + Joined(added, ", ") + ", taken out of " + kEnvVars + ", added to its Init: " + user.name +
+            "'s, 0600 now" + (own.empty() ? "" : "; " + kept));
 }
 
 // The copy the move kept for root beside the file (root's, 0600, one name)
@@ -226,18 +283,21 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     EnvVarsFile file;
     if (!ReadEnvVars(settings, &file)) return;
     const struct stat& st = file.st;
-    // One user's whole file, as a move naming that user alone leaves it, is
-    // left to it on such a move; a move naming more users makes it one they
-    // all read.
-    if (st.st_uid != 0 && (st.st_mode & 077) == 0 && OneRegisterUser(users)) {
-        Say(file.path + " (" + Described(st) + "): only its user reads it: left as it is");
+    // What every register user's kit reads is written by root, from what
+    // root wrote or kept: never from what a user could change.
+    if (st.st_uid == 0 && (st.st_mode & 022) != 0) {
+        Refuse(file.path + " (" + Described(st) + "): group or others may write it: every register user's kit " +
+                   "would read what they wrote in it: left as it is; root reads it, closes it to their writes, then " +
+                   "runs the move again",
+               "chmod go-w " + CommandWord(file.path), ": ");
         return;
     }
-    // What a user wrote reaches another user's kit only through root: a
-    // move naming that user alone keeps it that user's own.
-    const bool ownersAlone = OneRegisterUser(users) && st.st_uid == users.front().uid;
-    if (st.st_uid != 0 && !ownersAlone && !KeptForRoot(settings, &file)) return;
-    if (!Rewritten(settings, file, users)) return;
+    if (st.st_uid != 0 && !KeptForRoot(settings, &file)) return;
+    if (!Rewritten(settings, &file)) return;
+    // One register user's key and passwords go to its own tessik settings,
+    // as a move naming more leaves each program to set its own.
+    if (OneRegisterUser(users) && !file.held.privateValues.empty())
+        GiveToolItsOwn(settings, file, users.front());
     // Another name of the old file keeps the old text; nothing is changed
     // through a name with others, which may be outside the site.
     if (st.st_nlink > 1 && (!file.held.privateValues.empty() || !file.held.others.empty()) && (st.st_mode & 077) != 0) {

@@ -12,13 +12,15 @@ namespace qor_repair {
 
 // env_vars.xml: root's, 0644, with only the root element's attributes the
 // kit shows (but one user's key) and its empty passwords, the rest taken
-// out, names and all, its text as it was kept for root; on a machine of one
-// register user, that user's, 0600, whole, its text kept for root too. A
-// user's file only its user reads is left on a move naming one user, and
-// on a move naming more is made the one all of them read only while a copy
-// kept for root holds its text, else refused: what one user wrote reaches
-// no other's kit. A new file either way: others may hold the old one open.
-// Each thing done said; what cannot be refused.
+// out, names and all, its text as it was kept for root, however many
+// register users the move names: it is never handed to one of them. On a
+// move naming one, the key's path and passwords tessik reads go to that
+// user's own tessik.<user>.xml (root writes it, the user's, 0600), where it
+// lacks them. What every kit reads comes from root's text alone: a user's
+// file (an earlier move's handover) only while a copy kept for root holds
+// its text, a file of root's others may write never; else refused, left as
+// it is. A new file either way: others may hold the old one open. Each
+// thing done said; what cannot be refused.
 void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users);
 
 }  // namespace qor_repair

@@ -71,6 +71,9 @@ public:
     // A file's whole text, from at, as the value it holds.
     Held WholeText(size_t at) const;
 
+    // A private key at at.
+    Held PrivateKey(size_t at) const;
+
     // The line at stands on, counted from 1.
     size_t LineOf(size_t at) const;
 
@@ -116,6 +119,11 @@ Held Places::Commented(size_t at, const std::string& name) const
 Held Places::WholeText(size_t at) const
 {
     return {at, "the text of a password's file on line " + std::to_string(LineOf(at))};
+}
+
+Held Places::PrivateKey(size_t at) const
+{
+    return {at, "a private key on line " + std::to_string(LineOf(at))};
 }
 
 // What a scan found at a place: a match (its end, the name it holds, and
@@ -279,9 +287,11 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
 
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data)
 {
-    const std::string text = SettingsText(WithoutKeys(data));
+    const KeyMaterial material = ReadKeyMaterial(data);
+    const std::string text = SettingsText(material.text);
     const Places places(text);
     std::vector<Held> found = HeldInText(text, places);
+    for (const size_t at : material.privateKeys) found.push_back(places.PrivateKey(at));
     // A file named as a password's (register1.pass) holds one in its text.
     const size_t start = SkipSpaces(text, 0);
     if (found.empty() && IsPasswordName(name) && start < text.size()) found.push_back(places.WholeText(start));

@@ -15,9 +15,9 @@ namespace qor_repair {
 // (ReadConfigLine, in its pieces), whose name, whole or its last word
 // ("export QOR_KEY_PASS"), is said to hold a password (MayBePassword) with
 // a value; in a comment, the comment. A file named as a password's
-// (register1.pass) holding nothing of those holds its text. Its keys and
-// certificates (WithoutKeys), whatever its name, hold nothing, and what
-// stands around them is read so: a key file holds nothing. Each said by the
+// (register1.pass) holding nothing of those holds its text. A private key
+// (ReadKeyMaterial), whatever the file's name, is held; its certificates
+// hold nothing, and what stands around them is read as text. Each said by the
 // line it starts on, never with its value, in the order they stand: the
 // first few, then how many more. Refused when its text cannot be read.
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data);

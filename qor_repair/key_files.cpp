@@ -37,6 +37,12 @@ bool IsKeyLabel(const std::string& label)
     return false;
 }
 
+// What anyone may read: a certificate or a revocation list.
+bool IsPublicLabel(const std::string& label)
+{
+    return EndsWith(label, "CERTIFICATE") || EndsWith(label, "CRL");
+}
+
 // Whether a PEM block's header (a "Name: value" a line) holds only what an
 // encrypted key's does.
 bool IsKeyHeader(const std::string& header)
@@ -59,26 +65,28 @@ std::string TrimmedLine(const std::string& block, size_t at)
     return last == std::string::npos || last < at ? std::string() : block.substr(at, last + 1 - at);
 }
 
-// Whether block (its lines from "-----BEGIN" to "-----END", line breaks
-// and all) is one PEM block of a key or certificate, read whole: the TLS
-// library passes over more on its first and last lines.
-bool IsKeyBlock(const std::string& block)
+// The label of block (its lines from "-----BEGIN" to "-----END", line
+// breaks and all) when it is one PEM block of a key or certificate, read
+// whole (the TLS library passes over more on its first and last lines),
+// with a header only where a key's encryption is said; else empty.
+std::string KeyBlockLabel(const std::string& block)
 {
     BIO* bio = BIO_new_mem_buf(block.data(), static_cast<int>(block.size()));
-    if (bio == nullptr) return false;
+    if (bio == nullptr) return "";
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* body = nullptr;
     long length = 0;
     const bool key = PEM_read_bio(bio, &name, &header, &body, &length) == 1 && IsKeyLabel(name) &&
-                     IsKeyHeader(header) && BIO_eof(bio) == 1 &&
+                     IsKeyHeader(header) && (*header == '\0' || EndsWith(name, "KEY")) && BIO_eof(bio) == 1 &&
                      TrimmedLine(block, 0) == "-----BEGIN " + std::string(name) + "-----" &&
                      TrimmedLine(block, block.rfind("\n-----END ") + 1) == "-----END " + std::string(name) + "-----";
+    const std::string label = key ? name : "";
     OPENSSL_free(name);
     OPENSSL_free(header);
     OPENSSL_free(body);
     BIO_free(bio);
-    return key;
+    return label;
 }
 
 // Where the line at at ends: past its line break, or at the end of data.
@@ -88,9 +96,10 @@ size_t NextLine(const std::string& data, size_t at)
     return end == std::string::npos ? data.size() : end + 1;
 }
 
-std::string WithoutPemKeys(const std::string& data)
+KeyMaterial PemKeyMaterial(const std::string& data)
 {
-    std::string text = data;
+    KeyMaterial material{data, {}, false};
+    bool publicOnly = true;
     for (size_t at = 0; at < data.size();) {
         // The TLS library finds a block only at a line's start; one with
         // another's start in it is none (and no text is read twice).
@@ -98,27 +107,33 @@ std::string WithoutPemKeys(const std::string& data)
         if (data.compare(at, 11, "-----BEGIN ") == 0)
             end = std::string_view(data).substr(0, data.find("\n-----BEGIN ", at)).find("\n-----END ", at);
         const size_t blockEnd = end == std::string::npos ? 0 : NextLine(data, end + 1);
-        if (blockEnd != 0 && IsKeyBlock(data.substr(at, blockEnd - at))) {
-            std::replace_if(
-                text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(blockEnd),
-                [](char c) { return c != '\n'; }, ' ');
-            at = blockEnd;
-        } else {
+        const std::string label = blockEnd == 0 ? "" : KeyBlockLabel(data.substr(at, blockEnd - at));
+        if (label.empty()) {
             at = NextLine(data, at);
+            continue;
         }
+        std::replace_if(
+            material.text.begin() + static_cast<std::ptrdiff_t>(at),
+            material.text.begin() + static_cast<std::ptrdiff_t>(blockEnd), [](char c) { return c != '\n'; }, ' ');
+        if (EndsWith(label, "PRIVATE KEY")) material.privateKeys.push_back(at);
+        publicOnly = publicOnly && IsPublicLabel(label);
+        at = blockEnd;
     }
-    return text;
+    material.certificatesAlone = publicOnly && material.text != data &&
+                                 material.text.find_first_not_of(" \t\r\n") == std::string::npos;
+    return material;
 }
 
 }  // namespace
 
-std::string WithoutKeys(const std::string& data)
+KeyMaterial ReadKeyMaterial(const std::string& data)
 {
-    if (data.empty() || data.size() > INT_MAX) return data;
-    const std::string text = IsPkcs12(data) ? std::string(data.size(), ' ') : WithoutPemKeys(data);
+    if (data.empty() || data.size() > INT_MAX) return KeyMaterial{data, {}, false};
+    const KeyMaterial material =
+        IsPkcs12(data) ? KeyMaterial{std::string(data.size(), ' '), {0}, false} : PemKeyMaterial(data);
     // What the TLS library queued of what is no key is no one's.
     ERR_clear_error();
-    return text;
+    return material;
 }
 
 }  // namespace qor_repair

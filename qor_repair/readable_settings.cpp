@@ -10,6 +10,7 @@
 #include "as_writer.h"
 #include "entry_aside.h"
 #include "held_secrets.h"
+#include "key_files.h"
 #include "repair_lines.h"
 #include "settings_commands.h"
 
@@ -58,19 +59,37 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
 }
 
 // Whether the file at name is one the check of readable files passes by:
-// what the kit reads itself. A key file, which holds no setting, is known by
-// what it holds (HeldSecrets).
+// what the kit reads itself, and judges as its own.
 bool PassedBy(const std::string& name)
 {
     return name == kEnvVars || IsToolSettingsName(name) || IsReadByEveryKitName(name);
 }
 
-void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::string& name)
+// What the file at name, holding data, holds for others to read, as the
+// reading with its owner's rights says it: "public" for certificates alone,
+// else "closed" and the values the kit never shows in it (HeldSecrets).
+std::vector<std::string> Judged(const std::string& name, const std::string& data)
+{
+    if (ReadKeyMaterial(data).certificatesAlone) return {"public"};
+    std::vector<std::string> judged = HeldSecrets(name, data);
+    judged.insert(judged.begin(), "closed");
+    return judged;
+}
+
+void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name)
 {
     struct stat st;
     if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     const std::string path = settings.path + "/" + name;
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // Not walked: what lies below is closed with it.
+        Refuse(path + " (" + Described(st) + "): a directory group or others may open in the settings directory, " +
+                   "which the move does not walk: no program of the kit reads it; to close it, then run the move " +
+                   "again",
+               "chmod go= " + CommandWord(path), ": ");
+        return;
+    }
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     std::string advice;
     std::string command;
     if (st.st_nlink != 1) {
@@ -81,19 +100,27 @@ void RefuseIfReadableSecrets(const SettingsDirectory& settings, const std::strin
         advice = "no program of the kit reads it; to close it, then run the move again";
         command = "chmod go= " + CommandWord(path);
     }
-    std::vector<std::string> held;
+    std::vector<std::string> judged;
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));
-        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
+        const std::string data = ReadSettingsFile(fd.Get(), path);
+        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data); });
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,
                command, ": ");
         return;
     }
+    if (!judged.empty() && judged[0] == "public") return;
+    const std::vector<std::string> held(judged.begin() + (judged.empty() ? 0 : 1), judged.end());
     if (!held.empty())
         Refuse(path + " (" + Described(st) + ") holds values the kit never shows, which group or others may read (" +
                    Joined(held, "; ") + "): " + advice,
+               command, ": ");
+    else
+        Refuse(path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
+                   "(what else a file the kit does not read as its settings holds may be a key or a password): " +
+                   advice,
                command, ": ");
 }
 
@@ -109,7 +136,7 @@ void CloseToolSettings(const SettingsDirectory& settings)
 void RefuseReadableSecrets(const SettingsDirectory& settings)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path))
-        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadableSecrets(settings, name); });
+        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadable(settings, name); });
 }
 
 }  // namespace qor_repair

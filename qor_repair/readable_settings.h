@@ -14,13 +14,15 @@ namespace qor_repair {
 // it right said.
 void CloseToolSettings(const SettingsDirectory& settings);
 
-// Every other regular file there that group or others may read (a copy an
-// editor or root left: env_vars.xml.bak, tessik.xml.orig), the properties
-// every kit reads aside, refused when it holds a value the kit never shows
-// (HeldSecrets: key files by their content hold none), or when it cannot
-// be opened or its text read, with what it holds and what closes it: no
-// program reads such a copy, so chmod; one with other hard links is not
-// changed through them.
+// Deny by default: every other regular file there that group or others may
+// read (a copy an editor or root left: env_vars.xml.bak, tessik.xml.orig;
+// a key; a file of any name or shape), the properties every kit reads
+// aside, is refused unless it holds certificates alone, with what it holds
+// the kit never shows (HeldSecrets) where it says so, or when it cannot be
+// opened or its text read, and the chmod that closes it: no program reads
+// such a file as its settings. One with other hard links is not changed
+// through them. A directory group or others may open there is refused
+// too, not walked.
 void RefuseReadableSecrets(const SettingsDirectory& settings);
 
 }  // namespace qor_repair

@@ -84,7 +84,7 @@ HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, co
     }
     HeldFd fd(OpenJudged(logFd, user.name, st, kDirectoryFlags, path));
     if (st.st_uid != user.uid || (st.st_mode & 07777) != 0700) {
-        if (fchown(fd.Get(), user.uid, static_cast<gid_t>(-1)) != 0 || fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
+        if (fchown(fd.Get(), user.uid, user.gid) != 0 || fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
         if (!made) Say(path + " (" + Described(st) + "): now " + user.name + "'s, 0700");
     }
     if (made) Say(path + ": made, " + user.name + "'s, 0700");

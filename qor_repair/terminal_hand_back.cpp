@@ -18,10 +18,10 @@ namespace qor_repair {
 namespace {
 
 // The guard: waits for the run's word on readFd (3) and, where the pipe
-// ends without it, gives the terminal open on terminalFd (4) to uid, 0700,
-// and says line. Only the signals no one means for it are ignored; it
-// needs nothing it did not have before the fork.
-[[noreturn]] void Guard(uid_t uid, const std::string& line)
+// ends without it, gives the terminal open on terminalFd (4) to uid and its
+// own group gid, 0700, and says line. Only the signals no one means for it
+// are ignored; it needs nothing it did not have before the fork.
+[[noreturn]] void Guard(uid_t uid, gid_t gid, const std::string& line)
 {
     setsid();
     for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE}) ::signal(signal, SIG_IGN);
@@ -29,7 +29,7 @@ namespace {
     ssize_t got;
     while ((got = read(3, &word, 1)) < 0 && errno == EINTR) {
     }
-    if (got != 1 && fchown(4, uid, static_cast<gid_t>(-1)) == 0 && fchmod(4, 0700) == 0) WriteAll(2, line);
+    if (got != 1 && fchown(4, uid, gid) == 0 && fchmod(4, 0700) == 0) WriteAll(2, line);
     _exit(0);
 }
 
@@ -55,7 +55,7 @@ TerminalHandBack::TerminalHandBack(int terminalFd, const TerminalTarget& termina
         const int heldFd = fcntl(terminalFd, F_DUPFD, 10);
         if (wordFd < 0 || heldFd < 0 || dup2(wordFd, 3) != 3 || dup2(heldFd, 4) != 4) _exit(1);
         closefrom(5);
-        Guard(terminal.user.uid, line);
+        Guard(terminal.user.uid, terminal.user.gid, line);
     }
     const int error = errno;
     close(ends[0]);
@@ -90,7 +90,7 @@ void TerminalHandBack::Finish()
 
 void TerminalHandBack::GiveBack()
 {
-    if (fchown(m_terminalFd, m_terminal.user.uid, static_cast<gid_t>(-1)) != 0 || fchmod(m_terminalFd, 0700) != 0)
+    if (fchown(m_terminalFd, m_terminal.user.uid, m_terminal.user.gid) != 0 || fchmod(m_terminalFd, 0700) != 0)
         ThrowErrno(m_terminal.path);
 }
 

@@ -258,7 +258,7 @@ int OpenOrMake(int fd, const std::string& directory, const std::string& name, mo
                               : openat(fd, name.c_str(), flags | O_CREAT | O_EXCL, 0600));
     if (opened.Get() < 0 || fstat(opened.Get(), &st) != 0) ThrowErrno(path);
     if (st.st_uid != 0) throw SystemFailure(ESTALE, path, "replaced while looked at");
-    if (fchown(opened.Get(), user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(path);
+    if (fchown(opened.Get(), user.uid, user.gid) != 0) ThrowErrno(path);
     made->push_back(path + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
     return opened.Release();
 }
@@ -396,7 +396,7 @@ void HandOverDirectory(int fd, const std::string& entry, const std::string& name
     const HeldFd below(OpenJudged(fd, name, st, kDirectoryFlags, entry));
     if (fchmod(below.Get(), 0700) != 0) ThrowErrno(entry);
     HandOver(below.Get(), entry, depth + 1, (st.st_mode & kOpenToOthers) != 0, job);
-    if (st.st_uid == 0 && fchown(below.Get(), job.terminal.user.uid, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
+    if (st.st_uid == 0 && fchown(below.Get(), job.terminal.user.uid, job.terminal.user.gid) != 0) ThrowErrno(entry);
     SayChanged(entry, st, st.st_uid == 0 ? job.terminal.user.uid : st.st_uid, 0700);
 }
 
@@ -419,7 +419,7 @@ void HandOverFile(int fd, const std::string& entry, const std::string& name, con
     }
     const HeldFd file(OpenJudged(fd, name, st, kFileFlags, entry));
     const uid_t owner = st.st_uid == 0 ? job.terminal.user.uid : st.st_uid;
-    if (owner != st.st_uid && fchown(file.Get(), owner, static_cast<gid_t>(-1)) != 0) ThrowErrno(entry);
+    if (owner != st.st_uid && fchown(file.Get(), owner, job.terminal.user.gid) != 0) ThrowErrno(entry);
     if (mode != was && fchmod(file.Get(), mode) != 0) ThrowErrno(entry);
     SayChanged(entry, st, owner, mode);
 }

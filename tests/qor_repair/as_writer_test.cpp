@@ -30,6 +30,7 @@ using qor_repair::ReadAsWriter;
 using qor_repair::Refused;
 using qor_repair::WordsAsWriter;
 using qor_repair::Writer;
+using qor_repair::WriterOf;
 
 const int kCpuSeconds = 5;
 const int64_t kWallSeconds = 600;
@@ -111,6 +112,40 @@ TEST(AsWriter, SaysItsWordsWholeOrItsRefusal)
         ADD_FAILURE() << "not refused";
     } catch (const Refused& refusal) {
         EXPECT_STREQ("does not parse (line 3)", refusal.what());
+    }
+}
+
+// A file's writer is its owner with that owner's own group, whatever group
+// the file has: a tree handed over by its owner alone (chown -R daemon)
+// keeps root's group, and a reading of it never runs with it. A user with
+// no entry has the group that stands for none.
+TEST(AsWriter, ReadsAFileWithItsOwnersOwnGroup)
+{
+    const passwd* daemon = getpwnam("daemon");
+    if (daemon == nullptr) GTEST_SKIP() << "needs the user daemon";
+    const gid_t daemonGroup = daemon->pw_gid;
+    uid_t noEntry = 54321;
+    while (getpwuid(noEntry) != nullptr) ++noEntry;
+    gid_t overflow = 65534;
+    std::ifstream("/proc/sys/kernel/overflowgid") >> overflow;
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        Writer writer;
+    } cases[] = {
+        {daemon->pw_uid, 0, {daemon->pw_uid, daemonGroup}},
+        {daemon->pw_uid, 4321, {daemon->pw_uid, daemonGroup}},
+        {noEntry, 0, {noEntry, overflow}},
+        {0, 4321, {0, 0}},
+    };
+    for (const auto& each : cases) {
+        struct stat st = {};
+        st.st_uid = each.owner;
+        st.st_gid = each.group;
+        const Writer writer = WriterOf(st);
+        EXPECT_EQ(each.writer.uid, writer.uid) << each.owner << ":" << each.group;
+        EXPECT_EQ(each.writer.gid, writer.gid) << each.owner << ":" << each.group;
     }
 }
 

@@ -1,0 +1,104 @@
+#include "tool_settings_values.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+
+#include "common/xml_document.h"
+#include "repair_lines.h"
+
+namespace qor_repair {
+
+namespace {
+
+const std::string kInitStart = "<Init";
+
+// The document data holds as tessik reads it; false when it does not parse.
+bool Parsed(const std::string& data, CXmlDocument* document)
+{
+    if (CXmlDocument::FindTooDeep(data.c_str(), TIXML_DEFAULT_ENCODING) != nullptr) return false;
+    document->Parse(data.c_str());
+    return !document->Error();
+}
+
+// The Init element tessik reads its settings from, or NULL.
+TiXmlElement* InitOf(CXmlDocument& document)
+{
+    TiXmlElement* root = document.FirstChildElement("QOR");
+    return root == nullptr ? nullptr : root->FirstChildElement("Init");
+}
+
+std::string Printed(const CXmlDocument& document)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return printer.Str();
+}
+
+// values as attributes, each after a space.
+std::string Attributes(const std::vector<SettingValue>& values)
+{
+    std::string text;
+    for (const auto& [name, value] : values) {
+        std::string escaped;
+        TiXmlBase::EncodeString(value, &escaped);
+        text += " " + name + "=\"" + escaped + "\"";
+    }
+    return text;
+}
+
+// Whether candidate reads as the document printed as original, its Init
+// holding added too.
+bool ReadsAs(const std::string& candidate, const std::string& original, const std::vector<SettingValue>& added)
+{
+    CXmlDocument document;
+    if (!Parsed(candidate, &document)) return false;
+    TiXmlElement* init = InitOf(document);
+    if (init == nullptr) return false;
+    for (const auto& [name, value] : added) {
+        const char* read = init->Attribute(name.c_str());
+        if (read == nullptr || value != read) return false;
+        init->RemoveAttribute(name.c_str());
+    }
+    return Printed(document) == original;
+}
+
+}  // namespace
+
+std::string WithInitValues(const std::string& data, const std::vector<SettingValue>& values,
+                           std::vector<std::string>* held)
+{
+    CXmlDocument document;
+    if (!Parsed(data, &document)) throw Refused("does not parse as tessik reads it");
+    const TiXmlElement* init = InitOf(document);
+    if (init == nullptr) throw Refused("holds no Init element in a QOR element");
+    std::vector<SettingValue> added;
+    for (const SettingValue& value : values) {
+        if (init->Attribute(value.first.c_str()) != nullptr)
+            held->push_back(value.first);
+        else
+            added.push_back(value);
+    }
+    if (added.empty()) return data;
+    // The Init element's start is the one "<Init" whose attributes, added
+    // after its name, read as the file's with them: one in a comment or
+    // a value does not.
+    const std::string original = Printed(document);
+    const std::string attributes = Attributes(added);
+    for (size_t at = data.find(kInitStart); at != std::string::npos; at = data.find(kInitStart, at + 1)) {
+        const size_t end = at + kInitStart.size();
+        if (end >= data.size() || (!std::isspace(static_cast<unsigned char>(data[end])) && data[end] != '/' &&
+                                   data[end] != '>'))
+            continue;
+        const std::string candidate = data.substr(0, end) + attributes + data.substr(end);
+        if (ReadsAs(candidate, original, added)) return candidate;
+    }
+    throw Refused("its Init element could not be added to as it stands");
+}
+
+std::string InitValuesOnly(const std::vector<SettingValue>& values)
+{
+    return "<QOR>\n  <Init" + Attributes(values) + "/>\n</QOR>\n";
+}
+
+}  // namespace qor_repair
