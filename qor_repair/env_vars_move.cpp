@@ -259,19 +259,26 @@ std::string KeptCopyHolding(const SettingsDirectory& settings, const std::string
     return "";
 }
 
-// Whether the file, a user's, read by a kit of another user's once the
-// move is done, holds only what the move kept for root (file.kept set):
-// else what that user wrote in it would reach every register user's kit,
-// and it is refused, left as it is.
+// Whether the file, a user's (an earlier move handed it to one register
+// user), holds only what the move kept for root (file->kept set): else
+// what that user wrote in it would reach every register user's kit, and it
+// is refused, its owner kept, closed to group and others where they could
+// read it (with one name), so that no other user's kit reads it meanwhile.
 bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     file->kept = KeptCopyHolding(settings, file->data);
     if (!file->kept.empty()) return true;
-    const std::string owner = UserName(file->st.st_uid);
-    const std::string why = "it is " + owner + "'s, and no copy the move kept for root holds its text: every " +
-                            "register user's kit would read what " + owner + " wrote in it";
-    Refuse(file->path + " (" + Described(file->st) + "): " + why +
-               ": left as it is; root reads it and makes it root's, then runs the move again",
+    const struct stat& st = file->st;
+    const std::string owner = UserName(st.st_uid);
+    std::string done = "left as it is";
+    if ((st.st_mode & 077) != 0 && st.st_nlink == 1) {
+        const HeldFd fd(OpenSettingsFile(settings, kEnvVars, st));
+        if (fchmod(fd.Get(), st.st_mode & 0700) != 0) ThrowErrno(file->path);
+        done = "closed to group and others, " + owner + "'s still; no other user's kit reads it meanwhile";
+    }
+    Refuse(file->path + " (" + Described(st) + "): it is " + owner +
+               "'s, and no copy the move kept for root holds its text: every register user's kit would read what " +
+               owner + " wrote in it: " + done + "; root reads it and makes it root's, then runs the move again",
            "chown root:root " + CommandWord(file->path), ": ");
     return false;
 }

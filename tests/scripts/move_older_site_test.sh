@@ -351,10 +351,11 @@ for tries in itertools.count():
 # env_vars.xml, which every register user's kit reads, as root's first
 # start wrote it and an older site kept it (0644, one user's key and
 # passwords in it), an older .logconf naming the shared log, and tessik's
-# settings others may read. With two register users: the three taken out,
-# the file root's 0644, its old text kept root's 0600; with one: that
-# user's, 0600, whole. nobody, reading every file there while the move runs,
-# never finds a password it may read but in the file it read before.
+# settings others may read. The three taken out, the file root's 0644, its
+# old text kept root's 0600, with one register user or two; with one, they
+# go to that user's tessik settings. nobody, reading every file there while
+# the move runs, never finds a password it may read but in the file it read
+# before.
 settings_case() {
   local here=$work/settings-$1 users=$2 etc
   mkdir -m 0755 "$here"
@@ -398,22 +399,18 @@ while os.getppid() == test:
   move 0 --settings "$etc" "$here/site/var/qor" $users
   stop_helper
   [ -z "$helper_said" ] || fail "$helper_said"
-  if [ "$1" = several ]; then
-    expect "$etc/env_vars.xml" "root 644 regular file"
-    local kept="$declaration
+  expect "$etc/env_vars.xml" "root 644 regular file"
+  local kept="$declaration
 <EnvVars $attributes CertFilePath=\"\" ProxyUserId=\"u\" EchoURL=\"e\"/>"
-    [ "$(cat "$etc/env_vars.xml")" = "$kept" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-    local copies=("$etc"/env_vars.xml.older-*)
-    [ ${#copies[@]} -eq 1 ] || fail "not one copy of env_vars.xml: ${copies[*]}"
-    expect "${copies[0]}" "root 600 regular file"
-    [ "$(cat "${copies[0]}")" = "$original" ] || fail "${copies[0]}: $(cat "${copies[0]}")"
-    said "qor-repair: $etc/env_vars.xml: KeyFilePath, KeyPassword, ProxyUserPass taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
-  else
-    expect "$etc/env_vars.xml" "daemon 600 regular file"
-    [ "$(cat "$etc/env_vars.xml")" = "$original" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-    local copies=("$etc"/env_vars.xml.older-*)
-    expect "${copies[0]}" "root 600 regular file"
-    said "qor-repair: $etc/env_vars.xml: holds KeyFilePath, KeyPassword, ProxyUserPass of the one register user named: now daemon's, 0600; the file as it was: ${copies[0]} (root's, 0600)"
+  [ "$(cat "$etc/env_vars.xml")" = "$kept" ] || fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  local copies=("$etc"/env_vars.xml.older-*)
+  [ ${#copies[@]} -eq 1 ] || fail "not one copy of env_vars.xml: ${copies[*]}"
+  expect "${copies[0]}" "root 600 regular file"
+  [ "$(cat "${copies[0]}")" = "$original" ] || fail "${copies[0]}: $(cat "${copies[0]}")"
+  said "qor-repair: $etc/env_vars.xml: KeyFilePath, KeyPassword, ProxyUserPass taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+  if [ "$1" = one ]; then
+    expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
+    said "qor-repair: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyFilePath, KeyPassword, ProxyUserPass, taken out of env_vars.xml"
   fi
   local readable
   readable=$(as_nobody grep -rlE 'ret5|xy5' "$etc" 2>/dev/null || true)

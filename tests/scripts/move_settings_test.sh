@@ -67,10 +67,9 @@ $output"
 # The copies an editor and root left beside env_vars.xml and tessik's
 # settings, each 0644 with a password, and env_vars.xml with one in a
 # comment: the move takes it out of env_vars.xml and refuses each copy,
-# naming what it holds, with the chmod that closes it. A key file and a
-# file with no secret in it, which others may read, give no line. Each
-# command run by sh as printed, the next run ends with 0 and nobody reads
-# no value.
+# naming what it holds, with the chmod that closes it. The log settings
+# every kit reads give no line. Each command run by sh as printed, the
+# next run ends with 0 and nobody reads no value.
 copies_case() {
   site copies
   local etc=$here/etc
@@ -82,13 +81,9 @@ copies_case() {
   printf "<EnvVars ProxyUserPass='mark5' Terminal=\"1\"/>\n" >"$etc/env_vars.xml~"
   printf '<QOR>\n  <Init Terminal="1" KeyPassword="mark6"/>\n</QOR>\n' >"$etc/tessik.xml.orig"
   printf '<QOR>\n<KeyPassword>mark7</KeyPassword>\n</QOR>\n' >"$etc/tessik.xml (Ivan's -copy)"
-  printf -- '-----BEGIN ENCRYPTED PRIVATE KEY-----\nbm90IGEga2V5\n-----END ENCRYPTED PRIVATE KEY-----\n' \
-    >"$etc/register1.p12"
-  printf '<Note Terminal="1"/>\n' >"$etc/notes.xml"
   # Log settings as the install copies them, whose comments name files by
-  # placeholders in angle brackets, and a copy of them: no setting's value.
+  # placeholders in angle brackets: no setting's value.
   printf '# ${UserLogPath}<yymmdd>.<user>.log\nlog4cplus.rootLogger=INFO\n' >"$etc/kit.logconf"
-  cp "$etc/kit.logconf" "$etc/kit.logconf.orig"
   chmod 0644 "$etc"/*
 
   move 1
@@ -119,7 +114,7 @@ $output"
   done
   move 0
   expect "$etc/tessik.xml (Ivan's -copy)" "root 600 regular file"
-  expect "$etc/register1.p12" "root 644 regular file"
+  expect "$etc/kit.logconf" "root 644 regular file"
   readable_marks mark
 }
 
@@ -359,21 +354,19 @@ $output"
   readable_marks mark
 }
 
-# Key files by what they hold, whatever their names: a PKCS#12 file, a PEM
-# certificate and one with what openssl writes before it give no line; a
-# file named as a key that holds a password is refused. A file is a key
-# file only when it holds nothing else: a password beside a certificate (in
-# tessik's settings, in a comment or CDATA section; in a password's file,
-# before it) is read as any text is.
+# Certificates by what they hold, whatever their names: a PEM certificate
+# and a bundle of two give no line. A file is one of certificates only when
+# it holds nothing else: a password beside a certificate (in tessik's
+# settings, in a comment or CDATA section; in a password's file, before it)
+# is read as any text is, and a file named as a key that holds a password
+# is refused.
 key_content_case() {
   site keys
   local etc=$here/etc commands=() certificate
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=register1 -days 1 \
-    -keyout "$here/key.pem" -out "$etc/register1.crt" 2>/dev/null
-  openssl pkcs12 -export -inkey "$here/key.pem" -in "$etc/register1.crt" -passout pass:secret \
-    -out "$etc/register1.key"
-  certificate=$(cat "$etc/register1.crt")
-  printf 'subject=CN = register1\nissuer=CN = register1\n%s\n' "$certificate" >"$etc/register1.bundle"
+  make_key "$here"
+  cp "$here/key.crt" "$etc/register1.crt"
+  certificate=$(cat "$here/key.crt")
+  cat "$here/key.crt" "$here/key.crt" >"$etc/ca.pem"
   printf 'KeyPassword="mark"\n' >"$etc/register2.p12"
   printf '<QOR>\n<Init Terminal="1" KeyPassword="mark1"/>\n<!--\n%s\n-->\n</QOR>\n' "$certificate" \
     >"$etc/tessik.daemon.xml"
@@ -396,66 +389,208 @@ $output"
   done
   run_commands "${commands[@]}"
   move 0
-  expect "$etc/register1.key" "root 644 regular file"
   expect "$etc/register1.crt" "root 644 regular file"
-  expect "$etc/register1.bundle" "root 644 regular file"
+  expect "$etc/ca.pem" "root 644 regular file"
   readable_marks mark
 }
 
-# env_vars.xml kept whole, the one register user's, 0600, by a move naming
-# that user alone, its text kept for root, then a move naming two: the
-# second takes the password out and makes the file root's, 0644, which both
-# users' kits read; the file as it was stays for root alone.
-more_users_case() {
-  site users
-  local etc=$here/etc
-  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
-  chmod 0644 "$etc/env_vars.xml"
+# A key pair below $1: key.pem, its unencrypted private key, key.crt, its
+# certificate, and key.p12, both in PKCS#12 under a password.
+make_key() {
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=register1 -days 1 \
+    -keyout "$1/key.pem" -out "$1/key.crt" 2>/dev/null
+  openssl pkcs12 -export -inkey "$1/key.pem" -in "$1/key.crt" -passout pass:secret -out "$1/key.p12"
+}
 
-  move 0 daemon=1/shop/1
-  expect "$etc/env_vars.xml" "daemon 600 regular file"
-  local copies=("$etc"/env_vars.xml.older-*)
-  said "$program: $etc/env_vars.xml: holds KeyPassword of the one register user named: now daemon's, 0600; the file as it was: ${copies[0]} (root's, 0600)"
+# Deny by default: each file of the table, 0644 in the settings directory,
+# holds something but what the kit reads as public settings (a value, a
+# key, a text no program of the kit reads), whatever its name: each is
+# refused by its line, exit 1, never its value, with the chmod that closes
+# it; run as printed, the next move ends with 0 and nobody reads none of
+# them. A directory others may open there is refused too, not walked.
+shapes_case() {
+  site shapes
+  local etc=$here/etc commands=() rows=() name said make row
+  make_key "$here"
+  local held=" holds values the kit never shows, which group or others may read"
+  local more=": group or others may read it, and it holds more than certificates (what else a file the kit does not read as its settings holds may be a key or a password)"
+  # Each file's name, what its line says of it, and how it is made.
+  while IFS='|' read -r name said make; do
+    (cd "$here" && eval "$make") >"$etc/$name"
+    chmod 0644 "$etc/$name"
+    rows+=("$name|${said/held/$held}")
+  done <<'TABLE'
+daemon.pass.bak|more|printf 'mark1\n'
+daemon.pass~|more|printf 'mark2\n'
+daemon.pass.orig|more|printf 'mark3\n'
+chain.pem|more|cat key.crt; echo mark4; cat key.crt
+bundle.pem|more|printf 'subject=CN = register1\n'; cat key.crt
+key.pem|held (a private key on line 1)|cat key.pem
+backup.bin|held (a private key on line 1)|cat key.p12
+notes.xml|more|printf '<Note Terminal="1"/>\n'
+kit.logconf.orig|more|printf 'log4cplus.rootLogger=INFO\n'
+empty|more|true
+TABLE
+  install -d -m 0755 "$etc/old"
+  printf 'KeyPassword=mark5\n' >"$etc/old/register1.txt"
+
+  move 1
+  for row in "${rows[@]}"; do
+    said=${row#*|}
+    [ "$said" = more ] && said=$more
+    refused_to_close "$etc/${row%%|*} (root's file, 0644)$said: no program of the kit reads it; to close it, then run the move again: " &&
+      commands+=("$command")
+  done
+  refused_to_close "$etc/old (root's directory, 0755): a directory group or others may open in the settings directory, which the move does not walk: no program of the kit reads it; to close it, then run the move again: " &&
+    commands+=("$command")
+  [ "$(grep -c "refused" <<<"$output")" = $((${#rows[@]} + 1)) ] || fail "not one refusal an entry:
+$output"
+  ! grep -qE 'mark|secret' <<<"$output" || fail "a value is said:
+$output"
+  run_commands "${commands[@]}"
   move 0
-  expect "$etc/env_vars.xml" "root 644 regular file"
-  [ "$(as_nobody cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
-    fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-  [ "$(echo "$etc"/env_vars.xml.older-*)" = "${copies[0]}" ] || fail "another copy: $(echo "$etc"/env_vars.xml.older-*)"
-  expect "${copies[0]}" "root 600 regular file"
-  said "$program: $etc/env_vars.xml: KeyPassword taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
-  readable_marks mark
+  readable_marks 'mark|BEGIN'
+  ! as_nobody cat "$etc/backup.bin" >/dev/null 2>&1 || fail "nobody reads backup.bin"
 }
 
-# The one register user's env_vars.xml, once a move naming that user alone
-# left it that user's, 0600, holds what daemon wrote since (its own
-# centre, echo, certificate and proxy), kept private or opened to all
-# (0644): a move naming two register users publishes none of it to
-# nobody's kit, and refuses the file, with the command by which root,
-# having read it, makes it root's.
-published_case() {
-  local mode
-  for mode in 0600 0644; do
-    site "published-$mode"
+# env_vars.xml with one register user's key and passwords, and a value of
+# a name tessik does not read, as root's first start and an older site left
+# it: a move naming that user alone takes them out as one naming more does
+# (root's, 0644, the file as it was kept for root); the values tessik
+# reads go to the user's own tessik settings (root writes them, the
+# user's, with its own group, 0600), made where there are none, else added
+# to its Init where it lacks them, its own kept, every byte it held kept.
+# A second move naming both users finds nothing to do.
+one_user_case() {
+  local settings
+  for settings in none own; do
+    site "one-$settings"
     local etc=$here/etc
-    printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+    printf '<EnvVars Version="1.4" Terminal="1" KeyFilePath="/k1" KeyPassword="mark&amp;1" ProxyUserPass="mark2" NweGpkPin="mark3"/>\n' \
+      >"$etc/env_vars.xml"
     chmod 0644 "$etc/env_vars.xml"
+    local tool=$etc/tessik.daemon.xml own='<?xml version="1.0"?>
+<!-- <Init KeyPassword="x"/> -->
+<QOR>
+  <Init Terminal="1"
+        KeyPassword="own"/>
+</QOR>'
+    if [ "$settings" = own ]; then
+      printf '%s\n' "$own" >"$tool"
+      chown daemon:root "$tool"
+      chmod 0600 "$tool"
+    fi
+
     move 0 daemon=1/shop/1
+    expect "$etc/env_vars.xml" "root 644 regular file"
+    [ "$(as_nobody cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
+      fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+    local copies=("$etc"/env_vars.xml.older-*)
+    expect "${copies[0]}" "root 600 regular file"
+    said "$program: $etc/env_vars.xml: KeyFilePath, KeyPassword, ProxyUserPass, NweGpkPin taken out: every register user's kit reads it (root's, 0644 now); the file as it was: ${copies[0]} (root's, 0600). Each program now sets its own: tessik in $etc/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and SetProxyUserPassword"
+    expect "$tool" "daemon 600 regular file"
+    [ "$(stat -c %G "$tool")" = daemon ] || fail "$tool: group $(stat -c %G "$tool")"
+    if [ "$settings" = none ]; then
+      said "$program: $tool: made, daemon's, 0600, for its tessik: its Init holds KeyFilePath, KeyPassword, ProxyUserPass, taken out of env_vars.xml"
+      [ "$(cat "$tool")" = '<QOR>
+  <Init KeyFilePath="/k1" KeyPassword="mark&amp;1" ProxyUserPass="mark2"/>
+</QOR>' ] || fail "$tool: $(cat "$tool")"
+    else
+      said "$program: $tool: KeyFilePath, ProxyUserPass, taken out of env_vars.xml, added to its Init: daemon's, 0600 now; its own KeyPassword kept, not those of ${copies[0]}"
+      [ "$(cat "$tool")" = "${own/<Init Terminal/<Init KeyFilePath=\"/k1\" ProxyUserPass=\"mark2\" Terminal}" ] ||
+        fail "$tool: $(cat "$tool")"
+    fi
+    move 0 daemon=1/shop/1 nobody=1/shop/2
+    ! grep -qE 'env_vars|tessik' <<<"$output" || fail "a second move changed settings:
+$output"
+    readable_marks mark
+  done
+}
+
+# An older site, where an earlier move handed env_vars.xml to its one
+# register user (daemon's, 0600, whole) and kept its text for root: while
+# daemon has not changed it, a move takes it as root's text (root's, 0644,
+# the password out, to daemon's tessik settings); once daemon has written
+# in it (its own centre, echo, certificate and proxy), kept private or
+# opened to all, every move refuses it, keeps no copy of daemon's text,
+# and closes it, with the command by which root, having read it, makes it
+# root's.
+older_handover_case() {
+  local state
+  for state in unchanged 0600 0644; do
+    site "handed-$state"
+    local etc=$here/etc text='<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>' mode=$state
+    printf '%s\n' "$text" >"$etc/env_vars.xml.older-20250101000000"
+    chmod 0600 "$etc/env_vars.xml.older-20250101000000"
+    printf '%s\n' "$text" >"$etc/env_vars.xml"
+    chown daemon:daemon "$etc/env_vars.xml"
+    chmod 0600 "$etc/env_vars.xml"
+    if [ "$state" = unchanged ]; then
+      move 0 daemon=1/shop/1
+      expect "$etc/env_vars.xml" "root 644 regular file"
+      [ "$(cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
+        fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+      said "$program: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyPassword, taken out of env_vars.xml"
+      readable_marks mark
+      continue
+    fi
     as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
       '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
     as_daemon chmod "$mode" "$etc/env_vars.xml"
-
-    move 1
-    local command
-    command=$(grep -F "$program: refused: $etc/env_vars.xml (daemon's file, $mode): it is daemon's, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: left as it is; root reads it and makes it root's, then runs the move again: " <<<"$output") ||
-      fail "$mode: no refusal of env_vars.xml:
-$output"
-    expect "$etc/env_vars.xml" "daemon ${mode#0} regular file"
-    [ "$mode" = 0644 ] || readable_marks 'daemon[1-4]|mark'
-    run_commands "${command##*: }"
+    local users done
+    for users in "daemon=1/shop/1" "daemon=1/shop/1 nobody=1/shop/2"; do
+      # shellcheck disable=SC2086
+      move 1 $users
+      done="left as it is"
+      [ "$mode" = 0600 ] || done="closed to group and others, daemon's still; no other user's kit reads it meanwhile"
+      said "$program: refused: $etc/env_vars.xml (daemon's file, $mode): it is daemon's, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: $done; root reads it and makes it root's, then runs the move again: chown root:root $etc/env_vars.xml"
+      mode=0600
+      expect "$etc/env_vars.xml" "daemon 600 regular file"
+      readable_marks 'daemon[1-4]|mark'
+      ! grep -l daemon1 "$etc"/env_vars.xml.older-* || fail "a copy kept for root holds daemon's text"
+    done
+    run_commands "chown root:root $etc/env_vars.xml"
     move 0
     expect "$etc/env_vars.xml" "root 644 regular file"
     readable_marks mark
   done
+}
+
+# One-user and two-user moves in several orders, on a site whose
+# env_vars.xml root's first start wrote with daemon's key and password:
+# daemon, before each move, writes what it can (env_vars.xml, which it may
+# not; its own tessik settings), and after each www-data's kit reads no
+# value daemon wrote or holds in env_vars.xml, root's, 0644.
+move_orders_case() {
+  local order
+  while read -r order; do
+    site "order-${order// /-}"
+    local etc=$here/etc step read
+    printf '<EnvVars Version="1.4" Terminal="1" KeyFilePath="/daemon0" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+    chmod 0644 "$etc/env_vars.xml"
+    for step in $order; do
+      ! as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
+        '<EnvVars ConnectionString="https://daemon1/" ProxyHost="daemon4"/>' 2>/dev/null ||
+        fail "$order: daemon wrote env_vars.xml"
+      if [ -e "$etc/tessik.daemon.xml" ]; then
+        as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/tessik.daemon.xml" \
+          '<QOR><Init ConnectionString="https://daemon1/" ProxyHost="daemon4" KeyPassword="mark"/></QOR>' ||
+          fail "$order: daemon cannot write its own tessik settings"
+      fi
+      case $step in
+        one) move 0 daemon=1/shop/1 ;;
+        two) move 0 daemon=1/shop/1 www-data=1/shop/2 ;;
+      esac
+      expect "$etc/env_vars.xml" "root 644 regular file"
+      read=$(setpriv --reuid=www-data --regid=www-data --clear-groups cat "$etc/env_vars.xml")
+      ! grep -qE 'daemon[0-9]|mark' <<<"$read" || fail "$order: www-data reads $read"
+    done
+  done <<'ORDERS'
+one two
+two one
+one one two
+two one one
+ORDERS
 }
 
 # A file whose name ends in a newline, which no command can name, sorted
@@ -544,8 +679,10 @@ declared_case
 utf16_case
 text_case
 key_content_case
-more_users_case
-published_case
+shapes_case
+one_user_case
+older_handover_case
+move_orders_case
 newline_case
 lease_case
 exit $failed
