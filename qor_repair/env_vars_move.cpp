@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <set>
 
 #include "as_writer.h"
@@ -179,63 +178,16 @@ bool Rewritten(const SettingsDirectory& settings, EnvVarsFile* file)
     return true;
 }
 
-// The values of the file tessik reads that are one user's (its key's path
-// and passwords), added to the one register user's own tessik settings,
-// which root writes, the user's, 0600: that user's tessik reads them there,
-// never from what every kit reads. A value the user's file holds already is
-// its own, kept. Refused, the values left in the copy kept for root alone,
-// where that file cannot be added to.
-void GiveToolItsOwn(const SettingsDirectory& settings, const EnvVarsFile& file, const RepairUser& user)
+// The values of the file tessik reads that are one user's: its key's path
+// and passwords.
+std::vector<SettingValue> ToolsOwnValues(const EnvVarsFile& file)
 {
     std::vector<SettingValue> values;
     for (const size_t place : file.held.privateValues)
         if (IsToolsOwnSetting(file.document.attributes[place].first)) values.push_back(file.document.attributes[place]);
-    if (values.empty()) return;
-    std::vector<std::string> names;
-    for (const SettingValue& value : values) names.push_back(value.first);
-    const std::string name = "tessik." + user.name + ".xml";
-    const std::string path = settings.path + "/" + name;
-    const std::string listed = Joined(names, ", ") + ", taken out of " + std::string(kEnvVars);
-    struct stat st;
-    if (!LstatAt(settings.fd, name, &st)) {
-        ReplaceSettingsFile(settings, name, InitValuesOnly(values), user.uid, user.gid, 0600);
-        Say(path + ": made, " + user.name + "'s, 0600, for its tessik: its Init holds " + listed);
-        return;
-    }
-    const std::string left = ", not changed: " + listed + ", stay in " + file.kept +
-                             " (root's, 0600) alone; root adds them to its Init, " + user.name + "'s, 0600";
-    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != user.uid) || st.st_nlink != 1) {
-        Refuse(path + " (" + Described(st) + "): not a regular file of " + user.name + "'s or root's with one name" +
-               left);
-        return;
-    }
-    std::vector<std::string> said;
-    try {
-        const HeldFd fd(OpenSettingsFile(settings, name, st));
-        const std::string data = ReadSettingsFile(fd.Get(), path);
-        said = WordsAsWriter(WriterOf(st), [&] {
-            std::vector<std::string> held;
-            const std::string text = WithInitValues(data, values, &held);
-            held.insert(held.begin(), text);
-            return held;
-        });
-        if (said.empty()) throw Refused("its reading, with its owner's rights, said no text");
-        if (said.size() - 1 < values.size()) ReplaceSettingsFile(settings, name, said[0], user.uid, user.gid, 0600);
-    } catch (const Refused& refusal) {
-        Refuse(path + " (" + Described(st) + "): " + refusal.what() + left);
-        return;
-    }
-    const std::vector<std::string> own(said.begin() + 1, said.end());
-    std::vector<std::string> added;
-    for (const std::string& each : names)
-        if (std::find(own.begin(), own.end(), each) == own.end()) added.push_back(each);
-    const std::string kept = "its own " + Joined(own, ", ") + " kept, not those of " + file.kept;
-    if (added.empty())
-        Say(path + ": " + kept);
-    else
-        Say(path + ": " + Joined(added, ", ") + ", taken out of " + kEnvVars + ", added to its Init: " + user.name +
-            "'s, 0600 now" + (own.empty() ? "" : "; " + kept));
+    return values;
 }
+
 
 // The copy the move kept for root beside the file (root's, 0600, one name)
 // that holds data, byte for byte: its path, or empty when none does.
@@ -303,8 +255,7 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     if (!Rewritten(settings, &file)) return;
     // One register user's key and passwords go to its own tessik settings,
     // as a move naming more leaves each program to set its own.
-    if (OneRegisterUser(users) && !file.held.privateValues.empty())
-        GiveToolItsOwn(settings, file, users.front());
+    if (OneRegisterUser(users)) AddToolValues(settings, users.front(), ToolsOwnValues(file), file.kept);
     // Another name of the old file keeps the old text; nothing is changed
     // through a name with others, which may be outside the site.
     if (st.st_nlink > 1 && (!file.held.privateValues.empty() || !file.held.others.empty()) && (st.st_mode & 077) != 0) {

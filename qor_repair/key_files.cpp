@@ -119,8 +119,8 @@ KeyMaterial PemKeyMaterial(const std::string& data)
         publicOnly = publicOnly && IsPublicLabel(label);
         at = blockEnd;
     }
-    material.certificatesAlone = publicOnly && material.text != data &&
-                                 material.text.find_first_not_of(" \t\r\n") == std::string::npos;
+    material.certificatesAlone =
+        publicOnly && material.text != data && material.text.find_first_not_of(" \t\r\n") == std::string::npos;
     return material;
 }
 

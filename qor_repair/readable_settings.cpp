@@ -118,10 +118,10 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
                    Joined(held, "; ") + "): " + advice,
                command, ": ");
     else
-        Refuse(path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
-                   "(what else a file the kit does not read as its settings holds may be a key or a password): " +
-                   advice,
-               command, ": ");
+        Refuse(
+            path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
+                "(what else a file the kit does not read as its settings holds may be a key or a password): " + advice,
+            command, ": ");
 }
 
 }  // namespace

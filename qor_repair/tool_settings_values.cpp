@@ -2,9 +2,15 @@
 
 #include <tinyxml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 
+#include "as_writer.h"
 #include "common/xml_document.h"
+#include "entry_aside.h"
 #include "repair_lines.h"
 
 namespace qor_repair {
@@ -87,8 +93,8 @@ std::string WithInitValues(const std::string& data, const std::vector<SettingVal
     const std::string attributes = Attributes(added);
     for (size_t at = data.find(kInitStart); at != std::string::npos; at = data.find(kInitStart, at + 1)) {
         const size_t end = at + kInitStart.size();
-        if (end >= data.size() || (!std::isspace(static_cast<unsigned char>(data[end])) && data[end] != '/' &&
-                                   data[end] != '>'))
+        if (end >= data.size() ||
+            (!std::isspace(static_cast<unsigned char>(data[end])) && data[end] != '/' && data[end] != '>'))
             continue;
         const std::string candidate = data.substr(0, end) + attributes + data.substr(end);
         if (ReadsAs(candidate, original, added)) return candidate;
@@ -99,6 +105,56 @@ std::string WithInitValues(const std::string& data, const std::vector<SettingVal
 std::string InitValuesOnly(const std::vector<SettingValue>& values)
 {
     return "<QOR>\n  <Init" + Attributes(values) + "/>\n</QOR>\n";
+}
+
+void AddToolValues(const SettingsDirectory& settings, const RepairUser& user, const std::vector<SettingValue>& values,
+                   const std::string& copy)
+{
+    if (values.empty()) return;
+    std::vector<std::string> names;
+    for (const SettingValue& value : values) names.push_back(value.first);
+    const std::string name = "tessik." + user.name + ".xml";
+    const std::string path = settings.path + "/" + name;
+    const std::string listed = Joined(names, ", ") + ", taken out of " + std::string(kEnvVars);
+    struct stat st;
+    if (!LstatAt(settings.fd, name, &st)) {
+        ReplaceSettingsFile(settings, name, InitValuesOnly(values), user.uid, user.gid, 0600);
+        Say(path + ": made, " + user.name + "'s, 0600, for its tessik: its Init holds " + listed);
+        return;
+    }
+    const std::string left = ", not changed: " + listed + ", stay in " + copy +
+                             " (root's, 0600) alone; root adds them to its Init, " + user.name + "'s, 0600";
+    if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != user.uid) || st.st_nlink != 1) {
+        Refuse(path + " (" + Described(st) + "): not a regular file of " + user.name + "'s or root's with one name" +
+               left);
+        return;
+    }
+    std::vector<std::string> said;
+    try {
+        const HeldFd fd(OpenSettingsFile(settings, name, st));
+        const std::string data = ReadSettingsFile(fd.Get(), path);
+        said = WordsAsWriter(WriterOf(st), [&] {
+            std::vector<std::string> held;
+            const std::string text = WithInitValues(data, values, &held);
+            held.insert(held.begin(), text);
+            return held;
+        });
+        if (said.empty()) throw Refused("its reading, with its owner's rights, said no text");
+        if (said.size() - 1 < values.size()) ReplaceSettingsFile(settings, name, said[0], user.uid, user.gid, 0600);
+    } catch (const Refused& refusal) {
+        Refuse(path + " (" + Described(st) + "): " + refusal.what() + left);
+        return;
+    }
+    const std::vector<std::string> own(said.begin() + 1, said.end());
+    std::vector<std::string> added;
+    for (const std::string& each : names)
+        if (std::find(own.begin(), own.end(), each) == own.end()) added.push_back(each);
+    const std::string kept = "its own " + Joined(own, ", ") + " kept, not those of " + copy;
+    if (added.empty())
+        Say(path + ": " + kept);
+    else
+        Say(path + ": " + Joined(added, ", ") + ", taken out of " + kEnvVars + ", added to its Init: " + user.name +
+            "'s, 0600 now" + (own.empty() ? "" : "; " + kept));
 }
 
 }  // namespace qor_repair

@@ -1,10 +1,13 @@
-// Settings added to a tessik settings file's Init element, every byte the
-// file held kept as it stands.
+// One user's settings added to that user's own tessik settings file's Init
+// element, every byte the file held kept as it stands.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "repair_targets.h"
+#include "settings_files.h"
 
 namespace qor_repair {
 
@@ -22,5 +25,15 @@ std::string WithInitValues(const std::string& data, const std::vector<SettingVal
 
 // A new tessik settings file holding values alone in its Init element.
 std::string InitValuesOnly(const std::vector<SettingValue>& values);
+
+// values (taken out of env_vars.xml, kept for root in copy) added to user's
+// own tessik.<user>.xml, which root writes, the user's, with its own group,
+// 0600: made where there is none, else added to where it lacks them
+// (WithInitValues, read with its owner's rights); a value it holds is its
+// own, kept. Refused, the values left in copy alone, where that file is no
+// regular file of the user's or root's with one name, or cannot be added
+// to. Each thing done said.
+void AddToolValues(const SettingsDirectory& settings, const RepairUser& user, const std::vector<SettingValue>& values,
+                   const std::string& copy);
 
 }  // namespace qor_repair

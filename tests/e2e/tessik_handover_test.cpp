@@ -5,6 +5,7 @@
 // that user and by root again, all on one day. The
 // commands are read from README.md itself, so that the site's steps and
 // this test cannot drift apart.
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ std::string ReadmeHandOverBlock()
     // The block is a step of a numbered list: its lines are indented as its
     // fence is.
     const std::string readme = test_support::ReadFile(std::string(QOR_SOURCE_DIR) + "/README.md");
-    const size_t line = readme.find("chown -R register1 ");
+    const size_t line = readme.find("chown -R register1");
     const size_t begin = readme.rfind("```sh\n", line);
     const size_t end = readme.find("```", line);
     if (line == std::string::npos || begin == std::string::npos || end == std::string::npos) return "";
@@ -143,6 +144,11 @@ protected:
         ASSERT_NE("", command) << "README.md has no handover";
         std::string profile = settings.Profile();
         profile.pop_back();
+        // The README names the user's own group as useradd makes it, by the
+        // user's name; nobody's has another name.
+        const group* own = getgrgid(getpwnam("nobody")->pw_gid);
+        ASSERT_NE(nullptr, own) << "nobody has no group of its own";
+        command = Replaced(command, "-g register1", std::string("-g ") + own->gr_name);
         command = Replaced(command, "register1", "nobody");
         command = Replaced(command, "/etc/qor", Quoted(kSettings));
         command = Replaced(command, "/var/lib/qor", Quoted(profile));

@@ -33,6 +33,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -924,6 +925,14 @@ private:
     std::vector<std::string> m_made;
 };
 
+// The name of user's own group (its entry's).
+std::string OwnGroupName(const std::string& user)
+{
+    const passwd* entry = getpwnam(user.c_str());
+    const group* own = entry == nullptr ? nullptr : getgrgid(entry->pw_gid);
+    return own == nullptr ? user : own->gr_name;
+}
+
 // The README's lines that hand a machine's terminals to its register users
 // (the block that changes an owner recursively), with this build's settings
 // directory and profile for the site's and the users given for the README's
@@ -939,6 +948,11 @@ std::vector<Words> ReadmeHandOverLines(const std::string& profile, const std::st
     const std::vector<std::pair<std::string, std::string>> users = {{"register1", first}, {"register2", second}};
     for (Words& words : lines)
         for (std::string& word : words) {
+            // The README names the user's own group as useradd makes it, by
+            // the user's name; a test user's may have another name.
+            if (&word != &words.front() && *(&word - 1) == "-g")
+                for (const auto& user : users)
+                    if (word == user.first) word = OwnGroupName(user.second);
             for (const auto& user : users)
                 for (std::size_t at; (at = word.find(user.first)) != std::string::npos;)
                     word.replace(at, user.first.size(), user.second);
