@@ -556,6 +556,25 @@ older_handover_case() {
   done
 }
 
+# root's env_vars.xml that others may write (an older site's 0666): any
+# user may have written what every kit would read, so the move refuses it,
+# left as it is, with the command that closes it to their writes; run once
+# root has read it, the next move takes the password out.
+writable_case() {
+  site writable
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
+  chmod 0666 "$etc/env_vars.xml"
+
+  move 1 daemon=1/shop/1
+  said "$program: refused: $etc/env_vars.xml (root's file, 0666): group or others may write it: every register user's kit would read what they wrote in it: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $etc/env_vars.xml"
+  expect "$etc/env_vars.xml" "root 666 regular file"
+  run_commands "chmod go-w $etc/env_vars.xml"
+  move 0 daemon=1/shop/1
+  expect "$etc/env_vars.xml" "root 644 regular file"
+  readable_marks mark
+}
+
 # One-user and two-user moves in several orders, on a site whose
 # env_vars.xml root's first start wrote with daemon's key and password:
 # daemon, before each move, writes what it can (env_vars.xml, which it may
@@ -682,6 +701,7 @@ key_content_case
 shapes_case
 one_user_case
 older_handover_case
+writable_case
 move_orders_case
 newline_case
 lease_case
