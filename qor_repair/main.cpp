@@ -61,17 +61,11 @@ std::string Stamp()
     return text;
 }
 
-// The profile root, below a directory of root's that no one else may write,
-// on a way no one else can change (OpenClosedPath).
+// The profile root, on a way no one but root can change (OpenOnClosedWay);
+// a link at its name is not followed.
 int OpenProfileRoot(const std::string& root)
 {
-    const size_t slash = root.rfind('/');
-    const std::string parent = slash == 0 ? "/" : root.substr(0, slash);
-    const HeldFd parentFd(OpenClosedPath(parent));
-    const int fd = openat(parentFd.Get(), root.substr(slash + 1).c_str(), kDirectoryFlags);
-    if (fd >= 0) return fd;
-    if (errno == ELOOP || errno == ENOTDIR) throw Refused(root + ": not a directory (a link is not followed)");
-    throw Refused(root + ": " + std::strerror(errno));
+    return OpenOnClosedWay(root, false);
 }
 
 void RepairProfile(const RepairTargets& targets)

@@ -1,31 +1,153 @@
 #include "profile_walk.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 #include "common/kit_entry_walk.h"
+#include "entry_aside.h"
 #include "repair_lines.h"
 
 namespace qor_repair {
 
+namespace {
+
+// A directory on the way to one the repair works in, from "/" down.
+struct WayDirectory
+{
+    std::string path;
+    struct stat st;
+};
+
+// Why path (st, nullptr where not known) does not stand on a way no one but
+// root can change, way being the directories above it from "/" down to its
+// parent: "" when it does. One root's directory that others may write
+// (sticky, /tmp) lets them make names in it, and rename what is theirs:
+// what stands in it on the way must then be root's.
+std::string WayProblem(const std::vector<WayDirectory>& way, const std::string& path, const struct stat* st)
+{
+    for (const WayDirectory& above : way) {
+        if (above.st.st_uid != 0)
+            return path + ": below " + above.path + ", which is not root's (" + Described(above.st) + ")";
+        if (LetsOthersRename(above.st))
+            return path + ": below " + above.path + ", which group or others may write and which is not sticky";
+    }
+    if (st != nullptr && st->st_uid != 0 && !way.empty() && (way.back().st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return path + " (" + Described(*st) + "): in " + way.back().path +
+               ", which group or others may write: what stands there must be root's";
+    return "";
+}
+
+// The way to path as its text names it, each directory looked at without
+// following a link; *whole false where it stops before path's parent (at
+// a link, "." or "..", which the walk follows as the kit does). Said from
+// it, a refusal names the directories as root typed them.
+std::vector<WayDirectory> NamedWay(const std::string& path, bool* whole)
+{
+    std::vector<WayDirectory> way;
+    *whole = false;
+    std::string above = "/";
+    size_t start = 1;
+    for (;;) {
+        struct stat st;
+        if (lstat(above.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return way;
+        way.push_back({above, st});
+        const size_t slash = path.find('/', start);
+        if (slash == std::string::npos) break;
+        const std::string name = path.substr(start, slash - start);
+        if (name.empty() || name == "." || name == "..") return way;
+        above = path.substr(0, slash);
+        start = slash + 1;
+    }
+    *whole = true;
+    return way;
+}
+
+// The path of the directory open on fd, as the system has it now.
+std::string PathOf(int fd)
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : "a directory above";
+}
+
+// The directories above the one open on fd, from "/" down, as they stand:
+// walked up through "..", whatever links the way down followed.
+std::vector<WayDirectory> WalkedWay(int fd, const std::string& path)
+{
+    struct stat top;
+    if (stat("/", &top) != 0) ThrowErrno("/");
+    std::vector<WayDirectory> way;
+    HeldFd at(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    for (;;) {
+        struct stat st;
+        if (at.Get() < 0 || fstat(at.Get(), &st) != 0) ThrowErrno(path);
+        if (st.st_dev == top.st_dev && st.st_ino == top.st_ino) break;
+        // A path holds no more levels than half its bytes.
+        if (way.size() > PATH_MAX / 2) throw SystemFailure(ELOOP, path);
+        HeldFd up(openat(at.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (up.Get() < 0 || fstat(up.Get(), &st) != 0) ThrowErrno(path);
+        way.push_back({PathOf(up.Get()), st});
+        at = std::move(up);
+    }
+    std::reverse(way.begin(), way.end());
+    return way;
+}
+
+// The directory open on fd, at path, refused (fd closed) unless it stands on
+// a way no one but root can change, as it stands now.
+int Judged(HeldFd fd, const std::string& path)
+{
+    struct stat st;
+    if (fstat(fd.Get(), &st) != 0) ThrowErrno(path);
+    const std::string problem = WayProblem(WalkedWay(fd.Get(), path), path, &st);
+    if (!problem.empty()) throw Refused(problem);
+    return fd.Release();
+}
+
+}  // namespace
+
+int OpenOnClosedWay(const std::string& path, bool followLink)
+{
+    // Said first as root typed the way, where the walk would refuse it in
+    // the kit's words.
+    bool whole = false;
+    const std::vector<WayDirectory> named = NamedWay(path, &whole);
+    struct stat st;
+    const bool found = whole && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string said = WayProblem(named, path, found ? &st : nullptr);
+    if (!said.empty()) throw Refused(said);
+    std::string problem;
+    if (followLink) {
+        HeldFd fd(OpenOwnDirectory(path, &problem));
+        if (fd.Get() < 0) throw Refused(problem);
+        return Judged(std::move(fd), path);
+    }
+    const size_t slash = path.rfind('/');
+    const HeldFd parent(OpenOwnDirectory(slash == 0 ? "/" : path.substr(0, slash), &problem));
+    if (parent.Get() < 0) throw Refused(problem);
+    HeldFd fd(openat(parent.Get(), path.substr(slash + 1).c_str(), kDirectoryFlags));
+    if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR))
+        throw Refused(path + ": not a directory (a link is not followed)");
+    if (fd.Get() < 0) throw Refused(path + ": " + std::strerror(errno));
+    return Judged(std::move(fd), path);
+}
+
 int OpenClosedPath(const std::string& path)
 {
-    std::string problem;
-    std::string openAbove;
-    // Run by root, the walk takes nothing but root's below a directory
-    // others may write: what lies in a sticky one on the way is root's.
-    const int fd = OpenOwnDirectory(path, &problem, &openAbove);
-    if (fd < 0) throw Refused(problem);
+    HeldFd fd(OpenOnClosedWay(path, true));
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        close(fd);
-        throw Refused(path + ": it must be root's directory that group and others cannot write");
-    }
-    if (!openAbove.empty()) {
-        close(fd);
-        throw Refused(path + ": below " + openAbove + ", which group or others may write and which is not sticky");
-    }
-    return fd;
+    if (fstat(fd.Get(), &st) != 0) ThrowErrno(path);
+    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw Refused(path + " (" + Described(st) +
+                      "): it must be root's directory that group and others cannot write");
+    return fd.Release();
 }
 
 }  // namespace qor_repair

@@ -1,6 +1,5 @@
 // The walk to the directories the repair works in: from "/" name by name,
-// as the kit walks (OpenOwnDirectory), to a directory of root's that group
-// and others cannot write, on a way no one else can change.
+// as the kit walks (OpenOwnDirectory), on a way no one but root can change.
 #pragma once
 
 #include <string>
@@ -8,10 +7,15 @@
 namespace qor_repair {
 
 // The directory at the absolute path, walked from "/" as the kit walks to
-// its own directories: root's, and writable by no one else, below no
-// directory that lets others rename what stands in it (LetsOthersRename):
-// one others may write must be sticky (/tmp), and what lies in it on the
-// way root's. Refused (its line) otherwise.
+// its own directories, on a way no one but root can change: every directory
+// above it root's, none that group or others may write unless it is sticky
+// (/tmp), and then what lies in it on the way root's too (the directory
+// itself among them). A link at its own name is followed as the kit would
+// only with followLink. Refused (its line) otherwise.
+int OpenOnClosedWay(const std::string& path, bool followLink);
+
+// As OpenOnClosedWay (following a link as the kit would), and the directory itself root's, writable by no one
+// else.
 int OpenClosedPath(const std::string& path);
 
 }  // namespace qor_repair

@@ -13,10 +13,10 @@
 # The user daemon stands for a register user; the users whose names hold
 # "$" or are digits are made for the test and removed after it (their
 # cases are skipped where useradd refuses). A profile root below a
-# directory its group or others may write, at any depth, is refused with
-# exit 1 and nothing changed, unless that directory is sticky and what lies
-# in it on the way root's: another user could rename the way aside. Two
-# copies may run at once.
+# directory that is not root's, or that its group or others may write, at
+# any depth, is refused with exit 1 and nothing changed, unless that
+# directory is root's and sticky and what lies in it on the way root's:
+# another user could rename the way aside. Two copies may run at once.
 #   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -239,18 +239,23 @@ nul_case() {
   refused_for 'daemon\x00' "$here/qor" 'daemon\x00'
 }
 
-# A profile root two levels below a directory of root's, $1 its mode, in
-# which stands a directory of $2's on the way: refused, nothing changed,
-# with $3 (what is wrong) and the run again; or, with no $3, repaired.
+# A profile root below a directory of root's, $1 its mode, in which
+# stands a directory of $2's, $3 the profile root's depth below that one
+# (1: the profile root is $2's directory itself; 2: it stands in that one):
+# refused, nothing changed, with $4 (what is wrong) and the run again; or,
+# with no $4, repaired.
 way_case() {
-  local mode=$1 owner=$2 wrong=${3:-}
+  local mode=$1 owner=$2 depth=$3 wrong=${4:-}
   local here=$work/way
   rm -rf "$here"
   install -d -m 0755 "$here"
   install -d -m "$mode" "$here/open"
   install -d -o "$owner" -m 0755 "$here/open/site"
-  install -d -m 0777 "$here/open/site/qor"
-  local profile=$here/open/site/qor before
+  local profile=$here/open/site before
+  if [ "$depth" = 2 ]; then
+    profile=$here/open/site/qor
+    install -d -m 0777 "$profile"
+  fi
   before=$(listing "$here")
   if [ -z "$wrong" ]; then
     repair 0 "$profile" daemon=1/shop/1
@@ -268,8 +273,12 @@ no_entry_case
 digits_case
 numbers_case
 nul_case
-way_case 0777 root "@/open/site: below @/open, which group or others may write and which is not sticky"
-way_case 0775 root "@/open/site: below @/open, which group or others may write and which is not sticky"
-way_case 1777 daemon "@/open/site принадлежит другому пользователю (владелец daemon, права 0755)"
-way_case 1777 root
+open_below="which group or others may write and which is not sticky"
+way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
+way_case 0775 root 2 "@/open/site/qor: below @/open, $open_below"
+way_case 0755 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
+way_case 1777 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
+way_case 1777 daemon 1 "@/open/site (daemon's directory, 0755): in @/open, which group or others may write: what stands there must be root's"
+way_case 1777 root 2
+way_case 1777 root 1
 exit $failed

@@ -624,8 +624,9 @@ while True:
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
 # this case alone), its store daemon's, 0666: the copy made in the profile
-# root cannot be renamed into base; the terminal is refused with its
-# command, nothing at the store's names changed, no copy left; that
+# root could not be renamed into base; the terminal is refused with its
+# command, the mount named, nothing at the store's names changed, no copy
+# left; that
 # command, run by sh as printed, is refused alike.
 other_file_system_case() {
   site otherfs
@@ -655,7 +656,8 @@ umount "$terminal"
   output=$(cat "$out/first")
   [ "$(cat "$out/first-status")" = 1 ] || fail "the repair exited $(cat "$out/first-status"), not 1: $output"
   local command="$script $profile daemon=1/shop/1"
-  said "qor-repair: refused: $base/qor.db3 ($(cat "$out/was")): its copy, made in the profile root, cannot be renamed into base, on another file system: nothing at the store's names changed; put the terminal on the profile root's file system, then run: $command"
+  local terminal=$profile/1/shop/1
+  said "qor-repair: refused: $terminal: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $terminal changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
   [ "$(cat "$out/command")" = "$command" ] || fail "the command printed: $(cat "$out/command")"
   cmp -s "$out/before" "$out/after" || fail "base changed: $(cat "$out/before") now $(cat "$out/after")"
   [ "$(cat "$out/again-status")" = 1 ] || fail "sh -c '$command' exited $(cat "$out/again-status")"

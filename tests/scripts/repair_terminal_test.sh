@@ -15,7 +15,9 @@
 # on the user's own refuses the terminal, its holder named. A link of root's
 # or the user's on a terminal's way is refused, nothing made at its name.
 # Each refusal's command, run by sh as printed once its cause is put right,
-# ends in a start of the user's program. Two copies may run at once.
+# ends in a start of the user's program. A terminal on another file system
+# than the profile root's, or a directory on its way, or its base or log
+# there, is refused, the mount point named. Two copies may run at once.
 #   repair_terminal_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -431,6 +433,45 @@ $output"
   starts_as daemon "$terminal"
 }
 
+# Another file system (a tmpfs, 0777) mounted at $1 below the profile: on
+# a terminal's way, at the terminal, or at its base or log, daemon's store
+# (0666) in its base. The repair, which puts a terminal right only by
+# renames on the profile root's file system, refuses the terminal: exit 1,
+# the mount point named with what to do, nothing in the terminal changed;
+# its command, run by sh as printed, is refused alike while the mount
+# stands, and once it is unmounted repairs the terminal, whose program then
+# starts.
+other_mount_case() {
+  older_site "mount-${1//\//-}"
+  local point=$profile/$1 command="$script $profile daemon=1/shop/1" before
+  if ! mount -t tmpfs -o mode=0777,size=4m qor-repair-test "$point" 2>/dev/null; then
+    echo "SKIPPED: another file system at $1: mount refused"
+    return
+  fi
+  mounted+=("$point")
+  install -d -m 0777 "$terminal" "$terminal/base" "$terminal/log"
+  older_store_at "$terminal/base/qor.db3" row-one row-two
+  chown daemon "$terminal/base/qor.db3"
+  before=$(listing "$terminal")
+  repair 1 "$profile" daemon=1/shop/1
+  said "qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $terminal changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
+  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  local status=0
+  output=$(sh -c "$command" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "sh: $command exited $status while $point is mounted: $output"
+  umount "$point"
+  unset 'mounted[-1]'
+  output=$(sh -c "$command" 2>&1) || fail "sh: $command failed once $point was unmounted: $output"
+  expect "$terminal" "daemon 700 directory"
+  starts_as daemon "$terminal"
+}
+# The mounts other_mount_case made and has not unmounted yet.
+mounted=()
+on_exit() {
+  local point
+  for point in "${mounted[@]}"; do umount "$point" 2>/dev/null || true; done
+}
+
 lock_made_case
 foreign_lock_case lockf
 foreign_lock_case ofd
@@ -443,4 +484,5 @@ lease_case daemon
 own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
 own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
 older_turn_case
+for point in 1/shop 1/shop/1 1/shop/1/base 1/shop/1/log; do other_mount_case "$point"; done
 exit $failed
