@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "common/foreign_entry.h"
 #include "common/printable_name.h"
 #include "common/repair_command.h"
 #include "repair_user.h"
+#include "store_move.h"
 
 namespace qor_repair {
 
@@ -115,6 +117,16 @@ bool ReadArguments(const std::string& program, const std::vector<std::string>& a
         if (names.size() != 3 || std::any_of(names.begin(), names.end(), badName) || names[0] == "log" ||
             StartsWith(names[0], "log.older-")) {
             *wrong = target + ": give USER=PARTNER/LOCATION/TERMINAL or USER";
+            return false;
+        }
+        // What stands at such a name the run itself sets aside, or names
+        // as left: never a partner's, location's or terminal's.
+        const auto ownName = [](const std::string& name) { return IsStoreWorkName(name) || IsRepairsAsideName(name); };
+        const auto own = std::find_if(names.begin(), names.end(), ownName);
+        if (own != names.end()) {
+            *wrong = target + ": " + *own +
+                     " is a name the repair sets entries aside to or works at (.qor-move-..., ....older-...), "
+                     "never a partner's, location's or terminal's";
             return false;
         }
         for (const TerminalTarget& other : targets->terminals) {

@@ -197,6 +197,31 @@ numbers_case() {
   [ "$before" = "$(listing "$here")" ] || fail "a run for no user changed the site"
 }
 
+# A partner, location or terminal at a name the repair itself works at
+# (the shared log, a store copy's work directory) or sets aside to: exit 2,
+# its line, nothing changed; a run would set its own target aside as left
+# by a run cut short, or name it as left.
+own_names_case() {
+  local here=$work/own-names
+  install -d -m 0755 "$here"
+  install -d -m 0777 "$here/qor"
+  local before target own
+  before=$(listing "$here")
+  for target in log/shop/1 log.older-20261217104327/shop/1 .qor-move-p/shop/1 1/.qor-move-p/1 \
+    1/shop/.qor-move-p 1.older-20261217104327/shop/1 1/shop.older-20261217104327-abcdef/1 \
+    1/shop/1.older-20261217104327; do
+    repair 2 "$here/qor" "www-data=$target"
+    case $target in
+      log*) said "qor-repair: www-data=$target: give USER=PARTNER/LOCATION/TERMINAL or USER" ;;
+      *)
+        own=$(tr / '\n' <<<"$target" | grep -E '^\.qor-move-|\.older-' | head -1)
+        said "qor-repair: www-data=$target: $own is a name the repair sets entries aside to or works at (.qor-move-..., ....older-...), never a partner's, location's or terminal's"
+        ;;
+    esac
+  done
+  [ "$before" = "$(listing "$here")" ] || fail "a run naming the repair's own names changed the site"
+}
+
 # An older site at $work/nul, made afresh: its profile root and a terminal
 # open to all, env_vars.xml with a password others may read; its listing in
 # $before.
@@ -272,6 +297,7 @@ printed_user_case
 no_entry_case
 digits_case
 numbers_case
+own_names_case
 nul_case
 open_below="which group or others may write and which is not sticky"
 way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
