@@ -48,6 +48,13 @@ void SayError(const std::string& text)
     std::cerr << PrintableName(text) << std::endl;
 }
 
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? "\"\"" : std::string(1, c);
+    return quoted + "\"";
+}
+
 std::string Joined(const std::vector<std::string>& texts, const std::string& between)
 {
     std::string joined;

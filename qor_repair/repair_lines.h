@@ -31,6 +31,11 @@ int Refusals();
 // A line with no "qor-repair: " before it on standard error (the usage).
 void SayError(const std::string& text);
 
+// Text a user chose (a link's target), as data in a line of root's: in
+// double quotes, a quote in it doubled, so that no part of it reads as the
+// line's own words or advice: "x; then run: y" stays one quoted datum.
+std::string Quoted(const std::string& text);
+
 // texts joined, between standing between each two.
 std::string Joined(const std::vector<std::string>& texts, const std::string& between);
 

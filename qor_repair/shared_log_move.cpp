@@ -124,12 +124,17 @@ int MoveOwnFiles(int sourceFd, const std::string& source, uid_t uid, int targetF
 }
 
 // Why an entry of the older log is left: its kind, owner and mode, and what
-// kept it out of its user's directory (named: the users of the move).
-std::string LeftBecause(const struct stat& st, const std::vector<RepairUser>& named)
+// kept it out of its user's directory (named: the users of the move;
+// lookedInto: a user's own directory, its files moved out already).
+std::string LeftBecause(const struct stat& st, const std::vector<RepairUser>& named, bool lookedInto)
 {
     const std::string why = Described(st);
     if (S_ISLNK(st.st_mode)) return why + ": not followed";
-    if (!S_ISREG(st.st_mode)) return why;
+    if (S_ISDIR(st.st_mode) && lookedInto)
+        return why + ": its user's own log directory, its user's files moved out, what stays named below";
+    if (S_ISDIR(st.st_mode))
+        return why + ": a directory, moved from only where it is a user's own at its user's name, not entered";
+    if (!S_ISREG(st.st_mode)) return why + ": not a regular file";
     if (st.st_nlink != 1)
         return why + ", " + std::to_string(st.st_nlink) + " links: a hard link may be another's name for it";
     const auto owns = [&](const RepairUser& user) { return user.uid == st.st_uid; };
@@ -146,8 +151,8 @@ bool NameLeft(int fd, const std::string& directory, const std::vector<RepairUser
     bool roots = true;
     for (const std::string& name : SortedNames(fd, directory)) {
         const struct stat st = LstatFound(fd, name);
-        left->Add(directory + "/" + name + " (" + LeftBecause(st, named) + ")");
         const bool lookedInto = std::find(looked.begin(), looked.end(), directory + "/" + name) != looked.end();
+        left->Add(directory + "/" + name + " (" + LeftBecause(st, named, lookedInto) + ")");
         roots = roots && st.st_uid == 0 && (!S_ISDIR(st.st_mode) || lookedInto);
     }
     return roots;

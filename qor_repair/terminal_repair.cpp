@@ -122,7 +122,8 @@ Refused OwnLink(int fd, const std::string& name, const std::string& path, const 
     char target[PATH_MAX];
     const ssize_t length = readlinkat(fd, name.c_str(), target, sizeof target);
     if (length < 0) ThrowErrno(path);
-    return Refused(path + " (" + Described(st) + ") leads to " + std::string(target, static_cast<size_t>(length)) +
+    return Refused(path + " (" + Described(st) + ") leads to " +
+                   Quoted(std::string(target, static_cast<size_t>(length))) +
                    ", where the site's data may lie: it is not followed and nothing is made at its name; move the "
                    "directory it leads to into its place");
 }
@@ -475,13 +476,15 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
     struct stat st;
     if (!LstatAt(fd, name, &st)) throw SystemFailure(ENOENT, entry);
     const mode_t kitKind = depth == 0 ? KitKindAt(name) : 0;
-    // Another user's entry in base or log that others could write in bears
-    // whatever name that user gave it: only in one closed to them is it
-    // what an earlier run set aside there.
     const bool theirs = kits && !IsRootsOrUsers(st, uid);
-    if (IsRepairsAsideName(name) && !(theirs && open))
+    // Never set aside again: renamed, it would only gather another ending.
+    // Another user's in base or log that others could write in bears
+    // whatever name that user gave it.
+    if (IsRepairsAsideName(name))
         NameLeft(job, entry, st,
-                 std::string(job.setAside.count(entry) != 0 ? "set aside by this run" : "set aside by an earlier run") +
+                 std::string(job.setAside.count(entry) != 0 ? "set aside by this run"
+                             : theirs && open               ? "set aside by an earlier run, or so named by its owner"
+                                                            : "set aside by an earlier run") +
                      "; root looks at it, then removes it");
     else if (kitKind != 0 && !IsKits(kitKind, st, uid))
         SetAsideInTerminal(fd, path, name, st, UnlikeKits(st, uid), job);

@@ -538,7 +538,8 @@ if os.read(4, 3):
 # What stands at the store's names and SQLite may not read as daemon's own
 # store (the row's name: its $1): daemon's own store that is no database
 # beside its -wal (junk); nobody's file, no database, at the store's name,
-# the names it would be set aside to taken in advance by nobody (theirs).
+# the names it would be set aside to taken in advance by nobody (theirs),
+# which are named as left, never set aside again.
 # The whole group is set aside under paired names, by rename, each file
 # whole (inode, owner, mode, text), named with why (the row's $2), nothing
 # copied in. The kit makes its own; a second run changes nothing. (A store
@@ -587,11 +588,13 @@ aside_store_case() {
   done
   case $1 in
     theirs)
-      # Each then set aside whole itself: another user's, in a base open to all.
+      # Each left at its name, named as left: set aside already, or named
+      # so by its owner, never set aside again.
       local name
       for name in $planted; do
-        [ "$(cd "$base" && listing "$name".older-* | sed 's/\.older-[0-9]\{14\} / /')" = "$(grep "^$name " <<<"$taken")" ] ||
-          fail "$name, which nobody took, is not set aside whole"
+        [ "$(cd "$base" && listing "$name")" = "$(grep "^$name " <<<"$taken")" ] ||
+          fail "$name, which nobody took, is not left as it was"
+        said "qor-repair: left as it is in ${base%/base}: $base/$name (nobody's file, $(printf '%04d' "$(stat -c %a "$base/$name")")): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
       done
       [ "$(grep -rl nobody-junk "$base" | xargs)" = "$aside" ] || fail "nobody's text is in $(grep -rl nobody-junk "$base" | xargs)"
       ;;
@@ -716,8 +719,10 @@ os.read(4, 3)
 # alone, as daemon's line prints it. nobody's log directory is made all
 # the same, nobody's, 0700, and its lines moved in, nobody's still: its
 # next start logs there. With $1 "linked", a file of nobody's with a second
-# name stays in the older log: the last line then advises no removal;
-# without, all that is left is root's, and it does.
+# name, and a directory of nobody's at a name not its own, stay in the
+# older log, each named with why, as the users' own directories are: the
+# last line then advises no removal; without, all that is left is root's,
+# and it does.
 unnamed_users_log_case() {
   local here=$work/unnamed-$1
   mkdir -m 0755 "$here"
@@ -732,6 +737,7 @@ unnamed_users_log_case() {
   if [ "$1" = linked ]; then
     as_nobody touch "$log/nobody/261214.hard.nobody.log"
     as_nobody ln "$log/nobody/261214.hard.nobody.log" "$log/second-name"
+    as_nobody mkdir -m 0700 "$log/nobody.mine"
   fi
 
   move 0 "$profile" daemon
@@ -746,7 +752,9 @@ unnamed_users_log_case() {
   aside_of "$log"
   if [ "$1" = linked ]; then
     said "qor-repair: left in $aside: $aside/nobody/261214.hard.nobody.log (nobody's file, 0644, 2 links: a hard link may be another's name for it)"
-    said "qor-repair: left in $aside for root to look at: 4 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
+    said "qor-repair: left in $aside: $aside/daemon (root's directory, 0700: its user's own log directory, its user's files moved out, what stays named below)"
+    said "qor-repair: left in $aside: $aside/nobody.mine (nobody's directory, 0700: a directory, moved from only where it is a user's own at its user's name, not entered)"
+    said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
     ! grep -qF "rm -r" <<<"$output" || fail "removal advised of what holds nobody's file:
 $output"
   else

@@ -9,8 +9,9 @@
 # other lock held refuses the terminal whichever user the run names, and
 # says when the terminal holds another register user's lock file or store;
 # another user's entry directly in base or log is set aside, a name too long
-# for its aside form or one like an earlier run's aside name too; what
-# another user left in a user's log directory is named. Another user's lock
+# for its aside form too, but one at an aside name is named as left, never
+# set aside again; what another user left in a user's log directory is
+# named. Another user's lock
 # file is never opened, so that a lease on it keeps no repair out; a lease
 # on the user's own refuses the terminal, its holder named. A link of root's
 # or the user's on a terminal's way is refused, nothing made at its name.
@@ -284,19 +285,27 @@ long_name_case() {
 }
 
 # nobody's directory and file at names like an earlier run's asides,
-# directly in an older base and log, open to all: set aside whole as
-# another user's; a second run leaves them, named as an earlier run's.
+# directly in an older base and log, open to all: named as left, as an
+# earlier run's aside or so named by their owner, never renamed.
+# nobody's notes.txt beside them is set aside; once daemon opens base to
+# all again, a second run names that aside as left, never setting it aside
+# again.
 aside_like_case() {
   older_site aside-like
   as_nobody mkdir -m 0777 "$terminal/base/x.older-20200101000000"
-  as_nobody touch "$terminal/log/y.older-20200101000000-abcdef"
+  as_nobody touch "$terminal/log/y.older-20200101000000-abcdef" "$terminal/base/notes.txt"
   repair 0 "$profile" daemon=1/shop/1
   local rows=(base/x.older-20200101000000 "directory, 0777" log/y.older-20200101000000-abcdef "file, 0644") i
   for ((i = 0; i < ${#rows[@]}; i += 2)); do
-    aside_of "$terminal/${rows[i]}" || continue
-    [ "$(ls -A "${aside%/*}")" = "${aside##*/}" ] || fail "${aside%/*} holds: $(ls -A "${aside%/*}")"
-    said "qor-repair: $terminal/${rows[i]} (nobody's ${rows[i + 1]}): another user's, in the kit's directory: set aside whole: $aside"
+    [ -e "$terminal/${rows[i]}" ] || fail "$terminal/${rows[i]} was renamed: $(ls -A "$terminal/${rows[i]%/*}")"
+    said "qor-repair: left as it is in $terminal: $terminal/${rows[i]} (nobody's ${rows[i + 1]}): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
   done
+  aside_of "$terminal/base/notes.txt" || return 0
+  said "qor-repair: $terminal/base/notes.txt (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $aside"
+  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups chmod 0777 "$terminal/base"
+  repair 0 "$profile" daemon=1/shop/1
+  [ -e "$aside" ] || fail "$aside was set aside again: $(ls -A "$terminal/base")"
+  said "qor-repair: left as it is in $terminal: $aside (nobody's file, 0644): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
   second_run_keeps_tree
   said "qor-repair: left as it is in $terminal: $aside (nobody's file, 0644): set aside by an earlier run; root looks at it, then removes it"
 }
@@ -395,7 +404,7 @@ $(listing "$real"/*)"
   [ "$was" = "$(stat -c "%i %U %N" "$profile/$link")" ] || fail "$profile/$link: $(stat -c "%i %U %N" "$profile/$link"), not $was"
   ! compgen -G "$profile/$link.older-*" >/dev/null || fail "$profile/$link is set aside"
   for named in "$@"; do
-    said "qor-repair: refused: $profile/$link ($owner's symbolic link, 0777) leads to $target, where the site's data may lie: it is not followed and nothing is made at its name; move the directory it leads to into its place, then run: $script $profile $named"
+    said "qor-repair: refused: $profile/$link ($owner's symbolic link, 0777) leads to \"$target\", where the site's data may lie: it is not followed and nothing is made at its name; move the directory it leads to into its place, then run: $script $profile $named"
   done
   rm "$profile/$link"
   mv -T "$real" "$profile/$link"
