@@ -72,6 +72,20 @@ void ReplaceUnmadeAppenders(Properties& settings, const Properties& appenders, c
     }
 }
 
+// The first file an appender of fileClass opens, in its directory, and
+// whether it empties it, as the appender has them.
+std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& settings, bool* truncate)
+{
+    bool append = fileClass.appendByDefault;
+    settings.getBool(append, "Append");
+    *truncate = !append;
+    const std::string file = settings.getProperty("File");
+    if (!fileClass.namesByDate || !file.empty()) return GetFileName(file.c_str());
+    Period period = Period::Monthly;
+    const std::string format = GetFileName(TimeFormatOf(settings.getProperty(fileClass.naming), &period).c_str());
+    return FormattedTime(format, wall_clock::NowSeconds());
+}
+
 // Why the settings of the appender called name (those below
 // "appender.<name>.", fileClass its class or nullptr when it is no file
 // appender) cannot work as configured, "" when they can; *file is then the
@@ -102,7 +116,9 @@ std::string SettingsProblem(const FileAppenderClass* fileClass, const std::strin
         }
         if (!file->empty() && DirectoryOf(*file) != DirectoryOf(naming))
             return "File и FilenamePattern в разных директориях";
-        if (file->empty()) *file = naming;
+        // Named as the appender would open it now, never by its pattern.
+        bool truncate = false;
+        if (file->empty()) *file = DirectoryOf(naming) + "/" + FirstFileOf(*fileClass, settings, &truncate);
     }
     if (locked && lockFile.empty()) return "UseLockFile задан без LockFile и File";
     return "";
@@ -147,20 +163,6 @@ LogPlace PlaceOf(const std::string& directory, const LogSettingsSource& source)
     else
         place.terminal = WithoutSlash(locked);
     return place;
-}
-
-// The first file an appender of fileClass opens, in its directory, and
-// whether it empties it, as the appender has them.
-std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& settings, bool* truncate)
-{
-    bool append = fileClass.appendByDefault;
-    settings.getBool(append, "Append");
-    *truncate = !append;
-    const std::string file = settings.getProperty("File");
-    if (!fileClass.namesByDate || !file.empty()) return GetFileName(file.c_str());
-    Period period = Period::Monthly;
-    const std::string format = GetFileName(TimeFormatOf(settings.getProperty(fileClass.naming), &period).c_str());
-    return FormattedTime(format, wall_clock::NowSeconds());
 }
 
 // What ReachAppenderFiles came to.

@@ -293,7 +293,8 @@ TEST_P(RollingLogsBesideAnotherUsersFile, AnotherUsersFileIsLeftAloneAndTheLines
 // kit will use first: such an appender falls back as one in a missing user
 // log directory does (without a fallback directory, to standard error), and
 // the WAR line names the directory, its owner and mode and the command that
-// closes it. One whose settings cannot work at all is left out.
+// closes it, and the file as the appender would open it, never its
+// pattern. One whose settings cannot work at all is left out.
 TEST_P(RollingLogs, InADirectoryOthersMayWriteStickyOrNotFallBack)
 {
     const Rolling& row = GetParam();
@@ -309,12 +310,18 @@ TEST_P(RollingLogs, InADirectoryOthersMayWriteStickyOrNotFallBack)
         const log4cplus::Logger logger = log4cplus::Logger::getInstance(std::string("RollingProbe") + row.name);
         LOG4CPLUS_INFO(logger, "root's line");
         const std::string printed = testing::internal::GetCapturedStderr();
+        const std::time_t ended = std::time(nullptr);
         log4cplus::Logger(logger).removeAllAppenders();
 
         struct stat info;
-        for (const std::time_t when : {began, std::time(nullptr)})
+        for (const std::time_t when : {began, ended})
             EXPECT_NE(0, lstat(Opened(dir / row.file, when).c_str(), &info)) << "nothing is made there";
-        const std::string refused = "Файл журнала " + (dir / row.file) + " не используется: ";
+        // The file a pattern names, as the appender would open it: the day
+        // it was configured, the one it began or, past midnight, the next.
+        const std::string named = Occurrences(printed, Opened(dir / row.file, began)) != 0
+                                      ? Opened(dir / row.file, began)
+                                      : Opened(dir / row.file, ended);
+        const std::string refused = "Файл журнала " + named + " не используется: ";
         if (*row.problem != '\0') {
             EXPECT_EQ(1, log.Count(refused + row.problem, kErr)) << log.All();
             EXPECT_NE(std::string::npos, printed.find("log4cplus:ERROR " + refused + row.problem)) << printed;

@@ -199,7 +199,7 @@ TEST_F(RollingLog, AnotherUsersFileAtTheNextDaysNameStaysWholeAndTheAppendersFal
 
     EXPECT_NE(std::string::npos, printed.find(kLastLine)) << printed;
     EXPECT_NE(std::string::npos,
-              printed.find("log4cplus:WARN Файл журнала " + log + "%d{yyMMdd}.a.log не используется: директория " +
+              printed.find("log4cplus:WARN Файл журнала " + log + yesterday + ".a.log не используется: директория " +
                            TerminalDirectory() + "/log открыта для записи другим пользователям"))
         << printed;
     for (const std::string& day : {yesterday, today})
