@@ -1,5 +1,6 @@
 #include "entry_aside.h"
 
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,6 +168,25 @@ struct stat LstatFound(int fd, const std::string& name)
     struct stat st;
     if (!LstatAt(fd, name, &st)) throw SystemFailure(ENOENT, name);
     return st;
+}
+
+Mount MountOf(int fd, const std::string& name, const std::string& path)
+{
+    struct statx st;
+    if (statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &st) != 0) ThrowErrno(path);
+    return {makedev(st.stx_dev_major, st.stx_dev_minor), (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0};
+}
+
+void RefuseOtherMount(int fd, const std::string& name, const std::string& path, const Mount& root,
+                      const std::string& unchanged)
+{
+    if (MountOf(fd, name, path) == root) return;
+    throw Refused(path +
+                  ": another file system is mounted there, not the profile root's, where the repair makes and renames "
+                  "what it puts right: nothing in " +
+                  unchanged +
+                  " changed; unmount it, first moving what it holds into a directory at its name on the profile "
+                  "root's file system where that is to stay");
 }
 
 }  // namespace qor_repair

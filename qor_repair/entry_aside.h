@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "repair_lines.h"
@@ -111,6 +113,22 @@ std::string SetAside(int fd, const std::string& name, const std::string& aside);
 // whole to "<name>.older-<stamp>" and said: the name it now has.
 std::string SetAsideSaid(int fd, const std::string& directory, const std::string& name, const struct stat& st,
                          const std::string& why, const std::string& stamp);
+
+// Which mount an entry lies on: its file system, and the mount's id where
+// the system gives it (0 where not). A rename between two mounts fails, a
+// bind mount of the same file system among them.
+using Mount = std::pair<dev_t, uint64_t>;
+
+// The mount of the entry at name in the directory open on fd (".": fd's
+// own), no link followed; SystemFailure (path) when it cannot be looked at.
+Mount MountOf(int fd, const std::string& name, const std::string& path);
+
+// Refused where the directory at name in the one open on fd, at path, lies
+// on another mount than root's (the profile root's): the repair puts things
+// right only by renames on the profile root's file system, and nothing in
+// unchanged changed.
+void RefuseOtherMount(int fd, const std::string& name, const std::string& path, const Mount& root,
+                      const std::string& unchanged);
 
 // The status of the entry at name in the directory open on fd, which must
 // be there (listed or made just now, where only root changes names): no

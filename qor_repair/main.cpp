@@ -90,6 +90,8 @@ void RepairProfile(const RepairTargets& targets)
             }
         }
         MoveLog(rootFd.Get(), targets.root, targets.users, targets.stamp);
+    } catch (const Refused& refusal) {
+        Refuse(refusal.what(), targets.run);
     } catch (const SystemFailure& failure) {
         Refuse(std::string(failure.what()) + ": put that right", targets.run);
     }

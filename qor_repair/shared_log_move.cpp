@@ -221,6 +221,7 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
     // A second run finds root's log that no one else may write, and keeps it.
     std::string aside;
     if (found && (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & kOpenToOthers) != 0)) {
+        if (S_ISDIR(st.st_mode)) RefuseOtherMount(rootFd, "log", log, MountOf(rootFd, ".", root), log);
         aside = SetAside(rootFd, "log", "log.older-" + stamp);
         Say("the older log is now " + root + "/" + aside);
     }

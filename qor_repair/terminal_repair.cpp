@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -128,33 +126,6 @@ Refused OwnLink(int fd, const std::string& name, const std::string& path, const 
                    "directory it leads to into its place");
 }
 
-// Which mount the directory at name in the one open on fd (".": fd's own)
-// lies on: its file system, and the mount's id where the system gives it.
-// A rename between two mounts fails, a bind mount of the same file system
-// among them.
-std::pair<dev_t, uint64_t> MountOf(int fd, const std::string& name, const std::string& path)
-{
-    struct statx st;
-    if (statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &st) != 0) ThrowErrno(path);
-    return {makedev(st.stx_dev_major, st.stx_dev_minor), (st.stx_mask & STATX_MNT_ID) != 0 ? st.stx_mnt_id : 0};
-}
-
-// Refused where the directory at name in the one open on fd, at path, on a
-// terminal's way or its base or log, lies on another mount than the
-// profile root (root): the repair puts a terminal right only by renames on
-// the profile root's file system, and the store's check copies it there.
-void RefuseOtherMount(int fd, const std::string& name, const std::string& path, const std::pair<dev_t, uint64_t>& root,
-                      const TerminalTarget& terminal)
-{
-    if (MountOf(fd, name, path) == root) return;
-    throw Refused(path +
-                  ": another file system is mounted there, not the profile root's, where the repair makes "
-                  "and renames what it puts right: nothing in " +
-                  terminal.path +
-                  " changed; unmount it, first moving what it holds into a directory at its name on the profile "
-                  "root's file system where that is to stay");
-}
-
 // A directory at name in the one open on fd (at above) on a terminal's way:
 // made where missing, after what else stands at its name (another user's
 // link, a file) is set aside whole; a link of root's or the terminal's
@@ -182,13 +153,13 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
 {
     HeldFd fd(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     if (fd.Get() < 0) ThrowErrno(root);
-    const std::pair<dev_t, uint64_t> rootMount = MountOf(rootFd, ".", root);
+    const Mount rootMount = MountOf(rootFd, ".", root);
     std::string above = root;
     for (size_t depth = 0; depth < terminal.names.size(); ++depth) {
         const std::string& name = terminal.names[depth];
         const std::string path = above + "/" + name;
         MakeDirectoryWhereMissing(fd.Get(), above, name, terminal, stamp);
-        RefuseOtherMount(fd.Get(), name, path, rootMount, terminal);
+        RefuseOtherMount(fd.Get(), name, path, rootMount, terminal.path);
         HeldFd below(openat(fd.Get(), name.c_str(), kDirectoryFlags));
         if (below.Get() < 0) ThrowErrno(path);
         fd = std::move(below);
@@ -200,7 +171,7 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
     for (const char* name : {"base", "log"}) {
         struct stat st;
         if (LstatAt(fd.Get(), name, &st) && S_ISDIR(st.st_mode))
-            RefuseOtherMount(fd.Get(), name, above + "/" + name, rootMount, terminal);
+            RefuseOtherMount(fd.Get(), name, above + "/" + name, rootMount, terminal.path);
     }
     return fd.Release();
 }

@@ -18,7 +18,8 @@
 # Each refusal's command, run by sh as printed once its cause is put right,
 # ends in a start of the user's program. A terminal on another file system
 # than the profile root's, or a directory on its way, or its base or log
-# there, is refused, the mount point named. Two copies may run at once.
+# there, is refused, the mount point named, and so is the profile's shared
+# log there. Two copies may run at once.
 #   repair_terminal_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -444,15 +445,16 @@ $output"
 
 # Another file system (a tmpfs, 0777) mounted at $1 below the profile: on
 # a terminal's way, at the terminal, or at its base or log, daemon's store
-# (0666) in its base. The repair, which puts a terminal right only by
-# renames on the profile root's file system, refuses the terminal: exit 1,
-# the mount point named with what to do, nothing in the terminal changed;
-# its command, run by sh as printed, is refused alike while the mount
-# stands, and once it is unmounted repairs the terminal, whose program then
-# starts.
+# (0666) in its base; or at the profile's shared log. The repair, which
+# puts things right only by renames on the profile root's file system,
+# refuses it: exit 1, the mount point named with what to do, nothing in $2
+# (below the profile) changed; its command, run by sh as printed, is
+# refused alike while the mount stands, and once it is unmounted repairs
+# the terminal, whose program then starts.
 other_mount_case() {
   older_site "mount-${1//\//-}"
-  local point=$profile/$1 command="$script $profile daemon=1/shop/1" before
+  local point=$profile/$1 unchanged=$profile/$2 command="$script $profile daemon=1/shop/1" before
+  mkdir -p -m 0777 "$point"
   if ! mount -t tmpfs -o mode=0777,size=4m qor-repair-test "$point" 2>/dev/null; then
     echo "SKIPPED: another file system at $1: mount refused"
     return
@@ -461,10 +463,10 @@ other_mount_case() {
   install -d -m 0777 "$terminal" "$terminal/base" "$terminal/log"
   older_store_at "$terminal/base/qor.db3" row-one row-two
   chown daemon "$terminal/base/qor.db3"
-  before=$(listing "$terminal")
+  before=$(listing "$unchanged")
   repair 1 "$profile" daemon=1/shop/1
-  said "qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $terminal changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
-  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  said "qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $unchanged changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
+  [ "$before" = "$(listing "$unchanged")" ] || fail "the refused run changed $unchanged"
   local status=0
   output=$(sh -c "$command" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "sh: $command exited $status while $point is mounted: $output"
@@ -493,5 +495,9 @@ lease_case daemon
 own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
 own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
 older_turn_case
-for point in 1/shop 1/shop/1 1/shop/1/base 1/shop/1/log; do other_mount_case "$point"; done
+other_mount_case 1/shop 1/shop/1
+other_mount_case 1/shop/1 1/shop/1
+other_mount_case 1/shop/1/base 1/shop/1
+other_mount_case 1/shop/1/log 1/shop/1
+other_mount_case log log
 exit $failed
