@@ -293,6 +293,22 @@ way_case() {
   [ "$before" = "$(listing "$here")" ] || fail "the run refused below $here/open ($mode, $owner's) changed the site"
 }
 
+# A settings directory below another user's directory (0755) is refused as
+# a profile root there is, its line ending in what it leaves; the profile
+# root, on a way of root's, is repaired.
+settings_way_case() {
+  local here=$work/settings-way
+  install -d -m 0755 "$here" "$here/qor"
+  install -d -o daemon -m 0755 "$here/theirs"
+  install -d -m 0755 "$here/theirs/etc"
+  local before
+  before=$(listing "$here/theirs")
+  repair 1 --settings "$here/theirs/etc" "$here/qor" daemon=1/shop/1
+  said "qor-repair: refused: $here/theirs/etc: below $here/theirs, which is not root's (daemon's directory, 0755): nothing in it changed"
+  [ "$before" = "$(listing "$here/theirs")" ] || fail "the refused settings directory changed"
+  expect "$here/qor/1/shop/1" "daemon 700 directory"
+}
+
 printed_user_case
 no_entry_case
 digits_case
@@ -307,4 +323,5 @@ way_case 1777 daemon 2 "@/open/site/qor: below @/open/site, which is not root's 
 way_case 1777 daemon 1 "@/open/site (daemon's directory, 0755): in @/open, which group or others may write: what stands there must be root's"
 way_case 1777 root 2
 way_case 1777 root 1
+settings_way_case
 exit $failed
