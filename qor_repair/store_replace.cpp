@@ -162,8 +162,10 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         return CheckedCopy{std::move(copy), std::move(work)};
     } catch (const SystemFailure& failure) {
         RemoveWorkIfMade(job.rootFd, root, &work);
+        // A lease is let go only by its holder, as the lock file's is.
+        const bool leased = dynamic_cast<const Leased*>(&failure) != nullptr;
         throw Refused(std::string("its copy was not made (") + failure.what() +
-                      "): nothing at the store's names changed; put that right");
+                      "): nothing at the store's names changed; " + (leased ? "stop it" : "put that right"));
     } catch (...) {
         RemoveWorkIfMade(job.rootFd, root, &work);
         throw;

@@ -376,6 +376,36 @@ lease_case() {
   starts_as daemon "$terminal"
 }
 
+# A lease on daemon's own store (0644, as an older kit left it), held by a
+# process of daemon's: the store alone is refused, its holder named and
+# nothing at its names changed, with the same words as the lock file's
+# lease; the rest of the terminal is daemon's. Its command, run by sh as
+# printed once the holder let go, puts a private checked copy in its place.
+store_lease_case() {
+  older_site store-lease
+  local store=$terminal/base/qor.db3 command="$script $profile daemon=1/shop/1"
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect(sys.argv[1])
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.execute("INSERT INTO operations VALUES (\"kept\")")
+connection.commit()
+' "$store"
+  chown daemon "$store" && chmod 0644 "$store"
+  hold_lock daemon lease "$store"
+  local before
+  before=$(stat -c '%i %s %Y %a %U' "$store")
+  repair 1 "$profile" daemon=1/shop/1
+  said "qor-repair: refused: $store (daemon's file, 0644): its copy was not made ($store: in use by process $holder (daemon), which holds a lease on it: an open would wait for it to let go): nothing at the store's names changed; stop it, then run: $command"
+  [ "$before" = "$(stat -c '%i %s %Y %a %U' "$store")" ] || fail "the refused store changed"
+  expect "$terminal" "daemon 700 directory"
+  let_go
+  output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
+  expect "$store" "daemon 600 regular file"
+  [ "$(/usr/bin/python3 -I -c 'import sqlite3, sys; print(sqlite3.connect("file:" + sys.argv[1] + "?immutable=1", uri=True).execute("SELECT text FROM operations").fetchone()[0])' "$store")" = kept ] ||
+    fail "the store's row is not in its copy"
+}
+
 # A link of $1's (root's, or daemon's own) at $2 in an older profile,
 # leading to $3 beside it, where the site's data lies: the terminals named
 # after it, each with a store of two rows, as an older kit left them. The
@@ -492,6 +522,7 @@ aside_like_case
 user_log_case
 lease_case nobody
 lease_case daemon
+store_lease_case
 own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
 own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
 older_turn_case
