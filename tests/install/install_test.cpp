@@ -188,16 +188,33 @@ CRun RunReadmeInstall(const std::string& root)
 const std::vector<std::pair<std::string, std::string>> kReadmeUsers = {{"register1", "nobody"},
                                                                        {"register2", "daemon"}};
 
+// The name of user's own group (its entry's).
+std::string OwnGroupName(const std::string& user)
+{
+    const passwd* entry = getpwnam(user.c_str());
+    const group* own = entry == nullptr ? nullptr : getgrgid(entry->pw_gid);
+    return own == nullptr ? user : own->gr_name;
+}
+
 // lines with every occurrence of each pair's first text in a word replaced
-// by its second, pair after pair.
+// by its second, pair after pair. The README names a user's own group as
+// useradd makes it, by the user's name (-g register1); a test user's may
+// have another name.
 std::vector<Words> Substituted(std::vector<Words> lines, const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     for (Words& words : lines)
-        for (std::string& word : words)
+        for (std::string& word : words) {
+            if (&word != &words.front() && *(&word - 1) == "-g")
+                for (const auto& pair : pairs)
+                    if (word == pair.first && getpwnam(pair.second.c_str()) != nullptr) {
+                        word = OwnGroupName(pair.second);
+                        break;
+                    }
             for (const auto& pair : pairs)
                 for (std::size_t at = 0; (at = word.find(pair.first, at)) != std::string::npos;
                      at += pair.second.size())
                     word.replace(at, pair.first.size(), pair.second);
+        }
     return lines;
 }
 
@@ -924,14 +941,6 @@ public:
 private:
     std::vector<std::string> m_made;
 };
-
-// The name of user's own group (its entry's).
-std::string OwnGroupName(const std::string& user)
-{
-    const passwd* entry = getpwnam(user.c_str());
-    const group* own = entry == nullptr ? nullptr : getgrgid(entry->pw_gid);
-    return own == nullptr ? user : own->gr_name;
-}
 
 // The README's lines that hand a machine's terminals to its register users
 // (the block that changes an owner recursively), with this build's settings
