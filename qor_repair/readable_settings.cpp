@@ -59,19 +59,22 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
 }
 
 // Whether the file at name is one the check of readable files passes by:
-// what the kit reads itself, and judges as its own.
+// what the move itself judges as the kit's settings (env_vars.xml, tessik's).
 bool PassedBy(const std::string& name)
 {
-    return name == kEnvVars || IsToolSettingsName(name) || IsReadByEveryKitName(name);
+    return name == kEnvVars || IsToolSettingsName(name);
 }
 
 // What the file at name, holding data, holds for others to read, as the
 // reading with its owner's rights says it: "public" for certificates alone,
-// else "closed" and the values the kit never shows in it (HeldSecrets).
-std::vector<std::string> Judged(const std::string& name, const std::string& data)
+// or for a file every kit reads (everyKits: a .conf or .logconf) that holds
+// no value the kit never shows; else "closed" and those values
+// (HeldSecrets).
+std::vector<std::string> Judged(const std::string& name, const std::string& data, bool everyKits)
 {
     if (ReadKeyMaterial(data).certificatesAlone) return {"public"};
     std::vector<std::string> judged = HeldSecrets(name, data);
+    if (everyKits && judged.empty()) return {"public"};
     judged.insert(judged.begin(), "closed");
     return judged;
 }
@@ -90,9 +93,14 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
         return;
     }
     if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    // Every register user's kit reads such a file: closing it would stop
+    // them; what it must not hold is taken out of it instead.
+    const bool everyKits = IsReadByEveryKitName(name);
     std::string advice;
     std::string command;
-    if (st.st_nlink != 1) {
+    if (everyKits) {
+        advice = "every register user's kit reads it: take them out of it, then run the move again";
+    } else if (st.st_nlink != 1) {
         const OtherNamesAdvice others = OtherNames(path, st);
         advice = "it " + others.said;
         command = others.command;
@@ -104,7 +112,7 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));
         const std::string data = ReadSettingsFile(fd.Get(), path);
-        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data); });
+        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, everyKits); });
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,

@@ -16,8 +16,10 @@ void CloseToolSettings(const SettingsDirectory& settings);
 
 // Deny by default: every other regular file there that group or others may
 // read (a copy an editor or root left: env_vars.xml.bak, tessik.xml.orig;
-// a key; a file of any name or shape), the properties every kit reads
-// aside, is refused unless it holds certificates alone, with what it holds
+// a key; a file of any name or shape) is refused unless it holds
+// certificates alone, or is a .conf or .logconf every kit reads holding
+// none of those values (one that does is refused, to have them taken
+// out: closing it would stop every kit), with what it holds
 // the kit never shows (HeldSecrets) where it says so, or when it cannot be
 // opened or its text read, and the chmod that closes it: no program reads
 // such a file as its settings. One with other hard links is not changed

@@ -433,6 +433,11 @@ empty|more|true
 TABLE
   install -d -m 0755 "$etc/old"
   printf 'KeyPassword=mark5\n' >"$etc/old/register1.txt"
+  # Every kit reads a .conf and a .logconf: passed while they hold no
+  # password, refused to have one taken out, never closed.
+  printf 'VAR=/var\n' >"$etc/qor.conf"
+  printf 'VAR=/var\nKeyPassword=mark6\n' >"$etc/site.conf"
+  chmod 0644 "$etc/qor.conf" "$etc/site.conf"
 
   move 1
   for row in "${rows[@]}"; do
@@ -443,13 +448,17 @@ TABLE
   done
   refused_to_close "$etc/old (root's directory, 0755): a directory group or others may open in the settings directory, which the move does not walk: no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
-  [ "$(grep -c "refused" <<<"$output")" = $((${#rows[@]} + 1)) ] || fail "not one refusal an entry:
+  said "$program: refused: $etc/site.conf (root's file, 0644)$held (the setting KeyPassword on line 2): every register user's kit reads it: take them out of it, then run the move again"
+  [ "$(grep -c "refused" <<<"$output")" = $((${#rows[@]} + 2)) ] || fail "not one refusal an entry:
 $output"
   ! grep -qE 'mark|secret' <<<"$output" || fail "a value is said:
 $output"
   run_commands "${commands[@]}"
+  expect "$etc/site.conf" "root 644 regular file"
+  printf 'VAR=/var\n' >"$etc/site.conf"
   move 0
   readable_marks 'mark|BEGIN'
+  expect "$etc/qor.conf" "root 644 regular file"
   ! as_nobody cat "$etc/backup.bin" >/dev/null 2>&1 || fail "nobody reads backup.bin"
 }
 
