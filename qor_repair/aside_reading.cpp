@@ -78,14 +78,6 @@ int OpenTemporary()
     return fd.Release();
 }
 
-// A table name as SQL quotes it.
-std::string Quoted(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // The value of column i of the row stmt stands on, as sqlite3's list mode
 // gives it: nothing for NULL, a blob's own bytes, the text of the rest.
 std::string ValueOf(sqlite3_stmt* stmt, int i)

@@ -188,7 +188,6 @@ std::vector<SettingValue> ToolsOwnValues(const EnvVarsFile& file)
     return values;
 }
 
-
 // The copy the move kept for root beside the file (root's, 0600, one name)
 // that holds data, byte for byte: its path, or empty when none does.
 std::string KeptCopyHolding(const SettingsDirectory& settings, const std::string& data)

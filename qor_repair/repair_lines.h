@@ -34,6 +34,7 @@ void SayError(const std::string& text);
 // Text a user chose (a link's target), as data in a line of root's: in
 // double quotes, a quote in it doubled, so that no part of it reads as the
 // line's own words or advice: "x; then run: y" stays one quoted datum.
+// SQL quotes a name the same way.
 std::string Quoted(const std::string& text);
 
 // texts joined, between standing between each two.
