@@ -72,9 +72,9 @@ void ReplaceUnmadeAppenders(Properties& settings, const Properties& appenders, c
     }
 }
 
-// The first file an appender of fileClass opens, in its directory, and
-// whether it empties it, as the appender has them.
-std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& settings, bool* truncate)
+// The first file an appender of fileClass opens at now (seconds), in its
+// directory, and whether it empties it, as the appender has them.
+std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& settings, int64_t now, bool* truncate)
 {
     bool append = fileClass.appendByDefault;
     settings.getBool(append, "Append");
@@ -83,15 +83,16 @@ std::string FirstFileOf(const FileAppenderClass& fileClass, const Properties& se
     if (!fileClass.namesByDate || !file.empty()) return GetFileName(file.c_str());
     Period period = Period::Monthly;
     const std::string format = GetFileName(TimeFormatOf(settings.getProperty(fileClass.naming), &period).c_str());
-    return FormattedTime(format, wall_clock::NowSeconds());
+    return FormattedTime(format, now);
 }
 
 // Why the settings of the appender called name (those below
 // "appender.<name>.", fileClass its class or nullptr when it is no file
 // appender) cannot work as configured, "" when they can; *file is then the
-// name the line about it names. Looks at the settings alone.
+// name the line about it names, a file named by date as the appender opens
+// it at now. Looks at the settings alone.
 std::string SettingsProblem(const FileAppenderClass* fileClass, const std::string& name, const Properties& settings,
-                            std::string* file)
+                            int64_t now, std::string* file)
 {
     std::string lockFile;
     const bool locked = LockFileOf(settings, &lockFile);
@@ -118,7 +119,7 @@ std::string SettingsProblem(const FileAppenderClass* fileClass, const std::strin
             return "File и FilenamePattern в разных директориях";
         // Named as the appender would open it now, never by its pattern.
         bool truncate = false;
-        if (file->empty()) *file = DirectoryOf(naming) + "/" + FirstFileOf(*fileClass, settings, &truncate);
+        if (file->empty()) *file = DirectoryOf(naming) + "/" + FirstFileOf(*fileClass, settings, now, &truncate);
     }
     if (locked && lockFile.empty()) return "UseLockFile задан без LockFile и File";
     return "";
@@ -178,11 +179,11 @@ struct Reached
 
 // Walks to the directory of an appender of fileClass and to its lock file,
 // making what is missing, and holds them, for the appender to take over;
-// where repairs are held back (PlaceOf), looks at its first file too.
+// where repairs are held back (PlaceOf), looks at its first file at now too.
 // Refused here, the appender is left out, falls back, or writes to
 // standard error, before log4cplus makes anything of it.
 Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties& settings,
-                           const LogSettingsSource& source)
+                           const LogSettingsSource& source, int64_t now)
 {
     Reached reached;
     auto files = std::make_unique<ReachedAppenderFiles>();
@@ -203,7 +204,7 @@ Reached ReachAppenderFiles(const FileAppenderClass& fileClass, const Properties&
     }
     if (files->directory.Repairs() == LogRepairs::Held) {
         bool truncate = false;
-        const int fd = files->directory.OpenFile(FirstFileOf(fileClass, settings, &truncate), EntryName::LogFile,
+        const int fd = files->directory.OpenFile(FirstFileOf(fileClass, settings, now, &truncate), EntryName::LogFile,
                                                  truncate, &reached.problem);
         if (fd < 0 && errno == EBUSY) {
             reached.heldBack = true;
@@ -290,7 +291,8 @@ std::string AfterLine(const std::string& advice)
 // names.
 std::string FallBack(Properties& settings, const std::string& key, const FileAppenderClass& fileClass, Properties own,
                      const LogSettingsSource& source, const std::string& openToOthers, const std::string& closing,
-                     std::string* file, bool* toStandardError, std::unique_ptr<ReachedAppenderFiles>* files)
+                     int64_t now, std::string* file, bool* toStandardError,
+                     std::unique_ptr<ReachedAppenderFiles>* files)
 {
     const std::string named = PrintableName(*file);
     const std::string directory = DirectoryOf(own.getProperty(fileClass.naming));
@@ -314,7 +316,7 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
         own.setProperty(setting, source.userLogFallback + GetFileName(value.c_str()));
         settings.setProperty(key + "." + setting, own.getProperty(setting));
     }
-    Reached reached = ReachAppenderFiles(fileClass, own, source);
+    Reached reached = ReachAppenderFiles(fileClass, own, source, now);
     if (!reached.files) {
         if (!reached.file.empty()) *file = reached.file;
         // Its own advice would stand before this one's: only its cause.
@@ -377,12 +379,14 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
     const bool userLogToStandardError = SetUserLog(settings, source);
     const Properties appenders = appendersOf();
     std::vector<std::string> handedOver;
+    // One reading of the clock: a line names the file its appender opens.
+    const int64_t now = wall_clock::NowSeconds();
     for (const log4cplus::tstring& name : appenders.propertyNames()) {
         if (name.find('.') != log4cplus::tstring::npos) continue;  // a setting of an appender, not an appender
         const FileAppenderClass* const fileClass = FindFileAppenderClass(appenders.getProperty(name));
         const Properties own = appenders.getPropertySubset(name + ".");
         std::string file;
-        std::string problem = SettingsProblem(fileClass, name, own, &file);
+        std::string problem = SettingsProblem(fileClass, name, own, now, &file);
         bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
                                DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
         std::string openToOthers;
@@ -390,7 +394,7 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         std::unique_ptr<ReachedAppenderFiles> files;
         if (problem.empty() && fileClass != nullptr && !toStandardError && !registered) problem = registering;
         if (problem.empty() && fileClass != nullptr && !toStandardError) {
-            Reached reached = ReachAppenderFiles(*fileClass, own, source);
+            Reached reached = ReachAppenderFiles(*fileClass, own, source, now);
             problem = reached.problem;
             openToOthers = reached.openToOthers;
             closing = reached.closing;
@@ -407,8 +411,8 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         // Only what this set-up hands over is taken over.
         settings.removeProperty(key + "." + kReachedFilesSetting);
         if (!openToOthers.empty())
-            problem = FallBack(settings, key, *fileClass, own, source, openToOthers, closing, &file, &toStandardError,
-                               &files);
+            problem = FallBack(settings, key, *fileClass, own, source, openToOthers, closing, now, &file,
+                               &toStandardError, &files);
         if (toStandardError) {
             // Nothing is made where the user may not make it, and no line
             // is lost.
