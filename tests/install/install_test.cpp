@@ -270,6 +270,7 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
+    pid_t Pid() const { return m_pid; }
     // The first line of its standard output, waited for at most seconds;
     // "" when it ends first or the time runs out.
     std::string FirstLine(int seconds)
@@ -290,12 +291,13 @@ private:
 };
 
 // The README's trial of the test centre, run as written for the tests' users
-// (kReadmeUsers): its block that makes the certificates and starts
-// qor_test_centre (the certificates in a scratch directory for
-// /root/qor-certs, the centre of this build's tree for build-install, on a
-// port the system chooses), and its block that puts each user's key and
-// password files in place (in this build's settings directory for
-// /etc/qor/; removed when this ends, and the centre stopped).
+// (kReadmeUsers): its block that makes the certificates, starts
+// qor_test_centre and keeps its process id (the certificates and the id in a
+// scratch directory for /root/qor-certs and /root/qor-centre.pid, the centre
+// of this build's tree for build-install, on a port the system chooses), and
+// its block that puts each user's key and password files in place (in this
+// build's settings directory for /etc/qor/; removed when this ends, and the
+// centre stopped).
 class CTrial
 {
 public:
@@ -316,6 +318,10 @@ public:
                 built = ValueOf(words, "--build") + "/tests/soap/" + ValueOf(words, "--target");
             } else if (HasWordEndingWith({words[0]}, "/qor_test_centre")) {
                 Start(words, built);
+            } else if (m_centre && words.size() == 3 && words[0] == "echo" && words[1] == "$!" &&
+                       words[2].compare(0, 1, ">") == 0) {
+                // The centre's process id, where any shell finds it to stop it.
+                std::ofstream(words[2].substr(1)) << m_centre->Pid() << "\n";
             } else {
                 m_error = "README.md: unexpected line in the test centre's block: " + CommandLine(words);
             }
@@ -357,6 +363,7 @@ public:
     {
         std::vector<std::pair<std::string, std::string>> pairs = {
             {"/root/qor-certs", m_scratch / "certs"},
+            {"/root/qor-centre.pid", m_scratch / "centre.pid"},
             {"/etc/qor/", std::string(QOR_SYSCONFDIR) + "/qor/"},
             {"build-install", BUILD_DIR},
         };
