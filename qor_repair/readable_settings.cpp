@@ -20,12 +20,14 @@ namespace {
 
 // HeldSecrets of the file at name (st), holding data, read with the rights
 // of its owner.
-std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& name, const std::string& data)
+std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& name, const std::string& data,
+                                      const std::vector<SitePassword>& passwords)
 {
-    return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data); });
+    return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data, passwords); });
 }
 
-void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
+void CloseToolSettingsFile(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords,
+                           const std::string& name, const struct stat& st)
 {
     const std::string path = settings.path + "/" + name;
     const mode_t mode = st.st_mode & 07777;
@@ -34,7 +36,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
     std::vector<std::string> held;
     try {
         fd = HeldFd(OpenSettingsFile(settings, name, st));
-        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
+        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path), passwords);
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
@@ -70,16 +72,18 @@ bool PassedBy(const std::string& name)
 // or for a file every kit reads (everyKits: a .conf or .logconf) that holds
 // no value the kit never shows; else "closed" and those values
 // (HeldSecrets).
-std::vector<std::string> Judged(const std::string& name, const std::string& data, bool everyKits)
+std::vector<std::string> Judged(const std::string& name, const std::string& data, bool everyKits,
+                                const std::vector<SitePassword>& passwords)
 {
     if (ReadKeyMaterial(data).certificatesAlone) return {"public"};
-    std::vector<std::string> judged = HeldSecrets(name, data);
+    std::vector<std::string> judged = HeldSecrets(name, data, passwords);
     if (everyKits && judged.empty()) return {"public"};
     judged.insert(judged.begin(), "closed");
     return judged;
 }
 
-void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name)
+void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords,
+                      const std::string& name)
 {
     struct stat st;
     if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
@@ -112,7 +116,7 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));
         const std::string data = ReadSettingsFile(fd.Get(), path);
-        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, everyKits); });
+        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, everyKits, passwords); });
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,
@@ -134,17 +138,17 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
 
 }  // namespace
 
-void CloseToolSettings(const SettingsDirectory& settings)
+void CloseToolSettings(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords)
 {
     ForEachSettingsFile(settings, IsToolSettingsName, [&](const std::string& name, const struct stat& st) {
-        CloseToolSettingsFile(settings, name, st);
+        CloseToolSettingsFile(settings, passwords, name, st);
     });
 }
 
-void RefuseReadableSecrets(const SettingsDirectory& settings)
+void RefuseReadableSecrets(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path))
-        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadable(settings, name); });
+        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadable(settings, passwords, name); });
 }
 
 }  // namespace qor_repair

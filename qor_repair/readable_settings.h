@@ -2,17 +2,21 @@
 // kit never shows.
 #pragma once
 
+#include <vector>
+
 #include "settings_files.h"
+#include "settings_passwords.h"
 
 namespace qor_repair {
 
 // tessik's settings files hold the key's password: one group or others may
-// read that holds a value the kit never shows is closed to them, its owner
+// read that holds a value the kit never shows (HeldSecrets, the site's
+// passwords among them) is closed to them, its owner
 // kept. One that cannot be opened (another's lease on it), too large to
 // read or whose text cannot be read (HeldSecrets), or with other hard links
 // (another's name for it may be outside the site), is refused, and what puts
 // it right said.
-void CloseToolSettings(const SettingsDirectory& settings);
+void CloseToolSettings(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords);
 
 // Deny by default: every other regular file there that group or others may
 // read (a copy an editor or root left: env_vars.xml.bak, tessik.xml.orig;
@@ -20,11 +24,12 @@ void CloseToolSettings(const SettingsDirectory& settings);
 // certificates alone, or is a .conf or .logconf every kit reads holding
 // none of those values (one that does is refused, to have them taken
 // out: closing it would stop every kit), with what it holds
-// the kit never shows (HeldSecrets) where it says so, or when it cannot be
+// the kit never shows (HeldSecrets, the site's passwords among them) where
+// it says so, or when it cannot be
 // opened or its text read, and the chmod that closes it: no program reads
 // such a file as its settings. One with other hard links is not changed
 // through them. A directory group or others may open there is refused
 // too, not walked.
-void RefuseReadableSecrets(const SettingsDirectory& settings);
+void RefuseReadableSecrets(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords);
 
 }  // namespace qor_repair

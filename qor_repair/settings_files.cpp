@@ -69,9 +69,16 @@ bool IsToolSettingsName(const std::string& name)
            OneLineEndingIn(name.substr(start.size()), {".xml"});
 }
 
+SettingsReading ReadingOf(const std::string& name)
+{
+    if (OneLineEndingIn(name, {".logconf"})) return SettingsReading::LogSettings;
+    if (OneLineEndingIn(name, {".conf"})) return SettingsReading::ConfigLines;
+    return SettingsReading::Other;
+}
+
 bool IsReadByEveryKitName(const std::string& name)
 {
-    return OneLineEndingIn(name, {".logconf", ".conf"});
+    return ReadingOf(name) != SettingsReading::Other;
 }
 
 void EachRefusedAlone(const std::function<void()>& each)

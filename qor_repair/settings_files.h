@@ -29,6 +29,18 @@ bool IsLogconfName(const std::string& name);
 // tessik's settings: tessik.xml, or tessik.<anything>.xml.
 bool IsToolSettingsName(const std::string& name);
 
+// How the kit reads a file of the settings directory by its name: a
+// .logconf as log4cplus reads its properties, a .conf as the kit reads the
+// profile's VAR (ReadConfigLine), anything else as no program of it reads
+// it, or as its own reader of env_vars.xml and tessik's settings.
+enum class SettingsReading
+{
+    LogSettings,
+    ConfigLines,
+    Other,
+};
+SettingsReading ReadingOf(const std::string& name);
+
 // Read by every register user's kit as properties (log4cplus's, the
 // profile's VAR), not as settings of the kit's table: closing one to others
 // stops theirs, and its comments name files as "<yymmdd>", no element.

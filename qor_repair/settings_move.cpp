@@ -24,12 +24,16 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
         return;
     }
     const SettingsDirectory directory{settingsFd.Get(), settings, stamp};
+    // The site's passwords as the settings hold them before the move takes
+    // them out: no file others may read may hold one.
+    std::vector<SitePassword> passwords;
     // What every register user's kit reads first; the files others may read
     // are judged last, once the move has closed what it closes. A step's
     // refusal or failure stops none of the steps after it.
-    const std::function<void()> steps[] = {[&] { MoveEnvVars(directory, users); }, [&] { MoveLogconfs(directory); },
-                                           [&] { CloseToolSettings(directory); },
-                                           [&] { RefuseReadableSecrets(directory); }};
+    const std::function<void()> steps[] = {[&] { passwords = SitePasswords(directory); },
+                                           [&] { MoveEnvVars(directory, users); }, [&] { MoveLogconfs(directory); },
+                                           [&] { CloseToolSettings(directory, passwords); },
+                                           [&] { RefuseReadableSecrets(directory, passwords); }};
     for (const auto& step : steps) EachRefusedAlone(step);
 }
 

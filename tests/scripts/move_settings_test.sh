@@ -259,6 +259,73 @@ logconf_owner_case() {
     fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
 }
 
+# Log settings judged as log4cplus reads them: each line of the table and
+# each line of the kit's own examples, alone in a .logconf of root's, 0644,
+# and the examples whole as the install copies them, pass, whatever a
+# logger or appender is called and whatever a comment says: the move gives
+# them no line and leaves them as they are. A password of the site's (the
+# key's in env_vars.xml, the proxy's in a register user's own tessik
+# settings) anywhere in such a file, and a property of the site's under a
+# password's name, are refused by the line they stand on, never their
+# values; taken out, the next move ends with 0.
+log_lines_case() {
+  site log-lines
+  local etc=$here/etc lines=() line n=0 example
+  local examples=(kestrin_dll/libkestrin.so.1.logconf tessik/tessik.logconf linqor/linqor.logconf)
+  while IFS= read -r line; do lines+=("$line"); done <<'TABLE'
+log4cplus.logger.Factory=WAR
+log4cplus.logger.Factor=WAR
+log4cplus.logger.Fact=WAR
+log4cplus.logger.Morvane=DEBUG
+log4cplus.logger.KeyPassword=DEBUG, FILE
+log4cplus.additivity.ProxyUserPas=false
+log4cplus.rootLogger=TRACE, FILE, SYS
+log4cplus.appender.SYS=log4cplus::SysLogAppender
+log4cplus.appender.SYS.ident=KeyPasword
+log4cplus.appender.Pass=log4cplus::ConsoleAppender
+# log4cplus.logger.Factory=ENTER (KeyPasword=x
+  # ProxyUserPass=old
+ProxyHost=proxy.shop
+TABLE
+  for example in "${examples[@]}"; do
+    install -m 0644 "$src/$example" "$etc/"
+    while IFS= read -r line; do lines+=("$line"); done <"$src/$example"
+  done
+  for line in "${lines[@]}"; do
+    n=$((n + 1))
+    printf '%s\n' "$line" >"$etc/line$n.logconf"
+  done
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="site-key-5"/>\n' >"$etc/env_vars.xml"
+  printf '<QOR><Init Terminal="1" ProxyUserPass="site-proxy-6"/></QOR>\n' >"$etc/tessik.daemon.xml"
+  chown daemon:daemon "$etc/tessik.daemon.xml"
+  chmod 0600 "$etc/tessik.daemon.xml"
+  printf 'log4cplus.rootLogger=INFO, FILE\n# the key of register 1: site-key-5\n' >"$etc/key.logconf"
+  printf 'log4cplus.appender.FILE.File=/var/log/site-proxy-6.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.rootLogger=INFO\nSmtpPass = mark7\n' >"$etc/property.logconf"
+  chmod 0644 "$etc"/*.logconf "$etc/env_vars.xml"
+
+  move 1
+  local held="(root's file, 0644) holds values the kit never shows, which group or others may read"
+  local advice="every register user's kit reads it: take them out of it, then run the move again"
+  said "$program: refused: $etc/key.logconf $held (the site's KeyPassword on line 2): $advice"
+  said "$program: refused: $etc/proxy.logconf $held (the site's ProxyUserPass on line 1): $advice"
+  said "$program: refused: $etc/property.logconf $held (the setting SmtpPass on line 2): $advice"
+  [ "$(grep -c "refused" <<<"$output")" = 3 ] || fail "not three refusals:
+$output"
+  ! grep -E 'logconf|site-|mark' <<<"$output" | grep -vqE '/(key|proxy|property)\.logconf ' ||
+    fail "a line names the log settings or a value:
+$output"
+  for example in "${examples[@]}"; do
+    cmp -s "$src/$example" "$etc/${example##*/}" || fail "${example##*/} changed"
+    expect "$etc/${example##*/}" "root 644 regular file"
+  done
+  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/key.logconf"
+  printf 'log4cplus.appender.FILE.File=/var/log/proxy.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.rootLogger=INFO\n' >"$etc/property.logconf"
+  move 0
+  readable_marks 'site-|mark'
+}
+
 # A declaration that ends in ">", which the kit reads as one, and passwords
 # that hold "?>": tessik's settings are closed, env_vars.xml keeps its
 # declaration, and no password is left where others read it.
@@ -702,6 +769,7 @@ names_case
 mistyped_case
 linked_case
 logconf_owner_case
+log_lines_case
 declaration_case
 declared_case
 utf16_case

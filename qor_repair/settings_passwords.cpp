@@ -1,0 +1,84 @@
+#include "settings_passwords.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "as_writer.h"
+#include "entry_aside.h"
+#include "repair_lines.h"
+#include "settings_document.h"
+#include "settings_files.h"
+#include "tool_settings_values.h"
+
+namespace qor_repair {
+
+namespace {
+
+// The settings that hold a password of the site's.
+constexpr const char* kSitePasswordSettings[] = {"KeyPassword", "ProxyUserPass"};
+
+bool IsSitePasswordSetting(const std::string& name)
+{
+    return std::any_of(std::begin(kSitePasswordSettings), std::end(kSitePasswordSettings),
+                       [&](const char* setting) { return name == setting; });
+}
+
+// How the site's settings are read from a file's data.
+using SettingsReader = std::vector<SettingValue> (*)(const std::string&);
+
+std::vector<SettingValue> EnvVarsValues(const std::string& data)
+{
+    return ReadSettingsDocument(data).attributes;
+}
+
+// How the file at name (st) holds the site's settings: as env_vars.xml
+// (itself, or a copy of it root kept) or as tessik's; nullptr for neither.
+SettingsReader ReaderOf(const std::string& name, const struct stat& st)
+{
+    const std::string kept = std::string(kEnvVars) + ".older-";
+    if (!S_ISREG(st.st_mode)) return nullptr;
+    if (name == kEnvVars || (name.compare(0, kept.size(), kept) == 0 && st.st_uid == 0 && (st.st_mode & 077) == 0))
+        return EnvVarsValues;
+    return IsToolSettingsName(name) ? InitValues : nullptr;
+}
+
+}  // namespace
+
+std::vector<SitePassword> SitePasswords(const SettingsDirectory& settings)
+{
+    std::vector<SitePassword> passwords;
+    for (const std::string& name : SortedNames(settings.fd, settings.path)) {
+        struct stat st;
+        if (!LstatAt(settings.fd, name, &st)) continue;
+        const SettingsReader reader = ReaderOf(name, st);
+        if (reader == nullptr) continue;
+        std::vector<std::string> said;
+        try {
+            const HeldFd fd(OpenSettingsFile(settings, name, st));
+            const std::string data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
+            said = WordsAsWriter(WriterOf(st), [&] {
+                std::vector<std::string> words;
+                for (const auto& [setting, value] : reader(data)) {
+                    if (value.empty() || !IsSitePasswordSetting(setting)) continue;
+                    words.push_back(setting);
+                    words.push_back(value);
+                }
+                return words;
+            });
+        } catch (const Refused&) {
+            continue;
+        } catch (const SystemFailure&) {
+            continue;
+        }
+        for (size_t i = 0; i + 1 < said.size(); i += 2) {
+            const SitePassword password{said[i], said[i + 1]};
+            if (IsSitePasswordSetting(password.first) &&
+                std::find(passwords.begin(), passwords.end(), password) == passwords.end())
+                passwords.push_back(password);
+        }
+    }
+    return passwords;
+}
+
+}  // namespace qor_repair
