@@ -584,52 +584,91 @@ $output"
 }
 
 # An older site, where an earlier move handed env_vars.xml to its one
-# register user (daemon's, 0600, whole) and kept its text for root: while
-# daemon has not changed it, a move takes it as root's text (root's, 0644,
-# the password out, to daemon's tessik settings); once daemon has written
-# in it (its own centre, echo, certificate and proxy), kept private or
-# opened to all, every move refuses it, keeps no copy of daemon's text,
-# and closes it, with the command by which root, having read it, makes it
-# root's.
+# register user (daemon's, 0600, whole) and kept its text for root: every
+# move sets daemon's file aside whole by a rename, its inode, owner, mode
+# and links as they were, and writes root's text, as the move kept it, at
+# env_vars.xml (root's, 0644, the password out, to daemon's tessik settings
+# on a move naming daemon alone). So whether daemon left it as it was or
+# wrote in it (its own centre, echo, certificate and proxy), kept it
+# private, opened it to all, or gave it a second name in a directory of its
+# own: no other user's kit reads what daemon wrote, and no command the move
+# prints changes daemon's file through a name. An aside others may read is
+# refused as any such file is: by the chmod that closes it when it has one
+# name, else by the command that finds its other names.
 older_handover_case() {
   local state
-  for state in unchanged 0600 0644; do
+  for state in unchanged 0600 0644 linked; do
     site "handed-$state"
-    local etc=$here/etc text='<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>' mode=$state
+    local etc=$here/etc text='<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>' mode=0644 users
     printf '%s\n' "$text" >"$etc/env_vars.xml.older-20250101000000"
     chmod 0600 "$etc/env_vars.xml.older-20250101000000"
     printf '%s\n' "$text" >"$etc/env_vars.xml"
     chown daemon:daemon "$etc/env_vars.xml"
     chmod 0600 "$etc/env_vars.xml"
-    if [ "$state" = unchanged ]; then
-      move 0 daemon=1/shop/1
-      expect "$etc/env_vars.xml" "root 644 regular file"
-      [ "$(cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
-        fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-      said "$program: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyPassword, taken out of env_vars.xml"
-      readable_marks mark
-      continue
+    users=daemon=1/shop/1
+    if [ "$state" != unchanged ]; then
+      as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
+        '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+      users="daemon=1/shop/1 nobody=1/shop/2"
     fi
-    as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
-      '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+    case $state in unchanged | 0600) mode=0600 ;; esac
     as_daemon chmod "$mode" "$etc/env_vars.xml"
-    local users done
-    for users in "daemon=1/shop/1" "daemon=1/shop/1 nobody=1/shop/2"; do
-      # shellcheck disable=SC2086
-      move 1 $users
-      done="left as it is"
-      [ "$mode" = 0600 ] || done="closed to group and others, daemon's still; no other user's kit reads it meanwhile"
-      said "$program: refused: $etc/env_vars.xml (daemon's file, $mode): it is daemon's, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: $done; root reads it and makes it root's, then runs the move again: chown root:root $etc/env_vars.xml"
-      mode=0600
-      expect "$etc/env_vars.xml" "daemon 600 regular file"
-      readable_marks 'daemon[1-4]|mark'
-      ! grep -l daemon1 "$etc"/env_vars.xml.older-* || fail "a copy kept for root holds daemon's text"
-    done
-    run_commands "chown root:root $etc/env_vars.xml"
-    move 0
+    if [ "$state" = linked ]; then
+      install -d -o daemon -g daemon -m 0700 "$here/daemon-own"
+      as_daemon ln "$etc/env_vars.xml" "$here/daemon-own/settings"
+    fi
+    local inode links
+    inode=$(stat -c %i "$etc/env_vars.xml")
+    links=$(stat -c %h "$etc/env_vars.xml")
+
+    # shellcheck disable=SC2086
+    output=$("$script" --settings "$etc" "$here/qor" $users 2>&1) || true
+    local aside
+    aside=$(stat -c '%i %n' "$etc"/env_vars.xml.older-* | sed -n "s|^$inode ||p")
+    [ -n "$aside" ] || fail "$state: daemon's file is at no aside name:
+$(ls -li "$etc")"
+    [ "$(stat -c '%U:%G %a %h' "$aside" 2>&1)" = "daemon:daemon ${mode#0} $links" ] ||
+      fail "$state: daemon's file changed: $(stat -c '%U:%G %a %h' "$aside" 2>&1)"
+    said "$program: $etc/env_vars.xml (daemon's file, $mode): daemon's, not root's: every register user's kit would read what daemon wrote in it: set aside whole, as it was: $aside; written anew from root's text, as the move kept it: $etc/env_vars.xml.older-20250101000000"
     expect "$etc/env_vars.xml" "root 644 regular file"
-    readable_marks mark
+    [ "$(cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
+      fail "$state: env_vars.xml: $(cat "$etc/env_vars.xml")"
+    ! grep -E "(chown|chmod) [^ ]*${aside##*/}" <<<"$output" | grep -q "$program: refused" || [ "$links" = 1 ] ||
+      fail "$state: a command changes daemon's file through a name with others:
+$output"
+    case $state in
+      unchanged)
+        said "$program: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyPassword, taken out of env_vars.xml"
+        ;;
+      0644)
+        refused_to_close "$aside (daemon's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+          run_commands "$command"
+        ;;
+      linked)
+        said "$program: refused: $aside (daemon's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them, then removes each or makes it 0600, then runs the move again: find \"\$(stat -c %m $aside)\" -xdev -inum $inode"
+        as_daemon rm "$here/daemon-own/settings"
+        run_commands "chmod go= $aside"
+        ;;
+    esac
+    local read
+    read=$(setpriv --reuid=www-data --regid=www-data --clear-groups cat "$etc/env_vars.xml")
+    ! grep -qE 'daemon[0-9]|mark' <<<"$read" || fail "$state: www-data reads $read"
+    move 0 daemon=1/shop/1 nobody=1/shop/2
+    ! grep -q env_vars <<<"$output" || fail "$state: a second move changed env_vars.xml:
+$output"
+    expect "$etc/env_vars.xml" "root 644 regular file"
+    readable_marks 'daemon[1-4]|mark'
   done
+  # With no copy kept for root, daemon's file is set aside all the same,
+  # and the move refuses to write what it has not got: root writes it.
+  site handed-none
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" ConnectionString="https://daemon1/"/>\n' >"$etc/env_vars.xml"
+  chown daemon:daemon "$etc/env_vars.xml"
+  chmod 0600 "$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $etc/env_vars.xml (daemon's file, 0600): daemon's, not root's: every register user's kit would read what daemon wrote in it: set aside whole, as it was: $(echo "$etc"/env_vars.xml.older-*); no copy the move kept for root holds root's text: root writes env_vars.xml anew, reading the aside for what the site needs, then runs the move again"
+  [ ! -e "$etc/env_vars.xml" ] || fail "env_vars.xml: $(ls -l "$etc/env_vars.xml")"
 }
 
 # root's env_vars.xml that others may write (an older site's 0666): any
