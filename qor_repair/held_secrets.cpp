@@ -371,14 +371,16 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
     return found;
 }
 
-// What text holds as the kit reads the file at name.
-std::vector<Held> HeldAsRead(const std::string& name, const std::string& text, const Places& places)
+// What text holds as reading reads it.
+std::vector<Held> HeldAsRead(SettingsReading reading, const std::string& text, const Places& places)
 {
-    switch (ReadingOf(name)) {
+    switch (reading) {
         case SettingsReading::LogSettings:
             return HeldInLogSettings(text, places);
         case SettingsReading::ConfigLines:
             return HeldInConfigLines(text, places);
+        case SettingsReading::Certificates:
+            return {};
         case SettingsReading::Other:
             break;
     }
@@ -387,13 +389,13 @@ std::vector<Held> HeldAsRead(const std::string& name, const std::string& text, c
 
 }  // namespace
 
-std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data,
+std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
                                      const std::vector<SitePassword>& sitePasswords)
 {
     const KeyMaterial material = ReadKeyMaterial(data);
     const std::string text = SettingsText(material.text);
     const Places places(text);
-    std::vector<Held> found = HeldAsRead(name, text, places);
+    std::vector<Held> found = HeldAsRead(reading, text, places);
     // The site's passwords, on lines where the file's reading found none.
     std::set<size_t> lines;
     for (const Held& held : found) lines.insert(places.LineOf(held.first));
@@ -404,7 +406,8 @@ std::vector<std::string> HeldSecrets(const std::string& name, const std::string&
     for (const size_t at : material.privateKeys) found.push_back(places.PrivateKey(at));
     // A file named as a password's (register1.pass) holds one in its text.
     const size_t start = SkipSpaces(text, 0);
-    if (found.empty() && IsPasswordName(name) && start < text.size()) found.push_back(places.WholeText(start));
+    if (found.empty() && reading == SettingsReading::Other && IsPasswordName(name) && start < text.size())
+        found.push_back(places.WholeText(start));
     std::sort(found.begin(), found.end());
     std::vector<std::string> listed;
     for (size_t i = 0; i < found.size() && i < kHeldLimit; ++i) listed.push_back(found[i].second);

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "settings_passwords.h"
+#include "settings_files.h"
+#include "settings_site.h"
 
 namespace qor_repair {
 
 // What the file at name, holding data, holds that the kit never shows, read
-// as the kit reads that file (ReadingOf its name), its text as SettingsText
-// gives it:
+// as the kit reads that file (reading: ReadingOf its name, or Certificates
+// for a file a setting names as such), its text as SettingsText gives it:
 // - a .logconf as log4cplus reads its properties: a logger's, the root
 //   logger's, an additivity line, an appender's and every other property
 //   of log4cplus's own carry levels, appender names, classes, patterns and
@@ -19,6 +20,8 @@ namespace qor_repair {
 //   under a password's name (IsPasswordName) holds one; a comment is none;
 // - a .conf as the kit reads the profile's: a line "Name=value"
 //   (ReadConfigLine) under a password's name, not a comment;
+// - a CA file or CRL as the TLS library reads it: its blocks alone, the text
+//   around them none;
 // - anything else as any settings file: (what the kit reads of a
 //   declaration, as it ends one, passed over) a secret's attribute
 //   (IsSecretSetting) with a value, anywhere, a password's or PIN's element
@@ -35,7 +38,7 @@ namespace qor_repair {
 // letters, digits, blanks and "_.-:" in double quotes (Quoted), in the
 // order they stand: the first few, then how many more. Refused when its
 // text cannot be read.
-std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data,
-                                     const std::vector<SitePassword>& sitePasswords = {});
+std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
+                                     const std::vector<SitePassword>& sitePasswords);
 
 }  // namespace qor_repair

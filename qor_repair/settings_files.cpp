@@ -76,11 +76,6 @@ SettingsReading ReadingOf(const std::string& name)
     return SettingsReading::Other;
 }
 
-bool IsReadByEveryKitName(const std::string& name)
-{
-    return ReadingOf(name) != SettingsReading::Other;
-}
-
 void EachRefusedAlone(const std::function<void()>& each)
 {
     try {

@@ -461,6 +461,57 @@ $output"
   readable_marks mark
 }
 
+# The CA file env_vars.xml's CertFilePath names, in the settings directory
+# and outside it, as openssl writes it (Bag Attributes, subject= and
+# issuer= lines: RFC 7468's explanatory text, which OpenSSL passes over):
+# root's, 0644, the move ends with 0 and a register user reads it. Once
+# others may write it (0666), the move refuses it, left as it is, with the
+# chmod go-w that closes it to their writes, and no command that closes it
+# to the register users; run as printed, the next move ends with 0. One
+# that holds a private key beside its certificate is refused to have it
+# taken out, with no command.
+ca_file_case() {
+  local place etc ca
+  for place in settings outside; do
+    site "ca-$place"
+    etc=$here/etc
+    ca=$etc/ca.pem
+    if [ "$place" = outside ]; then
+      install -d -m 0755 "$here/certs"
+      ca=$here/certs/ca.pem
+    fi
+    make_key "$here"
+    {
+      printf 'Bag Attributes\n    friendlyName: Loyalty Test CA\n'
+      openssl x509 -in "$here/key.crt" -subject -issuer
+    } >"$ca"
+    openssl verify -CAfile "$ca" "$here/key.crt" >/dev/null || fail "openssl does not read $ca"
+    printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$ca" >"$etc/env_vars.xml"
+    chmod 0644 "$ca" "$etc/env_vars.xml"
+
+    move 0
+    as_nobody cat "$ca" >/dev/null || fail "nobody does not read $ca"
+    chmod 0666 "$ca"
+    move 1
+    said "$program: refused: $ca (root's file, 0666): CertFilePath names it, which the kit trusts at every start, and group or others may write it: any of them could put a CA or key of their own there: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $ca"
+    [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+    expect "$ca" "root 666 regular file"
+    run_commands "chmod go-w $ca"
+    move 0
+    expect "$ca" "root 644 regular file"
+  done
+  ca=$etc/ca.pem
+  openssl x509 -in "$here/key.crt" >"$ca"
+  local key_line=$(($(wc -l <"$ca") + 1))
+  cat "$here/key.pem" >>"$ca"
+  chmod 0644 "$ca"
+  printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$ca" >"$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $ca (root's file, 0644) holds values the kit never shows, which group or others may read (a private key on line $key_line): CertFilePath names it for the kit to trust: take them out of it, then run the move again"
+  expect "$ca" "root 644 regular file"
+}
+
 # A key pair below $1: key.pem, its unencrypted private key, key.crt, its
 # certificate, and key.p12, both in PKCS#12 under a password.
 make_key() {
@@ -814,6 +865,7 @@ declared_case
 utf16_case
 text_case
 key_content_case
+ca_file_case
 shapes_case
 one_user_case
 older_handover_case

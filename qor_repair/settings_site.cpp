@@ -1,4 +1,4 @@
-#include "settings_passwords.h"
+#include "settings_site.h"
 
 #include <sys/stat.h>
 
@@ -15,13 +15,39 @@ namespace qor_repair {
 
 namespace {
 
-// The settings that hold a password of the site's.
-constexpr const char* kSitePasswordSettings[] = {"KeyPassword", "ProxyUserPass"};
-
-bool IsSitePasswordSetting(const std::string& name)
+// The settings the move judges other files by, and what each holds.
+enum class SiteValue
 {
-    return std::any_of(std::begin(kSitePasswordSettings), std::end(kSitePasswordSettings),
-                       [&](const char* setting) { return name == setting; });
+    Password,
+    TrustedFile,
+};
+
+struct SiteSetting
+{
+    const char* name;
+    SiteValue value;
+};
+
+constexpr SiteSetting kSiteSettings[] = {
+    {"KeyPassword", SiteValue::Password},
+    {"ProxyUserPass", SiteValue::Password},
+    {"CertFilePath", SiteValue::TrustedFile},
+    {"KeyFilePath", SiteValue::TrustedFile},
+};
+
+// The row of kSiteSettings for the setting name, or nullptr.
+const SiteSetting* SiteSettingOf(const std::string& name)
+{
+    for (const SiteSetting& setting : kSiteSettings)
+        if (name == setting.name) return &setting;
+    return nullptr;
+}
+
+// value added to values, once.
+template <typename Value>
+void AddOnce(std::vector<Value>* values, Value value)
+{
+    if (std::find(values->begin(), values->end(), value) == values->end()) values->push_back(std::move(value));
 }
 
 // How the site's settings are read from a file's data.
@@ -45,9 +71,9 @@ SettingsReader ReaderOf(const std::string& name, const struct stat& st)
 
 }  // namespace
 
-std::vector<SitePassword> SitePasswords(const SettingsDirectory& settings)
+SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
 {
-    std::vector<SitePassword> passwords;
+    SiteSettings site;
     for (const std::string& name : SortedNames(settings.fd, settings.path)) {
         struct stat st;
         if (!LstatAt(settings.fd, name, &st)) continue;
@@ -60,7 +86,7 @@ std::vector<SitePassword> SitePasswords(const SettingsDirectory& settings)
             said = WordsAsWriter(WriterOf(st), [&] {
                 std::vector<std::string> words;
                 for (const auto& [setting, value] : reader(data)) {
-                    if (value.empty() || !IsSitePasswordSetting(setting)) continue;
+                    if (value.empty() || SiteSettingOf(setting) == nullptr) continue;
                     words.push_back(setting);
                     words.push_back(value);
                 }
@@ -72,13 +98,15 @@ std::vector<SitePassword> SitePasswords(const SettingsDirectory& settings)
             continue;
         }
         for (size_t i = 0; i + 1 < said.size(); i += 2) {
-            const SitePassword password{said[i], said[i + 1]};
-            if (IsSitePasswordSetting(password.first) &&
-                std::find(passwords.begin(), passwords.end(), password) == passwords.end())
-                passwords.push_back(password);
+            const SiteSetting* setting = SiteSettingOf(said[i]);
+            if (setting == nullptr) continue;
+            if (setting->value == SiteValue::Password)
+                AddOnce(&site.passwords, SitePassword{said[i], said[i + 1]});
+            else if (st.st_uid == 0)
+                AddOnce(&site.trusted, TrustedName{said[i], said[i + 1]});
         }
     }
-    return passwords;
+    return site;
 }
 
 }  // namespace qor_repair
