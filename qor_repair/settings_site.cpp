@@ -102,7 +102,7 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
             if (setting == nullptr) continue;
             if (setting->value == SiteValue::Password)
                 AddOnce(&site.passwords, SitePassword{said[i], said[i + 1]});
-            else if (st.st_uid == 0)
+            else if (st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
                 AddOnce(&site.trusted, TrustedName{said[i], said[i + 1]});
         }
     }

@@ -29,9 +29,9 @@ struct SiteSettings
 // each file read as the kit reads it, with its owner's rights: env_vars.xml,
 // the copies of it the move kept for root (root's, 0600) and the Init
 // element of each of tessik's settings files. Passwords (not empty) from
-// any of them; trusted files (not empty) from root's alone: a path a user
-// wrote is no file every kit trusts. A file that cannot be read gives
-// nothing: what the move does with it says why.
+// any of them; trusted files (not empty) from root's alone that no one else
+// may write: a path a user wrote is no file every kit trusts. A file that
+// cannot be read gives nothing: what the move does with it says why.
 SiteSettings ReadSiteSettings(const SettingsDirectory& settings);
 
 }  // namespace qor_repair

@@ -28,6 +28,10 @@ std::vector<TrustedFile> FindTrustedFiles(const std::vector<TrustedName>& names)
             }
             if (S_ISREG(file.st.st_mode)) files.push_back(std::move(file));
         } catch (const Refused& refusal) {
+            // A way to nothing: what is not there is the kit's start's to
+            // name.
+            struct stat found;
+            if (stat(path.c_str(), &found) != 0 && errno == ENOENT) continue;
             Refuse(std::string(refusal.what()) + ": " + setting + " names " + path +
                    " there, which the kit trusts at every start: no one but root may change the way to it");
         } catch (const SystemFailure& failure) {

@@ -546,6 +546,7 @@ bundle.pem|more|printf 'subject=CN = register1\n'; cat key.crt
 key.pem|held (a private key on line 1)|cat key.pem
 backup.bin|held (a private key on line 1)|cat key.p12
 notes.xml|more|printf '<Note Terminal="1"/>\n'
+notes.txt|held (a comment on line 1 holds "(KeyPassword")|printf '# (KeyPassword=mark8)\n'
 kit.logconf.orig|more|printf 'log4cplus.rootLogger=INFO\n'
 empty|more|true
 TABLE
