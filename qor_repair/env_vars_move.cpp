@@ -114,25 +114,31 @@ bool OneRegisterUser(const std::vector<RepairUser>& users)
     return !users.empty();
 }
 
-// The file read whole, as *file: false, when it is missing or cannot be
-// read as a document, with what was found said.
-bool ReadEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
+// What stands at env_vars.xml, as file->st: false, said, when nothing is
+// there, or what is there is no regular file.
+bool FindEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     file->path = settings.path + "/" + kEnvVars;
     if (!LstatAt(settings.fd, kEnvVars, &file->st)) {
         Say("no " + file->path + ": the first start writes it");
         return false;
     }
-    if (!S_ISREG(file->st.st_mode)) {
-        Refuse(file->path + ": " + Described(file->st) + ", not followed: left as it is");
-        return false;
-    }
+    if (S_ISREG(file->st.st_mode)) return true;
+    Refuse(file->path + ": " + Described(file->st) + ", not followed: left as it is");
+    return false;
+}
+
+// The document of the file at name (st, as file->st), read whole into
+// file, with its writer's rights: false, refused, when it cannot be read as
+// one.
+bool ReadEnvVars(const SettingsDirectory& settings, const std::string& name, EnvVarsFile* file)
+{
     try {
-        const HeldFd fd(OpenSettingsFile(settings, kEnvVars, file->st));
-        file->data = ReadSettingsFile(fd.Get(), file->path);
+        const HeldFd fd(OpenSettingsFile(settings, name, file->st));
+        file->data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
         file->document = DocumentAsWriter(WriterOf(file->st), file->data);
     } catch (const Refused& refusal) {
-        Refuse(file->path + ": " + refusal.what() + ": left as it is");
+        Refuse(settings.path + "/" + name + ": " + refusal.what() + ": left as it is");
         return false;
     }
     file->held = HeldIn(file->document);
@@ -188,50 +194,45 @@ std::vector<SettingValue> ToolsOwnValues(const EnvVarsFile& file)
     return values;
 }
 
-// The copy the move kept for root beside the file (root's, 0600, one name)
-// that holds data, byte for byte: its path, or empty when none does.
-std::string KeptCopyHolding(const SettingsDirectory& settings, const std::string& data)
+// The newest copy of env_vars.xml the move kept for root beside it (root's,
+// 0600, one name), by the stamp in its name: its name, or empty when there
+// is none.
+std::string NewestKeptCopy(const SettingsDirectory& settings)
 {
     const std::string start = std::string(kEnvVars) + ".older-";
+    std::string newest;
     for (const std::string& name : SortedNames(settings.fd, settings.path)) {
         struct stat st;
-        if (name.compare(0, start.size(), start) != 0 || !LstatAt(settings.fd, name, &st) || !S_ISREG(st.st_mode) ||
-            st.st_uid != 0 || (st.st_mode & 077) != 0 || st.st_nlink != 1 ||
-            static_cast<size_t>(st.st_size) != data.size())
-            continue;
-        const std::string path = settings.path + "/" + name;
-        try {
-            const HeldFd fd(OpenSettingsFile(settings, name, st));
-            if (ReadSettingsFile(fd.Get(), path) == data) return path;
-        } catch (const Refused&) {
-            // A copy that cannot be read holds nothing the move can vouch for.
-        }
+        if (name.compare(0, start.size(), start) == 0 && LstatAt(settings.fd, name, &st) && S_ISREG(st.st_mode) &&
+            st.st_uid == 0 && (st.st_mode & 077) == 0 && st.st_nlink == 1)
+            newest = name;
     }
-    return "";
+    return newest;
 }
 
-// Whether the file, a user's (an earlier move handed it to one register
-// user), holds only what the move kept for root (file->kept set): else
-// what that user wrote in it would reach every register user's kit, and it
-// is refused, its owner kept, closed to group and others where they could
-// read it (with one name), so that no other user's kit reads it meanwhile.
-bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
+// A user's file at env_vars.xml (an earlier move handed it to one register
+// user): whatever that user wrote in it would reach every register user's
+// kit. It is set aside whole by a rename, its inode as it was (never
+// changed through a name, which may have others), and what root kept of
+// root's text read into *file in its place, to be written anew: false,
+// refused, when the move kept none, and nothing stands at the name.
+bool FromKeptCopy(const SettingsDirectory& settings, EnvVarsFile* file)
 {
-    file->kept = KeptCopyHolding(settings, file->data);
-    if (!file->kept.empty()) return true;
-    const struct stat& st = file->st;
-    const std::string owner = UserName(st.st_uid);
-    std::string done = "left as it is";
-    if ((st.st_mode & 077) != 0 && st.st_nlink == 1) {
-        const HeldFd fd(OpenSettingsFile(settings, kEnvVars, st));
-        if (fchmod(fd.Get(), st.st_mode & 0700) != 0) ThrowErrno(file->path);
-        done = "closed to group and others, " + owner + "'s still; no other user's kit reads it meanwhile";
+    const std::string owner = UserName(file->st.st_uid);
+    const std::string kept = NewestKeptCopy(settings);
+    const std::string aside = SetAside(settings.fd, kEnvVars, AsideName(kEnvVars, settings.stamp));
+    const std::string said = file->path + " (" + Described(file->st) + "): " + owner + "'s, not root's: every " +
+                             "register user's kit would read what " + owner + " wrote in it: set aside whole, as it " +
+                             "was: " + settings.path + "/" + aside;
+    if (kept.empty()) {
+        Refuse(said + "; no copy the move kept for root holds root's text: root writes " + kEnvVars +
+               " anew, reading the aside for what the site needs, then runs the move again");
+        return false;
     }
-    Refuse(file->path + " (" + Described(st) + "): it is " + owner +
-               "'s, and no copy the move kept for root holds its text: every register user's kit would read what " +
-               owner + " wrote in it: " + done + "; root reads it and makes it root's, then runs the move again",
-           "chown root:root " + CommandWord(file->path), ": ");
-    return false;
+    file->kept = settings.path + "/" + kept;
+    Say(said + "; written anew from root's text, as the move kept it: " + file->kept);
+    file->st = LstatFound(settings.fd, kept);
+    return ReadEnvVars(settings, kept, file);
 }
 
 }  // namespace
@@ -239,24 +240,27 @@ bool KeptForRoot(const SettingsDirectory& settings, EnvVarsFile* file)
 void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users)
 {
     EnvVarsFile file;
-    if (!ReadEnvVars(settings, &file)) return;
-    const struct stat& st = file.st;
+    if (!FindEnvVars(settings, &file)) return;
     // What every register user's kit reads is written by root, from what
     // root wrote or kept: never from what a user could change.
-    if (st.st_uid == 0 && (st.st_mode & 022) != 0) {
-        Refuse(file.path + " (" + Described(st) + "): group or others may write it: every register user's kit " +
-                   "would read what they wrote in it: left as it is; root reads it, closes it to their writes, then " +
-                   "runs the move again",
+    if (file.st.st_uid != 0) {
+        if (!FromKeptCopy(settings, &file)) return;
+    } else if ((file.st.st_mode & 022) != 0) {
+        Refuse(file.path + " (" + Described(file.st) + "): group or others may write it: every register user's " +
+                   "kit would read what they wrote in it: left as it is; root reads it, closes it to their writes, " +
+                   "then runs the move again",
                "chmod go-w " + CommandWord(file.path), ": ");
         return;
+    } else if (!ReadEnvVars(settings, kEnvVars, &file)) {
+        return;
     }
-    if (st.st_uid != 0 && !KeptForRoot(settings, &file)) return;
+    const struct stat st = file.st;
     if (!Rewritten(settings, &file)) return;
     // One register user's key and passwords go to its own tessik settings,
     // as a move naming more leaves each program to set its own.
     if (OneRegisterUser(users)) AddToolValues(settings, users.front(), ToolsOwnValues(file), file.kept);
-    // Another name of the old file keeps the old text; nothing is changed
-    // through a name with others, which may be outside the site.
+    // Another name of root's old file keeps the old text; nothing is
+    // changed through a name with others, which may be outside the site.
     if (st.st_nlink > 1 && (!file.held.privateValues.empty() || !file.held.others.empty()) && (st.st_mode & 077) != 0) {
         const OtherNamesAdvice advice = OtherNames(file.path, st);
         Refuse(file.path + ": the file as it was (" + Described(st) + ") " + advice.said, advice.command, ": ");

@@ -17,10 +17,12 @@ namespace qor_repair {
 // move naming one, the key's path and passwords tessik reads go to that
 // user's own tessik.<user>.xml (root writes it, the user's, 0600), where it
 // lacks them. What every kit reads comes from root's text alone: a user's
-// file (an earlier move's handover) only while a copy kept for root holds
-// its text, a file of root's others may write never; else refused, left as
-// it is. A new file either way: others may hold the old one open. Each
-// thing done said; what cannot be refused.
+// file (an earlier move's handover) is set aside whole by a rename, its
+// inode as it was whatever other names it has, and the newest copy the move
+// kept for root written anew in its place (none kept: refused, nothing left
+// at the name); a file of root's others may write is refused, left as it
+// is. A new file either way: others may hold the old one open. Each thing
+// done said; what cannot be refused.
 void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users);
 
 }  // namespace qor_repair

@@ -1,6 +1,7 @@
 #include "held_secrets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "key_files.h"
 #include "repair_lines.h"
 #include "settings_document.h"
+#include "settings_files.h"
 #include "settings_text.h"
 
 namespace qor_repair {
@@ -68,6 +70,9 @@ public:
     // A value in the comment of a line of text ("# KeyPassword=…") at at.
     Held Commented(size_t at, const std::string& name) const;
 
+    // What is said of the value at at, by the line it stands on.
+    Held OnLine(size_t at, const std::string& said) const;
+
     // A file's whole text, from at, as the value it holds.
     Held WholeText(size_t at) const;
 
@@ -108,7 +113,12 @@ Held Places::Placed(size_t at, const std::string& name, const std::string& said)
         const size_t start = std::prev(after)->first;
         return {start, "a comment on line " + std::to_string(LineOf(start)) + " holds " + name};
     }
-    return {at, said + " " + name + " on line " + std::to_string(LineOf(at))};
+    return OnLine(at, said + " " + name);
+}
+
+Held Places::OnLine(size_t at, const std::string& said) const
+{
+    return {at, said + " on line " + std::to_string(LineOf(at))};
 }
 
 Held Places::Commented(size_t at, const std::string& name) const
@@ -242,13 +252,90 @@ std::vector<SettingLine> SettingLines(const std::string& text, size_t at)
     return lines;
 }
 
-// Whether a line's name is said to hold a password (MayBePassword): the
+// Whether a line's name is said to hold a password by isPassword: the
 // name whole, as the kit reads it ("Key Password"), or its last word, the
 // one a shell sets ("export QOR_KEY_PASS").
-bool NamesPassword(const std::string& name)
+bool NamesPassword(const std::string& name, bool (*isPassword)(std::string_view))
 {
     const size_t space = name.find_last_of(" \t\n\r\f\v");
-    return MayBePassword(name) || (space != std::string::npos && MayBePassword(name.substr(space + 1)));
+    return isPassword(name) || (space != std::string::npos && isPassword(name.substr(space + 1)));
+}
+
+// A name found in a file as a line says it: as it stands where it is a
+// name's characters and blanks alone, else as data (Quoted), so that no
+// bracket or semicolon of it reads as the line's own.
+std::string NameSaid(const std::string& name)
+{
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("_.-: ", c) != nullptr;
+    });
+    return plain ? name : Quoted(name);
+}
+
+// A property of log settings as log4cplus reads one: where its line starts,
+// its key and its value.
+struct LogProperty
+{
+    size_t at = 0;
+    std::string key;
+    std::string value;
+};
+
+// Each property text holds as log4cplus reads a properties file: lines
+// split at "\n", blanks before each left out; an empty line or one that
+// starts with "#" is none; a "\r" at its end dropped; the key up to the
+// first "=" without the blanks before it, the value after it without those
+// around it. A line with no "=" holds none ("include FILE" names a file,
+// judged where it lies).
+std::vector<LogProperty> LogProperties(const std::string& text)
+{
+    std::vector<LogProperty> properties;
+    for (size_t start = 0; start < text.size();) {
+        const size_t lineEnd = std::min(text.find('\n', start), text.size());
+        size_t at = start;
+        while (at < lineEnd && IsSpace(text[at])) ++at;
+        std::string line = text.substr(at, lineEnd - at);
+        start = lineEnd + 1;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.back() == '\r') line.pop_back();
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        LogProperty property{at, line.substr(0, equals), line.substr(equals + 1)};
+        while (!property.key.empty() && IsSpace(property.key.back())) property.key.pop_back();
+        property.value.erase(0, SkipSpaces(property.value, 0));
+        properties.push_back(std::move(property));
+    }
+    return properties;
+}
+
+// What log settings hold: log4cplus's own properties ("log4cplus." and on)
+// carry levels, appender names, classes, patterns, files and switches, as
+// no appender log4cplus or the kit makes reads a password, whatever a
+// logger or appender is called; any other property is the kit's or the
+// site's, filling "${key}" in theirs, and holds a password under a
+// password's name.
+std::vector<Held> HeldInLogSettings(const std::string& text, const Places& places)
+{
+    static const std::string kOwn = "log4cplus.";
+    std::vector<Held> found;
+    for (const LogProperty& property : LogProperties(text)) {
+        if (property.key.compare(0, kOwn.size(), kOwn) == 0 || property.value.empty() || !IsPasswordName(property.key))
+            continue;
+        found.push_back(places.OnLine(property.at, "the setting " + NameSaid(property.key)));
+    }
+    return found;
+}
+
+// What a file of lines the kit reads as the profile's .conf holds: a line
+// "Name=value" under a password's name (the kit's rule of names, which its
+// table of settings is held to); a comment is none.
+std::vector<Held> HeldInConfigLines(const std::string& text, const Places& places)
+{
+    std::vector<Held> found;
+    for (const SettingLine& line : SettingLines(text, 0))
+        if (line.valued && !line.comment && NamesPassword(line.name, IsPasswordName))
+            found.push_back(places.OnLine(line.at, "the setting " + NameSaid(line.name)));
+    return found;
 }
 
 // What text (its places) holds, as HeldSecrets says it, each in its place,
@@ -266,35 +353,61 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
         markup.insert(places.LineOf(at));
         if (at < skipped && IsDeclarationName(attribute.name)) continue;
         if (attribute.valued && IsSecretSetting(attribute.name))
-            found.push_back(places.Placed(at, attribute.name, "the attribute"));
+            found.push_back(places.Placed(at, NameSaid(attribute.name), "the attribute"));
     }
     for (const auto& [at, element] : Matches(text, skipped, ElementTextAt)) {
         if (!IsPasswordName(element.name)) continue;
         markup.insert(places.LineOf(at));
-        found.push_back(places.Placed(at, element.name, "the text of the element"));
+        found.push_back(places.Placed(at, NameSaid(element.name), "the text of the element"));
     }
     // A text's names are not the kit's table: the kit's rule for what a file
     // others read holds as a password judges them, not every unknown name.
     for (const SettingLine& line : SettingLines(text, skipped)) {
-        if (!line.valued || markup.count(places.LineOf(line.at)) != 0 || !NamesPassword(line.name)) continue;
-        found.push_back(line.comment ? places.Commented(line.at, line.name)
-                                     : places.Placed(line.at, line.name, "the setting"));
+        if (!line.valued || markup.count(places.LineOf(line.at)) != 0 || !NamesPassword(line.name, MayBePassword))
+            continue;
+        found.push_back(line.comment ? places.Commented(line.at, NameSaid(line.name))
+                                     : places.Placed(line.at, NameSaid(line.name), "the setting"));
     }
     return found;
 }
 
+// What text holds as reading reads it.
+std::vector<Held> HeldAsRead(SettingsReading reading, const std::string& text, const Places& places)
+{
+    switch (reading) {
+        case SettingsReading::LogSettings:
+            return HeldInLogSettings(text, places);
+        case SettingsReading::ConfigLines:
+            return HeldInConfigLines(text, places);
+        case SettingsReading::Certificates:
+            return {};
+        case SettingsReading::Other:
+            break;
+    }
+    return HeldInText(text, places);
+}
+
 }  // namespace
 
-std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data)
+std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
+                                     const std::vector<SitePassword>& sitePasswords)
 {
     const KeyMaterial material = ReadKeyMaterial(data);
     const std::string text = SettingsText(material.text);
     const Places places(text);
-    std::vector<Held> found = HeldInText(text, places);
+    std::vector<Held> found = HeldAsRead(reading, text, places);
+    // The site's passwords, on lines where the file's reading found none.
+    std::set<size_t> lines;
+    for (const Held& held : found) lines.insert(places.LineOf(held.first));
+    for (const auto& [setting, value] : sitePasswords)
+        for (size_t at = value.empty() ? std::string::npos : text.find(value); at != std::string::npos;
+             at = text.find(value, at + 1))
+            if (lines.insert(places.LineOf(at)).second) found.push_back(places.OnLine(at, "the site's " + setting));
     for (const size_t at : material.privateKeys) found.push_back(places.PrivateKey(at));
     // A file named as a password's (register1.pass) holds one in its text.
     const size_t start = SkipSpaces(text, 0);
-    if (found.empty() && IsPasswordName(name) && start < text.size()) found.push_back(places.WholeText(start));
+    if (found.empty() && reading == SettingsReading::Other && IsPasswordName(name) && start < text.size())
+        found.push_back(places.WholeText(start));
     std::sort(found.begin(), found.end());
     std::vector<std::string> listed;
     for (size_t i = 0; i < found.size() && i < kHeldLimit; ++i) listed.push_back(found[i].second);

@@ -98,7 +98,7 @@ size_t NextLine(const std::string& data, size_t at)
 
 KeyMaterial PemKeyMaterial(const std::string& data)
 {
-    KeyMaterial material{data, {}, false};
+    KeyMaterial material{data, {}, false, false};
     bool publicOnly = true;
     for (size_t at = 0; at < data.size();) {
         // The TLS library finds a block only at a line's start; one with
@@ -119,8 +119,9 @@ KeyMaterial PemKeyMaterial(const std::string& data)
         publicOnly = publicOnly && IsPublicLabel(label);
         at = blockEnd;
     }
+    material.certificateBlocks = publicOnly && material.text != data;
     material.certificatesAlone =
-        publicOnly && material.text != data && material.text.find_first_not_of(" \t\r\n") == std::string::npos;
+        material.certificateBlocks && material.text.find_first_not_of(" \t\r\n") == std::string::npos;
     return material;
 }
 
@@ -128,9 +129,9 @@ KeyMaterial PemKeyMaterial(const std::string& data)
 
 KeyMaterial ReadKeyMaterial(const std::string& data)
 {
-    if (data.empty() || data.size() > INT_MAX) return KeyMaterial{data, {}, false};
+    if (data.empty() || data.size() > INT_MAX) return KeyMaterial{data, {}, false, false};
     const KeyMaterial material =
-        IsPkcs12(data) ? KeyMaterial{std::string(data.size(), ' '), {0}, false} : PemKeyMaterial(data);
+        IsPkcs12(data) ? KeyMaterial{std::string(data.size(), ' '), {0}, false, false} : PemKeyMaterial(data);
     // What the TLS library queued of what is no key is no one's.
     ERR_clear_error();
     return material;

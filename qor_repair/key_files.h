@@ -23,6 +23,11 @@ struct KeyMaterial
     // Whether it holds certificates (or their revocation lists) and white
     // space alone: what others may read of it is public.
     bool certificatesAlone = false;
+    // Whether its blocks are certificates and revocation lists alone, one
+    // or more, whatever text stands around them: what the TLS library reads
+    // of a CA file, the text being RFC 7468's explanatory text ("subject=",
+    // "Bag Attributes"), which it passes over.
+    bool certificateBlocks = false;
 };
 
 KeyMaterial ReadKeyMaterial(const std::string& data);

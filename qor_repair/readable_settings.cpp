@@ -20,12 +20,14 @@ namespace {
 
 // HeldSecrets of the file at name (st), holding data, read with the rights
 // of its owner.
-std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& name, const std::string& data)
+std::vector<std::string> HeldAsWriter(const struct stat& st, const std::string& name, const std::string& data,
+                                      const std::vector<SitePassword>& passwords)
 {
-    return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data); });
+    return WordsAsWriter(WriterOf(st), [&] { return HeldSecrets(name, data, ReadingOf(name), passwords); });
 }
 
-void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
+void CloseToolSettingsFile(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords,
+                           const std::string& name, const struct stat& st)
 {
     const std::string path = settings.path + "/" + name;
     const mode_t mode = st.st_mode & 07777;
@@ -34,7 +36,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::string&
     std::vector<std::string> held;
     try {
         fd = HeldFd(OpenSettingsFile(settings, name, st));
-        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path));
+        held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path), passwords);
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
@@ -67,19 +69,25 @@ bool PassedBy(const std::string& name)
 
 // What the file at name, holding data, holds for others to read, as the
 // reading with its owner's rights says it: "public" for certificates alone,
-// or for a file every kit reads (everyKits: a .conf or .logconf) that holds
-// no value the kit never shows; else "closed" and those values
-// (HeldSecrets).
-std::vector<std::string> Judged(const std::string& name, const std::string& data, bool everyKits)
+// for a file every kit reads (a .conf or .logconf) that holds no value the
+// kit never shows, or for a CA file a setting names whose blocks are
+// certificates and revocation lists holding none; else "closed" and those
+// values (HeldSecrets, read as reading reads it).
+std::vector<std::string> Judged(const std::string& name, const std::string& data, SettingsReading reading,
+                                const std::vector<SitePassword>& passwords)
 {
-    if (ReadKeyMaterial(data).certificatesAlone) return {"public"};
-    std::vector<std::string> judged = HeldSecrets(name, data);
-    if (everyKits && judged.empty()) return {"public"};
+    const KeyMaterial material = ReadKeyMaterial(data);
+    if (material.certificatesAlone) return {"public"};
+    std::vector<std::string> judged = HeldSecrets(name, data, reading, passwords);
+    const bool read =
+        reading == SettingsReading::Certificates ? material.certificateBlocks : reading != SettingsReading::Other;
+    if (read && judged.empty()) return {"public"};
     judged.insert(judged.begin(), "closed");
     return judged;
 }
 
-void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name)
+void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords,
+                      const std::vector<TrustedFile>& trusted, const std::string& name)
 {
     struct stat st;
     if (!LstatAt(settings.fd, name, &st)) throw SystemFailure(ENOENT, settings.path + "/" + name);
@@ -93,12 +101,16 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
         return;
     }
     if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
-    // Every register user's kit reads such a file: closing it would stop
-    // them; what it must not hold is taken out of it instead.
-    const bool everyKits = IsReadByEveryKitName(name);
+    // Every register user's kit reads such a file, or the CA file its
+    // settings name: closing it would stop them; what it must not hold is
+    // taken out of it instead.
+    const TrustedFile* named = NamedCertificates(trusted, st);
+    const SettingsReading reading = named != nullptr ? SettingsReading::Certificates : ReadingOf(name);
     std::string advice;
     std::string command;
-    if (everyKits) {
+    if (named != nullptr) {
+        advice = named->setting + " names it for the kit to trust: take them out of it, then run the move again";
+    } else if (reading != SettingsReading::Other) {
         advice = "every register user's kit reads it: take them out of it, then run the move again";
     } else if (st.st_nlink != 1) {
         const OtherNamesAdvice others = OtherNames(path, st);
@@ -112,7 +124,7 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));
         const std::string data = ReadSettingsFile(fd.Get(), path);
-        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, everyKits); });
+        judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, reading, passwords); });
     } catch (const Refused& refusal) {
         Refuse(path + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,
@@ -126,25 +138,28 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::string& name
                    Joined(held, "; ") + "): " + advice,
                command, ": ");
     else
-        Refuse(
-            path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
-                "(what else a file the kit does not read as its settings holds may be a key or a password): " + advice,
-            command, ": ");
+        Refuse(path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
+                   (named != nullptr ? "(no certificate or revocation list the TLS library reads)"
+                                     : "(what else a file the kit does not read as its settings holds may be a key " +
+                                           std::string("or a password)")) +
+                   ": " + advice,
+               command, ": ");
 }
 
 }  // namespace
 
-void CloseToolSettings(const SettingsDirectory& settings)
+void CloseToolSettings(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords)
 {
     ForEachSettingsFile(settings, IsToolSettingsName, [&](const std::string& name, const struct stat& st) {
-        CloseToolSettingsFile(settings, name, st);
+        CloseToolSettingsFile(settings, passwords, name, st);
     });
 }
 
-void RefuseReadableSecrets(const SettingsDirectory& settings)
+void RefuseReadableSecrets(const SettingsDirectory& settings, const std::vector<SitePassword>& passwords,
+                           const std::vector<TrustedFile>& trusted)
 {
     for (const std::string& name : SortedNames(settings.fd, settings.path))
-        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadable(settings, name); });
+        if (!PassedBy(name)) EachRefusedAlone([&] { RefuseIfReadable(settings, passwords, trusted, name); });
 }
 
 }  // namespace qor_repair

@@ -69,9 +69,11 @@ bool IsToolSettingsName(const std::string& name)
            OneLineEndingIn(name.substr(start.size()), {".xml"});
 }
 
-bool IsReadByEveryKitName(const std::string& name)
+SettingsReading ReadingOf(const std::string& name)
 {
-    return OneLineEndingIn(name, {".logconf", ".conf"});
+    if (OneLineEndingIn(name, {".logconf"})) return SettingsReading::LogSettings;
+    if (OneLineEndingIn(name, {".conf"})) return SettingsReading::ConfigLines;
+    return SettingsReading::Other;
 }
 
 void EachRefusedAlone(const std::function<void()>& each)

@@ -29,10 +29,19 @@ bool IsLogconfName(const std::string& name);
 // tessik's settings: tessik.xml, or tessik.<anything>.xml.
 bool IsToolSettingsName(const std::string& name);
 
-// Read by every register user's kit as properties (log4cplus's, the
-// profile's VAR), not as settings of the kit's table: closing one to others
-// stops theirs, and its comments name files as "<yymmdd>", no element.
-bool IsReadByEveryKitName(const std::string& name);
+// How the kit reads a file of the settings directory: by its name, a
+// .logconf as log4cplus reads its properties, a .conf as the kit reads the
+// profile's VAR (ReadConfigLine), anything else as no program of it reads
+// it, or as its own reader of env_vars.xml and tessik's settings; a CA file
+// or CRL a setting names as the TLS library reads one, its PEM blocks alone.
+enum class SettingsReading
+{
+    LogSettings,
+    ConfigLines,
+    Certificates,
+    Other,
+};
+SettingsReading ReadingOf(const std::string& name);
 
 // each run: a refusal (Refused) or a failure (SystemFailure) in it said as
 // its own line, and the move goes on: one file's refusal or failure stops no

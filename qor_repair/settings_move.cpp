@@ -11,6 +11,8 @@
 #include "readable_settings.h"
 #include "repair_lines.h"
 #include "settings_files.h"
+#include "settings_site.h"
+#include "settings_trusted.h"
 
 namespace qor_repair {
 
@@ -24,12 +26,21 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
         return;
     }
     const SettingsDirectory directory{settingsFd.Get(), settings, stamp};
+    // The site's passwords as the settings hold them before the move takes
+    // them out, which no file others may read may hold, and the files root's
+    // settings name for the kit to trust.
+    SiteSettings site;
+    std::vector<TrustedFile> trusted;
     // What every register user's kit reads first; the files others may read
-    // are judged last, once the move has closed what it closes. A step's
-    // refusal or failure stops none of the steps after it.
-    const std::function<void()> steps[] = {[&] { MoveEnvVars(directory, users); }, [&] { MoveLogconfs(directory); },
-                                           [&] { CloseToolSettings(directory); },
-                                           [&] { RefuseReadableSecrets(directory); }};
+    // or write are judged last, once the move has closed what it closes. A
+    // step's refusal or failure stops none of the steps after it.
+    const std::function<void()> steps[] = {[&] { site = ReadSiteSettings(directory); },
+                                           [&] { trusted = FindTrustedFiles(site.trusted); },
+                                           [&] { MoveEnvVars(directory, users); },
+                                           [&] { MoveLogconfs(directory); },
+                                           [&] { CloseToolSettings(directory, site.passwords); },
+                                           [&] { RefuseReadableSecrets(directory, site.passwords, trusted); },
+                                           [&] { RefuseWritableTrusted(trusted); }};
     for (const auto& step : steps) EachRefusedAlone(step);
 }
 

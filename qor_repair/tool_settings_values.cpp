@@ -102,6 +102,17 @@ std::string WithInitValues(const std::string& data, const std::vector<SettingVal
     throw Refused("its Init element could not be added to as it stands");
 }
 
+std::vector<SettingValue> InitValues(const std::string& data)
+{
+    CXmlDocument document;
+    const TiXmlElement* init = Parsed(data, &document) ? InitOf(document) : nullptr;
+    if (init == nullptr) throw Refused("holds no Init element in a QOR element that reads as tessik reads it");
+    std::vector<SettingValue> values;
+    for (const TiXmlAttribute* attribute = init->FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
+        values.emplace_back(attribute->NameTStr(), attribute->ValueStr());
+    return values;
+}
+
 std::string InitValuesOnly(const std::vector<SettingValue>& values)
 {
     return "<QOR>\n  <Init" + Attributes(values) + "/>\n</QOR>\n";

@@ -23,6 +23,10 @@ using SettingValue = std::pair<std::string, std::string>;
 std::string WithInitValues(const std::string& data, const std::vector<SettingValue>& values,
                            std::vector<std::string>* held);
 
+// The attributes of data's Init element, as tessik reads them, in order.
+// Refused when data holds no Init element in a QOR element that reads.
+std::vector<SettingValue> InitValues(const std::string& data);
+
 // A new tessik settings file holding values alone in its Init element.
 std::string InitValuesOnly(const std::vector<SettingValue>& values);
 

@@ -259,6 +259,73 @@ logconf_owner_case() {
     fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
 }
 
+# Log settings judged as log4cplus reads them: each line of the table and
+# each line of the kit's own examples, alone in a .logconf of root's, 0644,
+# and the examples whole as the install copies them, pass, whatever a
+# logger or appender is called and whatever a comment says: the move gives
+# them no line and leaves them as they are. A password of the site's (the
+# key's in env_vars.xml, the proxy's in a register user's own tessik
+# settings) anywhere in such a file, and a property of the site's under a
+# password's name, are refused by the line they stand on, never their
+# values; taken out, the next move ends with 0.
+log_lines_case() {
+  site log-lines
+  local etc=$here/etc lines=() line n=0 example
+  local examples=(kestrin_dll/libkestrin.so.1.logconf tessik/tessik.logconf linqor/linqor.logconf)
+  while IFS= read -r line; do lines+=("$line"); done <<'TABLE'
+log4cplus.logger.Factory=WAR
+log4cplus.logger.Factor=WAR
+log4cplus.logger.Fact=WAR
+log4cplus.logger.Morvane=DEBUG
+log4cplus.logger.KeyPassword=DEBUG, FILE
+log4cplus.additivity.ProxyUserPas=false
+log4cplus.rootLogger=TRACE, FILE, SYS
+log4cplus.appender.SYS=log4cplus::SysLogAppender
+log4cplus.appender.SYS.ident=KeyPasword
+log4cplus.appender.Pass=log4cplus::ConsoleAppender
+# log4cplus.logger.Factory=ENTER (KeyPasword=x
+  # ProxyUserPass=old
+ProxyHost=proxy.shop
+TABLE
+  for example in "${examples[@]}"; do
+    install -m 0644 "$src/$example" "$etc/"
+    while IFS= read -r line; do lines+=("$line"); done <"$src/$example"
+  done
+  for line in "${lines[@]}"; do
+    n=$((n + 1))
+    printf '%s\n' "$line" >"$etc/line$n.logconf"
+  done
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="site-key-5"/>\n' >"$etc/env_vars.xml"
+  printf '<QOR><Init Terminal="1" ProxyUserPass="site-proxy-6"/></QOR>\n' >"$etc/tessik.daemon.xml"
+  chown daemon:daemon "$etc/tessik.daemon.xml"
+  chmod 0600 "$etc/tessik.daemon.xml"
+  printf 'log4cplus.rootLogger=INFO, FILE\n# the key of register 1: site-key-5\n' >"$etc/key.logconf"
+  printf 'log4cplus.appender.FILE.File=/var/log/site-proxy-6.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.rootLogger=INFO\nSmtpPass = mark7\n' >"$etc/property.logconf"
+  chmod 0644 "$etc"/*.logconf "$etc/env_vars.xml"
+
+  move 1
+  local held="(root's file, 0644) holds values the kit never shows, which group or others may read"
+  local advice="every register user's kit reads it: take them out of it, then run the move again"
+  said "$program: refused: $etc/key.logconf $held (the site's KeyPassword on line 2): $advice"
+  said "$program: refused: $etc/proxy.logconf $held (the site's ProxyUserPass on line 1): $advice"
+  said "$program: refused: $etc/property.logconf $held (the setting SmtpPass on line 2): $advice"
+  [ "$(grep -c "refused" <<<"$output")" = 3 ] || fail "not three refusals:
+$output"
+  ! grep -E 'logconf|site-|mark' <<<"$output" | grep -vqE '/(key|proxy|property)\.logconf ' ||
+    fail "a line names the log settings or a value:
+$output"
+  for example in "${examples[@]}"; do
+    cmp -s "$src/$example" "$etc/${example##*/}" || fail "${example##*/} changed"
+    expect "$etc/${example##*/}" "root 644 regular file"
+  done
+  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/key.logconf"
+  printf 'log4cplus.appender.FILE.File=/var/log/proxy.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.rootLogger=INFO\n' >"$etc/property.logconf"
+  move 0
+  readable_marks 'site-|mark'
+}
+
 # A declaration that ends in ">", which the kit reads as one, and passwords
 # that hold "?>": tessik's settings are closed, env_vars.xml keeps its
 # declaration, and no password is left where others read it.
@@ -394,6 +461,57 @@ $output"
   readable_marks mark
 }
 
+# The CA file env_vars.xml's CertFilePath names, in the settings directory
+# and outside it, as openssl writes it (Bag Attributes, subject= and
+# issuer= lines: RFC 7468's explanatory text, which OpenSSL passes over):
+# root's, 0644, the move ends with 0 and a register user reads it. Once
+# others may write it (0666), the move refuses it, left as it is, with the
+# chmod go-w that closes it to their writes, and no command that closes it
+# to the register users; run as printed, the next move ends with 0. One
+# that holds a private key beside its certificate is refused to have it
+# taken out, with no command.
+ca_file_case() {
+  local place etc ca
+  for place in settings outside; do
+    site "ca-$place"
+    etc=$here/etc
+    ca=$etc/ca.pem
+    if [ "$place" = outside ]; then
+      install -d -m 0755 "$here/certs"
+      ca=$here/certs/ca.pem
+    fi
+    make_key "$here"
+    {
+      printf 'Bag Attributes\n    friendlyName: Loyalty Test CA\n'
+      openssl x509 -in "$here/key.crt" -subject -issuer
+    } >"$ca"
+    openssl verify -CAfile "$ca" "$here/key.crt" >/dev/null || fail "openssl does not read $ca"
+    printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$ca" >"$etc/env_vars.xml"
+    chmod 0644 "$ca" "$etc/env_vars.xml"
+
+    move 0
+    as_nobody cat "$ca" >/dev/null || fail "nobody does not read $ca"
+    chmod 0666 "$ca"
+    move 1
+    said "$program: refused: $ca (root's file, 0666): CertFilePath names it, which the kit trusts at every start, and group or others may write it: any of them could put a CA or key of their own there: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $ca"
+    [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+    expect "$ca" "root 666 regular file"
+    run_commands "chmod go-w $ca"
+    move 0
+    expect "$ca" "root 644 regular file"
+  done
+  ca=$etc/ca.pem
+  openssl x509 -in "$here/key.crt" >"$ca"
+  local key_line=$(($(wc -l <"$ca") + 1))
+  cat "$here/key.pem" >>"$ca"
+  chmod 0644 "$ca"
+  printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$ca" >"$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $ca (root's file, 0644) holds values the kit never shows, which group or others may read (a private key on line $key_line): CertFilePath names it for the kit to trust: take them out of it, then run the move again"
+  expect "$ca" "root 644 regular file"
+}
+
 # A key pair below $1: key.pem, its unencrypted private key, key.crt, its
 # certificate, and key.p12, both in PKCS#12 under a password.
 make_key() {
@@ -428,6 +546,7 @@ bundle.pem|more|printf 'subject=CN = register1\n'; cat key.crt
 key.pem|held (a private key on line 1)|cat key.pem
 backup.bin|held (a private key on line 1)|cat key.p12
 notes.xml|more|printf '<Note Terminal="1"/>\n'
+notes.txt|held (a comment on line 1 holds "(KeyPassword")|printf '# (KeyPassword=mark8)\n'
 kit.logconf.orig|more|printf 'log4cplus.rootLogger=INFO\n'
 empty|more|true
 TABLE
@@ -517,52 +636,91 @@ $output"
 }
 
 # An older site, where an earlier move handed env_vars.xml to its one
-# register user (daemon's, 0600, whole) and kept its text for root: while
-# daemon has not changed it, a move takes it as root's text (root's, 0644,
-# the password out, to daemon's tessik settings); once daemon has written
-# in it (its own centre, echo, certificate and proxy), kept private or
-# opened to all, every move refuses it, keeps no copy of daemon's text,
-# and closes it, with the command by which root, having read it, makes it
-# root's.
+# register user (daemon's, 0600, whole) and kept its text for root: every
+# move sets daemon's file aside whole by a rename, its inode, owner, mode
+# and links as they were, and writes root's text, as the move kept it, at
+# env_vars.xml (root's, 0644, the password out, to daemon's tessik settings
+# on a move naming daemon alone). So whether daemon left it as it was or
+# wrote in it (its own centre, echo, certificate and proxy), kept it
+# private, opened it to all, or gave it a second name in a directory of its
+# own: no other user's kit reads what daemon wrote, and no command the move
+# prints changes daemon's file through a name. An aside others may read is
+# refused as any such file is: by the chmod that closes it when it has one
+# name, else by the command that finds its other names.
 older_handover_case() {
   local state
-  for state in unchanged 0600 0644; do
+  for state in unchanged 0600 0644 linked; do
     site "handed-$state"
-    local etc=$here/etc text='<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>' mode=$state
+    local etc=$here/etc text='<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>' mode=0644 users
     printf '%s\n' "$text" >"$etc/env_vars.xml.older-20250101000000"
     chmod 0600 "$etc/env_vars.xml.older-20250101000000"
     printf '%s\n' "$text" >"$etc/env_vars.xml"
     chown daemon:daemon "$etc/env_vars.xml"
     chmod 0600 "$etc/env_vars.xml"
-    if [ "$state" = unchanged ]; then
-      move 0 daemon=1/shop/1
-      expect "$etc/env_vars.xml" "root 644 regular file"
-      [ "$(cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
-        fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
-      said "$program: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyPassword, taken out of env_vars.xml"
-      readable_marks mark
-      continue
+    users=daemon=1/shop/1
+    if [ "$state" != unchanged ]; then
+      as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
+        '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+      users="daemon=1/shop/1 nobody=1/shop/2"
     fi
-    as_daemon sh -c 'printf "%s\n" "$2" >"$1"' - "$etc/env_vars.xml" \
-      '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://daemon1/" EchoURL="https://daemon2/" CertFilePath="/daemon3" ProxyHost="daemon4" KeyPassword="mark"/>'
+    case $state in unchanged | 0600) mode=0600 ;; esac
     as_daemon chmod "$mode" "$etc/env_vars.xml"
-    local users done
-    for users in "daemon=1/shop/1" "daemon=1/shop/1 nobody=1/shop/2"; do
-      # shellcheck disable=SC2086
-      move 1 $users
-      done="left as it is"
-      [ "$mode" = 0600 ] || done="closed to group and others, daemon's still; no other user's kit reads it meanwhile"
-      said "$program: refused: $etc/env_vars.xml (daemon's file, $mode): it is daemon's, and no copy the move kept for root holds its text: every register user's kit would read what daemon wrote in it: $done; root reads it and makes it root's, then runs the move again: chown root:root $etc/env_vars.xml"
-      mode=0600
-      expect "$etc/env_vars.xml" "daemon 600 regular file"
-      readable_marks 'daemon[1-4]|mark'
-      ! grep -l daemon1 "$etc"/env_vars.xml.older-* || fail "a copy kept for root holds daemon's text"
-    done
-    run_commands "chown root:root $etc/env_vars.xml"
-    move 0
+    if [ "$state" = linked ]; then
+      install -d -o daemon -g daemon -m 0700 "$here/daemon-own"
+      as_daemon ln "$etc/env_vars.xml" "$here/daemon-own/settings"
+    fi
+    local inode links
+    inode=$(stat -c %i "$etc/env_vars.xml")
+    links=$(stat -c %h "$etc/env_vars.xml")
+
+    # shellcheck disable=SC2086
+    output=$("$script" --settings "$etc" "$here/qor" $users 2>&1) || true
+    local aside
+    aside=$(stat -c '%i %n' "$etc"/env_vars.xml.older-* | sed -n "s|^$inode ||p")
+    [ -n "$aside" ] || fail "$state: daemon's file is at no aside name:
+$(ls -li "$etc")"
+    [ "$(stat -c '%U:%G %a %h' "$aside" 2>&1)" = "daemon:daemon ${mode#0} $links" ] ||
+      fail "$state: daemon's file changed: $(stat -c '%U:%G %a %h' "$aside" 2>&1)"
+    said "$program: $etc/env_vars.xml (daemon's file, $mode): daemon's, not root's: every register user's kit would read what daemon wrote in it: set aside whole, as it was: $aside; written anew from root's text, as the move kept it: $etc/env_vars.xml.older-20250101000000"
     expect "$etc/env_vars.xml" "root 644 regular file"
-    readable_marks mark
+    [ "$(cat "$etc/env_vars.xml")" = '<EnvVars Version="1.4" Terminal="1"/>' ] ||
+      fail "$state: env_vars.xml: $(cat "$etc/env_vars.xml")"
+    ! grep -E "(chown|chmod) [^ ]*${aside##*/}" <<<"$output" | grep -q "$program: refused" || [ "$links" = 1 ] ||
+      fail "$state: a command changes daemon's file through a name with others:
+$output"
+    case $state in
+      unchanged)
+        said "$program: $etc/tessik.daemon.xml: made, daemon's, 0600, for its tessik: its Init holds KeyPassword, taken out of env_vars.xml"
+        ;;
+      0644)
+        refused_to_close "$aside (daemon's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: " &&
+          run_commands "$command"
+        ;;
+      linked)
+        said "$program: refused: $aside (daemon's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): it has 1 other names, which keep its text: not changed through them; root finds them, then removes each or makes it 0600, then runs the move again: find \"\$(stat -c %m $aside)\" -xdev -inum $inode"
+        as_daemon rm "$here/daemon-own/settings"
+        run_commands "chmod go= $aside"
+        ;;
+    esac
+    local read
+    read=$(setpriv --reuid=www-data --regid=www-data --clear-groups cat "$etc/env_vars.xml")
+    ! grep -qE 'daemon[0-9]|mark' <<<"$read" || fail "$state: www-data reads $read"
+    move 0 daemon=1/shop/1 nobody=1/shop/2
+    ! grep -q env_vars <<<"$output" || fail "$state: a second move changed env_vars.xml:
+$output"
+    expect "$etc/env_vars.xml" "root 644 regular file"
+    readable_marks 'daemon[1-4]|mark'
   done
+  # With no copy kept for root, daemon's file is set aside all the same,
+  # and the move refuses to write what it has not got: root writes it.
+  site handed-none
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" ConnectionString="https://daemon1/"/>\n' >"$etc/env_vars.xml"
+  chown daemon:daemon "$etc/env_vars.xml"
+  chmod 0600 "$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $etc/env_vars.xml (daemon's file, 0600): daemon's, not root's: every register user's kit would read what daemon wrote in it: set aside whole, as it was: $(echo "$etc"/env_vars.xml.older-*); no copy the move kept for root holds root's text: root writes env_vars.xml anew, reading the aside for what the site needs, then runs the move again"
+  [ ! -e "$etc/env_vars.xml" ] || fail "env_vars.xml: $(ls -l "$etc/env_vars.xml")"
 }
 
 # root's env_vars.xml that others may write (an older site's 0666): any
@@ -702,11 +860,13 @@ names_case
 mistyped_case
 linked_case
 logconf_owner_case
+log_lines_case
 declaration_case
 declared_case
 utf16_case
 text_case
 key_content_case
+ca_file_case
 shapes_case
 one_user_case
 older_handover_case
