@@ -134,36 +134,52 @@ bool ReadTarget(int fd, std::string* target)
     return true;
 }
 
-// The walk's refusals: the entry's path and the door's one wording of what
-// is wrong with it, errno EACCES (ENOTDIR for a file on the way), so that a
-// caller never takes a refusal for a missing name.
-std::string Refused(const std::string& path, const struct stat& info)
+// The walk's refusal of the entry at path (info): errno EACCES (ENOTDIR for
+// a file on the way), so that a caller never takes a refusal for a missing
+// name.
+WalkStop Refused(const std::string& path, const struct stat& info)
 {
-    std::string refused = PrintableName(path) + " " + EntryProblem(info, S_IFDIR);
-    // Set last: naming the owner looks the user up, which may set errno.
     errno = S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) ? EACCES : ENOTDIR;
-    return refused;
+    return WalkStop{WalkStop::Kind::Refused, path, info, errno, ""};
 }
 
-std::string Unreachable(const std::string& path)
+// A stop of kind at path for errno's cause.
+WalkStop Stopped(WalkStop::Kind kind, const std::string& path, const std::string& why = "")
 {
-    const std::string why = ErrnoText(errno);
-    return PrintableName(path) + " недоступна (" + why + ")";
+    return WalkStop{kind, path, {}, errno, why};
 }
 
-// Walks to the directory at path; *walkedPath, when given, becomes its path
+// The door's one wording of where and why the walk stopped.
+std::string KitWords(const WalkStop& stop)
+{
+    const std::string path = PrintableName(stop.path);
+    switch (stop.kind) {
+        case WalkStop::Kind::Refused:
+            return path + " " + EntryProblem(stop.info, S_IFDIR);
+        case WalkStop::Kind::Unreachable:
+            return path + " недоступна (" + ErrnoText(stop.error) + ")";
+        case WalkStop::Kind::TooManyLinks:
+            return path + " ведёт через слишком много символических ссылок (больше " + std::to_string(kLinkLimit) + ")";
+        case WalkStop::Kind::NotMade:
+            return path + " не удалось создать (" + stop.why + ")";
+    }
+    return path;
+}
+
+// Walks to the directory at path: -1, with *stop saying where and why, when
+// it stops short of it; *walkedPath, when given, becomes its path
 // with the links followed resolved, and *openAbove the nearest directory
 // above it that lets others rename what stands in it. With fileName given,
 // path may end in an entry that is no directory: the walk then ends in the
 // directory holding it and *fileName becomes its name there.
-int Walk(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr,
+int Walk(const std::string& path, int mode, WalkStop* stop, std::string* walkedPath = nullptr,
          std::string* fileName = nullptr, std::string* openAbove = nullptr)
 {
     std::string full = path;
     if (path.empty() || path[0] != '/') {
         std::vector<char> buffer(PATH_MAX);
         if (getcwd(buffer.data(), buffer.size()) == nullptr) {
-            *problem = Unreachable(path);
+            *stop = Stopped(WalkStop::Kind::Unreachable, path);
             return -1;
         }
         full = std::string(buffer.data()) + "/" + path;
@@ -175,7 +191,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
     struct stat info;
     int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &info) != 0) {
-        *problem = Unreachable("/");
+        *stop = Stopped(WalkStop::Kind::Unreachable, "/");
         if (fd >= 0) close(fd);
         return -1;
     }
@@ -185,7 +201,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
         // Another user's directory below a shared one, or at the end, is
         // theirs to change: nothing is made or opened inside it.
         if ((walked.Top().shared || pending.empty()) && !IsRootsOrKitUsers(walked.Top().info.st_uid)) {
-            *problem = Refused(walked.Top().path, walked.Top().info);
+            *stop = Refused(walked.Top().path, walked.Top().info);
             return -1;
         }
         if (pending.empty()) break;
@@ -208,26 +224,25 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             std::string why;
             if (!MakeKitDirectory(parent, name, EntryName::PathDirectory,
                                   privateParent ? 0700 : static_cast<mode_t>(mode & 07777), &made, &why)) {
-                *problem = PrintableName(next) + " не удалось создать (" + why + ")";
+                *stop = Stopped(WalkStop::Kind::NotMade, next, why);
                 return -1;
             }
             fd = made.made ? made.Release() : openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         }
         if (fd < 0 || fstat(fd, &info) != 0) {
-            *problem = Unreachable(next);
+            *stop = Stopped(WalkStop::Kind::Unreachable, next);
             if (fd >= 0) close(fd);
             return -1;
         }
         if (S_ISLNK(info.st_mode)) {
             std::string target;
             if (!IsTrustedLink(info, walked.Top().info)) {
-                *problem = Refused(next, info);
+                *stop = Refused(next, info);
             } else if (++links > kLinkLimit) {
-                *problem = PrintableName(next) + " ведёт через слишком много символических ссылок (больше " +
-                           std::to_string(kLinkLimit) + ")";
                 errno = ELOOP;
+                *stop = Stopped(WalkStop::Kind::TooManyLinks, next);
             } else if (!ReadTarget(fd, &target))
-                *problem = Unreachable(next);
+                *stop = Stopped(WalkStop::Kind::Unreachable, next);
             close(fd);
             // No link has an empty target: only a refused one leaves it so.
             if (target.empty()) return -1;
@@ -241,7 +256,7 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            *problem = Refused(next, info);
+            *stop = Refused(next, info);
             close(fd);
             return -1;
         }
@@ -249,22 +264,41 @@ int Walk(const std::string& path, int mode, std::string* problem, std::string* w
     }
     // The caller reads, locks and syncs what it was walked to.
     const int directory = openat(walked.Top().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) *problem = Unreachable(walked.Top().path);
+    if (directory < 0) *stop = Stopped(WalkStop::Kind::Unreachable, walked.Top().path);
     if (walkedPath != nullptr) *walkedPath = walked.Top().path;
     if (openAbove != nullptr) *openAbove = walked.OpenAbove();
     return directory;
+}
+
+// Walk, where it stops *problem saying so in the door's words, errno kept.
+int WalkSaid(const std::string& path, int mode, std::string* problem, std::string* walkedPath = nullptr,
+             std::string* fileName = nullptr, std::string* openAbove = nullptr)
+{
+    WalkStop stop;
+    const int fd = Walk(path, mode, &stop, walkedPath, fileName, openAbove);
+    if (fd >= 0) return fd;
+    // Naming an owner looks the user up, which may set errno.
+    const int error = errno;
+    *problem = KitWords(stop);
+    errno = error;
+    return fd;
 }
 
 }  // namespace
 
 int OpenOwnDirectory(const std::string& path, std::string* problem)
 {
-    return Walk(path, kNoMaking, problem);
+    return WalkSaid(path, kNoMaking, problem);
+}
+
+int OpenOwnDirectory(const std::string& path, WalkStop* stop)
+{
+    return Walk(path, kNoMaking, stop);
 }
 
 int MakeOwnDirectory(const std::string& path, mode_t mode, std::string* problem, bool privateBelowPrivate)
 {
-    return Walk(path, static_cast<int>(mode & 07777) | (privateBelowPrivate ? kPrivateBelowPrivate : 0), problem);
+    return WalkSaid(path, static_cast<int>(mode & 07777) | (privateBelowPrivate ? kPrivateBelowPrivate : 0), problem);
 }
 
 std::string PathWithoutLinks(const std::string& path, std::string* problem)
@@ -272,7 +306,7 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem)
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string walked;
-    const int fd = Walk(directory, kNoMaking, problem, &walked);
+    const int fd = WalkSaid(directory, kNoMaking, problem, &walked);
     if (fd < 0) return "";
     close(fd);
     return Below(walked, path.substr(slash + 1));
@@ -281,12 +315,12 @@ std::string PathWithoutLinks(const std::string& path, std::string* problem)
 int OpenOwnEntryDirectory(const std::string& path, std::string* fileName, std::string* problem)
 {
     fileName->clear();
-    return Walk(path, kNoMaking, problem, nullptr, fileName);
+    return WalkSaid(path, kNoMaking, problem, nullptr, fileName);
 }
 
 int OpenOwnDirectory(const std::string& path, std::string* problem, std::string* openAbove)
 {
-    return Walk(path, kNoMaking, problem, nullptr, nullptr, openAbove);
+    return WalkSaid(path, kNoMaking, problem, nullptr, nullptr, openAbove);
 }
 
 bool LetsOthersRename(const struct stat& directory)

@@ -36,6 +36,28 @@
 // "директория " in a log line.
 int OpenOwnDirectory(const std::string& path, std::string* problem);
 
+// Where a walk stopped short of the directory it was walking to, and why,
+// for a caller that says it in words of its own; OpenOwnDirectory's problem
+// is the door's wording of it.
+struct WalkStop
+{
+    enum class Kind
+    {
+        Refused,       // info: what stands there, which the walk does not take (as OpenOwnDirectory says)
+        Unreachable,   // error: it could not be looked at, or opened
+        TooManyLinks,  // more links on the way than the kernel follows
+        NotMade        // error, why: a missing directory could not be made
+    };
+    Kind kind = Kind::Unreachable;
+    std::string path;  // as walked, links resolved
+    struct stat info = {};
+    int error = 0;    // errno's code
+    std::string why;  // NotMade: the door's words for it
+};
+
+// As OpenOwnDirectory, -1 with *stop saying where and why the walk stopped.
+int OpenOwnDirectory(const std::string& path, WalkStop* stop);
+
 // As OpenOwnDirectory, but each missing directory is made with mode (the
 // permission bits and the sticky bit, whatever the umask; existing ones keep
 // theirs) before it is opened. A directory that cannot be made gives -1 with

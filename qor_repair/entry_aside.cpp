@@ -84,14 +84,19 @@ Leased::Leased(const std::string& path, const std::string& holder)
 
 int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags, const std::string& path)
 {
-    int opened = openat(fd, name.c_str(), flags);
-    // A lease's holder is told to let go, and an open that does not wait
-    // fails meanwhile: the holder is named rather than waited for, or the
-    // file opened again where it let go already.
-    for (int look = 0; opened < 0 && errno == EWOULDBLOCK; ++look) {
-        const LockHolder holder = ListedHolderOf(st, 0, true);
-        if (holder.held || look > 0) throw Leased(path, holder.held ? holder.text : "a process not named here");
+    // An open that a lease makes wait tells its holder to let go, which
+    // ends one that leaves SIGIO at its default: a holder the kernel's
+    // table lists is named and never told. Only a lease taken after that
+    // look fails the open (O_NONBLOCK) and is named then; the file is
+    // opened again where it was let go already. Only a regular file takes
+    // a lease.
+    int opened = -1;
+    for (int look = 0;; ++look) {
+        const LockHolder holder = S_ISREG(st.st_mode) ? LeaseHolderOf(st, flags) : LockHolder();
+        if (holder.held) throw Leased(path, holder.text);
         opened = openat(fd, name.c_str(), flags);
+        if (opened >= 0 || errno != EWOULDBLOCK) break;
+        if (look > 0) throw Leased(path, "a process not named here");
     }
     if (opened < 0) ThrowErrno(path);
     struct stat held;

@@ -61,8 +61,8 @@ std::vector<std::string> SortedNames(int fd, const std::string& path);
 // may be.
 std::string AsideName(const std::string& name, const std::string& stamp);
 
-// An open that would wait (O_NONBLOCK) for a lease's holder to let go of
-// the file: said as "PATH: in use by HOLDER, which holds a lease on it: an
+// An open that would wait for a lease's holder to let go of the file, not
+// made (the kernel would tell the holder to): said as "PATH: in use by HOLDER, which holds a lease on it: an
 // open would wait for it to let go", the holder ("process N (user)") named.
 class Leased : public SystemFailure
 {
@@ -76,8 +76,8 @@ private:
 
 // The entry at name in the directory open on fd, which st says what it is,
 // opened with flags (no link followed): the very one st was taken of, or
-// SystemFailure (ESTALE, "replaced while looked at") for path; Leased
-// where a lease on it would make the open wait.
+// SystemFailure (ESTALE, "replaced while looked at") for path; Leased,
+// the open not made, where a lease on it would make the open wait.
 int OpenJudged(int fd, const std::string& name, const struct stat& st, int flags, const std::string& path);
 
 // The directory open on fd made root's with mode: the owner first, as a

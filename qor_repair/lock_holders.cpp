@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/linux/profile_lock_holder.h"
@@ -30,11 +31,34 @@ LockHolder ProcessHolder(pid_t pid, uid_t uid)
     return {true, true, process + " (its user unknown)"};
 }
 
-// Whether a kind the kernel's table lists is one looked for: the locks
-// lockf and F_OFD_SETLK take (those F_GETLK reports), or a lease.
-bool LooksFor(const std::string& kind, bool leases)
+// The first holder the kernel's table of locks lists for the file st
+// describes, of a kind and access ("READ", "WRITE", or "UNLCK" for a lease
+// being broken) looked for; uid as LockHolderOf's.
+LockHolder ListedHolder(const struct stat& st, uid_t uid,
+                        const std::function<bool(const std::string& kind, const std::string& access)>& lookedFor)
 {
-    return leases ? kind == "LEASE" : kind == "POSIX" || kind == "OFDLCK";
+    // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5537864 0 EOF"; one waiting
+    // for a lock has "->" before its kind.
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream words(line);
+        std::string number, kind, state, access, file;
+        long long pid = 0;
+        unsigned deviceMajor = 0, deviceMinor = 0;
+        unsigned long long inode = 0;
+        char colon = 0, second = 0;
+        if (!(words >> number >> kind) || kind == "->") continue;
+        if (!(words >> state >> access >> pid >> file) || !lookedFor(kind, access)) continue;
+        std::istringstream at(file);
+        if (!(at >> std::hex >> deviceMajor >> colon >> deviceMinor >> second >> std::dec >> inode)) continue;
+        if (deviceMajor != major(st.st_dev) || deviceMinor != minor(st.st_dev) ||
+            inode != static_cast<unsigned long long>(st.st_ino))
+            continue;
+        const LockHolder holder = ProcessHolder(static_cast<pid_t>(pid), uid);
+        if (holder.held) return holder;
+    }
+    return {};
 }
 
 }  // namespace
@@ -53,30 +77,20 @@ LockHolder LockHolderOf(int fd, const std::string& path, uid_t uid)
     }
 }
 
-LockHolder ListedHolderOf(const struct stat& st, uid_t uid, bool leases)
+LockHolder ListedHolderOf(const struct stat& st, uid_t uid)
 {
-    // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5537864 0 EOF"; one waiting
-    // for a lock has "->" before its kind.
-    std::ifstream table("/proc/locks");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream words(line);
-        std::string number, kind, state, access, file;
-        long long pid = 0;
-        unsigned deviceMajor = 0, deviceMinor = 0;
-        unsigned long long inode = 0;
-        char colon = 0, second = 0;
-        if (!(words >> number >> kind) || kind == "->" || !LooksFor(kind, leases)) continue;
-        if (!(words >> state >> access >> pid >> file)) continue;
-        std::istringstream at(file);
-        if (!(at >> std::hex >> deviceMajor >> colon >> deviceMinor >> second >> std::dec >> inode)) continue;
-        if (deviceMajor != major(st.st_dev) || deviceMinor != minor(st.st_dev) ||
-            inode != static_cast<unsigned long long>(st.st_ino))
-            continue;
-        const LockHolder holder = ProcessHolder(static_cast<pid_t>(pid), uid);
-        if (holder.held) return holder;
-    }
-    return {};
+    // The locks lockf and F_OFD_SETLK take: those F_GETLK reports.
+    return ListedHolder(
+        st, uid, [](const std::string& kind, const std::string&) { return kind == "POSIX" || kind == "OFDLCK"; });
+}
+
+LockHolder LeaseHolderOf(const struct stat& st, int flags)
+{
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    // A lease being broken (UNLCK) may have been a write lease.
+    return ListedHolder(st, 0, [writes](const std::string& kind, const std::string& access) {
+        return kind == "LEASE" && (writes || access != "READ");
+    });
 }
 
 }  // namespace qor_repair

@@ -25,10 +25,16 @@ struct LockHolder
 // it; uid is the terminal's user. Nothing held when no lock is.
 LockHolder LockHolderOf(int fd, const std::string& path, uid_t uid);
 
-// Who holds a lock (as LockHolderOf) or, with leases, a lease on the file
-// st describes, as the kernel's table of locks (/proc/locks) lists it: for
-// a file the repair does not open (another user's: an open waits while its
-// owner holds a lease), or whose open would wait.
-LockHolder ListedHolderOf(const struct stat& st, uid_t uid, bool leases);
+// Who holds a lock (as LockHolderOf) on the file st describes, as the
+// kernel's table of locks (/proc/locks) lists it: for a file the repair does
+// not open (another user's: an open waits while its owner holds a lease).
+LockHolder ListedHolderOf(const struct stat& st, uid_t uid);
+
+// Who holds a lease on the file st describes that an open with flags would
+// wait for (a write lease any open, a read lease one for writing), as the
+// kernel's table lists it: looked up before the open, which would tell the
+// holder to let go (SIGIO, which ends a process that does not handle it),
+// O_NONBLOCK or not.
+LockHolder LeaseHolderOf(const struct stat& st, int flags);
 
 }  // namespace qor_repair

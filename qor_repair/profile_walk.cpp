@@ -100,6 +100,35 @@ std::vector<WayDirectory> WalkedWay(int fd, const std::string& path)
     return way;
 }
 
+// Where and why the kit's walk stopped, in the repair's words: the entry
+// as the lines describe it, or the system's word for what failed.
+std::string StopLine(const WalkStop& stop)
+{
+    switch (stop.kind) {
+        case WalkStop::Kind::Refused:
+            return stop.path + " (" + Described(stop.info) + "): " +
+                   (S_ISLNK(stop.info.st_mode)   ? "another user could have made or changed it: not followed"
+                    : S_ISDIR(stop.info.st_mode) ? "another user's"
+                                                 : "not a directory");
+        case WalkStop::Kind::Unreachable:
+        case WalkStop::Kind::TooManyLinks:
+            return stop.path + ": " + std::strerror(stop.error);
+        case WalkStop::Kind::NotMade:
+            return stop.path + ": not made (" + std::strerror(stop.error) + ")";
+    }
+    return stop.path;
+}
+
+// The directory at path walked to as the kit walks (OpenOwnDirectory);
+// Refused, in the repair's words, where the walk stops.
+int WalkedTo(const std::string& path)
+{
+    WalkStop stop;
+    const int fd = OpenOwnDirectory(path, &stop);
+    if (fd < 0) throw Refused(StopLine(stop));
+    return fd;
+}
+
 // The directory open on fd, at path, refused (fd closed) unless it stands on
 // a way no one but root can change, as it stands now.
 int Judged(HeldFd fd, const std::string& path)
@@ -123,15 +152,9 @@ int OpenOnClosedWay(const std::string& path, bool followLink)
     const bool found = whole && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const std::string said = WayProblem(named, path, found ? &st : nullptr);
     if (!said.empty()) throw Refused(said);
-    std::string problem;
-    if (followLink) {
-        HeldFd fd(OpenOwnDirectory(path, &problem));
-        if (fd.Get() < 0) throw Refused(problem);
-        return Judged(std::move(fd), path);
-    }
+    if (followLink) return Judged(HeldFd(WalkedTo(path)), path);
     const size_t slash = path.rfind('/');
-    const HeldFd parent(OpenOwnDirectory(slash == 0 ? "/" : path.substr(0, slash), &problem));
-    if (parent.Get() < 0) throw Refused(problem);
+    const HeldFd parent(WalkedTo(slash == 0 ? "/" : path.substr(0, slash)));
     HeldFd fd(openat(parent.Get(), path.substr(slash + 1).c_str(), kDirectoryFlags));
     if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR))
         throw Refused(path + ": not a directory (a link is not followed)");

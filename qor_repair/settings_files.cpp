@@ -109,8 +109,8 @@ int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name,
     try {
         return OpenJudged(settings.fd, name, st, kFileFlags, settings.path + "/" + name);
     } catch (const SystemFailure& failure) {
-        // Another's lease on it fails the open at once (EWOULDBLOCK): that
-        // file is not read, and the move goes on.
+        // A lease on it refuses the open, its holder never told to let go:
+        // that file is not read, and the move goes on.
         throw Refused(failure.Why());
     }
 }

@@ -199,11 +199,12 @@ void LockOrRefuse(int fd, const std::string& path, const TerminalTarget& termina
 // Who holds a lock on the regular file at the lock file's name (st):
 // another user's file is never opened (an open waits while its owner holds
 // a lease on it), but looked up in the kernel's table of locks; root's or
-// the user's is opened (Leased while a lease on it makes an open wait).
+// the user's is opened as it is locked, read and written (Leased while a
+// lease on it would make that open wait: before anything changed).
 LockHolder LockFileHolder(int terminalFd, const struct stat& st, const std::string& path, uid_t uid)
 {
-    if (!IsRootsOrUsers(st, uid)) return ListedHolderOf(st, uid, false);
-    const HeldFd fd(OpenJudged(terminalFd, profile_lock::kLockFileName, st, kFileFlags, path));
+    if (!IsRootsOrUsers(st, uid)) return ListedHolderOf(st, uid);
+    const HeldFd fd(OpenJudged(terminalFd, profile_lock::kLockFileName, st, kLockFlags, path));
     return LockHolderOf(fd.Get(), path, uid);
 }
 

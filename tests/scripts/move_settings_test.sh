@@ -795,19 +795,18 @@ newline_case() {
 }
 
 # daemon's process holding a write lease on its own file $1, as a program
-# that keeps a file to itself may: every other open of it fails at once
-# (EWOULDBLOCK: the move never waits on an open). It ends once stop_lease
-# is called, or once this shell is gone (the end of its standard input,
-# whose other end this shell holds).
+# that keeps a file to itself may: every other open of it would wait. It
+# leaves SIGIO at its default, so that it would end were it told to let go:
+# the move looks for the lease first and never opens the file. It ends once
+# stop_lease is called, or once this shell is gone (the end of its standard
+# input, whose other end this shell holds).
 to_lease=
 hold_lease() {
   local ready=$work/leased go=$work/lease.go
   mkfifo -m 0600 "$ready" "$go"
   exec {to_lease}<>"$go"
   setpriv --reuid=daemon --regid=daemon --clear-groups /usr/bin/python3 -I -c '
-import fcntl, os, signal, sys
-# The kernel asks the holder to let go: it does not, until it is ended.
-signal.signal(signal.SIGIO, signal.SIG_IGN)
+import fcntl, os, sys
 fd = os.open(sys.argv[1], os.O_RDONLY)
 fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
 os.write(3, b"held\n")
@@ -849,6 +848,8 @@ lease_case() {
   refused_to_close "$etc/register2.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
   expect "$etc/tessik.daemon.xml" "daemon 644 regular file"
   expect "$etc/tessik.nobody.xml" "nobody 600 regular file"
+  # Told to let go, the holder would have ended, its lease gone.
+  grep -qE "^[0-9]+: LEASE +ACTIVE +WRITE +${helpers[-1]} " /proc/locks || fail "the lease was broken"
   stop_lease
   chmod go= "$etc/register2.txt"
   move 0

@@ -47,12 +47,17 @@ as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 # The repair with the arguments given, its output in $output; its exit
 # status must be $1. One that has not ended after minutes (a check another
 # user made cost hours) is ended: the bound ends the test, it times nothing.
+# Its lines are English, the kit's Russian words in none of them: no test
+# gives the repair a name or value with a Cyrillic letter (bytes 0xD0 to
+# 0xD3 start every one) to quote.
 output=
 run_repair() {
   local want=$1 status=0
   shift
   output=$(timeout -s KILL 300 "$script" "$@" 2>&1) || status=$?
   [ "$status" -eq "$want" ] || fail "the repair exited $status, not $want: $*
+$output"
+  ! LC_ALL=C grep -q $'[\xd0-\xd3]' <<<"$output" || fail "a line of the repair's is not English: $*
 $output"
 }
 # Owner, mode and kind of what lies below each directory given, and the

@@ -16,7 +16,9 @@
 # directory that is not root's, or that its group or others may write, at
 # any depth, is refused with exit 1 and nothing changed, unless that
 # directory is root's and sticky and what lies in it on the way root's:
-# another user could rename the way aside. Two copies may run at once.
+# another user could rename the way aside; so is a settings directory the
+# kit's walk does not take, named in the repair's own words, as every line
+# of the repair is English. Two copies may run at once.
 #   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -293,22 +295,32 @@ way_case() {
   [ "$before" = "$(listing "$here")" ] || fail "the run refused below $here/open ($mode, $owner's) changed the site"
 }
 
-# A settings directory below another user's directory (0755) is refused as
-# a profile root there is, its line ending in what it leaves; the profile
-# root, on a way of root's, is repaired.
+# A settings directory the walk does not take ($1): below another user's
+# directory (0755), another user's itself, another user's link to root's,
+# or missing. It is refused as a profile root there is, the entry named in
+# the repair's own words ($2), the line ending in what it leaves; the
+# profile root, on a way of root's, is repaired.
 settings_way_case() {
-  local here=$work/settings-way
-  install -d -m 0755 "$here" "$here/qor"
-  install -d -o daemon -m 0755 "$here/theirs"
-  install -d -m 0755 "$here/theirs/etc"
-  local before
+  local here=$work/settings-way-$1 before
+  install -d -m 0755 "$here" "$here/qor" "$here/theirs"
+  case $1 in
+    below)
+      chown daemon "$here/theirs"
+      install -d -m 0755 "$here/theirs/etc"
+      ;;
+    theirs) install -d -o daemon -m 0755 "$here/theirs/etc" ;;
+    link)
+      install -d -m 0755 "$here/roots"
+      ln -s ../roots "$here/theirs/etc"
+      chown -h daemon "$here/theirs/etc"
+      ;;
+  esac
   before=$(listing "$here/theirs")
   repair 1 --settings "$here/theirs/etc" "$here/qor" daemon=1/shop/1
-  said "qor-repair: refused: $here/theirs/etc: below $here/theirs, which is not root's (daemon's directory, 0755): nothing in it changed"
+  said "qor-repair: refused: ${2//@/$here}: nothing in it changed"
   [ "$before" = "$(listing "$here/theirs")" ] || fail "the refused settings directory changed"
   expect "$here/qor/1/shop/1" "daemon 700 directory"
 }
-
 printed_user_case
 no_entry_case
 digits_case
@@ -323,5 +335,8 @@ way_case 1777 daemon 2 "@/open/site/qor: below @/open/site, which is not root's 
 way_case 1777 daemon 1 "@/open/site (daemon's directory, 0755): in @/open, which group or others may write: what stands there must be root's"
 way_case 1777 root 2
 way_case 1777 root 1
-settings_way_case
+settings_way_case below "@/theirs/etc: below @/theirs, which is not root's (daemon's directory, 0755)"
+settings_way_case theirs "@/theirs/etc (daemon's directory, 0755): another user's"
+settings_way_case link "@/theirs/etc (daemon's symbolic link, 0777): another user could have made or changed it: not followed"
+settings_way_case missing "@/theirs/etc: No such file or directory"
 exit $failed

@@ -13,7 +13,8 @@
 # set aside again; what another user left in a user's log directory is
 # named. Another user's lock
 # file is never opened, so that a lease on it keeps no repair out; a lease
-# on the user's own refuses the terminal, its holder named. A link of root's
+# on the user's own, or on its turn, refuses the terminal, its holder named
+# and never told to let go. A link of root's
 # or the user's on a terminal's way is refused, nothing made at its name.
 # Each refusal's command, run by sh as printed once its cause is put right,
 # ends in a start of the user's program. A terminal on another file system
@@ -59,9 +60,14 @@ aside_of() {
 
 # Starts, as the user $1, a process that holds a lock of kind $2 (lockf, or
 # ofd: an open file description's; or lease: a write lease, which an open of
-# the file by any other process waits for) on the file $3, a child of this
-# shell's (the trap ends it); returns once it holds it, its PID in $holder.
+# the file by any other process waits for; or read-lease: a read lease,
+# which an open for writing waits for) on the file $3, a child of this
+# shell's (the trap ends it); returns once it holds it, its PID in $holder,
+# the file's inode in $held.
+# A lease's holder leaves SIGIO at its default, as a program that never
+# asked for it does: told to let go, it would end.
 holder=
+held=
 hold_lock() {
   local fifo=$work/held
   rm -f "$fifo"
@@ -69,12 +75,10 @@ hold_lock() {
   setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups /usr/bin/python3 -I -c '
 import fcntl, os, signal, struct, sys
 kind, path = sys.argv[1:3]
-fd = os.open(path, os.O_RDONLY if kind == "lease" else os.O_RDWR)
-if kind == "lease":
-    # Told to let go, it keeps the lease.
-    signal.signal(signal.SIGIO, signal.SIG_IGN)
+fd = os.open(path, os.O_RDWR if kind in ("lockf", "ofd") else os.O_RDONLY)
+if kind in ("lease", "read-lease"):
     F_SETLEASE = 1024
-    fcntl.fcntl(fd, F_SETLEASE, fcntl.F_WRLCK)
+    fcntl.fcntl(fd, F_SETLEASE, fcntl.F_RDLCK if kind == "read-lease" else fcntl.F_WRLCK)
 elif kind == "ofd":
     fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
 else:
@@ -87,6 +91,14 @@ signal.pause()
   helpers+=("$holder")
   read -r -t 60 _ <"$fifo" || fail "the lock's holder never got ready"
   rm -f "$fifo"
+  held=$(stat -c %i "$3")
+}
+# The last holder started still holds its lease, never told to let go (the
+# kernel's table says ACTIVE, not BREAKING): told, it would have ended, and
+# its lease with it.
+still_leased() {
+  grep -qE "^[0-9]+: LEASE +ACTIVE +(READ|WRITE) +$holder [0-9a-f]+:[0-9a-f]+:$held " /proc/locks ||
+    fail "the lease of process $holder was broken: $(grep -w "$holder" /proc/locks)"
 }
 # Ends the last holder started.
 let_go() {
@@ -333,29 +345,37 @@ user_log_case() {
   said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: left as it is, its owner's, for root to look at"
 }
 
-# A lease on the lock file of daemon's older terminal (root's, 0777), held
-# by a process of its owner's ($1): nobody's, made where an older kit left
-# none (nobody's file, 0644), is never opened, so the lease stays whole and
-# the file is set aside as another user's, the last line saying nothing of
-# it; daemon's own, 0666, refuses the terminal, the holder named, nothing
+# A lease of kind $3 (hold_lock's) on the lock file of daemon's older
+# terminal (root's, 0777), or on its turn ($2: lock or turn), held by a
+# process of its owner's ($1): nobody's lock file, made where an older kit
+# left none (nobody's file, 0644), is never opened, so the lease stays
+# whole and the file is set aside as another user's, the last line saying
+# nothing of it; daemon's own (its lock file 0666; its turn 0600, in its
+# own 0700 directory) refuses the terminal, the holder named, nothing
 # changed, and its command, run by sh as printed once the holder let go,
-# closes it (0600), its line saying so. Then daemon's program starts.
+# closes the lock file (0600), its line saying so. Either way the holder is
+# never told to let go: it runs on, its lease whole. Then daemon's program
+# starts.
 lease_case() {
-  older_site "lease-$1"
-  local lock=$terminal/this_profile_locked
+  older_site "lease-$1-$2-$3"
+  local lock=$terminal/this_profile_locked leased
+  leased=$lock
   if [ "$1" = nobody ]; then
     as_nobody touch "$lock"
   else
     install -o daemon -m 0666 /dev/null "$lock"
   fi
-  hold_lock "$1" lease "$lock"
-  local command="$script $profile daemon=1/shop/1" inode before
-  inode=$(stat -c %i "$lock")
+  if [ "$2" = turn ]; then
+    install -d -o daemon -m 0700 "$lock.d"
+    install -o daemon -m 0600 /dev/null "$lock.d/turn"
+    leased=$lock.d/turn
+  fi
+  hold_lock "$1" "$3" "$leased"
+  local command="$script $profile daemon=1/shop/1" before
   case $1 in
     nobody)
       repair 0 "$profile" daemon=1/shop/1
-      grep -qE "^[0-9]+: LEASE +ACTIVE +WRITE $holder [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks ||
-        fail "nobody's lease was broken: $(grep -w "$holder" /proc/locks)"
+      still_leased
       aside_of "$lock" || return 0
       expect "$aside" "nobody 644 regular empty file"
       said "qor-repair: $lock (nobody's file, 0644): another user's: set aside whole: $aside"
@@ -364,8 +384,9 @@ lease_case() {
     daemon)
       before=$(listing "$terminal")
       repair 1 "$profile" daemon=1/shop/1
+      still_leased
       [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
-      said "qor-repair: refused: $lock is in use by process $holder (daemon), which holds a lease on it, nothing in $terminal changed; stop it, then run: $command"
+      said "qor-repair: refused: $leased is in use by process $holder (daemon), which holds a lease on it, nothing in $terminal changed; stop it, then run: $command"
       let_go
       output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
       expect "$lock" "daemon 600 regular empty file"
@@ -397,6 +418,7 @@ connection.commit()
   before=$(stat -c '%i %s %Y %a %U' "$store")
   repair 1 "$profile" daemon=1/shop/1
   said "qor-repair: refused: $store (daemon's file, 0644): its copy was not made ($store: in use by process $holder (daemon), which holds a lease on it: an open would wait for it to let go): nothing at the store's names changed; stop it, then run: $command"
+  still_leased
   [ "$before" = "$(stat -c '%i %s %Y %a %U' "$store")" ] || fail "the refused store changed"
   expect "$terminal" "daemon 700 directory"
   let_go
@@ -520,8 +542,11 @@ given_away_case
 long_name_case
 aside_like_case
 user_log_case
-lease_case nobody
-lease_case daemon
+lease_case nobody lock lease
+lease_case daemon lock lease
+lease_case daemon lock read-lease
+lease_case daemon turn read-lease
+lease_case daemon turn lease
 store_lease_case
 own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
 own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
