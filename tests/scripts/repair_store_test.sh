@@ -622,6 +622,87 @@ while True:
   no_work_left
 }
 
+# In a mount namespace of its own, the profile root $1 on a tmpfs limited
+# by $2 (nr_inodes=... or size=...), daemon's 0666 store of an older site
+# in it, and nobody taking every free inode, or every block, of it but
+# $free, ahead of the run, for each $free from none up to where the run
+# has room to repair the terminal (exits 0, a checked copy of every row).
+# Each run short of that refuses the terminal with daemon's store at its
+# name as it was, nothing set aside, no copy left; where the check itself,
+# with daemon's rights, could not make or write its files, it says so, and
+# its command, run by sh as printed once nobody's files are gone, puts a
+# checked copy of every row at the store's name.
+machine_runs() {
+  local top=$1 limit=$2 free=0 seen=0 runs=0 status before line needs
+  local resource=${limit%%=*} size block
+  profile=$top/qor
+  base=$profile/1/shop/1/base
+  local command="$script $profile daemon=1/shop/1"
+  local check="qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on ("
+  while [ "$runs" -lt 60 ]; do
+    runs=$((runs + 1))
+    mount -t tmpfs -o "mode=0755,$limit" tmpfs "$top"
+    install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+    store "$base/qor.db3" wal daemon 0666 m1 m2 -- m3 m4
+    install -d -m 1777 "$top/spare"
+    block=$(stat -f -c %S "$top")
+    before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
+    if [ "$resource" = nr_inodes ]; then
+      size=$(($(stat -f -c %d "$top") - free))
+      as_nobody /usr/bin/python3 -I -c '
+import sys
+for i in range(int(sys.argv[2])):
+    open("%s/%d" % (sys.argv[1], i), "x").close()
+' "$top/spare" "$size"
+    else
+      as_nobody dd if=/dev/zero of="$top/spare/blocks" bs="$block" \
+        count=$(($(stat -f -c %a "$top") - free)) status=none
+    fi
+    status=0
+    output=$("$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
+    if [ "$status" -eq 0 ]; then
+      [ "$(rows "$base/qor.db3")" = "m1 m2 m3 m4" ] || fail "$limit: the store holds: $(rows "$base/qor.db3")"
+      expect "$base/qor.db3" "daemon 600 regular file"
+      umount "$top"
+      break
+    fi
+    [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] ||
+      fail "$limit, $free free: daemon's store changed: $output"
+    [ -z "$(find "$base" -name '*.older-*')" ] || fail "$limit, $free free: set aside: $(ls -A "$base" | xargs)"
+    no_work_left
+    line=$(grep -F "$check" <<<"$output") || true
+    if [ -n "$line" ]; then
+      seen=$((seen + 1))
+      [[ $line == *"), no verdict of SQLite's: nothing at the store's names changed; put that right, then run: $command" ]] ||
+        fail "$limit, $free free: $line"
+      rm -rf "${top:?}/spare"
+      output=$(sh -c "$command" 2>&1) || fail "$limit, $free free: sh -c '$command' exited $?: $output"
+      [ "$(rows "$base/qor.db3")" = "m1 m2 m3 m4" ] || fail "$limit: the store holds: $(rows "$base/qor.db3")"
+      said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
+    fi
+    umount "$top"
+    # The room check asks for room before anything is made: the blocks it
+    # names are the first that may let the copy be made.
+    needs=$(grep -oE 'its copy needs [0-9]+ bytes' <<<"$output" | grep -oE '[0-9]+') || true
+    free=$((free + 1))
+    [ -z "$needs" ] || [ "$resource" != size ] || [ $(((needs + block - 1) / block)) -le "$free" ] ||
+      free=$(((needs + block - 1) / block))
+  done
+  [ "$seen" -gt 0 ] || fail "$limit: no check ran short of what the machine gives its user (the last run: $output)"
+}
+# A check that cannot make or write its files (machine_runs): out of
+# inodes, out of blocks.
+machine_case() {
+  local limit
+  export script failed
+  export -f machine_runs fail said expect kept rows store no_work_left as_nobody
+  for limit in nr_inodes=64 size=4m; do
+    mkdir -m 0755 "$work/machine-${limit%%=*}"
+    unshare -m --propagation private bash -c 'machine_runs "$@"; exit $failed' - "$work/machine-${limit%%=*}" "$limit" ||
+      fail "$limit: failed as said above"
+  done
+}
+
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
 # this case alone), its store daemon's, 0666: the copy made in the profile
 # root could not be renamed into base; the terminal is refused with its
@@ -992,6 +1073,7 @@ sparse_store_case
 second_user_case
 slow_check_case
 stopped_check_case
+machine_case
 killed_run_case
 killed_exchange_case
 super_journal_case
