@@ -57,10 +57,10 @@ void WriteAt(int fd, std::string_view data, off_t at)
     }
 }
 
-// Refused: the file source describes grew as it was copied.
+// Refused: the file source describes grew as it was copied or checked.
 [[noreturn]] void ThrowGrew(const CopySource& source)
 {
-    throw Refused(source.path + " grew as it was copied, past the " + std::to_string(source.held) +
+    throw Refused(source.path + " grew as it was copied and checked, past the " + std::to_string(source.held) +
                   " bytes the room check counted (a process that holds it open writes into it): nothing at the "
                   "store's names changed; stop what writes into it");
 }
@@ -107,10 +107,9 @@ void CopyBytes(const CopySource& from, int workFd, const std::string& name, cons
             at += got;
         }
     }
+    RefuseGrown(from);
     struct stat now;
-    if (fstat(source, &now) != 0) ThrowErrno("");
-    if (now.st_size > size || HeldBytes(now) > from.held) ThrowGrew(from);
-    if (ftruncate(target.Get(), now.st_size) != 0) ThrowErrno("");
+    if (fstat(source, &now) != 0 || ftruncate(target.Get(), std::min(size, now.st_size)) != 0) ThrowErrno("");
 }
 
 // The seconds SQLite's work on a copy holding held bytes may take.
@@ -155,6 +154,13 @@ CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st,
     struct stat opened;
     if (fstat(fd.Get(), &opened) != 0) ThrowErrno(path);
     return CopySource{ending, path, std::move(fd), opened.st_size, HeldBytes(opened)};
+}
+
+void RefuseGrown(const CopySource& source)
+{
+    struct stat now;
+    if (fstat(source.fd.Get(), &now) != 0) ThrowErrno(source.path);
+    if (now.st_size > source.size || HeldBytes(now) > source.held) ThrowGrew(source);
 }
 
 uint64_t HeldBy(const std::vector<CopySource>& sources)

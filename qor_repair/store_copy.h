@@ -40,6 +40,10 @@ struct CopySource
 CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st, const std::string& ending,
                       const std::string& path);
 
+// Refused where the file source describes holds more, or is longer, than
+// as it was opened: a process that holds it open writes into it.
+void RefuseGrown(const CopySource& source);
+
 // What sources hold in all.
 uint64_t HeldBy(const std::vector<CopySource>& sources);
 

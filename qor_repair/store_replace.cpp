@@ -182,6 +182,9 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         work = MakeWork(job.rootFd, root, kWorkPrefix, writer);
         CopyIn(opened, work, writer);
         CheckCopy(work, held, writer);
+        // Rows written into the store meanwhile would stay behind in what
+        // is set aside.
+        for (const CopySource& source : opened) RefuseGrown(source);
         HeldFd copy(openat(work.copyFd.Get(), kStore, kFileFlags));
         struct stat st;
         if (copy.Get() < 0 || fstat(copy.Get(), &st) != 0) ThrowErrno(kStore);
