@@ -782,6 +782,44 @@ reading_machine_runs() {
   [ "$(read_aside "$aside")" = "n1 n2 n3 n4" ] || fail "$aside reads: $(read_aside "$aside")"
   umount /tmp
 }
+# In a mount namespace of its own, the profile root on an ext4 file system
+# of a loop device whose image lies in a tmpfs others may write, in $1:
+# nobody fills that tmpfs ahead of the run, so that the device fails the
+# writes of the check's files as a failing disk does (an I/O error). The
+# terminal is refused, saying so, daemon's store as it was at its name,
+# nothing set aside; once nobody's file is gone, the printed command puts a
+# checked copy of every row at the store's name.
+io_error_runs() {
+  local top=$1/top back=$1/back before status line
+  mkdir -m 0755 "$top" "$back"
+  mount -t tmpfs -o mode=1777,size=16m tmpfs "$back"
+  truncate -s 64m "$back/image"
+  mkfs.ext4 -q -O ^has_journal -E lazy_itable_init=1,nodiscard -m 0 "$back/image"
+  # Let go of as the namespace ends, whatever ends it.
+  if ! mount -o loop,errors=continue "$back/image" "$top" 2>/dev/null; then
+    echo "io_error_case: skipped, no loop device free"
+    return
+  fi
+  chmod 0755 "$top"
+  profile=$top/qor
+  base=$profile/1/shop/1/base
+  install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+  store "$base/qor.db3" wal daemon 0666 io-1 io-2 -- io-3
+  sync -f "$top"
+  before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
+  as_nobody dd if=/dev/zero of="$back/fill" bs=1M status=none 2>/dev/null || true
+  local command="$script $profile daemon=1/shop/1"
+  status=0
+  output=$("$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  line=$(grep -F "qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on (disk I/O error, SQLite's code " <<<"$output") || true
+  [[ $line == *"), no verdict of SQLite's: nothing at the store's names changed; put that right, then run: $command" ]] ||
+    fail "the check short of a device's writes said: $output"
+  [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
+  rm -f "$back/fill"
+  completed_by "$command" "3 io-3"
+  umount "$top"
+}
 # A check that cannot make or write its files (machine_runs): out of
 # inodes, out of blocks; and the reading of an aside short of blocks
 # (reading_machine_runs).
@@ -801,6 +839,18 @@ machine_case() {
   fi
   export -f reading_machine_runs read_aside operations_rows
   unshare -m --propagation private bash -c 'reading_machine_runs; exit $failed' || fail "the reading: failed as said above"
+}
+# A check whose device fails its writes (io_error_runs), where the machine
+# has loop devices.
+io_error_case() {
+  if ! command -v mkfs.ext4 >/dev/null || [ ! -e /dev/loop-control ]; then
+    echo "io_error_case: skipped, no loop devices or mkfs.ext4"
+    return
+  fi
+  export script failed
+  export -f io_error_runs completed_by fail said expect kept rows row_count store no_work_left as_nobody
+  mkdir -m 0755 "$work/io"
+  unshare -m --propagation private bash -c 'io_error_runs "$@"; exit $failed' - "$work/io" || fail "failed as said above"
 }
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
@@ -1174,6 +1224,7 @@ second_user_case
 slow_check_case
 stopped_check_case
 machine_case
+io_error_case
 growing_store_case
 killed_run_case
 killed_exchange_case
