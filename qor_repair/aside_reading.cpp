@@ -96,7 +96,7 @@ void AddTable(sqlite3* db, const std::string& name, std::vector<std::string>* li
 {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, ("SELECT * FROM " + Quoted(name)).c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        lines->push_back(Encoded({kErrorLine, name + ": " + sqlite3_errmsg(db)}));
+        lines->push_back(Encoded(StopWords(kErrorLine, StopOn(db, name))));
         return;
     }
     const int columns = sqlite3_column_count(stmt);
@@ -109,7 +109,7 @@ void AddTable(sqlite3* db, const std::string& name, std::vector<std::string>* li
         for (int i = 0; i < columns; ++i) row.push_back(ValueOf(stmt, i));
         lines->push_back(Encoded(row));
     }
-    if (rc != SQLITE_DONE) lines->push_back(Encoded({kErrorLine, name + ": " + sqlite3_errmsg(db)}));
+    if (rc != SQLITE_DONE) lines->push_back(Encoded(StopWords(kErrorLine, StopOn(db, name))));
     sqlite3_finalize(stmt);
 }
 
@@ -131,7 +131,7 @@ std::vector<std::string> TablesOf(sqlite3* db)
         rc = SQLITE_OK;
     }
     std::vector<std::string> lines;
-    if (rc != SQLITE_DONE) lines.push_back(Encoded({kErrorLine, sqlite3_errmsg(db)}));
+    if (rc != SQLITE_DONE) lines.push_back(Encoded(StopWords(kErrorLine, StopOn(db))));
     sqlite3_finalize(stmt);
     for (const std::string& name : names) AddTable(db, name, &lines);
     return lines;
@@ -152,22 +152,29 @@ std::string Counted(size_t count, const std::string& noun)
 }
 
 // What the reading said, printed: false, saying why, where SQLite did not
-// read it all.
+// read it all. Only SQLite's word that the store is damaged (SQLITE_CORRUPT,
+// SQLITE_NOTADB) is said to be one; any other stop is the machine's (no
+// room, no memory, an I/O error), said as such.
 bool Printed(const std::string& path, const CopyReading& reading)
 {
     if (reading.overran)
         throw Refused("SQLite's reading of its copy ran past " + std::to_string(reading.seconds) +
                       " seconds of processor time, its bound for a store of this size");
     if (!reading.cut.empty()) throw Refused("SQLite's reading of its copy " + reading.cut + ", before it read it all");
-    if (!reading.failed.empty()) throw Refused("SQLite cannot open its copy (" + reading.failed + ")");
+    if (reading.failed.code != SQLITE_OK)
+        throw Refused("SQLite cannot open its copy (" + StopSaid(reading.failed) + "), no verdict on the store");
     size_t tables = 0;
     size_t rows = 0;
     std::vector<std::string> errors;
+    bool damaged = true;
     for (const std::string& encoded : reading.said) {
         std::vector<std::string> line;
         if (!Decoded(encoded, &line) || line.empty()) throw Refused("its reading said what no reading says");
         if (line[0] == kErrorLine) {
-            errors.push_back(line.size() > 1 ? line[1] : "");
+            SqliteStop stop;
+            if (!ReadStop(line, &stop)) throw Refused("its reading said what no reading says");
+            errors.push_back(SaysDamaged(stop) ? stop.message : StopSaid(stop));
+            damaged = damaged && SaysDamaged(stop);
             continue;
         }
         if (line[0] == kTableLine) {
@@ -180,11 +187,14 @@ bool Printed(const std::string& path, const CopyReading& reading)
         }
     }
     std::cout.flush();
+    const std::string machine = "), no verdict on the store: read it again once that is put right";
     if (!errors.empty() && tables == 0)
-        throw Refused("not a store SQLite can read (" + Joined(errors, "; ") + "): nothing read");
+        throw Refused(damaged ? "not a store SQLite can read (" + Joined(errors, "; ") + "): nothing read"
+                              : "SQLite could not read its copy (" + Joined(errors, "; ") + machine);
     if (!errors.empty()) {
         SayError("qor-repair: " + path + ": read in part: " + Counted(tables, "table") + ", " + Counted(rows, "row") +
-                 ", then SQLite stopped (" + Joined(errors, "; ") + "): it is not a store SQLite reads whole");
+                 ", then SQLite stopped (" + Joined(errors, "; ") +
+                 (damaged ? "): it is not a store SQLite reads whole" : machine));
         return false;
     }
     Say(path + ": read whole: " + Counted(tables, "table") + ", " + Counted(rows, "row"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,6 +57,14 @@ void WriteAt(int fd, std::string_view data, off_t at)
     }
 }
 
+// Refused: the file source describes grew as it was copied or checked.
+[[noreturn]] void ThrowGrew(const CopySource& source)
+{
+    throw Refused(source.path + " grew as it was copied and checked, past the " + std::to_string(source.held) +
+                  " bytes the room check counted (a process that holds it open writes into it): nothing at the "
+                  "store's names changed; stop what writes into it");
+}
+
 // The first size bytes of the file open on source (fewer when it shrinks)
 // written to a new file at name in the directory open on workFd, writer's:
 // SQLite plays its journal in with the writer's rights. Only the extents of
@@ -63,12 +72,18 @@ void WriteAt(int fd, std::string_view data, off_t at)
 // them written, each at its offset, the copy then cut to its size: a hole
 // stays a hole, read as zeros, and the copy costs what the file holds. Not
 // a copy up to the size SQLite's header gives: that is root reading what a
-// user wrote, and an older SQLite's header says no size.
-void CopyBytes(int source, off_t size, int workFd, const std::string& name, const Writer& writer)
+// user wrote, and an older SQLite's header says no size. What it holds may
+// grow meanwhile, through a descriptor opened before: the copy stops before
+// it writes more than the file held as it was opened, and a file that grew
+// is refused (ThrowGrew).
+void CopyBytes(const CopySource& from, int workFd, const std::string& name, const Writer& writer)
 {
+    const int source = from.fd.Get();
+    const off_t size = from.size;
     const HeldFd target(openat(workFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.Get() < 0 || fchown(target.Get(), writer.uid, writer.gid) != 0) ThrowErrno(name);
     std::vector<char> chunk(static_cast<size_t>(std::min<off_t>(size, kChunk)));
+    uint64_t written = 0;
     for (off_t at = 0; at < size;) {
         const off_t data = lseek(source, at, SEEK_DATA);
         const off_t hole = data < 0 ? data : lseek(source, data, SEEK_HOLE);
@@ -84,10 +99,15 @@ void CopyBytes(int source, off_t size, int workFd, const std::string& name, cons
             if (got == 0) break;
             const std::string_view read(chunk.data(), static_cast<size_t>(got));
             // Zeros where the file system knows no holes: they cost no room.
-            if (read.find_first_not_of('\0') != std::string_view::npos) WriteAt(target.Get(), read, at);
+            if (read.find_first_not_of('\0') != std::string_view::npos) {
+                written += read.size();
+                if (written > from.held) ThrowGrew(from);
+                WriteAt(target.Get(), read, at);
+            }
             at += got;
         }
     }
+    RefuseGrown(from);
     struct stat now;
     if (fstat(source, &now) != 0 || ftruncate(target.Get(), std::min(size, now.st_size)) != 0) ThrowErrno("");
 }
@@ -101,7 +121,8 @@ int CopySeconds(uint64_t held)
 
 // What read says of the copy in the directory open on copyFd, opened
 // through the confined VFS, as Encoded words: "read" and what it returned,
-// or "failed" and SQLite's error. Run with the writer's rights.
+// or "failed" and where SQLite stopped (StopWords). Run with the writer's
+// rights.
 std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>(sqlite3*)>& read)
 {
     // The kit's stat calls: a file dated past 2038 is read on 32-bit x86 too.
@@ -114,7 +135,7 @@ std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>
     sqlite3* db = nullptr;
     std::vector<std::string> words;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name()) != SQLITE_OK) {
-        words = {"failed", sqlite3_errmsg(db)};
+        words = StopWords("failed", StopOn(db));
     } else {
         words = read(db);
         words.insert(words.begin(), "read");
@@ -132,7 +153,14 @@ CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st,
     HeldFd fd(OpenJudged(dirFd, name, st, kFileFlags | O_NOATIME, path));
     struct stat opened;
     if (fstat(fd.Get(), &opened) != 0) ThrowErrno(path);
-    return CopySource{ending, std::move(fd), opened.st_size, HeldBytes(opened)};
+    return CopySource{ending, path, std::move(fd), opened.st_size, HeldBytes(opened)};
+}
+
+void RefuseGrown(const CopySource& source)
+{
+    struct stat now;
+    if (fstat(source.fd.Get(), &now) != 0) ThrowErrno(source.path);
+    if (now.st_size > source.size || HeldBytes(now) > source.held) ThrowGrew(source);
 }
 
 uint64_t HeldBy(const std::vector<CopySource>& sources)
@@ -168,9 +196,16 @@ WorkDirectory MakeWork(int parentFd, const std::string& parent, const std::strin
         // was locked.
         if (!NamesFile(parentFd, name, st)) continue;
         const std::string copy = parent + "/" + name + "/" + kCopyDirectory;
-        if (mkdirat(work.fd.Get(), kCopyDirectory, 0700) != 0) ThrowErrno(copy);
-        work.copyFd = HeldFd(openat(work.fd.Get(), kCopyDirectory, kDirectoryFlags));
-        if (work.copyFd.Get() < 0 || fchown(work.copyFd.Get(), writer.uid, writer.gid) != 0) ThrowErrno(copy);
+        // What this run made goes with it where the rest cannot be made (no
+        // inode left, say).
+        try {
+            if (mkdirat(work.fd.Get(), kCopyDirectory, 0700) != 0) ThrowErrno(copy);
+            work.copyFd = HeldFd(openat(work.fd.Get(), kCopyDirectory, kDirectoryFlags));
+            if (work.copyFd.Get() < 0 || fchown(work.copyFd.Get(), writer.uid, writer.gid) != 0) ThrowErrno(copy);
+        } catch (const SystemFailure&) {
+            RemoveWork(parentFd, parent, &work);
+            throw;
+        }
         return work;
     }
 }
@@ -198,7 +233,53 @@ void CopyIn(const std::vector<CopySource>& sources, const WorkDirectory& work, c
 {
     for (const CopySource& source : sources)
         if (source.ending.empty() || source.size != 0)
-            CopyBytes(source.fd.Get(), source.size, work.copyFd.Get(), kStore + source.ending, writer);
+            CopyBytes(source, work.copyFd.Get(), kStore + source.ending, writer);
+}
+
+SqliteStop StopOn(sqlite3* db, const std::string& what)
+{
+    const int code = sqlite3_extended_errcode(db);
+    return SqliteStop{code != SQLITE_OK ? code : SQLITE_ERROR, sqlite3_system_errno(db),
+                      (what.empty() ? "" : what + ": ") + sqlite3_errmsg(db)};
+}
+
+std::vector<std::string> StopWords(const std::string& kind, const SqliteStop& stop)
+{
+    return {kind, std::to_string(stop.code), std::to_string(stop.systemError), stop.message};
+}
+
+bool ReadStop(const std::vector<std::string>& words, SqliteStop* stop)
+{
+    size_t code = 0;
+    size_t systemError = 0;
+    if (words.size() != 4 || !ReadCount(words[1], &code) || !ReadCount(words[2], &systemError) || code == SQLITE_OK)
+        return false;
+    *stop = SqliteStop{static_cast<int>(code), static_cast<int>(systemError), words[3]};
+    return true;
+}
+
+bool SaysDamaged(const SqliteStop& stop)
+{
+    const int primary = stop.code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string StopSaid(const SqliteStop& stop)
+{
+    // SQLite keeps the error of its last system call: where it could not
+    // make a file it last tried to open it as it stands (ENOENT), which
+    // says nothing of why.
+    const bool systemSays = stop.systemError != 0 && (stop.code & 0xff) != SQLITE_CANTOPEN;
+    return stop.message + ", SQLite's code " + std::to_string(stop.code) +
+           (systemSays ? std::string(", the system's ") + std::strerror(stop.systemError) : "");
+}
+
+std::string RoomSaid(int fd)
+{
+    struct statvfs room;
+    if (fstatvfs(fd, &room) != 0) return "its room unknown (" + std::string(std::strerror(errno)) + ")";
+    return std::to_string(static_cast<uint64_t>(room.f_bavail) * room.f_frsize) + " bytes and " +
+           std::to_string(room.f_favail) + " inodes free for its user";
 }
 
 CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
@@ -216,11 +297,10 @@ CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& wri
     if (reading.overran) return result;
     if (!reading.ended) {
         result.cut = reading.cut;
-    } else if (!Decoded(reading.said, &words) || words.empty() || (words[0] == "failed" && words.size() != 2)) {
+    } else if (!Decoded(reading.said, &words) || words.empty() ||
+               (words[0] == "failed" && !ReadStop(words, &result.failed))) {
         result.cut = "said what no reading says";
-    } else if (words[0] == "failed") {
-        result.failed = words[1];
-    } else {
+    } else if (words[0] != "failed") {
         result.said.assign(words.begin() + 1, words.end());
     }
     return result;

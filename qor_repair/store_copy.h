@@ -22,11 +22,13 @@
 namespace qor_repair {
 
 // A file of a store's to copy: its ending after the store's name ("",
-// "-journal", "-wal"), open, the size it had as it was opened, and what it
-// holds as its copy costs room and time (HeldBytes).
+// "-journal", "-wal"), its path, open, the size it had as it was opened,
+// and what it holds as its copy costs room and time (HeldBytes): its copy
+// never takes more than that.
 struct CopySource
 {
     std::string ending;
+    std::string path;
     HeldFd fd;
     off_t size;
     uint64_t held;
@@ -37,6 +39,10 @@ struct CopySource
 // store's file with ending: SystemFailure (path) where it cannot be.
 CopySource OpenSource(int dirFd, const std::string& name, const struct stat& st, const std::string& ending,
                       const std::string& path);
+
+// Refused where the file source describes holds more, or is longer, than
+// as it was opened: a process that holds it open writes into it.
+void RefuseGrown(const CopySource& source);
 
 // What sources hold in all.
 uint64_t HeldBy(const std::vector<CopySource>& sources);
@@ -68,8 +74,44 @@ void RemoveWorkIfMade(int parentFd, const std::string& parent, WorkDirectory* wo
 
 // sources copied into work's copy directory, each at the store's name with
 // its ending, the writer's: an empty journal or -wal holds nothing to play
-// in and is left out.
+// in and is left out. Refused, the copy stopped there, where a source grew
+// as it was copied (a process that holds it open writes into its holes or
+// past its end): the copy takes no more room than the check of it counted.
 void CopyIn(const std::vector<CopySource>& sources, const WorkDirectory& work, const Writer& writer);
+
+// Where SQLite stopped short of what it was asked: its extended result code
+// (SQLITE_OK: it did not stop), the system's error behind it (0: none), and
+// its message.
+struct SqliteStop
+{
+    int code = SQLITE_OK;
+    int systemError = 0;
+    std::string message;
+};
+
+// Where SQLite stopped on db, as its last call there failed; what (a
+// table's name, say) before its message where given.
+SqliteStop StopOn(sqlite3* db, const std::string& what = "");
+
+// kind and stop as the words a reading in a child says, and stop read back
+// from them: false where they are not that.
+std::vector<std::string> StopWords(const std::string& kind, const SqliteStop& stop);
+bool ReadStop(const std::vector<std::string>& words, SqliteStop* stop);
+
+// Whether stop is SQLite's word that the store is damaged: SQLITE_CORRUPT
+// or SQLITE_NOTADB. Every other stop (SQLITE_IOERR, SQLITE_FULL,
+// SQLITE_CANTOPEN, SQLITE_NOMEM, ...) is a failure of the machine around
+// the store, or of what could not run on it: no verdict on the store.
+bool SaysDamaged(const SqliteStop& stop);
+
+// stop as a line says it: "disk I/O error, SQLite's code 4874, the
+// system's No space left on device".
+std::string StopSaid(const SqliteStop& stop);
+
+// What the file system of the directory open on fd holds free for a user
+// (not root's reserve), as a line says it: "8192 bytes and 0 inodes free
+// for its user".
+std::string RoomSaid(int fd);
 
 // What SQLite said of the copy.
 struct CopyReading
@@ -77,7 +119,7 @@ struct CopyReading
     int seconds = 0;                // its bound of processor time
     bool overran = false;           // the kernel ended it at that bound
     std::string cut;                // how it was cut short by something else (stopped, a signal, the clock): no verdict
-    std::string failed;             // why SQLite said nothing: it could not open the copy
+    SqliteStop failed;              // where SQLite could not open the copy
     std::vector<std::string> said;  // what read returned, else
 };
 

@@ -3,9 +3,10 @@
 // one beside no store of the user's or root's, set aside alone, but for a
 // journal or -wal whose store a run cut short set aside, which joins it
 // (store_pairing.h); the user's or root's store copied and checked in the
-// profile root, set aside as a group under paired names where SQLite could
-// not read the copy whole in time, else the checked copy put in its place
-// where others could read, write or reach it (store_replace.h).
+// profile root, set aside as a group under paired names where SQLite says
+// the copy is damaged or its check runs past its bound, else the checked
+// copy put in its place where others could read, write or reach it
+// (store_replace.h).
 #pragma once
 
 #include <set>

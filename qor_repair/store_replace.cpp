@@ -37,8 +37,8 @@ const char kOtherFileSystem[] =
     "its copy, made in the profile root, cannot be renamed into base, on another file system: nothing at the store's "
     "names changed; put the terminal on the profile root's file system";
 
-// Why the store is set aside whole rather than copied: SQLite cannot read a
-// copy of it whole, or its check ran past its processor bound.
+// Why the store is set aside whole rather than copied: SQLite says a copy
+// of it is damaged, or its check ran past its processor bound.
 class Unreadable : public std::runtime_error
 {
 public:
@@ -79,46 +79,73 @@ void SetAsideLeftWork(int rootFd, const std::string& root, const std::string& st
     }
 }
 
+// What SQLite's check of a copy says, its first word: its findings (the
+// check's rows: {"ok"} where it finds the copy whole), or where SQLite
+// stopped short of them (StopWords).
+const char kFindings[] = "findings";
+const char kStopped[] = "stopped";
+
 // What SQLite's check says of the copy open on db: it plays in what lies
 // beside the copy, reads every page, and when it finds it whole writes the
 // -wal into it and leaves no journal beside it (the kit sets its own mode
-// as it opens the store). {"ok"}, or its first findings, or its error.
+// as it opens the store).
 std::vector<std::string> CheckedBySqlite(sqlite3* db)
 {
-    std::vector<std::string> found = sorbel::IntegrityFindings(db, kCheckedErrors, kFindingsSaid);
+    int code = SQLITE_OK;
+    std::vector<std::string> found = sorbel::IntegrityFindings(db, kCheckedErrors, kFindingsSaid, &code);
+    if (code != SQLITE_OK) return StopWords(kStopped, SqliteStop{code, sqlite3_system_errno(db), found.front()});
     if (found == std::vector<std::string>{"ok"} &&
         sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        found.assign(1, sqlite3_errmsg(db));
+        return StopWords(kStopped, StopOn(db));
+    found.insert(found.begin(), kFindings);
     return found;
+}
+
+// Refused with why, saying that the check, with its user's rights, gave no
+// verdict of SQLite's, and what to do before the terminal's command.
+[[noreturn]] void ThrowNoVerdict(const std::string& why, const std::string& fix)
+{
+    throw Refused("its copy's check, with its user's rights, " + why +
+                  ", no verdict of SQLite's: nothing at the store's names changed; " + fix);
 }
 
 // Unreadable, saying why, unless SQLite finds the copy in work (holding
 // held bytes in all) whole within its bound and it is one whole file
-// afterwards. Only SQLite's findings, or its end at its processor bound,
-// judge the store: a check stopped or ended by a signal (its user may send
-// one), or held back on the clock past the time its bound allows (a busy
-// machine, a slow disk), says nothing of it, and the store is Refused as it
-// stands, for a run that lets the check end.
+// afterwards. Only SQLite's word that the store is damaged (the check's
+// findings, SQLITE_CORRUPT, SQLITE_NOTADB), or its end at its processor
+// bound, judges the store: a check that could not make, write or read its
+// files (no room, no inode, an I/O error, no memory), one stopped or ended
+// by a signal (its user may send one), or one held back on the clock past
+// the time its bound allows (a busy machine, a slow disk), says nothing of
+// it, and the store is Refused as it stands, for a run once that is put
+// right.
 void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
 {
     const CopyReading reading = ReadCopy(work, held, writer, CheckedBySqlite);
     if (reading.overran)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(reading.seconds) +
                          " seconds of processor time, its bound for a store of this size: the kit makes a fresh store");
-    if (!reading.cut.empty())
-        throw Refused("its copy's check, with its user's rights, " + reading.cut +
-                      ", no verdict of SQLite's: nothing at the store's names changed; let its check run to its end");
-    std::vector<std::string> found = reading.said;
-    if (!reading.failed.empty()) found.assign(1, reading.failed);
-    if (found.empty()) found.assign(1, "its check said nothing");
-    const std::vector<std::string> ok{"ok"};
+    if (!reading.cut.empty()) ThrowNoVerdict(reading.cut, "let its check run to its end");
+    SqliteStop stop = reading.failed;
+    const std::vector<std::string>& said = reading.said;
+    std::vector<std::string> found;
+    if (stop.code == SQLITE_OK && said.size() > 1 && said[0] == kFindings)
+        found.assign(said.begin() + 1, said.end());
+    else if (stop.code == SQLITE_OK && (said.empty() || said[0] != kStopped || !ReadStop(said, &stop)))
+        ThrowNoVerdict("said what no check says", "put that right");
+    if (stop.code != SQLITE_OK && !SaysDamaged(stop))
+        ThrowNoVerdict(
+            "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
+            "put that right");
+    if (stop.code != SQLITE_OK) found.assign(1, stop.message);
+    if (found != std::vector<std::string>{"ok"})
+        throw Unreadable("not a store SQLite can read whole (" + Joined(found, "; ") +
+                         "): the kit makes a fresh store");
     const std::string copy = work.name + "/copy";
     std::vector<std::string> beside = SortedNames(work.copyFd.Get(), copy);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());
-    if (found == ok && !beside.empty()) found.assign(1, "its copy keeps " + Joined(beside, ", ") + " beside it");
-    if (found != ok)
-        throw Unreadable("not a store SQLite can read whole (" + Joined(found, "; ") +
-                         "): the kit makes a fresh store");
+    if (!beside.empty())
+        ThrowNoVerdict("found it whole but left " + Joined(beside, ", ") + " beside it", "put that right");
 }
 
 // A copy of the store and the journal or -wal beside it, sources (their
@@ -128,9 +155,9 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
 // within its bound; the old files are only read, each up to the size it had
 // as it was opened, and only when the file system holds room for two
 // copies of what they hold: room and bound go by that, never by a size.
-// Unreadable when SQLite cannot read the copy whole in time; Refused, with
-// what puts it right, when the copy cannot be made; nothing of it is kept
-// then.
+// Unreadable when SQLite says the copy is damaged or its check runs past
+// its bound; Refused, with what puts it right, when the copy cannot be
+// made or checked; nothing of it is kept then.
 CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sources, const TerminalJob& job)
 {
     const std::string root = ProfileRootOf(job.terminal);
@@ -155,10 +182,13 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         work = MakeWork(job.rootFd, root, kWorkPrefix, writer);
         CopyIn(opened, work, writer);
         CheckCopy(work, held, writer);
+        // Rows written into the store meanwhile would stay behind in what
+        // is set aside.
+        for (const CopySource& source : opened) RefuseGrown(source);
         HeldFd copy(openat(work.copyFd.Get(), kStore, kFileFlags));
         struct stat st;
         if (copy.Get() < 0 || fstat(copy.Get(), &st) != 0) ThrowErrno(kStore);
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) throw Unreadable("its copy was changed as it was checked");
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) ThrowNoVerdict("changed its copy", "put that right");
         return CheckedCopy{std::move(copy), std::move(work)};
     } catch (const SystemFailure& failure) {
         RemoveWorkIfMade(job.rootFd, root, &work);

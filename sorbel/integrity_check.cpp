@@ -6,7 +6,7 @@
 
 namespace sorbel {
 
-std::vector<std::string> IntegrityFindings(sqlite3* db, int maxErrors, size_t kept)
+std::vector<std::string> IntegrityFindings(sqlite3* db, int maxErrors, size_t kept, int* code)
 {
     const std::string pragma = "PRAGMA integrity_check(" + std::to_string(maxErrors) + ")";
     sqlite3_stmt* check = nullptr;
@@ -22,14 +22,20 @@ std::vector<std::string> IntegrityFindings(sqlite3* db, int maxErrors, size_t ke
             if (found.size() < kept) found.emplace_back(reinterpret_cast<const char*>(row));
         }
     }
-    if (rc != SQLITE_DONE || !answered) found.assign(1, sqlite3_errmsg(db));
+    *code = SQLITE_OK;
+    if (rc != SQLITE_DONE || !answered) {
+        found.assign(1, sqlite3_errmsg(db));
+        // A check that said nothing said no more than that.
+        *code = sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    }
     sqlite3_finalize(check);
     return found;
 }
 
 int CheckWhole(sqlite3* db, const std::string& path, std::string* error)
 {
-    std::string said = IntegrityFindings(db, 1, 1).front();
+    int code = SQLITE_OK;
+    std::string said = IntegrityFindings(db, 1, 1, &code).front();
     if (said == "ok") return SQLITE_OK;
     // SQLite's report runs over lines ("*** in database main ***\nOn tree
     // page 4 …"): it is printed as one.

@@ -15,8 +15,11 @@ namespace sorbel {
 // The rows "PRAGMA integrity_check(maxErrors)" gives for the database open
 // on db, the first kept of them, as SQLite words them: {"ok"} when it finds
 // the database whole; SQLite's error message alone when the check cannot
-// run to its end (a file that is no database, one it cannot read).
-std::vector<std::string> IntegrityFindings(sqlite3* db, int maxErrors, size_t kept);
+// run to its end (a file that is no database, one it cannot read), its
+// extended result code then in *code (SQLITE_OK where it ran to its end):
+// SQLITE_CORRUPT and SQLITE_NOTADB speak of the file, the rest of the
+// machine around it.
+std::vector<std::string> IntegrityFindings(sqlite3* db, int maxErrors, size_t kept, int* code);
 
 // Whether SQLite finds the copy open on db (at path) whole: pages another
 // user wrote through a descriptor held from before, or the old file's own

@@ -11,8 +11,11 @@
 # names, its old file set aside unchanged, and what is set aside reads every
 # row, read as a site's README says, changing nothing; a check that runs
 # past its processor bound sets the store aside and the run ends; one its
-# user stops refuses the terminal at once, its store as it stands, and the
-# run goes on. Two copies may run at once.
+# user stops, or one that cannot make or write its files (no inode, no
+# block left to its user), refuses the terminal, its store as it stands,
+# and the run goes on, as does a store that grows as it is copied; the
+# reading of an aside says such a stop is none of the store's. Two copies
+# may run at once.
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -187,6 +190,28 @@ wait_helper() {
   helper_said=$(cat "$work/helper.out")
 }
 
+# The start of a python3 program for start_as: made(path) tells, once it
+# has said it is ready, the name of each entry made or renamed in at path
+# and inotify's mask for it (IN_ISDIR, 0x40000000, marks a directory).
+watching='
+import ctypes, os, struct, sys
+def made(path):
+    libc = ctypes.CDLL(None, use_errno=True)
+    watch = libc.inotify_init1(0)
+    # Made or renamed in.
+    libc.inotify_add_watch(watch, path.encode(), 0x100 | 0x80)
+    os.write(3, b"ready\n")
+    os.close(3)
+    while True:
+        data = os.read(watch, 65536)
+        at = 0
+        while at < len(data):
+            mask, length = struct.unpack_from("iIII", data, at)[1::2]
+            name = data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace")
+            at += 16 + length
+            yield name, mask
+'
+
 # daemon's process, its working directory in terminal 1's base (daemon's),
 # started before the run and holding no lock, watches base and swaps any
 # directory made there for a link to nobody's base (terminal 2, a second
@@ -204,31 +229,18 @@ work_directory_case() {
   store "$other/qor.db3" wal nobody 0600 two-a two-b -- two-c two-d two-e two-f two-g
   local before
   before=$(stat -c %i "$other/qor.db3" && md5sum <"$other/qor.db3" && md5sum <"$other/qor.db3-wal")
-  start_as daemon "$base" '
-import ctypes, os, struct, sys
-libc = ctypes.CDLL(None, use_errno=True)
-watch = libc.inotify_init1(0)
-# Made or renamed in; IN_ISDIR marks a directory.
-libc.inotify_add_watch(watch, b".", 0x100 | 0x80)
-os.write(3, b"ready\n")
-os.close(3)
-while True:
-    data = os.read(watch, 65536)
-    at = 0
-    while at < len(data):
-        mask, length = struct.unpack_from("iIII", data, at)[1::2]
-        name = data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace")
-        at += 16 + length
-        if name == "end-of-run":
-            sys.exit(0)
-        if mask & 0x40000000 and mask & 0x100:
-            print("directory made:", name, flush=True)
-            try:
-                os.rename(name, name + "-moved")
-                os.symlink(sys.argv[1], name)
-                print("swapped:", name, flush=True)
-            except OSError as error:
-                print("not swapped:", name, error, flush=True)
+  start_as daemon "$base" "$watching"'
+for name, mask in made("."):
+    if name == "end-of-run":
+        sys.exit(0)
+    if mask & 0x40000000 and mask & 0x100:
+        print("directory made:", name, flush=True)
+        try:
+            os.rename(name, name + "-moved")
+            os.symlink(sys.argv[1], name)
+            print("swapped:", name, flush=True)
+        except OSError as error:
+            print("not swapped:", name, error, flush=True)
 ' "$other"
   repair 0 daemon=1/shop/1 nobody=1/shop/2
   touch "$base/end-of-run"
@@ -611,15 +623,234 @@ while True:
   local command="$script $profile daemon=1/shop/1"
   said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with its user's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
   [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
-  [ -z "$(find "$base" -maxdepth 1 -name '*.older-*')" ] || fail "set aside in base: $(find "$base" -maxdepth 1 -name '*.older-*')"
   [ "$(rows "$other/qor.db3")" = "web-1 web-2" ] || fail "www-data's store holds: $(rows "$other/qor.db3")"
   expect "$other/qor.db3" "www-data 600 regular file"
+  completed_by "$command" "12003 row-012002"
+}
+
+# Nothing set aside in base, no copy left; then the command $1, run by sh
+# as printed, puts a checked copy of every row ($2, as row_count gives
+# them) at the store's name, daemon's.
+completed_by() {
+  [ -z "$(find "$base" -maxdepth 1 -name '*.older-*')" ] || fail "set aside in base: $(ls -A "$base" | xargs)"
   no_work_left
-  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
-  [ "$(row_count "$base/qor.db3")" = "12003 row-012002" ] || fail "the store holds: $(row_count "$base/qor.db3")"
+  output=$(sh -c "$1" 2>&1) || fail "sh -c '$1' exited $?: $output"
+  [ "$(row_count "$base/qor.db3")" = "$2" ] || fail "the store holds: $(row_count "$base/qor.db3")"
   expect "$base/qor.db3" "daemon 600 regular file"
   said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
   no_work_left
+}
+
+# daemon's 0666 store of an older site, long and sparse (its pages, then a
+# hole to 1 GiB), held open by a process of daemon's from before the run,
+# which writes 8 MiB into the hole as the repair's work directory appears
+# in the profile root, before the copy's check can end: the copy stops at
+# the bytes the room check counted, and the terminal is refused, its store
+# at its name, nothing set aside, no copy left. Once that process has
+# ended, the printed command, run by sh, puts a checked copy of every row
+# at the store's name.
+growing_store_case() {
+  site growing
+  large_store "$base/qor.db3" daemon 4000
+  if ! as_nobody truncate -s 1G "$base/qor.db3" 2>/dev/null ||
+    [ "$(($(stat -c '%b * %B' "$base/qor.db3")))" -ge $((1 << 29)) ]; then
+    echo "growing_store_case: skipped, $work keeps no holes in a file of 1 GiB"
+    return
+  fi
+  local was held inode wal
+  was=$(described "$base/qor.db3")
+  wal=$(kept "$base/qor.db3-wal")
+  held=$(($(stat -c '%b * %B' "$base/qor.db3")))
+  inode=$(stat -c %i "$base/qor.db3")
+  start_as daemon "$base" "$watching"'
+store = os.open("qor.db3", os.O_WRONLY)
+written = b"x" * (8 << 20)
+for name, mask in made(sys.argv[1]):
+    if mask & 0x40000000 and name.startswith(".qor-move-"):
+        os.pwrite(store, written, 512 << 20)
+        print("wrote", flush=True)
+        sys.exit(0)
+' "$profile"
+  repair 1 daemon=1/shop/1
+  wait_helper
+  [ "$helper_said" = wrote ] || fail "the store was not written into: $helper_said"
+  local command="$script $profile daemon=1/shop/1"
+  said "qor-repair: refused: $base/qor.db3 ($was): $base/qor.db3 grew as it was copied and checked, past the $held bytes the room check counted (a process that holds it open writes into it): nothing at the store's names changed; stop what writes into it, then run: $command"
+  [ "$(stat -c %i "$base/qor.db3")" = "$inode" ] || fail "the store at its name is another file"
+  [ "$(kept "$base/qor.db3-wal")" = "$wal" ] || fail "the store's -wal changed"
+  [ "$(row_count "$base/qor.db3")" = "4000 row-003999" ] || fail "the store holds: $(row_count "$base/qor.db3")"
+  completed_by "$command" "4003 row-004002"
+}
+
+# In a mount namespace of its own, the profile root $1 on a tmpfs limited
+# by $2 (nr_inodes=... or size=...), daemon's 0666 store of an older site
+# in it, and nobody taking every free inode, or every block, of it but
+# $free, ahead of the run, for each $free from none up to where the run
+# has room to repair the terminal (exits 0, a checked copy of every row).
+# Each run short of that refuses the terminal with daemon's store at its
+# name as it was, nothing set aside, no copy left; where the check itself,
+# with daemon's rights, could not make or write its files, it says so, and
+# its command, run by sh as printed once nobody's files are gone, puts a
+# checked copy of every row at the store's name.
+machine_runs() {
+  local top=$1 limit=$2 free=0 seen=0 runs=0 status before line needs
+  local resource=${limit%%=*} size block
+  profile=$top/qor
+  base=$profile/1/shop/1/base
+  local command="$script $profile daemon=1/shop/1"
+  local check="qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on ("
+  while [ "$runs" -lt 60 ]; do
+    runs=$((runs + 1))
+    mount -t tmpfs -o "mode=0755,$limit" tmpfs "$top"
+    install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+    store "$base/qor.db3" wal daemon 0666 m1 m2 -- m3 m4
+    install -d -m 1777 "$top/spare"
+    block=$(stat -f -c %S "$top")
+    before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
+    if [ "$resource" = nr_inodes ]; then
+      size=$(($(stat -f -c %d "$top") - free))
+      as_nobody /usr/bin/python3 -I -c '
+import sys
+for i in range(int(sys.argv[2])):
+    open("%s/%d" % (sys.argv[1], i), "x").close()
+' "$top/spare" "$size"
+    else
+      as_nobody dd if=/dev/zero of="$top/spare/blocks" bs="$block" \
+        count=$(($(stat -f -c %a "$top") - free)) status=none
+    fi
+    status=0
+    output=$("$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
+    if [ "$status" -eq 0 ]; then
+      [ "$(rows "$base/qor.db3")" = "m1 m2 m3 m4" ] || fail "$limit: the store holds: $(rows "$base/qor.db3")"
+      expect "$base/qor.db3" "daemon 600 regular file"
+      umount "$top"
+      break
+    fi
+    [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] ||
+      fail "$limit, $free free: daemon's store changed: $output"
+    [ -z "$(find "$base" -name '*.older-*')" ] || fail "$limit, $free free: set aside: $(ls -A "$base" | xargs)"
+    no_work_left
+    line=$(grep -F "$check" <<<"$output") || true
+    if [ -n "$line" ]; then
+      seen=$((seen + 1))
+      [[ $line == *"), no verdict of SQLite's: nothing at the store's names changed; put that right, then run: $command" ]] ||
+        fail "$limit, $free free: $line"
+      rm -rf "${top:?}/spare"
+      output=$(sh -c "$command" 2>&1) || fail "$limit, $free free: sh -c '$command' exited $?: $output"
+      [ "$(rows "$base/qor.db3")" = "m1 m2 m3 m4" ] || fail "$limit: the store holds: $(rows "$base/qor.db3")"
+      said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
+    fi
+    umount "$top"
+    # The room check asks for room before anything is made: the blocks it
+    # names are the first that may let the copy be made.
+    needs=$(grep -oE 'its copy needs [0-9]+ bytes' <<<"$output" | grep -oE '[0-9]+') || true
+    free=$((free + 1))
+    [ -z "$needs" ] || [ "$resource" != size ] || [ $(((needs + block - 1) / block)) -le "$free" ] ||
+      free=$(((needs + block - 1) / block))
+  done
+  [ "$seen" -gt 0 ] || fail "$limit: no check ran short of what the machine gives its user (the last run: $output)"
+}
+# In a mount namespace of its own, a tmpfs of 4 MiB at /tmp, where the
+# reading of an aside makes its copy, and in it daemon's store set aside
+# there (its rows partly in its -wal); nobody takes every block of it, then
+# every block but those the room check asks for: the reading refuses, and
+# then says SQLite could not read its copy, no verdict on the store, exit
+# 1, the aside as it was; once nobody's file is gone it reads every row.
+reading_machine_runs() {
+  local aside=/tmp/site/qor.db3.older-20261217120000 block before status free=0 needs
+  mount -t tmpfs -o mode=1777,size=4m tmpfs /tmp
+  mkdir -m 0755 /tmp/site
+  store "$aside" wal daemon 0600 n1 n2 -- n3 n4
+  before=$(kept "$aside" && kept "$aside-wal")
+  block=$(stat -f -c %S /tmp)
+  while :; do
+    rm -f /tmp/fill
+    as_nobody dd if=/dev/zero of=/tmp/fill bs="$block" count=$(($(stat -f -c %a /tmp) - free)) status=none
+    status=0
+    output=$("$script" --read "$aside" 2>&1) || status=$?
+    [ "$status" = 1 ] || fail "the reading with $free blocks free exited $status, not 1: $output"
+    [ "$(kept "$aside" && kept "$aside-wal")" = "$before" ] || fail "the aside changed: $output"
+    [ "$free" = 0 ] || break
+    needs=$(grep -oE 'its copy needs [0-9]+ bytes' <<<"$output" | grep -oE '[0-9]+') || break
+    free=$(((needs + block - 1) / block))
+  done
+  local line
+  line=$(grep -F "qor-repair: cannot read $aside: SQLite could not read its copy (" <<<"$output") || true
+  [[ $line == *"), no verdict on the store: read it again once that is put right" ]] ||
+    fail "the reading with $free blocks free said: $output"
+  rm -f /tmp/fill
+  [ "$(read_aside "$aside")" = "n1 n2 n3 n4" ] || fail "$aside reads: $(read_aside "$aside")"
+  umount /tmp
+}
+# In a mount namespace of its own, the profile root on an ext4 file system
+# of a loop device whose image lies in a tmpfs others may write, in $1:
+# nobody fills that tmpfs ahead of the run, so that the device fails the
+# writes of the check's files as a failing disk does (an I/O error). The
+# terminal is refused, saying so, daemon's store as it was at its name,
+# nothing set aside; once nobody's file is gone, the printed command puts a
+# checked copy of every row at the store's name.
+io_error_runs() {
+  local top=$1/top back=$1/back before status line
+  mkdir -m 0755 "$top" "$back"
+  mount -t tmpfs -o mode=1777,size=16m tmpfs "$back"
+  truncate -s 64m "$back/image"
+  mkfs.ext4 -q -O ^has_journal -E lazy_itable_init=1,nodiscard -m 0 "$back/image"
+  # Let go of as the namespace ends, whatever ends it.
+  if ! mount -o loop,errors=continue "$back/image" "$top" 2>/dev/null; then
+    echo "io_error_case: skipped, no loop device free"
+    return
+  fi
+  chmod 0755 "$top"
+  profile=$top/qor
+  base=$profile/1/shop/1/base
+  install -d -m 0777 "$profile" "$profile/1" "$profile/1/shop" "$profile/1/shop/1" "$base"
+  store "$base/qor.db3" wal daemon 0666 io-1 io-2 -- io-3
+  sync -f "$top"
+  before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
+  as_nobody dd if=/dev/zero of="$back/fill" bs=1M status=none 2>/dev/null || true
+  local command="$script $profile daemon=1/shop/1"
+  status=0
+  output=$("$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  line=$(grep -F "qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on (disk I/O error, SQLite's code " <<<"$output") || true
+  [[ $line == *"), no verdict of SQLite's: nothing at the store's names changed; put that right, then run: $command" ]] ||
+    fail "the check short of a device's writes said: $output"
+  [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
+  rm -f "$back/fill"
+  completed_by "$command" "3 io-3"
+  umount "$top"
+}
+# A check that cannot make or write its files (machine_runs): out of
+# inodes, out of blocks; and the reading of an aside short of blocks
+# (reading_machine_runs).
+machine_case() {
+  local limit
+  export script failed
+  export -f machine_runs fail said expect kept rows store no_work_left as_nobody
+  for limit in nr_inodes=64 size=4m; do
+    mkdir -m 0755 "$work/machine-${limit%%=*}"
+    unshare -m --propagation private bash -c 'machine_runs "$@"; exit $failed' - "$work/machine-${limit%%=*}" "$limit" ||
+      fail "$limit: failed as said above"
+  done
+  # The repair and the test's own files must stay in reach with a tmpfs at /tmp.
+  if [[ $script == /tmp/* || $printer == /tmp/* ]]; then
+    echo "machine_case: the reading's part skipped: the repair lies in /tmp"
+    return
+  fi
+  export -f reading_machine_runs read_aside operations_rows
+  unshare -m --propagation private bash -c 'reading_machine_runs; exit $failed' || fail "the reading: failed as said above"
+}
+# A check whose device fails its writes (io_error_runs), where the machine
+# has loop devices.
+io_error_case() {
+  if ! command -v mkfs.ext4 >/dev/null || [ ! -e /dev/loop-control ]; then
+    echo "io_error_case: skipped, no loop devices or mkfs.ext4"
+    return
+  fi
+  export script failed
+  export -f io_error_runs completed_by fail said expect kept rows row_count store no_work_left as_nobody
+  mkdir -m 0755 "$work/io"
+  unshare -m --propagation private bash -c 'io_error_runs "$@"; exit $failed' - "$work/io" || fail "failed as said above"
 }
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
@@ -992,6 +1223,9 @@ sparse_store_case
 second_user_case
 slow_check_case
 stopped_check_case
+machine_case
+io_error_case
+growing_store_case
 killed_run_case
 killed_exchange_case
 super_journal_case
