@@ -106,7 +106,7 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(reading.seconds) +
                          " seconds of processor time, its bound for a store of this size: the kit makes a fresh store");
     if (!reading.cut.empty())
-        throw Refused("its copy's check, with its user's rights, " + reading.cut +
+        throw Refused("its copy's check, with " + RightsOf(writer) + ", " + reading.cut +
                       ", no verdict of SQLite's: nothing at the store's names changed; let its check run to its end");
     std::vector<std::string> found = reading.said;
     if (!reading.failed.empty()) found.assign(1, reading.failed);
@@ -150,7 +150,11 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         if (rootSt.st_dev != job.device) throw Refused(kOtherFileSystem);
         // The copies, and the store's growth as the -wal goes into it.
         CheckRoom(job.rootFd, root, 2 * held);
-        const Writer writer{job.terminal.user.uid, job.terminal.user.gid};
+        // Its writer's rights: the terminal user's, or root's uid alone, where
+        // they alone could write every file; no user's where others could.
+        std::vector<struct stat> files;
+        for (const auto& source : sources) files.push_back(source.second);
+        const Writer writer = WriterOf(files);
         SetAsideLeftWork(job.rootFd, root, job.stamp);
         work = MakeWork(job.rootFd, root, kWorkPrefix, writer);
         CopyIn(opened, work, writer);
