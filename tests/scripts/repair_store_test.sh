@@ -563,6 +563,79 @@ print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operat
 ' "$1" 2>&1
 }
 
+# The repair run on $profile for the targets after $1 and $2 while a
+# process of the user $1 watches the processes below it for its store's
+# check, as $2 says: "own", the first one of $1's, as a user sees its own
+# check; "copy" (root's watch), the first one that holds the copy open,
+# which SQLite opens once the check runs as what it is. It stops that one
+# (SIGSTOP) and says, in $helper_said, "stopped", or for "copy" what /proc
+# shows of it first: its ids, its groups, its capabilities, whether it may
+# gain more, and the owner of its /proc entries ("/proc 0": not dumpable).
+# The run's exit status in $status, its output in $output.
+status=
+stopped_check() {
+  local user=$1 seen=$2
+  shift 2
+  local fifo=$work/run-pid
+  mkfifo -m 0600 "$fifo"
+  chown "$user" "$fifo"
+  start_as "$user" "$work" '
+import os, signal, sys
+os.write(3, b"ready\n")
+os.close(3)
+with open(sys.argv[1]) as fifo:
+    run = fifo.read().split()[0]
+seen = sys.argv[2]
+me = str(os.getuid())
+def children(pid):
+    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
+        return listed.read().split()
+def status(pid):
+    with open("/proc/%s/status" % pid) as lines:
+        return dict(line.rstrip("\n").split(":", 1) for line in lines)
+def is_check(pid):
+    if seen == "own":
+        return status(pid)["Uid"].split()[0] == me
+    fds = "/proc/%s/fd" % pid
+    return any(os.readlink(fds + "/" + fd).endswith("/copy/qor.db3") for fd in os.listdir(fds))
+def said(pid):
+    if seen == "own":
+        return "stopped"
+    fields = status(pid)
+    shown = ["%s %s" % (name, " ".join(fields[name].split())) for name in
+             ("Uid", "Gid", "Groups", "CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs")]
+    return "; ".join(shown + ["/proc %d" % os.stat("/proc/%s/status" % pid).st_uid])
+# Each process below the repair (which writes the copy itself), looked at
+# again until one is its check.
+while True:
+    try:
+        below = [child for repair in children(run) for child in children(repair)]
+    except OSError:
+        print("the run ended before its check was seen", flush=True)
+        sys.exit(1)
+    while below:
+        pid = below.pop()
+        try:
+            below += children(pid)
+            if is_check(pid):
+                text = said(pid)
+                os.kill(int(pid), signal.SIGSTOP)
+                print(text, flush=True)
+                sys.exit(0)
+        except (OSError, KeyError, ValueError):
+            pass
+' "$fifo" "$seen"
+  local out=$work/stopped.out
+  status=0
+  timeout -s KILL 300 "$script" "$profile" "$@" >"$out" 2>&1 &
+  local run=$!
+  echo "$run" >"$fifo"
+  wait_helper
+  wait "$run" || status=$?
+  rm -f "$fifo"
+  output=$(cat "$out")
+}
+
 # daemon stops its store's check (SIGSTOP) as soon as the check, daemon's
 # (its store is daemon's alone to write), appears: a process of daemon's
 # watches the run's children for it. The
@@ -581,48 +654,7 @@ stopped_check_case() {
   local was before
   was=$(described "$base/qor.db3")
   before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
-  local fifo=$work/run-pid
-  mkfifo -m 0600 "$fifo"
-  chown daemon "$fifo"
-  start_as daemon "$work" '
-import os, signal, sys
-os.write(3, b"ready\n")
-os.close(3)
-with open(sys.argv[1]) as fifo:
-    run = fifo.read().split()[0]
-me = os.getuid()
-def children(pid):
-    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
-        return listed.read().split()
-def uid(pid):
-    with open("/proc/%s/status" % pid) as status:
-        return int([line.split()[1] for line in status if line.startswith("Uid:")][0])
-# Each process below the run, looked at again until one is daemon'"'"'s.
-while True:
-    try:
-        below = children(run)
-    except OSError:
-        print("the run ended before its check was seen", flush=True)
-        sys.exit(1)
-    while below:
-        pid = below.pop()
-        try:
-            if uid(pid) == me:
-                os.kill(int(pid), signal.SIGSTOP)
-                print("stopped", flush=True)
-                sys.exit(0)
-            below += children(pid)
-        except (OSError, IndexError):
-            pass
-' "$fifo"
-  local out=$work/stopped.out status=0
-  timeout -s KILL 300 "$script" "$profile" daemon=1/shop/1 www-data=1/shop/2 >"$out" 2>&1 &
-  local run=$!
-  echo "$run" >"$fifo"
-  wait_helper
-  wait "$run" || status=$?
-  rm -f "$fifo"
-  output=$(cat "$out")
+  stopped_check daemon own daemon=1/shop/1 www-data=1/shop/2
   [ "$helper_said" = stopped ] || fail "the check was not stopped: $helper_said"
   [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
   local command="$script $profile daemon=1/shop/1"
@@ -655,53 +687,7 @@ check_rights_case() {
     site "rights-$owner-$mode"
     store "$base/qor.db3" wal "$owner" "$mode" r1 -- r2
     slow_index "$base/qor.db3" "$writer"
-    local fifo=$work/run-pid
-    mkfifo -m 0600 "$fifo"
-    start_as root "$work" '
-import os, signal, sys
-os.write(3, b"ready\n")
-os.close(3)
-with open(sys.argv[1]) as fifo:
-    run = fifo.read().split()[0]
-def children(pid):
-    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
-        return listed.read().split()
-def holds_copy(pid):
-    fds = "/proc/%s/fd" % pid
-    return any(os.readlink(fds + "/" + fd).endswith("/copy/qor.db3") for fd in os.listdir(fds))
-# Below the repair (which writes the copy itself), the first process seen
-# holding the copy open: SQLite opens it once the check is what it runs as.
-while True:
-    try:
-        below = [child for repair in children(run) for child in children(repair)]
-    except OSError:
-        print("the run ended before its check was seen", flush=True)
-        sys.exit(1)
-    while below:
-        pid = below.pop()
-        try:
-            below += children(pid)
-            if not holds_copy(pid):
-                continue
-            with open("/proc/%s/status" % pid) as status:
-                fields = dict(line.rstrip("\n").split(":", 1) for line in status)
-            said = ["%s %s" % (name, " ".join(fields[name].split())) for name in
-                    ("Uid", "Gid", "Groups", "CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs")]
-            said.append("/proc %d" % os.stat("/proc/%s/status" % pid).st_uid)
-            os.kill(int(pid), signal.SIGSTOP)
-            print("; ".join(said), flush=True)
-            sys.exit(0)
-        except (OSError, KeyError):
-            pass
-' "$fifo"
-    local out=$work/rights.out status=0
-    timeout -s KILL 300 "$script" "$profile" daemon=1/shop/1 >"$out" 2>&1 &
-    local run=$!
-    echo "$run" >"$fifo"
-    wait_helper
-    wait "$run" || status=$?
-    rm -f "$fifo"
-    output=$(cat "$out")
+    stopped_check root copy daemon=1/shop/1
     [ "$status" = 1 ] || fail "$owner $mode: the repair exited $status, not 1: $output"
     local id none=0000000000000000 words
     case $reader in
