@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +21,10 @@
 #include <cstring>
 #include <cstdint>
 
+#include "common/user_name.h"
 #include "common/write_all.h"
 #include "entry_aside.h"
+#include "no_user.h"
 #include "repair_lines.h"
 #include "repair_user.h"
 
@@ -51,15 +56,44 @@ bool CloseAllBut(std::vector<int> keep)
     return CloseRange(from, UINT_MAX);
 }
 
+// Root's special treatment gone for good: no uid change keeps or gives
+// back a capability, and no program run (none is) gains one.
+const unsigned long kSecureBits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP_LOCKED |
+                                  SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE |
+                                  SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED;
+
+// Every capability out of this process's bounding and ambient sets, and
+// root's special treatment locked off: done while it still has
+// CAP_SETPCAP, before its uid changes.
+bool DropCapabilityBounds()
+{
+    for (unsigned long cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap)
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+    return prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECUREBITS, kSecureBits, 0, 0, 0) == 0;
+}
+
+// The effective, permitted and inheritable capabilities emptied: a change
+// of uid away from root empties only the first two, and a reading that
+// keeps root's uid changes none.
+bool ClearCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capset, &header, none) == 0;
+}
+
 // This process made writer's alone, as the call says; false when a step
 // fails.
 bool BecomeWriter(const Writer& writer, pid_t parent)
 {
-    // The death signal goes with a change of credentials: set after it. A
-    // session of its own: root's terminal is no controlling terminal of it.
+    // The death signal goes with a change of credentials, and so does
+    // whether it may be dumped: set after it. A session of its own: root's
+    // terminal is no controlling terminal of it.
     return setsid() >= 0 && setgroups(0, nullptr) == 0 && setresgid(writer.gid, writer.gid, writer.gid) == 0 &&
-           setresuid(writer.uid, writer.uid, writer.uid) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
+           DropCapabilityBounds() && setresuid(writer.uid, writer.uid, writer.uid) == 0 && ClearCapabilities() &&
+           prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 &&
+           prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }
 
 // A settings file's reading: what the kit reads whole is a few kilobytes.
@@ -307,11 +341,31 @@ bool ReadCount(const std::string& text, size_t* count)
     return true;
 }
 
+Writer WriterOf(const std::vector<struct stat>& files)
+{
+    const bool oneWriter = !files.empty() && std::all_of(files.begin(), files.end(), [&](const struct stat& st) {
+        return st.st_uid == files.front().st_uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    });
+    if (!oneWriter) {
+        const uid_t id = NoUserId();
+        return Writer{id, id, true};
+    }
+    // A file's group may be root's (a tree handed over by its owner alone):
+    // what its owner wrote is read with its own group.
+    const uid_t owner = files.front().st_uid;
+    return Writer{owner, UserWithId(owner).gid};
+}
+
 Writer WriterOf(const struct stat& st)
 {
-    // The file's group may be root's (a tree handed over by its owner
-    // alone): what its owner wrote is read with its own group.
-    return Writer{st.st_uid, UserWithId(st.st_uid).gid};
+    return WriterOf(std::vector<struct stat>{st});
+}
+
+std::string RightsOf(const Writer& writer)
+{
+    if (writer.noUser) return "no user's rights";
+    if (writer.uid == 0) return "root's uid without capabilities";
+    return UserName(writer.uid) + "'s rights";
 }
 
 std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function<std::vector<std::string>()>& read)
@@ -327,9 +381,9 @@ std::vector<std::string> WordsAsWriter(const Writer& writer, const std::function
         return Encoded(words);
     });
     std::vector<std::string> words;
-    if (!reading.ended) throw Refused("its reading, with its owner's rights, " + reading.cut);
-    if (!Decoded(reading.said, &words) || words.empty())
-        throw Refused("its reading, with its owner's rights, said what no reading says");
+    const std::string said = "its reading, with " + RightsOf(writer) + ", ";
+    if (!reading.ended) throw Refused(said + reading.cut);
+    if (!Decoded(reading.said, &words) || words.empty()) throw Refused(said + "said what no reading says");
     if (words[0] == "refused" && words.size() == 2) throw Refused(words[1]);
     words.erase(words.begin());
     return words;

@@ -1,7 +1,8 @@
 // A reading of what a user wrote (a store's copy, a settings file, a key),
-// done by a child process with no more rights than that user: root's part
-// of a repair only names, makes, moves, copies bytes and hands over, so
-// that nothing a user wrote turns root's rights against another.
+// done by a child process with no more rights than that user, and with no
+// user's where others could write it: root's part of a repair only names,
+// makes, moves, copies bytes and hands over, so that nothing a user wrote
+// turns root's rights, or another user's, against anyone.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@ struct Writer
 {
     uid_t uid;
     gid_t gid;
+    bool noUser = false;  // the ids of no user (NoUserId): what is read has no one writer
 };
 
 // What a reading in a child said. Only what read returned whole, or its end
@@ -34,9 +36,10 @@ struct WriterReading
 };
 
 // read run in a child process as writer (its uid and gid, no supplementary
-// groups, no capabilities, no new privileges, traced by no one, in a
-// session of its own with no controlling terminal), holding
-// none of this process's descriptors but those handed: ended once it has
+// groups, no capabilities, nor any in its bounding set: root's uid is kept
+// without them; no new privileges, not dumpable, so traced by no one; in a
+// session of its own with no controlling terminal), holding none of this
+// process's descriptors but those handed: ended once it has
 // used cpuSeconds of processor time (overran: the one bound that says what
 // it read costs too much), or once wallSeconds have passed on the clock (a
 // bound for safety: it was held back, by a busy machine or a slow disk, and
@@ -52,9 +55,18 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
 // what a reading says of what it read.
 bool ReadCount(const std::string& text, size_t* count);
 
-// The writer of a file as st describes it: its owner, with that owner's own
-// group (UserWithId), never the file's.
+// The writer of the files read together, as lstat found them: their one
+// owner, with that owner's own group (UserWithId), never a file's, where
+// group and others could write none of them; else no one can tell who
+// wrote them, and they are read with the ids of no user (NoUserId): never
+// root's, nor a user's, whom another's bytes could turn against them.
+// Refused when no such ids are free.
+Writer WriterOf(const std::vector<struct stat>& files);
 Writer WriterOf(const struct stat& st);
+
+// Whose rights writer stands for, as a line says them: "daemon's rights",
+// "root's uid without capabilities", "no user's rights".
+std::string RightsOf(const Writer& writer);
 
 // The words read returns, run as ReadAsWriter runs it with no descriptor
 // handed, within a settings file's bound: Refused as read threw it, or

@@ -219,6 +219,7 @@ bool Read(const std::string& path)
     if (sources[0].size == 0) throw Refused("an empty file, which holds no database: nothing read");
     const RepairUser owner = UserWithId(st.st_uid);
     std::vector<std::string> read{path};
+    std::vector<struct stat> readFiles{st};
     for (const char* ending : kCompanions) {
         struct stat companion;
         const std::string file = path + ending;
@@ -226,6 +227,7 @@ bool Read(const std::string& path)
         if (S_ISREG(companion.st_mode) && companion.st_uid == st.st_uid) {
             sources.push_back(OpenSource(dirFd.Get(), name + ending, companion, ending, file));
             read.push_back(file);
+            readFiles.push_back(companion);
         } else {
             Say(file + " (" + Described(companion) + "): not read: " +
                 (S_ISREG(companion.st_mode)
@@ -239,8 +241,9 @@ bool Read(const std::string& path)
     CheckRoom(tmpFd.Get(), tmp, 2 * held);
     // Its writer's rights: the owner of every file read, with that user's
     // own group, never the files' group (root's after a handover that
-    // changed their owner alone); root's only where root wrote them all.
-    const Writer writer{owner.uid, owner.gid};
+    // changed their owner alone); root's uid only where root wrote them all;
+    // no user's where others could write them.
+    const Writer writer = WriterOf(readFiles);
     WorkDirectory work;
     CopyReading reading;
     try {
@@ -252,8 +255,8 @@ bool Read(const std::string& path)
         throw;
     }
     RemoveWork(tmpFd.Get(), tmp, &work);
-    Say(Joined(read, ", ") + ": read from a copy in " + tmp + " with " + owner.name + "'s rights (uid " +
-        std::to_string(owner.uid) + ", gid " + std::to_string(owner.gid) + ")");
+    Say(Joined(read, ", ") + ": read from a copy in " + tmp + " with " + RightsOf(writer) + " (uid " +
+        std::to_string(writer.uid) + ", gid " + std::to_string(writer.gid) + ")");
     return Printed(path, reading);
 }
 

@@ -20,7 +20,8 @@ const char kUsage[] =
     "  0755, each partner's and location's directory in it root's, closed to others' writes\n"
     "  (0755 on a terminal's way), and moves an older shared log;\n"
     "  --read prints every row of STORE, a store the repair set aside (qor.db3.older-...),\n"
-    "  read from a copy with its owner's rights, and changes nothing;\n"
+    "  read from a copy with its owner's rights (no user's where others could write it,\n"
+    "  no capabilities where root wrote it), and changes nothing;\n"
     "  --as runs PROGRAM (on PATH) as USER, in a session of its own with no terminal, its output\n"
     "  shown as text, its exit status passed on";
 

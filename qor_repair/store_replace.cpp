@@ -101,11 +101,11 @@ std::vector<std::string> CheckedBySqlite(sqlite3* db)
     return found;
 }
 
-// Refused with why, saying that the check, with its user's rights, gave no
+// Refused with why, saying that the check, with writer's rights, gave no
 // verdict of SQLite's, and what to do before the terminal's command.
-[[noreturn]] void ThrowNoVerdict(const std::string& why, const std::string& fix)
+[[noreturn]] void ThrowNoVerdict(const Writer& writer, const std::string& why, const std::string& fix)
 {
-    throw Refused("its copy's check, with its user's rights, " + why +
+    throw Refused("its copy's check, with " + RightsOf(writer) + ", " + why +
                   ", no verdict of SQLite's: nothing at the store's names changed; " + fix);
 }
 
@@ -125,17 +125,17 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
     if (reading.overran)
         throw Unreadable("SQLite's check of its copy ran past " + std::to_string(reading.seconds) +
                          " seconds of processor time, its bound for a store of this size: the kit makes a fresh store");
-    if (!reading.cut.empty()) ThrowNoVerdict(reading.cut, "let its check run to its end");
+    if (!reading.cut.empty()) ThrowNoVerdict(writer, reading.cut, "let its check run to its end");
     SqliteStop stop = reading.failed;
     const std::vector<std::string>& said = reading.said;
     std::vector<std::string> found;
     if (stop.code == SQLITE_OK && said.size() > 1 && said[0] == kFindings)
         found.assign(said.begin() + 1, said.end());
     else if (stop.code == SQLITE_OK && (said.empty() || said[0] != kStopped || !ReadStop(said, &stop)))
-        ThrowNoVerdict("said what no check says", "put that right");
+        ThrowNoVerdict(writer, "said what no check says", "put that right");
     if (stop.code != SQLITE_OK && !SaysDamaged(stop))
         ThrowNoVerdict(
-            "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
+            writer, "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
             "put that right");
     if (stop.code != SQLITE_OK) found.assign(1, stop.message);
     if (found != std::vector<std::string>{"ok"})
@@ -145,7 +145,7 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
     std::vector<std::string> beside = SortedNames(work.copyFd.Get(), copy);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());
     if (!beside.empty())
-        ThrowNoVerdict("found it whole but left " + Joined(beside, ", ") + " beside it", "put that right");
+        ThrowNoVerdict(writer, "found it whole but left " + Joined(beside, ", ") + " beside it", "put that right");
 }
 
 // A copy of the store and the journal or -wal beside it, sources (their
@@ -177,7 +177,11 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         if (rootSt.st_dev != job.device) throw Refused(kOtherFileSystem);
         // The copies, and the store's growth as the -wal goes into it.
         CheckRoom(job.rootFd, root, 2 * held);
-        const Writer writer{job.terminal.user.uid, job.terminal.user.gid};
+        // Its writer's rights: the terminal user's, or root's uid alone, where
+        // they alone could write every file; no user's where others could.
+        std::vector<struct stat> files;
+        for (const auto& source : sources) files.push_back(source.second);
+        const Writer writer = WriterOf(files);
         SetAsideLeftWork(job.rootFd, root, job.stamp);
         work = MakeWork(job.rootFd, root, kWorkPrefix, writer);
         CopyIn(opened, work, writer);
@@ -188,7 +192,7 @@ CheckedCopy CopyStore(int baseFd, const std::string& base, const StoreFiles& sou
         HeldFd copy(openat(work.copyFd.Get(), kStore, kFileFlags));
         struct stat st;
         if (copy.Get() < 0 || fstat(copy.Get(), &st) != 0) ThrowErrno(kStore);
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) ThrowNoVerdict("changed its copy", "put that right");
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) ThrowNoVerdict(writer, "changed its copy", "put that right");
         return CheckedCopy{std::move(copy), std::move(work)};
     } catch (const SystemFailure& failure) {
         RemoveWorkIfMade(job.rootFd, root, &work);

@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev sqlite3
   libssl-dev openssl
   unzip python3
+  strace
   clang libclang-rt-14-dev clang-format-14
   tshark
   libpython3-dev

@@ -1,12 +1,15 @@
 // What a reading of a user's file runs with: that user's uid and gid and
 // nothing more (no other groups, no capabilities, no new privileges, traced
-// by no one), the descriptors handed and no other; and what comes back of
+// by no one), or the ids of no user where others could write what it reads,
+// or root's uid without capabilities where root alone wrote it; the
+// descriptors handed and no other; and what comes back of
 // it: its words whole, a refusal with its text, its end at its processor
 // bound, and a reading stopped or ended by a signal from someone else, seen
 // as it happens and said so.
 #include "as_writer.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,14 +23,17 @@
 
 #include <gtest/gtest.h>
 
+#include "no_user.h"
 #include "repair_lines.h"
 #include "support/AsNobody.h"
 #include "support/TempDir.h"
 
 namespace {
 
+using qor_repair::NoUserId;
 using qor_repair::ReadAsWriter;
 using qor_repair::Refused;
+using qor_repair::RightsOf;
 using qor_repair::WordsAsWriter;
 using qor_repair::Writer;
 using qor_repair::WriterOf;
@@ -41,14 +47,35 @@ Writer Nobody()
     return Writer{entry->pw_uid, entry->pw_gid};
 }
 
-// The value of a line "Name:\t…" of /proc/self/status.
+// The value of a line "Name:\t…" of /proc/self/status, without the blanks
+// around it.
 std::string StatusOf(const std::string& name)
 {
     std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.compare(0, name.size() + 1, name + ":") == 0)
-            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, name.size() + 1, name + ":") != 0) continue;
+        const size_t from = line.find_first_not_of(" \t", name.size() + 1);
+        return from == std::string::npos ? "" : line.substr(from, line.find_last_not_of(" \t") + 1 - from);
+    }
     return "<none>";
+}
+
+// A file's stat as lstat gives it: its owner, group and mode.
+struct stat FileOf(uid_t owner, gid_t group, mode_t mode)
+{
+    struct stat st = {};
+    st.st_uid = owner;
+    st.st_gid = group;
+    st.st_mode = S_IFREG | mode;
+    return st;
+}
+
+// Whether writer holds the ids of no user: of the range they come from, no
+// entry in the password or group database, the same number for both.
+bool IsNoUser(const Writer& writer)
+{
+    return writer.noUser && writer.uid == writer.gid && writer.uid >= qor_repair::kNoUserFirst &&
+           writer.uid <= qor_repair::kNoUserLast && getpwuid(writer.uid) == nullptr && getgrgid(writer.gid) == nullptr;
 }
 
 TEST(AsWriter, ReadsWithTheWritersRightsAlone)
@@ -68,6 +95,75 @@ TEST(AsWriter, ReadsWithTheWritersRightsAlone)
     EXPECT_EQ(id + " " + id + " " + group + " " + group +
                   " groups 0 no-new-privs 1 dumpable 0 caps 0000000000000000 0000000000000000",
               reading.said);
+}
+
+// Whoever a reading runs as (a user, no user, root's uid), /proc shows it
+// with those ids alone, no other group, no capability in any set, its
+// bounding set empty too, no new privileges, and not dumpable: its /proc
+// entries root's, closed to its own uid.
+TEST(AsWriter, ReadsWithNoCapabilityWhoeverItRunsAs)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const struct
+    {
+        const char* reader;
+        Writer writer;
+    } cases[] = {
+        {"nobody", Nobody()},
+        {"root, who alone could write", WriterOf(FileOf(0, 0, 0644))},
+        {"no user, as others could write", WriterOf(FileOf(0, 0, 0666))},
+    };
+    for (const auto& each : cases) {
+        const qor_repair::WriterReading reading = ReadAsWriter(each.writer, {}, kCpuSeconds, kWallSeconds, [] {
+            std::string said;
+            for (const char* name :
+                 {"Uid", "Gid", "Groups", "CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs"})
+                said += std::string(name) + " " + StatusOf(name) + "; ";
+            struct stat proc;
+            const bool rootsProc = stat("/proc/self/status", &proc) == 0 && proc.st_uid == 0 && proc.st_gid == 0;
+            return said + "dumpable " + std::to_string(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)) +
+                   (rootsProc ? " /proc root's" : " /proc its own");
+        });
+        ASSERT_TRUE(reading.ended) << each.reader << ": " << reading.cut;
+        const std::string id = std::to_string(each.writer.uid);
+        const std::string group = std::to_string(each.writer.gid);
+        const std::string none = "0000000000000000";
+        EXPECT_EQ("Uid " + id + "\t" + id + "\t" + id + "\t" + id + "; Gid " + group + "\t" + group + "\t" + group +
+                      "\t" + group + "; Groups ; CapInh " + none + "; CapPrm " + none + "; CapEff " + none +
+                      "; CapBnd " + none + "; CapAmb " + none + "; NoNewPrivs 1; dumpable 0 /proc root's",
+                  reading.said)
+            << each.reader;
+    }
+}
+
+// The ids of no user are picked as no process runs with them: one running
+// with them as its user or its group keeps them from the next pick.
+TEST(AsWriter, PicksIdsOfNoUserThatNoProcessRunsWith)
+{
+    if (getuid() != 0) GTEST_SKIP() << "needs root";
+    for (const bool asGroup : {false, true}) {
+        const uid_t picked = NoUserId();
+        EXPECT_TRUE(IsNoUser(Writer{picked, picked, true})) << picked;
+        int ends[2];
+        ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            const int changed = asGroup ? setresgid(picked, picked, picked) : setresuid(picked, picked, picked);
+            if (changed != 0 || write(ends[1], "", 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ends[1]);
+        char ready;
+        const bool started = read(ends[0], &ready, 1) == 1;
+        close(ends[0]);
+        const uid_t next = started ? NoUserId() : picked;
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        ASSERT_TRUE(started) << "no process ran with " << picked;
+        EXPECT_NE(picked, next) << (asGroup ? "as its group" : "as its user");
+        EXPECT_TRUE(IsNoUser(Writer{next, next, true})) << next;
+    }
 }
 
 // Not in root's session: root's terminal is no terminal of the reading's,
@@ -118,7 +214,9 @@ TEST(AsWriter, SaysItsWordsWholeOrItsRefusal)
 // A file's writer is its owner with that owner's own group, whatever group
 // the file has: a tree handed over by its owner alone (chown -R daemon)
 // keeps root's group, and a reading of it never runs with it. A user with
-// no entry has the group that stands for none.
+// no entry has the group that stands for none. Files group or others could
+// write, or of more than one owner, have no one writer: they are read with
+// the ids of no user, root's files too.
 TEST(AsWriter, ReadsAFileWithItsOwnersOwnGroup)
 {
     const passwd* daemon = getpwnam("daemon");
@@ -140,13 +238,38 @@ TEST(AsWriter, ReadsAFileWithItsOwnersOwnGroup)
         {0, 4321, {0, 0}},
     };
     for (const auto& each : cases) {
-        struct stat st = {};
-        st.st_uid = each.owner;
-        st.st_gid = each.group;
-        const Writer writer = WriterOf(st);
-        EXPECT_EQ(each.writer.uid, writer.uid) << each.owner << ":" << each.group;
-        EXPECT_EQ(each.writer.gid, writer.gid) << each.owner << ":" << each.group;
+        for (const mode_t mode : {0600, 0644, 0755}) {
+            const Writer writer = WriterOf(FileOf(each.owner, each.group, mode));
+            EXPECT_EQ(each.writer.uid, writer.uid) << each.owner << ":" << each.group << " " << mode;
+            EXPECT_EQ(each.writer.gid, writer.gid) << each.owner << ":" << each.group << " " << mode;
+            EXPECT_FALSE(writer.noUser) << each.owner << ":" << each.group << " " << mode;
+        }
+        for (const mode_t mode : {0666, 0620, 0602, 0660, 0777}) {
+            const Writer writer = WriterOf(FileOf(each.owner, each.group, mode));
+            EXPECT_TRUE(IsNoUser(writer)) << each.owner << ":" << each.group << " " << mode << ": " << writer.uid;
+        }
     }
+    const uid_t owner = daemon->pw_uid;
+    const std::vector<struct stat> oneWriter{FileOf(owner, 0, 0600), FileOf(owner, 4321, 0644)};
+    EXPECT_EQ(owner, WriterOf(oneWriter).uid);
+    EXPECT_EQ(daemonGroup, WriterOf(oneWriter).gid);
+    const std::vector<std::vector<struct stat>> noWriter{
+        {FileOf(owner, 0, 0600), FileOf(0, 0, 0600)},
+        {FileOf(0, 0, 0644), FileOf(0, 0, 0646)},
+        {},
+    };
+    for (const std::vector<struct stat>& files : noWriter)
+        EXPECT_TRUE(IsNoUser(WriterOf(files))) << files.size() << " files";
+}
+
+// What a line says of a reading's rights.
+TEST(AsWriter, SaysWhoseRightsAReadingRunsWith)
+{
+    const passwd* daemon = getpwnam("daemon");
+    if (daemon == nullptr) GTEST_SKIP() << "needs the user daemon";
+    EXPECT_EQ("daemon's rights", RightsOf(Writer{daemon->pw_uid, daemon->pw_gid}));
+    EXPECT_EQ("root's uid without capabilities", RightsOf(Writer{0, 0}));
+    EXPECT_EQ("no user's rights", RightsOf(Writer{65519, 65519, true}));
 }
 
 // A reading that never ends (a document another user wrote to cost hours)
@@ -249,7 +372,7 @@ TEST(AsWriter, RefusesAReadingStopped)
         });
         ADD_FAILURE() << "not refused";
     } catch (const Refused& refusal) {
-        EXPECT_STREQ("its reading, with its owner's rights, was stopped by SIGSTOP", refusal.what());
+        EXPECT_STREQ("its reading, with nobody's rights, was stopped by SIGSTOP", refusal.what());
     }
 }
 

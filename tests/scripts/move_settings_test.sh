@@ -28,6 +28,18 @@ move() {
   [ "$status" -eq "$want" ] || fail "the move exited $status, not $want:
 $output"
 }
+# move, traced: each change of ids and capabilities of the move and what it
+# starts, in $work/trace (a 32-bit repair's calls end in 32). LeakSanitizer,
+# where the repair has it, cannot run under a trace.
+traced_move() {
+  local want=$1 status=0
+  shift
+  output=$(ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e signal=none \
+    -e 'trace=/^(setres[ug]id(32)?|capset)$' -o "$work/trace" "$script" --settings "$here/etc" "$here/qor" "$@" 2>&1) ||
+    status=$?
+  [ "$status" -eq "$want" ] || fail "the move exited $status, not $want:
+$output"
+}
 # A site below $work/$1, in $here: a profile root and a settings directory
 # of root's, as the move wants them.
 here=
@@ -726,14 +738,26 @@ $output"
 # root's env_vars.xml that others may write (an older site's 0666): any
 # user may have written what every kit would read, so the move refuses it,
 # left as it is, with the command that closes it to their writes; run once
-# root has read it, the next move takes the password out.
+# root has read it, the next move takes the password out. What nobody
+# appended to it is read, before that, with the ids of no user, never
+# root's nor a register user's, and with no capability: as a trace of the
+# move shows each reading's change of ids.
 writable_case() {
   site writable
   local etc=$here/etc
   printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
   chmod 0666 "$etc/env_vars.xml"
+  as_nobody sh -c 'echo "<!-- by nobody -->" >>"$1"' - "$etc/env_vars.xml"
 
-  move 1 daemon=1/shop/1
+  traced_move 1 daemon=1/shop/1
+  local ids
+  ids=$(sed -nE 's/^[0-9]+ +setresuid(32)?\(([0-9]+), \2, \2\) += 0$/\2/p' "$work/trace" | sort -u)
+  if [ "$(wc -w <<<"$ids")" != 1 ] || ! no_user_id "$ids" ||
+    ! grep -qE "^[0-9]+ +setresgid(32)?\($ids, $ids, $ids\) += 0$" "$work/trace" ||
+    [ "$(grep -c 'capset(.*{effective=0, permitted=0, inheritable=0}) = 0$' "$work/trace")" != "$(grep -c setresuid "$work/trace")" ]; then
+    fail "env_vars.xml was not read with the ids of no user alone, without capabilities:
+$(cat "$work/trace")"
+  fi
   said "$program: refused: $etc/env_vars.xml (root's file, 0666): group or others may write it: every register user's kit would read what they wrote in it: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $etc/env_vars.xml"
   expect "$etc/env_vars.xml" "root 666 regular file"
   run_commands "chmod go-w $etc/env_vars.xml"

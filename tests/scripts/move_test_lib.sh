@@ -16,6 +16,11 @@ fail() {
   echo "FAILED: $*"
   failed=1
 }
+# Whether $1 is a user and group id of no user's: of systemd's range for
+# dynamic users, no entry for it in the password or group database.
+no_user_id() {
+  [ "$1" -ge 61184 ] && [ "$1" -le 65519 ] && ! getent passwd "$1" >/dev/null && ! getent group "$1" >/dev/null
+}
 # Owner, mode and kind of each entry, as it must stand.
 expect() {
   local got

@@ -88,9 +88,10 @@ os._exit(0)
 }
 # nobody, who may write the 0666 store at $1, adds to it an index whose
 # check costs about a second a row, for hours; what it wrote stays in the
-# store's -wal.
+# store's -wal. Another user who may write it ($2) does so alike.
 slow_index() {
-  as_nobody /usr/bin/python3 -I -c '
+  local user=${2:-nobody}
+  setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups /usr/bin/python3 -I -c '
 import os, sqlite3, sys
 connection = sqlite3.connect(sys.argv[1], isolation_level=None)
 connection.execute("PRAGMA wal_autocheckpoint=0")
@@ -143,6 +144,20 @@ no_work_left() {
 standing() {
   (cd "$1" && find . -mindepth 1 -printf '%p %i %u %m %n %y ' -exec sh -c 'if [ -f "$1" ]; then md5sum <"$1"; else echo; fi' - {} \; |
     sort)
+}
+# The line of the last run's output that is $1, then " (uid N, gid N)" for
+# the ids of no user.
+no_user_said() {
+  local line id
+  line=$(grep -F "$1 (uid " <<<"$output") || true
+  id=${line#"$1 (uid "}
+  id=${id%%,*}
+  if [ "$line" != "$1 (uid $id, gid $id)" ] || ! no_user_id "$id"; then
+    fail "no line
+$1 (uid N, gid N), N no user's,
+in:
+$output"
+  fi
 }
 # "<owner>'s file, <mode>", as the repair describes the file $1.
 described() { printf "%s's file, %04d" "$(stat -c %U "$1")" "$(stat -c %a "$1")"; }
@@ -525,9 +540,10 @@ slow_check_case() {
   second_run_keeps_base
 }
 
-# A store of the user $2 at $1, 0666, in WAL mode: $3 rows of a kilobyte
-# with an index on them, three more only in its -wal. Its check costs a
-# fraction of a second of the processor; its bound on the clock is an hour.
+# A store of the user $2 at $1, mode $4, in WAL mode: $3 rows of a
+# kilobyte with an index on them, three more only in its -wal. Its check
+# costs a fraction of a second of the processor; its bound on the clock is
+# an hour.
 large_store() {
   /usr/bin/python3 -I -c '
 import os, sqlite3, sys
@@ -547,7 +563,7 @@ os._exit(0)
 ' "$1" "$3"
   rm -f "$1-shm"
   chown "$2" "$1" "$1-wal"
-  chmod 0666 "$1" "$1-wal"
+  chmod "$4" "$1" "$1-wal"
 }
 # How many rows the store at $1 holds, and the last one's start, read from
 # that one file as it stands.
@@ -559,8 +575,82 @@ print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operat
 ' "$1" 2>&1
 }
 
-# daemon stops its store's check (SIGSTOP) as soon as the check, daemon's,
-# appears: a process of daemon's watches the run's children for it. The
+# The repair run on $profile for the targets after $1 and $2 while a
+# process of the user $1 watches the processes below it for its store's
+# check, as $2 says: "own", the first one of $1's, as a user sees its own
+# check; "copy" (root's watch), the first one that holds the copy open,
+# which SQLite opens once the check runs as what it is. It stops that one
+# (SIGSTOP) and says, in $helper_said, "stopped", or for "copy" what /proc
+# shows of it first: its ids, its groups, its capabilities, whether it may
+# gain more, and the owner of its /proc entries ("/proc 0": not dumpable).
+# The run's exit status in $status, its output in $output.
+status=
+stopped_check() {
+  local user=$1 seen=$2
+  shift 2
+  local fifo=$work/run-pid
+  mkfifo -m 0600 "$fifo"
+  chown "$user" "$fifo"
+  start_as "$user" "$work" '
+import os, signal, sys
+os.write(3, b"ready\n")
+os.close(3)
+with open(sys.argv[1]) as fifo:
+    run = fifo.read().split()[0]
+seen = sys.argv[2]
+me = str(os.getuid())
+def children(pid):
+    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
+        return listed.read().split()
+def status(pid):
+    with open("/proc/%s/status" % pid) as lines:
+        return dict(line.rstrip("\n").split(":", 1) for line in lines)
+def is_check(pid):
+    if seen == "own":
+        return status(pid)["Uid"].split()[0] == me
+    fds = "/proc/%s/fd" % pid
+    return any(os.readlink(fds + "/" + fd).endswith("/copy/qor.db3") for fd in os.listdir(fds))
+def said(pid):
+    if seen == "own":
+        return "stopped"
+    fields = status(pid)
+    shown = ["%s %s" % (name, " ".join(fields[name].split())) for name in
+             ("Uid", "Gid", "Groups", "CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs")]
+    return "; ".join(shown + ["/proc %d" % os.stat("/proc/%s/status" % pid).st_uid])
+# Each process below the repair (which writes the copy itself), looked at
+# again until one is its check.
+while True:
+    try:
+        below = [child for repair in children(run) for child in children(repair)]
+    except OSError:
+        print("the run ended before its check was seen", flush=True)
+        sys.exit(1)
+    while below:
+        pid = below.pop()
+        try:
+            below += children(pid)
+            if is_check(pid):
+                text = said(pid)
+                os.kill(int(pid), signal.SIGSTOP)
+                print(text, flush=True)
+                sys.exit(0)
+        except (OSError, KeyError, ValueError):
+            pass
+' "$fifo" "$seen"
+  local out=$work/stopped.out
+  status=0
+  timeout -s KILL 300 "$script" "$profile" "$@" >"$out" 2>&1 &
+  local run=$!
+  echo "$run" >"$fifo"
+  wait_helper
+  wait "$run" || status=$?
+  rm -f "$fifo"
+  output=$(cat "$out")
+}
+
+# daemon stops its store's check (SIGSTOP) as soon as the check, daemon's
+# (its store is daemon's alone to write), appears: a process of daemon's
+# watches the run's children for it. The
 # run sees the stop as it happens, whatever the store's size (its check's
 # bound on the clock is an hour), and ends: daemon's store stays at its
 # name unchanged, nothing set aside, the line says what happened with
@@ -569,59 +659,18 @@ print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operat
 # copy of every row at the store's name.
 stopped_check_case() {
   site stopped
-  large_store "$base/qor.db3" daemon 12000
+  large_store "$base/qor.db3" daemon 12000 0644
   local other=$profile/1/shop/2/base
   install -d -m 0777 "$profile/1/shop/2" "$other"
   store "$other/qor.db3" wal www-data 0666 web-1 -- web-2
   local was before
   was=$(described "$base/qor.db3")
   before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
-  local fifo=$work/run-pid
-  mkfifo -m 0600 "$fifo"
-  chown daemon "$fifo"
-  start_as daemon "$work" '
-import os, signal, sys
-os.write(3, b"ready\n")
-os.close(3)
-with open(sys.argv[1]) as fifo:
-    run = fifo.read().split()[0]
-me = os.getuid()
-def children(pid):
-    with open("/proc/%s/task/%s/children" % (pid, pid)) as listed:
-        return listed.read().split()
-def uid(pid):
-    with open("/proc/%s/status" % pid) as status:
-        return int([line.split()[1] for line in status if line.startswith("Uid:")][0])
-# Each process below the run, looked at again until one is daemon'"'"'s.
-while True:
-    try:
-        below = children(run)
-    except OSError:
-        print("the run ended before its check was seen", flush=True)
-        sys.exit(1)
-    while below:
-        pid = below.pop()
-        try:
-            if uid(pid) == me:
-                os.kill(int(pid), signal.SIGSTOP)
-                print("stopped", flush=True)
-                sys.exit(0)
-            below += children(pid)
-        except (OSError, IndexError):
-            pass
-' "$fifo"
-  local out=$work/stopped.out status=0
-  timeout -s KILL 300 "$script" "$profile" daemon=1/shop/1 www-data=1/shop/2 >"$out" 2>&1 &
-  local run=$!
-  echo "$run" >"$fifo"
-  wait_helper
-  wait "$run" || status=$?
-  rm -f "$fifo"
-  output=$(cat "$out")
+  stopped_check daemon own daemon=1/shop/1 www-data=1/shop/2
   [ "$helper_said" = stopped ] || fail "the check was not stopped: $helper_said"
   [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
   local command="$script $profile daemon=1/shop/1"
-  said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with its user's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
+  said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with daemon's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
   [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
   [ "$(rows "$other/qor.db3")" = "web-1 web-2" ] || fail "www-data's store holds: $(rows "$other/qor.db3")"
   expect "$other/qor.db3" "www-data 600 regular file"
@@ -698,7 +747,7 @@ machine_runs() {
   profile=$top/qor
   base=$profile/1/shop/1/base
   local command="$script $profile daemon=1/shop/1"
-  local check="qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on ("
+  local check="qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with no user's rights, could not go on ("
   while [ "$runs" -lt 60 ]; do
     runs=$((runs + 1))
     mount -t tmpfs -o "mode=0755,$limit" tmpfs "$top"
@@ -812,7 +861,7 @@ io_error_runs() {
   status=0
   output=$("$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
   [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
-  line=$(grep -F "qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with its user's rights, could not go on (disk I/O error, SQLite's code " <<<"$output") || true
+  line=$(grep -F "qor-repair: refused: $base/qor.db3 (daemon's file, 0666): its copy's check, with no user's rights, could not go on (disk I/O error, SQLite's code " <<<"$output") || true
   [[ $line == *"), no verdict of SQLite's: nothing at the store's names changed; put that right, then run: $command" ]] ||
     fail "the check short of a device's writes said: $output"
   [ "$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")" = "$before" ] || fail "daemon's store changed"
@@ -851,6 +900,50 @@ io_error_case() {
   export -f io_error_runs completed_by fail said expect kept rows row_count store no_work_left as_nobody
   mkdir -m 0755 "$work/io"
   unshare -m --propagation private bash -c 'io_error_runs "$@"; exit $failed' - "$work/io" || fail "failed as said above"
+}
+
+# The check of a store, as /proc shows it once it holds the copy open: the
+# ids it runs with, no other group, no capability in any set, its bounding
+# set empty too, no new privileges, not dumpable (its /proc entries
+# root's). A store daemon alone could write is checked with daemon's
+# rights, root's alone with root's uid; one others could write (nobody
+# wrote an index into it), root's too, with the ids of no user, never
+# root's or daemon's. Root's process, watching the run's children, reads
+# that and stops the check: the line says whose rights it ran with. Its
+# index makes the check cost its whole processor bound: the watch cannot
+# miss it.
+check_rights_case() {
+  local owner mode writer reader
+  while read -r owner mode writer reader; do
+    site "rights-$owner-$mode"
+    store "$base/qor.db3" wal "$owner" "$mode" r1 -- r2
+    slow_index "$base/qor.db3" "$writer"
+    stopped_check root copy daemon=1/shop/1
+    [ "$status" = 1 ] || fail "$owner $mode: the repair exited $status, not 1: $output"
+    local id none=0000000000000000 words
+    case $reader in
+      none)
+        id=$(sed -nE 's/^Uid ([0-9]+) .*/\1/p' <<<"$helper_said")
+        no_user_id "${id:-0}" || fail "$owner $mode: the check ran as ${id:-?}, not as no user"
+        words="no user's rights"
+        ;;
+      root) id=0 words="root's uid without capabilities" ;;
+      *) id=$(id -u "$reader") words="$reader's rights" ;;
+    esac
+    local group=$id
+    [ "$reader" = none ] || group=$(id -g "$reader")
+    [ "$helper_said" = "Uid $id $id $id $id; Gid $group $group $group $group; Groups ; CapInh $none; CapPrm $none; CapEff $none; CapBnd $none; CapAmb $none; NoNewPrivs 1; /proc 0" ] ||
+      fail "$owner $mode: the check ran as: $helper_said"
+    grep -qF "its copy's check, with $words, was stopped by SIGSTOP" <<<"$output" ||
+      fail "$owner $mode: no check with $words stopped in: $output"
+    [ -e "$base/qor.db3" ] || fail "$owner $mode: the store left its name"
+    no_work_left
+  done <<'EOF'
+daemon 0666 nobody none
+root 0666 nobody none
+root 0644 root root
+daemon 0644 daemon daemon
+EOF
 }
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
@@ -908,12 +1001,11 @@ killed_run_case() {
   local out=$work/killed.out
   setsid "$script" "$profile" daemon=1/shop/1 >"$out" 2>&1 &
   local run=$! check="" i
-  # Its check: the run's child that has become daemon (in a session of its
-  # own, as the guard, root's, is once it runs); killing the run ends it.
-  local daemon_uid
-  daemon_uid=$(id -u daemon)
+  # Its check: the run's child that has left root's uid for the ids of no
+  # user (nobody wrote into the store; in a session of its own, as the
+  # guard, root's, is once it runs); killing the run ends it.
   for i in $(seq 3000); do
-    check=$(ps -o pid= -o uid= --ppid "$run" | awk -v uid="$daemon_uid" '$2 == uid { print $1 }') || true
+    check=$(ps -o pid= -o uid= --ppid "$run" | awk '$2 != 0 { print $1 }') || true
     [ -z "$check" ] || break
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1
@@ -1069,22 +1161,25 @@ os._exit(0)
 # pairs files of one owner only) or after it, beside the aside (not read,
 # said), and the README's handover (chown -R daemon, the group left root's)
 # may follow, which makes both daemon's: then they are read together with
-# daemon's rights and group, never root's group. Each reading gives every
-# row and changes no file outside its copy.
+# daemon's rights and group, never root's group. Root's store is read with
+# root's uid without capabilities; one others could write (an older site's
+# 0666 store that root's first start made, daemon writing into it after the
+# move; www-data's) with the ids of no user. Each reading gives every row
+# and changes no file outside its copy.
 reading_case() {
-  local name owner when handover reader rows
-  while read -r name owner when handover reader rows; do
+  local name owner mode when handover reader rows
+  while read -r name owner mode when handover reader rows; do
     site "read-$name"
     local other=$profile/1/shop/2/base named
     if [ "$owner" = root ]; then
-      store "$base/qor.db3" delete root 0600 k1 k2 k3 --
+      store "$base/qor.db3" delete root "$mode" k1 k2 k3 --
       install -d -m 0770 "$here/root-only"
       named=$here/root-only/kept
       echo kept >"$named"
     else
       install -d -m 0777 "$profile/1/shop/2"
       install -d -o "$owner" -m 0755 "$other"
-      store "$other/qor.db3" delete "$owner" 0666 k1 k2 k3 --
+      store "$other/qor.db3" delete "$owner" "$mode" k1 k2 k3 --
       setpriv --reuid=daemon --regid=daemon --clear-groups ln "$other/qor.db3" "$base/qor.db3"
       named=$other/qor.db3
     fi
@@ -1102,10 +1197,12 @@ reading_case() {
       hot_journal "$aside" "$aside-journal" daemon "$named"
     fi
     [ "$handover" = no ] || chown -R daemon "$profile/1/shop/1"
-    [ "$owner" = root ] || setpriv --reuid="$owner" --regid="$owner" --clear-groups /usr/bin/python3 -I -c '
+    local late=$other/qor.db3 writer=$owner
+    [ "$owner" != root ] || late=$aside writer=daemon
+    [ "$mode" != 0666 ] || setpriv --reuid="$writer" --regid="$writer" --clear-groups /usr/bin/python3 -I -c '
 import sqlite3, sys
 sqlite3.connect(sys.argv[1], isolation_level=None).execute("INSERT INTO operations VALUES (?)", ("late",))
-' "$other/qor.db3"
+' "$late"
     local before read
     before=$(standing "$here")
     run_repair 0 --read "$aside"
@@ -1117,15 +1214,20 @@ sqlite3.connect(sys.argv[1], isolation_level=None).execute("INSERT INTO operatio
     elif [ "$when" = after ]; then
       said "qor-repair: $aside-journal (daemon's file, 0600): not read: the store is $owner's, and an aside pairs files of one owner only"
     fi
-    said "qor-repair: $read: read from a copy in /tmp with $reader's rights (uid $(id -u "$reader"), gid $(id -g "$reader"))"
+    case $reader in
+      root) said "qor-repair: $read: read from a copy in /tmp with root's uid without capabilities (uid 0, gid 0)" ;;
+      none) no_user_said "qor-repair: $read: read from a copy in /tmp with no user's rights" ;;
+      *) said "qor-repair: $read: read from a copy in /tmp with $reader's rights (uid $(id -u "$reader"), gid $(id -g "$reader"))" ;;
+    esac
     said "qor-repair: $aside: read whole: 1 table, $(wc -w <<<"$rows") rows"
     [ "$owner" = root ] || [ "$(rows "$other/qor.db3")" = "$rows" ] ||
       fail "$name: $owner's store holds: $(rows "$other/qor.db3")"
   done <<'EOF'
-root-before root before no root k1 k2 k3
-root-after root after no root k1 k2 k3
-handover root after yes daemon k1 k2 k3
-linked www-data after no www-data k1 k2 k3 late
+root-before root 0600 before no root k1 k2 k3
+root-after root 0600 after no root k1 k2 k3
+handover root 0600 after yes daemon k1 k2 k3
+linked www-data 0666 after no none k1 k2 k3 late
+root-open root 0666 before no none k1 k2 k3 late
 EOF
 }
 
@@ -1226,6 +1328,7 @@ stopped_check_case
 machine_case
 io_error_case
 growing_store_case
+check_rights_case
 killed_run_case
 killed_exchange_case
 super_journal_case
