@@ -15,8 +15,11 @@
 // terminal after the README's handover; the README's trial (the test
 // centre's certificates, the centre from the site's build, each user's key
 // and password files, the example host's runs) passes every call for two
-// users; modules export query_interface and their own list alone; the
-// repair finds the kit's table of known settings from where it is installed.
+// users; the README's blocks that add a register user and move from an
+// older kit, pasted into sh over the settings directory as the install left
+// it, pass and each user's tool starts its terminal; modules export
+// query_interface and their own list alone; the repair finds the kit's
+// table of known settings from where it is installed.
 #include "application.h"
 #include "common/repair_command.h"
 #include "qor_paths.h"
@@ -1354,11 +1357,9 @@ TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
     const CDirectoryKept keptCerts(Trial().Certs());
     const std::string port = std::to_string(Trial().Port());
     std::vector<std::pair<std::string, std::string>> pairs = Trial().Pairs(host);
-    for (const auto& user : users) {
-        pairs.emplace_back(user);
-        pairs.emplace_back("-g " + user.first, "-g " + OwnGroupName(user.second));
-    }
-    pairs.insert(pairs.end(), {{"/etc/qor", settingsDir},
+    for (const auto& user : users) pairs.emplace_back("-g " + user.first, "-g " + OwnGroupName(user.second));
+    pairs.insert(pairs.end(), {users.back(),
+                               {"/etc/qor", settingsDir},
                                {"/var/lib/qor", settings.Profile().substr(0, settings.Profile().size() - 1)},
                                {"127.0.0.1:8443", "127.0.0.1:" + port}});
 
