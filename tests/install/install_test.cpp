@@ -15,8 +15,11 @@
 // terminal after the README's handover; the README's trial (the test
 // centre's certificates, the centre from the site's build, each user's key
 // and password files, the example host's runs) passes every call for two
-// users; modules export query_interface and their own list alone; the
-// repair finds the kit's table of known settings from where it is installed.
+// users; the README's blocks that add a register user and move from an
+// older kit, pasted into sh over the settings directory as the install left
+// it, pass and each user's tool starts its terminal; modules export
+// query_interface and their own list alone; the repair finds the kit's
+// table of known settings from where it is installed.
 #include "application.h"
 #include "common/repair_command.h"
 #include "qor_paths.h"
@@ -95,24 +98,33 @@ std::set<std::string> SplitList(const std::string& list)
 
 using Words = std::vector<std::string>;
 
-// The commands of the first README block with a command that wanted takes,
-// each split into words: continued lines joined, comments left out. A
-// block may be indented, as a step of a numbered list is.
-std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
+// The text of each README block as it is pasted: each line without the
+// indent of its fence, as a block in a step of a numbered list is indented.
+std::vector<std::string> ReadmeBlockTexts()
 {
     std::ifstream readme(README_FILE);
-    std::vector<Words> block;
-    bool inBlock = false;
-    std::string command;
+    std::vector<std::string> blocks;
+    std::size_t fence = std::string::npos;
     for (std::string line; std::getline(readme, line);) {
         const std::size_t indent = line.find_first_not_of(' ');
         if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
-            if (inBlock && std::any_of(block.begin(), block.end(), wanted)) return block;
-            inBlock = !inBlock;
-            block.clear();
-            continue;
+            if (fence == std::string::npos) blocks.emplace_back();
+            fence = fence == std::string::npos ? indent : std::string::npos;
+        } else if (fence != std::string::npos) {
+            blocks.back() += line.erase(0, std::min(fence, indent)) + "\n";
         }
-        if (!inBlock) continue;
+    }
+    return blocks;
+}
+
+// The commands of a block's text, each split into words: continued lines
+// joined, comments left out.
+std::vector<Words> CommandsOf(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::vector<Words> commands;
+    std::string command;
+    for (std::string line; std::getline(lines, line);) {
         const std::size_t comment = line.compare(0, 1, "#") == 0 ? 0 : line.find(" #");
         if (comment != std::string::npos) line.erase(comment);
         const bool continued = !line.empty() && line.back() == '\\';
@@ -120,10 +132,26 @@ std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
         if (continued) continue;
         std::istringstream in(command);
         Words words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-        if (!words.empty()) block.push_back(words);
+        if (!words.empty()) commands.push_back(words);
         command.clear();
     }
-    return {};
+    return commands;
+}
+
+// The text of the first README block with a command that wanted takes, or "".
+std::string ReadmeBlockText(const std::function<bool(const Words&)>& wanted)
+{
+    for (const std::string& text : ReadmeBlockTexts()) {
+        const std::vector<Words> commands = CommandsOf(text);
+        if (std::any_of(commands.begin(), commands.end(), wanted)) return text;
+    }
+    return "";
+}
+
+// The commands of the first README block with a command that wanted takes.
+std::vector<Words> ReadmeBlock(const std::function<bool(const Words&)>& wanted)
+{
+    return CommandsOf(ReadmeBlockText(wanted));
 }
 
 // The README's shell block that installs the kit.
@@ -347,6 +375,10 @@ public:
 
     // What went wrong, or "".
     const std::string& Error() const { return m_error; }
+    // The port the centre serves on.
+    int Port() const { return m_port; }
+    // The directory that stands for the README's /root/qor-certs.
+    std::string Certs() const { return m_scratch / "certs"; }
     // Writes env_vars.xml as the kit's first start does, with the centre's
     // settings the README adds to it.
     void WriteEnvVars() const
@@ -1214,6 +1246,197 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
         EXPECT_NE(std::string::npos, log.find(" InitDbClient - ok")) << log;
         EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";
         EXPECT_EQ(std::string::npos, log.find("доступен для чтения группе")) << log;
+    }
+}
+
+// text with the first text of each pair replaced by its second, in one pass
+// from the start, the longest first text at each place: what replaced a
+// word is never read again (the tests' settings directory ends in the
+// README's /etc/qor).
+std::string SubstitutedText(const std::string& text, const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::pair<std::string, std::string>* longest = nullptr;
+        for (const auto& pair : pairs)
+            if (text.compare(at, pair.first.size(), pair.first) == 0 &&
+                (longest == nullptr || pair.first.size() > longest->first.size()))
+                longest = &pair;
+        out += longest == nullptr ? text.substr(at, 1) : longest->second;
+        at += longest == nullptr ? 1 : longest->first.size();
+    }
+    return out;
+}
+
+// A README block pasted into sh by root in the top of the sources, the
+// programs the install put in prefix found first on PATH, as the README's
+// /usr/local's are: its exit status and output, standard error included.
+// The shell reads the block from a file, so a command that reads its input
+// takes none of the block; -e stops it at the first command that fails.
+CRun RunPasted(const std::string& text, const std::string& prefix)
+{
+    const CTempDir work;
+    const std::string block = work.Write("block.sh", text);
+    const std::string path = prefix + "/" + INSTALL_SBINDIR + ":" + prefix + "/" + INSTALL_BINDIR;
+    return RunCommand("cd " + Quoted(SOURCE_DIR) + " && PATH=" + Quoted(path) + ":\"$PATH\" sh -e " + Quoted(block) +
+                      " </dev/null 2>&1");
+}
+
+// How many times the line line stands in text.
+std::size_t LinesEqualTo(const std::string& text, const std::string& line)
+{
+    std::istringstream lines(text);
+    std::size_t count = 0;
+    for (std::string one; std::getline(lines, one);) count += one == line ? 1 : 0;
+    return count;
+}
+
+// What directory holds when this is made, put back when it goes: every file
+// with its bytes, owner and mode, and every entry made since removed (what
+// the README's lines make there and what the move sets aside).
+class CDirectoryKept
+{
+public:
+    explicit CDirectoryKept(const std::string& directory) : m_directory(directory)
+    {
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            const std::string path = entry.path().string();
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                m_files.emplace(path, CFile{test_support::ReadFile(path), st});
+            m_names.insert(path);
+        }
+    }
+    ~CDirectoryKept()
+    {
+        boost::system::error_code ignored;
+        std::vector<std::string> made;
+        for (const auto& entry : fs::directory_iterator(m_directory, ignored))
+            if (m_names.count(entry.path().string()) == 0) made.push_back(entry.path().string());
+        for (const std::string& path : made) fs::remove_all(path, ignored);
+        for (const auto& file : m_files) {
+            const std::string& path = file.first;
+            if (test_support::ReadFile(path) != file.second.bytes) std::ofstream(path) << file.second.bytes;
+            EXPECT_EQ(0, ::chown(path.c_str(), file.second.st.st_uid, file.second.st.st_gid)) << path;
+            EXPECT_EQ(0, ::chmod(path.c_str(), file.second.st.st_mode & 07777)) << path;
+        }
+    }
+    CDirectoryKept(const CDirectoryKept&) = delete;
+    CDirectoryKept& operator=(const CDirectoryKept&) = delete;
+
+private:
+    struct CFile
+    {
+        std::string bytes;
+        struct stat st;
+    };
+    std::string m_directory;
+    std::set<std::string> m_names;
+    std::map<std::string, CFile> m_files;
+};
+
+// A site set up by the README's steps over the settings directory as the
+// install left it (its example log settings, 0644), then a third register
+// user added by the README's steps for it (its user www-data) and the move
+// from an older kit run over it all: each block pasted into sh exits 0 and
+// each tessik run in it says "QOR Initialization: OK". The test stands in
+// for the steps that change the machine (the users, the packages, the
+// install into the scratch root and the example host's build), starts the
+// centre and puts the keys in place as the README's trial does, and writes
+// each user's tool settings as step 6's loop does (the users' names are the
+// tests'); every other block runs as written, with the tests' directories,
+// users, prefix and the centre's port for the README's.
+TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
+{
+    const std::vector<std::pair<std::string, std::string>> users = {
+        kReadmeUsers[0], kReadmeUsers[1], {"register3", "www-data"}};
+    for (const auto& user : users)
+        if (!test_support::CanBecomeNobody() || getpwnam(user.second.c_str()) == nullptr)
+            GTEST_SKIP() << "needs root and the user " << user.second;
+    const std::string host = Host();
+    ASSERT_FALSE(host.empty()) << hostBuild.output;
+    ASSERT_EQ("", Trial().Error());
+    tessik_test::CToolSettings settings;
+    const std::string unreachable = OpenedToNobody(settings);
+    if (!unreachable.empty()) GTEST_SKIP() << unreachable;
+    const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+    const CDirectoryKept keptSettings(settingsDir);
+    const CDirectoryKept keptCerts(Trial().Certs());
+    const std::string port = std::to_string(Trial().Port());
+    std::vector<std::pair<std::string, std::string>> pairs = Trial().Pairs(host);
+    for (const auto& user : users) pairs.emplace_back("-g " + user.first, "-g " + OwnGroupName(user.second));
+    pairs.insert(pairs.end(), {users.back(),
+                               {"/etc/qor", settingsDir},
+                               {"/var/lib/qor", settings.Profile().substr(0, settings.Profile().size() - 1)},
+                               {"127.0.0.1:8443", "127.0.0.1:" + port}});
+
+    // The settings directory as the install left it.
+    for (const auto& entry : fs::directory_iterator(root->Path() + settingsDir)) {
+        const std::string installed = settingsDir + "/" + entry.path().filename().string();
+        fs::copy_file(entry.path(), installed, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(0, ::chmod(installed.c_str(), test_support::ModeOf(entry.path().string()))) << installed;
+    }
+    // Step 5's keys, root's until the handover, and step 6's tool settings.
+    for (std::size_t n = 1; n <= kReadmeUsers.size(); ++n) {
+        const std::string& user = kReadmeUsers[n - 1].second;
+        const std::string key = settingsDir + "/" + user + ".p12";
+        ASSERT_EQ(0, ::chown(key.c_str(), 0, 0)) << key;
+        std::string password = Trial().Password(user);
+        password.erase(password.find_last_not_of('\n') + 1);
+        const std::string tool = "<QOR>\n  <Init Terminal=\"" + std::to_string(n) +
+                                 "\" Location=\"shop\" PartnerID=\"1\" ConnectionString=\"https://127.0.0.1:" + port +
+                                 "/\"\n        KeyFilePath=\"" + key + "\" CertFilePath=\"\" KeyPassword=\"" +
+                                 password + "\"/>\n</QOR>\n";
+        settings.SetUserToolConfig(user, tool);
+        if (n == 1) settings.SetToolConfig(tool);
+    }
+
+    // The site's steps 7 to 9, 11 and 12, each block found by a command of
+    // its own.
+    const std::vector<std::pair<std::string, std::function<bool(const Words&)>>> siteSteps = {
+        {"7, the first start", [](const Words& words) { return words == Words{"tessik"}; }},
+        {"8, the centre's addresses",
+         [](const Words& words) { return words[0] == "sed" && HasWordEndingWith(words, "/env_vars.xml"); }},
+        {"9, the handover",
+         [](const Words& words) { return words.size() > 2 && words[0] == "chown" && words[1] == "-R"; }},
+        {"11, the example host as each register user",
+         [](const Words& words) { return words[0] == "qor-repair" && HasWordEndingWith(words, "/qor_install_host"); }},
+        {"12, tessik as each register user",
+         [](const Words& words) {
+             return words == Words{"qor-repair", "--as", "register1", "tessik"};
+         }},
+    };
+    std::vector<std::pair<std::string, std::string>> blocks;
+    for (const auto& step : siteSteps) {
+        blocks.emplace_back("step " + step.first, ReadmeBlockText(step.second));
+        ASSERT_NE("", blocks.back().second) << "README.md: no block of " << blocks.back().first;
+    }
+    // Adding a register user: the blocks that name register3, the first
+    // making the user (the test's is there).
+    const std::vector<std::string> texts = ReadmeBlockTexts();
+    std::vector<std::string> adding;
+    std::copy_if(texts.begin(), texts.end(), std::back_inserter(adding),
+                 [](const std::string& text) { return text.find("register3") != std::string::npos; });
+    ASSERT_FALSE(adding.empty()) << "README.md: no block adds register3";
+    ASSERT_EQ((std::vector<Words>{{"useradd", "--create-home", "register3"}}), CommandsOf(adding.front()));
+    for (std::size_t step = 1; step < adding.size(); ++step)
+        blocks.emplace_back("adding a register user, step " + std::to_string(step + 1), adding[step]);
+    // The move: the repair with --settings for the README's two users.
+    blocks.emplace_back("the move from an older kit", ReadmeBlockText([](const Words& words) {
+                            return words.size() > 1 && words[0] == "qor-repair" && words[1] == "--settings" &&
+                                   !HasWordEndingWith(words, "register3=1/shop/3");
+                        }));
+    ASSERT_NE("", blocks.back().second) << "README.md: no block moves from an older kit";
+
+    for (const auto& block : blocks) {
+        const std::string text = SubstitutedText(block.second, pairs);
+        const CRun pasted = RunPasted(text, prefix);
+        ASSERT_EQ(0, pasted.status) << block.first << ":\n" << text << pasted.output;
+        // tessik exits 0 whatever it found.
+        std::size_t tessiks = 0;
+        for (const Words& words : CommandsOf(block.second)) tessiks += std::count(words.begin(), words.end(), "tessik");
+        EXPECT_EQ(tessiks, LinesEqualTo(pasted.output, "QOR Initialization: OK")) << block.first << ":\n"
+                                                                                  << text << pasted.output;
     }
 }
 
