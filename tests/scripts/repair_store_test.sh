@@ -700,7 +700,7 @@ completed_by() {
 # at the store's name.
 growing_store_case() {
   site growing
-  large_store "$base/qor.db3" daemon 4000
+  large_store "$base/qor.db3" daemon 4000 0666
   if ! as_nobody truncate -s 1G "$base/qor.db3" 2>/dev/null ||
     [ "$(($(stat -c '%b * %B' "$base/qor.db3")))" -ge $((1 << 29)) ]; then
     echo "growing_store_case: skipped, $work keeps no holes in a file of 1 GiB"
