@@ -46,7 +46,8 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // write is never read, nor handed to the kit, but set aside whole.
     /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
-    // is walked as every path the kit reads.
+    // is walked as every path the kit reads. One that group or others may
+    // write is refused, whoever's (IsTrustedOpenToWrites).
     /* KeyFile        */ {U, U, U, U, X, U, U},
     // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
     // whatever else stands there would block every start.
@@ -247,6 +248,9 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
     if (S_ISDIR(st.st_mode) != WantsDirectory(name)) return SetAsideCommand(path, st);
     const std::string word = ShellWord(path);
     if (word.empty()) return "";
+    // Every register user's kit reads root's CA file: it stays root's, and
+    // only others' writes are taken away.
+    if (kit_door::IsTrustedOpenToWrites(name, st)) return "chmod go-w " + word;
     switch (found) {
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
@@ -297,15 +301,23 @@ EntryFound ClassifyEntry(const struct stat& st)
     return (st.st_mode & 077) != 0 ? EntryFound::OwnReadableByOthers : EntryFound::Own;
 }
 
-EntryAction ActionFor(EntryName name, EntryFound found)
+bool IsTrustedOpenToWrites(EntryName name, const struct stat& st)
 {
-    return kTable[static_cast<size_t>(name)][static_cast<size_t>(found)];
+    return name == EntryName::KeyFile && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+           ClassifyEntry(st) != EntryFound::AnotherUsers;
+}
+
+EntryAction ActionFor(EntryName name, const struct stat& st)
+{
+    if (IsTrustedOpenToWrites(name, st)) return EntryAction::Refuse;
+    return kTable[static_cast<size_t>(name)][static_cast<size_t>(ClassifyEntry(st))];
 }
 
 }  // namespace kit_door
 
 using kit_door::ActionFor;
 using kit_door::ClassifyEntry;
+using kit_door::IsTrustedOpenToWrites;
 
 bool IsStoreCompanionName(const std::string& name)
 {
@@ -327,14 +339,20 @@ std::string AfterLine(const std::string& advice)
 
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal)
 {
-    const EntryFound found = ClassifyEntry(st);
-    const EntryAction action = ActionFor(name, found);
+    const EntryAction action = ActionFor(name, st);
     const std::string entry =
         std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
     if (IsSetAsideForRoot(path, st)) return entry + ": отложено для проверки администратором и не используется";
     if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     switch (action) {
         case EntryAction::Refuse:
+            // Whatever it holds now, another user may have written: root
+            // looks before closing it.
+            if (IsTrustedOpenToWrites(name, st))
+                return entry +
+                       ": доступен на запись группе или остальным, не используется и оставлено как есть; "
+                       "проверьте его содержимое" +
+                       AfterLine(RepairAdvice(name, path, st, terminal));
             return entry + ": не используется и оставлено как есть" + AfterLine(RepairAdvice(name, path, st, terminal));
         case EntryAction::WriteBeside:
             return entry + ": оставлено как есть, запись идёт рядом" +

@@ -118,7 +118,7 @@ int Reopen(int path, int directory, const std::string& name, const struct stat& 
 // it does not refuse (an own day log others could read goes with its day).
 bool Removable(EntryName kind, const struct stat& st)
 {
-    const EntryAction action = ActionFor(kind, ClassifyEntry(st));
+    const EntryAction action = ActionFor(kind, st);
     return action == EntryAction::Remove ||
            (action != EntryAction::Refuse && IsOwn(st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)));
 }
@@ -178,7 +178,7 @@ bool JudgeHeldEntry(int fd, EntryName kind, KitEntry* entry)
     entry->made = false;
     if (fstat(fd, &entry->st) != 0) return false;
     entry->found = ClassifyEntry(entry->st);
-    entry->action = ActionFor(kind, entry->found);
+    entry->action = ActionFor(kind, entry->st);
     return true;
 }
 
@@ -217,7 +217,7 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
                 entry->fd = fd;
                 entry->made = true;
                 entry->found = ClassifyEntry(entry->st);
-                entry->action = ActionFor(kind, entry->found);
+                entry->action = ActionFor(kind, entry->st);
                 return true;
             }
             if (errno != EEXIST) {
@@ -246,7 +246,7 @@ bool OpenKitEntry(int directory, const std::string& name, EntryName kind, int ac
         return false;
     }
     entry->found = ClassifyEntry(entry->st);
-    entry->action = ActionFor(kind, entry->found);
+    entry->action = ActionFor(kind, entry->st);
     const bool taken = entry->action == EntryAction::Use || entry->action == EntryAction::ReplaceWithPrivateCopy;
     // Only what access asks for: a directory for O_DIRECTORY, a regular file
     // otherwise; never a FIFO, a socket or a device.
@@ -344,7 +344,7 @@ bool RenameNoReplace(int fromDirectory, const std::string& from, int toDirectory
 bool ReplaceKitEntry(int directory, const std::string& from, const std::string& name, EntryName kind,
                      const struct stat& only, std::string* problem)
 {
-    const EntryAction action = ActionFor(kind, ClassifyEntry(only));
+    const EntryAction action = ActionFor(kind, only);
     if (action != EntryAction::Use && action != EntryAction::ReplaceWithPrivateCopy) {
         *problem = EntryLine(kind, name, only, "");
         return false;
@@ -661,7 +661,7 @@ bool ReadKitEntry(int directory, const std::string& name, int access, KitEntry* 
 
 int OpenToRemove(int directory, const std::string& name, EntryName kind, const struct stat& only, int access)
 {
-    if (ActionFor(kind, ClassifyEntry(only)) != EntryAction::Remove || !S_ISREG(only.st_mode)) {
+    if (ActionFor(kind, only) != EntryAction::Remove || !S_ISREG(only.st_mode)) {
         errno = EPERM;
         return -1;
     }

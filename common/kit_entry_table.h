@@ -17,7 +17,16 @@ bool IsOwn(const struct stat& st);
 // What the entry st describes is (foreign_entry.h's EntryFound).
 EntryFound ClassifyEntry(const struct stat& st);
 
-// The table's row for name and found.
-EntryAction ActionFor(EntryName name, EntryFound found);
+// What the kit does with the entry st describes at a name of kind name: the
+// table's row for what it is (ClassifyEntry), except that a file the kit
+// trusts (IsTrustedOpenToWrites) is refused.
+EntryAction ActionFor(EntryName name, const struct stat& st);
+
+// Whether the entry st describes, at a name of kind name, is a file whose
+// content the kit trusts (a key, a certificate, a CA file or CRL: whoever
+// writes it may speak for the terminal or stand in for the centre) that
+// group or others may write, and not another user's (whose key is refused
+// as theirs first): closed to their writes, it is taken again.
+bool IsTrustedOpenToWrites(EntryName name, const struct stat& st);
 
 }  // namespace kit_door

@@ -40,3 +40,12 @@ constexpr const char kNoWordForName[] = "имя оканчивается пер�
 
 // AdviceToRun(RepairRun(terminal)).
 std::string RepairAdviceFor(const std::string& terminal);
+
+// The words a line puts before its command where what the kit finds is an
+// older kit's layout (the profile root, or the profile's shared "log", open
+// to others' writes): the whole site moves, settings and every user's logs
+// with it, as the README's section says; the command after them puts right
+// only what the line names, for this user.
+constexpr const char kOlderKitLayout[] =
+    "это раскладка прежней версии комплекта: перенесите площадку, как описано в README, раздел \"Moving from an "
+    "older kit\"";

@@ -141,7 +141,8 @@ std::string SlashRefusal(const char* setting, const std::string& value)
 struct ProfileDirectory
 {
     std::string path;
-    bool terminals;  // the terminal's own directory, or one below it
+    bool terminals;     // the terminal's own directory, or one below it
+    bool root = false;  // the application's profile directory, which every terminal shares
 };
 
 // The application's profile directory and each directory below it down to
@@ -152,7 +153,7 @@ std::vector<ProfileDirectory> ProfileChain(const std::string& profile, const std
 {
     std::string root = profile;
     while (!root.empty() && root.back() == '/') root.pop_back();
-    std::vector<ProfileDirectory> chain{{root.empty() ? "/" : root, false}};
+    std::vector<ProfileDirectory> chain{{root.empty() ? "/" : root, false, true}};
     for (size_t slash = path.find('/', root.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         chain.push_back({path.substr(0, slash), slash + 1 == path.size()});
     for (const char* name : kTerminalDirectories) chain.push_back({path + name, true});
@@ -216,7 +217,7 @@ void CKestrin::InitProfile()
             problem = "Директория профиля " + TerminalPathLine(terminal, directory.path, problem);
         } else {
             problem = directory.terminals ? TerminalDirectoryRefusal(terminal, directory.path, fd)
-                                          : WayDirectoryRefusal(terminal, directory.path, fd);
+                                          : WayDirectoryRefusal(terminal, directory.path, fd, directory.root);
             close(fd);
         }
         if (problem.empty()) continue;

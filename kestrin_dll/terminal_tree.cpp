@@ -145,14 +145,15 @@ std::string TerminalDirectoryRefusal(const std::string& terminal, const std::str
     return EntryLine(EntryName::TreeDirectory, path, held.st, terminal);
 }
 
-std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd)
+std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd, bool profileRoot)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return "Директория профиля " + PrintableName(path) + " недоступна (" + ErrnoText(errno) + ")";
     if (!LetsOthersRename(st)) return "";
+    const std::string olderLayout = profileRoot ? std::string(kOlderKitLayout) + "; " : "";
     return "Директория профиля " + PrintableName(path) + " открыта для записи другим пользователям (" +
-           OwnerAndMode(st) + "); " + RepairAdviceFor(terminal);
+           OwnerAndMode(st) + "); " + olderLayout + RepairAdviceFor(terminal);
 }
 
 std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem)

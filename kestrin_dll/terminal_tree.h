@@ -35,8 +35,10 @@ std::string TerminalDirectoryRefusal(const std::string& terminal, const std::str
 // and others cannot write it, or it is sticky. Otherwise the line that
 // refuses it, with its owner and mode and the terminal's one repair, which
 // closes it: whoever may write it could rename the terminal's directory
-// aside, its rows with it, and put their own in its place.
-std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd);
+// aside, its rows with it, and put their own in its place. The profile root
+// (profileRoot) open so is an older kit's layout: its line says to move the
+// site (kOlderKitLayout) before the command.
+std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd, bool profileRoot);
 
 // problem, the line for the directory at path the kit could not make or
 // reach on its way to the terminal's directory at terminal, or to its "base"

@@ -5,20 +5,14 @@
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
-#include "common/file_owner.h"
-#include "common/foreign_entry.h"
+#include "trusted_files.h"
 #include "common/kit_entry.h"
 #include "common/printable_name.h"
-#include "common/system_text.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <stdsoap2.h>
 #include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include <exception>
 #include <sstream>
@@ -69,24 +63,17 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
     try {
-        // Through the door: what was opened (a link followed) is judged,
-        // and read; another user's key would speak for the terminal, so it
-        // is refused, with the command that puts a copy of it in its place.
+        // What was opened (a link followed) is judged, and read; another
+        // user's key, or one others could write, would speak for the
+        // terminal, so it is refused, with its line.
         KitEntry key;
-        std::string problem;
-        if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
-            sslpp::ThrowUnopenedKeyFile(p12Path, problem.empty() ? ErrnoText(errno) : problem);
-        const struct stat& info = key.st;
-        if (key.action == EntryAction::Refuse) {
-            // Named as it is (a command for a link to it would leave it as
-            // it is).
-            char* real = realpath(p12Path.c_str(), nullptr);
-            const std::string line = EntryLine(EntryName::KeyFile, real != nullptr ? real : p12Path, info, "");
-            free(real);
-            throw sslpp::CKeyFileError(line, line);
+        std::string refusal;
+        std::string why;
+        if (!sslpp::OpenTrustedFile(p12Path, &key, &refusal, &why)) {
+            if (!refusal.empty()) throw sslpp::CKeyFileError(refusal, refusal);
+            sslpp::ThrowUnopenedKeyFile(p12Path, why);
         }
-        if (key.fd < 0) sslpp::ThrowUnopenedKeyFile(p12Path, "не обычный файл (" + OwnerAndMode(info) + ")");
-        WarnIfOthersMayRead(log, p12Path, info);
+        WarnIfOthersMayRead(log, p12Path, key.st);
         const std::string keyPath = InDirectory(profileDir, "key.pem");
         const std::string caPath = InDirectory(profileDir, "ca.pem");
         const int chain = sslpp::ConvertPkcs12ToPem(key.fd, p12Path, password, keyPath, caPath);
@@ -112,13 +99,20 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 }
 
 int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
-                    const std::string& password, const std::string& caFile)
+                    const std::string& password, const std::string& caFile, std::string* cause)
 {
     const char* key = AbsentIfEmpty(keyFile);
     const char* passPhrase = key ? password.c_str() : nullptr;
-    const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase,
-                                               AbsentIfEmpty(caFile), nullptr, nullptr);
+    // The CA file is not named to the runtime: it is read below from what
+    // the door opened and judged.
+    const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase, nullptr,
+                                               nullptr, nullptr);
     if (result != SOAP_OK) return result;
+    std::string refused;
+    if (!caFile.empty() && !sslpp::AddCaFile(SSL_CTX_get_cert_store(soap.ctx), caFile, &refused)) {
+        if (cause != nullptr) *cause = refused;
+        return soap_set_receiver_error(&soap, "SSL/TLS error", "Can't read CA file", SOAP_SSL_ERROR);
+    }
     // The centre's certificates are checked on the kit's clock: OpenSSL's
     // own time check wraps in 2038 on 32-bit x86.
     sslpp::CheckDatesOnOwnClock(soap.ctx);

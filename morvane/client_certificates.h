@@ -21,7 +21,8 @@ namespace loyalty {
 // (when given) is the first cause as a site reads it, keyFile and caFile
 // stay as given and earlier files are untouched; -1. A p12Path that
 // group or others may read is used all the same, with a WAR line naming it
-// and its mode.
+// and its mode; one they may write, or another user's, is refused with the
+// door's line (sslpp::OpenTrustedFile).
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
                         const std::string& password, std::string& keyFile, std::string& caFile,
                         std::string* cause = nullptr);
@@ -31,13 +32,16 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 // key and certificate from keyFile opened with password. Empty texts are
 // passed as absent, except that a key file always comes with a password
 // ("" when none is set) so that OpenSSL never asks on a terminal: an
-// encrypted key then simply fails. Sessions are kept for resumption (the
-// runtime's own copy of the last one; the context stores none), SSL
-// version 2 is refused and TLS 1.2 is the lowest version spoken. Returns
-// the gSOAP result (0, or the error whose fault texts say why); the
-// certificate of keyFile is logged after success.
+// encrypted key then simply fails. caFile is opened once, judged and read
+// from that descriptor (sslpp::AddCaFile): one that the door refuses (another
+// user's, or one group or others may write) or that holds no certificate
+// fails the set-up, *cause (when given) then the first cause as a site reads
+// it. Sessions are kept for resumption (the runtime's own copy of the last
+// one; the context stores none), SSL version 2 is refused and TLS 1.2 is the
+// lowest version spoken. Returns the gSOAP result (0, or the error whose
+// fault texts say why); the certificate of keyFile is logged after success.
 int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
-                    const std::string& password, const std::string& caFile);
+                    const std::string& password, const std::string& caFile, std::string* cause = nullptr);
 
 // Logs the description of the first certificate of the PEM file path at INF,
 // traced "Информация о сертификате ключа %s"; a file without certificate is

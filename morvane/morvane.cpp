@@ -134,20 +134,26 @@ int CMorvane::Init()
                 "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)");
         std::string keyFile = m_settings.KeyFilePath;
         std::string caFile = m_settings.CertFilePath;
-        // A key file the conversion refused is the first cause of the TLS
-        // set-up's failure that follows: the site reads that cause first.
-        std::string keyProblem;
-        ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_settings.KeyFilePath,
-                            m_settings.KeyPassword, keyFile, caFile, &keyProblem);
-        if (m_settings.KeyFilePath.empty()) keyProblem.clear();
+        // A key file the conversion refused is the whole cause: its name is
+        // never handed to the TLS set-up, which would read what stands
+        // there by then.
+        std::string cause;
+        const bool converted =
+            ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_settings.KeyFilePath,
+                                m_settings.KeyPassword, keyFile, caFile, &cause) == 0;
         // A trace parser of an earlier Init may be hooked to the connection
         // still open: it goes before the TLS context is set up again.
         DetachSslParser();
-        if (SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile) != SOAP_OK) {
-            std::string reason = std::string(GetFaultString()) + " (" + GetFaultDetail() + ")";
-            if (!keyProblem.empty()) reason = keyProblem + "; " + reason;
-            QOR_LOG_ERR("%s", reason.c_str());
-            return SetError(kErrSslInit, "%s", reason.c_str());
+        if (converted || m_settings.KeyFilePath.empty()) {
+            // The CA file's cause, when it was that; else the runtime's.
+            cause.clear();
+            if (SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile, &cause) != SOAP_OK &&
+                cause.empty())
+                cause = std::string(GetFaultString()) + " (" + GetFaultDetail() + ")";
+        }
+        if (!cause.empty()) {
+            QOR_LOG_ERR("%s", cause.c_str());
+            return SetError(kErrSslInit, "%s", cause.c_str());
         }
         AttachSslParser();
         if (!m_validator.Create("Validator", static_cast<ulmarsh::IObject*>(this))) return -1;

@@ -3,10 +3,10 @@
 #include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/printable_name.h"
-#include "common/system_text.h"
 #include "common/text_or_empty.h"
 #include "openssl_holder.h"
 #include "ssl_exception.h"
+#include "trusted_files.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -14,10 +14,8 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -133,13 +131,9 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     // Through the door: only a regular file the table takes for a key is
     // opened, never a FIFO or a terminal.
     KitEntry key;
-    std::string problem;
-    if (!OpenKitEntryAt(p12Path, EntryName::KeyFile, O_RDONLY, 0, &key, &problem))
-        ThrowUnopenedKeyFile(p12Path, problem);
-    if (key.fd < 0) {
-        const std::string line = EntryLine(EntryName::KeyFile, p12Path, key.st, "");
-        ThrowUnopenedKeyFile(p12Path, line.empty() ? ErrnoText(EINVAL) : line);
-    }
+    std::string refusal;
+    std::string why;
+    if (!OpenTrustedFile(p12Path, &key, &refusal, &why)) ThrowUnopenedKeyFile(p12Path, refusal.empty() ? why : refusal);
     const int fd = key.Release();
     try {
         const int count = ConvertPkcs12ToPem(fd, p12Path, password, keyPemPath, caPemPath);

@@ -302,7 +302,8 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     // shut out every other user's lines, so each user's go below it.
     if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog))) {
         why += "; укажите в настройках журнала ${UserLogPath}";
-        advice = "чтобы исправить директорию журналов пользователя, выполните: " + RepairRunForUserLog(source.userLog);
+        advice = std::string(kOlderKitLayout) + "; чтобы исправить директорию журналов пользователя, выполните: " +
+                 RepairRunForUserLog(source.userLog);
     }
     if (source.userLogFallback.empty()) {
         *toStandardError = true;

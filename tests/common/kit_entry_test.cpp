@@ -69,6 +69,10 @@ TEST_F(KitEntryTest, WhatStandsIsJudgedByWhatWasOpenedAndTakenOnlyByTheTable)
     m_dir.Write("target", "kept\n");
     ASSERT_EQ(0, symlink((m_dir / "target").c_str(), (m_dir / "link").c_str()));
     ASSERT_EQ(0, chmod((m_dir / "target").c_str(), 0600));
+    for (const auto& [name, mode] : {std::make_pair("public.pem", 0644), std::make_pair("open.pem", 0664)}) {
+        m_dir.Write(name, "trusted\n");
+        ASSERT_EQ(0, chmod((m_dir / name).c_str(), mode));
+    }
     const struct
     {
         const char* name;
@@ -83,6 +87,9 @@ TEST_F(KitEntryTest, WhatStandsIsJudgedByWhatWasOpenedAndTakenOnlyByTheTable)
         // Never followed at a name: a key file's path is walked instead
         // (OpenKitEntryAt).
         {"link", EntryName::KeyFile, EntryFound::NotARegularFile, EntryAction::Use, false},
+        // What the kit trusts may be read by others, never written by them.
+        {"public.pem", EntryName::KeyFile, EntryFound::OwnReadableByOthers, EntryAction::Use, true},
+        {"open.pem", EntryName::KeyFile, EntryFound::OwnOpenToOthers, EntryAction::Refuse, false},
         {"target", EntryName::LogFile, EntryFound::Own, EntryAction::Use, true},
     };
     for (const auto& row : cases) {

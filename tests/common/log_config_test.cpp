@@ -716,7 +716,7 @@ TEST(LogFiles, SharedLogOfAnEarlierLayoutFallsBackWithTheMove)
                              shared + " открыта для записи другим пользователям (" + ownerAndMode +
                              "), файлы журнала в ней не создаются; укажите в настройках журнала ${UserLogPath}; "
                              "строки пишутся в " +
-                             (fallsBack ? fallback + "/" : "стандартный поток ошибок") +
+                             (fallsBack ? fallback + "/" : "стандартный поток ошибок") + "; " + kOlderKitLayout +
                              "; чтобы исправить директорию журналов пользователя, выполните: " +
                              RepairRunForUserLog(shared + "/nobody") + "\n") != std::string::npos)
                 found |= 4;

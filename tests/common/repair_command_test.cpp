@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "common/printable_name.h"
 #include "common/user_name.h"
 #include "qor_paths.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -58,6 +60,27 @@ TEST(RepairRun, NamesTheProfileRootAndTheTerminalBelowIt)
     EXPECT_EQ(program + " '/var/lib/q r' '" + EffectiveUserName() + "=1/\\xcc/1'", RepairRun("/var/lib/q r/1/\xcc/1"));
     EXPECT_EQ(program + " /var/lib/qor " + EffectiveUserName(), RepairRunForUserLog("/var/lib/qor/log/x/"));
     EXPECT_EQ("чтобы исправить, выполните: " + RepairRun("/q/1/s/1"), RepairAdviceFor("/q/1/s/1"));
+}
+
+// The section an older kit's layout names is one the README has: a heading
+// of that very title.
+TEST(OlderKitLayout, NamesASectionOfTheReadme)
+{
+    const std::string words = kOlderKitLayout;
+    const size_t open = words.find("раздел \"");
+    ASSERT_NE(std::string::npos, open) << words;
+    const size_t begin = open + std::string("раздел \"").size();
+    const std::string title = words.substr(begin, words.find('"', begin) - begin);
+    EXPECT_EQ("Moving from an older kit", title);
+    std::ifstream readme(README_FILE);
+    ASSERT_TRUE(readme) << README_FILE;
+    int headings = 0;
+    for (std::string line; std::getline(readme, line);) {
+        const size_t text = line.find_first_not_of('#');
+        if (text > 0 && text != std::string::npos && line.compare(text, std::string::npos, " " + title) == 0)
+            ++headings;
+    }
+    EXPECT_EQ(1, headings);
 }
 
 }  // namespace

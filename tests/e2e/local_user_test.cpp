@@ -230,10 +230,11 @@ TEST_F(LocalUser, LinkPlantedForTheHostsLogIsNotFollowed)
     EXPECT_NE(std::string::npos, kept.find("Файл журнала " + log + " не используется: директория " + Data() +
                                            "/log открыта для записи другим пользователям (владелец root, права 0777)"))
         << kept;
-    EXPECT_NE(std::string::npos,
-              kept.find("укажите в настройках журнала ${UserLogPath}; строки пишутся в стандартный поток ошибок; чтобы "
-                        "исправить директорию журналов пользователя, выполните: " +
-                        RepairRunForUserLog(Data() + "/log/root") + "\n"))
+    EXPECT_NE(
+        std::string::npos,
+        kept.find("укажите в настройках журнала ${UserLogPath}; строки пишутся в стандартный поток ошибок; " +
+                  std::string(kOlderKitLayout) + "; чтобы исправить директорию журналов пользователя, выполните: " +
+                  RepairRunForUserLog(Data() + "/log/root") + "\n"))
         << kept;
 }
 
@@ -503,9 +504,15 @@ TEST_P(WayOpenToOthers, IsRefusedWithTheRepairThatClosesIt)
     const HostRun refused = Host({"rows"});
     EXPECT_EQ("init: result -593", refused.Line("init:")) << refused.output;
     const std::string log = ReadFile(Data() + "/log/kit_host.log");
+    // The profile root open so is an older kit's layout: the line says to
+    // move the site, by the README's section, before the command.
+    const std::string olderLayout = GetParam().path[0] == '\0'
+                                        ? "это раскладка прежней версии комплекта: перенесите площадку, как описано в "
+                                          "README, раздел \"Moving from an older kit\"; "
+                                        : "";
     EXPECT_NE(std::string::npos, log.find("Директория профиля " + way +
                                           " открыта для записи другим пользователям (владелец root, права 0777); " +
-                                          RepairAdviceFor(terminal) + "\n"))
+                                          olderLayout + RepairAdviceFor(terminal) + "\n"))
         << log;
     const std::string command = AdvisedCommand(log, way + " открыта для записи");
     ASSERT_EQ(RepairRun(terminal), command);

@@ -170,7 +170,7 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
     const auto lines = Run("");
     const std::string said =
         "QOR Initialization: FAILED (Ошибка инициализации SSL [Неверный пароль ключа KeyPassword файла " +
-        qor_test::CertFile("client.p12") + " (mac verify failure); ";
+        qor_test::CertFile("client.p12") + " (mac verify failure)]";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(said, 0) == 0;
     })) << ::testing::PrintToString(lines);

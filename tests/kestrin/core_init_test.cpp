@@ -1175,16 +1175,14 @@ TEST_F(CoreInit, FailedInitsDetailIsItsLogLinesForTheHost)
              return std::make_pair(report.substr(0, report.find('|')) + "|" + report.substr(report.rfind('|') + 1),
                                    "блокировку держит процесс " + std::to_string(getpid()));
          }},
-        // The first cause, the key file and the system's reason, then the
-        // TLS runtime's fault string, nothing more general.
+        // The first cause alone, the key file and the system's reason: its
+        // name is never handed to the TLS runtime.
         {"no key file", -585,
          [&] {
              const std::string key = core->GetKeyFilePath();
              const std::string missing = m_host->Profile() / "missing.p12";
              core->SetKeyFilePath(missing.c_str());
-             const std::string reason = "Файл ключа " + missing +
-                                        " не открыт (No such file or directory); SSL/TLS error (Can't find or read "
-                                        "certificate in private key PEM file)";
+             const std::string reason = "Файл ключа " + missing + " не открыт (No such file or directory)";
              const auto failed = failedHere(reason);
              core->SetKeyFilePath(key.c_str());
              EXPECT_EQ("-585|" + reason, failed.first);

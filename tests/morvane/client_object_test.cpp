@@ -15,15 +15,20 @@
 #include "object_interface.h"
 #include "object_mgr_interface.h"
 
+#include "common/file_owner.h"
 #include "common/system_text.h"
+#include "support/AsNobody.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -35,7 +40,7 @@ using ulmarsh::SI;
 using namespace std::chrono_literals;
 
 // The client certificate from each kind of PKCS#12 file: what Init gives,
-// what it says (the first cause leads its detail), what it leaves in the
+// what it says (its detail the first cause alone), what it leaves in the
 // profile, and whether the centre then takes the client.
 TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
 {
@@ -48,7 +53,7 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         int init;
         const char* warning;  // NULL: none expected
         int echo;             // for a successful Init
-        std::string cause;    // how a failed Init's detail begins
+        std::string cause;    // a failed Init's detail: the key file's first cause alone
     };
     const std::string missing = profile_ + "missing.p12";
     const Row rows[] = {
@@ -58,15 +63,15 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         {"legacy RC2", CertFile("legacy.p12"), CertPassword(), "", 0, nullptr, 0, ""},
         {"wrong password", CertFile("client.p12"), "not-the-password-42", "", -585,
          "Error on parsing PKCS12 structure [", 0,
-         "Неверный пароль ключа KeyPassword файла " + CertFile("client.p12") + " (mac verify failure); "},
+         "Неверный пароль ключа KeyPassword файла " + CertFile("client.p12") + " (mac verify failure)"},
         {"EC key", CertFile("ec.p12"), CertPassword(), "", -585, "Error on writing private key to PEM [", 0,
-         "Ключ файла " + CertFile("ec.p12") + " не RSA (EC): нужен ключ RSA; "},
+         "Ключ файла " + CertFile("ec.p12") + " не RSA (EC): нужен ключ RSA"},
         {"empty password", CertFile("client.p12"), "", "", -585, "не задан пароль ключа KeyPassword", 0,
-         "Не задан пароль ключа KeyPassword: ключ не сохраняется без шифрования; "},
+         "Не задан пароль ключа KeyPassword: ключ не сохраняется без шифрования"},
         {"missing key file", missing, CertPassword(), "", -585, "CFileBio: Ошибка при попытке открытия файла ", 0,
-         "Файл ключа " + missing + " не открыт (" + ErrnoText(ENOENT) + "); "},
+         "Файл ключа " + missing + " не открыт (" + ErrnoText(ENOENT) + ")"},
         {"not PKCS#12", CertFile("ca.pem"), CertPassword(), "", -585, "Error on reading PKCS structure [", 0,
-         "Файл ключа " + CertFile("ca.pem") + " не является файлом PKCS#12; "},
+         "Файл ключа " + CertFile("ca.pem") + " не является файлом PKCS#12"},
         // No certificate at all: the system's store does not know the test CA.
         {"nothing configured", "", "", "", 0,
          "Не задан ни один из параметров сертификата SSL (будет использовано анонимное подключение к ПЦ)", -479, ""},
@@ -99,10 +104,11 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
             }
             EXPECT_EQ(client->Echo(), row.echo) << log.All();
         } else {
-            // The runtime's reason, logged and kept as the detail.
+            // The first cause, logged and kept as the detail: the key
+            // file's name is never handed to the TLS runtime.
             const char* detail = client->GetLastErrorText(row.init);
             ASSERT_NE(detail, nullptr);
-            EXPECT_EQ(std::string(detail).rfind(row.cause, 0), 0u) << detail;
+            EXPECT_EQ(row.cause, detail);
             EXPECT_EQ(log.Count(detail, ulmarsh::LOG_ERR), 1) << detail;
             EXPECT_NE(client->GetErrorText(row.init), nullptr);
             EXPECT_EQ(test_support::ReadFile(keyPem), earlierKey);
@@ -112,6 +118,143 @@ TEST_F(ClientObject, InitConvertsThePkcs12FileOrSaysWhyNot)
         if (!row.password.empty()) {
             EXPECT_EQ(log.Count(row.password), 0);
         }
+    }
+}
+
+// The command a refusal's line ends in, after its words; empty when none.
+std::string CommandIn(const std::string& line)
+{
+    const std::string words = "; чтобы исправить, выполните: ";
+    const size_t at = line.rfind(words);
+    return at == std::string::npos ? "" : line.substr(at + words.size());
+}
+
+// The line that refuses the trusted file at path, as it stands, that group
+// or others may write.
+std::string OpenToWritesLine(const std::string& path)
+{
+    struct stat st = {};
+    stat(path.c_str(), &st);
+    return "Файл ключа или сертификата " + path + " (" + OwnerAndMode(st) +
+           "): доступен на запись группе или остальным, не используется и оставлено как есть; проверьте его "
+           "содержимое; чтобы исправить, выполните: chmod go-w " +
+           path;
+}
+
+// A file the kit trusts, the CA file the centre's certificate is checked
+// against or the terminal's key file, is read only while no one but its
+// owner may write it: whoever could would stand in for the centre or speak
+// for the terminal. One that group or others may write stops Init with -585
+// and a line naming it as it is (through a link too), its owner and mode,
+// and the chmod that closes it, left as it was; run as printed, the next
+// Init takes it. Others may read it (certificates are public; the key file
+// is said at WAR), and the directory it lies in is not its concern.
+TEST_F(ClientObject, TrustedFileOthersMayWriteIsRefusedAtInit)
+{
+    struct Row
+    {
+        const char* name;
+        bool ca;       // the CA file, else the key file
+        mode_t mode;   // the file's
+        mode_t above;  // its directory's
+        bool linked;   // named through a link beside it
+        bool refused;
+    };
+    const Row rows[] = {
+        {"CA file 0644", true, 0644, 0755, false, false},
+        {"CA file 0664", true, 0664, 0755, false, true},
+        {"CA file 0666", true, 0666, 0755, false, true},
+        {"CA file 0646", true, 0646, 0755, false, true},
+        {"CA file 0644 in a directory all may write", true, 0644, 0777, false, false},
+        {"CA file 0666 in a closed directory", true, 0666, 0700, false, true},
+        {"CA file 0666 through a link", true, 0666, 0755, true, true},
+        {"key file 0600", false, 0600, 0755, false, false},
+        {"key file 0644", false, 0644, 0755, false, false},
+        {"key file 0664", false, 0664, 0755, false, true},
+        {"key file 0666", false, 0666, 0755, false, true},
+        {"key file 0646", false, 0646, 0755, false, true},
+        {"key file 0600 in a directory all may write", false, 0600, 0777, false, false},
+        {"key file 0620 through a link", false, 0620, 0755, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_support::CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), row.above));
+        const std::string file =
+            dir.Write("trusted", test_support::ReadFile(CertFile(row.ca ? "ca.pem" : "client.p12")));
+        ASSERT_EQ(0, chmod(file.c_str(), row.mode));
+        const std::string named = row.linked ? dir / "named" : file;
+        if (row.linked) {
+            ASSERT_EQ(0, symlink(file.c_str(), named.c_str()));
+        }
+        const auto configure = [&](IMorvane* client) {
+            // The key file without a chain, so that the CA file is the one read.
+            if (row.ca)
+                Configure(client, centre_, CertFile("nochain.p12"), CertPassword(), named);
+            else
+                Configure(client, centre_, named);
+        };
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        configure(client.Get());
+        log.Clear();
+        if (!row.refused) {
+            ASSERT_EQ(0, client->Init()) << log.All();
+            EXPECT_EQ(0, client->Echo()) << log.All();
+            client->UnInit();
+            continue;
+        }
+        const std::string line = OpenToWritesLine(file);
+        const std::string content = test_support::ReadFile(file);
+        EXPECT_EQ(-585, client->Init()) << log.All();
+        const char* detail = client->GetLastErrorText(-585);
+        ASSERT_NE(nullptr, detail);
+        EXPECT_EQ(line, detail);
+        EXPECT_EQ(1, log.Count(line, ulmarsh::LOG_ERR)) << log.All();
+        EXPECT_EQ(row.mode, test_support::ModeOf(file));
+        EXPECT_EQ(content, test_support::ReadFile(file));
+        client->UnInit();
+
+        const std::string command = CommandIn(line);
+        ASSERT_EQ("chmod go-w " + file, command);
+        ASSERT_EQ(0, std::system(command.c_str()));
+        log.Clear();
+        SI<IMorvane> again = host.Create<IMorvane>("BatchLoaderMorvane");
+        configure(again.Get());
+        ASSERT_EQ(0, again->Init()) << log.All();
+        EXPECT_EQ(0, again->Echo()) << log.All();
+        again->UnInit();
+    }
+}
+
+// Root's CA file, which every register user's kit reads: one that group or
+// others may write is refused to a register user's kit as to root's, and
+// its command closes it to their writes, leaving it root's for every kit.
+// Closed, it is taken: the centre's certificate passes the check, and the
+// centre then refuses the client that brought no certificate of its own
+// (-509) rather than the client the centre (-479).
+TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    test_support::CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string ca = dir.Write("ca.pem", test_support::ReadFile(CertFile("ca.pem")));
+    for (const mode_t mode : {0666, 0664, 0646, 0644}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(0, chmod(ca.c_str(), mode));
+        const bool refused = mode != 0644;
+        const std::string line = OpenToWritesLine(ca);
+        const int found = test_support::RunAsNobody([&] {
+            SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+            Configure(client.Get(), centre_, "", "", ca);
+            const int init = client->Init();
+            if (refused) {
+                const char* detail = client->GetLastErrorText(-585);
+                return init == -585 && detail != nullptr && line == detail ? 0 : 1;
+            }
+            return init == 0 && client->Echo() == -509 ? 0 : 2;
+        });
+        EXPECT_EQ(0, found) << "1: not refused with its line, 2: not taken";
+        EXPECT_EQ("chmod go-w " + ca, CommandIn(line));
     }
 }
 
