@@ -210,13 +210,6 @@ Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono:
     }
 }
 
-// signal named as a line says it: "SIGHUP".
-std::string SignalName(int signal)
-{
-    const char* name = sigabbrev_np(signal);
-    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
-}
-
 // Seconds, to the hundredth, as a line says them: "0.41".
 std::string SecondsSaid(int64_t microseconds)
 {
