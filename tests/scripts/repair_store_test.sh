@@ -994,7 +994,7 @@ connection.executemany("INSERT INTO operations (n) VALUES (?)", [(i,) for i in r
   chown daemon "$at"
   [ "$(stat -c %s "$at")" -le 8192 ] || fail "the store holds $(stat -c %s "$at") bytes, not two pages"
   local read
-  read=$(/usr/bin/python3 -I -c '
+  read=$(timeout -s KILL 300 /usr/bin/python3 -I -c '
 import os, subprocess, sys
 reading = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 peak = size = 0
@@ -1012,7 +1012,7 @@ while True:
     kept += chunk[:max(0, (1 << 20) - len(kept))]
 print("exit", reading.wait(), "printed", size, "peak", peak)
 sys.stdout.write(kept.decode("utf-8", "replace"))
-' timeout -s KILL 300 "$script" --read "$at")
+' "$script" --read "$at")
   local status printed peak
   read -r _ status _ printed _ peak <<<"$read"
   [ "$status" = 0 ] || fail "the reading of the generated zeroblobs exited $status: $(head -c 2000 <<<"$read")"
