@@ -166,7 +166,7 @@ int OpenFollowingRootsLinks(const std::string& path)
     std::vector<std::string> pending;
     AddNames(path, &pending);
     if (std::find(pending.begin(), pending.end(), "..") != pending.end())
-        throw Refused(path + ": a path with \"..\" is not walked: give the aside's own path");
+        throw Refused(path + ": a path with \"..\" is not walked: give it without");
     std::vector<Walked> way;
     way.push_back(WalkedTo(HeldFd(open("/", kDirectoryFlags)), "/", way));
     int links = 0;
