@@ -29,7 +29,8 @@ std::vector<std::string> Heard(const std::string& text, size_t size, bool* taken
     std::vector<std::string> heard;
     WordReader reader(kLimit, [&heard](const std::string& word) { heard.push_back(word); });
     *taken = true;
-    for (size_t at = 0; at < text.size() && *taken; at += size) *taken = reader.Add(std::string_view(text).substr(at, size));
+    for (size_t at = 0; at < text.size() && *taken; at += size)
+        *taken = reader.Add(std::string_view(text).substr(at, size));
     *whole = reader.Whole();
     return heard;
 }
@@ -43,7 +44,8 @@ TEST(WordStream, HearsEachWordWholeWhateverThePieces)
         bool whole = false;
         EXPECT_EQ(words, Heard(text, size, &taken, &whole)) << "in pieces of " << size;
         EXPECT_TRUE(taken && whole) << "in pieces of " << size;
-        EXPECT_FALSE((Heard(text.substr(0, text.size() - 1), size, &taken, &whole), whole)) << "cut, in pieces of " << size;
+        Heard(text.substr(0, text.size() - 1), size, &taken, &whole);
+        EXPECT_FALSE(whole) << "cut, in pieces of " << size;
     }
 }
 
