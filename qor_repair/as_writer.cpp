@@ -194,11 +194,12 @@ struct Watched
 };
 
 // The child waited for, reaped, in *watched, as what it wrote on readFd
-// goes to *text: ended at once where it stops, and where until passes
-// first. A child that stopped and went on again, then ended by itself, is
-// judged by that end.
+// goes to heard: ended at once where it stops, and where until passes
+// first. The time heard takes (root's output, which root may page through)
+// is not the child's: until moves on by it. A child that stopped and went
+// on again, then ended by itself, is judged by that end.
 Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono::steady_clock::time_point until,
-              std::string* text)
+              const std::function<void(std::string_view)>& heard)
 {
     Watched watched;
     bool reaped = false;
@@ -240,15 +241,12 @@ Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono:
         const ssize_t got = read(readFd, chunk, sizeof chunk);
         if (got < 0 && errno != EINTR) ThrowErrno("");
         if (got == 0) open = false;
-        if (got > 0) text->append(chunk, static_cast<size_t>(got));
+        if (got > 0) {
+            const auto before = std::chrono::steady_clock::now();
+            heard(std::string_view(chunk, static_cast<size_t>(got)));
+            until += std::chrono::steady_clock::now() - before;
+        }
     }
-}
-
-// signal named as a line says it: "SIGHUP".
-std::string SignalName(int signal)
-{
-    const char* name = sigabbrev_np(signal);
-    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 // Seconds, to the hundredth, as a line says them: "0.41".
@@ -272,10 +270,17 @@ int64_t Microseconds(const timeval& time)
 // those came from someone else.
 const int kBoundTenthsSaid = 9;
 
+// How a line says a child ended by itself (exit status status) before it
+// said all.
+std::string EndedEarly(int status)
+{
+    return "ended (exit status " + std::to_string(status) + ") before it said all it found";
+}
+
 }  // namespace
 
-WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
-                           const std::function<std::string()>& read)
+WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
+                             const std::function<bool(int)>& say, const std::function<void(std::string_view)>& heard)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds);
     int ends[2];
@@ -294,15 +299,13 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
             !CloseAllBut(keep) || !BecomeWriter(writer, parent))
             _exit(1);
         try {
-            // A marker ends what it said: a child cut short says less.
-            _exit(WriteAll(writing.Get(), read() + '\n') == 0 ? 0 : 1);
+            _exit(say(writing.Get()) ? 0 : 1);
         } catch (...) {
             _exit(1);
         }
     }
     writing = HeldFd();
-    std::string text;
-    const Watched watched = Watch(child, reading.Get(), signals, until, &text);
+    const Watched watched = Watch(child, reading.Get(), signals, until, heard);
     const int status = watched.status;
     const int64_t used = Microseconds(watched.usage.ru_utime) + Microseconds(watched.usage.ru_stime);
     const std::string spent =
@@ -321,11 +324,27 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
         result.cut = "ran past its " + std::to_string(cpuSeconds) + " seconds of processor time";
     } else if (WIFSIGNALED(status)) {
         result.cut = "was ended by " + SignalName(WTERMSIG(status)) + spent;
-    } else if (WEXITSTATUS(status) == 0 && !text.empty() && text.back() == '\n') {
+    } else if (WEXITSTATUS(status) == 0) {
         result.ended = true;
-        result.said = text.substr(0, text.size() - 1);
     } else {
-        result.cut = "ended (exit status " + std::to_string(WEXITSTATUS(status)) + ") before it said all it found";
+        result.cut = EndedEarly(WEXITSTATUS(status));
+    }
+    return result;
+}
+
+WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
+                           const std::function<std::string()>& read)
+{
+    std::string text;
+    // A marker ends what it said: a child cut short says less.
+    WriterReading result = StreamAsWriter(
+        writer, handed, cpuSeconds, wallSeconds, [&](int fd) { return WriteAll(fd, read() + '\n') == 0; },
+        [&](std::string_view piece) { text.append(piece); });
+    if (result.ended && (text.empty() || text.back() != '\n')) {
+        result.ended = false;
+        result.cut = EndedEarly(0);
+    } else if (result.ended) {
+        result.said = text.substr(0, text.size() - 1);
     }
     return result;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor_repair {
@@ -50,6 +51,14 @@ struct WriterReading
 // SystemFailure when the child cannot be started or waited for.
 WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                            const std::function<std::string()>& read);
+
+// As ReadAsWriter, but what the child says reaches this process as it says
+// it, never gathered here: say, in the child, writes on the descriptor it is
+// given, and heard takes each piece as it comes. ended where say returned
+// true (said stays empty: what was said, and whether whole, is heard's to
+// judge). The time heard takes is not counted against wallSeconds.
+WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
+                             const std::function<bool(int)>& say, const std::function<void(std::string_view)>& heard);
 
 // The count text gives in decimal digits, below a billion, in *count: for
 // what a reading says of what it read.

@@ -10,12 +10,15 @@
 
 namespace qor_repair {
 
-// The store at path (absolute), with the -journal and -wal at path's name
-// with those endings of the store's own owner (an aside pairs files of one
-// owner only: another's is named as not read), read and printed: a header
-// line a table, then a line a row, its values between "|" as sqlite3's
-// list mode gives them. 0 when it read all; 1, saying why, when it cannot
-// read the store or reads it only in part.
+// The store at path (absolute, walked as OpenFollowingRootsLinks walks:
+// the path the move printed, through the links it followed), with the
+// -journal and -wal at path's name with those endings of the store's own
+// owner (an aside pairs files of one owner only: another's is named as not
+// read), read and printed as SQLite reads it: a header line a table, then a
+// line a row, its values between "|" as sqlite3's list mode gives them, a
+// value or name longer than a line shows cut, its size after it. 0 when it
+// read all; 1, saying why, when it cannot read the store or reads it only
+// in part.
 int ReadAside(const std::string& path);
 
 }  // namespace qor_repair

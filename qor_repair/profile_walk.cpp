@@ -140,7 +140,94 @@ int Judged(HeldFd fd, const std::string& path)
     return fd.Release();
 }
 
+// As many links on one path as the kernel follows.
+const int kLinkLimit = 40;
+
+// A directory walked to: open, as it was opened, its path with the links on
+// the way resolved, and whether it and every directory above stand on a
+// way only root can change.
+struct Walked
+{
+    HeldFd fd;
+    struct stat st;
+    std::string path;
+    bool closed;
+};
+
+// The names in path, to walk in turn from the back: its first last.
+void AddNames(const std::string& path, std::vector<std::string>* pending)
+{
+    std::vector<std::string> names;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(at, end - at);
+        if (!name.empty() && name != ".") names.push_back(name);
+        at = end + 1;
+    }
+    pending->insert(pending->end(), names.rbegin(), names.rend());
+}
+
+// The directory open on fd, at path (its links resolved), below the way
+// walked.
+Walked WalkedTo(HeldFd fd, const std::string& path, const std::vector<Walked>& way)
+{
+    struct stat st;
+    if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) ThrowErrno(path);
+    const bool closed = (way.empty() || way.back().closed) && st.st_uid == 0 && !LetsOthersRename(st);
+    return Walked{std::move(fd), st, path, closed};
+}
+
+// The target of the link at name in the directory open on fd.
+std::string TargetOf(int fd, const std::string& name, const std::string& path)
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(fd, name.c_str(), target, sizeof target);
+    if (length < 0) ThrowErrno(path);
+    if (length == 0 || static_cast<size_t>(length) >= sizeof target) throw SystemFailure(ENAMETOOLONG, path);
+    return std::string(target, static_cast<size_t>(length));
+}
+
 }  // namespace
+
+int OpenFollowingRootsLinks(const std::string& path)
+{
+    std::vector<std::string> pending;
+    AddNames(path, &pending);
+    if (std::find(pending.begin(), pending.end(), "..") != pending.end())
+        throw Refused(path + ": a path with \"..\" is not walked: give it without");
+    std::vector<Walked> way;
+    way.push_back(WalkedTo(HeldFd(open("/", kDirectoryFlags)), "/", way));
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        // Only a link's target holds one: back the way the walk came.
+        if (name == "..") {
+            if (way.size() > 1) way.pop_back();
+            continue;
+        }
+        const Walked& above = way.back();
+        const std::string next = (above.path == "/" ? "" : above.path) + "/" + name;
+        struct stat st;
+        if (fstatat(above.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(next);
+        if (S_ISLNK(st.st_mode)) {
+            if (!above.closed || !WalkFollowsLink(st, above.st))
+                throw Refused(next + " (" + Described(st) +
+                              "): a link another user could have made, not followed (only root's, in directories of "
+                              "root's that no one else may write, is)");
+            if (++links > kLinkLimit) throw SystemFailure(ELOOP, next);
+            const std::string target = TargetOf(above.fd.Get(), name, next);
+            if (target[0] == '/') way.resize(1);
+            AddNames(target, &pending);
+            continue;
+        }
+        HeldFd fd(openat(above.fd.Get(), name.c_str(), kDirectoryFlags));
+        if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR)) throw Refused(next + ": not a directory");
+        way.push_back(WalkedTo(std::move(fd), next, way));
+    }
+    return way.back().fd.Release();
+}
 
 int OpenOnClosedWay(const std::string& path, bool followLink)
 {

@@ -18,4 +18,14 @@ int OpenOnClosedWay(const std::string& path, bool followLink);
 // else.
 int OpenClosedPath(const std::string& path);
 
+// The directory at the absolute path, walked from "/" name by name, nothing
+// in the tree changed, below any directory: a link followed only where no
+// other user could have made it, as the walk to a profile root follows one
+// (root's, in a directory of root's that no one else may write, every
+// directory above it root's and none letting others rename what stands in
+// it), its target walked the same way, ".." in it going back the way the
+// walk came. Refused (its line) at any other link, at a name that is no
+// directory, and at a ".." in path itself.
+int OpenFollowingRootsLinks(const std::string& path);
+
 }  // namespace qor_repair

@@ -84,6 +84,12 @@ std::string Described(const struct stat& st)
     return UserName(st.st_uid) + "'s " + KindOf(st.st_mode) + ", " + ModeText(st.st_mode);
 }
 
+std::string SignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
 SystemFailure::SystemFailure(int code, std::string path) : SystemFailure(code, std::move(path), std::strerror(code)) {}
 
 SystemFailure::SystemFailure(int code, std::string path, const std::string& why)

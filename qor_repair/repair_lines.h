@@ -49,6 +49,9 @@ std::string Described(const struct stat& st);
 // The mode as the lines say it: "0700".
 std::string ModeText(mode_t mode);
 
+// A signal as the lines name it: "SIGHUP".
+std::string SignalName(int signal);
+
 // Why a refusal is said, as a line gives it: thrown where the run cannot go
 // on with what it was doing.
 class Refused : public std::runtime_error

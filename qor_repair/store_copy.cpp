@@ -119,11 +119,11 @@ int CopySeconds(uint64_t held)
     return kCopySeconds + static_cast<int>(std::min<uint64_t>(megabytes, 1 << 20)) * kCopySecondsPerMegabyte;
 }
 
-// What read says of the copy in the directory open on copyFd, opened
-// through the confined VFS, as Encoded words: "read" and what it returned,
-// or "failed" and where SQLite stopped (StopWords). Run with the writer's
-// rights.
-std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>(sqlite3*)>& read)
+// use given the copy in the directory open on copyFd, opened through the
+// confined VFS: the database, or nullptr and where SQLite stopped opening
+// it. Run with the writer's rights.
+template <typename Result>
+Result WithCopy(int copyFd, const std::function<Result(sqlite3*, const SqliteStop&)>& use)
 {
     // The kit's stat calls: a file dated past 2038 is read on 32-bit x86 too.
     sorbel::UseStatCallsWith64BitTimes();
@@ -133,15 +133,23 @@ std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>
     const std::string path = "/proc/self/fd/" + std::to_string(copyFd) + "/" + kStore;
     const sorbel::CConfinedVfs vfs(path);
     sqlite3* db = nullptr;
-    std::vector<std::string> words;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name()) != SQLITE_OK) {
-        words = StopWords("failed", StopOn(db));
-    } else {
-        words = read(db);
-        words.insert(words.begin(), "read");
-    }
+    const bool opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name()) == SQLITE_OK;
+    const Result result = use(opened ? db : nullptr, opened ? SqliteStop{} : StopOn(db));
     sqlite3_close(db);
-    return Encoded(words);
+    return result;
+}
+
+// What read says of the copy in the directory open on copyFd, as Encoded
+// words: "read" and what it returned, or "failed" and where SQLite stopped
+// (StopWords). Run with the writer's rights.
+std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>(sqlite3*)>& read)
+{
+    return WithCopy<std::string>(copyFd, [&](sqlite3* db, const SqliteStop& failed) {
+        if (db == nullptr) return Encoded(StopWords("failed", failed));
+        std::vector<std::string> words = read(db);
+        words.insert(words.begin(), "read");
+        return Encoded(words);
+    });
 }
 
 }  // namespace
@@ -303,6 +311,25 @@ CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& wri
     } else if (words[0] != "failed") {
         result.said.assign(words.begin() + 1, words.end());
     }
+    return result;
+}
+
+CopyReading StreamCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
+                       const std::function<bool(sqlite3*, const SqliteStop&, int)>& say,
+                       const std::function<void(std::string_view)>& heard)
+{
+    CopyReading result;
+    result.seconds = CopySeconds(held);
+    const int copyFd = work.copyFd.Get();
+    const WriterReading reading = StreamAsWriter(
+        writer, {copyFd}, result.seconds, int64_t{result.seconds} * kWallSecondsPerCopySecond,
+        [&](int fd) {
+            return WithCopy<bool>(copyFd, [&](sqlite3* db, const SqliteStop& failed) { return say(db, failed, fd); });
+        },
+        heard);
+    if (fchown(copyFd, 0, 0) != 0) ThrowErrno(work.name + "/" + kCopyDirectory);
+    result.overran = reading.overran;
+    if (!reading.ended && !reading.overran) result.cut = reading.cut;
     return result;
 }
 

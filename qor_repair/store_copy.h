@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "as_writer.h"
@@ -130,5 +131,14 @@ struct CopyReading
 // what is judged.
 CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
                      const std::function<std::vector<std::string>(sqlite3*)>& read);
+
+// As ReadCopy, but what the child says reaches this process as it says it
+// (StreamAsWriter): say, in the child, is given the copy (or nullptr and
+// why SQLite cannot open it) and the descriptor to write on, and heard each
+// piece as it comes. The reading has neither said nor failed: what it said,
+// and whether whole, is heard's to judge.
+CopyReading StreamCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
+                       const std::function<bool(sqlite3*, const SqliteStop&, int)>& say,
+                       const std::function<void(std::string_view)>& heard);
 
 }  // namespace qor_repair

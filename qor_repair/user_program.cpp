@@ -6,11 +6,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <utility>
@@ -53,7 +56,52 @@ struct Start
     std::string home;
     std::vector<std::string> arguments;    // PROGRAM and its arguments
     std::vector<std::string> environment;  // NAME=VALUE
+    std::vector<std::string> paths;        // where PROGRAM may be, in turn (Paths)
+    bool searched;                         // those are PATH's directories'
 };
+
+// Where sh looks when PATH is not set.
+const char kDefaultPath[] = "/bin:/usr/bin";
+
+// The directory the repair was started in, where root typed the command.
+std::string WorkingDirectory()
+{
+    char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr) ThrowErrno("the working directory");
+    return path;
+}
+
+// The absolute paths program may be at, tried in turn as sh tries them:
+// program itself where it holds a slash, else program in each directory of
+// PATH (an empty one the working directory). A relative one is root's
+// working directory's, where root typed it, not the user's home the
+// program starts in: found there first, it is walked with the user's
+// rights as an absolute one is.
+std::vector<std::string> Paths(const std::string& program, bool* searched)
+{
+    *searched = program.find('/') == std::string::npos;
+    std::vector<std::string> paths;
+    if (*searched) {
+        const char* path = getenv("PATH");
+        const std::string list = path != nullptr ? path : kDefaultPath;
+        for (size_t at = 0;;) {
+            const size_t colon = list.find(':', at);
+            const std::string directory = list.substr(at, colon == std::string::npos ? colon : colon - at);
+            paths.push_back((directory.empty() ? "." : directory) + "/" + program);
+            if (colon == std::string::npos) break;
+            at = colon + 1;
+        }
+    } else {
+        paths.push_back(program);
+    }
+    std::string here;
+    for (std::string& found : paths) {
+        if (found[0] == '/') continue;
+        if (here.empty()) here = WorkingDirectory();
+        found = here + "/" + found;
+    }
+    return paths;
+}
 
 Start StartFor(const RepairUser& user, std::vector<std::string> arguments)
 {
@@ -73,7 +121,9 @@ Start StartFor(const RepairUser& user, std::vector<std::string> arguments)
         if (std::none_of(own.begin(), own.end(), same)) environment.push_back(text);
     }
     for (const auto& pair : own) environment.push_back(pair.first + "=" + pair.second);
-    return Start{user, home, std::move(arguments), std::move(environment)};
+    bool searched = false;
+    std::vector<std::string> paths = Paths(arguments[0], &searched);
+    return Start{user, home, std::move(arguments), std::move(environment), std::move(paths), searched};
 }
 
 std::vector<char*> Pointers(const std::vector<std::string>& texts)
@@ -84,10 +134,32 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts)
     return pointers;
 }
 
+// The program started from the first of start's paths the user can reach,
+// as sh starts it: one that is no executable is run by /bin/sh, and a path
+// the user sees nothing at (no such file, or a directory of PATH it may not
+// search) is passed for the next. Returns only where none started, errno
+// saying why: the first failure of a file the user sees, else ENOENT.
+void Exec(const Start& start, char* const* argv, char* const* envp, char** shArgv)
+{
+    int error = ENOENT;
+    for (const std::string& path : start.paths) {
+        execve(path.c_str(), argv, envp);
+        if (errno == ENOEXEC) {
+            shArgv[1] = const_cast<char*>(path.c_str());
+            execve(shArgv[0], shArgv, envp);
+        }
+        // Looked for as the user: a path it sees nothing at is not one.
+        const int failed = errno;
+        struct stat st;
+        if (error == ENOENT && (!start.searched || stat(path.c_str(), &st) == 0)) error = failed;
+    }
+    errno = error;
+}
+
 // The child, between fork and the program: nothing of root's is left it
 // but the environment. reportFd, closed by exec, says the step that failed.
-[[noreturn]] void BecomeProgram(const Start& start, char* const* argv, char* const* envp, int nullFd, int outputFd,
-                                int reportFd, pid_t parent, const sigset_t& mask)
+[[noreturn]] void BecomeProgram(const Start& start, char* const* argv, char* const* envp, char** shArgv, int nullFd,
+                                int outputFd, int reportFd, pid_t parent, const sigset_t& mask)
 {
     int report = reportFd;
     const auto fail = [&report](Step step) {
@@ -110,34 +182,73 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts)
     closefrom(4);
     if (sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) fail(kDescriptors);
     // The death signal goes with a change of credentials: set after it. Root
-    // ending the run (its terminal's ^C) ends the program as well.
+    // ending the run in a way it cannot see (SIGKILL) ends the program as
+    // well, whatever it ignores.
     if (setgroups(0, nullptr) != 0 || setresgid(start.user.gid, start.user.gid, start.user.gid) != 0 ||
         setresuid(start.user.uid, start.user.uid, start.user.uid) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
         fail(kRights);
     // As the user: a home it cannot reach is no way into root's.
     if (chdir(start.home.c_str()) != 0 && chdir("/") != 0) fail(kDirectory);
-    execvpe(argv[0], argv, envp);
+    Exec(start, argv, envp, shArgv);
     fail(kProgram);
     _exit(126);
 }
 
-void Heard(int) {}
+// The signals that end the repair (its terminal's ^C, a hangup, a kill)
+// and with it the program, which has no terminal of root's to hear them.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_ending = 0;
+
+void Heard(int signal)
+{
+    if (signal != SIGCHLD) g_ending = signal;
+}
+
+// The program and every process in its process group (its session's, as
+// it starts one) sent signal; the program itself too where it has not
+// started its session yet.
+void SignalProgram(pid_t child, int signal)
+{
+    kill(-child, signal);
+    kill(child, signal);
+}
+
+// How the program's run ended, beyond its status.
+struct Ended
+{
+    int status = 0;    // as waitpid gives it
+    int stopped = 0;   // the signal that stopped it, where it stopped and was ended
+    int signaled = 0;  // the ending signal the repair got, where it ended it
+};
 
 // What the child prints relayed to standard output until it ends, then
 // what is left in the pipe, at most the pipe's size (a process it left may
-// hold the pipe and write on); its status as waitpid gives it.
-int RelayUntilEnded(pid_t child, int outputFd, const sigset_t& waiting)
+// hold the pipe and write on). A program that stops, which would hold
+// root's shell with nothing said, and one the repair's end finds running,
+// are ended with their process group: that signal passed on first, then
+// SIGKILL, which nothing ignores.
+Ended RelayUntilEnded(pid_t child, int outputFd, const sigset_t& waiting)
 {
     TextRelay relay(STDOUT_FILENO);
     char chunk[4096];
     bool open = true;
-    int status = 0;
+    Ended ended;
     for (;;) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended < 0) ThrowErrno("");
-        if (ended == child) break;
-        // SIGCHLD, held back but here, ends the wait: no end is missed.
+        const pid_t reaped = waitpid(child, &ended.status, WNOHANG | WUNTRACED);
+        if (reaped < 0) ThrowErrno("");
+        if (reaped == child && !WIFSTOPPED(ended.status)) break;
+        if (reaped == child && ended.stopped == 0 && ended.signaled == 0) {
+            ended.stopped = WSTOPSIG(ended.status);
+            SignalProgram(child, SIGKILL);
+        }
+        if (g_ending != 0 && ended.signaled == 0 && ended.stopped == 0) {
+            ended.signaled = g_ending;
+            SignalProgram(child, ended.signaled);
+            SignalProgram(child, SIGKILL);
+        }
+        // SIGCHLD and the ending signals, held back but here, end the wait:
+        // none is missed.
         pollfd ready{outputFd, POLLIN, 0};
         if (ppoll(&ready, open ? 1 : 0, nullptr, &waiting) < 0) {
             if (errno != EINTR) ThrowErrno("");
@@ -159,7 +270,20 @@ int RelayUntilEnded(pid_t child, int outputFd, const sigset_t& waiting)
         }
     }
     relay.End();
-    return status;
+    return ended;
+}
+
+// The repair ended by signal, as it would have been without the program:
+// root's shell sees its ^C, and a script stops there.
+[[noreturn]] void EndBy(int signal)
+{
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
 
 // The program run as Start says; its exit status as RunUserProgram gives it.
@@ -177,39 +301,68 @@ int Run(const Start& start)
     HeldFd reportWrite(report[1]);
     const std::vector<char*> argv = Pointers(start.arguments);
     const std::vector<char*> envp = Pointers(start.environment);
+    // sh runs a file that is no executable with that file's path after it.
+    std::vector<std::string> shArguments = start.arguments;
+    shArguments.insert(shArguments.begin(), "/bin/sh");
+    std::vector<char*> shArgv = Pointers(shArguments);
 
     struct sigaction heard = {};
     heard.sa_handler = Heard;
     sigemptyset(&heard.sa_mask);
-    sigset_t childEnded;
-    sigemptyset(&childEnded);
-    sigaddset(&childEnded, SIGCHLD);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGCHLD);
+    if (sigaction(SIGCHLD, &heard, nullptr) != 0) ThrowErrno("");
+    for (const int signal : kEndingSignals) {
+        // One ignored as the repair started (nohup, a script's background
+        // job) is left so, for the program too.
+        struct sigaction was;
+        if (sigaction(signal, nullptr, &was) != 0) ThrowErrno("");
+        if (was.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, &heard, nullptr) != 0) ThrowErrno("");
+        sigaddset(&held, signal);
+    }
     sigset_t before;
-    if (sigaction(SIGCHLD, &heard, nullptr) != 0 || sigprocmask(SIG_BLOCK, &childEnded, &before) != 0) ThrowErrno("");
+    if (sigprocmask(SIG_BLOCK, &held, &before) != 0) ThrowErrno("");
     sigset_t waiting = before;
-    sigdelset(&waiting, SIGCHLD);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&held, signal) == 1) sigdelset(&waiting, signal);
 
     std::cout.flush();
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) ThrowErrno("");
     if (child == 0)
-        BecomeProgram(start, argv.data(), envp.data(), nullFd.Get(), outputWrite.Get(), reportWrite.Get(), parent,
-                      before);
+        BecomeProgram(start, argv.data(), envp.data(), shArgv.data(), nullFd.Get(), outputWrite.Get(),
+                      reportWrite.Get(), parent, before);
     outputWrite = HeldFd();
     reportWrite = HeldFd();
-    const int status = RelayUntilEnded(child, outputRead.Get(), waiting);
+    const Ended ended = RelayUntilEnded(child, outputRead.Get(), waiting);
+    const std::string program = start.arguments[0] + " (run as " + start.user.name + ")";
+    if (ended.signaled != 0) {
+        SayError("qor-repair: " + program + ": ended with its process group, as the repair got " +
+                 SignalName(ended.signaled));
+        EndBy(ended.signaled);
+    }
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (ended.stopped != 0) {
+        SayError("qor-repair: " + program + " was stopped by " + SignalName(ended.stopped) +
+                 ": ended with its process group, as it would hold this terminal");
+        return 128 + ended.stopped;
+    }
 
     Failure failure{};
     if (read(reportRead.Get(), &failure, sizeof failure) == static_cast<ssize_t>(sizeof failure)) {
         const bool known = failure.step >= kSession && failure.step <= kProgram;
+        const bool missing = failure.step == kProgram && failure.code == ENOENT;
         SayError("qor-repair: could not run " + start.arguments[0] + " as " + start.user.name + ": " +
-                 (known ? kStepTexts[failure.step] : "its start") + ": " + std::strerror(failure.code));
-        return failure.step == kProgram && failure.code == ENOENT ? 127 : 126;
+                 (missing && start.searched ? std::string("no directory of PATH holds it")
+                                            : std::string(known ? kStepTexts[failure.step] : "its start") + ": " +
+                                                  std::strerror(failure.code)));
+        return missing ? 127 : 126;
     }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    if (WIFSIGNALED(ended.status)) return 128 + WTERMSIG(ended.status);
+    return WEXITSTATUS(ended.status);
 }
 
 }  // namespace
@@ -236,11 +389,10 @@ int RunUserProgram(const std::string& program, const std::vector<std::string>& a
         std::cerr << "qor-repair: must run as root: " << command << std::endl;
         return 1;
     }
-    const Start start = StartFor(user, std::vector<std::string>(arguments.begin() + 2, arguments.end()));
     try {
-        return Run(start);
+        return Run(StartFor(user, std::vector<std::string>(arguments.begin() + 2, arguments.end())));
     } catch (const SystemFailure& failure) {
-        SayError("qor-repair: could not run " + start.arguments[0] + " as " + user.name + ": " + failure.what());
+        SayError("qor-repair: could not run " + arguments[2] + " as " + user.name + ": " + failure.what());
         return 126;
     }
 }

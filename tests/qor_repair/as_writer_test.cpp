@@ -376,4 +376,30 @@ TEST(AsWriter, RefusesAReadingStopped)
     }
 }
 
+// A reading that says much: it reaches this process in pieces as the child
+// writes, never whole before the child ends, and only a child that returns
+// true ended its reading.
+TEST(AsWriter, StreamsWhatItSaysAsItComes)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string said(1 << 20, 'w');
+    size_t pieces = 0;
+    std::string heard;
+    const auto hear = [&](std::string_view piece) {
+        ++pieces;
+        heard.append(piece);
+    };
+    qor_repair::WriterReading reading = qor_repair::StreamAsWriter(
+        Nobody(), {}, kCpuSeconds, kWallSeconds,
+        [&](int fd) { return write(fd, said.data(), said.size()) == static_cast<ssize_t>(said.size()); }, hear);
+    ASSERT_TRUE(reading.ended) << reading.cut;
+    EXPECT_TRUE(reading.said.empty());
+    EXPECT_EQ(said, heard);
+    EXPECT_GT(pieces, 1u);
+    reading = qor_repair::StreamAsWriter(
+        Nobody(), {}, kCpuSeconds, kWallSeconds, [](int) { return false; }, hear);
+    EXPECT_FALSE(reading.ended);
+    EXPECT_EQ("ended (exit status 1) before it said all it found", reading.cut);
+}
+
 }  // namespace

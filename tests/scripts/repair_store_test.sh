@@ -804,7 +804,8 @@ for i in range(int(sys.argv[2])):
 # there (its rows partly in its -wal); nobody takes every block of it, then
 # every block but those the room check asks for: the reading refuses, and
 # then says SQLite could not read its copy, no verdict on the store, exit
-# 1, the aside as it was; once nobody's file is gone it reads every row.
+# 1, the aside as it was; once nobody's file is gone the reading it
+# printed, run by sh, reads every row.
 reading_machine_runs() {
   local aside=/tmp/site/qor.db3.older-20261217120000 block before status free=0 needs
   mount -t tmpfs -o mode=1777,size=4m tmpfs /tmp
@@ -825,10 +826,11 @@ reading_machine_runs() {
   done
   local line
   line=$(grep -F "qor-repair: cannot read $aside: SQLite could not read its copy (" <<<"$output") || true
-  [[ $line == *"), no verdict on the store: read it again once that is put right" ]] ||
+  [[ $line == *"), no verdict on the store: put that right, then run: $script --read $aside" ]] ||
     fail "the reading with $free blocks free said: $output"
   rm -f /tmp/fill
-  [ "$(read_aside "$aside")" = "n1 n2 n3 n4" ] || fail "$aside reads: $(read_aside "$aside")"
+  output=$(sh -c "${line##*, then run: }" 2>&1) || fail "the printed reading exited $?: $output"
+  [ "$(operations_rows "$output")" = "n1 n2 n3 n4" ] || fail "$aside reads: $output"
   umount /tmp
 }
 # In a mount namespace of its own, the profile root on an ext4 file system
@@ -1276,6 +1278,89 @@ with open(sys.argv[1], "r+b") as store:
   [ "$before" = "$(standing "$here")" ] || fail "reading the malformed store changed what lies in $here"
 }
 
+# A profile root behind a link of root's in a directory no one else may
+# write, which the move follows, its target absolute or relative (up and
+# down again): the reading reads the aside at the path the move printed,
+# and follows no link another user could have made (root's, but in a
+# directory others may write).
+linked_root_case() {
+  local target printed
+  for target in absolute relative; do
+    site "linked-$target"
+    if [ "$target" = absolute ]; then
+      ln -s "$here/site" "$here/way"
+    else
+      ln -s "../linked-$target/site" "$here/way"
+    fi
+    profile=$here/way/qor
+    base=$profile/1/shop/1/base
+    store "$base/qor.db3" delete root 0600 k1 k2 k3 --
+    repair 0 daemon=1/shop/1
+    store_aside "$base" || continue
+    printed=$aside
+    grep -qF ": set aside whole: $printed" <<<"$output" || fail "$target: $printed is not the path printed in: $output"
+    run_repair 0 --read "$printed"
+    [ "$(operations_rows "$output")" = "k1 k2 k3" ] || fail "$target: $printed reads: $output"
+    said "qor-repair: $printed: read whole: 1 table, 3 rows"
+    install -d -m 0777 "$here/open"
+    ln -s "$here/site" "$here/open/way"
+    run_repair 1 --read "$here/open/way/${printed#"$here/way/"}"
+    said "qor-repair: cannot read $here/open/way/${printed#"$here/way/"}: $here/open/way (root's symbolic link, 0777): a link another user could have made, not followed (only root's, in directories of root's that no one else may write, is)"
+  done
+}
+
+# A store of two pages whose table has generated columns of
+# zeroblob(5000000), and of a text longer than a line shows: each value is
+# shown cut, with its size, so that the reading prints a few hundred
+# kilobytes, not the 400 megabytes the values hold; and root's process,
+# which prints as it reads, holds a bounded part of it (its peak resident
+# size, VmHWM, looked at as it prints, under a generous bound).
+bounded_reading_case() {
+  site bounded
+  local at=$base/qor.db3.older-zeroblob
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("""CREATE TABLE operations (n INTEGER,
+  text TEXT GENERATED ALWAYS AS (replace(hex(zeroblob(3000)), "00", "й")) VIRTUAL,
+  z BLOB GENERATED ALWAYS AS (zeroblob(5000000)) VIRTUAL)""")
+connection.executemany("INSERT INTO operations (n) VALUES (?)", [(i,) for i in range(20)])
+' "$at"
+  chown daemon "$at"
+  [ "$(stat -c %s "$at")" -le 8192 ] || fail "the store holds $(stat -c %s "$at") bytes, not two pages"
+  local read
+  read=$(timeout -s KILL 300 /usr/bin/python3 -I -c '
+import os, subprocess, sys
+reading = subprocess.Popen(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+peak = size = 0
+kept = b""
+while True:
+    try:
+        with open("/proc/%d/status" % reading.pid) as status:
+            peak = max([peak] + [int(line.split()[1]) for line in status if line.startswith("VmHWM:")])
+    except OSError:
+        pass
+    chunk = os.read(reading.stdout.fileno(), 65536)
+    if not chunk:
+        break
+    size += len(chunk)
+    kept += chunk[:max(0, (1 << 20) - len(kept))]
+print("exit", reading.wait(), "printed", size, "peak", peak)
+sys.stdout.write(kept.decode("utf-8", "replace"))
+' "$script" --read "$at")
+  local status printed peak
+  read -r _ status _ printed _ peak <<<"$read"
+  [ "$status" = 0 ] || fail "the reading of the generated zeroblobs exited $status: $(head -c 2000 <<<"$read")"
+  [ "$printed" -lt $((2 << 20)) ] || fail "the reading of the generated zeroblobs printed $printed bytes"
+  [ "$peak" -lt $((64 << 10)) ] || fail "root's process held $peak KiB at its peak as it read the generated zeroblobs"
+  local cut zeros rows
+  cut=$(printf 'й%.0s' $(seq 2048))
+  zeros=$(printf '\\x00%.0s' $(seq 4096))
+  rows=$(grep -cxF "$cut…(6000 bytes)|$zeros…(5000000 bytes)" <<<"$(sed 's/^[0-9]*|//' <<<"$read")") || true
+  [ "$rows" = 20 ] || fail "not 20 rows shown cut with their sizes: $(head -c 2000 <<<"$read")"
+  grep -qxF "qor-repair: $at: read whole: 1 table, 20 rows" <<<"$read" || fail "no whole reading said: $(tail -c 2000 <<<"$read")"
+}
+
 # On an older site (its profile root 0777, not sticky) nobody renames root's
 # backup (a store's copy and a note, 0700) and the shared log (1777, every
 # user's lines) to names of the repair's work directories before the move:
@@ -1334,5 +1419,7 @@ killed_exchange_case
 super_journal_case
 reading_case
 unreadable_case
+linked_root_case
+bounded_reading_case
 renamed_to_work_case
 exit $failed

@@ -15,14 +15,20 @@
 # session, /dev/null as input, the user's home ("/" when it cannot go
 # there) and root's environment with the user's HOME, USER, LOGNAME and
 # SHELL; its exit status (128 and the signal's where a signal ended it) is
-# the repair's.
+# the repair's. It is looked for as sh looks: a directory of PATH nobody
+# may not search holds nothing (127, said), a relative path is root's
+# working directory's. A program that stops itself is ended, said; one that
+# ignores every signal it can ends with the repair, by ^C on root's
+# terminal, SIGTERM or SIGHUP, with what it started, and the repair ends by
+# that signal.
 #   user_program_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 
 # Runs the command line $1 in an interactive root bash on a terminal of its
 # own, in $work, then "echo checked": what the terminal showed goes to $2,
-# carriage returns taken out. Input pushed into the terminal while $1 ran
+# carriage returns taken out; with $3, ^C is typed once the terminal shows
+# what that pattern matches, and the status echoed again. Input pushed into the terminal while $1 ran
 # comes before "echo checked", so whatever it made bash run has run once
 # "checked" shows. Each wait is bounded (it ends the test), it times nothing.
 on_terminal() {
@@ -42,13 +48,17 @@ def wait_for(pattern):
         if select.select([master], [], [], left)[0]:
             shown += os.read(master, 65536)
 os.write(master, b"cd \"$WORK\" && " + sys.argv[1].encode() + b"; echo \"end\"\"ed $?\"\n")
+if len(sys.argv) > 3:
+    wait_for(sys.argv[3].encode())
+    # Killed by SIGINT, its job ends the line: bash runs no more of it.
+    os.write(master, b"\x03echo \"end\"\"ed $?\"\n")
 wait_for(rb"ended \d+\r\n")
 os.write(master, b"echo \"chec\"\"ked\"\n")
 wait_for(rb"checked\r\n")
 os.write(master, b"exit\n")
 os.waitpid(pid, 0)
 open(sys.argv[2], "wb").write(shown.replace(b"\r", b""))
-' "$1" "$2"
+' "$@"
 }
 export WORK=$work
 
@@ -187,12 +197,14 @@ EOF
 
 # Exit statuses: the program's, 128 and a signal's, one for a program not
 # found, for a run not as root and for wrong arguments. $1 the status, $2
-# who runs the repair (root, or daemon), the rest its arguments.
+# who runs the repair (root; root:DIRECTORY, root with that directory first
+# on PATH; or daemon), the rest its arguments.
 exits() {
-  local want=$1 runner=$2 status=0
+  local want=$1 runner=$2 status=0 path=/usr/bin:/bin
   shift 2
-  if [ "$runner" = root ]; then
-    PATH=/usr/bin:/bin "$script" "$@" >"$work/out" 2>&1 || status=$?
+  [ "$runner" = "${runner#root:}" ] || path=${runner#root:}:$path
+  if [ "${runner%%:*}" = root ]; then
+    PATH=$path timeout -s KILL 300 "$script" "$@" >"$work/out" 2>&1 || status=$?
   else
     setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups "$script" "$@" >"$work/out" 2>&1 || status=$?
   fi
@@ -202,6 +214,101 @@ exits 0 root --as nobody /bin/true
 exits 5 root --as nobody /bin/sh -c 'exit 5'
 exits 143 root --as nobody /bin/sh -c 'kill -TERM $$'
 exits 127 root --as nobody no-such-program-here
+said_in_out() { grep -qxF "$1" "$work/out" || fail "no line
+$1
+in:
+$(cat "$work/out")"; }
+said_in_out "qor-repair: could not run no-such-program-here as nobody: no directory of PATH holds it"
+# A directory of PATH nobody may not search holds nothing for it, as sh
+# has it: the search goes on past it.
+install -d -m 0700 "$work/closed"
+exits 127 "root:$work/closed" --as nobody no-such-program-here
+said_in_out "qor-repair: could not run no-such-program-here as nobody: no directory of PATH holds it"
+exits 0 "root:$work/closed" --as nobody true
+# A file it sees but may not run is found, and not run.
+install -d -m 0755 "$work/visible"
+install -m 0644 /dev/null "$work/visible/not-run"
+exits 126 "root:$work/visible" --as nobody not-run
+said_in_out "qor-repair: could not run not-run as nobody: starting it: Permission denied"
+
+# A program that stops itself would hold root's shell, nothing said: it is
+# ended with its process group, and said so. SIGTSTP, which a terminal's ^Z
+# sends, the kernel drops for a process with no terminal (its process group
+# is orphaned): that program goes on.
+exits 147 root --as nobody /bin/sh -c 'kill -STOP $$; echo went on'
+said_in_out "qor-repair: /bin/sh (run as nobody) was stopped by SIGSTOP: ended with its process group, as it would hold this terminal"
+! grep -q "went on" "$work/out" || fail "the stopped program went on: $(cat "$work/out")"
+exits 0 root --as nobody /bin/sh -c 'kill -TSTP $$; echo went on'
+said_in_out "went on"
+
+# A relative program is where root typed it, in its working directory, not
+# in the user's home the program runs in.
+install -d -m 0755 "$work/sub"
+for program in ./relative sub/relative; do
+  printf '#!/bin/sh\necho "%s ran as $(id -un)"\n' "$program" >"$work/$program"
+  chmod 0755 "$work/$program"
+  got=$(cd "$work" && "$script" --as nobody "$program" 2>&1) || fail "$program from $work: exit $?: $got"
+  [ "$got" = "$program ran as nobody" ] || fail "$program from $work: $got"
+done
+
+# The program, and a process it started, ignoring every signal that ends a
+# process but SIGKILL; "ready" and their pids once they do.
+cat >"$work/ignoring.py" <<'END'
+import os, signal
+for ending in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+    signal.signal(ending, signal.SIG_IGN)
+started = os.fork()
+if started == 0:
+    while True:
+        signal.pause()
+print("ready", os.getpid(), started, flush=True)
+while True:
+    signal.pause()
+END
+chmod 0644 "$work/ignoring.py"
+# Whether the processes $@ have all ended (a zombie has), waiting for them:
+# the repair waits for its program alone, the rest end as they take their
+# SIGKILL. Bounded: it ends the test, it times nothing.
+all_ended() {
+  local pid state tries
+  for pid in "$@"; do
+    for ((tries = 0; ; tries++)); do
+      state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d ' ' -f 1) || true
+      [ -n "$state" ] && [ "$state" != Z ] || break
+      [ "$tries" -lt 3000 ] || return 1
+      sleep 0.1
+    done
+  done
+}
+ending_line() {
+  echo "qor-repair: /usr/bin/python3 (run as nobody): ended with its process group, as the repair got $1"
+}
+# ^C on root's terminal ends the repair, and the program with it.
+on_terminal "\"$script\" --as nobody /usr/bin/python3 -I \"\$WORK/ignoring.py\"" "$work/shown" 'ready [0-9]+ [0-9]+\r\n'
+started=
+read -r _ pid started < <(grep -E '^ready [0-9]+ [0-9]+$' "$work/shown") || true
+grep -qE '^ended 130$' "$work/shown" || fail "^C did not end the repair by SIGINT: $(cat "$work/shown")"
+grep -qF "$(ending_line SIGINT)" "$work/shown" || fail "no line $(ending_line SIGINT) in: $(cat "$work/shown")"
+[ -n "$started" ] && all_ended "$pid" "$started" || fail "^C left the program or what it started running"
+# So do SIGTERM and SIGHUP.
+for ending in TERM HUP; do
+  rm -f "$work/fifo"
+  mkfifo -m 0600 "$work/fifo"
+  "$script" --as nobody /usr/bin/python3 -I "$work/ignoring.py" >"$work/fifo" 2>&1 &
+  helpers+=($!)
+  exec 5<"$work/fifo"
+  started=
+  read -r -t 300 _ pid started <&5 || fail "SIG$ending: the program never got ready"
+  kill -"$ending" "${helpers[-1]}"
+  status=0
+  wait "${helpers[-1]}" || status=$?
+  unset 'helpers[-1]'
+  rest=$(cat <&5)
+  exec 5<&-
+  [ "$status" = $((128 + $(kill -l "$ending"))) ] || fail "SIG$ending: the repair exited $status: $rest"
+  grep -qxF "$(ending_line "SIG$ending")" <<<"$rest" || fail "no line $(ending_line "SIG$ending") in: $rest"
+  [ -n "$started" ] && all_ended "$pid" "$started" || fail "SIG$ending left the program or what it started running"
+done
 exits 1 daemon --as nobody /bin/true
 exits 2 root --as nobody
 exits 2 root --as no-such-user-here /bin/true
