@@ -243,8 +243,9 @@ std::string Counted(size_t count, const std::string& noun)
 // to run once that is put right.
 bool Printed(const std::string& path, const CopyReading& reading, const Printer& printer, bool whole)
 {
-    const std::string machine = "), no verdict on the store: put that right, then run: " +
-                                RepairWord(QOR_REPAIR_PROGRAM) + " --read " + RepairWord(path);
+    const std::string machine =
+        "), no verdict on the store: put that right, then run: " + RepairWord(QOR_REPAIR_PROGRAM) + " --read " +
+        RepairWord(path);
     if (reading.overran)
         throw Refused("SQLite's reading of its copy ran past " + std::to_string(reading.seconds) +
                       " seconds of processor time, its bound for a store of this size");

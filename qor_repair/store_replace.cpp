@@ -135,7 +135,8 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
         ThrowNoVerdict(writer, "said what no check says", "put that right");
     if (stop.code != SQLITE_OK && !SaysDamaged(stop))
         ThrowNoVerdict(
-            writer, "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
+            writer,
+            "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
             "put that right");
     if (stop.code != SQLITE_OK) found.assign(1, stop.message);
     if (found != std::vector<std::string>{"ok"})
