@@ -263,12 +263,36 @@ int64_t Microseconds(const timeval& time)
     return int64_t{time.tv_sec} * 1000000 + time.tv_usec;
 }
 
-// The kernel sends SIGXCPU once its ticks count the processor time bound;
-// wait4 says the time more finely, up to a few hundredths less, so a child
-// that used this much of its bound and was ended by SIGXCPU, or by SIGKILL
-// where it takes no SIGXCPU, was ended at the bound. Less than that, one of
-// those came from someone else.
+// The kernel sends SIGXCPU once its ticks count the processor time bound,
+// and SIGKILL a second later. On a busy machine those ticks can count a
+// tenth or more above what wait4 says, so the time used cannot tell the
+// kernel's SIGXCPU from one its writer sent (it may signal its own
+// process): the child tells them apart by who sent it (OnSigxcpu). A child
+// ended by SIGKILL that used this much of its bound was ended at it (it
+// took no SIGXCPU); less than that, someone else ended it.
 const int kBoundTenthsSaid = 9;
+// The exit status of a child that a process, not the kernel, sent SIGXCPU.
+const int kSentSigxcpu = 125;
+
+// In the child: the kernel's SIGXCPU at the processor bound (SI_KERNEL,
+// which no process can give a signal it sends another) ends it by that
+// signal; one a process sent ends it with kSentSigxcpu.
+void OnSigxcpu(int, siginfo_t* info, void*)
+{
+    if (info->si_code != SI_KERNEL) _exit(kSentSigxcpu);
+    signal(SIGXCPU, SIG_DFL);
+    raise(SIGXCPU);
+}
+
+// OnSigxcpu set for SIGXCPU: false where it cannot be.
+bool TellingWhoSentSigxcpu()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = OnSigxcpu;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGXCPU, &action, nullptr) == 0;
+}
 
 // How a line says a child ended by itself (exit status status) before it
 // said all.
@@ -295,8 +319,8 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
         std::vector<int> keep = handed;
         keep.push_back(writing.Get());
         const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
-        if (pthread_sigmask(SIG_SETMASK, &signals.Before(), nullptr) != 0 || setrlimit(RLIMIT_CPU, &cpu) != 0 ||
-            !CloseAllBut(keep) || !BecomeWriter(writer, parent))
+        if (!TellingWhoSentSigxcpu() || pthread_sigmask(SIG_SETMASK, &signals.Before(), nullptr) != 0 ||
+            setrlimit(RLIMIT_CPU, &cpu) != 0 || !CloseAllBut(keep) || !BecomeWriter(writer, parent))
             _exit(1);
         try {
             _exit(say(writing.Get()) ? 0 : 1);
@@ -318,12 +342,15 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
     } else if (watched.late) {
         result.cut = "did not end within " + std::to_string(wallSeconds) + " seconds" + spent +
                      " (held back: a busy machine, a slow disk)";
-    } else if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
-               used * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid) {
+    } else if (WIFSIGNALED(status) &&
+               (WTERMSIG(status) == SIGXCPU ||
+                (WTERMSIG(status) == SIGKILL && used * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid))) {
         result.overran = true;
         result.cut = "ran past its " + std::to_string(cpuSeconds) + " seconds of processor time";
     } else if (WIFSIGNALED(status)) {
         result.cut = "was ended by " + SignalName(WTERMSIG(status)) + spent;
+    } else if (WEXITSTATUS(status) == kSentSigxcpu) {
+        result.cut = "was ended by " + SignalName(SIGXCPU) + spent;
     } else if (WEXITSTATUS(status) == 0) {
         result.ended = true;
     } else {
