@@ -122,8 +122,7 @@ int CopySeconds(uint64_t held)
 // use given the copy in the directory open on copyFd, opened through the
 // confined VFS: the database, or nullptr and where SQLite stopped opening
 // it. Run with the writer's rights.
-template <typename Result>
-Result WithCopy(int copyFd, const std::function<Result(sqlite3*, const SqliteStop&)>& use)
+bool WithCopy(int copyFd, const std::function<bool(sqlite3*, const SqliteStop&)>& use)
 {
     // The kit's stat calls: a file dated past 2038 is read on 32-bit x86 too.
     sorbel::UseStatCallsWith64BitTimes();
@@ -134,22 +133,9 @@ Result WithCopy(int copyFd, const std::function<Result(sqlite3*, const SqliteSto
     const sorbel::CConfinedVfs vfs(path);
     sqlite3* db = nullptr;
     const bool opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name()) == SQLITE_OK;
-    const Result result = use(opened ? db : nullptr, opened ? SqliteStop{} : StopOn(db));
+    const bool result = use(opened ? db : nullptr, opened ? SqliteStop{} : StopOn(db));
     sqlite3_close(db);
     return result;
-}
-
-// What read says of the copy in the directory open on copyFd, as Encoded
-// words: "read" and what it returned, or "failed" and where SQLite stopped
-// (StopWords). Run with the writer's rights.
-std::string ReadInChild(int copyFd, const std::function<std::vector<std::string>(sqlite3*)>& read)
-{
-    return WithCopy<std::string>(copyFd, [&](sqlite3* db, const SqliteStop& failed) {
-        if (db == nullptr) return Encoded(StopWords("failed", failed));
-        std::vector<std::string> words = read(db);
-        words.insert(words.begin(), "read");
-        return Encoded(words);
-    });
 }
 
 }  // namespace
@@ -293,20 +279,22 @@ std::string RoomSaid(int fd)
 CopyReading ReadCopy(const WorkDirectory& work, uint64_t held, const Writer& writer,
                      const std::function<std::vector<std::string>(sqlite3*)>& read)
 {
-    CopyReading result;
-    result.seconds = CopySeconds(held);
-    const int copyFd = work.copyFd.Get();
-    const WriterReading reading =
-        ReadAsWriter(writer, {copyFd}, result.seconds, int64_t{result.seconds} * kWallSecondsPerCopySecond,
-                     [&] { return ReadInChild(copyFd, read); });
-    if (fchown(copyFd, 0, 0) != 0) ThrowErrno(work.name + "/" + kCopyDirectory);
-    result.overran = reading.overran;
+    // "read" and what read returned, or "failed" and where SQLite stopped
+    // (StopWords), as Encoded words; a newline ends them, so that a child
+    // cut short says less.
+    std::string text;
+    CopyReading result = StreamCopy(
+        work, held, writer,
+        [&](sqlite3* db, const SqliteStop& failed, int fd) {
+            std::vector<std::string> words = db == nullptr ? StopWords("failed", failed) : read(db);
+            if (db != nullptr) words.insert(words.begin(), "read");
+            return WriteAll(fd, Encoded(words) + '\n') == 0;
+        },
+        [&](std::string_view piece) { text.append(piece); });
     std::vector<std::string> words;
-    if (reading.overran) return result;
-    if (!reading.ended) {
-        result.cut = reading.cut;
-    } else if (!Decoded(reading.said, &words) || words.empty() ||
-               (words[0] == "failed" && !ReadStop(words, &result.failed))) {
+    if (result.overran || !result.cut.empty()) return result;
+    if (text.empty() || text.back() != '\n' || !Decoded(text.substr(0, text.size() - 1), &words) || words.empty() ||
+        (words[0] == "failed" && !ReadStop(words, &result.failed))) {
         result.cut = "said what no reading says";
     } else if (words[0] != "failed") {
         result.said.assign(words.begin() + 1, words.end());
@@ -324,7 +312,7 @@ CopyReading StreamCopy(const WorkDirectory& work, uint64_t held, const Writer& w
     const WriterReading reading = StreamAsWriter(
         writer, {copyFd}, result.seconds, int64_t{result.seconds} * kWallSecondsPerCopySecond,
         [&](int fd) {
-            return WithCopy<bool>(copyFd, [&](sqlite3* db, const SqliteStop& failed) { return say(db, failed, fd); });
+            return WithCopy(copyFd, [&](sqlite3* db, const SqliteStop& failed) { return say(db, failed, fd); });
         },
         heard);
     if (fchown(copyFd, 0, 0) != 0) ThrowErrno(work.name + "/" + kCopyDirectory);
