@@ -28,7 +28,8 @@
 //                    core's archiver packs and removes); the exit status is
 //                    3 when something still was
 //   drain:N          N offline accruals, each committed at once, while a
-//                    second thread flushes without pause until they are done
+//                    second thread flushes without pause until they are done;
+//                    then one flush more
 //   cheque:ID        later accruals and refunds belong to this cheque
 //   refund           Refund of a cash purchase, online or kept for upload
 //   redeem           AuthGift paid with points (online only)
@@ -362,6 +363,12 @@ private:
         }
         done = true;
         flusher.join();
+        // The flusher's last pass may have chosen its rows before the last
+        // commit: a whole pass after it (one its time limit cut short, 2, goes
+        // on) leaves no committed row to the next background period.
+        int result = 2;
+        for (int pass = 0; pass < 60 && result == 2; ++pass) result = m_core->Flush();
+        if (result != 0) Say("flush: result " + Result(result));
     }
 
     std::vector<SI<loyalty::IDbOperation>> Rows(const std::string& condition)
