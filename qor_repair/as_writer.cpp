@@ -264,19 +264,19 @@ int64_t Microseconds(const timeval& time)
 }
 
 // The kernel sends SIGXCPU once its ticks count the processor time bound,
-// and SIGKILL a second later. On a busy machine those ticks can count a
-// tenth or more above what wait4 says, so the time used cannot tell the
-// kernel's SIGXCPU from one its writer sent (it may signal its own
-// process): the child tells them apart by who sent it (OnSigxcpu). A child
-// ended by SIGKILL that used this much of its bound was ended at it (it
-// took no SIGXCPU); less than that, someone else ended it.
+// and SIGKILL a second later; on a busy machine its ticks count a little
+// past what wait4 says. Its user may lower a child's limits (prlimit: the
+// same uid, which no setting of the child's stops), and the kernel then
+// sends them as early as that user likes: so only a child that used this
+// much of its bound by wait4's count was ended at it.
 const int kBoundTenthsSaid = 9;
 // The exit status of a child that a process, not the kernel, sent SIGXCPU.
 const int kSentSigxcpu = 125;
 
-// In the child: the kernel's SIGXCPU at the processor bound (SI_KERNEL,
+// In the child: the kernel's SIGXCPU at the processor limit (SI_KERNEL,
 // which no process can give a signal it sends another) ends it by that
-// signal; one a process sent ends it with kSentSigxcpu.
+// signal, for EndedAtBound to judge; one a process sent ends it with
+// kSentSigxcpu.
 void OnSigxcpu(int, siginfo_t* info, void*)
 {
     if (info->si_code != SI_KERNEL) _exit(kSentSigxcpu);
@@ -302,6 +302,12 @@ std::string EndedEarly(int status)
 }
 
 }  // namespace
+
+bool EndedAtBound(int status, int64_t usedMicroseconds, int cpuSeconds)
+{
+    return WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
+           usedMicroseconds * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid;
+}
 
 WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                              const std::function<bool(int)>& say, const std::function<void(std::string_view)>& heard)
@@ -342,9 +348,7 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
     } else if (watched.late) {
         result.cut = "did not end within " + std::to_string(wallSeconds) + " seconds" + spent +
                      " (held back: a busy machine, a slow disk)";
-    } else if (WIFSIGNALED(status) &&
-               (WTERMSIG(status) == SIGXCPU ||
-                (WTERMSIG(status) == SIGKILL && used * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid))) {
+    } else if (EndedAtBound(status, used, cpuSeconds)) {
         result.overran = true;
         result.cut = "ran past its " + std::to_string(cpuSeconds) + " seconds of processor time";
     } else if (WIFSIGNALED(status)) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ WriterReading ReadAsWriter(const Writer& writer, const std::vector<int>& handed,
 // judge). The time heard takes is not counted against wallSeconds.
 WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
                              const std::function<bool(int)>& say, const std::function<void(std::string_view)>& heard);
+
+// Whether a reading's child that ended with status (as wait4 gave it),
+// having used usedMicroseconds of processor time, was ended at its bound of
+// cpuSeconds: by the kernel's SIGXCPU or SIGKILL, having used nine tenths of
+// it or more (the kernel's ticks count a little past wait4's time). Less
+// says its limit was lowered under it (its user may, with prlimit) or it
+// was signalled: no end at its bound.
+bool EndedAtBound(int status, int64_t usedMicroseconds, int cpuSeconds);
 
 // The count text gives in decimal digits, below a billion, in *count: for
 // what a reading says of what it read.

@@ -243,13 +243,14 @@ std::string Counted(size_t count, const std::string& noun)
 // to run once that is put right.
 bool Printed(const std::string& path, const CopyReading& reading, const Printer& printer, bool whole)
 {
-    const std::string machine =
-        "), no verdict on the store: put that right, then run: " + RepairWord(QOR_REPAIR_PROGRAM) + " --read " +
-        RepairWord(path);
+    const std::string again = "then run: " + RepairWord(QOR_REPAIR_PROGRAM) + " --read " + RepairWord(path);
+    const std::string machine = "), no verdict on the store: put that right, " + again;
     if (reading.overran)
         throw Refused("SQLite's reading of its copy ran past " + std::to_string(reading.seconds) +
                       " seconds of processor time, its bound for a store of this size");
-    if (!reading.cut.empty()) throw Refused("SQLite's reading of its copy " + reading.cut + ", before it read it all");
+    if (!reading.cut.empty())
+        throw Refused("SQLite's reading of its copy " + reading.cut +
+                      ", before it read it all, no verdict on the store: let its reading run to its end, " + again);
     if (!whole || !printer.Whole()) throw Refused("its reading said what no reading says");
     if (!printer.failed.empty()) throw Refused("SQLite cannot open its copy (" + printer.failed + machine);
     std::string errors = Joined(printer.errors, "; ");

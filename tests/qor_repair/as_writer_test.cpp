@@ -13,11 +13,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,10 +305,44 @@ TEST(AsWriter, EndsAReadingHeldBackOnTheClockAsNoOverrun)
     EXPECT_EQ(0u, reading.cut.find("did not end within 1 seconds, having used 0.")) << reading.cut;
 }
 
-// A reading its writer's process signals: root's process here, which waits
-// for the reading's pid and sends it sig as soon as it has it; the reading
-// itself waits for ever. The wall bound is far past what a signal takes: it
-// ends the test only where a stall was waited out.
+// A reading as nobody that tells its pid to root's process (standing for
+// its writer's), which does act to it as soon as it has it; the reading
+// itself then waits for ever, or computes for ever where it spins. The wall
+// bound is far past what act takes: it ends the test only where a stall was
+// waited out.
+qor_repair::WriterReading ActedOn(const std::function<bool(pid_t)>& act, bool spins)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t actor = fork();
+    if (actor == 0) {
+        pid_t reading = 0;
+        close(ends[1]);
+        const bool told = read(ends[0], &reading, sizeof reading) == sizeof reading;
+        _exit(told && act(reading) ? 0 : 1);
+    }
+    close(ends[0]);
+    const int toActor = ends[1];
+    const qor_repair::WriterReading reading =
+        actor < 0 ? qor_repair::WriterReading{} : ReadAsWriter(Nobody(), {toActor}, kCpuSeconds, 120, [toActor, spins] {
+            const pid_t self = getpid();
+            if (write(toActor, &self, sizeof self) != sizeof self) return std::string("not told");
+            for (volatile unsigned spin = 0; spins; spin = spin + 1) {
+            }
+            for (;;) pause();
+            return std::string();
+        });
+    close(toActor);
+    int status = 0;
+    EXPECT_TRUE(actor > 0 && waitpid(actor, &status, 0) == actor && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "nothing was done to the reading";
+    return reading;
+}
+
+// A reading its writer's process signals.
 struct Signalled
 {
     int sig;
@@ -325,28 +362,8 @@ TEST_P(AsWriterSignalled, IsSeenAsItHappensAndSaidSo)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const Signalled& signalled = GetParam();
-    int ends[2];
-    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
-    const pid_t sender = fork();
-    ASSERT_GE(sender, 0);
-    if (sender == 0) {
-        pid_t reading = 0;
-        close(ends[1]);
-        const bool told = read(ends[0], &reading, sizeof reading) == sizeof reading;
-        _exit(told && kill(reading, signalled.sig) == 0 ? 0 : 1);
-    }
-    close(ends[0]);
-    const int toSender = ends[1];
-    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {toSender}, kCpuSeconds, 120, [toSender] {
-        const pid_t self = getpid();
-        if (write(toSender, &self, sizeof self) != sizeof self) return std::string("not told");
-        for (;;) pause();
-        return std::string();
-    });
-    close(toSender);
-    int status = 0;
-    ASSERT_EQ(sender, waitpid(sender, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the signal was not sent";
+    const qor_repair::WriterReading reading =
+        ActedOn([&signalled](pid_t pid) { return kill(pid, signalled.sig) == 0; }, false);
     EXPECT_FALSE(reading.ended);
     EXPECT_EQ(signalled.overran, reading.overran);
     EXPECT_EQ(signalled.cut, reading.cut.substr(0, signalled.cut.size())) << reading.cut;
@@ -360,6 +377,62 @@ INSTANTIATE_TEST_SUITE_P(Signals, AsWriterSignalled,
                                          Signalled{SIGHUP, false, "was ended by SIGHUP, having used 0."},
                                          Signalled{SIGXCPU, false, "was ended by SIGXCPU, having used 0."}),
                          [](const testing::TestParamInfo<Signalled>& info) { return sigabbrev_np(info.param.sig); });
+
+// A computing reading whose processor limit a process of its writer's
+// lowers to a second (prlimit, which the same ids may do whatever the child
+// sets) is ended by the kernel's own SIGXCPU long before its bound: no end
+// at it.
+TEST(AsWriter, TakesALimitLoweredUnderAReadingAsNoEndAtItsBound)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const qor_repair::WriterReading reading = ActedOn(
+        [](pid_t pid) {
+            const Writer nobody = Nobody();
+            const rlimit lowered{1, kCpuSeconds + 1};
+            return setgroups(0, nullptr) == 0 && setresgid(nobody.gid, nobody.gid, nobody.gid) == 0 &&
+                   setresuid(nobody.uid, nobody.uid, nobody.uid) == 0 &&
+                   prlimit(pid, RLIMIT_CPU, &lowered, nullptr) == 0;
+        },
+        true);
+    EXPECT_FALSE(reading.ended);
+    EXPECT_FALSE(reading.overran);
+    EXPECT_EQ(0u, reading.cut.find("was ended by SIGXCPU, having used ")) << reading.cut;
+}
+
+// What the kernel's end of a reading says of its bound, by its signal and
+// the processor time wait4 gave.
+struct Ending
+{
+    int status;  // as wait4 gives it
+    int64_t usedMicroseconds;
+    int cpuSeconds;
+    bool atBound;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.status << " having used " << ending.usedMicroseconds << " us of " << ending.cpuSeconds << " s";
+}
+
+class AsWriterEnding : public testing::TestWithParam<Ending>
+{};
+
+TEST_P(AsWriterEnding, IsAtItsBoundOnlyByTheKernelsSignalsOnceItUsedIt)
+{
+    const Ending& ending = GetParam();
+    EXPECT_EQ(ending.atBound, qor_repair::EndedAtBound(ending.status, ending.usedMicroseconds, ending.cpuSeconds));
+}
+
+// A busy machine's ticks end a reading a little before wait4's count of its
+// bound; a limit lowered ends it long before; a signal of another kind, or
+// an end of its own, is never one at its bound.
+INSTANTIATE_TEST_SUITE_P(Endings, AsWriterEnding,
+                         testing::Values(Ending{SIGXCPU, 1000000, 1, true}, Ending{SIGXCPU, 76010000, 76, true},
+                                         Ending{SIGXCPU, 900000, 1, true}, Ending{SIGXCPU, 68400000, 76, true},
+                                         Ending{SIGKILL, 77000000, 76, true}, Ending{SIGXCPU, 899999, 1, false},
+                                         Ending{SIGXCPU, 1000000, 76, false}, Ending{SIGKILL, 1000000, 76, false},
+                                         Ending{SIGTERM, 80000000, 76, false}, Ending{0, 80000000, 76, false},
+                                         Ending{125 << 8, 80000000, 76, false}));
 
 // A settings file's reading stopped is refused at once, saying so.
 TEST(AsWriter, RefusesAReadingStopped)

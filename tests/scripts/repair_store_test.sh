@@ -575,14 +575,16 @@ print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operat
 ' "$1" 2>&1
 }
 
-# The repair run on $profile for the targets after $1 and $2 while a
-# process of the user $1 watches the processes below it for its store's
-# check, as $2 says: "own", the first one of $1's, as a user sees its own
-# check; "copy" (root's watch), the first one that holds the copy open,
-# which SQLite opens once the check runs as what it is. It stops that one
-# (SIGSTOP) and says, in $helper_said, "stopped", or for "copy" what /proc
-# shows of it first: its ids, its groups, its capabilities, whether it may
-# gain more, and the owner of its /proc entries ("/proc 0": not dumpable).
+# The repair run with the arguments after $1 and $2 while a process of the
+# user $1 watches the processes below it for its store's check (or its
+# reading), as $2 says: "own", the first one of $1's, as a user sees its
+# own check; "copy" (root's watch), the first one that holds the copy open,
+# which SQLite opens once the check runs as what it is; "lower", as "own".
+# It stops that one (SIGSTOP) and says, in $helper_said, "stopped", or for
+# "copy" what /proc shows of it first: its ids, its groups, its
+# capabilities, whether it may gain more, and the owner of its /proc
+# entries ("/proc 0": not dumpable); for "lower" it lowers its processor
+# limit to a second instead (prlimit, as its user may), and says "lowered".
 # The run's exit status in $status, its output in $output.
 status=
 stopped_check() {
@@ -592,7 +594,7 @@ stopped_check() {
   mkfifo -m 0600 "$fifo"
   chown "$user" "$fifo"
   start_as "$user" "$work" '
-import os, signal, sys
+import os, resource, signal, sys
 os.write(3, b"ready\n")
 os.close(3)
 with open(sys.argv[1]) as fifo:
@@ -606,11 +608,13 @@ def status(pid):
     with open("/proc/%s/status" % pid) as lines:
         return dict(line.rstrip("\n").split(":", 1) for line in lines)
 def is_check(pid):
-    if seen == "own":
+    if seen in ("own", "lower"):
         return status(pid)["Uid"].split()[0] == me
     fds = "/proc/%s/fd" % pid
     return any(os.readlink(fds + "/" + fd).endswith("/copy/qor.db3") for fd in os.listdir(fds))
 def said(pid):
+    if seen == "lower":
+        return "lowered"
     if seen == "own":
         return "stopped"
     fields = status(pid)
@@ -631,7 +635,11 @@ while True:
             below += children(pid)
             if is_check(pid):
                 text = said(pid)
-                os.kill(int(pid), signal.SIGSTOP)
+                if seen == "lower":
+                    hard = resource.prlimit(int(pid), resource.RLIMIT_CPU)[1]
+                    resource.prlimit(int(pid), resource.RLIMIT_CPU, (1, hard))
+                else:
+                    os.kill(int(pid), signal.SIGSTOP)
                 print(text, flush=True)
                 sys.exit(0)
         except (OSError, KeyError, ValueError):
@@ -639,7 +647,7 @@ while True:
 ' "$fifo" "$seen"
   local out=$work/stopped.out
   status=0
-  timeout -s KILL 300 "$script" "$profile" "$@" >"$out" 2>&1 &
+  timeout -s KILL 300 "$script" "$@" >"$out" 2>&1 &
   local run=$!
   echo "$run" >"$fifo"
   wait_helper
@@ -666,7 +674,7 @@ stopped_check_case() {
   local was before
   was=$(described "$base/qor.db3")
   before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
-  stopped_check daemon own daemon=1/shop/1 www-data=1/shop/2
+  stopped_check daemon own "$profile" daemon=1/shop/1 www-data=1/shop/2
   [ "$helper_said" = stopped ] || fail "the check was not stopped: $helper_said"
   [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
   local command="$script $profile daemon=1/shop/1"
@@ -688,6 +696,65 @@ completed_by() {
   expect "$base/qor.db3" "daemon 600 regular file"
   said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
   no_work_left
+}
+
+# A healthy store of daemon's alone at $1 (0644, no journal): its rows,
+# "c1", and beside them a few whose generated column, and the index on it,
+# each build a text of 40 MB, so that its check and its reading cost
+# seconds of the processor, and a filler of 12 MB, so that its bound is
+# tens of them.
+costly_store() {
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+connection.execute("CREATE TABLE operations (text TEXT)")
+connection.execute("INSERT INTO operations VALUES (?)", ("c1",))
+connection.execute("CREATE TABLE filler (b BLOB)")
+connection.execute("INSERT INTO filler VALUES (randomblob(12000000))")
+connection.execute("CREATE TABLE costly (v INTEGER, g INTEGER GENERATED ALWAYS AS (length(hex(zeroblob(v)))) VIRTUAL)")
+connection.execute("CREATE INDEX costly_g ON costly (g)")
+connection.executemany("INSERT INTO costly (v) VALUES (?)", [(20000000,)] * 8)
+' "$1"
+  chown daemon "$1"
+  chmod 0644 "$1"
+}
+
+# daemon lowers the processor limit of its healthy store's check, and then
+# of the reading of an aside, to a second (prlimit) as soon as each
+# appears: the kernel ends each long before its bound, which is no verdict.
+# The store stays at its name unchanged, nothing set aside, the terminal
+# refused with its command, the aside's reading with its own, and no line
+# says either ran past its bound; each command, run by sh as printed,
+# then ends: the store a checked copy of every row, the aside read whole.
+lowered_limit_case() {
+  site lowered
+  costly_store "$base/qor.db3"
+  local was before
+  was=$(described "$base/qor.db3")
+  before=$(kept "$base/qor.db3")
+  stopped_check daemon lower "$profile" daemon=1/shop/1
+  [ "$helper_said" = lowered ] || fail "the check's limit was not lowered: $helper_said"
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  local command="$script $profile daemon=1/shop/1" line
+  line=$(grep -F "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with daemon's rights, was ended by SIGXCPU, having used " <<<"$output") || true
+  [[ $line == *", no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command" ]] ||
+    fail "no refusal of the check ended by SIGXCPU in: $output"
+  ! grep -F "ran past" <<<"$output" || fail "a line says the check ran past its bound"
+  [ "$(kept "$base/qor.db3")" = "$before" ] || fail "daemon's store changed"
+  completed_by "$command" "1 c1"
+
+  local at=$base/qor.db3.older-costly
+  costly_store "$at"
+  stopped_check daemon lower --read "$at"
+  [ "$helper_said" = lowered ] || fail "the reading's limit was not lowered: $helper_said"
+  [ "$status" = 1 ] || fail "the reading exited $status, not 1: $output"
+  command="$script --read $at"
+  line=$(grep -F "qor-repair: cannot read $at: SQLite's reading of its copy was ended by SIGXCPU, having used " <<<"$output") || true
+  [[ $line == *", before it read it all, no verdict on the store: let its reading run to its end, then run: $command" ]] ||
+    fail "no refusal of the reading ended by SIGXCPU in: $output"
+  ! grep -F "ran past" <<<"$output" || fail "a line says the reading ran past its bound"
+  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
+  said "qor-repair: $at: read whole: 3 tables, 10 rows"
 }
 
 # daemon's 0666 store of an older site, long and sparse (its pages, then a
@@ -920,7 +987,7 @@ check_rights_case() {
     site "rights-$owner-$mode"
     store "$base/qor.db3" wal "$owner" "$mode" r1 -- r2
     slow_index "$base/qor.db3" "$writer"
-    stopped_check root copy daemon=1/shop/1
+    stopped_check root copy "$profile" daemon=1/shop/1
     [ "$status" = 1 ] || fail "$owner $mode: the repair exited $status, not 1: $output"
     local id none=0000000000000000 words
     case $reader in
@@ -1410,6 +1477,7 @@ sparse_store_case
 second_user_case
 slow_check_case
 stopped_check_case
+lowered_limit_case
 machine_case
 io_error_case
 growing_store_case
