@@ -9,6 +9,7 @@
 #include "common/secret_setting.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
+#include "held_secrets.h"
 #include "repair_lines.h"
 #include "settings_commands.h"
 #include "settings_document.h"
@@ -172,6 +173,25 @@ bool TakeOut(const SettingsDirectory& settings, EnvVarsFile* file)
     return true;
 }
 
+// Whether a value the move keeps in the file holds a password of the
+// site's (passwords): refused, naming where, when one does. Taking it out of
+// a URL would leave the site's echo failing unsaid: root puts it right.
+bool HoldsSitePassword(const EnvVarsFile& file, const std::vector<SitePassword>& passwords)
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (size_t place = 0; place < file.document.attributes.size(); ++place)
+        if (file.held.taken.count(place) == 0) kept.push_back(file.document.attributes[place]);
+    const std::vector<std::string> found = SitePasswordsIn(kept, passwords);
+    if (found.empty()) return false;
+    const std::string done = file.kept.empty() ? "left as it is; root takes the password out of them"
+                                               : "nothing written at its name; root writes it anew from " + file.kept +
+                                                     " without the password";
+    Refuse(file.path + ": " + Joined(found, "; ") + ", which every register user's kit would read there: " + done +
+           " (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), "
+           "then runs the move again");
+    return true;
+}
+
 // The file put right for every register user: false when it stands as it
 // should, or was refused.
 bool Rewritten(const SettingsDirectory& settings, EnvVarsFile* file)
@@ -237,7 +257,8 @@ bool FromKeptCopy(const SettingsDirectory& settings, EnvVarsFile* file)
 
 }  // namespace
 
-void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users)
+void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users,
+                 const std::vector<SitePassword>& passwords)
 {
     EnvVarsFile file;
     if (!FindEnvVars(settings, &file)) return;
@@ -254,6 +275,7 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     } else if (!ReadEnvVars(settings, kEnvVars, &file)) {
         return;
     }
+    if (HoldsSitePassword(file, passwords)) return;
     const struct stat st = file.st;
     if (!Rewritten(settings, &file)) return;
     // One register user's key and passwords go to its own tessik settings,

@@ -7,6 +7,7 @@
 
 #include "repair_targets.h"
 #include "settings_files.h"
+#include "settings_site.h"
 
 namespace qor_repair {
 
@@ -21,8 +22,11 @@ namespace qor_repair {
 // inode as it was whatever other names it has, and the newest copy the move
 // kept for root written anew in its place (none kept: refused, nothing left
 // at the name); a file of root's others may write is refused, left as it
-// is. A new file either way: others may hold the old one open. Each thing
-// done said; what cannot be refused.
-void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users);
+// is. A new file either way: others may hold the old one open. A value it
+// would keep that holds one of the site's passwords (a URL's
+// user:password@) refuses it, left as it is. Each thing done said; what
+// cannot be refused.
+void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users,
+                 const std::vector<SitePassword>& passwords);
 
 }  // namespace qor_repair

@@ -387,7 +387,58 @@ std::vector<Held> HeldAsRead(SettingsReading reading, const std::string& text, c
     return HeldInText(text, places);
 }
 
+// text with each "%" and two hex digits decoded, as a URL's parts are
+// written: "p%40ss" is "p@ss".
+std::string PercentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 2])) != 0) {
+            decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            decoded += text[at];
+        }
+    }
+    return decoded;
+}
+
+// The user and password of a URL in value ("user:password" of
+// "http://user:password@proxy:3128/"): empty where it names none.
+std::string UserInfo(const std::string& value)
+{
+    const size_t scheme = value.find("://");
+    if (scheme == std::string::npos) return "";
+    const size_t start = scheme + 3;
+    const size_t end = std::min(value.find_first_of("/?#", start), value.size());
+    const size_t at = value.rfind('@', end - 1);
+    return at == std::string::npos || at < start ? "" : value.substr(start, at - start);
+}
+
+// Whether text holds password, as it stands or decoded.
+bool HoldsPassword(const std::string& text, const std::string& password)
+{
+    return !password.empty() &&
+           (text.find(password) != std::string::npos || PercentDecoded(text).find(password) != std::string::npos);
+}
+
 }  // namespace
+
+std::vector<std::string> SitePasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
+                                         const std::vector<SitePassword>& sitePasswords)
+{
+    std::vector<std::string> found;
+    for (const auto& [name, value] : attributes)
+        for (const auto& [setting, password] : sitePasswords) {
+            const std::string held = "the attribute " + NameSaid(name) + " holds the site's " + setting;
+            if (HoldsPassword(UserInfo(value), password))
+                found.push_back(held + " in its URL's user:password@");
+            else if (HoldsPassword(value, password))
+                found.push_back(held + " in its value");
+        }
+    return found;
+}
 
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
                                      const std::vector<SitePassword>& sitePasswords)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings_files.h"
@@ -40,5 +41,14 @@ namespace qor_repair {
 // text cannot be read.
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
                                      const std::vector<SitePassword>& sitePasswords);
+
+// The attributes (name, value) of a file every register user's kit reads
+// whose values hold a password of the site's, as they stand or with a
+// URL's "%" escapes decoded: each said by its name and the setting whose
+// password it holds, never with a value, and where: "the attribute EchoURL
+// holds the site's ProxyUserPass in its URL's user:password@", or "… in its
+// value".
+std::vector<std::string> SitePasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
+                                         const std::vector<SitePassword>& sitePasswords);
 
 }  // namespace qor_repair

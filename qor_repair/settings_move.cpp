@@ -36,7 +36,7 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
     // step's refusal or failure stops none of the steps after it.
     const std::function<void()> steps[] = {[&] { site = ReadSiteSettings(directory); },
                                            [&] { trusted = FindTrustedFiles(site.trusted); },
-                                           [&] { MoveEnvVars(directory, users); },
+                                           [&] { MoveEnvVars(directory, users, site.passwords); },
                                            [&] { MoveLogconfs(directory); },
                                            [&] { CloseToolSettings(directory, site.passwords); },
                                            [&] { RefuseReadableSecrets(directory, site.passwords, trusted); },

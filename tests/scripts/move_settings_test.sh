@@ -218,6 +218,40 @@ mistyped_case() {
   readable_marks typo5
 }
 
+# The proxy's password in env_vars.xml again in the user and password of
+# EchoURL (escaped as a URL writes them) and in another value: the move
+# refuses the file, naming each attribute and what it holds, never the
+# password, and leaves it as it is; once root has taken it out of those
+# values, the next run takes ProxyUserPass out and ends with 0, and nobody
+# reads the password.
+echo_password_case() {
+  site echo
+  local etc=$here/etc
+  local start='<?xml version="1.0" ?>
+<EnvVars Version="1.4" Terminal="1" ProxyHost="proxy" ProxyUserId="loyal" ProxyUserPass="pr@xy5"'
+  printf '%s EchoURL="http://loyal:pr%%40xy5@proxy:3128/ping.html" Location="shop pr@xy5"/>\n' "$start" \
+    >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  local before
+  before=$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")
+
+  move 1
+  said "$program: refused: $etc/env_vars.xml: the attribute EchoURL holds the site's ProxyUserPass in its URL's user:password@; the attribute Location holds the site's ProxyUserPass in its value, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
+  ! grep -qE 'xy5|xy%' <<<"$output" || fail "the password is said:
+$output"
+  [ "$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")" = "$before" ] ||
+    fail "env_vars.xml changed: $(cat "$etc/env_vars.xml")"
+  local copies=("$etc"/env_vars.xml.older-*)
+  [ ! -e "${copies[0]}" ] || fail "a copy kept: ${copies[*]}"
+
+  printf '%s EchoURL="http://proxy:3128/ping.html" Location="shop"/>\n' "$start" >"$etc/env_vars.xml"
+  move 0
+  [ "$(cat "$etc/env_vars.xml")" = '<?xml version="1.0" ?>
+<EnvVars Version="1.4" Terminal="1" ProxyHost="proxy" ProxyUserId="loyal" EchoURL="http://proxy:3128/ping.html" Location="shop"/>' ] ||
+    fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
+  readable_marks 'xy5|xy%'
+}
+
 # A copy with a password that has another name outside the directory: not
 # changed through either; the line says how root finds every name (the
 # command walks the whole file system, so it is not run here).
@@ -883,6 +917,7 @@ lease_case() {
 copies_case
 names_case
 mistyped_case
+echo_password_case
 linked_case
 logconf_owner_case
 log_lines_case
