@@ -20,17 +20,20 @@ namespace {
 // Group or others may write it: a name there may have been taken first.
 constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
 
+// An older log set aside, open on fd, at path.
+using OlderLog = std::pair<HeldFd, std::string>;
+
 // Root, then each user named, then each user whose own log directory (a
-// directory of its own at the name its kit logs to) stands in the older
-// log open on olderFd (at older; none when -1), whoever was named: each
-// user and user id once. A user left out would lose its log directory, and
-// its kit would log to standard error alone.
-std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users, int olderFd, const std::string& older)
+// directory of its own at the name its kit logs to) stands in one of the
+// older logs, whoever was named: each user and user id once. A user left
+// out would lose its log directory, and its kit would log to standard error
+// alone.
+std::vector<RepairUser> Everyone(const std::vector<RepairUser>& users, const std::vector<OlderLog>& olderLogs)
 {
     std::vector<RepairUser> found = users;
-    if (olderFd >= 0) {
-        for (const std::string& name : SortedNames(olderFd, older)) {
-            const struct stat st = LstatFound(olderFd, name);
+    for (const auto& [olderFd, older] : olderLogs) {
+        for (const std::string& name : SortedNames(olderFd.Get(), older)) {
+            const struct stat st = LstatFound(olderFd.Get(), name);
             if (S_ISDIR(st.st_mode) && st.st_uid != 0 && UserName(st.st_uid) == name)
                 found.push_back(UserWithId(st.st_uid));
         }
@@ -211,6 +214,24 @@ void MoveOlderLog(int asideFd, const std::string& root, const std::string& path,
         Say(said + "; some may be other users', which stay theirs: " + path + " is not to be removed");
 }
 
+// The older logs to empty into the users' own directories, in the profile
+// root open on rootFd (at root): each an earlier run set aside (root's
+// directory, "log.older-…", closed to others), where a run for fewer users
+// left the others' files, then aside, the one this run set aside (none
+// when empty). Another user's entry at such a name is none of the kit's.
+std::vector<std::string> OlderLogNames(int rootFd, const std::string& root, const std::string& aside)
+{
+    const std::string prefix = "log.older-";
+    std::vector<std::string> names;
+    for (const std::string& name : SortedNames(rootFd, root)) {
+        if (name.compare(0, prefix.size(), prefix) != 0 || name == aside) continue;
+        const struct stat st = LstatFound(rootFd, name);
+        if (S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & kOpenToOthers) == 0) names.push_back(name);
+    }
+    if (!aside.empty()) names.push_back(aside);
+    return names;
+}
+
 }  // namespace
 
 void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>& users, const std::string& stamp)
@@ -234,12 +255,15 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
         CloseDirectory(logFd.Get(), 0755, log, false);
         Say(log + ": made, root's, 0755");
     }
-    const std::string older = root + "/" + aside;
-    const HeldFd olderFd = aside.empty() ? HeldFd() : OpenOlderLog(rootFd, root, aside);
-    const std::vector<RepairUser> everyone = Everyone(users, olderFd.Get(), older);
+    std::vector<OlderLog> olderLogs;
+    for (const std::string& name : OlderLogNames(rootFd, root, aside)) {
+        HeldFd olderFd = OpenOlderLog(rootFd, root, name);
+        if (olderFd.Get() >= 0) olderLogs.emplace_back(std::move(olderFd), root + "/" + name);
+    }
+    const std::vector<RepairUser> everyone = Everyone(users, olderLogs);
     std::vector<HeldFd> userLogs;
     for (const RepairUser& user : everyone) userLogs.push_back(MakeUserLog(logFd.Get(), log, user, stamp));
-    if (olderFd.Get() >= 0) MoveOlderLog(olderFd.Get(), root, older, everyone, userLogs);
+    for (const auto& [olderFd, older] : olderLogs) MoveOlderLog(olderFd.Get(), root, older, everyone, userLogs);
 }
 
 }  // namespace qor_repair

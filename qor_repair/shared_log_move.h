@@ -12,10 +12,11 @@ namespace qor_repair {
 
 // The shared log set aside whole unless it is root's already and no one
 // else may write it (a second run); a fresh one with a directory for root,
-// each user named and each user whose own directory stands in the old one;
-// into those, each one's own files from the old one. Refused, nothing
-// changed, where a log to set aside is another mount (RefuseOtherMount);
-// SystemFailure when a call fails.
+// each user named and each user whose own directory stands in an old one;
+// into those, each one's own files from the old one and from each an
+// earlier run set aside (a run for fewer users leaves the others' there).
+// Refused, nothing changed, where a log to set aside is another mount
+// (RefuseOtherMount); SystemFailure when a call fails.
 void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>& users, const std::string& stamp);
 
 }  // namespace qor_repair

@@ -2,6 +2,7 @@
 
 #include <log4cplus/configurator.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/loglevel.h>
 #include <log4cplus/spi/factory.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,9 +256,32 @@ std::string UserLogProblem(const std::string& userLog)
     return "";
 }
 
+// Whether the profile's "log", which holds the user's own log directory
+// userLog, is an older kit's shared one: others may write it.
+bool InSharedLogOfOlderLayout(const std::string& userLog)
+{
+    std::string problem;
+    const int fd = OpenOwnDirectory(DirectoryOf(WithoutSlash(userLog)), &problem);
+    if (fd < 0) return false;
+    KitEntry held;
+    const bool read = JudgeHeldEntry(fd, EntryName::TreeDirectory, &held);
+    close(fd);
+    return read && (held.st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The advice of a line about the user's own log directory userLog in an
+// older kit's shared "log": the site's move first, then the command that
+// makes this user's directory alone.
+std::string OlderLayoutAdvice(const std::string& userLog)
+{
+    return std::string(kOlderKitLayout) +
+           "; чтобы исправить директорию журналов пользователя, выполните: " + RepairRunForUserLog(userLog);
+}
+
 // Sets UserLogPath in settings when they name it: source's userLog when it
 // can take the user's lines; otherwise the fallback, with the line saying
-// so. True when the appenders in userLog are to write to standard error.
+// so (on a site an older kit left, naming the move). True when the
+// appenders in userLog are to write to standard error.
 bool SetUserLog(Properties& settings, const LogSettingsSource& source)
 {
     if (source.userLog.empty() || !NamesUserLog(settings)) return false;
@@ -268,9 +292,11 @@ bool SetUserLog(Properties& settings, const LogSettingsSource& source)
     const std::string user = EffectiveUserName();
     const std::string instead =
         source.userLogFallback.empty() ? "в стандартный поток ошибок" : "в " + PrintableName(source.userLogFallback);
-    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория журналов пользователя " + user +
-                                                   " не используется: " + problem + "; журнал пишется " + instead +
-                                                   "; " + AdviceToRun(RepairRunForUserLog(source.userLog)));
+    const std::string advice = InSharedLogOfOlderLayout(source.userLog)
+                                   ? OlderLayoutAdvice(source.userLog)
+                                   : AdviceToRun(RepairRunForUserLog(source.userLog));
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Директория журналов пользователя " + user + " не используется: " +
+                                                   problem + "; журнал пишется " + instead + "; " + advice);
     return source.userLogFallback.empty();
 }
 
@@ -302,8 +328,7 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     // shut out every other user's lines, so each user's go below it.
     if (!source.userLog.empty() && directory == DirectoryOf(WithoutSlash(source.userLog))) {
         why += "; укажите в настройках журнала ${UserLogPath}";
-        advice = std::string(kOlderKitLayout) + "; чтобы исправить директорию журналов пользователя, выполните: " +
-                 RepairRunForUserLog(source.userLog);
+        advice = OlderLayoutAdvice(source.userLog);
     }
     if (source.userLogFallback.empty()) {
         *toStandardError = true;
@@ -331,6 +356,13 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(named, why) + "; строки пишутся в " +
                                                    PrintableName(source.userLogFallback) + AfterLine(advice));
     return "";
+}
+
+// The threshold an appender's own settings give it: every level when none.
+log4cplus::LogLevel ThresholdOf(const Properties& own)
+{
+    const std::string threshold = own.getProperty("Threshold");
+    return threshold.empty() ? log4cplus::NOT_SET_LOG_LEVEL : log4cplus::getLogLevelManager().fromString(threshold);
 }
 
 // Log4cplus closes what is still configured from its own static
@@ -388,8 +420,10 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
         const Properties own = appenders.getPropertySubset(name + ".");
         std::string file;
         std::string problem = SettingsProblem(fileClass, name, own, now, &file);
-        bool toStandardError = problem.empty() && fileClass != nullptr && userLogToStandardError &&
-                               DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
+        // In place of the user's own log directory root has not made.
+        const bool forUserLog = problem.empty() && fileClass != nullptr && userLogToStandardError &&
+                                DirectoryOf(own.getProperty(fileClass->naming)) == WithoutSlash(source.userLog);
+        bool toStandardError = forUserLog;
         std::string openToOthers;
         std::string closing;
         std::unique_ptr<ReachedAppenderFiles> files;
@@ -415,11 +449,17 @@ void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const Lo
             problem = FallBack(settings, key, *fileClass, own, source, openToOthers, closing, now, &file,
                                &toStandardError, &files);
         if (toStandardError) {
-            // Nothing is made where the user may not make it, and no line
-            // is lost.
+            // Nothing is made where the user may not make it. In place of
+            // the user's own log directory, which root has not made yet,
+            // the console takes warnings and errors alone: the program's
+            // whole log there would bury the line that says what makes it,
+            // and the start's refusal.
             settings.setProperty(key, "log4cplus::ConsoleAppender");
             settings.setProperty(key + ".logToStdErr", "true");
             settings.removeProperty(key + ".UseLockFile");
+            if (forUserLog && ThresholdOf(own) < log4cplus::WARN_LOG_LEVEL)
+                settings.setProperty(key + ".Threshold",
+                                     log4cplus::getLogLevelManager().toString(log4cplus::WARN_LOG_LEVEL));
         } else if (!problem.empty()) {
             // A null appender takes its place, with no lock file for
             // log4cplus's base to open by name, and why is said once the

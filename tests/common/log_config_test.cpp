@@ -611,8 +611,9 @@ class UserLogPath : public ::testing::TestWithParam<UserLog>
 
 // UserLogPath names the user's own directory in the profile's "log" (root's,
 // 0755). Root makes its own; another user's is root's to make, and until
-// then its lines go to the program's fallback or to standard error, with a
-// line giving the command that makes it; nothing is made in root's "log".
+// then its lines go to the program's fallback, or its warnings and errors
+// alone to standard error, with a line giving the command that makes it;
+// nothing is made in root's "log".
 // What the run finds is returned as bits (0: as the row says), since a run
 // as nobody is a child process.
 TEST_P(UserLogPath, IsTheUsersOwnOrTheFallbackWithTheCommand)
@@ -644,6 +645,7 @@ TEST_P(UserLogPath, IsTheUsersOwnOrTheFallbackWithTheCommand)
                                       {"layout.ConversionPattern", "%m%n"}}),
                          {"/etc/qor/probe.logconf", "", own + "/", row.fallback ? fallback + "/" : ""});
         LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+        LOG4CPLUS_WARN(log4cplus::Logger::getInstance(logger), "warned line");
         log4cplus::Logger::getInstance(logger).removeAllAppenders();
         const std::string printed = stderrText.Take();
         const auto dayText = [&](const std::string& directory) {
@@ -652,17 +654,19 @@ TEST_P(UserLogPath, IsTheUsersOwnOrTheFallbackWithTheCommand)
             });
         };
         int found = 0;
-        if (dayText(own) == "probe line\n") found |= 1;
-        if (row.fallback && dayText(fallback) == "probe line\n") found |= 2;
+        if (dayText(own) == "probe line\nwarned line\n") found |= 1;
+        if (row.fallback && dayText(fallback) == "probe line\nwarned line\n") found |= 2;
         if (printed.find("probe line\n") != std::string::npos) found |= 4;
         if (printed.find(command) != std::string::npos) found |= 8;
+        if (printed.find("warned line\n") != std::string::npos) found |= 16;
         return found;
     };
     const int found = row.asNobody ? test_support::RunAsNobody(run) : run();
 
-    const int expected = row.to == "own" ? 1 : row.to == "fallback" ? 2 | 8 : 4 | 8;
-    EXPECT_EQ(expected, found) << "1: in its own directory, 2: in the fallback, 4: on standard error, "
-                                  "8: the command that makes its directory on standard error";
+    const int expected = row.to == "own" ? 1 : row.to == "fallback" ? 2 | 8 : 16 | 8;
+    EXPECT_EQ(expected, found) << "1: in its own directory, 2: in the fallback, 4: its info line on standard error, "
+                                  "8: the command that makes its directory on standard error, 16: its warning on "
+                                  "standard error";
     EXPECT_EQ(row.made || !row.asNobody, std::filesystem::is_directory(own)) << "only root makes a user's directory";
     if (!row.made && !row.asNobody) {
         struct stat info;
@@ -678,6 +682,44 @@ INSTANTIATE_TEST_SUITE_P(LogFiles, UserLogPath,
                                            UserLog{"NotMadeGoesToStandardError", true, false, false, "stderr"},
                                            UserLog{"NotMadeGoesToTheFallback", true, false, true, "fallback"}),
                          [](const ::testing::TestParamInfo<UserLog>& info) { return std::string(info.param.name); });
+
+// On a site an older kit left, the profile's "log" is shared (1777) and
+// holds no directory of the user's yet: the first line on standard error
+// says so and names the site's move before the command that makes this
+// user's directory alone; the program's info lines stay off the console.
+TEST(LogFiles, UserLogMissingInASharedLogOfAnEarlierLayoutNamesTheMove)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string shared = MakeLogDirectory(dir, 01777);
+    const std::string own = shared + "/nobody";
+    const std::string logger = "SharedLogUserLogProbe";
+    const auto run = [&] {
+        test_support::CCapturedStderr stderrText;
+        ApplyLogSettings(OneAppender(logger, "log4cplus::TimeBasedRollingFileAppender",
+                                     {{"FilenamePattern", "${UserLogPath}%d{yyMMdd}.probe.log"},
+                                      {"layout", "log4cplus::PatternLayout"},
+                                      {"layout.ConversionPattern", "%m%n"}}),
+                         {"/etc/qor/probe.logconf", "", own + "/", ""});
+        LOG4CPLUS_INFO(log4cplus::Logger::getInstance(logger), "probe line");
+        log4cplus::Logger::getInstance(logger).removeAllAppenders();
+        const std::string printed = stderrText.Take();
+        const std::string first = printed.substr(0, printed.find('\n'));
+        const std::string start = "log4cplus:WARN Директория журналов пользователя nobody не используется: ";
+        int found = 0;
+        if (first.compare(0, start.size(), start) == 0) found |= 1;
+        const std::string end =
+            "; журнал пишется в стандартный поток ошибок; " + std::string(kOlderKitLayout) +
+            "; чтобы исправить директорию журналов пользователя, выполните: " + RepairRunForUserLog(own);
+        if (first.size() >= end.size() && first.compare(first.size() - end.size(), end.size(), end) == 0) found |= 2;
+        if (printed.find("probe line") != std::string::npos) found |= 4;
+        return found;
+    };
+    EXPECT_EQ(1 | 2, test_support::RunAsNobody(run))
+        << "1: the first line is about the user's log directory, 2: it names the move, then the command, "
+           "4: an info line on standard error";
+}
 
 // Settings from an earlier example name the profile's shared "log" (1777)
 // itself: its appender is not dropped but falls back as the user's own log

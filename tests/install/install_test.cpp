@@ -15,9 +15,12 @@
 // terminal after the README's handover; the README's trial (the test
 // centre's certificates, the centre from the site's build, each user's key
 // and password files, the example host's runs) passes every call for two
-// users; the README's blocks that add a register user and move from an
-// older kit, pasted into sh over the settings directory as the install left
-// it, pass and each user's tool starts its terminal; modules export
+// users; every shell block of the README reads alike to the shell copied
+// from the file (its indent kept) or from a rendered view; the README's
+// blocks that set a site up, add a register user and move from an older
+// kit, pasted into sh both ways over the settings directory as the install
+// left it, pass, step 6 leaves each tool settings file 0600 whatever stood
+// at its name, and each user's tool starts its terminal; modules export
 // query_interface and their own list alone; the repair finds the kit's
 // table of known settings from where it is installed.
 #include "application.h"
@@ -98,20 +101,38 @@ std::set<std::string> SplitList(const std::string& list)
 
 using Words = std::vector<std::string>;
 
-// The text of each README block as it is pasted: each line without the
-// indent of its fence, as a block in a step of a numbered list is indented.
-std::vector<std::string> ReadmeBlockTexts()
+// How a README block is copied: from a rendered view, each line without the
+// indent of its fence (a block in a step of a numbered list is indented),
+// or from the file itself, each line whole.
+enum class Copied
+{
+    Rendered,
+    FromTheFile
+};
+
+void PrintTo(Copied copied, std::ostream* out)
+{
+    *out << (copied == Copied::Rendered ? "from a rendered view" : "from the file");
+}
+
+// The text of each README block as it is copied; with a language, only the
+// blocks whose fence names it ("sh").
+std::vector<std::string> ReadmeBlockTexts(Copied copied = Copied::Rendered, const std::string& language = "")
 {
     std::ifstream readme(README_FILE);
     std::vector<std::string> blocks;
     std::size_t fence = std::string::npos;
+    bool kept = false;
     for (std::string line; std::getline(readme, line);) {
         const std::size_t indent = line.find_first_not_of(' ');
         if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
-            if (fence == std::string::npos) blocks.emplace_back();
-            fence = fence == std::string::npos ? indent : std::string::npos;
-        } else if (fence != std::string::npos) {
-            blocks.back() += line.erase(0, std::min(fence, indent)) + "\n";
+            const bool opens = fence == std::string::npos;
+            kept = opens && (language.empty() || line.substr(indent + 3) == language);
+            if (kept) blocks.emplace_back();
+            fence = opens ? indent : std::string::npos;
+        } else if (fence != std::string::npos && kept) {
+            if (copied == Copied::Rendered) line.erase(0, std::min(fence, indent));
+            blocks.back() += line + "\n";
         }
     }
     return blocks;
@@ -138,10 +159,11 @@ std::vector<Words> CommandsOf(const std::string& text)
     return commands;
 }
 
-// The text of the first README block with a command that wanted takes, or "".
-std::string ReadmeBlockText(const std::function<bool(const Words&)>& wanted)
+// The text of the first README block with a command that wanted takes, as
+// copied, or "".
+std::string ReadmeBlockText(const std::function<bool(const Words&)>& wanted, Copied copied = Copied::Rendered)
 {
-    for (const std::string& text : ReadmeBlockTexts()) {
+    for (const std::string& text : ReadmeBlockTexts(copied)) {
         const std::vector<Words> commands = CommandsOf(text);
         if (std::any_of(commands.begin(), commands.end(), wanted)) return text;
     }
@@ -182,6 +204,20 @@ std::vector<Words> ReadmeHostLines()
 std::string PackageDir(const std::string& prefix)
 {
     return prefix + "/" + INSTALL_LIBDIR + "/cmake/qor";
+}
+
+// What the shell makes of a block's text: dash reads it whole without
+// running it, and bash prints it back as the body of a function it only
+// defines, each command as bash has read it (the indent outside quotes and
+// here-documents its own, comments left out). Exit status 0 when both read
+// it to its end.
+CRun ReadByTheShell(const std::string& text)
+{
+    const CTempDir work;
+    const std::string block = work.Write("block.sh", text);
+    const std::string defined = work.Write("defined.sh", "readme_block() {\n" + text + "\n}\n");
+    return RunCommand("dash -n " + Quoted(block) + " 2>&1 && bash -c '. \"$0\" && declare -f readme_block' " +
+                      Quoted(defined) + " 2>&1");
 }
 
 // The README's cmake command whose first argument is option, or none.
@@ -562,6 +598,25 @@ private:
 // The whole sequence a site runs: one tree configured for Release without
 // the tests with options this build knows (a misspelt one would be ignored),
 // then built, then installed stripped.
+// Every shell block of the README reads the same to the shell whether it is
+// copied from a rendered view, without the indent of its fence, or from the
+// file itself, its indent kept (a here-document's end line indented in a
+// numbered step would never end it).
+TEST(ReadmeBlocks, ShellBlocksReadAlikeCopiedFromTheFileOrARenderedView)
+{
+    const std::vector<std::string> rendered = ReadmeBlockTexts(Copied::Rendered, "sh");
+    const std::vector<std::string> fromTheFile = ReadmeBlockTexts(Copied::FromTheFile, "sh");
+    ASSERT_FALSE(rendered.empty()) << "README.md: no shell block";
+    ASSERT_EQ(rendered.size(), fromTheFile.size());
+    for (std::size_t n = 0; n < rendered.size(); ++n) {
+        const CRun read = ReadByTheShell(rendered[n]);
+        const CRun readWhole = ReadByTheShell(fromTheFile[n]);
+        EXPECT_EQ(0, read.status) << rendered[n] << read.output;
+        EXPECT_EQ(0, readWhole.status) << fromTheFile[n] << readWhole.output;
+        EXPECT_EQ(read.output, readWhole.output) << fromTheFile[n];
+    }
+}
+
 TEST(ReadmeInstallLines, ConfigureBuildAndInstallOneReleaseTreeWithoutTests)
 {
     const std::vector<Words> lines = ReadmeInstallLines();
@@ -1339,15 +1394,21 @@ private:
 // install left it (its example log settings, 0644), then a third register
 // user added by the README's steps for it (its user www-data) and the move
 // from an older kit run over it all: each block pasted into sh exits 0 and
-// each tessik run in it says "QOR Initialization: OK". The test stands in
-// for the steps that change the machine (the users, the packages, the
-// install into the scratch root and the example host's build), starts the
-// centre and puts the keys in place as the README's trial does, and writes
-// each user's tool settings as step 6's loop does (the users' names are the
-// tests'); every other block runs as written, with the tests' directories,
-// users, prefix and the centre's port for the README's.
-TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
+// each tessik run in it says "QOR Initialization: OK"; step 6 leaves each
+// tool settings file 0600, root's, over one of 0644 that stood at its name.
+// The test stands in for the steps that change the machine (the users, the
+// packages, the install into the scratch root and the example host's
+// build), and starts the centre and puts the keys in place as the README's
+// trial does; every other block runs as written, with the tests'
+// directories, users, prefix and the centre's port for the README's. Each
+// block is pasted as copied from a rendered view and, in a run of its own,
+// from the file itself, its indent kept: both must run alike.
+class InstalledReadme : public Installed, public ::testing::WithParamInterface<Copied>
+{};
+
+TEST_P(InstalledReadme, AddingARegisterUserAndTheMoveOverTheInstalledSettings)
 {
+    const Copied copied = GetParam();
     const std::vector<std::pair<std::string, std::string>> users = {
         kReadmeUsers[0], kReadmeUsers[1], {"register3", "www-data"}};
     for (const auto& user : users)
@@ -1376,19 +1437,34 @@ TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
         fs::copy_file(entry.path(), installed, fs::copy_options::overwrite_existing);
         ASSERT_EQ(0, ::chmod(installed.c_str(), test_support::ModeOf(entry.path().string()))) << installed;
     }
-    // Step 5's keys, root's until the handover, and step 6's tool settings.
-    for (std::size_t n = 1; n <= kReadmeUsers.size(); ++n) {
-        const std::string& user = kReadmeUsers[n - 1].second;
-        const std::string key = settingsDir + "/" + user + ".p12";
+    // Step 5's keys, root's until the handover; at each name step 6 writes,
+    // a file others may read, as an earlier trial may have left.
+    std::vector<std::string> toolFiles = {settingsDir + "/tessik.xml"};
+    settings.SetToolConfig("<QOR/>\n");
+    for (const auto& user : kReadmeUsers) {
+        const std::string key = settingsDir + "/" + user.second + ".p12";
         ASSERT_EQ(0, ::chown(key.c_str(), 0, 0)) << key;
+        toolFiles.push_back(settings.SetUserToolConfig(user.second, "<QOR/>\n"));
+    }
+    for (const std::string& file : toolFiles) ASSERT_EQ(0, ::chmod(file.c_str(), 0644)) << file;
+    const std::string toolSettings = SubstitutedText(
+        ReadmeBlockText(
+            [](const Words& words) { return words[0] == "install" && HasWordEndingWith(words, "/tessik.xml"); },
+            copied),
+        pairs);
+    ASSERT_NE("", toolSettings) << "README.md: no block of step 6, the tool's settings";
+    const CRun written = RunPasted(toolSettings, prefix);
+    ASSERT_EQ(0, written.status) << toolSettings << written.output;
+    for (std::size_t n = 0; n < toolFiles.size(); ++n) {
+        const std::string user = kReadmeUsers[n == 0 ? 0 : n - 1].second;
         std::string password = Trial().Password(user);
         password.erase(password.find_last_not_of('\n') + 1);
-        const std::string tool = "<QOR>\n  <Init Terminal=\"" + std::to_string(n) +
-                                 "\" Location=\"shop\" PartnerID=\"1\" ConnectionString=\"https://127.0.0.1:" + port +
-                                 "/\"\n        KeyFilePath=\"" + key + "\" CertFilePath=\"\" KeyPassword=\"" +
-                                 password + "\"/>\n</QOR>\n";
-        settings.SetUserToolConfig(user, tool);
-        if (n == 1) settings.SetToolConfig(tool);
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(toolFiles[n].c_str(), &st)) << toolFiles[n];
+        EXPECT_EQ(0600u, st.st_mode & 07777) << toolFiles[n];
+        EXPECT_EQ(0u, st.st_uid) << toolFiles[n];
+        EXPECT_NE(std::string::npos, test_support::ReadFile(toolFiles[n]).find("KeyPassword=\"" + password + "\""))
+            << toolFiles[n];
     }
 
     // The site's steps 7 to 9, 11 and 12, each block found by a command of
@@ -1408,12 +1484,12 @@ TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
     };
     std::vector<std::pair<std::string, std::string>> blocks;
     for (const auto& step : siteSteps) {
-        blocks.emplace_back("step " + step.first, ReadmeBlockText(step.second));
+        blocks.emplace_back("step " + step.first, ReadmeBlockText(step.second, copied));
         ASSERT_NE("", blocks.back().second) << "README.md: no block of " << blocks.back().first;
     }
     // Adding a register user: the blocks that name register3, the first
     // making the user (the test's is there).
-    const std::vector<std::string> texts = ReadmeBlockTexts();
+    const std::vector<std::string> texts = ReadmeBlockTexts(copied);
     std::vector<std::string> adding;
     std::copy_if(texts.begin(), texts.end(), std::back_inserter(adding),
                  [](const std::string& text) { return text.find("register3") != std::string::npos; });
@@ -1422,10 +1498,13 @@ TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
     for (std::size_t step = 1; step < adding.size(); ++step)
         blocks.emplace_back("adding a register user, step " + std::to_string(step + 1), adding[step]);
     // The move: the repair with --settings for the README's two users.
-    blocks.emplace_back("the move from an older kit", ReadmeBlockText([](const Words& words) {
-                            return words.size() > 1 && words[0] == "qor-repair" && words[1] == "--settings" &&
-                                   !HasWordEndingWith(words, "register3=1/shop/3");
-                        }));
+    blocks.emplace_back("the move from an older kit", ReadmeBlockText(
+                                                          [](const Words& words) {
+                                                              return words.size() > 1 && words[0] == "qor-repair" &&
+                                                                     words[1] == "--settings" &&
+                                                                     !HasWordEndingWith(words, "register3=1/shop/3");
+                                                          },
+                                                          copied));
     ASSERT_NE("", blocks.back().second) << "README.md: no block moves from an older kit";
 
     for (const auto& block : blocks) {
@@ -1439,6 +1518,11 @@ TEST_F(Installed, ReadmeAddingARegisterUserAndTheMoveOverTheInstalledSettings)
                                                                                   << text << pasted.output;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pasted, InstalledReadme, ::testing::Values(Copied::Rendered, Copied::FromTheFile),
+                         [](const ::testing::TestParamInfo<Copied>& info) {
+                             return info.param == Copied::Rendered ? "FromARenderedView" : "FromTheFileItsIndentKept";
+                         });
 
 // The example host refuses a password file that group or others may read,
 // saying why, before it loads the kit.

@@ -762,6 +762,34 @@ $output"
   fi
 }
 
+# A one-terminal run on an older site sets its shared log aside with the
+# files of users it does not name left in it; the move after it, naming
+# them, empties their files from that aside into their own log directories,
+# and names what is left, its removal advised once all of it is root's.
+earlier_aside_case() {
+  local here=$work/earlier-aside
+  mkdir -m 0755 "$here"
+  older_profile "$here/site"
+  local profile=$here/site/var/qor log=$here/site/var/qor/log
+  mkdir -m 1777 "$log"
+  install -m 0644 /dev/null "$log/261214.tessik.root.log"
+  install -o daemon -m 0644 /dev/null "$log/261214.linqor.daemon.log"
+  printf "nobody's line\n" | as_nobody sh -c 'umask 077 && cat >"$1"' - "$log/261214.linqor.nobody.log"
+
+  move 0 "$profile" daemon
+  aside_of "$log"
+  local first=$aside
+  said "qor-repair: left in $first for root to look at: 1 entries (ls -laR $first); some may be other users', which stay theirs: $first is not to be removed"
+  move 0 "$profile" daemon nobody
+  aside_of "$log"
+  [ "$aside" = "$first" ] || fail "the move set the log aside again: $aside"
+  expect "$log/nobody/261214.linqor.nobody.log" "nobody 600 regular file"
+  [ "$(cat "$log/nobody/261214.linqor.nobody.log")" = "nobody's line" ] || fail "nobody's lines were not kept"
+  said "qor-repair: $log/nobody: made, nobody's, 0700"
+  said "qor-repair: $log/nobody: 1 files moved in"
+  said "qor-repair: left in $first for root to look at: 0 entries (ls -laR $first); then: rm -r $first"
+}
+
 # A tessik settings file others may read that is too large to read, with a
 # password in it: refused, with the chmod that closes it; that, run as
 # printed, and a second run end with 0.
@@ -799,5 +827,6 @@ theirs_case
 unnamed_users_log_case linked
 unnamed_users_log_case alone
 names_case
+earlier_aside_case
 large_settings_case
 exit $failed
