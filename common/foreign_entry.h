@@ -21,7 +21,8 @@ enum class EntryName
 {
     Store,           // the operation store's database
     StoreCompanion,  // its journal, -wal or -shm: played back into the store, so rows too
-    KeyFile,         // a client key, certificate or CA file: only read
+    KeyFile,         // the terminal's key file (its key and certificate): only read, a secret
+    CaFile,          // the CA file the centre's certificate is checked against: only read, no secret
     Lock,            // the profile's lock file
     Turn,            // the profile lock's turn directory and file
     LogFile,         // a log file at its configured name
