@@ -48,7 +48,8 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads. One that group or others may
-    // write is refused, whoever's (IsTrustedOpenToWrites).
+    // write is refused, whoever's (IsTrustedOpenToWrites). The two differ
+    // in the command that closes one: a key is a secret.
     /* KeyFile        */ {U, U, U, U, X, U, U},
     /* CaFile         */ {U, U, U, U, X, U, U},
     // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
