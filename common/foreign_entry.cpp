@@ -15,6 +15,7 @@
 #include "common/printable_name.h"
 #include "common/random_name.h"
 #include "common/repair_command.h"
+#include "common/roots_way.h"
 #include "common/user_name.h"
 
 namespace {
@@ -47,8 +48,10 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads. One that group or others may
-    // write is refused, whoever's (IsTrustedOpenToWrites).
+    // write is refused, whoever's (IsTrustedOpenToWrites). The two differ
+    // in the command that closes one: a key is a secret.
     /* KeyFile        */ {U, U, U, U, X, U, U},
+    /* CaFile         */ {U, U, U, U, X, U, U},
     // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
     // whatever else stands there would block every start.
     /* Lock           */ {U, U, U, R, R, R, R},
@@ -90,6 +93,7 @@ constexpr EntryAction kTable[kNames][kFounds] = {
 constexpr const char* kNameText[kNames] = {
     "Файл базы данных",
     "Файл рядом с базой данных",
+    "Файл ключа или сертификата",
     "Файл ключа или сертификата",
     "Файл блокировки профиля",
     "Очередь блокировки профиля",
@@ -208,6 +212,8 @@ std::string AsideFor(const std::string& path, const struct stat& st)
 // cannot be written as a word.
 std::string SetAsideCommand(const std::string& path, const struct stat& st)
 {
+    // It moves what another user may swap meanwhile: root's alone.
+    if (!IsOnRootsWay(path)) return "";
     const std::string aside = AsideFor(path, st);
     const std::string word = ShellWord(path);
     if (aside.empty() || word.empty()) return "";
@@ -231,7 +237,7 @@ bool WantsDirectory(EntryName name)
 // and the kit makes its own anew.
 std::string CommandForAnothers(const std::string& path, const struct stat& st)
 {
-    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return SetAsideCommand(path, st);
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !IsOnRootsWay(path)) return SetAsideCommand(path, st);
     const std::string aside = AsideFor(path, st);
     const std::string word = ShellWord(path);
     if (aside.empty() || word.empty()) return "";
@@ -249,16 +255,17 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
     const std::string word = ShellWord(path);
     if (word.empty()) return "";
     // Every register user's kit reads root's CA file: it stays root's, and
-    // only others' writes are taken away.
-    if (kit_door::IsTrustedOpenToWrites(name, st)) return "chmod go-w " + word;
+    // only others' writes are taken away. A key is a secret: closed whole.
+    if (kit_door::IsTrustedOpenToWrites(name, st))
+        return CommandOnPath((name == EntryName::KeyFile ? "chmod go= " : "chmod go-w ") + word, path);
     switch (found) {
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
             return CommandForAnothers(path, st);
         case EntryFound::OwnReadableByOthers:
-            return "chmod go= " + word;
+            return CommandOnPath("chmod go= " + word, path);
         case EntryFound::OwnOpenToOthers:
-            return S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word;
+            return CommandOnPath(S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word, path);
         // Another name of it may be another's: it is neither copied nor
         // changed.
         case EntryFound::OwnWithOtherLinks:
@@ -280,11 +287,14 @@ bool WantsCommand(EntryName name, const std::string& path, const struct stat& st
 }
 
 // The advice outside any terminal's tree for an entry that wants a command:
-// command's, or, for a name no command word can hold, to rename it.
+// command's; for a name no command word can hold, to rename it; for one a
+// user could change the way to, where no command runs with the kit user's
+// rights, to name another in the settings.
 std::string AdviceOutside(const std::string& command, const std::string& path)
 {
-    if (!command.empty() || ShellWord(path) != "") return AdviceToRun(command);
-    return std::string("чтобы исправить, переименуйте его: ") + kNoWordForName;
+    if (!command.empty()) return AdviceToRun(command);
+    if (ShellWord(path) == "") return std::string("чтобы исправить, переименуйте его: ") + kNoWordForName;
+    return IsOnRootsWay(path) ? "" : kNoCommandOffRootsWay;
 }
 
 }  // namespace
@@ -301,9 +311,14 @@ EntryFound ClassifyEntry(const struct stat& st)
     return (st.st_mode & 077) != 0 ? EntryFound::OwnReadableByOthers : EntryFound::Own;
 }
 
+bool IsTrustedName(EntryName name)
+{
+    return name == EntryName::KeyFile || name == EntryName::CaFile;
+}
+
 bool IsTrustedOpenToWrites(EntryName name, const struct stat& st)
 {
-    return name == EntryName::KeyFile && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+    return IsTrustedName(name) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
            ClassifyEntry(st) != EntryFound::AnotherUsers;
 }
 
@@ -317,6 +332,7 @@ EntryAction ActionFor(EntryName name, const struct stat& st)
 
 using kit_door::ActionFor;
 using kit_door::ClassifyEntry;
+using kit_door::IsTrustedName;
 using kit_door::IsTrustedOpenToWrites;
 
 bool IsStoreCompanionName(const std::string& name)
@@ -370,7 +386,7 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
     if (!terminal.empty()) return WantsCommand(name, path, st) ? RepairAdviceFor(terminal) : "";
     // Elsewhere a key file alone blocks the kit; lines go beside what stands
     // at their names.
-    return name == EntryName::KeyFile ? RepairAdvice(name, path, st) : "";
+    return IsTrustedName(name) ? RepairAdvice(name, path, st) : "";
 }
 
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st)
@@ -378,7 +394,7 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
     if (!WantsCommand(name, path, st)) return "";
     // A key speaks for its user's terminal: another user's is theirs, and
     // no command copies it for this user or moves it from under them.
-    if (name == EntryName::KeyFile && ClassifyEntry(st) == EntryFound::AnotherUsers)
+    if (IsTrustedName(name) && ClassifyEntry(st) == EntryFound::AnotherUsers)
         return "это ключ пользователя " + UserName(st.st_uid) + ": " + kOwnKeyEach;
     return AdviceOutside(CommandFor(name, ClassifyEntry(st), path, st), path);
 }

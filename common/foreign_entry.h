@@ -21,7 +21,8 @@ enum class EntryName
 {
     Store,           // the operation store's database
     StoreCompanion,  // its journal, -wal or -shm: played back into the store, so rows too
-    KeyFile,         // a client key, certificate or CA file: only read
+    KeyFile,         // the terminal's key file (its key and certificate): only read, a secret
+    CaFile,          // the CA file the centre's certificate is checked against: only read, no secret
     Lock,            // the profile's lock file
     Turn,            // the profile lock's turn directory and file
     LogFile,         // a log file at its configured name
@@ -87,9 +88,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
 // In a terminal's tree (terminal its directory) the command is that
 // terminal's one repair (RepairAdviceFor), which sets aside whole what is
 // not the kit user's or not of the kind the kit wants there. Outside any
-// (terminal empty) only a key file (in /etc, say) gets a command, written for
-// it alone (the three-argument form); lines go beside what stands at their
-// names elsewhere, and need none.
+// (terminal empty) only a key or CA file (in /etc, say) gets a command,
+// written for it alone (the three-argument form); lines go beside what
+// stands at their names elsewhere, and need none.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal);
 
 // The command written for the entry alone, as the four-argument form gives
@@ -106,8 +107,14 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 // aside whole (SetAsideAdvice). A key file of another user's but root's
 // gets no command: it is that user's key, named in that user's settings,
 // and the advice says whose it is and that each user names its own
-// (kOwnKeyEach). A name whose last byte is a newline cannot be written as a
-// command word (ShellWord): the advice then says to rename it.
+// (kOwnKeyEach). A key or CA file others may write is closed to them, a key
+// whole ("chmod go=", a secret), a CA file to their writes ("chmod go-w").
+// A command names only a way no user but root can change (IsOnRootsWay):
+// elsewhere a chmod runs with the kit user's rights through the repair
+// (CommandOnPath), and what moves or hands over an entry is not given, the
+// advice saying to name a file on such a way in the settings
+// (kNoCommandOffRootsWay). A name whose last byte is a newline cannot be
+// written as a command word (ShellWord): the advice then says to rename it.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st);
 
 // What the advice about another user's key file ends in, after whose it is.

@@ -22,6 +22,10 @@ EntryFound ClassifyEntry(const struct stat& st);
 // trusts (IsTrustedOpenToWrites) is refused.
 EntryAction ActionFor(EntryName name, const struct stat& st);
 
+// Whether a name of kind name is a file whose content the kit trusts: the
+// key file or the CA file.
+bool IsTrustedName(EntryName name);
+
 // Whether the entry st describes, at a name of kind name, is a file whose
 // content the kit trusts (a key, a certificate, a CA file or CRL: whoever
 // writes it may speak for the terminal or stand in for the centre) that

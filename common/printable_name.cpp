@@ -51,9 +51,9 @@ void AppendEscaped(unsigned char byte, std::string* printable)
     *printable += escaped;
 }
 
-// name as PrintableName writes it; with keepLines, its newlines and tabs
-// as they are.
-std::string Printable(const std::string& name, bool keepLines)
+// name as PrintableName writes it; with asText, its newlines, tabs and
+// backslashes as they are.
+std::string Printable(const std::string& name, bool asText)
 {
     std::string printable;
     printable.reserve(name.size());
@@ -74,8 +74,8 @@ std::string Printable(const std::string& name, bool keepLines)
             continue;
         }
         if (byte == '\\')
-            printable += "\\\\";
-        else if (keepLines && (byte == '\n' || byte == '\t'))
+            printable += asText ? "\\" : "\\\\";
+        else if (asText && (byte == '\n' || byte == '\t'))
             printable += static_cast<char>(byte);
         else if (byte == '\n')
             printable += "\\n";

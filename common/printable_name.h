@@ -19,9 +19,10 @@
 std::string PrintableName(const std::string& name);
 
 // What a program another user runs printed, as it may reach root's console:
-// as PrintableName writes it, but with its newlines and tabs as they are,
-// so that its lines stay lines. Cut between two characters, text gives the
-// same as whole.
+// as PrintableName writes it, but with its newlines, tabs and backslashes
+// as they are, so that its lines stay lines and a command it printed for
+// root pastes as it was written: only bytes no one reads as text change.
+// Cut between two characters, text gives the same as whole.
 std::string PrintableText(const std::string& text);
 
 // The bytes name stood for before PrintableName wrote it: "\\", "\n",

@@ -1,7 +1,10 @@
 #include "common/repair_command.h"
 
+#include <unistd.h>
+
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/roots_way.h"
 #include "common/user_name.h"
 #include "qor_paths.h"
 
@@ -66,6 +69,19 @@ std::string RepairRunForUserLog(const std::string& userLog)
 std::string AdviceToRun(const std::string& command)
 {
     return command.empty() ? command : "чтобы исправить, выполните: " + command;
+}
+
+std::string CommandOnPath(const std::string& command, const std::string& path)
+{
+    if (IsOnRootsWay(path)) return command;
+    if (geteuid() == 0) return "";
+    return RepairWord(QOR_REPAIR_PROGRAM) + " --as " + RepairWord(EffectiveUserName()) + " " + command;
+}
+
+std::string AdviceToRunOn(const std::string& command, const std::string& path)
+{
+    const std::string onPath = CommandOnPath(command, path);
+    return onPath.empty() ? kNoCommandOffRootsWay : AdviceToRun(onPath);
 }
 
 std::string RepairAdviceFor(const std::string& terminal)

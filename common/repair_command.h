@@ -38,6 +38,25 @@ std::string AdviceToRun(const std::string& command);
 // in a newline, which command substitution would drop.
 constexpr const char kNoWordForName[] = "имя оканчивается переводом строки, и команда его не назовёт";
 
+// command, one program and its words that act on the entry at path (a
+// chmod), as root may paste it: as it stands where no user but root can
+// change what path names (IsOnRootsWay); elsewhere run with the kit user's
+// rights through the repair ("/usr/local/sbin/qor-repair --as register1
+// chmod go= /home/register1/k.p12"), so that a link a user put on the way
+// leads nowhere that user could not go itself. Empty where the kit runs as
+// root, which has no other user's rights to run it with.
+std::string CommandOnPath(const std::string& command, const std::string& path);
+
+// The words a line gives where CommandOnPath gives no command.
+constexpr const char kNoCommandOffRootsWay[] =
+    "чтобы исправить, укажите в настройках файл, все директории на пути к которому принадлежат root и закрыты для "
+    "записи другим пользователям: команда root для этого пути действовала бы там, где его может изменить другой "
+    "пользователь";
+
+// AdviceToRun(CommandOnPath(command, path)), or kNoCommandOffRootsWay where
+// that gives none.
+std::string AdviceToRunOn(const std::string& command, const std::string& path);
+
 // AdviceToRun(RepairRun(terminal)).
 std::string RepairAdviceFor(const std::string& terminal);
 

@@ -69,7 +69,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
         KitEntry key;
         std::string refusal;
         std::string why;
-        if (!sslpp::OpenTrustedFile(p12Path, &key, &refusal, &why)) {
+        if (!sslpp::OpenTrustedFile(p12Path, EntryName::KeyFile, &key, &refusal, &why)) {
             if (!refusal.empty()) throw sslpp::CKeyFileError(refusal, refusal);
             sslpp::ThrowUnopenedKeyFile(p12Path, why);
         }

@@ -243,25 +243,27 @@ std::string Counted(size_t count, const std::string& noun)
 // to run once that is put right.
 bool Printed(const std::string& path, const CopyReading& reading, const Printer& printer, bool whole)
 {
-    const std::string again = "then run: " + RepairWord(QOR_REPAIR_PROGRAM) + " --read " + RepairWord(path);
-    const std::string machine = "), no verdict on the store: put that right, " + again;
+    const std::string machine = "), no verdict on the store: put that right, then run:";
+    const std::string again = RepairWord(QOR_REPAIR_PROGRAM) + " --read " + RepairWord(path);
     if (reading.overran)
         throw Refused("SQLite's reading of its copy ran past " + std::to_string(reading.seconds) +
                       " seconds of processor time, its bound for a store of this size");
     if (!reading.cut.empty())
         throw Refused("SQLite's reading of its copy " + reading.cut +
-                      ", before it read it all, no verdict on the store: let its reading run to its end, " + again);
+                          ", before it read it all, no verdict on the store: let its reading run to its end, then run:",
+                      again);
     if (!whole || !printer.Whole()) throw Refused("its reading said what no reading says");
-    if (!printer.failed.empty()) throw Refused("SQLite cannot open its copy (" + printer.failed + machine);
+    if (!printer.failed.empty()) throw Refused("SQLite cannot open its copy (" + printer.failed + machine, again);
     std::string errors = Joined(printer.errors, "; ");
     if (printer.moreErrors > 0) errors += "; " + std::to_string(printer.moreErrors) + " more";
     if (!errors.empty() && printer.tables == 0)
-        throw Refused(printer.damaged ? "not a store SQLite can read (" + errors + "): nothing read"
-                                      : "SQLite could not read its copy (" + errors + machine);
+        throw printer.damaged ? Refused("not a store SQLite can read (" + errors + "): nothing read")
+                              : Refused("SQLite could not read its copy (" + errors + machine, again);
     const std::string counted = Counted(printer.tables, "table") + ", " + Counted(printer.rows, "row");
     if (!errors.empty()) {
         SayError("qor-repair: " + path + ": read in part: " + counted + ", then SQLite stopped (" + errors +
-                 (printer.damaged ? "): it is not a store SQLite reads whole" : machine));
+                     (printer.damaged ? "): it is not a store SQLite reads whole" : machine),
+                 printer.damaged ? "" : again);
         return false;
     }
     Say(path + ": read whole: " + counted);
@@ -341,7 +343,7 @@ int ReadAside(const std::string& path)
     try {
         return Read(path) ? 0 : 1;
     } catch (const Refused& refusal) {
-        SayError("qor-repair: cannot read " + path + ": " + refusal.what());
+        SayError("qor-repair: cannot read " + path + ": " + refusal.what(), refusal.Command());
     } catch (const SystemFailure& failure) {
         SayError("qor-repair: cannot read " + path + ": " + failure.what());
     }

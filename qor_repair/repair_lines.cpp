@@ -42,10 +42,10 @@ int Refusals()
     return g_refusals;
 }
 
-void SayError(const std::string& text)
+void SayError(const std::string& text, const std::string& command, const std::string& lead)
 {
     std::cout.flush();
-    std::cerr << PrintableName(text) << std::endl;
+    std::cerr << PrintableName(text) << (command.empty() ? "" : lead + command) << std::endl;
 }
 
 std::string Quoted(const std::string& text)

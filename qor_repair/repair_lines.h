@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qor_repair {
@@ -28,8 +29,9 @@ std::string RefusalLine(const std::string& text, const std::string& command = ""
 // How many refusals were said.
 int Refusals();
 
-// A line with no "qor-repair: " before it on standard error (the usage).
-void SayError(const std::string& text);
+// A line with no "qor-repair: " before it on standard error (the usage);
+// with command, after lead, printed as Refuse prints one.
+void SayError(const std::string& text, const std::string& command = "", const std::string& lead = " ");
 
 // Text a user chose (a link's target), as data in a line of root's: in
 // double quotes, a quote in it doubled, so that no part of it reads as the
@@ -53,11 +55,18 @@ std::string ModeText(mode_t mode);
 std::string SignalName(int signal);
 
 // Why a refusal is said, as a line gives it: thrown where the run cannot go
-// on with what it was doing.
+// on with what it was doing. With a command, what root runs once its cause
+// is put right: kept apart from the words, which are printed as names are,
+// so that it reaches root as it was written.
 class Refused : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    Refused(const std::string& text, std::string command) : std::runtime_error(text), m_command(std::move(command)) {}
+    const std::string& Command() const { return m_command; }
+
+private:
+    std::string m_command;
 };
 
 // A system call that failed: errno's code and the path it was made for

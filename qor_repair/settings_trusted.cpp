@@ -46,11 +46,13 @@ void RefuseWritableTrusted(const std::vector<TrustedFile>& files)
     for (const TrustedFile& file : files) {
         if ((file.st.st_mode & (S_IWGRP | S_IWOTH)) == 0) continue;
         EachRefusedAlone([&] {
+            // A key is a secret, closed whole; certificates stay readable.
+            const bool certificates = file.setting == "CertFilePath";
             Refuse(file.path + " (" + Described(file.st) + "): " + file.setting +
                        " names it, which the kit trusts at every start, and group or others may write it: any of " +
                        "them could put a CA or key of their own there: left as it is; root reads it, closes it to " +
-                       "their writes, then runs the move again",
-                   "chmod go-w " + CommandWord(file.path), ": ");
+                       (certificates ? "their writes" : "group and others") + ", then runs the move again",
+                   (certificates ? "chmod go-w " : "chmod go= ") + CommandWord(file.path), ": ");
         });
     }
 }

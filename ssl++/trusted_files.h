@@ -12,15 +12,15 @@
 
 namespace sslpp {
 
-// Opens the file at path for reading through the door as a key file
-// (EntryName::KeyFile: a link at its name followed as the walk follows one,
-// and what it leads to judged): true with entry->fd open on it. False when
-// the door refuses it, *refusal then its line (EntryLine: the file as it is,
-// a link resolved, its owner and mode, and the command that puts it right:
-// another user's, or one that group or others may write); or when it was not
-// opened, *why then the system's reason, or what stands there instead of a
-// regular file.
-bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refusal, std::string* why);
+// Opens the file at path for reading through the door as a file of kind
+// (EntryName::KeyFile or EntryName::CaFile: a link at its name followed as
+// the walk follows one, and what it leads to judged): true with entry->fd
+// open on it. False when the door refuses it, *refusal then its line
+// (EntryLine: the file as it is, a link resolved, its owner and mode, and
+// the command that puts it right: another user's, or one that group or
+// others may write); or when it was not opened, *why then the system's
+// reason, or what stands there instead of a regular file.
+bool OpenTrustedFile(const std::string& path, EntryName kind, KitEntry* entry, std::string* refusal, std::string* why);
 
 // Adds the certificates and CRLs of the PEM file at path, opened as
 // OpenTrustedFile opens it and read from that descriptor, to store; text

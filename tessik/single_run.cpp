@@ -16,6 +16,7 @@
 #include "common/foreign_entry.h"
 #include "common/nearest_name.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/result_codes.h"
 #include "common/secret_setting.h"
 #include "common/system_text.h"
@@ -103,10 +104,13 @@ void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, co
     if ((file.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
+    const std::string word = ShellWord(path);
+    const std::string command = word.empty() ? "" : CommandOnPath("chmod 600 " + word, path);
+    const std::string advice = word.empty() ? kNoWordForName : command.empty() ? kNoCommandOffRootsWay : command;
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
         if (!MayBePassword(a->Name()) || *a->Value() == '\0') continue;
         PrintLine("Warning: " + PrintableName(path) + ": the password " + PrintableName(a->Name()) +
-                  " is in a file group or others may read (mode " + mode + "): chmod 600 " + ShellWord(path));
+                  " is in a file group or others may read (mode " + mode + "): " + advice);
     }
 }
 

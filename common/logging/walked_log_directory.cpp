@@ -85,7 +85,7 @@ std::string ClosingAdvice(const std::string& path, const LogPlace& place)
     if (place.userLog) return AdviceToRun(RepairRunForUserLog(path));
     const std::string word = ShellWord(path);
     return word.empty() ? std::string("чтобы исправить, закройте её для записи другим пользователям: ") + kNoWordForName
-                        : AdviceToRun("chmod go-w " + word);
+                        : AdviceToRunOn("chmod go-w " + word, path);
 }
 
 }  // namespace

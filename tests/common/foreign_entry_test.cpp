@@ -36,6 +36,7 @@
 #include "common/logging/log_config.h"
 #include "common/logging/walked_log_directory.h"
 #include "database_files.h"
+#include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/ProcessState.h"
 #include "support/RemovalBound.h"
@@ -816,6 +817,56 @@ TEST(ForeignEntry, AnotherUsersKeyFileGetsNoCommand)
         };
         EXPECT_TRUE(saysWhoseAlone()) << EntryLine(EntryName::KeyFile, path, st, "");
         EXPECT_EQ(0, test_support::RunAsNobody([&] { return saysWhoseAlone() ? 0 : 1; }));
+    }
+}
+
+// What root runs for a key or CA file group or others may write: a key, a
+// secret, is closed whole, a CA file to their writes. Through a directory
+// another user may change (the kit user's own) the chmod runs with the kit
+// user's rights, so a link that user puts at the name takes it nowhere the
+// user could not go; root's kit has no other rights to run it with, and
+// says to name another file.
+TEST(ForeignEntry, TrustedFileCommandClosesAKeyWholeAndRunsAsTheUserOffRootsWay)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    struct Row
+    {
+        const char* what;
+        EntryName kind;
+        bool asNobody;  // the kit runs as nobody, the file and its directory nobody's; else root's, as root
+        mode_t above;   // the directory's mode
+        const char* command;
+    };
+    const std::string asNobody = RepairWord(QOR_REPAIR_PROGRAM) + " --as nobody ";
+    const Row rows[] = {
+        {"root's key", EntryName::KeyFile, false, 0755, "chmod go= "},
+        {"root's CA file", EntryName::CaFile, false, 0755, "chmod go-w "},
+        {"root's key in a directory others may write", EntryName::KeyFile, false, 0777, ""},
+        {"nobody's key in its own directory", EntryName::KeyFile, true, 0755, "chmod go= "},
+        {"nobody's CA file in its own directory", EntryName::CaFile, true, 0755, "chmod go-w "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CTempDir dir;
+        ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+        const uid_t owner = row.asNobody ? NobodyId() : 0;
+        const std::string above = dir / "keys";
+        MakeDirectory(above, row.above);
+        ASSERT_EQ(0, chown(above.c_str(), owner, static_cast<gid_t>(-1)));
+        const std::string path = above + "/k.p12";
+        ASSERT_NO_FATAL_FAILURE(PlantFile(path, 0666, owner));
+        struct stat st;
+        ASSERT_EQ(0, lstat(path.c_str(), &st));
+        const std::string command = std::string(row.command) + path;
+        const std::string advice = *row.command == '\0' ? std::string(kNoCommandOffRootsWay)
+                                   : row.asNobody       ? AdviceToRun(asNobody + command)
+                                                        : AdviceToRun(command);
+        if (!row.asNobody) {
+            EXPECT_EQ(advice, RepairAdvice(row.kind, path, st));
+            continue;
+        }
+        EXPECT_EQ(0, test_support::RunAsNobody([&] { return RepairAdvice(row.kind, path, st) == advice ? 0 : 1; }))
+            << advice;
     }
 }
 

@@ -65,12 +65,12 @@ TEST(PrintableName, ControlsAndBytesNotUtf8ComeOutAsEscapes)
     for (const CRow& row : rows) EXPECT_EQ(row.printed, PrintableName(row.name)) << row.printed;
 }
 
-// A program's output on its way to root's console keeps its lines and tabs;
-// every other control, a C1 one, what is no UTF-8 and a backslash come out
-// as a name's do.
+// A program's output on its way to root's console keeps its lines, tabs and
+// backslashes (a command it printed pastes as written); every other
+// control, a C1 one and what is no UTF-8 come out as a name's do.
 TEST(PrintableName, TextKeepsItsLinesAndTabs)
 {
-    EXPECT_EQ("строка\tодна\nдва\\\\x1b \\x1b]0;t\\x07\\r\\xc2\\x9b\\xd0\n",
+    EXPECT_EQ("строка\tодна\nдва\\x1b \\x1b]0;t\\x07\\r\\xc2\\x9b\\xd0\n",
               PrintableText("строка\tодна\nдва\\x1b \x1b]0;t\x07\r\xc2\x9b\xd0\n"));
 }
 

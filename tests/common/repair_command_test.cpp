@@ -1,14 +1,19 @@
 #include "common/repair_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/printable_name.h"
 #include "common/user_name.h"
 #include "qor_paths.h"
+#include "support/AsNobody.h"
+#include "support/TempDir.h"
 #include "test_paths.h"
 
 namespace {
@@ -60,6 +65,56 @@ TEST(RepairRun, NamesTheProfileRootAndTheTerminalBelowIt)
     EXPECT_EQ(program + " '/var/lib/q r' '" + EffectiveUserName() + "=1/\\xcc/1'", RepairRun("/var/lib/q r/1/\xcc/1"));
     EXPECT_EQ(program + " /var/lib/qor " + EffectiveUserName(), RepairRunForUserLog("/var/lib/qor/log/x/"));
     EXPECT_EQ("чтобы исправить, выполните: " + RepairRun("/q/1/s/1"), RepairAdviceFor("/q/1/s/1"));
+}
+
+// A command root pastes acts on what the kit named only where no user but
+// root can change the way there: it stands as written on a way of root's
+// (a sticky directory others write included, what stands in it root's);
+// elsewhere it runs with the kit user's rights through the repair, and a
+// root kit, which has no other user's rights, gives none.
+TEST(CommandOnPath, RunsAsTheKitsUserWhereAnotherUserCouldChangeTheWay)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    test_support::CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const uid_t nobody = test_support::NobodyId();
+    const auto made = [&](const std::string& name, mode_t mode, uid_t owner) {
+        const std::string path = dir / name;
+        return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0 && chown(path.c_str(), owner, -1) == 0;
+    };
+    const auto file = [&](const std::string& name, uid_t owner) {
+        const std::string path = dir / name;
+        FILE* made = fopen(path.c_str(), "w");
+        return made != nullptr && fclose(made) == 0 && chown(path.c_str(), owner, -1) == 0;
+    };
+    ASSERT_TRUE(made("closed", 0755, 0) && file("closed/k", 0) && file("closed/theirs", nobody));
+    ASSERT_TRUE(made("sticky", 01777, 0) && file("sticky/k", 0) && file("sticky/theirs", nobody));
+    ASSERT_TRUE(made("open", 0777, 0) && file("open/k", 0));
+    ASSERT_TRUE(made("nobodys", 0755, nobody) && file("nobodys/k", 0));
+    ASSERT_EQ(0, symlink("closed", (dir / "link").c_str()));
+    ASSERT_EQ(0, symlink("k", (dir / "closed/linked").c_str()));
+    struct Row
+    {
+        const char* path;
+        bool roots;
+    };
+    const Row rows[] = {
+        {"closed/k", true},        {"closed/theirs", true}, {"sticky/k", true},
+        {"sticky/theirs", false},  {"open/k", false},       {"nobodys/k", false},
+        {"link/k", false},         {"closed/linked", true}, {"closed/../closed/k", false},
+        {"closed/missing", false},
+    };
+    const std::string run = RepairWord(QOR_REPAIR_PROGRAM) + " --as nobody ";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string path = dir / row.path;
+        const std::string command = "chmod go= " + RepairWord(path);
+        EXPECT_EQ(row.roots ? command : "", CommandOnPath(command, path));
+        EXPECT_EQ(row.roots ? AdviceToRun(command) : kNoCommandOffRootsWay, AdviceToRunOn(command, path));
+        const std::string asNobody = row.roots ? command : run + command;
+        EXPECT_EQ(0, test_support::RunAsNobody([&] { return CommandOnPath(command, path) == asNobody ? 0 : 1; }))
+            << asNobody;
+    }
 }
 
 // The section an older kit's layout names is one the README has: a heading

@@ -130,15 +130,15 @@ std::string CommandIn(const std::string& line)
 }
 
 // The line that refuses the trusted file at path, as it stands, that group
-// or others may write.
-std::string OpenToWritesLine(const std::string& path)
+// or others may write: a key is closed whole, a CA file to their writes.
+std::string OpenToWritesLine(const std::string& path, bool ca)
 {
     struct stat st = {};
     stat(path.c_str(), &st);
     return "Файл ключа или сертификата " + path + " (" + OwnerAndMode(st) +
            "): доступен на запись группе или остальным, не используется и оставлено как есть; проверьте его "
-           "содержимое; чтобы исправить, выполните: chmod go-w " +
-           path;
+           "содержимое; чтобы исправить, выполните: chmod " +
+           (ca ? "go-w " : "go= ") + path;
 }
 
 // A file the kit trusts, the CA file the centre's certificate is checked
@@ -146,8 +146,8 @@ std::string OpenToWritesLine(const std::string& path)
 // owner may write it: whoever could would stand in for the centre or speak
 // for the terminal. One that group or others may write stops Init with -585
 // and a line naming it as it is (through a link too), its owner and mode,
-// and the chmod that closes it, left as it was; run as printed, the next
-// Init takes it. Others may read it (certificates are public; the key file
+// and the chmod that closes it (a key whole, a CA file to their writes),
+// left as it was; run as printed, the next Init takes it. Others may read it (certificates are public; the key file
 // is said at WAR), and the directory it lies in is not its concern.
 TEST_F(ClientObject, TrustedFileOthersMayWriteIsRefusedAtInit)
 {
@@ -203,7 +203,7 @@ TEST_F(ClientObject, TrustedFileOthersMayWriteIsRefusedAtInit)
             client->UnInit();
             continue;
         }
-        const std::string line = OpenToWritesLine(file);
+        const std::string line = OpenToWritesLine(file, row.ca);
         const std::string content = test_support::ReadFile(file);
         EXPECT_EQ(-585, client->Init()) << log.All();
         const char* detail = client->GetLastErrorText(-585);
@@ -215,8 +215,12 @@ TEST_F(ClientObject, TrustedFileOthersMayWriteIsRefusedAtInit)
         client->UnInit();
 
         const std::string command = CommandIn(line);
-        ASSERT_EQ("chmod go-w " + file, command);
+        ASSERT_EQ((row.ca ? "chmod go-w " : "chmod go= ") + file, command);
         ASSERT_EQ(0, std::system(command.c_str()));
+        // A key is a secret: no one but its owner reads it after.
+        if (!row.ca) {
+            EXPECT_EQ(row.mode & 0700, test_support::ModeOf(file));
+        }
         log.Clear();
         SI<IMorvane> again = host.Create<IMorvane>("BatchLoaderMorvane");
         configure(again.Get());
@@ -243,7 +247,7 @@ TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
         SCOPED_TRACE(mode);
         ASSERT_EQ(0, chmod(ca.c_str(), mode));
         const bool refused = mode != 0644;
-        const std::string line = OpenToWritesLine(ca);
+        const std::string line = OpenToWritesLine(ca, true);
         const int found = test_support::RunAsNobody([&] {
             SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
             Configure(client.Get(), centre_, "", "", ca);

@@ -1,6 +1,7 @@
 // A user's program's output relayed to root's terminal: however the pipe
 // cuts it into reads, what reaches the terminal is the text as
-// PrintableText writes it whole, its Russian unbroken.
+// PrintableText writes it whole, its Russian unbroken; a command the kit
+// printed for root comes through byte for byte.
 #include "text_relay.h"
 
 #include <fcntl.h>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foreign_entry.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 
 namespace {
 
@@ -39,6 +42,26 @@ TEST(TextRelay, GivesTheTextWholeWhereverItIsCut)
         EXPECT_EQ(PrintableText(printed), Drained(ends[0])) << "cut at " << cut;
         close(ends[0]);
     }
+}
+
+// The kit's commands for names a user chose, quotes, backslashes and bytes
+// that are no UTF-8 among them: whatever the relay escapes, it changes no
+// byte of them, so each pastes as the kit wrote it.
+TEST(TextRelay, KeepsTheKitsCommandsAsWritten)
+{
+    const std::string names[] = {"x'$(id>pwned)'y", "back\\slash\\", "\xcc\xe0\xe3", "a\nb", "\x1b[31m", "`id`;\""};
+    std::string printed;
+    for (const std::string& name : names)
+        printed +=
+            RepairRun("/var/lib/qor/1/" + name + "/1") + "\n" + "chmod go= " + ShellWord("/etc/qor/" + name) + "\n";
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    qor_repair::TextRelay relay(ends[1]);
+    relay.Add(printed.data(), printed.size());
+    relay.End();
+    close(ends[1]);
+    EXPECT_EQ(printed, Drained(ends[0]));
+    close(ends[0]);
 }
 
 }  // namespace

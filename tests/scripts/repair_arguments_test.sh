@@ -321,12 +321,82 @@ settings_way_case() {
   [ "$before" = "$(listing "$here/theirs")" ] || fail "the refused settings directory changed"
   expect "$here/qor/1/shop/1" "daemon 700 directory"
 }
+# The locations a register user may write in its own settings, each holding
+# bytes a shell reads: a quote, $(…), backquotes, backslashes, ";", a
+# newline, a control, windows-1251 bytes that are no UTF-8, the text of an
+# escape. The command daemon's kit prints for its terminal, relayed through
+# --as (daemon's program, root's terminal) and pasted as shown into dash
+# and bash as root, runs nothing else, and repairs that very terminal.
+pasted_case() {
+  local shell location n=0 here printed word command status
+  local locations=(
+    "x'\$(touch pwned)'y" "\"\$(touch pwned)\"" '`touch pwned`' ';touch pwned;' $'a\ntouch pwned' $'end\n'
+    'back\slash' 'trail\' '\x1b' $'\033[31m' $'\xcc\xe0\xe3' "'" '-x' '*' '~' '%s'
+  )
+  for shell in dash bash; do
+    for location in "${locations[@]}"; do
+      n=$((n + 1))
+      here=$work/pasted-$n
+      install -d -m 0755 "$here" "$here/qor" "$here/typed"
+      printed=$("$script" --as daemon "$kit_command" "$here/qor/1/$location/1" 2>&1) ||
+        fail "the kit's command for $(printable <<<"$location") not printed through --as: $printed"
+      word=${printed%%$'\n'*}
+      command=${printed#*$'\n'}
+      [[ $command == "$word "* ]] || fail "through --as, for $(printable <<<"$location"): $printed"
+      command="$(quoted "$script") ${command#"$word "}"
+      status=0
+      output=$(cd "$here/typed" && printf '%s\n' "$command" | "$shell" 2>&1) || status=$?
+      [ "$status" -eq 0 ] || fail "$shell: $command exited $status:
+$output"
+      [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the command $command: $(ls -A "$here/typed")"
+      [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran the location's command: $command"
+      expect_id "$here/qor/1/$location/1" "$(id -u daemon) 700 directory"
+    done
+  done
+}
+
+# A key file of daemon's, 0666, in daemon's own directory: the command
+# daemon's kit prints for root, through --as, runs the chmod with daemon's
+# rights and closes the key whole (0600); with the key swapped after it was
+# printed for a link to a directory of root's that everyone may write, it
+# fails there and that directory keeps its 1777.
+key_as_user_case() {
+  local swap here printed word command status
+  for swap in kept swapped; do
+    here=$work/key-$swap
+    install -d -m 0755 "$here"
+    install -d -m 1777 "$here/public"
+    install -d -o daemon -m 0755 "$here/dhome"
+    install -o daemon -m 0666 /dev/null "$here/dhome/k.p12"
+    printed=$("$script" --as daemon "$kit_command" --key "$here/dhome/k.p12" 2>&1) ||
+      fail "the key's command not printed through --as: $printed"
+    word=${printed%%$'\n'*}
+    command=${printed#*$'\n'}
+    [ "$command" = "$word --as daemon chmod go= $here/dhome/k.p12" ] || fail "the key's command: $command"
+    command="$(quoted "$script") ${command#"$word "}"
+    if [ "$swap" = swapped ]; then
+      setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups \
+        sh -c 'rm -f "$1/k.p12" && ln -s ../public "$1/k.p12"' _ "$here/dhome"
+    fi
+    status=0
+    output=$(cd "$here" && printf '%s\n' "$command" | sh 2>&1) || status=$?
+    if [ "$swap" = swapped ]; then
+      [ "$status" -ne 0 ] || fail "the chmod through daemon's link ended with 0: $output"
+      expect "$here/public" "root 1777 directory"
+    else
+      [ "$status" -eq 0 ] || fail "sh: $command exited $status: $output"
+      expect "$here/dhome/k.p12" "daemon 600 regular empty file"
+    fi
+  done
+}
 printed_user_case
 no_entry_case
 digits_case
 numbers_case
 own_names_case
 nul_case
+pasted_case
+key_as_user_case
 open_below="which group or others may write and which is not sticky"
 way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
 way_case 0775 root 2 "@/open/site/qor: below @/open, $open_below"
