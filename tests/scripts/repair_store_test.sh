@@ -16,9 +16,10 @@
 # and the run goes on, as does a store that grows as it is copied; the
 # reading of an aside says such a stop is none of the store's. Two copies
 # may run at once.
-#   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+#   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+ask_case "${@:4}"
 # A second run of the repair for daemon's terminal changes nothing in base.
 second_run_keeps_base() {
   local first
@@ -1400,26 +1401,26 @@ renamed_to_work_case() {
   second_run_keeps_base
 }
 
-work_directory_case
-other_file_system_case
-other_journal_case
-lone_companions_case
-linked_store_case
-killed_pairing_case
-sparse_store_case
-second_user_case
-slow_check_case
-stopped_check_case
-machine_case
-io_error_case
-growing_store_case
-check_rights_case
-killed_run_case
-killed_exchange_case
-super_journal_case
-reading_case
-unreadable_case
-linked_root_case
-bounded_reading_case
-renamed_to_work_case
-exit $failed
+a_case work_directory work_directory_case
+a_case other_file_system other_file_system_case
+a_case other_journal other_journal_case
+a_case lone_companions lone_companions_case
+a_case linked_store linked_store_case
+a_case killed_pairing killed_pairing_case
+a_case sparse_store sparse_store_case
+a_case second_user second_user_case
+a_case slow_check slow_check_case
+a_case stopped_check stopped_check_case
+a_case machine machine_case
+a_case io_error io_error_case
+a_case growing_store growing_store_case
+a_case check_rights check_rights_case
+a_case killed_run killed_run_case
+a_case killed_exchange killed_exchange_case
+a_case super_journal super_journal_case
+a_case reading reading_case
+a_case unreadable unreadable_case
+a_case linked_root linked_root_case
+a_case bounded_reading bounded_reading_case
+a_case renamed_to_work renamed_to_work_case
+cases_end
