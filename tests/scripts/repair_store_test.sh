@@ -1006,13 +1006,33 @@ killed_run_case() {
   local run=$! check="" i
   # Its check: the run's child that has left root's uid for the ids of no
   # user (nobody wrote into the store; in a session of its own, as the
-  # guard, root's, is once it runs); killing the run ends it.
-  for i in $(seq 3000); do
-    check=$(ps -o pid= -o uid= --ppid "$run" | awk '$2 != 0 { print $1 }') || true
-    [ -z "$check" ] || break
-    kill -0 "$run" 2>/dev/null || break
-    sleep 0.1
-  done
+  # guard, root's, is once it runs); killing the run ends it. A watch that
+  # reads the run's children without pause kills the run's group as soon
+  # as it sees the check: on a busy core a look now and then could come
+  # only after the check's processor bound had ended it.
+  check=$(/usr/bin/python3 -I -c '
+import os, signal, sys
+run = sys.argv[1]
+while True:
+    try:
+        with open("/proc/%s/stat" % run) as stat:
+            if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                sys.exit(1)
+        with open("/proc/%s/task/%s/children" % (run, run)) as listed:
+            children = listed.read().split()
+    except OSError:
+        sys.exit(1)
+    for child in children:
+        try:
+            with open("/proc/%s/status" % child) as lines:
+                uid = [line.split()[2] for line in lines if line.startswith("Uid:")][0]
+        except (OSError, IndexError):
+            continue
+        if uid != "0":
+            os.killpg(int(run), signal.SIGKILL)
+            print(child)
+            sys.exit(0)
+' "$run") || true
   [ -n "$check" ] || fail "no check was seen: $(cat "$out")"
   kill -KILL -- "-$run" 2>/dev/null || true
   { wait "$run"; } 2>/dev/null || true
