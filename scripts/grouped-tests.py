@@ -33,6 +33,11 @@ import xml.etree.ElementTree as ElementTree
 # Cases per start: enough that the start no longer counts, few enough that a
 # slow suite still spreads over the cores.
 BATCH = 16
+# Cases per start of a test labelled long_cases (each case seconds long, its
+# own processes started): a start costs little beside them, and a suite of
+# them runs side by side rather than as one long chain.
+LONG_LABEL = "long_cases"
+LONG_BATCH = 4
 # A case's limit when its test sets none: scripts/test.sh's ctest default.
 DEFAULT_TIMEOUT = 300.0
 # Beyond its cases' limits a batch is given this for its start and exit;
@@ -133,14 +138,16 @@ def write_tests(build, out, selection):
         limit = float(properties.get("TIMEOUT", DEFAULT_TIMEOUT))
         add_batch(test["name"], command[0], rest, properties, [(case, limit)], option="--filter")
     for (program, suite, rest, kept), members in sorted(batches.items()):
-        for first in range(0, len(members), BATCH):
+        properties = json.loads(kept)
+        size = LONG_BATCH if LONG_LABEL in properties.get("LABELS", []) else BATCH
+        for first in range(0, len(members), size):
             # A suite whose cases differ in properties, or too many for one
             # batch, is numbered on.
             name = "%s[%s]" % (suite, os.path.basename(program))
             named[name] = named.get(name, 0) + 1
-            if named[name] > 1 or len(members) > BATCH:
+            if named[name] > 1 or len(members) > size:
                 name = "%s:%d" % (name[:-1], named[name]) + "]"
-            add_batch(name, program, json.loads(rest), json.loads(kept), members[first:first + BATCH])
+            add_batch(name, program, json.loads(rest), properties, members[first:first + size])
 
     with open(os.path.join(out, "CTestTestfile.cmake"), "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -3,9 +3,16 @@
 # midnight one second after it starts and once three seconds after (a time
 # zone made for the run), so that the day ends while its hosts write: a case
 # that fixes "today" before a host writes fails here. Each run passes only
-# on its own report; a skipped case makes the whole test skip (77).
-#   across_midnight.sh PROGRAM FILTER
+# on its own report; a skipped case makes the whole test skip (77). With
+# --list it prints the cases, one a line, and runs none: CTest makes each
+# a test of its own, its FILTER that case's name (across_midnight.cmake).
+#   across_midnight.sh [--list] PROGRAM FILTER
 set -u
+list=
+if [ "${1-}" = --list ]; then
+  list=1
+  shift
+fi
 program=$1
 filter=$2
 
@@ -14,6 +21,10 @@ cases=$("$program" --gtest_list_tests --gtest_filter="$filter" | awk '/^[^ ]/ { 
 if [ -z "$cases" ]; then
   echo "across_midnight: no case matches $filter"
   exit 1
+fi
+if [ -n "$list" ]; then
+  echo "$cases"
+  exit 0
 fi
 
 # A POSIX time zone whose midnight falls `delay` seconds after it returns:

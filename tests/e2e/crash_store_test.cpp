@@ -166,7 +166,7 @@ protected:
     // others) and nothing else.
     void ExpectRestartedAndDrained(const std::vector<Stored>& rows)
     {
-        const HostRun again = Host({"flush", "wait-empty:30"});
+        const HostRun again = Host({"flush:whole", "wait-empty:30"});
         ASSERT_EQ(0, again.status) << again.output;
         EXPECT_EQ("queue: empty", again.Line("queue:"));
         EXPECT_EQ("ok", Cli(StorePath(), "PRAGMA integrity_check;"));

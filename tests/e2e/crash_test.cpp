@@ -257,7 +257,7 @@ TEST_P(KillNine, RestartedKitLosesNothingAndRepeatsNothingAccepted)
     SCOPED_TRACE("first run:\n" + first);
 
     std::vector<std::string> steps = kill.retried;
-    steps.insert(steps.end(), {"flush", "wait-empty:30", "rows"});
+    steps.insert(steps.end(), {"flush:whole", "wait-empty:30", "rows"});
     const HostRun again = Host(steps);
     ASSERT_EQ(0, again.status) << again.output;
     EXPECT_EQ("queue: empty", again.Line("queue:")) << again.output;

@@ -20,6 +20,8 @@
 //   accrue-offline   AuthPoints kept offline (flags 1), until commit
 //   commit           CommitOfflineOperations
 //   flush            Flush
+//   flush:whole      Flush again while a pass ends at its time limit (2): no
+//                    committed row is left to the next background period
 //   bkgnd:on|off     EnableBkgndFlush
 //   wait-empty[:S]   wait up to S seconds (default 60) until nothing waits
 //                    for upload; the exit status is 3 when something still did
@@ -173,6 +175,8 @@ public:
             Say("commit: result " + Result(m_core->CommitOfflineOperations()));
         } else if (step == "flush") {
             Say("flush: result " + Result(m_core->Flush()));
+        } else if (step == "flush:whole") {
+            Say("flush: result " + Result(FlushWhole()));
         } else if (step == "bkgnd:on" || step == "bkgnd:off") {
             const bool on = step == "bkgnd:on";
             Say(std::string("bkgnd ") + (on ? "on" : "off") + ": result " +
@@ -364,11 +368,19 @@ private:
         done = true;
         flusher.join();
         // The flusher's last pass may have chosen its rows before the last
-        // commit: a whole pass after it (one its time limit cut short, 2, goes
-        // on) leaves no committed row to the next background period.
+        // commit: a whole flush after it.
+        const int result = FlushWhole();
+        if (result != 0) Say("flush: result " + Result(result));
+    }
+
+    // Flushes until a pass is not cut short by its time limit (2: the rest
+    // waits for the next background period, or its wait for a running pass
+    // ran out), at most 60 passes; the last pass's result.
+    int FlushWhole()
+    {
         int result = 2;
         for (int pass = 0; pass < 60 && result == 2; ++pass) result = m_core->Flush();
-        if (result != 0) Say("flush: result " + Result(result));
+        return result;
     }
 
     std::vector<SI<loyalty::IDbOperation>> Rows(const std::string& condition)

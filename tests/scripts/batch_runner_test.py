@@ -2,7 +2,8 @@
 """scripts/grouped-tests.py and scripts/run-batch.py on a small test
 program: a batch passes only on what each of its cases reported, holds
 each case to its own limit, leaves no process of the program running, even
-when the runner is interrupted, and the run's total names each skipped case.
+when the runner is interrupted, and the run's total names each skipped case;
+long cases go a few to a batch.
 
 usage: batch_runner_test.py SOURCE_DIR FIXTURE_PROGRAM"""
 import json
@@ -157,6 +158,27 @@ with tempfile.TemporaryDirectory() as work:
             left_running([int(sleeper.group(1))], selection)
 
     interrupted_run(work)
+
+    # A suite labelled long_cases goes a few cases a start, another suite
+    # all in one: the cases each batch names.
+    long_build = os.path.join(work, "long-build")
+    long_out = os.path.join(work, "long-grouped")
+    os.makedirs(long_build)
+    with open(os.path.join(long_build, "CTestTestfile.cmake"), "w") as f:
+        for suite, labels in [("Long", ' LABELS "long_cases;threads"'), ("Short", "")]:
+            for number in range(5):
+                name = "%s.Case%d" % (suite, number)
+                f.write('add_test("%s" "%s" "--gtest_filter=%s")\n' % (name, fixture, name))
+                f.write('set_tests_properties("%s" PROPERTIES TIMEOUT "1"%s)\n' % (name, labels))
+    subprocess.run([sys.executable, grouped, long_build, long_out], check=True, capture_output=True)
+    with open(os.path.join(long_out, "CTestTestfile.cmake")) as f:
+        written = f.read()
+    batches = {name: re.findall(r'"--case" "(\w+\.\w+)=1"', line)
+               for name, line in re.findall(r'^add_test\("([^"]+)" (.*)\)$', written, re.M)}
+    check(batches == {"Long[batch_fixture:1]": ["Long.Case%d" % n for n in range(4)],
+                      "Long[batch_fixture:2]": ["Long.Case4"],
+                      "Short[batch_fixture]": ["Short.Case%d" % n for n in range(5)]},
+          "batches of long and other cases: %r" % batches)
 
     # The run's total: the cases seen passing from the batches that passed,
     # the skipped one named with its tree and its reason, the disabled one;

@@ -19,9 +19,10 @@
 # register user (nobody too, where the settings name two). Then a second run
 # changes nothing, and each refusal's command, run by sh as printed, ends
 # with 0. Two copies may run at once.
-#   move_older_site_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+#   move_older_site_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+ask_case "${@:4}"
 # The move, its output in $output; its exit status must be $1.
 move() { run_repair "$@"; }
 # The one name the entry $1 was set aside to, in $aside: $1.older-<date and
@@ -811,22 +812,22 @@ large_settings_case() {
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
 }
 
-base_case
-way_case location-up 1/shop ..
-way_case location-elsewhere 1/shop HERE/elsewhere
-way_case location-file 1/shop file
-way_case partner-elsewhere 1 HERE/elsewhere
-race_case
-settings_case several "daemon=1/shop/1 nobody=1/shop/2"
-settings_case one "daemon=1/shop/1"
-held_store_case root
-held_store_case daemon
-aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
-aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
-theirs_case
-unnamed_users_log_case linked
-unnamed_users_log_case alone
-names_case
-earlier_aside_case
-large_settings_case
-exit $failed
+a_case base base_case
+a_case location_up way_case location-up 1/shop ..
+a_case location_elsewhere way_case location-elsewhere 1/shop HERE/elsewhere
+a_case location_file way_case location-file 1/shop file
+a_case partner_elsewhere way_case partner-elsewhere 1 HERE/elsewhere
+a_case race race_case
+a_case settings_several settings_case several "daemon=1/shop/1 nobody=1/shop/2"
+a_case settings_one settings_case one "daemon=1/shop/1"
+a_case held_store_root held_store_case root
+a_case held_store_daemon held_store_case daemon
+a_case aside_store_junk aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
+a_case aside_store_theirs aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
+a_case theirs theirs_case
+a_case unnamed_users_log_linked unnamed_users_log_case linked
+a_case unnamed_users_log_alone unnamed_users_log_case alone
+a_case names names_case
+a_case earlier_aside earlier_aside_case
+a_case large_settings large_settings_case
+cases_end

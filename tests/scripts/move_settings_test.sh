@@ -7,9 +7,10 @@
 # holds and the command that closes it; that command, run by sh as printed,
 # lets the next run end with 0. The user daemon stands for a register user,
 # nobody for a second one and for the other users who read the directory.
-#   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+#   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+ask_case "${@:4}"
 # Where a site's root may stand when it runs a printed command.
 install -d -m 1777 "$work/open"
 as_daemon() { setpriv --reuid=daemon --regid=daemon --clear-groups "$@"; }
@@ -914,24 +915,24 @@ lease_case() {
   expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
 }
 
-copies_case
-names_case
-mistyped_case
-echo_password_case
-linked_case
-logconf_owner_case
-log_lines_case
-declaration_case
-declared_case
-utf16_case
-text_case
-key_content_case
-ca_file_case
-shapes_case
-one_user_case
-older_handover_case
-writable_case
-move_orders_case
-newline_case
-lease_case
-exit $failed
+a_case copies copies_case
+a_case names names_case
+a_case mistyped mistyped_case
+a_case echo_password echo_password_case
+a_case linked linked_case
+a_case logconf_owner logconf_owner_case
+a_case log_lines log_lines_case
+a_case declaration declaration_case
+a_case declared declared_case
+a_case utf16 utf16_case
+a_case text text_case
+a_case key_content key_content_case
+a_case ca_file ca_file_case
+a_case shapes shapes_case
+a_case one_user one_user_case
+a_case older_handover older_handover_case
+a_case writable writable_case
+a_case move_orders move_orders_case
+a_case newline newline_case
+a_case lease lease_case
+cases_end

@@ -1,8 +1,8 @@
 # Sourced by the repair's test scripts, with their arguments (SOURCE_DIR,
 # the repair they run and the kit's printer of names): the repair ($script),
 # how a name is printed (printable, from standard input), how they say a
-# failure and check what stands where. They need root and the users nobody
-# and daemon.
+# failure and check what stands where, and how they run one case or all
+# (a_case, at the end). They need root and the users nobody and daemon.
 src=$1
 script=$2
 printer=$3
@@ -68,3 +68,36 @@ $output"
 # Owner, mode and kind of what lies below each directory given, and the
 # directory itself.
 listing() { find "$@" -printf '%p %u %m %y\n' | sort; }
+# The script's cases, each a line of its own, which CMake reads to make each
+# case a test (tests/scripts/CMakeLists.txt):
+#   a_case [--shares=RESOURCE] NAME FUNCTION [ARGUMENT]...
+# runs FUNCTION with its arguments as the case NAME, when the run was asked
+# for that case or for none (ask_case); --shares names what the case uses
+# that is the whole machine's, so that CTest runs no two cases sharing it
+# at once. cases_end ends the script with its verdict.
+asked=
+asked_ran=0
+# The case the run was asked for: the argument after the script's usual
+# ones, if any.
+ask_case() {
+  [ $# -le 1 ] || {
+    echo "one case at most, not: $*"
+    exit 2
+  }
+  asked=${1-}
+}
+a_case() {
+  [[ $1 != --shares=* ]] || shift
+  local name=$1
+  shift
+  [ -z "$asked" ] || [ "$asked" = "$name" ] || return 0
+  asked_ran=1
+  "$@"
+}
+cases_end() {
+  if [ -n "$asked" ] && [ "$asked_ran" -eq 0 ]; then
+    echo "no case $asked in $0"
+    exit 2
+  fi
+  exit "$failed"
+}

@@ -19,10 +19,11 @@
 # another user could rename the way aside; so is a settings directory the
 # kit's walk does not take, named in the repair's own words, as every line
 # of the repair is English. Two copies may run at once.
-#   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL
+#   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
 kit_command=$4
+ask_case "${@:5}"
 made_users=()
 on_exit() {
   local name
@@ -389,24 +390,24 @@ key_as_user_case() {
     fi
   done
 }
-printed_user_case
-no_entry_case
-digits_case
-numbers_case
-own_names_case
-nul_case
-pasted_case
-key_as_user_case
+a_case --shares=user_database printed_user printed_user_case
+a_case no_entry no_entry_case
+a_case --shares=user_database digits digits_case
+a_case numbers numbers_case
+a_case own_names own_names_case
+a_case nul nul_case
+a_case pasted pasted_case
+a_case key_as_user key_as_user_case
 open_below="which group or others may write and which is not sticky"
-way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
-way_case 0775 root 2 "@/open/site/qor: below @/open, $open_below"
-way_case 0755 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
-way_case 1777 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
-way_case 1777 daemon 1 "@/open/site (daemon's directory, 0755): in @/open, which group or others may write: what stands there must be root's"
-way_case 1777 root 2
-way_case 1777 root 1
-settings_way_case below "@/theirs/etc: below @/theirs, which is not root's (daemon's directory, 0755)"
-settings_way_case theirs "@/theirs/etc (daemon's directory, 0755): another user's"
-settings_way_case link "@/theirs/etc (daemon's symbolic link, 0777): another user could have made or changed it: not followed"
-settings_way_case missing "@/theirs/etc: No such file or directory"
-exit $failed
+a_case way_0777_root_2 way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
+a_case way_0775_root_2 way_case 0775 root 2 "@/open/site/qor: below @/open, $open_below"
+a_case way_0755_daemon_2 way_case 0755 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
+a_case way_1777_daemon_2 way_case 1777 daemon 2 "@/open/site/qor: below @/open/site, which is not root's (daemon's directory, 0755)"
+a_case way_1777_daemon_1 way_case 1777 daemon 1 "@/open/site (daemon's directory, 0755): in @/open, which group or others may write: what stands there must be root's"
+a_case way_1777_root_2 way_case 1777 root 2
+a_case way_1777_root_1 way_case 1777 root 1
+a_case settings_way_below settings_way_case below "@/theirs/etc: below @/theirs, which is not root's (daemon's directory, 0755)"
+a_case settings_way_theirs settings_way_case theirs "@/theirs/etc (daemon's directory, 0755): another user's"
+a_case settings_way_link settings_way_case link "@/theirs/etc (daemon's symbolic link, 0777): another user could have made or changed it: not followed"
+a_case settings_way_missing settings_way_case missing "@/theirs/etc: No such file or directory"
+cases_end

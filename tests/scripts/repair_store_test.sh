@@ -16,9 +16,10 @@
 # and the run goes on, as does a store that grows as it is copied; the
 # reading of an aside says such a stop is none of the store's. Two copies
 # may run at once.
-#   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+#   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+ask_case "${@:4}"
 # A second run of the repair for daemon's terminal changes nothing in base.
 second_run_keeps_base() {
   local first
@@ -1072,13 +1073,33 @@ killed_run_case() {
   local run=$! check="" i
   # Its check: the run's child that has left root's uid for the ids of no
   # user (nobody wrote into the store; in a session of its own, as the
-  # guard, root's, is once it runs); killing the run ends it.
-  for i in $(seq 3000); do
-    check=$(ps -o pid= -o uid= --ppid "$run" | awk '$2 != 0 { print $1 }') || true
-    [ -z "$check" ] || break
-    kill -0 "$run" 2>/dev/null || break
-    sleep 0.1
-  done
+  # guard, root's, is once it runs); killing the run ends it. A watch that
+  # reads the run's children without pause kills the run's group as soon
+  # as it sees the check: on a busy core a look now and then could come
+  # only after the check's processor bound had ended it.
+  check=$(/usr/bin/python3 -I -c '
+import os, signal, sys
+run = sys.argv[1]
+while True:
+    try:
+        with open("/proc/%s/stat" % run) as stat:
+            if stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                sys.exit(1)
+        with open("/proc/%s/task/%s/children" % (run, run)) as listed:
+            children = listed.read().split()
+    except OSError:
+        sys.exit(1)
+    for child in children:
+        try:
+            with open("/proc/%s/status" % child) as lines:
+                uid = [line.split()[2] for line in lines if line.startswith("Uid:")][0]
+        except (OSError, IndexError):
+            continue
+        if uid != "0":
+            os.killpg(int(run), signal.SIGKILL)
+            print(child)
+            sys.exit(0)
+' "$run") || true
   [ -n "$check" ] || fail "no check was seen: $(cat "$out")"
   kill -KILL -- "-$run" 2>/dev/null || true
   { wait "$run"; } 2>/dev/null || true
@@ -1467,27 +1488,27 @@ renamed_to_work_case() {
   second_run_keeps_base
 }
 
-work_directory_case
-other_file_system_case
-other_journal_case
-lone_companions_case
-linked_store_case
-killed_pairing_case
-sparse_store_case
-second_user_case
-slow_check_case
-stopped_check_case
-lowered_limit_case
-machine_case
-io_error_case
-growing_store_case
-check_rights_case
-killed_run_case
-killed_exchange_case
-super_journal_case
-reading_case
-unreadable_case
-linked_root_case
-bounded_reading_case
-renamed_to_work_case
-exit $failed
+a_case work_directory work_directory_case
+a_case other_file_system other_file_system_case
+a_case other_journal other_journal_case
+a_case lone_companions lone_companions_case
+a_case linked_store linked_store_case
+a_case killed_pairing killed_pairing_case
+a_case sparse_store sparse_store_case
+a_case second_user second_user_case
+a_case slow_check slow_check_case
+a_case stopped_check stopped_check_case
+a_case lowered_limit lowered_limit_case
+a_case machine machine_case
+a_case io_error io_error_case
+a_case growing_store growing_store_case
+a_case check_rights check_rights_case
+a_case killed_run killed_run_case
+a_case killed_exchange killed_exchange_case
+a_case super_journal super_journal_case
+a_case reading reading_case
+a_case unreadable unreadable_case
+a_case linked_root linked_root_case
+a_case bounded_reading bounded_reading_case
+a_case renamed_to_work renamed_to_work_case
+cases_end

@@ -21,9 +21,10 @@
 # than the profile root's, or a directory on its way, or its base or log
 # there, is refused, the mount point named, and so is the profile's shared
 # log there. Two copies may run at once.
-#   repair_terminal_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL
+#   repair_terminal_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
+ask_case "${@:4}"
 repair() { run_repair "$@"; }
 # A second run of the repair for daemon's terminal changes nothing in the
 # profile.
@@ -535,25 +536,25 @@ on_exit() {
   for point in "${mounted[@]}"; do umount "$point" 2>/dev/null || true; done
 }
 
-lock_made_case
-foreign_lock_case lockf
-foreign_lock_case ofd
-given_away_case
-long_name_case
-aside_like_case
-user_log_case
-lease_case nobody lock lease
-lease_case daemon lock lease
-lease_case daemon lock read-lease
-lease_case daemon turn read-lease
-lease_case daemon turn lease
-store_lease_case
-own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
-own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
-older_turn_case
-other_mount_case 1/shop 1/shop/1
-other_mount_case 1/shop/1 1/shop/1
-other_mount_case 1/shop/1/base 1/shop/1
-other_mount_case 1/shop/1/log 1/shop/1
-other_mount_case log log
-exit $failed
+a_case lock_made lock_made_case
+a_case foreign_lock_lockf foreign_lock_case lockf
+a_case foreign_lock_ofd foreign_lock_case ofd
+a_case given_away given_away_case
+a_case long_name long_name_case
+a_case aside_like aside_like_case
+a_case user_log user_log_case
+a_case lease_nobody_lock lease_case nobody lock lease
+a_case lease_daemon_lock lease_case daemon lock lease
+a_case read_lease_daemon_lock lease_case daemon lock read-lease
+a_case read_lease_daemon_turn lease_case daemon turn read-lease
+a_case lease_daemon_turn lease_case daemon turn lease
+a_case store_lease store_lease_case
+a_case own_link_root own_link_case root 1/shop shop-real daemon=1/shop/1 nobody=1/shop/2
+a_case own_link_daemon own_link_case daemon 1/shop/1 1-real daemon=1/shop/1
+a_case older_turn older_turn_case
+a_case mount_at_location other_mount_case 1/shop 1/shop/1
+a_case mount_at_terminal other_mount_case 1/shop/1 1/shop/1
+a_case mount_at_base other_mount_case 1/shop/1/base 1/shop/1
+a_case mount_at_terminal_log other_mount_case 1/shop/1/log 1/shop/1
+a_case mount_at_shared_log other_mount_case log log
+cases_end
