@@ -702,8 +702,9 @@ completed_by() {
 # A healthy store of daemon's alone at $1 (0644, no journal): its rows,
 # "c1", and beside them a few whose generated column, and the index on it,
 # each build a text of 40 MB, so that its check and its reading cost
-# seconds of the processor, and a filler of 12 MB, so that its bound is
-# tens of them.
+# seconds of the processor, and a filler of 48 MB, so that its bound is
+# about a hundred of them: on a machine whose other work slows its memory,
+# such a check has cost five times what it costs alone.
 costly_store() {
   /usr/bin/python3 -I -c '
 import sqlite3, sys
@@ -711,10 +712,10 @@ connection = sqlite3.connect(sys.argv[1], isolation_level=None)
 connection.execute("CREATE TABLE operations (text TEXT)")
 connection.execute("INSERT INTO operations VALUES (?)", ("c1",))
 connection.execute("CREATE TABLE filler (b BLOB)")
-connection.execute("INSERT INTO filler VALUES (randomblob(12000000))")
+connection.execute("INSERT INTO filler VALUES (randomblob(48000000))")
 connection.execute("CREATE TABLE costly (v INTEGER, g INTEGER GENERATED ALWAYS AS (length(hex(zeroblob(v)))) VIRTUAL)")
 connection.execute("CREATE INDEX costly_g ON costly (g)")
-connection.executemany("INSERT INTO costly (v) VALUES (?)", [(20000000,)] * 8)
+connection.executemany("INSERT INTO costly (v) VALUES (?)", [(20000000,)] * 4)
 ' "$1"
   chown daemon "$1"
   chmod 0644 "$1"
@@ -755,7 +756,7 @@ lowered_limit_case() {
     fail "no refusal of the reading ended by SIGXCPU in: $output"
   ! grep -F "ran past" <<<"$output" || fail "a line says the reading ran past its bound"
   output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
-  said "qor-repair: $at: read whole: 3 tables, 10 rows"
+  said "qor-repair: $at: read whole: 3 tables, 6 rows"
 }
 
 # daemon's 0666 store of an older site, long and sparse (its pages, then a
