@@ -78,6 +78,13 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // no other user may write (root's are the system's): another name of
     // it, or a link's target, is never written.
     /* Settings       */ {U, U, P, P, P, U, P},
+    // Only read, and they steer what the kit does: no one but root (and,
+    // for a user's own, that user) may have written them. Root's own while
+    // root runs the kit are the Own columns; IsSettingsOwner and
+    // IsTrustedOpenToWrites refuse the rest before the table is asked.
+    /* SharedSettings */ {U, U, X, U, X, U, X},
+    /* UserSettings   */ {U, U, X, U, X, U, X},
+    /* CaFile         */ {U, U, X, U, X, U, X},
     // Made on the way to a kit's path; what stands there is walked as the
     // walk judges every directory on the way (whose, and who may write
     // above it), and refused there.
@@ -100,6 +107,9 @@ constexpr const char* kNameText[kNames] = {
     "Журнал",
     "Файл ключа",
     "Файл настроек",
+    "Файл общих настроек",
+    "Файл настроек пользователя",
+    "Файл сертификатов CA",
     "Директория",
     "Отложенное к удалению",
 };
@@ -239,6 +249,17 @@ std::string CommandForAnothers(const std::string& path, const struct stat& st)
            ShellWord(aside) + " " + word;
 }
 
+// What root runs for settings (or a CA file), word its path, that the kit
+// does not read as they stand: they stay where every kit looks for them,
+// their bytes as they are, made root's and closed to others' writes.
+std::string SettingsCommand(EntryName name, const struct stat& st, const std::string& word)
+{
+    std::string command;
+    if (!kit_door::IsSettingsOwner(name, st)) command = "chown root: " + word;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) command += (command.empty() ? "" : " && ") + ("chmod go-w " + word);
+    return command;
+}
+
 // What the administrator runs for an entry outside any terminal's tree
 // that the kit leaves whole at a name of kind name.
 std::string CommandFor(EntryName name, EntryFound found, const std::string& path, const struct stat& st)
@@ -248,6 +269,7 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
     if (S_ISDIR(st.st_mode) != WantsDirectory(name)) return SetAsideCommand(path, st);
     const std::string word = ShellWord(path);
     if (word.empty()) return "";
+    if (kit_door::IsReadSettings(name) && S_ISREG(st.st_mode)) return SettingsCommand(name, st, word);
     // Every register user's kit reads root's CA file: it stays root's, and
     // only others' writes are taken away.
     if (kit_door::IsTrustedOpenToWrites(name, st)) return "chmod go-w " + word;
@@ -275,7 +297,8 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
 // aside for root already.
 bool WantsCommand(EntryName name, const std::string& path, const struct stat& st)
 {
-    const bool fits = S_ISDIR(st.st_mode) == WantsDirectory(name) && kit_door::ClassifyEntry(st) == EntryFound::Own;
+    const bool fits = S_ISDIR(st.st_mode) == WantsDirectory(name) && kit_door::ClassifyEntry(st) == EntryFound::Own &&
+                      kit_door::IsSettingsOwner(name, st);
     return !fits && !IsSetAsideForRoot(path, st);
 }
 
@@ -301,15 +324,27 @@ EntryFound ClassifyEntry(const struct stat& st)
     return (st.st_mode & 077) != 0 ? EntryFound::OwnReadableByOthers : EntryFound::Own;
 }
 
+bool IsReadSettings(EntryName name)
+{
+    return name == EntryName::SharedSettings || name == EntryName::UserSettings || name == EntryName::CaFile;
+}
+
+bool IsSettingsOwner(EntryName name, const struct stat& st)
+{
+    if (!IsReadSettings(name)) return true;
+    return st.st_uid == 0 || (name == EntryName::UserSettings && IsOwn(st));
+}
+
 bool IsTrustedOpenToWrites(EntryName name, const struct stat& st)
 {
-    return name == EntryName::KeyFile && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-           ClassifyEntry(st) != EntryFound::AnotherUsers;
+    if (IsReadSettings(name) && !IsSettingsOwner(name, st)) return false;
+    return (name == EntryName::KeyFile || IsReadSettings(name)) && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ClassifyEntry(st) != EntryFound::AnotherUsers;
 }
 
 EntryAction ActionFor(EntryName name, const struct stat& st)
 {
-    if (IsTrustedOpenToWrites(name, st)) return EntryAction::Refuse;
+    if (IsTrustedOpenToWrites(name, st) || !IsSettingsOwner(name, st)) return EntryAction::Refuse;
     return kTable[static_cast<size_t>(name)][static_cast<size_t>(ClassifyEntry(st))];
 }
 
@@ -317,6 +352,7 @@ EntryAction ActionFor(EntryName name, const struct stat& st)
 
 using kit_door::ActionFor;
 using kit_door::ClassifyEntry;
+using kit_door::IsSettingsOwner;
 using kit_door::IsTrustedOpenToWrites;
 
 bool IsStoreCompanionName(const std::string& name)
@@ -329,6 +365,20 @@ bool IsStoreCompanionName(const std::string& name)
 
 namespace {
 
+// Whose settings (or CA file) of kind name must be, and why, as a line
+// refusing another's says it.
+std::string OwnerWanted(EntryName name)
+{
+    if (name == EntryName::CaFile)
+        return "сертификатам CA из него доверяет программа каждого пользователя, поэтому файл сертификатов CA "
+               "должен принадлежать root и быть закрыт для записи группе и остальным";
+    if (name == EntryName::UserSettings)
+        return "он должен принадлежать root или пользователю " + EffectiveUserName() +
+               " и быть закрыт для записи группе и остальным";
+    return "его читает программа каждого пользователя, поэтому он должен принадлежать root и быть закрыт для "
+           "записи группе и остальным";
+}
+
 // advice after a line's words, or nothing when there is none.
 std::string AfterLine(const std::string& advice)
 {
@@ -336,6 +386,11 @@ std::string AfterLine(const std::string& advice)
 }
 
 }  // namespace
+
+std::string EntryKindText(EntryName name)
+{
+    return kNameText[static_cast<size_t>(name)];
+}
 
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal)
 {
@@ -348,6 +403,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
         case EntryAction::Refuse:
             // Whatever it holds now, another user may have written: root
             // looks before closing it.
+            if (S_ISREG(st.st_mode) && !IsSettingsOwner(name, st))
+                return entry + ": " + OwnerWanted(name) + "; не используется и оставлено как есть, проверьте его " +
+                       "содержимое" + AfterLine(RepairAdvice(name, path, st, terminal));
             if (IsTrustedOpenToWrites(name, st))
                 return entry +
                        ": доступен на запись группе или остальным, не используется и оставлено как есть; "
@@ -370,7 +428,7 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
     if (!terminal.empty()) return WantsCommand(name, path, st) ? RepairAdviceFor(terminal) : "";
     // Elsewhere a key file alone blocks the kit; lines go beside what stands
     // at their names.
-    return name == EntryName::KeyFile ? RepairAdvice(name, path, st) : "";
+    return name == EntryName::KeyFile || kit_door::IsReadSettings(name) ? RepairAdvice(name, path, st) : "";
 }
 
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st)

@@ -320,7 +320,7 @@ bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t 
                     std::string* problem)
 {
     std::string name;
-    const int fd = OpenDirectoryOf(path, kind == EntryName::KeyFile, &name, problem);
+    const int fd = OpenDirectoryOf(path, kind == EntryName::KeyFile || kit_door::IsReadSettings(kind), &name, problem);
     if (fd < 0) return false;
     const bool opened = OpenKitEntry(fd, name, kind, access, made, entry, problem);
     const int error = errno;

@@ -25,10 +25,10 @@ void FreeEntries(STACK_OF(X509_INFO) * entries)
 
 }  // namespace
 
-bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refusal, std::string* why)
+bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refusal, std::string* why, EntryName kind)
 {
     std::string problem;
-    if (!OpenKitEntryAt(path, EntryName::KeyFile, O_RDONLY, 0, entry, &problem)) {
+    if (!OpenKitEntryAt(path, kind, O_RDONLY, 0, entry, &problem)) {
         *why = problem.empty() ? ErrnoText(errno) : problem;
         return false;
     }
@@ -36,7 +36,7 @@ bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refu
         // Named as it is: a command for a link to it would leave it as it
         // is.
         char* real = realpath(path.c_str(), nullptr);
-        *refusal = EntryLine(EntryName::KeyFile, real != nullptr ? real : path, entry->st, "");
+        *refusal = EntryLine(kind, real != nullptr ? real : path, entry->st, "");
         free(real);
         return false;
     }
@@ -45,12 +45,19 @@ bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refu
     return false;
 }
 
-bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause)
+bool JudgeCaFile(const std::string& path, std::string* cause)
+{
+    KitEntry ca;
+    std::string why;
+    return OpenTrustedFile(path, &ca, cause, &why, EntryName::CaFile) || cause->empty();
+}
+
+bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, EntryName kind)
 {
     const std::string file = "Файл сертификатов CA " + PrintableName(path);
     KitEntry ca;
     std::string why;
-    if (!OpenTrustedFile(path, &ca, cause, &why)) {
+    if (!OpenTrustedFile(path, &ca, cause, &why, kind)) {
         if (cause->empty()) *cause = file + " не открыт (" + why + ")";
         return false;
     }

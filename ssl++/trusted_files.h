@@ -20,7 +20,10 @@ namespace sslpp {
 // another user's, or one that group or others may write); or when it was not
 // opened, *why then the system's reason, or what stands there instead of a
 // regular file.
-bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refusal, std::string* why);
+// kind is the name's: a key file, or the CA file a shared setting names
+// (EntryName::CaFile: root's alone, which every user's kit trusts).
+bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refusal, std::string* why,
+                     EntryName kind = EntryName::KeyFile);
 
 // Adds the certificates and CRLs of the PEM file at path, opened as
 // OpenTrustedFile opens it and read from that descriptor, to store; text
@@ -29,6 +32,15 @@ bool OpenTrustedFile(const std::string& path, KitEntry* entry, std::string* refu
 // when the door refuses the file (its line), it was not opened ("Файл
 // сертификатов CA … не открыт (…)"), a PEM block in it does not read, or it
 // holds neither certificate nor CRL.
-bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause);
+// kind: EntryName::CaFile for the one a setting names, KeyFile for the
+// chain the kit wrote from the user's own key file.
+bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, EntryName kind = EntryName::CaFile);
+
+// Judges the CA file a setting names at path, as AddCaFile would open it,
+// where the kit trusts another in its place (the key file's own chain):
+// whoever may write it could still steer every kit that reads it. False,
+// *cause the door's line, when the door refuses it; true otherwise (one
+// that is not there is read by no one).
+bool JudgeCaFile(const std::string& path, std::string* cause);
 
 }  // namespace sslpp
