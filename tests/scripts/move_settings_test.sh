@@ -245,8 +245,10 @@ run_commands() {
 
 # .logconf files naming the older shared log that the site gave a register
 # user to read (root's, group daemon, 0640) or left that user's own (0600):
-# each is made to name every user's own log, keeps its owner, group and
-# mode, and the register user still reads it.
+# the one root's is made to name every user's own log, keeps its owner,
+# group and mode, and the register user still reads it; the one the user
+# owns, which every kit refuses, is refused as it stands with the chown that
+# makes it root's, and once that has run is moved as root's.
 logconf_owner_case() {
   site logconf
   local etc=$here/etc name copies
@@ -258,16 +260,23 @@ logconf_owner_case() {
   chown daemon:daemon "$etc/own.logconf"
   chmod 0600 "$etc/own.logconf"
 
-  move 0
-  for name in group own; do
-    copies=("$etc/$name.logconf".older-*)
-    said "$program: $etc/$name.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
-    [ "$(as_daemon cat "$etc/$name.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
-      fail "daemon reads in $name.logconf: $(as_daemon cat "$etc/$name.logconf" 2>&1)"
-  done
+  move 1
+  said "$program: refused: $etc/own.logconf (daemon's file, 0600): every user's kit reads it: it must be root's, and neither group nor others may write it; each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again: chown root: $etc/own.logconf"
+  [ "$(cat "$etc/own.logconf")" = 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log' ] ||
+    fail "own.logconf changed: $(cat "$etc/own.logconf")"
+  copies=("$etc/group.logconf".older-*)
+  said "$program: $etc/group.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
+  [ "$(as_daemon cat "$etc/group.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
+    fail "daemon reads in group.logconf: $(as_daemon cat "$etc/group.logconf" 2>&1)"
   [ "$(stat -c '%U:%G %a' "$etc/group.logconf")" = "root:daemon 640" ] ||
     fail "group.logconf: $(stat -c '%U:%G %a' "$etc/group.logconf")"
   [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "daemon:daemon 600" ] ||
+    fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
+  run_commands "chown root: $etc/own.logconf"
+  move 0
+  copies=("$etc/own.logconf".older-*)
+  said "$program: $etc/own.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
+  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "root:root 600" ] ||
     fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
 }
 
@@ -880,6 +889,41 @@ lease_case() {
   expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
 }
 
+# What every kit reads that another than root could have written: the
+# install's tessik.logconf, root's but open to all; qor.conf a register
+# user owns; the CA file env_vars.xml names, a register user's. Each is
+# refused as it stands, with the command that makes it root's and closes it
+# to others' writes; run as printed, the next move ends with 0.
+foreign_settings_case() {
+  site foreign
+  local etc=$here/etc lines
+  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/tessik.logconf"
+  chmod 0666 "$etc/tessik.logconf"
+  printf 'VAR=%s\n' "$here/qor" >"$etc/qor.conf"
+  chown daemon:daemon "$etc/qor.conf"
+  chmod 0644 "$etc/qor.conf"
+  make_key "$here"
+  openssl x509 -in "$here/key.crt" >"$etc/ca.pem"
+  chown nobody:nogroup "$etc/ca.pem"
+  chmod 0644 "$etc/ca.pem"
+  printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$etc/ca.pem" >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  local closed="each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again"
+
+  move 1
+  said "$program: refused: $etc/tessik.logconf (root's file, 0666): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chmod go-w $etc/tessik.logconf"
+  said "$program: refused: $etc/qor.conf (daemon's file, 0644): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chown root: $etc/qor.conf"
+  said "$program: refused: $etc/ca.pem (nobody's file, 0644): CertFilePath names it: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; $closed: chown root: $etc/ca.pem"
+  lines=$(grep -c "refused" <<<"$output") || true
+  [ "$lines" = 3 ] || fail "not three refusals:
+$output"
+  expect "$etc/tessik.logconf" "root 666 regular file"
+  expect "$etc/qor.conf" "daemon 644 regular file"
+  expect "$etc/ca.pem" "nobody 644 regular file"
+  run_commands "chmod go-w $etc/tessik.logconf" "chown root: $etc/qor.conf" "chown root: $etc/ca.pem"
+  move 0
+}
+
 copies_case
 names_case
 mistyped_case
@@ -897,6 +941,7 @@ one_user_case
 older_handover_case
 writable_case
 move_orders_case
+foreign_settings_case
 newline_case
 lease_case
 exit $failed
