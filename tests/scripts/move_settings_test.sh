@@ -924,6 +924,30 @@ $output"
   move 0
 }
 
+# qor.conf judged by the kit's own reading of its lines, pieces and all: a
+# password the reader takes from the second piece of a long line is
+# refused, though the line's first name is no password's; what a CR, a NUL
+# or 1,012 blanks before it hide from the reader is no setting it takes.
+config_pieces_case() {
+  site pieces
+  local etc=$here/etc
+  {
+    printf 'X=%s' "$(head -c 1021 /dev/zero | tr '\0' x)"
+    printf 'KeyPassword=mark7\n'
+    printf 'A=1\rKeyPassword=mark8\n'
+    printf 'B=1\0KeyPassword=mark9\n'
+    printf '%1012sProxyUserPass=markA\n' ''
+  } >"$etc/qor.conf"
+  chmod 0644 "$etc/qor.conf"
+
+  move 1
+  said "$program: refused: $etc/qor.conf (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): every register user's kit reads it: take them out of it, then run the move again"
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  printf 'A=1\rKeyPassword=mark8\nB=1\0KeyPassword=mark9\n' >"$etc/qor.conf"
+  move 0
+}
+
 copies_case
 names_case
 mistyped_case
@@ -942,6 +966,7 @@ older_handover_case
 writable_case
 move_orders_case
 foreign_settings_case
+config_pieces_case
 newline_case
 lease_case
 exit $failed
