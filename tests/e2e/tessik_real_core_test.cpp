@@ -6,7 +6,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "support/SilentResolver.h"
 #include "support/SecretSettingsFile.h"
 #include "support/TempDir.h"
+#include "support/TracedOpens.h"
 #include "support/TestSecrets.h"
 
 namespace {
@@ -107,59 +107,20 @@ TEST_F(TessikRealCore, AnAppenderOfAnUnknownClassLeavesTheTerminalsDayLog)
         << log;
 }
 
-// The settings files a start of root's tessik over the real kit opened, as
-// a trace of its calls (strace -y, which names what each descriptor is)
-// shows them: a file in the settings directory is only ever looked at by
-// the door (O_PATH, on its directory's descriptor) and then read through
-// that very look (/proc/self/fd), or made by the door beside it; none is
-// opened by its name. *judged: the files the door looked at there.
-std::vector<std::string> OpenedUnjudged(const std::string& trace, const std::string& directory,
-                                        std::set<std::string>* judged)
-{
-    const std::regex call(R"re(openat\((AT_FDCWD|\d+<[^>]*>), "([^"]*)", ([A-Z_|]+)[^=]*= \d+<([^>]*)>)re");
-    std::vector<std::string> unjudged;
-    // Each thread's calls in a file of its own (-ff), so none is cut in two
-    // by another's; a thread's looks come before its reads.
-    std::string text;
-    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(trace).parent_path()))
-        text += test_support::ReadFile(file.path());
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, call)) continue;
-        const std::string opened = match[4];
-        const std::string flags = match[3];
-        if (opened.compare(0, directory.size() + 1, directory + "/") != 0 ||
-            opened.find('/', directory.size() + 1) != std::string::npos ||
-            flags.find("O_DIRECTORY") != std::string::npos)
-            continue;
-        const bool byDescriptor = match[1] != "AT_FDCWD";
-        const bool throughLook = std::string(match[2]).compare(0, 14, "/proc/self/fd/") == 0;
-        if (byDescriptor && flags.find("O_PATH") != std::string::npos)
-            judged->insert(opened);
-        else if (!(byDescriptor && flags.find("O_EXCL") != std::string::npos) &&
-                 !((byDescriptor || throughLook) && judged->count(opened) > 0))
-            unjudged.push_back(line);
-    }
-    return unjudged;
-}
-
+// A start of root's tessik over the real kit opens no file in the settings
+// directory but through the door's look at it (OpenedUnjudged).
 TEST_F(TessikRealCore, EveryStartReadsOnlyTheSettingsItJudged)
 {
     const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
     std::ofstream(directory + "/libkestrin.so.1.logconf") << test_support::ReadFile(KESTRIN_LOGCONF);
     ASSERT_EQ(0, chmod((directory + "/libkestrin.so.1.logconf").c_str(), 0644));
     test_support::CTempDir scratch;
-    const std::string trace = scratch / "trace";
-    // LeakSanitizer cannot run under a trace.
-    const tessik_test::CToolRun run =
-        tessik_test::RunTool("env",
-                             "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -ff -y -qq "
-                             "-e signal=none -e trace=open,openat -o '" +
-                                 trace + "' '" + TESSIK + "'");
+    std::string command;
+    for (const std::string& word : test_support::TraceOpensWords(scratch.Path())) command += " '" + word + "'";
+    const tessik_test::CToolRun run = tessik_test::RunTool("env", command + " '" + TESSIK + "'");
     EXPECT_TRUE(HasLine(Lines(run.output), "Echo: OK")) << run.output;
     std::set<std::string> judged;
-    EXPECT_EQ(std::vector<std::string>{}, OpenedUnjudged(trace, directory, &judged));
+    EXPECT_EQ(std::vector<std::string>{}, test_support::OpenedUnjudged(scratch.Path(), directory, &judged));
     for (const char* name : {"qor.conf", "env_vars.xml", "tessik.xml", "libkestrin.so.1.logconf"})
         EXPECT_EQ(1u, judged.count(directory + "/" + name)) << name;
 }
