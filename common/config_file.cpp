@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/judged_settings.h"
 #include "qor_paths.h"
 
 namespace {
@@ -35,25 +36,36 @@ bool ReadConfigLine(const std::string& line, std::string* key, std::string* valu
     return true;
 }
 
-void ReadConfigFile(std::map<std::string, std::string>& map, const char* path)
+bool ReadConfigFile(std::map<std::string, std::string>& map, const char* path, std::string* refusal)
 {
     map.clear();
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return;
-    ForEachConfigLine(file, [&](long, const std::string& line) {
+    if (path == nullptr) return true;
+    std::string text;
+    std::string line;
+    const SettingsFound found = ReadSettingsText(path, EntryName::SharedSettings, &text, &line);
+    if (found == SettingsFound::Refused || found == SettingsFound::Unopened) {
+        if (refusal != nullptr) *refusal = line;
+        return false;
+    }
+    if (text.empty()) return true;
+    FILE* file = fmemopen(&text[0], text.size(), "rb");
+    if (file == nullptr) return true;
+    ForEachConfigLine(file, [&](long, const std::string& found) {
         std::string key;
         std::string value;
-        if (ReadConfigLine(line, &key, &value)) map.insert(std::make_pair(key, value));
+        if (ReadConfigLine(found, &key, &value)) map.insert(std::make_pair(key, value));
     });
     std::fclose(file);
+    return true;
 }
 
-int GetVarLibDirectory(const char* name, std::string& out)
+int GetVarLibDirectory(const char* name, std::string& out, std::string* refusal)
 {
     const std::string profile = name ? name : "";
     std::map<std::string, std::string> settings;
-    ReadConfigFile(settings, (std::string(QOR_SYSCONFDIR) + "/" + profile + "/" + profile + ".conf").c_str());
+    const bool read = ReadConfigFile(
+        settings, (std::string(QOR_SYSCONFDIR) + "/" + profile + "/" + profile + ".conf").c_str(), refusal);
     const auto var = settings.find("VAR");
     out = (var != settings.end() ? var->second : std::string(QOR_LOCALSTATEDIR)) + "/lib/" + profile + "/";
-    return 0;
+    return read ? 0 : -1;
 }

@@ -22,8 +22,14 @@ bool ReadConfigLine(const std::string& line, std::string* key, std::string* valu
 
 // Clears map and fills it from the file at path: each line read by
 // ReadConfigLine, lines without '=' skipped, the first occurrence of a key
-// winning. A file that does not open leaves the map empty.
-void ReadConfigFile(std::map<std::string, std::string>& map, const char* path);
+// winning. Every user's kit reads the file, so it is judged through the door
+// as settings root alone writes (EntryName::SharedSettings) before a byte of
+// it is read, and read from the descriptor judged. A file that is not there
+// leaves the map empty, and so does one refused: false then, with *refusal
+// (when given) the door's line and the command that puts it right.
+bool ReadConfigFile(std::map<std::string, std::string>& map, const char* path, std::string* refusal = nullptr);
 // out = the profile's VAR value (QOR_LOCALSTATEDIR when the file or key is
-// missing) + "/lib/" + name + "/". Returns 0.
-int GetVarLibDirectory(const char* name, std::string& out);
+// missing) + "/lib/" + name + "/". Returns 0; -1 when the profile's file is
+// refused (ReadConfigFile), with *refusal (when given) its line and out the
+// default's.
+int GetVarLibDirectory(const char* name, std::string& out, std::string* refusal = nullptr);

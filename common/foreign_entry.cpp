@@ -48,10 +48,9 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* StoreCompanion */ {U, P, X, X, S, S, S},
     // Only read; root's are the system's own (CA files in /etc), and a link
     // is walked as every path the kit reads. One that group or others may
-    // write is refused, whoever's (IsTrustedOpenToWrites). The two differ
-    // in the command that closes one: a key is a secret.
+    // write is refused, whoever's (IsTrustedOpenToWrites); the command
+    // that closes one closes it whole: a key is a secret.
     /* KeyFile        */ {U, U, U, U, X, U, U},
-    /* CaFile         */ {U, U, U, U, X, U, U},
     // Hold nobody's rows or lines; the lock is narrowed as it is taken, and
     // whatever else stands there would block every start.
     /* Lock           */ {U, U, U, R, R, R, R},
@@ -81,6 +80,13 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     // no other user may write (root's are the system's): another name of
     // it, or a link's target, is never written.
     /* Settings       */ {U, U, P, P, P, U, P},
+    // Only read, and they steer what the kit does: no one but root (and,
+    // for a user's own, that user) may have written them. Root's own while
+    // root runs the kit are the Own columns; IsSettingsOwner and
+    // IsTrustedOpenToWrites refuse the rest before the table is asked.
+    /* SharedSettings */ {U, U, X, U, X, U, X},
+    /* UserSettings   */ {U, U, X, U, X, U, X},
+    /* CaFile         */ {U, U, X, U, X, U, X},
     // Made on the way to a kit's path; what stands there is walked as the
     // walk judges every directory on the way (whose, and who may write
     // above it), and refused there.
@@ -94,7 +100,6 @@ constexpr const char* kNameText[kNames] = {
     "Файл базы данных",
     "Файл рядом с базой данных",
     "Файл ключа или сертификата",
-    "Файл ключа или сертификата",
     "Файл блокировки профиля",
     "Очередь блокировки профиля",
     "Файл журнала",
@@ -104,6 +109,9 @@ constexpr const char* kNameText[kNames] = {
     "Журнал",
     "Файл ключа",
     "Файл настроек",
+    "Файл общих настроек",
+    "Файл настроек пользователя",
+    "Файл сертификатов CA",
     "Директория",
     "Отложенное к удалению",
 };
@@ -245,6 +253,17 @@ std::string CommandForAnothers(const std::string& path, const struct stat& st)
            ShellWord(aside) + " " + word;
 }
 
+// What root runs for settings (or a CA file), word its path, that the kit
+// does not read as they stand: they stay where every kit looks for them,
+// their bytes as they are, made root's and closed to others' writes.
+std::string SettingsCommand(EntryName name, const struct stat& st, const std::string& word)
+{
+    std::string command;
+    if (!kit_door::IsSettingsOwner(name, st)) command = "chown root: " + word;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) command += (command.empty() ? "" : " && ") + ("chmod go-w " + word);
+    return command;
+}
+
 // What the administrator runs for an entry outside any terminal's tree
 // that the kit leaves whole at a name of kind name.
 std::string CommandFor(EntryName name, EntryFound found, const std::string& path, const struct stat& st)
@@ -254,6 +273,10 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
     if (S_ISDIR(st.st_mode) != WantsDirectory(name)) return SetAsideCommand(path, st);
     const std::string word = ShellWord(path);
     if (word.empty()) return "";
+    // Root's chown or chmod follows a link another user could swap in on a
+    // way of theirs: off root's way the line names no command.
+    if (kit_door::IsReadSettings(name) && S_ISREG(st.st_mode))
+        return IsOnRootsWay(path) ? SettingsCommand(name, st, word) : "";
     // Every register user's kit reads root's CA file: it stays root's, and
     // only others' writes are taken away. A key is a secret: closed whole.
     if (kit_door::IsTrustedOpenToWrites(name, st))
@@ -282,7 +305,8 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
 // aside for root already.
 bool WantsCommand(EntryName name, const std::string& path, const struct stat& st)
 {
-    const bool fits = S_ISDIR(st.st_mode) == WantsDirectory(name) && kit_door::ClassifyEntry(st) == EntryFound::Own;
+    const bool fits = S_ISDIR(st.st_mode) == WantsDirectory(name) && kit_door::ClassifyEntry(st) == EntryFound::Own &&
+                      kit_door::IsSettingsOwner(name, st);
     return !fits && !IsSetAsideForRoot(path, st);
 }
 
@@ -316,15 +340,27 @@ bool IsTrustedName(EntryName name)
     return name == EntryName::KeyFile || name == EntryName::CaFile;
 }
 
+bool IsReadSettings(EntryName name)
+{
+    return name == EntryName::SharedSettings || name == EntryName::UserSettings || name == EntryName::CaFile;
+}
+
+bool IsSettingsOwner(EntryName name, const struct stat& st)
+{
+    if (!IsReadSettings(name)) return true;
+    return st.st_uid == 0 || (name == EntryName::UserSettings && IsOwn(st));
+}
+
 bool IsTrustedOpenToWrites(EntryName name, const struct stat& st)
 {
-    return IsTrustedName(name) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-           ClassifyEntry(st) != EntryFound::AnotherUsers;
+    if (IsReadSettings(name) && !IsSettingsOwner(name, st)) return false;
+    return (IsTrustedName(name) || IsReadSettings(name)) && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ClassifyEntry(st) != EntryFound::AnotherUsers;
 }
 
 EntryAction ActionFor(EntryName name, const struct stat& st)
 {
-    if (IsTrustedOpenToWrites(name, st)) return EntryAction::Refuse;
+    if (IsTrustedOpenToWrites(name, st) || !IsSettingsOwner(name, st)) return EntryAction::Refuse;
     return kTable[static_cast<size_t>(name)][static_cast<size_t>(ClassifyEntry(st))];
 }
 
@@ -332,6 +368,7 @@ EntryAction ActionFor(EntryName name, const struct stat& st)
 
 using kit_door::ActionFor;
 using kit_door::ClassifyEntry;
+using kit_door::IsSettingsOwner;
 using kit_door::IsTrustedName;
 using kit_door::IsTrustedOpenToWrites;
 
@@ -345,6 +382,20 @@ bool IsStoreCompanionName(const std::string& name)
 
 namespace {
 
+// Whose settings (or CA file) of kind name must be, and why, as a line
+// refusing another's says it.
+std::string OwnerWanted(EntryName name)
+{
+    if (name == EntryName::CaFile)
+        return "сертификатам CA из него доверяет программа каждого пользователя, поэтому файл сертификатов CA "
+               "должен принадлежать root и быть закрыт для записи группе и остальным";
+    if (name == EntryName::UserSettings)
+        return "он должен принадлежать root или пользователю " + EffectiveUserName() +
+               " и быть закрыт для записи группе и остальным";
+    return "его читает программа каждого пользователя, поэтому он должен принадлежать root и быть закрыт для "
+           "записи группе и остальным";
+}
+
 // advice after a line's words, or nothing when there is none.
 std::string AfterLine(const std::string& advice)
 {
@@ -352,6 +403,11 @@ std::string AfterLine(const std::string& advice)
 }
 
 }  // namespace
+
+std::string EntryKindText(EntryName name)
+{
+    return kNameText[static_cast<size_t>(name)];
+}
 
 std::string EntryLine(EntryName name, const std::string& path, const struct stat& st, const std::string& terminal)
 {
@@ -364,6 +420,9 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
         case EntryAction::Refuse:
             // Whatever it holds now, another user may have written: root
             // looks before closing it.
+            if (S_ISREG(st.st_mode) && !IsSettingsOwner(name, st))
+                return entry + ": " + OwnerWanted(name) + "; не используется и оставлено как есть, проверьте его " +
+                       "содержимое" + AfterLine(RepairAdvice(name, path, st, terminal));
             if (IsTrustedOpenToWrites(name, st))
                 return entry +
                        ": доступен на запись группе или остальным, не используется и оставлено как есть; "
@@ -386,7 +445,7 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
     if (!terminal.empty()) return WantsCommand(name, path, st) ? RepairAdviceFor(terminal) : "";
     // Elsewhere a key file alone blocks the kit; lines go beside what stands
     // at their names.
-    return IsTrustedName(name) ? RepairAdvice(name, path, st) : "";
+    return IsTrustedName(name) || kit_door::IsReadSettings(name) ? RepairAdvice(name, path, st) : "";
 }
 
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st)
@@ -394,7 +453,7 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
     if (!WantsCommand(name, path, st)) return "";
     // A key speaks for its user's terminal: another user's is theirs, and
     // no command copies it for this user or moves it from under them.
-    if (IsTrustedName(name) && ClassifyEntry(st) == EntryFound::AnotherUsers)
+    if (name == EntryName::KeyFile && ClassifyEntry(st) == EntryFound::AnotherUsers)
         return "это ключ пользователя " + UserName(st.st_uid) + ": " + kOwnKeyEach;
     return AdviceOutside(CommandFor(name, ClassifyEntry(st), path, st), path);
 }

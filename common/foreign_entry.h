@@ -22,7 +22,6 @@ enum class EntryName
     Store,           // the operation store's database
     StoreCompanion,  // its journal, -wal or -shm: played back into the store, so rows too
     KeyFile,         // the terminal's key file (its key and certificate): only read, a secret
-    CaFile,          // the CA file the centre's certificate is checked against: only read, no secret
     Lock,            // the profile's lock file
     Turn,            // the profile lock's turn directory and file
     LogFile,         // a log file at its configured name
@@ -32,6 +31,9 @@ enum class EntryName
     FrameworkLog,    // a day log the framework's log writer keeps
     WrittenKey,      // key.pem or ca.pem, written from the PKCS#12 file at each start
     Settings,        // a profile's env_vars.xml, rewritten on a version change
+    SharedSettings,  // settings every user's kit reads (env_vars.xml, a .logconf, qor.conf): root's alone
+    UserSettings,    // one user's settings (tessik.<user>.xml): root's or that user's, written by no one else
+    CaFile,          // the CA file a shared setting names: every kit trusts it, so root's alone
     PathDirectory,   // a directory the walk to a kit's path makes (OpenOwnDirectory judges it)
     SetAside         // what a removal renamed aside (".qor-removed-…")
 };
@@ -72,6 +74,9 @@ constexpr const char* kStoreCompanionEndings[] = {"-wal", "-journal", "-shm"};
 // journal", "-wal", "-shm"): the store judges what stands there at each
 // start (EntryName::StoreCompanion) and sets aside what it did not write.
 bool IsStoreCompanionName(const std::string& name);
+
+// The kind of name as a line names it ("Файл общих настроек").
+std::string EntryKindText(EntryName name);
 
 // The line for an entry left whole (refused, or written beside): the kind of
 // name, the entry's printable path, its owner and mode (and how many names a

@@ -320,7 +320,8 @@ bool OpenKitEntryAt(const std::string& path, EntryName kind, int access, mode_t 
                     std::string* problem)
 {
     std::string name;
-    const int fd = OpenDirectoryOf(path, kit_door::IsTrustedName(kind), &name, problem);
+    const int fd =
+        OpenDirectoryOf(path, kit_door::IsTrustedName(kind) || kit_door::IsReadSettings(kind), &name, problem);
     if (fd < 0) return false;
     const bool opened = OpenKitEntry(fd, name, kind, access, made, entry, problem);
     const int error = errno;

@@ -26,6 +26,16 @@ EntryAction ActionFor(EntryName name, const struct stat& st);
 // key file or the CA file.
 bool IsTrustedName(EntryName name);
 
+// Whether name is a kind of settings the kit only reads, and whose writer
+// steers it: a shared settings file, a user's own, the CA file a shared
+// setting names.
+bool IsReadSettings(EntryName name);
+
+// Whether the owner of the entry st describes may own one at a name of kind
+// name: root alone for shared settings and the CA file, root or the kit
+// user for a user's own; anyone for every other kind (the table judges).
+bool IsSettingsOwner(EntryName name, const struct stat& st);
+
 // Whether the entry st describes, at a name of kind name, is a file whose
 // content the kit trusts (a key, a certificate, a CA file or CRL: whoever
 // writes it may speak for the terminal or stand in for the centre) that

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "judged_settings.h"
+#include "kit_entry.h"
 #include "printable_name.h"
 #include "system_text.h"
 #include "xml_document.h"
@@ -59,6 +61,38 @@ bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error, st
     if (loaded) loaded = HasOneRoot(document);
     if (error != nullptr) *error = failure;
     return loaded;
+}
+
+bool LoadJudgedXmlFile(CXmlDocument& document, const std::string& path, EntryName kind, int* error, struct stat* opened)
+{
+    if (opened != nullptr) *opened = {};
+    if (error != nullptr) *error = 0;
+    document.SetValue(path.c_str());
+    KitEntry entry;
+    std::string line;
+    switch (OpenJudgedSettings(path, kind, &entry, &line)) {
+        case SettingsFound::Missing:
+        case SettingsFound::Unopened:
+            if (error != nullptr) *error = errno;
+            document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+            return false;
+        case SettingsFound::Refused:
+            document.Refuse(line);
+            return false;
+        case SettingsFound::Opened:
+            break;
+    }
+    std::FILE* file = fdopen(entry.fd, "rb");
+    if (file == nullptr) {
+        if (error != nullptr) *error = errno;
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    entry.Release();
+    if (opened != nullptr) *opened = entry.st;
+    const bool loaded = document.LoadFile(file);
+    std::fclose(file);
+    return loaded && HasOneRoot(document);
 }
 
 std::string XmlLoadFailure(const CXmlDocument& document, int error)

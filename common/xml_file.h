@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/foreign_entry.h"
+
 class CXmlDocument;
 
 // Loads path into document as TiXmlDocument::LoadFile does (following
@@ -28,6 +30,15 @@ class CXmlDocument;
 // that what is said of its owner and mode is said of what was read; its
 // st_ino is 0 when nothing was opened.
 bool LoadXmlFile(CXmlDocument& document, const std::string& path, int* error = nullptr, struct stat* opened = nullptr);
+
+// As LoadXmlFile, for the settings file at path, a name of kind
+// (EntryName::SharedSettings or UserSettings): judged through the door
+// (OpenJudgedSettings) before a byte of it is read, and read from the
+// descriptor judged, never opened again by its name. Not there: false,
+// *error ENOENT. Refused: false, *error 0, the door's line the document's
+// Refusal (so XmlLoadFailure says it).
+bool LoadJudgedXmlFile(CXmlDocument& document, const std::string& path, EntryName kind, int* error = nullptr,
+                       struct stat* opened = nullptr);
 
 // Why a document LoadXmlFile gave false for did not load, error being its
 // *error: the system's text of error, else the refusal's ("второй корневой

@@ -250,20 +250,24 @@ void CKestrin::UnSetUniqueQorID()
 
 void CKestrin::ConfigureLogging()
 {
-    const std::string config = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
-    log4cplus::helpers::Properties properties{log4cplus::tstring(config)};
-    properties.setProperty("ProfilePath", GetEnvVar("profile", "./", kParentsOnly));
-    properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
-    properties.setProperty("Location", m_kept.Location);
-    properties.setProperty("Terminal", m_kept.Terminal);
     // The terminal's day log, as the example settings name it, stands in
     // for an appender the file leaves unmade; the user's own log directory
     // in the profile's "log" is the terminal's while root has not made it.
     // Its lock is held (LockProfile): only its tree is repaired.
     const std::string terminal = GetEnvVar("profile", "", kOwnFirst);
     const std::string profile = GetEnvVar("profile", "./", kParentsOnly);
-    ApplyLogSettings(properties, {config, "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
-                                  UserLogDirectory(profile), terminal + "log/", profile, terminal});
+    const LogSettingsSource source{std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf",
+                                   "${ProfilePath}${PartnerID}/${Location}/${Terminal}/log/%d{yyMMdd}.kit.log",
+                                   UserLogDirectory(profile),
+                                   terminal + "log/",
+                                   profile,
+                                   terminal};
+    log4cplus::helpers::Properties properties = ReadLogSettings(source);
+    properties.setProperty("ProfilePath", profile);
+    properties.setProperty("PartnerID", Int64ToString(m_kept.PartnerID));
+    properties.setProperty("Location", m_kept.Location);
+    properties.setProperty("Terminal", m_kept.Terminal);
+    ApplyLogSettings(properties, source);
     CLogClient::Init(this);
 }
 

@@ -99,7 +99,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 }
 
 int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
-                    const std::string& password, const std::string& caFile, std::string* cause)
+                    const std::string& password, const std::string& caFile, std::string* cause, EntryName caKind)
 {
     const char* key = AbsentIfEmpty(keyFile);
     const char* passPhrase = key ? password.c_str() : nullptr;
@@ -109,7 +109,7 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
                                                nullptr, nullptr);
     if (result != SOAP_OK) return result;
     std::string refused;
-    if (!caFile.empty() && !sslpp::AddCaFile(SSL_CTX_get_cert_store(soap.ctx), caFile, &refused)) {
+    if (!caFile.empty() && !sslpp::AddCaFile(SSL_CTX_get_cert_store(soap.ctx), caFile, &refused, caKind)) {
         if (cause != nullptr) *cause = refused;
         return soap_set_receiver_error(&soap, "SSL/TLS error", "Can't read CA file", SOAP_SSL_ERROR);
     }

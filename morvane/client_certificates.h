@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "common/foreign_entry.h"
+
 struct soap;
 
 namespace loyalty {
@@ -40,8 +42,11 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 // one; the context stores none), SSL version 2 is refused and TLS 1.2 is the
 // lowest version spoken. Returns the gSOAP result (0, or the error whose
 // fault texts say why); the certificate of keyFile is logged after success.
+// caKind is caFile's: the CA file a setting names (root's alone), or the
+// chain written from the user's key file (EntryName::KeyFile).
 int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
-                    const std::string& password, const std::string& caFile, std::string* cause = nullptr);
+                    const std::string& password, const std::string& caFile, std::string* cause = nullptr,
+                    EntryName caKind = EntryName::CaFile);
 
 // Logs the description of the first certificate of the PEM file path at INF,
 // traced "Информация о сертификате ключа %s"; a file without certificate is

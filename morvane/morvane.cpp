@@ -6,6 +6,7 @@
 #include "common/text_or_empty.h"
 #include "client_certificates.h"
 #include "client_error_texts.h"
+#include "trusted_files.h"
 #include "object_mgr_interface.h"
 #include "online_operation.h"
 #include "query_info_interface.h"
@@ -147,7 +148,13 @@ int CMorvane::Init()
         if (converted || m_settings.KeyFilePath.empty()) {
             // The CA file's cause, when it was that; else the runtime's.
             cause.clear();
-            if (SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile, &cause) != SOAP_OK &&
+            // The CA file the settings name is judged at every start, also
+            // where the key file's own chain is trusted in its place.
+            const bool chain = caFile != m_settings.CertFilePath;
+            if (chain && !m_settings.CertFilePath.empty()) sslpp::JudgeCaFile(m_settings.CertFilePath, &cause);
+            if (cause.empty() &&
+                SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile, &cause,
+                                chain ? EntryName::KeyFile : EntryName::CaFile) != SOAP_OK &&
                 cause.empty())
                 cause = std::string(GetFaultString()) + " (" + GetFaultDetail() + ")";
         }

@@ -5,6 +5,7 @@
 
 #include "entry_aside.h"
 #include "repair_lines.h"
+#include "settings_owners.h"
 
 namespace qor_repair {
 
@@ -23,6 +24,10 @@ std::string WithUserLog(std::string text)
 void MoveLogconf(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
 {
     const std::string path = settings.path + "/" + name;
+    // One the kits refuse is left as it is, for root to read
+    // (RefuseForeignSettings).
+    std::string wanted;
+    if (!KitsTakeSettings(name, st, &wanted)) return;
     std::string data;
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));

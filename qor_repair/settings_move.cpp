@@ -11,6 +11,7 @@
 #include "readable_settings.h"
 #include "repair_lines.h"
 #include "settings_files.h"
+#include "settings_owners.h"
 #include "settings_site.h"
 #include "settings_trusted.h"
 
@@ -40,7 +41,8 @@ void MoveSettings(const std::string& settings, const std::vector<RepairUser>& us
                                            [&] { MoveLogconfs(directory); },
                                            [&] { CloseToolSettings(directory, site.passwords); },
                                            [&] { RefuseReadableSecrets(directory, site.passwords, trusted); },
-                                           [&] { RefuseWritableTrusted(trusted); }};
+                                           [&] { RefuseWritableTrusted(trusted); },
+                                           [&] { RefuseForeignSettings(directory, trusted); }};
     for (const auto& step : steps) EachRefusedAlone(step);
 }
 

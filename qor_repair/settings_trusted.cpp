@@ -44,7 +44,10 @@ std::vector<TrustedFile> FindTrustedFiles(const std::vector<TrustedName>& names)
 void RefuseWritableTrusted(const std::vector<TrustedFile>& files)
 {
     for (const TrustedFile& file : files) {
-        if ((file.st.st_mode & (S_IWGRP | S_IWOTH)) == 0) continue;
+        // A CA file another user owns is refused as theirs
+        // (RefuseForeignSettings), with the chown that makes it root's.
+        if ((file.st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (file.setting == "CertFilePath" && file.st.st_uid != 0))
+            continue;
         EachRefusedAlone([&] {
             // A key is a secret, closed whole; certificates stay readable.
             const bool certificates = file.setting == "CertFilePath";

@@ -45,12 +45,19 @@ bool OpenTrustedFile(const std::string& path, EntryName kind, KitEntry* entry, s
     return false;
 }
 
-bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause)
+bool JudgeCaFile(const std::string& path, std::string* cause)
+{
+    KitEntry ca;
+    std::string why;
+    return OpenTrustedFile(path, EntryName::CaFile, &ca, cause, &why) || cause->empty();
+}
+
+bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, EntryName kind)
 {
     const std::string file = "Файл сертификатов CA " + PrintableName(path);
     KitEntry ca;
     std::string why;
-    if (!OpenTrustedFile(path, EntryName::CaFile, &ca, cause, &why)) {
+    if (!OpenTrustedFile(path, kind, &ca, cause, &why)) {
         if (cause->empty()) *cause = file + " не открыт (" + why + ")";
         return false;
     }

@@ -383,7 +383,13 @@ void FindLogFiles(const std::string& profile, int period, const std::string& par
                   const std::string& terminal, std::vector<CLogFile>& files)
 {
     std::string directory;
-    GetVarLibDirectory(profile.c_str(), directory);
+    std::string refusal;
+    // Where the profile's VAR would lead is what its refused file says:
+    // nothing of it is taken.
+    if (GetVarLibDirectory(profile.c_str(), directory, &refusal) != 0) {
+        std::cerr << refusal << std::endl;
+        return;
+    }
     if (!directory.empty() && directory.back() == '/') directory.pop_back();
     FindLogFilesIn(directory, period, partner, location, terminal, files);
 }

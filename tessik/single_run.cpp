@@ -231,14 +231,16 @@ int ApplyConfiguration(IQorObject& qor, std::string* read)
     CXmlDocument document;
     int error = 0;
     struct stat file;
-    bool loaded = LoadXmlFile(document, path, &error, &file);
+    // A user's own is root's or that user's; the one every user falls back
+    // on is root's alone.
+    bool loaded = LoadJudgedXmlFile(document, path, EntryName::UserSettings, &error, &file);
     // Each file looked at, with why it did not load.
     std::string failures;
     const auto failed = [&] { return PrintableName(path) + " (" + XmlLoadFailure(document, error) + ")"; };
     if (!loaded && error == ENOENT && path != ConfigurationPath()) {
         failures = failed() + "; ";
         path = ConfigurationPath();
-        loaded = LoadXmlFile(document, path, &error, &file);
+        loaded = LoadJudgedXmlFile(document, path, EntryName::SharedSettings, &error, &file);
     }
     if (read != nullptr) *read = path;
     if (!loaded) {

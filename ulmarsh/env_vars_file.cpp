@@ -146,7 +146,7 @@ void CEnvVarsFile::Update(const char* defaultText) const
     ParseDefault(defaults, defaultText, "Ошибка при загрузке умолчательного файла конфигурации env_vars.xml ");
     CXmlDocument existing;
     int error = 0;
-    if (!LoadXmlFile(existing, path, &error) || existing.RootElement() == nullptr)
+    if (!LoadJudgedXmlFile(existing, path, EntryName::SharedSettings, &error) || existing.RootElement() == nullptr)
         throw std::runtime_error("Ошибка при загрузке файла конфигурации " + path + " " +
                                  XmlLoadFailure(existing, error));
     const std::string version = RootVersion(defaults);
@@ -193,15 +193,18 @@ std::string CEnvVarsFile::LoadedPath()
     return g_loadedPath;
 }
 
-bool CEnvVarsFile::ReadVariables(Variables& vars) const
+bool CEnvVarsFile::ReadVariables(Variables& vars, std::string* failure) const
 {
     vars.clear();
     QOR_LOG_ROOT(LOG_INF, PrintableName(path));
     CXmlDocument document;
     int error = 0;
     struct stat file;
-    if (!LoadXmlFile(document, path, &error, &file) || document.RootElement() == nullptr) {
-        QOR_LOG_ROOT(LOG_ERR, "Ошибка при загрузке env_vars.xml " + XmlLoadFailure(document, error));
+    if (!LoadJudgedXmlFile(document, path, EntryName::SharedSettings, &error, &file) ||
+        document.RootElement() == nullptr) {
+        const std::string text = "Ошибка при загрузке env_vars.xml " + XmlLoadFailure(document, error);
+        QOR_LOG_ROOT(LOG_ERR, text);
+        if (failure != nullptr) *failure = text;
         return false;
     }
     if (IsHeard(log4cplus::Logger::getRoot(), LOG_INF))

@@ -40,9 +40,10 @@ public:
     // WAR line for each password it holds (a name MayBePassword takes) when
     // group or others may read the file: every register user's kit reads it,
     // so each program sets its own password.
-    // false (logged at ERR) when the file does not load (LoadXmlFile: a
-    // second top-level element too); vars is then empty.
-    bool ReadVariables(Variables& vars) const;
+    // false (logged at ERR, *failure the line when given) when the file
+    // does not load (LoadJudgedXmlFile: refused by the door, or a second
+    // top-level element); vars is then empty.
+    bool ReadVariables(Variables& vars, std::string* failure = nullptr) const;
 
     // A WAR line for each of vars whose name is neither an attribute of the
     // default text's root nor among used (the names the configuration refers

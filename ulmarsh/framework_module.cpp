@@ -28,16 +28,19 @@ std::vector<std::string> ReferencedVariables(const char* configText)
 
 // The factory's environment: the profile directory, then every attribute of
 // env_vars.xml (which may replace it), each one the kit does not know said.
-void LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir, const char* configText,
-                     const char* defaultEnvText)
+// false, with failure saying why, when the file does not load: a start
+// never goes on without its settings.
+bool LoadEnvironment(IFactory* factory, const CEnvVarsFile& file, const char* profileDir, const char* configText,
+                     const char* defaultEnvText, std::string& failure)
 {
     QOR_LOG_ROOT(LOG_INF, "Загрузка конфигурации env_vars.xml");
     SI<IObject> object(factory);
     object->SetEnvVar("profile", profileDir);
     CEnvVarsFile::Variables vars;
-    file.ReadVariables(vars);
+    if (!file.ReadVariables(vars, &failure)) return false;
     for (const auto& var : vars) object->SetEnvVar(var.first.c_str(), var.second.c_str());
     file.WarnUnknownVariables(vars, defaultEnvText, ReferencedVariables(configText));
+    return true;
 }
 
 }  // namespace
@@ -90,7 +93,10 @@ IFactory* CFrameworkModule::Bootstrap(const char* configText, const char* defaul
     }
 
     IFactory* result = CFactory::Build(config.RootElement(), GetModuleDirectory(nullptr, nullptr));
-    LoadEnvironment(result, envFile, profileDir, configText, defaultEnvText);
+    if (!LoadEnvironment(result, envFile, profileDir, configText, defaultEnvText, failure)) {
+        result->Release();
+        return nullptr;
+    }
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "common/dynamic_library.h"
 #include "common/file_owner.h"
 #include "common/foreign_entry.h"
+#include "common/judged_settings.h"
 #include "common/kit_entry.h"
 #include "common/kit_entry_walk.h"
 #include "common/log_heard.h"
@@ -44,6 +46,17 @@ const unsigned kFlags = log4cplus::PropertyConfigurator::fShadowEnvironment;
 // The layout of the kit's default day log, as its example settings have it.
 const char kDayLogLayout[] = "%D{%Y-%m-%d %H:%M:%S.%q} %-5p %c %m%n";
 
+// Makes the appender at key (its "log4cplus.appender.<name>") the kit's
+// default day log, dayLog its FilenamePattern.
+void SetDayLogAppender(Properties& settings, const std::string& key, const std::string& dayLog)
+{
+    settings.setProperty(key, "log4cplus::TimeBasedRollingFileAppender");
+    settings.setProperty(key + ".FilenamePattern", dayLog);
+    settings.setProperty(key + ".MaxHistory", "3650");
+    settings.setProperty(key + ".layout", "log4cplus::PatternLayout");
+    settings.setProperty(key + ".layout.ConversionPattern", kDayLogLayout);
+}
+
 // Puts source's default day log in place of each appender whose class
 // log4cplus cannot make (settings below "log4cplus.", filled in appenders),
 // saying so; without a day log the appender is only said to be left out.
@@ -60,11 +73,7 @@ void ReplaceUnmadeAppenders(Properties& settings, const Properties& appenders, c
         if (source.dayLog.empty()) {
             settings.setProperty(key, "log4cplus::NullAppender");
         } else {
-            settings.setProperty(key, "log4cplus::TimeBasedRollingFileAppender");
-            settings.setProperty(key + ".FilenamePattern", source.dayLog);
-            settings.setProperty(key + ".MaxHistory", "3650");
-            settings.setProperty(key + ".layout", "log4cplus::PatternLayout");
-            settings.setProperty(key + ".layout.ConversionPattern", kDayLogLayout);
+            SetDayLogAppender(settings, key, source.dayLog);
             instead = "вместо него пишется журнал по умолчанию";
         }
         SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Настройки журнала " + PrintableName(source.file) + ": appender " +
@@ -390,6 +399,26 @@ bool CloseAppendersAtExit()
 }
 
 }  // namespace
+
+log4cplus::helpers::Properties ReadLogSettings(const LogSettingsSource& source)
+{
+    std::string text;
+    std::string line;
+    const SettingsFound found = ReadSettingsText(source.file, EntryName::SharedSettings, &text, &line);
+    if (found == SettingsFound::Opened || found == SettingsFound::Missing) {
+        std::istringstream stream(text);
+        return Properties(stream);
+    }
+    Properties defaults;
+    std::string instead = "журнал не пишется";
+    if (!source.dayLog.empty()) {
+        defaults.setProperty("log4cplus.rootLogger", "INFO, DAY");
+        SetDayLogAppender(defaults, "log4cplus.appender.DAY", source.dayLog);
+        instead = "пишется журнал по умолчанию";
+    }
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Настройки журнала не прочитаны: " + line + "; " + instead);
+    return defaults;
+}
 
 void ApplyLogSettings(const log4cplus::helpers::Properties& properties, const LogSettingsSource& source)
 {

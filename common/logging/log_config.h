@@ -33,6 +33,16 @@ struct LogSettingsSource
     std::string lockedTerminal = {};
 };
 
+// The log settings of the file at source.file, which every user's kit
+// reads: judged through the door (EntryName::SharedSettings: root's, closed
+// to writes by group and others) before a byte of it is read, and read from
+// the descriptor judged. A file that is not there gives no properties, as
+// log4cplus reads one. A refused file is never read: the kit's own defaults
+// take its place (the root logger at INFO to source's day log), with a WAR
+// line on the root logger and log4cplus's own log giving the door's line
+// and the command that puts the file right.
+log4cplus::helpers::Properties ReadLogSettings(const LogSettingsSource& source);
+
 // Configures the default log4cplus hierarchy from properties, their values
 // filled from the properties before the process environment. The property
 // Day is the local date when logging is configured, yymmdd as the kit's day

@@ -117,9 +117,11 @@ void KitWorld::WriteSettings(int centrePort, const Limits& limits) const
            "log4cplus.appender.FILE.layout.ConversionPattern=%D{%H:%M:%S.%q} %t %-5p %c %m%n\n";
 }
 
-std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& steps, const std::string& kill) const
+std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& steps, const std::string& kill,
+                                             const std::vector<std::string>& before) const
 {
-    std::vector<std::string> arguments{QOR_KIT_HOST};
+    std::vector<std::string> arguments = before;
+    arguments.push_back(QOR_KIT_HOST);
     if (!kill.empty()) arguments.insert(arguments.end(), {"--kill", kill});
     if (clockShift != 0) arguments.insert(arguments.end(), {"--clock", std::to_string(clockShift)});
     arguments.push_back(settings);
@@ -127,10 +129,10 @@ std::vector<std::string> KitWorld::Arguments(const std::vector<std::string>& ste
     return arguments;
 }
 
-pid_t KitWorld::StartHost(const std::vector<std::string>& steps, const std::string& output,
-                          const std::string& kill) const
+pid_t KitWorld::StartHost(const std::vector<std::string>& steps, const std::string& output, const std::string& kill,
+                          const std::vector<std::string>& before) const
 {
-    const std::vector<std::string> arguments = Arguments(steps, kill);
+    const std::vector<std::string> arguments = Arguments(steps, kill, before);
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -145,10 +147,11 @@ pid_t KitWorld::StartHost(const std::vector<std::string>& steps, const std::stri
     return pid;
 }
 
-HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string& kill) const
+HostRun KitWorld::Host(const std::vector<std::string>& steps, const std::string& kill,
+                       const std::vector<std::string>& before) const
 {
     const std::string output = scratch / "host.out";
-    const pid_t pid = StartHost(steps, output, kill);
+    const pid_t pid = StartHost(steps, output, kill, before);
     HostRun run{-1, ""};
     if (pid < 0) return run;
     int status = 0;

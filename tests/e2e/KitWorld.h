@@ -41,11 +41,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the host with steps to its end (bounded: killed after a minute).
-    HostRun Host(const std::vector<std::string>& steps, const std::string& kill = "") const;
+    // Runs the host with steps to its end (bounded: killed after a minute);
+    // before: the words of a program that runs it (a tracer), if any.
+    HostRun Host(const std::vector<std::string>& steps, const std::string& kill = "",
+                 const std::vector<std::string>& before = {}) const;
     // Starts the host with steps; its standard output goes to output.
-    pid_t StartHost(const std::vector<std::string>& steps, const std::string& output,
-                    const std::string& kill = "") const;
+    pid_t StartHost(const std::vector<std::string>& steps, const std::string& output, const std::string& kill = "",
+                    const std::vector<std::string>& before = {}) const;
 
     // Stops the centre, or starts a new one on the same port.
     void StopCentre();
@@ -85,7 +87,8 @@ protected:
     void WriteSettings(int centrePort, const Limits& limits) const;
 
 private:
-    std::vector<std::string> Arguments(const std::vector<std::string>& steps, const std::string& kill) const;
+    std::vector<std::string> Arguments(const std::vector<std::string>& steps, const std::string& kill,
+                                       const std::vector<std::string>& before) const;
 };
 
 // The build's core log settings (the "qor" profile's libkestrin.so.1.logconf),

@@ -1,13 +1,30 @@
 // The kit as a cash-register program uses it: online accruals, accruals
 // kept while the centre is away and uploaded when it is back, card numbers
 // sent as hashes, and the core's upload control.
+#include <set>
+
 #include "KitWorld.h"
 #include "support/TestSecrets.h"
+#include "support/TracedOpens.h"
 
 namespace e2e_test {
 namespace {
 
 using EndToEnd = KitWorld;
+
+// A start of the example host opens no file in its settings directory but
+// through the door's look at it (OpenedUnjudged): its own settings, the
+// profile's, and the log settings of the host and the core.
+TEST_F(EndToEnd, TheHostsStartReadsOnlyTheSettingsItJudged)
+{
+    const test_support::CTempDir traces;
+    const HostRun run = Host({"accrue"}, "", test_support::TraceOpensWords(traces.Path()));
+    ASSERT_EQ(0, run.status) << run.output;
+    std::set<std::string> judged;
+    EXPECT_EQ(std::vector<std::string>{}, test_support::OpenedUnjudged(traces.Path(), settings, &judged));
+    for (const char* name : {"env_vars.xml", "kit_host.xml", "kit_host.logconf"})
+        EXPECT_EQ(1u, judged.count(settings + "/" + name)) << name;
+}
 
 TEST_F(EndToEnd, OnlineAccrualIsAuthorizedAndReportedInOneBatch)
 {

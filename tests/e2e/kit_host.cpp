@@ -71,6 +71,8 @@
 #include <tinyxml.h>
 
 #include "application.h"
+#include "common/xml_document.h"
+#include "common/xml_file.h"
 #include "auth_request_interface.h"
 #include "auth_response_interface.h"
 #include "card_mapper_interface.h"
@@ -141,8 +143,15 @@ public:
     // the uploader works with what the host set, not with the configuration.
     void ApplySettings(const std::string& path)
     {
-        TiXmlDocument document(path.c_str());
-        if (!document.LoadFile()) return;
+        // Judged through the door before it is read, as tessik reads its
+        // own: root's or the host user's, written by no one else.
+        CXmlDocument document;
+        if (!LoadJudgedXmlFile(document, path, EntryName::UserSettings)) {
+            // The door's refusal is said; a file it cannot open is passed
+            // by, as ever.
+            if (!document.Refusal().empty()) std::printf("settings: %s\n", document.Refusal().c_str());
+            return;
+        }
         const TiXmlElement* root = document.RootElement();
         const TiXmlElement* init = root != nullptr ? root->FirstChildElement("Init") : nullptr;
         if (init == nullptr) return;

@@ -19,6 +19,7 @@
 #include "support/SilentResolver.h"
 #include "support/SecretSettingsFile.h"
 #include "support/TempDir.h"
+#include "support/TracedOpens.h"
 #include "support/TestSecrets.h"
 
 namespace {
@@ -104,6 +105,24 @@ TEST_F(TessikRealCore, AnAppenderOfAnUnknownClassLeavesTheTerminalsDayLog)
                        ": appender FILE не создан (неизвестный класс log4cplus::TimeBasedRolingFileAppender), "
                        "вместо него пишется журнал по умолчанию"))
         << log;
+}
+
+// A start of root's tessik over the real kit opens no file in the settings
+// directory but through the door's look at it (OpenedUnjudged).
+TEST_F(TessikRealCore, EveryStartReadsOnlyTheSettingsItJudged)
+{
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor";
+    std::ofstream(directory + "/libkestrin.so.1.logconf") << test_support::ReadFile(KESTRIN_LOGCONF);
+    ASSERT_EQ(0, chmod((directory + "/libkestrin.so.1.logconf").c_str(), 0644));
+    test_support::CTempDir scratch;
+    std::string command;
+    for (const std::string& word : test_support::TraceOpensWords(scratch.Path())) command += " '" + word + "'";
+    const tessik_test::CToolRun run = tessik_test::RunTool("env", command + " '" + TESSIK + "'");
+    EXPECT_TRUE(HasLine(Lines(run.output), "Echo: OK")) << run.output;
+    std::set<std::string> judged;
+    EXPECT_EQ(std::vector<std::string>{}, test_support::OpenedUnjudged(scratch.Path(), directory, &judged));
+    for (const char* name : {"qor.conf", "env_vars.xml", "tessik.xml", "libkestrin.so.1.logconf"})
+        EXPECT_EQ(1u, judged.count(directory + "/" + name)) << name;
 }
 
 // Tester k runs on terminal k + 1: the core makes that terminal's profile.

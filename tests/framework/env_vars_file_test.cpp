@@ -244,11 +244,13 @@ TEST_F(EnvVarsFile, FailedWriteLeavesTheFileIntact)
 
 // The file replaced on an update keeps what an administrator gave the old
 // one. Giving a file away needs root; otherwise owner and group stay ours.
+// Every user's kit reads it, so it stays root's: another owner's is
+// refused before it is read.
 TEST_F(EnvVarsFile, UpdateKeepsOwnerGroupAndMode)
 {
     WriteFile("<EnvVars Version=\"1.3\" ConnectTimeout=\"99\"/>");
     const bool root = geteuid() == 0;
-    const uid_t owner = root ? 4321 : geteuid();
+    const uid_t owner = geteuid();
     const gid_t group = root ? 8765 : getegid();
     ASSERT_EQ(0, chown(Path().c_str(), owner, group));
     ASSERT_EQ(0, chmod(Path().c_str(), 0604));

@@ -27,6 +27,7 @@
 #include "test_paths.h"
 #include "TestCerts.h"
 #include "support/SettingsFile.h"
+#include "common/foreign_entry.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
 #include "common/repair_command.h"
@@ -1289,6 +1290,51 @@ TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
     log.Clear();
     EXPECT_EQ(-591, core->Init()) << log.All();
     EXPECT_EQ(before, TreeAsItIs(TerminalDir()));
+}
+
+// Log settings another than root could have written (root's, open to all
+// writes; or a register user's own) steer no start, root's included: the
+// file is never read, so the appender it names makes nothing, and the kit
+// logs by its own defaults, a WAR line naming the file, its owner and mode
+// and the command that makes it root's and closed.
+TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    const std::string probe = m_host->Profile().Path() + "/planted.log";
+    const CCoreLogSettings settings(
+        "log4cplus.rootLogger=INFO, Planted\n"
+        "log4cplus.appender.Planted=log4cplus::FileAppender\n"
+        "log4cplus.appender.Planted.File=" +
+        probe +
+        "\n"
+        "log4cplus.appender.Planted.layout=log4cplus::PatternLayout\n");
+    ASSERT_TRUE(settings.Written());
+    const std::string path = std::string(QOR_SYSCONFDIR) + "/qor/libkestrin.so.1.logconf";
+    const struct
+    {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        std::string command;
+    } rows[] = {{"root's, open to all", 0, 0666, "chmod go-w " + ShellWord(path)},
+                {"a register user's", nobody->pw_uid, 0644, "chown root: " + ShellWord(path)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(0, chown(path.c_str(), row.owner, 0));
+        ASSERT_EQ(0, chmod(path.c_str(), row.mode));
+        Core core = Create();
+        ASSERT_TRUE(core.Get());
+        std::string printed;
+        ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
+        EXPECT_FALSE(std::filesystem::exists(probe));
+        EXPECT_NE(std::string::npos, printed.find("Настройки журнала не прочитаны: Файл общих настроек " + path))
+            << printed;
+        EXPECT_NE(std::string::npos, printed.find("выполните: " + row.command)) << printed;
+    }
+    ASSERT_EQ(0, chown(path.c_str(), 0, 0));
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
 }
 
 // nobody's directory, open to all, with a file in it, at the kit user's own

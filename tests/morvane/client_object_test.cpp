@@ -23,6 +23,7 @@
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,12 +131,13 @@ std::string CommandIn(const std::string& line)
 }
 
 // The line that refuses the trusted file at path, as it stands, that group
-// or others may write: a key is closed whole, a CA file to their writes.
+// or others may write: a CA file the settings name (ca), closed to their
+// writes, or a key file, closed whole.
 std::string OpenToWritesLine(const std::string& path, bool ca)
 {
     struct stat st = {};
     stat(path.c_str(), &st);
-    return "Файл ключа или сертификата " + path + " (" + OwnerAndMode(st) +
+    return std::string(ca ? "Файл сертификатов CA " : "Файл ключа или сертификата ") + path + " (" + OwnerAndMode(st) +
            "): доступен на запись группе или остальным, не используется и оставлено как есть; проверьте его "
            "содержимое; чтобы исправить, выполните: chmod " +
            (ca ? "go-w " : "go= ") + path;
@@ -260,6 +262,45 @@ TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
         });
         EXPECT_EQ(0, found) << "1: not refused with its line, 2: not taken";
         EXPECT_EQ("chmod go-w " + ca, CommandIn(line));
+    }
+}
+
+// A CA file the settings name that a register user owns would let that
+// user choose whom every kit trusts: every Init refuses it (-585), root's
+// included, whether the key file's own chain or the CA file is trusted,
+// saying what a CA file needs (root's, closed to others' writes), never a
+// key's words, with the chown that makes it root's. Made root's, it is
+// taken.
+TEST_F(ClientObject, ARegisterUsersCaFileIsRefusedAtEveryInit)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    test_support::CTempDir dir;
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string ca = dir.Write("ca.pem", test_support::ReadFile(CertFile("ca.pem")));
+    for (const char* key : {"nochain.p12", "client.p12"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(0, chown(ca.c_str(), nobody->pw_uid, nobody->pw_gid));
+        ASSERT_EQ(0, chmod(ca.c_str(), 0644));
+        SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+        Configure(client.Get(), centre_, CertFile(key), CertPassword(), ca);
+        log.Clear();
+        EXPECT_EQ(-585, client->Init()) << log.All();
+        const char* detail = client->GetLastErrorText(-585);
+        ASSERT_NE(nullptr, detail);
+        const std::string line = detail;
+        EXPECT_EQ(0u, line.find("Файл сертификатов CA " + ca + " (владелец nobody")) << line;
+        EXPECT_NE(std::string::npos, line.find("файл сертификатов CA должен принадлежать root")) << line;
+        EXPECT_EQ(std::string::npos, line.find("ключ")) << line;
+        client->UnInit();
+        const std::string command = CommandIn(line);
+        ASSERT_EQ("chown root: " + ca, command);
+        ASSERT_EQ(0, std::system(command.c_str()));
+        SI<IMorvane> again = host.Create<IMorvane>("BatchLoaderMorvane");
+        Configure(again.Get(), centre_, CertFile(key), CertPassword(), ca);
+        ASSERT_EQ(0, again->Init()) << log.All();
+        again->UnInit();
     }
 }
 

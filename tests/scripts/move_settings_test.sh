@@ -280,8 +280,10 @@ run_commands() {
 
 # .logconf files naming the older shared log that the site gave a register
 # user to read (root's, group daemon, 0640) or left that user's own (0600):
-# each is made to name every user's own log, keeps its owner, group and
-# mode, and the register user still reads it.
+# the one root's is made to name every user's own log, keeps its owner,
+# group and mode, and the register user still reads it; the one the user
+# owns, which every kit refuses, is refused as it stands with the chown that
+# makes it root's, and once that has run is moved as root's.
 logconf_owner_case() {
   site logconf
   local etc=$here/etc name copies
@@ -293,16 +295,23 @@ logconf_owner_case() {
   chown daemon:daemon "$etc/own.logconf"
   chmod 0600 "$etc/own.logconf"
 
-  move 0
-  for name in group own; do
-    copies=("$etc/$name.logconf".older-*)
-    said "$program: $etc/$name.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
-    [ "$(as_daemon cat "$etc/$name.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
-      fail "daemon reads in $name.logconf: $(as_daemon cat "$etc/$name.logconf" 2>&1)"
-  done
+  move 1
+  said "$program: refused: $etc/own.logconf (daemon's file, 0600): every user's kit reads it: it must be root's, and neither group nor others may write it; each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again: chown root: $etc/own.logconf"
+  [ "$(cat "$etc/own.logconf")" = 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log' ] ||
+    fail "own.logconf changed: $(cat "$etc/own.logconf")"
+  copies=("$etc/group.logconf".older-*)
+  said "$program: $etc/group.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
+  [ "$(as_daemon cat "$etc/group.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
+    fail "daemon reads in group.logconf: $(as_daemon cat "$etc/group.logconf" 2>&1)"
   [ "$(stat -c '%U:%G %a' "$etc/group.logconf")" = "root:daemon 640" ] ||
     fail "group.logconf: $(stat -c '%U:%G %a' "$etc/group.logconf")"
   [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "daemon:daemon 600" ] ||
+    fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
+  run_commands "chown root: $etc/own.logconf"
+  move 0
+  copies=("$etc/own.logconf".older-*)
+  said "$program: $etc/own.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
+  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "root:root 600" ] ||
     fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
 }
 
@@ -915,6 +924,65 @@ lease_case() {
   expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
 }
 
+# What every kit reads that another than root could have written: the
+# install's tessik.logconf, root's but open to all; qor.conf a register
+# user owns; the CA file env_vars.xml names, a register user's. Each is
+# refused as it stands, with the command that makes it root's and closes it
+# to others' writes; run as printed, the next move ends with 0.
+foreign_settings_case() {
+  site foreign
+  local etc=$here/etc lines
+  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/tessik.logconf"
+  chmod 0666 "$etc/tessik.logconf"
+  printf 'VAR=%s\n' "$here/qor" >"$etc/qor.conf"
+  chown daemon:daemon "$etc/qor.conf"
+  chmod 0644 "$etc/qor.conf"
+  make_key "$here"
+  openssl x509 -in "$here/key.crt" >"$etc/ca.pem"
+  chown nobody:nogroup "$etc/ca.pem"
+  chmod 0644 "$etc/ca.pem"
+  printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$etc/ca.pem" >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  local closed="each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again"
+
+  move 1
+  said "$program: refused: $etc/tessik.logconf (root's file, 0666): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chmod go-w $etc/tessik.logconf"
+  said "$program: refused: $etc/qor.conf (daemon's file, 0644): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chown root: $etc/qor.conf"
+  said "$program: refused: $etc/ca.pem (nobody's file, 0644): CertFilePath names it: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; $closed: chown root: $etc/ca.pem"
+  lines=$(grep -c "refused" <<<"$output") || true
+  [ "$lines" = 3 ] || fail "not three refusals:
+$output"
+  expect "$etc/tessik.logconf" "root 666 regular file"
+  expect "$etc/qor.conf" "daemon 644 regular file"
+  expect "$etc/ca.pem" "nobody 644 regular file"
+  run_commands "chmod go-w $etc/tessik.logconf" "chown root: $etc/qor.conf" "chown root: $etc/ca.pem"
+  move 0
+}
+
+# qor.conf judged by the kit's own reading of its lines, pieces and all: a
+# password the reader takes from the second piece of a long line is
+# refused, though the line's first name is no password's; what a CR, a NUL
+# or 1,012 blanks before it hide from the reader is no setting it takes.
+config_pieces_case() {
+  site pieces
+  local etc=$here/etc
+  {
+    printf 'X=%s' "$(head -c 1021 /dev/zero | tr '\0' x)"
+    printf 'KeyPassword=mark7\n'
+    printf 'A=1\rKeyPassword=mark8\n'
+    printf 'B=1\0KeyPassword=mark9\n'
+    printf '%1012sProxyUserPass=markA\n' ''
+  } >"$etc/qor.conf"
+  chmod 0644 "$etc/qor.conf"
+
+  move 1
+  said "$program: refused: $etc/qor.conf (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): every register user's kit reads it: take them out of it, then run the move again"
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  printf 'A=1\rKeyPassword=mark8\nB=1\0KeyPassword=mark9\n' >"$etc/qor.conf"
+  move 0
+}
+
 a_case copies copies_case
 a_case names names_case
 a_case mistyped mistyped_case
@@ -933,6 +1001,8 @@ a_case one_user one_user_case
 a_case older_handover older_handover_case
 a_case writable writable_case
 a_case move_orders move_orders_case
+a_case foreign_settings foreign_settings_case
+a_case config_pieces config_pieces_case
 a_case newline newline_case
 a_case lease lease_case
 cases_end

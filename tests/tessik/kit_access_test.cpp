@@ -452,6 +452,49 @@ TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
     EXPECT_FALSE(tessik_test::FrameworkLoaded());
 }
 
+// Settings every kit reads that another than root could have written
+// (qor.conf a register user owns, env_vars.xml root's but open to all
+// writes) refuse root's start before a byte of them is read: the host is
+// told the file, its owner and mode, and the command that puts it right.
+TEST_F(KitAccess, SettingsAnotherCouldHaveWrittenRefuseRootsStart)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    settings.SetEnv({});
+    void* library = dlopen(STUB_LINQOR, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    auto create = reinterpret_cast<CreateQorEx>(dlsym(library, "CreateQorEx"));
+    ASSERT_NE(nullptr, create);
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    const std::string directory = std::string(QOR_SYSCONFDIR) + "/qor/";
+    const struct
+    {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        std::string said;
+    } rows[] = {{"qor.conf", nobody->pw_uid, 0644, "(владелец nobody, права 0644)"},
+                {"env_vars.xml", 0, 0666, "(владелец root, права 0666)"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = directory + row.name;
+        struct stat before = {};
+        ASSERT_EQ(0, stat(path.c_str(), &before));
+        ASSERT_EQ(0, chown(path.c_str(), row.owner, 0));
+        ASSERT_EQ(0, chmod(path.c_str(), row.mode));
+        const std::vector<std::string> said = RefusalOf(create, "loyalty::IKestrin(1.11)");
+        ASSERT_EQ(0, chown(path.c_str(), before.st_uid, before.st_gid));
+        ASSERT_EQ(0, chmod(path.c_str(), before.st_mode & 07777));
+        ASSERT_EQ(1u, said.size()) << testing::PrintToString(said);
+        EXPECT_NE(std::string::npos, said[0].find("Файл общих настроек " + path + " " + row.said)) << said[0];
+        // The line ends in the command.
+        const std::string command = "выполните: " + (row.owner != 0 ? "chown root: " + path : "chmod go-w " + path);
+        EXPECT_EQ(command, said[0].substr(said[0].size() - std::min(said[0].size(), command.size()))) << said[0];
+    }
+    dlclose(library);
+    EXPECT_FALSE(tessik_test::FrameworkLoaded());
+}
+
 // After a first start as root, the register's own user is told why the
 // framework cannot use root's settings: a file it cannot read, or, with no
 // file yet, a directory it cannot write; the two lines differ.

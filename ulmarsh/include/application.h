@@ -112,7 +112,9 @@ public:
     int Init(const char* configText, const char* envText)
     {
         std::string profile;
-        GetVarLibDirectory(m_profileName.c_str(), profile);
+        std::string refused;
+        // Nothing of a refused file is taken: not even where the profile is.
+        if (GetVarLibDirectory(m_profileName.c_str(), profile, &refused) != 0) return Fail(kErrNoFactory, refused);
         MakeProfileRoot(profile);
         m_profilePath = profile;
         m_appPath = GetModuleDirectory(nullptr, nullptr);
@@ -238,16 +240,21 @@ private:
     {
         if (!m_configureLogging) return;
         CWYRLogLevels::Init();
-        const std::string file = std::string(QOR_SYSCONFDIR) + "/" + m_profileName + "/" + m_programName + ".logconf";
-        log4cplus::helpers::Properties properties(file);
-        properties.setProperty("ProfilePath", m_profilePath);
-        // Root's, as the profile root: only root makes the users' own in it.
-        MakeDirectories(m_profilePath + "log", 0755);
         // The program's day log, as its example settings name it.
         // No terminal's lock is held yet: what the settings find in a
         // terminal's tree stays as it is.
-        ApplyLogSettings(properties, {file, "${UserLogPath}%d{yyMMdd}." + m_programName + ".${User}.log",
-                                      m_profilePath + "log/" + EffectiveUserName() + "/", "", m_profilePath, ""});
+        const LogSettingsSource source{
+            std::string(QOR_SYSCONFDIR) + "/" + m_profileName + "/" + m_programName + ".logconf",
+            "${UserLogPath}%d{yyMMdd}." + m_programName + ".${User}.log",
+            m_profilePath + "log/" + EffectiveUserName() + "/",
+            "",
+            m_profilePath,
+            ""};
+        log4cplus::helpers::Properties properties = ReadLogSettings(source);
+        properties.setProperty("ProfilePath", m_profilePath);
+        // Root's, as the profile root: only root makes the users' own in it.
+        MakeDirectories(m_profilePath + "log", 0755);
+        ApplyLogSettings(properties, source);
         m_configureLogging = 0;
     }
 
