@@ -843,7 +843,9 @@ TEST(ForeignEntry, TrustedFileCommandClosesAKeyWholeAndRunsAsTheUserOffRootsWay)
         {"root's CA file", EntryName::CaFile, false, 0755, "chmod go-w "},
         {"root's key in a directory others may write", EntryName::KeyFile, false, 0777, ""},
         {"nobody's key in its own directory", EntryName::KeyFile, true, 0755, "chmod go= "},
-        {"nobody's CA file in its own directory", EntryName::CaFile, true, 0755, "chmod go-w "},
+        // Every kit trusts a CA file: it must be root's, which no command
+        // run with nobody's rights makes it, nor root's on nobody's way.
+        {"nobody's CA file in its own directory", EntryName::CaFile, true, 0755, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

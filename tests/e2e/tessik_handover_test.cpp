@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <sstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/TracedOpens.h"
 
 namespace {
 
@@ -157,8 +159,9 @@ protected:
         ASSERT_EQ(0, run.status) << command << "\n" << run.output;
     }
 
-    // The tool run as the README has the register's user run it.
-    std::vector<std::string> RunAsUser() const
+    // The tool run as the README has the register's user run it, the words
+    // before (a trace's) put in front of it.
+    std::vector<std::string> RunAsUser(const std::vector<std::string>& before = {}) const
     {
         const std::string repair = "qor-repair ";
         std::string command = ReadmeCommand(repair + "--as register1 ");
@@ -170,8 +173,9 @@ protected:
         }
         // This build's repair and tool for the installed ones.
         command = Quoted(QOR_REPAIR_PROGRAM) + " " +
-                  Replaced(command.substr(repair.size(), program - repair.size()), "register1", "nobody") + " " +
-                  Quoted(TESSIK);
+                  Replaced(command.substr(repair.size(), program - repair.size()), "register1", "nobody");
+        for (const std::string& word : before) command += " " + Quoted(word);
+        command += " " + Quoted(TESSIK);
         return Lines(tessik_test::RunTool("env", command).output);
     }
     // Root's run of the tool.
@@ -208,6 +212,24 @@ size_t Count(const std::string& text, const std::string& line)
     size_t count = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
     return count;
+}
+
+// The register's user's start, traced, opens no file in the settings
+// directory but through the door's look at it (OpenedUnjudged), its own
+// settings and every shared one among them.
+TEST_F(SiteHandover, TheRegistersUsersStartReadsOnlyTheSettingsItJudged)
+{
+    FirstStart();
+    HandOver();
+    test_support::CTempDir scratch;
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_EQ(0, chown(scratch.Path().c_str(), nobody->pw_uid, nobody->pw_gid));
+    const auto lines = RunAsUser(test_support::TraceOpensWords(scratch.Path()));
+    EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
+    std::set<std::string> judged;
+    EXPECT_EQ(std::vector<std::string>{}, test_support::OpenedUnjudged(scratch.Path(), kSettings, &judged));
+    for (const char* name : {"qor.conf", "env_vars.xml", "tessik.nobody.xml", "tessik.logconf"})
+        EXPECT_EQ(1u, judged.count(kSettings + "/" + name)) << name << " in " << ::testing::PrintToString(judged);
 }
 
 // Root's first start, then the register's user's run of the same tool on

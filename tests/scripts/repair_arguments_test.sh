@@ -326,33 +326,32 @@ settings_way_case() {
 # bytes a shell reads: a quote, $(…), backquotes, backslashes, ";", a
 # newline, a control, windows-1251 bytes that are no UTF-8, the text of an
 # escape. The command daemon's kit prints for its terminal, relayed through
-# --as (daemon's program, root's terminal) and pasted as shown into dash
-# and bash as root, runs nothing else, and repairs that very terminal.
+# --as (daemon's program, root's terminal) and pasted as shown as root into
+# the shell $1 (dash, bash), runs nothing else, and repairs that very
+# terminal.
 pasted_case() {
-  local shell location n=0 here printed word command status
+  local shell=$1 location n=0 here printed word command status
   local locations=(
     "x'\$(touch pwned)'y" "\"\$(touch pwned)\"" '`touch pwned`' ';touch pwned;' $'a\ntouch pwned' $'end\n'
     'back\slash' 'trail\' '\x1b' $'\033[31m' $'\xcc\xe0\xe3' "'" '-x' '*' '~' '%s'
   )
-  for shell in dash bash; do
-    for location in "${locations[@]}"; do
-      n=$((n + 1))
-      here=$work/pasted-$n
-      install -d -m 0755 "$here" "$here/qor" "$here/typed"
-      printed=$("$script" --as daemon "$kit_command" "$here/qor/1/$location/1" 2>&1) ||
-        fail "the kit's command for $(printable <<<"$location") not printed through --as: $printed"
-      word=${printed%%$'\n'*}
-      command=${printed#*$'\n'}
-      [[ $command == "$word "* ]] || fail "through --as, for $(printable <<<"$location"): $printed"
-      command="$(quoted "$script") ${command#"$word "}"
-      status=0
-      output=$(cd "$here/typed" && printf '%s\n' "$command" | "$shell" 2>&1) || status=$?
-      [ "$status" -eq 0 ] || fail "$shell: $command exited $status:
+  for location in "${locations[@]}"; do
+    n=$((n + 1))
+    here=$work/pasted-$n
+    install -d -m 0755 "$here" "$here/qor" "$here/typed"
+    printed=$("$script" --as daemon "$kit_command" "$here/qor/1/$location/1" 2>&1) ||
+      fail "the kit's command for $(printable <<<"$location") not printed through --as: $printed"
+    word=${printed%%$'\n'*}
+    command=${printed#*$'\n'}
+    [[ $command == "$word "* ]] || fail "through --as, for $(printable <<<"$location"): $printed"
+    command="$(quoted "$script") ${command#"$word "}"
+    status=0
+    output=$(cd "$here/typed" && printf '%s\n' "$command" | "$shell" 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "$shell: $command exited $status:
 $output"
-      [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the command $command: $(ls -A "$here/typed")"
-      [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran the location's command: $command"
-      expect_id "$here/qor/1/$location/1" "$(id -u daemon) 700 directory"
-    done
+    [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the command $command: $(ls -A "$here/typed")"
+    [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran the location's command: $command"
+    expect_id "$here/qor/1/$location/1" "$(id -u daemon) 700 directory"
   done
 }
 
@@ -396,7 +395,8 @@ a_case --shares=user_database digits digits_case
 a_case numbers numbers_case
 a_case own_names own_names_case
 a_case nul nul_case
-a_case pasted pasted_case
+a_case pasted_dash pasted_case dash
+a_case pasted_bash pasted_case bash
 a_case key_as_user key_as_user_case
 open_below="which group or others may write and which is not sticky"
 a_case way_0777_root_2 way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"
