@@ -262,14 +262,14 @@ CCoreLogSettings::CCoreLogSettings(const std::string& text) : m_had(std::filesys
 CCoreLogSettings::~CCoreLogSettings()
 {
     if (m_had)
-        ReplaceFileAtomically(kCoreLogSettings, m_before);
+        ReplaceFileAtomically(kCoreLogSettings, m_before, 0644);
     else
         std::filesystem::remove(kCoreLogSettings);
 }
 
 bool CCoreLogSettings::Write(const std::string& text)
 {
-    m_written = ReplaceFileAtomically(kCoreLogSettings, text);
+    m_written = ReplaceFileAtomically(kCoreLogSettings, text, 0644);
     return m_written;
 }
 

@@ -327,7 +327,8 @@ void WriteProbeLogSettings()
         "log4cplus.appender.LinkProbe=log4cplus::FileAppender\n"
         "log4cplus.appender.LinkProbe.File=${ProfilePath}link-probe.log\n"
         "log4cplus.appender.LinkProbe.layout=log4cplus::PatternLayout\n"
-        "log4cplus.appender.LinkProbe.layout.ConversionPattern=%m%n\n"));
+        "log4cplus.appender.LinkProbe.layout.ConversionPattern=%m%n\n",
+        0644));
 }
 
 TEST_F(CoreInit, LoggingIsConfiguredWithTheTerminalsProperties)
@@ -1232,12 +1233,12 @@ public:
     {
         if (m_had) m_before = test_support::ReadFile(m_path);
         std::filesystem::create_directories(std::string(QOR_SYSCONFDIR) + "/qor");
-        m_written = ReplaceFileAtomically(m_path, text);
+        m_written = ReplaceFileAtomically(m_path, text, 0644);
     }
     ~CCoreLogSettings()
     {
         if (m_had)
-            ReplaceFileAtomically(m_path, m_before);
+            ReplaceFileAtomically(m_path, m_before, 0644);
         else
             std::filesystem::remove(m_path);
     }

@@ -4,10 +4,10 @@
 
 #include "common/kit_entry.h"
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& text)
+bool ReplaceFileAtomically(const std::string& path, const std::string& text, mode_t mode)
 {
     std::string problem;
-    const int error = ReplaceKitFileAt(path, EntryName::Settings, text, 0600, nullptr, nullptr, &problem);
+    const int error = ReplaceKitFileAt(path, EntryName::Settings, text, mode, nullptr, nullptr, &problem);
     if (error != 0) errno = error;
     return error == 0;
 }
