@@ -8,7 +8,10 @@ a few milliseconds for a case: one start per case cost the 32-bit run more
 than its cases. Each batch runs through scripts/run-batch.py, which holds
 each case to its own time limit and passes the batch only when every case
 is seen passing (or skipped) in GoogleTest's own report, and ends every
-process the program left.
+process the program left. A test that writes the build's settings (it holds
+the lock qor_settings) runs, where a mount namespace may be made, on a copy
+of its own of them (scripts/private-settings.py) with a reader's one slot,
+so that it runs beside the others rather than alone.
 
 usage: grouped-tests.py BUILD_DIR OUT_DIR [ctest selection arguments...]
            writes OUT_DIR/CTestTestfile.cmake; each batch leaves its count
@@ -44,6 +47,9 @@ DEFAULT_TIMEOUT = 300.0
 # run-batch.py ends a case past its own limit long before.
 START_ALLOWANCE = 60.0
 RUN_BATCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run-batch.py")
+PRIVATE_SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "private-settings.py")
+# What a test that writes the build's "qor" settings holds (tests/CMakeLists.txt).
+SETTINGS = "qor_settings"
 
 
 def cmake_quote(text):
@@ -61,6 +67,34 @@ def resource_groups(groups):
         count = group.get("count", 1)
         written.append(",".join(([str(count)] if count != 1 else []) + requirements))
     return ";".join(written)
+
+
+def settings_directory(build):
+    """The build's QOR_SYSCONFDIR, from its CMake cache."""
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("QOR_SYSCONFDIR:"):
+                return line.split("=", 1)[1].strip()
+    sys.exit("grouped-tests: no QOR_SYSCONFDIR in %s/CMakeCache.txt" % build)
+
+
+def writes_settings(properties):
+    return SETTINGS in properties.get("RESOURCE_LOCK", [])
+
+
+def on_a_private_copy(command, properties, directory):
+    """A test that writes the settings, run on a copy of its own of them
+    (scripts/private-settings.py): it no longer holds them alone, and it
+    claims the one slot a reader does."""
+    properties = dict(properties)
+    locks = [lock for lock in properties.pop("RESOURCE_LOCK") if lock != SETTINGS]
+    if locks:
+        properties["RESOURCE_LOCK"] = locks
+    properties["RESOURCE_GROUPS"] = [
+        dict(group, requirements=[dict(r, slots=1) if r[".type"] == SETTINGS else r
+                                  for r in group.get("requirements", [])])
+        for group in properties.get("RESOURCE_GROUPS", [])]
+    return [sys.executable, PRIVATE_SETTINGS, directory, "--"] + command, properties
 
 
 def write_tests(build, out, selection):
@@ -100,8 +134,21 @@ def write_tests(build, out, selection):
     cases = 0
     batch_count = 0
     named = {}  # batch name -> how many have it
+    # The writers run side by side on copies of their own where a mount
+    # namespace may be made (root), else one at a time.
+    private = None  # the settings directory writers copy, "" when they may not
 
     def add(name, command, properties):
+        nonlocal private
+        if writes_settings(properties):
+            if private is None:
+                check = subprocess.run([sys.executable, PRIVATE_SETTINGS, "--check"], capture_output=True, text=True)
+                private = settings_directory(build) if check.returncode == 0 else ""
+                if not private:
+                    print("grouped-tests: the tests that write the settings run one at a time (%s)" %
+                          check.stdout.strip())
+            if private:
+                command, properties = on_a_private_copy(command, properties, private)
         lines.append("add_test(%s %s)" % (cmake_quote(name), " ".join(cmake_quote(a) for a in command)))
         settings = []
         for key, value in sorted(properties.items()):

@@ -50,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -65,6 +66,14 @@ using test_support::ExportedSymbols;
 namespace fs = boost::filesystem;
 
 namespace {
+
+// A file copied over another's name. Boost's copy fails between file
+// systems, and the build's settings directory may be a tmpfs of the test's
+// own (scripts/private-settings.py); the standard library's copies bytes.
+void CopyOver(const std::string& from, const std::string& to)
+{
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
 
 struct CRun
 {
@@ -576,7 +585,7 @@ public:
         for (const char* name : kNames) {
             const std::string path = std::string(QOR_SYSCONFDIR) + "/qor/" + name;
             m_kept.emplace(path, fs::exists(path) ? test_support::ReadFile(path) : std::string());
-            fs::copy_file(root + path, path, fs::copy_options::overwrite_existing);
+            CopyOver(root + path, path);
         }
     }
     ~CInstalledLogSettings()
@@ -1434,7 +1443,7 @@ TEST_P(InstalledReadme, AddingARegisterUserAndTheMoveOverTheInstalledSettings)
     // The settings directory as the install left it.
     for (const auto& entry : fs::directory_iterator(root->Path() + settingsDir)) {
         const std::string installed = settingsDir + "/" + entry.path().filename().string();
-        fs::copy_file(entry.path(), installed, fs::copy_options::overwrite_existing);
+        CopyOver(entry.path().string(), installed);
         ASSERT_EQ(0, ::chmod(installed.c_str(), test_support::ModeOf(entry.path().string()))) << installed;
     }
     // Step 5's keys, root's until the handover; at each name step 6 writes,

@@ -3,7 +3,8 @@
 program: a batch passes only on what each of its cases reported, holds
 each case to its own limit, leaves no process of the program running, even
 when the runner is interrupted, and the run's total names each skipped case;
-long cases go a few to a batch.
+long cases go a few to a batch; a test that writes the settings runs on a
+copy of its own where it may, and holds them alone where it may not.
 
 usage: batch_runner_test.py SOURCE_DIR FIXTURE_PROGRAM"""
 import json
@@ -127,6 +128,55 @@ def interrupted_run(work):
         left_running([int(started.group(1)), int(started.group(2))], "interrupted")
 
 
+def settings_writer(work):
+    """A test that writes the settings: as root it runs on a copy of them
+    (owners, modes, times and links kept) that nothing outside sees, with one
+    slot; elsewhere it keeps the lock and every slot."""
+    build = os.path.join(work, "settings-build")
+    out = os.path.join(work, "settings-grouped")
+    settings = os.path.join(work, "etc")
+    os.makedirs(build)
+    os.makedirs(os.path.join(settings, "qor"))
+    kept = os.path.join(settings, "qor", "kept.conf")
+    with open(kept, "w") as f:
+        f.write("kept\n")
+    os.chmod(kept, 0o640)
+    os.symlink("kept.conf", os.path.join(settings, "qor", "link"))
+    os.utime(kept, ns=(1_000_000_123, 2_000_000_456))
+    if os.geteuid() == 0:
+        os.chown(kept, 1, 1)
+    before = os.stat(kept)
+    with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
+        f.write("QOR_SYSCONFDIR:PATH=%s\n" % settings)
+    script = ('set -e; f=$1/qor/kept.conf; test "$(stat -c %u:%g:%a:%Y "$f")" = "$2"; test "$(cat "$f")" = kept; '
+              'test "$(readlink "$1/qor/link")" = kept.conf; echo written >"$1/qor/written"; : >"$f"')
+    expected = "%d:%d:640:%d" % (before.st_uid, before.st_gid, int(before.st_mtime))
+    with open(os.path.join(build, "CTestTestfile.cmake"), "w") as f:
+        f.write('add_test("Writer" "sh" "-c" "%s" "sh" "%s" "%s")\n' % (script.replace('"', '\\"').replace("$", "\\$"),
+                                                                   settings, expected))
+        f.write('set_tests_properties("Writer" PROPERTIES RESOURCE_LOCK "qor_settings" '
+                'RESOURCE_GROUPS "qor_settings:64")\n')
+    resources = os.path.join(work, "resources.json")
+    with open(resources, "w") as f:
+        json.dump({"version": {"major": 1, "minor": 0}, "local": [{"qor_settings": [{"id": "0", "slots": 64}]}]}, f)
+    subprocess.run([sys.executable, grouped, build, out], check=True, capture_output=True)
+    with open(os.path.join(out, "CTestTestfile.cmake")) as f:
+        written = f.read()
+    private = subprocess.run([sys.executable, os.path.join(source, "scripts", "private-settings.py"), "--check"],
+                             capture_output=True).returncode == 0
+    check(os.geteuid() != 0 or private, "root may not make a private copy of the settings")
+    claim = 'RESOURCE_GROUPS "qor_settings:1"' if private else 'RESOURCE_GROUPS "qor_settings:64"'
+    check(("private-settings.py" in written) == private and claim in written
+          and ("RESOURCE_LOCK" in written) != private, "the writer's test:\n%s" % written)
+    run = subprocess.run(["ctest", "--test-dir", out, "--output-on-failure", "--resource-spec-file", resources],
+                         capture_output=True, text=True)
+    check(run.returncode == 0, "the writer failed:\n%s%s" % (run.stdout, run.stderr))
+    if private:
+        check(not os.path.exists(os.path.join(settings, "qor", "written")), "the writer's file is seen outside")
+        with open(kept) as f:
+            check(f.read() == "kept\n", "the writer's change is seen outside")
+
+
 with tempfile.TemporaryDirectory() as work:
     build = os.path.join(work, "build")
     out = os.path.join(work, "grouped")
@@ -179,6 +229,8 @@ with tempfile.TemporaryDirectory() as work:
                       "Long[batch_fixture:2]": ["Long.Case4"],
                       "Short[batch_fixture]": ["Short.Case%d" % n for n in range(5)]},
           "batches of long and other cases: %r" % batches)
+
+    settings_writer(work)
 
     # The run's total: the cases seen passing from the batches that passed,
     # the skipped one named with its tree and its reason, the disabled one;

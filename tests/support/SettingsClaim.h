@@ -2,7 +2,8 @@
 // all) are one for the whole test tree: every kit a test starts reads them,
 // and a few tests write them. Under scripts/test.sh ctest hands each test
 // that reads them one slot of the resource qor_settings and each that writes
-// them every slot (tests/CMakeLists.txt), so no reader runs beside a writer.
+// them every slot (tests/CMakeLists.txt), so no reader runs beside a writer;
+// where it may, test.sh gives a writer a private copy instead, and one slot.
 #pragma once
 
 namespace test_support {
