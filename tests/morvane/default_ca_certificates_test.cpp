@@ -92,11 +92,15 @@ TEST_F(DefaultCaCertificatesTest, ContextsSetUpAtOnceShareOneParse)
     std::vector<std::thread> threads;
     for (const auto& client : clients) threads.emplace_back([&client] { SetUpClient(*client); });
     for (std::thread& thread : threads) thread.join();
+    int unshared = 0;
     for (const X509* certificate : CertificatesOf(defaults_)) {
         const X509* first = Held((*clients.front())->ctx, certificate);
         ASSERT_NE(first, nullptr);
-        for (const auto& client : clients) EXPECT_EQ(Held((*client)->ctx, certificate), first);
+        for (const auto& client : clients)
+            if (Held((*client)->ctx, certificate) != first) ++unshared;
     }
+    EXPECT_EQ(unshared, 0) << "certificates held as objects of their own, of " << CertificatesOf(defaults_).size()
+                           << " in " << clients.size() << " contexts";
 }
 
 }  // namespace
