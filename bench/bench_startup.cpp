@@ -1,6 +1,7 @@
 // Start-up and memory: a process that boots the framework and initialises the
-// core against one that only dlopens the same libraries, and the resident
-// size after Init and after 10,000 stored operations.
+// core against one that only dlopens the same libraries, the resident size
+// after Init and after 10,000 stored operations, and the cost of a client
+// TLS context with the system's default CA certificates.
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 #include "BenchFigures.h"
+#include "default_ca_certificates.h"
 #include "CentreRig.h"
 #include "RawDb.h"
 #include "StoreRig.h"
@@ -110,6 +112,31 @@ int Boot(int operations)
     return 0;
 }
 
+// Milliseconds to make contexts client TLS contexts, each given the system's
+// default CA certificates in the way named (none: the floor, what a context
+// costs in any case).
+enum class DefaultTrust
+{
+    None,
+    Kit,      // sslpp::AddDefaultCaCertificates: the default file parsed once
+    OpenSsl,  // SSL_CTX_set_default_verify_paths: the default file parsed per context
+};
+
+double ClientContextsMs(int contexts, DefaultTrust trust)
+{
+    return Milliseconds([&] {
+        for (int i = 0; i < contexts; ++i) {
+            SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+            if (context == nullptr) Fail("cannot make a TLS context");
+            if (trust == DefaultTrust::Kit && !sslpp::AddDefaultCaCertificates(SSL_CTX_get_cert_store(context)))
+                Fail("cannot add the default CA certificates");
+            if (trust == DefaultTrust::OpenSsl && SSL_CTX_set_default_verify_paths(context) != 1)
+                Fail("cannot set the default verify paths");
+            SSL_CTX_free(context);
+        }
+    });
+}
+
 struct ChildRun
 {
     double ms = 0;
@@ -175,10 +202,22 @@ int main(int argc, char** argv)
         beforeKib.Add(work.first);
         afterKib.Add(work.second);
     }
+    const int contexts = size.Pick(100, 2);
+    CFigure kitContextsMs, bareContextsMs, openSslContextsMs;
+    for (int i = 0; i < size.runs; ++i) {
+        kitContextsMs.Add(ClientContextsMs(contexts, DefaultTrust::Kit));
+        bareContextsMs.Add(ClientContextsMs(contexts, DefaultTrust::None));
+        openSslContextsMs.Add(ClientContextsMs(contexts, DefaultTrust::OpenSsl));
+    }
+    PrintNote("TLS context: " + std::to_string(contexts) +
+              " with SSL_CTX_set_default_verify_paths, the default CA file parsed for each: " +
+              std::to_string(openSslContextsMs.Median()) + " ms");
     PrintRow("start-up: process start to a finished core Init", "ms", bootMs,
              "process start + dlopen of the same libraries", loadMs);
     PrintRow("start-up: process start to a finished core Init", "ms", bootMs,
              "the same + Init's parts bare: open+check store, read PKCS#12, build TLS context", partsMs);
+    PrintRow("TLS context: " + std::to_string(contexts) + " new client contexts with the default CA certificates", "ms",
+             kitContextsMs, "the same contexts without them", bareContextsMs);
     PrintRow("memory: resident after core Init", "KiB", bootKib, "resident after dlopen of the same libraries",
              loadKib);
     PrintRow("memory: resident after " + std::to_string(operations) + " operations", "KiB", afterKib,

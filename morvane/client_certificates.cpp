@@ -2,6 +2,7 @@
 
 #include "certificate_dates.h"
 #include "certificate_info.h"
+#include "default_ca_certificates.h"
 #include "func_trace.h"
 #include "openssl_holder.h"
 #include "pkcs12_to_pem.h"
@@ -104,10 +105,15 @@ int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std
     const char* key = AbsentIfEmpty(keyFile);
     const char* passPhrase = key ? password.c_str() : nullptr;
     // The CA file is not named to the runtime: it is read below from what
-    // the door opened and judged.
-    const int result = soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION, key, passPhrase, nullptr,
-                                               nullptr, nullptr);
+    // the door opened and judged. Nor does the runtime add the system's
+    // defaults, which it would parse anew for every context.
+    const int result =
+        soap_ssl_client_context(&soap, SOAP_SSL_REQUIRE_SERVER_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH, key,
+                                passPhrase, nullptr, nullptr, nullptr);
     if (result != SOAP_OK) return result;
+    if (!sslpp::AddDefaultCaCertificates(SSL_CTX_get_cert_store(soap.ctx)))
+        return soap_set_receiver_error(&soap, "SSL/TLS error", "Can't read default CA file and/or directory",
+                                       SOAP_SSL_ERROR);
     std::string refused;
     if (!caFile.empty() && !sslpp::AddCaFile(SSL_CTX_get_cert_store(soap.ctx), caFile, &refused, caKind)) {
         if (cause != nullptr) *cause = refused;

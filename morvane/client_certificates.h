@@ -30,9 +30,10 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
                         std::string* cause = nullptr);
 
 // Sets up the context's TLS client side: the server's certificate checked
-// against caFile (none: the system's store) and its host name, the client
-// key and certificate from keyFile opened with password. Empty texts are
-// passed as absent, except that a key file always comes with a password
+// against caFile and the system's default certificates (their file parsed
+// once per process: sslpp::AddDefaultCaCertificates) and its host name, the
+// client key and certificate from keyFile opened with password. Empty texts
+// are passed as absent, except that a key file always comes with a password
 // ("" when none is set) so that OpenSSL never asks on a terminal: an
 // encrypted key then simply fails. caFile is opened once, judged and read
 // from that descriptor (sslpp::AddCaFile): one that the door refuses (another

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,13 @@ struct FreeWith
 
 template <class T, auto Free>
 using Holder = std::unique_ptr<T, FreeWith<Free>>;
+
+// Frees the entries a PEM file's reading gave (PEM_X509_INFO_read_bio) with
+// their stack.
+inline void FreeX509Infos(STACK_OF(X509_INFO) * entries)
+{
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+}
 
 // The object a creation function returned; throws std::runtime_error
 // "Недостаточно памяти" when it returned nothing.

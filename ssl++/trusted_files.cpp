@@ -16,15 +16,6 @@
 
 namespace sslpp {
 
-namespace {
-
-void FreeEntries(STACK_OF(X509_INFO) * entries)
-{
-    sk_X509_INFO_pop_free(entries, X509_INFO_free);
-}
-
-}  // namespace
-
 bool OpenTrustedFile(const std::string& path, EntryName kind, KitEntry* entry, std::string* refusal, std::string* why)
 {
     std::string problem;
@@ -63,7 +54,7 @@ bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, E
     }
     Holder<BIO, BIO_free_all> input(Created(BIO_new_fd(ca.fd, BIO_NOCLOSE)));
     ERR_clear_error();
-    Holder<STACK_OF(X509_INFO), FreeEntries> entries(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
+    Holder<STACK_OF(X509_INFO), FreeX509Infos> entries(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
     if (!entries) {
         *cause = file + " не прочитан (" + GetOpensslErrorText() + ")";
         ERR_clear_error();

@@ -1,0 +1,134 @@
+#include "default_ca_certificates.h"
+
+#include "openssl_holder.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace sslpp {
+
+namespace {
+
+// What tells one version of the file from another: a bundle the system
+// rewrites in place or replaces by rename differs in one of these.
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+};
+
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool operator==(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+
+// One parse of the default file: its entries (none when it did not read)
+// and the identity of what was read.
+struct ParsedFile
+{
+    FileIdentity identity;
+    Holder<STACK_OF(X509_INFO), FreeX509Infos> entries;
+};
+
+// Reads the file at path, which a stat just found as seen; the identity kept
+// is that of what was opened, so a file replaced in between is read again
+// next time.
+std::shared_ptr<const ParsedFile> Parse(const char* path, const struct stat& seen)
+{
+    auto parsed = std::make_shared<ParsedFile>();
+    parsed->identity = IdentityOf(seen);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return parsed;
+    struct stat opened;
+    if (fstat(fd, &opened) == 0) parsed->identity = IdentityOf(opened);
+    // Through stdio's buffer: a descriptor's BIO reads its lines a byte at a
+    // time, a read call each.
+    FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        close(fd);
+        return parsed;
+    }
+    Holder<BIO, BIO_free_all> input(BIO_new_fp(file, BIO_CLOSE));
+    if (!input) {
+        std::fclose(file);
+        return parsed;
+    }
+    parsed->entries.reset(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
+    return parsed;
+}
+
+// The process's one parse, under its lock.
+struct DefaultFileCache
+{
+    std::mutex guard;
+    std::shared_ptr<const ParsedFile> parsed;
+};
+
+// Made at first use, after OpenSSL's own set-up: at exit, which undoes the
+// later first, its objects are freed while OpenSSL still stands.
+DefaultFileCache& Cache()
+{
+    static DefaultFileCache cache;
+    return cache;
+}
+
+// The default file's current parse, read anew when its identity changed;
+// none when it is not there.
+std::shared_ptr<const ParsedFile> CurrentDefaultFile()
+{
+    const char* path = X509_get_default_cert_file();
+    DefaultFileCache& cache = Cache();
+    const std::lock_guard<std::mutex> lock(cache.guard);
+    struct stat seen;
+    if (stat(path, &seen) != 0) {
+        cache.parsed.reset();
+        return nullptr;
+    }
+    if (!cache.parsed || !(cache.parsed->identity == IdentityOf(seen))) cache.parsed = Parse(path, seen);
+    return cache.parsed;
+}
+
+}  // namespace
+
+bool AddDefaultCaCertificates(X509_STORE* store)
+{
+    ERR_set_mark();
+    if (const std::shared_ptr<const ParsedFile> file = CurrentDefaultFile(); file && file->entries) {
+        for (int i = 0; i < sk_X509_INFO_num(file->entries.get()); ++i) {
+            const X509_INFO* entry = sk_X509_INFO_value(file->entries.get(), i);
+            // The store takes its own reference; one it holds already stays.
+            if (entry->x509 != nullptr) X509_STORE_add_cert(store, entry->x509);
+            if (entry->crl != nullptr) X509_STORE_add_crl(store, entry->crl);
+        }
+    }
+    // The directory is looked in only for an issuer the store lacks: adding
+    // it costs nothing now.
+    X509_LOOKUP* directory = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+    if (directory != nullptr) X509_LOOKUP_add_dir(directory, X509_get_default_cert_dir(), X509_FILETYPE_PEM);
+    ERR_pop_to_mark();
+    return directory != nullptr;
+}
+
+}  // namespace sslpp
