@@ -1,5 +1,11 @@
 #include "version_info.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +15,7 @@
 #include "common/crc32.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "content_index_memo.h"
 #include "exception.h"
 #include "log_levels.h"
 #include "log_message.h"
@@ -22,7 +29,7 @@ const char* const CoreDLL = "libkestrin.so.1";
 
 namespace {
 
-const int kBlockSize = 4096;
+const size_t kBlockSize = 4096;
 
 #define VERSION_LOG(level, ...) \
     ulmarsh::CLogMessage(log4cplus::Logger::getInstance("version_tool"), (level), __FILE__, __LINE__).Write(__VA_ARGS__)
@@ -33,6 +40,37 @@ const char* const* FileList(bool bServer)
 }
 
 typedef ulmarsh::Interface* (*QueryInterfaceFn)(const char*);
+
+// Reads in buffers of many blocks: the modules are megabytes each.
+const size_t kReadSize = 64 * kBlockSize;
+
+// Fills buffer as far as the file goes; the count read, or -1 on an error.
+ssize_t ReadFully(int fd, unsigned char* buffer, size_t size)
+{
+    size_t filled = 0;
+    while (filled < size) {
+        const ssize_t n = read(fd, buffer + filled, size - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
+// Adds the file's whole blocks from its current offset to crc; the final
+// partial block never counts. False on a read error.
+bool AddWholeBlocks(int fd, uint32_t* crc)
+{
+    std::vector<unsigned char> buffer(kReadSize);
+    for (;;) {
+        const ssize_t n = ReadFully(fd, buffer.data(), buffer.size());
+        if (n < 0) return false;
+        const size_t whole = static_cast<size_t>(n) / kBlockSize * kBlockSize;
+        Crc32Update(buffer.data(), static_cast<int>(whole), crc);
+        if (static_cast<size_t>(n) < buffer.size()) return true;
+    }
+}
 
 }  // namespace
 
@@ -77,22 +115,21 @@ std::string CVersionTool::GetModulePath(const char* name)
 int CVersionTool::GetContentIndex(const char* path, uint32_t* crc)
 {
     VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: file name = %s", PrintableName(path).c_str());
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return SetLastError(-3, "can't open file %s", path);
-    unsigned char block[kBlockSize];
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SetLastError(-3, "can't open file %s", path);
+    // The clock before the file's state: whatever changes the file after
+    // this stamps it with this time or later.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct stat file;
+    const bool known = fstat(fd, &file) == 0;
+    const uint32_t before = *crc;
     int result = 0;
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == sizeof block) {
-            Crc32Update(block, kBlockSize, crc);
-            continue;
-        }
-        // A short read: the final partial block, which never counts, or an
-        // error.
-        if (std::ferror(file)) result = SetLastError(-4, "error on reading file %s", path);
-        break;
+    if (!known || !FindContentIndex(file, before, crc)) {
+        result = AddWholeBlocks(fd, crc) ? 0 : SetLastError(-4, "error on reading file %s", path);
+        if (result == 0 && known) RememberContentIndex(file, now, before, *crc);
     }
-    std::fclose(file);
+    close(fd);
     if (result == 0) VERSION_LOG(ulmarsh::LOG_DBG, "GetContentIndex of file: ok");
     return result;
 }

@@ -45,6 +45,7 @@ public:
 
     // Adds the file's whole 4096-byte blocks to crc (a final partial block
     // never counts). 0, -3 when the file does not open, -4 on a read error.
+    // The result is remembered for the process per file and running CRC.
     int GetContentIndex(const char* path, uint32_t* crc);
     // The running CRC over the files of a list, without final inversion.
     // 0 or the first file's failure.

@@ -1,7 +1,10 @@
 // The module version report over real libraries copied into a temp directory
 // under the kit's file names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "content_index_memo.h"
 #include "test_paths.h"
 #include "version_info.h"
 #include "log_levels.h"
@@ -40,6 +44,44 @@ protected:
         for (const auto& file : kit) Install(file.first.c_str(), file.second);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
+    // Bytes that differ from block to block, from seed.
+    void WriteBytes(const char* name, size_t size, unsigned seed, std::ios::openmode mode = std::ios::trunc)
+    {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<char>(seed >> 16);
+        }
+        std::fstream out(Path(name), std::ios::out | std::ios::binary | mode);
+        out << bytes;
+    }
+    // Every client file, of a size read in one part, across reads or not at all.
+    void InstallSizedFiles()
+    {
+        const size_t read = 256 * 1024;
+        const size_t sizes[] = {3 * read + 4096 + 5, 0, 4095, 4096, 4097, read, read + 4096 + 3};
+        for (size_t i = 0; i < std::size(sizes); ++i) WriteBytes(szFiles[i], sizes[i], static_cast<unsigned>(i));
+    }
+    // The running CRC the list's files should give, from zlib's standard CRC-32
+    // of every file's whole 4096-byte blocks in list order (its complement).
+    uint32_t WholeBlockIndex() const
+    {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        for (const char* const* name = szFiles; *name; ++name) {
+            std::ifstream in(Path(*name), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            bytes.resize(bytes.size() / 4096 * 4096);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+        }
+        return ~static_cast<uint32_t>(crc);
+    }
+    // Whether the process remembers the file, as it is now, at the list's start.
+    bool RememberedFirst(const char* name) const
+    {
+        struct stat file;
+        uint32_t after = 0;
+        return stat(Path(name).c_str(), &file) == 0 && FindContentIndex(file, 0xFFFFFFFFu, &after);
+    }
     uint32_t ContentIndex()
     {
         CVersionTool tool(dir.c_str());
@@ -139,16 +181,8 @@ TEST_F(VersionReport, KitVersionFromCoreHighestBuildAndContentIndex)
     EXPECT_EQ(11, minor);
     EXPECT_EQ(2231, build);
 
-    // The standard CRC-32 of every file's whole 4096-byte blocks, in list
-    // order; the index is its complement's last eight decimal digits.
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (const char* const* name = szFiles; *name; ++name) {
-        std::ifstream in(Path(*name), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes.resize(bytes.size() / 4096 * 4096);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-    }
-    EXPECT_EQ(static_cast<int>((~static_cast<uint32_t>(crc)) % 100000000u), index);
+    // The index is the running CRC's last eight decimal digits.
+    EXPECT_EQ(static_cast<int>(WholeBlockIndex() % 100000000u), index);
 
     // Answered from the cache: the files are not opened again.
     fs::remove_all(dir);
@@ -284,6 +318,86 @@ TEST_F(VersionReport, ContentIndexCountsOnlyWholeBlocks)
         out << 'z';  // now a whole block more
     }
     EXPECT_NE(padded, ContentIndex());
+}
+
+TEST_F(VersionReport, ContentIndexOfFilesOfEverySize)
+{
+    InstallSizedFiles();
+    EXPECT_EQ(WholeBlockIndex(), ContentIndex());
+}
+
+TEST_F(VersionReport, FileRewrittenInPlaceGivesItsNewIndex)
+{
+    InstallSizedFiles();
+    const uint32_t original = WholeBlockIndex();
+    // The process remembers a file only once its last change has settled.
+    while (!RememberedFirst(szFiles[0])) {
+        ASSERT_EQ(original, ContentIndex());
+        usleep(20 * 1000);
+    }
+    EXPECT_EQ(original, ContentIndex());
+
+    // The same size and modification time: only the change time tells.
+    struct stat old;
+    ASSERT_EQ(0, stat(Path(szFiles[0]).c_str(), &old));
+    WriteBytes(szFiles[0], static_cast<size_t>(old.st_size), 99, std::ios::in);
+    const timespec times[] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, Path(szFiles[0]).c_str(), times, 0));
+    struct stat now;
+    ASSERT_EQ(0, stat(Path(szFiles[0]).c_str(), &now));
+    ASSERT_EQ(old.st_size, now.st_size);
+    ASSERT_EQ((std::vector<long long>{old.st_mtim.tv_sec, old.st_mtim.tv_nsec}),
+              (std::vector<long long>{now.st_mtim.tv_sec, now.st_mtim.tv_nsec}));
+    const uint32_t rewritten = WholeBlockIndex();
+    ASSERT_NE(original, rewritten);
+    EXPECT_EQ(rewritten, ContentIndex());
+}
+
+TEST(ContentIndexMemo, AnyChangeOfTheFileOrTheRunningCrcMisses)
+{
+    struct stat file = {};
+    file.st_dev = 77;
+    file.st_ino = 4242;
+    file.st_size = 8192;
+    file.st_mtim = {1000, 5};
+    file.st_ctim = {1000, 6};
+    const timespec now{2000, 0};
+    RememberContentIndex(file, now, 1, 0xABCDu);
+    uint32_t after = 0;
+    ASSERT_TRUE(FindContentIndex(file, 1, &after));
+    EXPECT_EQ(0xABCDu, after);
+    EXPECT_FALSE(FindContentIndex(file, 2, &after));
+
+    struct Change
+    {
+        const char* what;
+        void (*apply)(struct stat&);
+    };
+    const Change changes[] = {
+        {"device", [](struct stat& s) { ++s.st_dev; }},
+        {"inode", [](struct stat& s) { ++s.st_ino; }},
+        {"size", [](struct stat& s) { ++s.st_size; }},
+        {"modification time", [](struct stat& s) { ++s.st_mtim.tv_nsec; }},
+        {"change time", [](struct stat& s) { ++s.st_ctim.tv_nsec; }},
+    };
+    for (const Change& change : changes) {
+        struct stat changed = file;
+        change.apply(changed);
+        EXPECT_FALSE(FindContentIndex(changed, 1, &after)) << change.what;
+    }
+
+    // A file changed a moment ago is not remembered.
+    struct stat recent = file;
+    recent.st_ino = 4343;
+    recent.st_ctim = {now.tv_sec - 1, 0};
+    RememberContentIndex(recent, now, 1, 0x1234u);
+    EXPECT_FALSE(FindContentIndex(recent, 1, &after));
+
+    // Only the latest files are kept.
+    for (uint32_t before = 100; before < 100 + kContentIndexMemoSize; ++before)
+        RememberContentIndex(file, now, before, before);
+    EXPECT_FALSE(FindContentIndex(file, 1, &after));
+    EXPECT_TRUE(FindContentIndex(file, 100, &after));
 }
 
 TEST_F(VersionReport, ModulePathHasExactlyOneSlash)

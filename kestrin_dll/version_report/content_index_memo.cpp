@@ -1,0 +1,59 @@
+#include "content_index_memo.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A file's timestamps are as coarse as the kernel's clock tick, or a second
+// or two on some filesystems, so a file rewritten in place just after it was
+// read could keep its size and its change time. A file remembered only once
+// its change time lies this far behind the clock cannot: a later change
+// stamps a later time.
+const time_t kSettleSeconds = 2;
+
+struct Entry
+{
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    timespec ctime;
+    uint32_t before;
+    uint32_t after;
+};
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameFile(const Entry& entry, const struct stat& file, uint32_t before)
+{
+    return entry.dev == file.st_dev && entry.ino == file.st_ino && entry.size == file.st_size &&
+           SameTime(entry.mtime, file.st_mtim) && SameTime(entry.ctime, file.st_ctim) && entry.before == before;
+}
+
+std::mutex memoMutex;
+std::vector<Entry> memo;
+
+}  // namespace
+
+bool FindContentIndex(const struct stat& file, uint32_t before, uint32_t* after)
+{
+    std::lock_guard<std::mutex> lock(memoMutex);
+    const auto found =
+        std::find_if(memo.begin(), memo.end(), [&](const Entry& entry) { return SameFile(entry, file, before); });
+    if (found == memo.end()) return false;
+    *after = found->after;
+    return true;
+}
+
+void RememberContentIndex(const struct stat& file, const timespec& now, uint32_t before, uint32_t after)
+{
+    if (file.st_ctim.tv_sec > now.tv_sec - kSettleSeconds) return;
+    std::lock_guard<std::mutex> lock(memoMutex);
+    if (memo.size() == kContentIndexMemoSize) memo.erase(memo.begin());
+    memo.push_back(Entry{file.st_dev, file.st_ino, file.st_size, file.st_mtim, file.st_ctim, before, after});
+}
