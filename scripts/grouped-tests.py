@@ -41,6 +41,11 @@ BATCH = 16
 # them runs side by side rather than as one long chain.
 LONG_LABEL = "long_cases"
 LONG_BATCH = 4
+# CTest starts the costliest tests first, and a run with no times of its own
+# yet (a fresh clone) knows only this: a batch of long cases is given the
+# cost of a script's case (tests/scripts/CMakeLists.txt), so that none starts
+# last and runs on alone.
+LONG_CASE_COST = 25
 # A case's limit when its test sets none: scripts/test.sh's ctest default.
 DEFAULT_TIMEOUT = 300.0
 # Beyond its cases' limits a batch is given this for its start and exit;
@@ -194,7 +199,10 @@ def write_tests(build, out, selection):
             named[name] = named.get(name, 0) + 1
             if named[name] > 1 or len(members) > size:
                 name = "%s:%d" % (name[:-1], named[name]) + "]"
-            add_batch(name, program, json.loads(rest), properties, members[first:first + size])
+            batch = dict(properties)
+            if size == LONG_BATCH and "COST" not in batch:
+                batch["COST"] = LONG_CASE_COST * len(members[first:first + size])
+            add_batch(name, program, json.loads(rest), batch, members[first:first + size])
 
     with open(os.path.join(out, "CTestTestfile.cmake"), "w") as f:
         f.write("\n".join(lines) + "\n")

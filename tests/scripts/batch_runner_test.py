@@ -229,6 +229,12 @@ with tempfile.TemporaryDirectory() as work:
                       "Long[batch_fixture:2]": ["Long.Case4"],
                       "Short[batch_fixture]": ["Short.Case%d" % n for n in range(5)]},
           "batches of long and other cases: %r" % batches)
+    # With no times of its own yet, ctest starts a batch of long cases by
+    # its cost, that of a script's case for four.
+    costs = {name: (re.findall(r' COST "(\d+)"', rest) or [""])[0]
+             for name, rest in re.findall(r'^set_tests_properties\("([^"]+)" PROPERTIES(.*)$', written, re.M)}
+    check(costs.get("Long[batch_fixture:1]") == "100" and costs.get("Long[batch_fixture:2]") == "25"
+          and not costs.get("Short[batch_fixture]"), "costs of the batches: %r" % costs)
 
     settings_writer(work)
 
