@@ -98,7 +98,11 @@ bool TestCentre::Start(int port, Tls tls)
                                     : tls == Tls::V1_3    ? SOAP_TLSv1_3
                                     : tls == Tls::UpTo1_1 ? SOAP_TLSv1_0 | SOAP_TLSv1_1
                                                           : 0;
-    if (soap_ssl_server_context(listener_, SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | versions,
+    // Client certificates are judged by the test CA alone: the system's
+    // bundle would add nothing a test could sign, and its parse costs each
+    // centre's start more than the rest of it.
+    if (soap_ssl_server_context(listener_,
+                                SOAP_SSL_REQUIRE_CLIENT_AUTHENTICATION | SOAP_SSL_NO_DEFAULT_CA_PATH | versions,
                                 certificates_.keyFile.c_str(), password, certificates_.caFile.c_str(), nullptr, nullptr,
                                 nullptr, resumeSessions_ ? "qor-test-centre" : nullptr) ||
         !LimitVersions(listener_->ctx, tls) || !soap_valid_socket(soap_bind(listener_, "127.0.0.1", port, 16))) {
