@@ -48,8 +48,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -376,6 +378,16 @@ class CTrial
 public:
     CTrial()
     {
+        // The README's lines write into the settings directory the install
+        // makes: the build's own stands for it, made here as the install
+        // makes it when no test has made it yet (a fresh tree, or a private
+        // copy of the settings).
+        const std::string settingsDir = std::string(QOR_SYSCONFDIR) + "/qor";
+        if (::mkdir(settingsDir.c_str(), 0755) == 0) {
+            if (::chmod(settingsDir.c_str(), 0755) != 0) m_error = "chmod 0755 " + settingsDir + " failed";
+        } else if (errno != EEXIST) {
+            m_error = "mkdir " + settingsDir + ": " + std::strerror(errno);
+        }
         const std::vector<Words> centreLines =
             ReadmeLines([](const Words& words) { return HasWordEndingWith(words, "make-test-certs.sh"); }, Pairs());
         if (centreLines.empty()) m_error = "README.md: no block with make-test-certs.sh";
