@@ -1,6 +1,7 @@
 #include "default_ca_certificates.h"
 
 #include "openssl_holder.h"
+#include "common/same_file.h"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -17,38 +18,11 @@ namespace sslpp {
 
 namespace {
 
-// What tells one version of the file from another: a bundle the system
-// rewrites in place or replaces by rename differs in one of these.
-struct FileIdentity
-{
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified;
-    timespec changed;
-};
-
-FileIdentity IdentityOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool operator==(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool operator==(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed;
-}
-
 // One parse of the default file: its entries (none when it did not read)
 // and the identity of what was read.
 struct ParsedFile
 {
-    FileIdentity identity;
+    FileVersion identity;
     Holder<STACK_OF(X509_INFO), FreeX509Infos> entries;
 };
 
@@ -58,11 +32,11 @@ struct ParsedFile
 std::shared_ptr<const ParsedFile> Parse(const char* path, const struct stat& seen)
 {
     auto parsed = std::make_shared<ParsedFile>();
-    parsed->identity = IdentityOf(seen);
+    parsed->identity = VersionOf(seen);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return parsed;
     struct stat opened;
-    if (fstat(fd, &opened) == 0) parsed->identity = IdentityOf(opened);
+    if (fstat(fd, &opened) == 0) parsed->identity = VersionOf(opened);
     // Through stdio's buffer: a descriptor's BIO reads its lines a byte at a
     // time, a read call each.
     FILE* file = fdopen(fd, "r");
@@ -106,7 +80,7 @@ std::shared_ptr<const ParsedFile> CurrentDefaultFile()
         cache.parsed.reset();
         return nullptr;
     }
-    if (!cache.parsed || !(cache.parsed->identity == IdentityOf(seen))) cache.parsed = Parse(path, seen);
+    if (!cache.parsed || !(cache.parsed->identity == VersionOf(seen))) cache.parsed = Parse(path, seen);
     return cache.parsed;
 }
 

@@ -1,5 +1,7 @@
 #include "content_index_memo.h"
 
+#include "common/same_file.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -15,25 +17,10 @@ const time_t kSettleSeconds = 2;
 
 struct Entry
 {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    timespec mtime;
-    timespec ctime;
+    FileVersion file;
     uint32_t before;
     uint32_t after;
 };
-
-bool SameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool SameFile(const Entry& entry, const struct stat& file, uint32_t before)
-{
-    return entry.dev == file.st_dev && entry.ino == file.st_ino && entry.size == file.st_size &&
-           SameTime(entry.mtime, file.st_mtim) && SameTime(entry.ctime, file.st_ctim) && entry.before == before;
-}
 
 std::mutex memoMutex;
 std::vector<Entry> memo;
@@ -43,8 +30,9 @@ std::vector<Entry> memo;
 bool FindContentIndex(const struct stat& file, uint32_t before, uint32_t* after)
 {
     std::lock_guard<std::mutex> lock(memoMutex);
-    const auto found =
-        std::find_if(memo.begin(), memo.end(), [&](const Entry& entry) { return SameFile(entry, file, before); });
+    const FileVersion version = VersionOf(file);
+    const auto found = std::find_if(
+        memo.begin(), memo.end(), [&](const Entry& entry) { return entry.file == version && entry.before == before; });
     if (found == memo.end()) return false;
     *after = found->after;
     return true;
@@ -55,5 +43,5 @@ void RememberContentIndex(const struct stat& file, const timespec& now, uint32_t
     if (file.st_ctim.tv_sec > now.tv_sec - kSettleSeconds) return;
     std::lock_guard<std::mutex> lock(memoMutex);
     if (memo.size() == kContentIndexMemoSize) memo.erase(memo.begin());
-    memo.push_back(Entry{file.st_dev, file.st_ino, file.st_size, file.st_mtim, file.st_ctim, before, after});
+    memo.push_back(Entry{VersionOf(file), before, after});
 }
