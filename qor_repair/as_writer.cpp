@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <ctime>
 
 #include "common/user_name.h"
 #include "common/write_all.h"
@@ -190,21 +191,45 @@ struct Watched
     // Where the watch ended it as it stopped: the signal that stopped it, -1
     // where it went on again before that was told; else 0.
     int stoppedBy = 0;
-    bool late = false;  // the watch ended it as until passed
+    bool late = false;     // the watch ended it as until passed
+    bool atBound = false;  // the watch ended it as its processor clock reached the bound
 };
 
+// The processor time the child whose clock is clock has left before bound,
+// as that clock gives it (the scheduler's exact count, which wait4 gives
+// too); false where it cannot be read (the child is gone).
+bool CpuLeft(clockid_t clock, std::chrono::nanoseconds bound, std::chrono::nanoseconds* left)
+{
+    timespec used;
+    if (clock_gettime(clock, &used) != 0) return false;
+    *left = bound - (std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec));
+    return true;
+}
+
 // The child waited for, reaped, in *watched, as what it wrote on readFd
-// goes to heard: ended at once where it stops, and where until passes
-// first. The time heard takes (root's output, which root may page through)
-// is not the child's: until moves on by it. A child that stopped and went
-// on again, then ended by itself, is judged by that end.
-Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono::steady_clock::time_point until,
-              const std::function<void(std::string_view)>& heard)
+// goes to heard: ended at once where it stops, where its processor clock
+// reaches cpuBound (atBound), and where until passes first. The time heard
+// takes (root's output, which root may page through) is not the child's:
+// until moves on by it. A child that stopped and went on again, then ended
+// by itself, is judged by that end.
+Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono::nanoseconds cpuBound,
+              std::chrono::steady_clock::time_point until, const std::function<void(std::string_view)>& heard)
 {
     Watched watched;
     bool reaped = false;
     bool open = true;
     char chunk[4096];
+    clockid_t clock;
+    const bool clocked = clock_getcpuclockid(child, &clock) == 0;
+    const auto end = [&](bool atBound) {
+        kill(child, SIGKILL);
+        while (wait4(child, &watched.status, 0, &watched.usage) < 0)
+            if (errno != EINTR) ThrowErrno("");
+        // It may have ended by itself between the look and the kill: then
+        // its own end judges it.
+        watched.atBound = atBound && WIFSIGNALED(watched.status) && WTERMSIG(watched.status) == SIGKILL;
+        return watched;
+    };
     for (;;) {
         if (!reaped) {
             int status = 0;
@@ -221,15 +246,20 @@ Watched Watch(pid_t child, int readFd, const ChildSignals& signals, std::chrono:
         }
         if (reaped && !open) return watched;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (!reaped && (watched.stoppedBy != 0 || left.count() <= 0)) {
-            watched.late = watched.stoppedBy == 0;
-            kill(child, SIGKILL);
-            while (wait4(child, &watched.status, 0, &watched.usage) < 0)
-                if (errno != EINTR) ThrowErrno("");
-            return watched;
+        if (!reaped && watched.stoppedBy != 0) return end(false);
+        if (!reaped && left.count() <= 0) {
+            watched.late = true;
+            return end(false);
         }
+        // A child computes no faster than the clock on the wall runs (it has
+        // one thread): it is looked at again once it could have used the
+        // processor time it has left.
+        std::chrono::nanoseconds cpuLeft = cpuBound;
+        if (!reaped && clocked && CpuLeft(clock, cpuBound, &cpuLeft) && cpuLeft.count() <= 0) return end(true);
+        const auto wait = std::min({left, std::chrono::ceil<std::chrono::milliseconds>(cpuLeft),
+                                    std::chrono::milliseconds(kLookAgainMilliseconds)});
         pollfd ready[2] = {{signals.Fd(), POLLIN, 0}, {readFd, POLLIN, 0}};
-        const int timeout = reaped ? -1 : static_cast<int>(std::min<int64_t>(left.count(), kLookAgainMilliseconds));
+        const int timeout = reaped ? -1 : static_cast<int>(wait.count());
         const int polled = poll(ready, open ? 2 : 1, timeout);
         if (polled < 0 && errno != EINTR) ThrowErrno("");
         if (polled <= 0) continue;
@@ -263,13 +293,17 @@ int64_t Microseconds(const timeval& time)
     return int64_t{time.tv_sec} * 1000000 + time.tv_usec;
 }
 
-// The kernel sends SIGXCPU once its ticks count the processor time bound,
-// and SIGKILL a second later; on a busy machine its ticks count a little
-// past what wait4 says. Its user may lower a child's limits (prlimit: the
-// same uid, which no setting of the child's stops), and the kernel then
-// sends them as early as that user likes: so only a child that used this
-// much of its bound by wait4's count was ended at it.
-const int kBoundTenthsSaid = 9;
+// The kernel's limit on a child's processor time: a backstop, twice its
+// bound and a second, should the watch that ends it at its bound be held
+// back. The kernel counts that limit in its ticks, which on a busy machine
+// run ahead of the exact time, so it never says a bound was reached; and
+// the child's user may lower it (prlimit: the same uid, which no setting of
+// the child's stops), and the kernel then ends the child as early as that
+// user likes, which says nothing of what the child read.
+rlim_t BackstopSeconds(int cpuSeconds)
+{
+    return static_cast<rlim_t>(cpuSeconds) * 2 + 1;
+}
 // The exit status of a child that a process, not the kernel, sent SIGXCPU.
 const int kSentSigxcpu = 125;
 
@@ -306,7 +340,7 @@ std::string EndedEarly(int status)
 bool EndedAtBound(int status, int64_t usedMicroseconds, int cpuSeconds)
 {
     return WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
-           usedMicroseconds * 10 >= int64_t{cpuSeconds} * 1000000 * kBoundTenthsSaid;
+           usedMicroseconds >= int64_t{cpuSeconds} * 1000000;
 }
 
 WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& handed, int cpuSeconds, int64_t wallSeconds,
@@ -324,7 +358,7 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
     if (child == 0) {
         std::vector<int> keep = handed;
         keep.push_back(writing.Get());
-        const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
+        const rlimit cpu{BackstopSeconds(cpuSeconds), BackstopSeconds(cpuSeconds) + 1};
         if (!TellingWhoSentSigxcpu() || pthread_sigmask(SIG_SETMASK, &signals.Before(), nullptr) != 0 ||
             setrlimit(RLIMIT_CPU, &cpu) != 0 || !CloseAllBut(keep) || !BecomeWriter(writer, parent))
             _exit(1);
@@ -335,7 +369,7 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
         }
     }
     writing = HeldFd();
-    const Watched watched = Watch(child, reading.Get(), signals, until, heard);
+    const Watched watched = Watch(child, reading.Get(), signals, std::chrono::seconds(cpuSeconds), until, heard);
     const int status = watched.status;
     const int64_t used = Microseconds(watched.usage.ru_utime) + Microseconds(watched.usage.ru_stime);
     const std::string spent =
@@ -348,7 +382,7 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
     } else if (watched.late) {
         result.cut = "did not end within " + std::to_string(wallSeconds) + " seconds" + spent +
                      " (held back: a busy machine, a slow disk)";
-    } else if (EndedAtBound(status, used, cpuSeconds)) {
+    } else if (watched.atBound || EndedAtBound(status, used, cpuSeconds)) {
         result.overran = true;
         result.cut = "ran past its " + std::to_string(cpuSeconds) + " seconds of processor time";
     } else if (WIFSIGNALED(status)) {

@@ -41,9 +41,11 @@ struct WriterReading
 // groups, no capabilities, nor any in its bounding set: root's uid is kept
 // without them; no new privileges, not dumpable, so traced by no one; in a
 // session of its own with no controlling terminal), holding none of this
-// process's descriptors but those handed: ended once it has
-// used cpuSeconds of processor time (overran: the one bound that says what
-// it read costs too much), or once wallSeconds have passed on the clock (a
+// process's descriptors but those handed: ended once it has used cpuSeconds
+// of processor time, as this process watches its exact processor clock
+// (overran: the one bound that says what it read costs too much; the
+// kernel's limit, which its user may lower, is only a backstop further
+// out), or once wallSeconds have passed on the clock (a
 // bound for safety: it was held back, by a busy machine or a slow disk, and
 // is cut short, not overran), and with the repair. A child stopped (by
 // anyone: it runs as writer, who may signal it) is seen as it stops and
@@ -63,10 +65,10 @@ WriterReading StreamAsWriter(const Writer& writer, const std::vector<int>& hande
 
 // Whether a reading's child that ended with status (as wait4 gave it),
 // having used usedMicroseconds of processor time, was ended at its bound of
-// cpuSeconds: by the kernel's SIGXCPU or SIGKILL, having used nine tenths of
-// it or more (the kernel's ticks count a little past wait4's time). Less
-// says its limit was lowered under it (its user may, with prlimit) or it
-// was signalled: no end at its bound.
+// cpuSeconds where the watch did not end it itself (held back, it let the
+// kernel's backstop do so): by the kernel's SIGXCPU or SIGKILL, having used
+// all of it by wait4's exact count. Less says its limit was lowered under
+// it (its user may, with prlimit) or it was signalled: no end at its bound.
 bool EndedAtBound(int status, int64_t usedMicroseconds, int cpuSeconds);
 
 // The count text gives in decimal digits, below a billion, in *count: for

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -290,6 +291,81 @@ TEST(AsWriter, EndsAReadingAtItsProcessorBound)
     EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut);
 }
 
+// Processes that compute for ever beside this one, pinned with it to the
+// processor it runs on, as a loaded register's other work: ended, and the
+// pin undone, with it.
+class BusyLoops
+{
+public:
+    explicit BusyLoops(int count)
+    {
+        CPU_ZERO(&m_before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        const int cpu = sched_getcpu();
+        CPU_SET(cpu < 0 ? 0 : cpu, &one);
+        m_pinned = sched_getaffinity(0, sizeof m_before, &m_before) == 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+        for (int i = 0; m_pinned && i < count; ++i) {
+            const pid_t loop = fork();
+            if (loop == 0) {
+                for (volatile unsigned spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (loop > 0) m_loops.push_back(loop);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t loop : m_loops) {
+            kill(loop, SIGKILL);
+            waitpid(loop, nullptr, 0);
+        }
+        if (m_pinned) sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    bool Running(int count) const { return m_pinned && static_cast<int>(m_loops.size()) == count; }
+
+private:
+    cpu_set_t m_before;
+    bool m_pinned = false;
+    std::vector<pid_t> m_loops;
+};
+
+// A reading that computes for ever on a processor four other processes keep
+// busy, where the kernel's ticks count its time least exactly, is ended at
+// its bound all the same, each time: the repair watches its exact processor
+// clock, and the kernel's limit stands further out.
+TEST(AsWriter, EndsAReadingAtItsProcessorBoundOnABusyProcessor)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const BusyLoops busy(4);
+    ASSERT_TRUE(busy.Running(4)) << "the busy loops did not start: " << std::strerror(errno);
+    for (int run = 0; run < 3; ++run) {
+        const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, 1, kWallSeconds, [] {
+            for (volatile unsigned spin = 0;; spin = spin + 1) {
+            }
+            return std::string();
+        });
+        EXPECT_TRUE(reading.overran) << "run " << run << ": " << reading.cut;
+        EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut) << "run " << run;
+    }
+}
+
+// What the kernel's limit stands at in a reading: twice its bound and a
+// second, the hard limit a second past it.
+TEST(AsWriter, SetsTheKernelsLimitAsABackstopPastTheBound)
+{
+    if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, kCpuSeconds, kWallSeconds, [] {
+        rlimit cpu;
+        if (getrlimit(RLIMIT_CPU, &cpu) != 0) return std::string("no limit read");
+        return std::to_string(cpu.rlim_cur) + " " + std::to_string(cpu.rlim_max);
+    });
+    ASSERT_TRUE(reading.ended) << reading.cut;
+    EXPECT_EQ(std::to_string(2 * kCpuSeconds + 1) + " " + std::to_string(2 * kCpuSeconds + 2), reading.said);
+}
+
 // A reading that waits rather than computes (held back by a busy machine or
 // a slow disk) is ended as its time on the clock passes: no end at its
 // processor bound, which alone says the reading cost too much.
@@ -423,16 +499,17 @@ TEST_P(AsWriterEnding, IsAtItsBoundOnlyByTheKernelsSignalsOnceItUsedIt)
     EXPECT_EQ(ending.atBound, qor_repair::EndedAtBound(ending.status, ending.usedMicroseconds, ending.cpuSeconds));
 }
 
-// A busy machine's ticks end a reading a little before wait4's count of its
-// bound; a limit lowered ends it long before; a signal of another kind, or
-// an end of its own, is never one at its bound.
+// The kernel's backstop ends a reading once it used all its bound by
+// wait4's exact count; a limit lowered ends it before, however little
+// before (the kernel's ticks, not the bound, decided it); a signal of
+// another kind, or an end of its own, is never one at its bound.
 INSTANTIATE_TEST_SUITE_P(Endings, AsWriterEnding,
                          testing::Values(Ending{SIGXCPU, 1000000, 1, true}, Ending{SIGXCPU, 76010000, 76, true},
-                                         Ending{SIGXCPU, 900000, 1, true}, Ending{SIGXCPU, 68400000, 76, true},
-                                         Ending{SIGKILL, 77000000, 76, true}, Ending{SIGXCPU, 899999, 1, false},
-                                         Ending{SIGXCPU, 1000000, 76, false}, Ending{SIGKILL, 1000000, 76, false},
-                                         Ending{SIGTERM, 80000000, 76, false}, Ending{0, 80000000, 76, false},
-                                         Ending{125 << 8, 80000000, 76, false}));
+                                         Ending{SIGXCPU, 153000000, 76, true}, Ending{SIGKILL, 77000000, 76, true},
+                                         Ending{SIGXCPU, 999999, 1, false}, Ending{SIGXCPU, 75990000, 76, false},
+                                         Ending{SIGXCPU, 3520000, 4, false}, Ending{SIGXCPU, 1000000, 76, false},
+                                         Ending{SIGKILL, 1000000, 76, false}, Ending{SIGTERM, 80000000, 76, false},
+                                         Ending{0, 80000000, 76, false}, Ending{125 << 8, 80000000, 76, false}));
 
 // A settings file's reading stopped is refused at once, saying so.
 TEST(AsWriter, RefusesAReadingStopped)

@@ -585,8 +585,13 @@ print(*connection.execute("SELECT count(*), substr(max(text), 1, 10) FROM operat
 # "copy" what /proc shows of it first: its ids, its groups, its
 # capabilities, whether it may gain more, and the owner of its /proc
 # entries ("/proc 0": not dumpable); for "lower" it lowers its processor
-# limit to a second instead (prlimit, as its user may), and says "lowered".
-# The run's exit status in $status, its output in $output.
+# limit to a second instead (prlimit, as its user may), once the check has
+# used more than that (its time read back from /proc, so that the kernel
+# ends it at its next tick, however fast the machine), and says "lowered
+# having used N s", or, where the check ended before it used a second,
+# that the work did not last; for "measure" it reads back the processor
+# time the check uses until it ends and says "used N" (seconds). The run's
+# exit status in $status, its output in $output.
 status=
 stopped_check() {
   local user=$1 seen=$2
@@ -595,7 +600,7 @@ stopped_check() {
   mkfifo -m 0600 "$fifo"
   chown "$user" "$fifo"
   start_as "$user" "$work" '
-import os, resource, signal, sys
+import os, resource, signal, sys, time
 os.write(3, b"ready\n")
 os.close(3)
 with open(sys.argv[1]) as fifo:
@@ -609,13 +614,42 @@ def status(pid):
     with open("/proc/%s/status" % pid) as lines:
         return dict(line.rstrip("\n").split(":", 1) for line in lines)
 def is_check(pid):
-    if seen in ("own", "lower"):
+    if seen in ("own", "lower", "measure"):
         return status(pid)["Uid"].split()[0] == me
     fds = "/proc/%s/fd" % pid
     return any(os.readlink(fds + "/" + fd).endswith("/copy/qor.db3") for fd in os.listdir(fds))
+def used(pid):
+    with open("/proc/%s/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    if fields[0] == "Z":
+        raise OSError("ended")
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+# The check once it has used more than the second its limit is lowered
+# to: waited for as a state, not for a time, so that the kernel ends it
+# however fast it computes.
+def lower(pid):
+    spent = 0.0
+    while spent <= 1.05:
+        try:
+            spent = used(pid)
+        except OSError:
+            print("the check ended having used %.2f s of the processor, before it had used the second its "
+                  "limit is lowered to: its store costs too little on this machine" % spent, flush=True)
+            sys.exit(1)
+        time.sleep(0.01)
+    hard = resource.prlimit(int(pid), resource.RLIMIT_CPU)[1]
+    resource.prlimit(int(pid), resource.RLIMIT_CPU, (1, hard))
+    return "lowered having used %.2f s" % spent
+# The processor time the check used, read back until it ends.
+def measure(pid):
+    spent = 0.0
+    try:
+        while True:
+            spent = used(pid)
+            time.sleep(0.01)
+    except OSError:
+        return "used %.2f" % spent
 def said(pid):
-    if seen == "lower":
-        return "lowered"
     if seen == "own":
         return "stopped"
     fields = status(pid)
@@ -635,11 +669,10 @@ while True:
         try:
             below += children(pid)
             if is_check(pid):
-                text = said(pid)
-                if seen == "lower":
-                    hard = resource.prlimit(int(pid), resource.RLIMIT_CPU)[1]
-                    resource.prlimit(int(pid), resource.RLIMIT_CPU, (1, hard))
+                if seen in ("lower", "measure"):
+                    text = lower(pid) if seen == "lower" else measure(pid)
                 else:
+                    text = said(pid)
                     os.kill(int(pid), signal.SIGSTOP)
                 print(text, flush=True)
                 sys.exit(0)
@@ -700,11 +733,11 @@ completed_by() {
 }
 
 # A healthy store of daemon's alone at $1 (0644, no journal): its rows,
-# "c1", and beside them a few whose generated column, and the index on it,
-# each build a text of 40 MB, so that its check and its reading cost
-# seconds of the processor, and a filler of 48 MB, so that its bound is
-# about a hundred of them: on a machine whose other work slows its memory,
-# such a check has cost five times what it costs alone.
+# "c1", and beside them $2 rows whose generated column, and the index on
+# it, each build a text of 100 kB (within a processor's cache, so that
+# other work on the machine slows it little), so that its check and its
+# reading cost what costly_rows measures; and a filler of 48 MB, so that
+# its bound is about a hundred seconds.
 costly_store() {
   /usr/bin/python3 -I -c '
 import sqlite3, sys
@@ -715,28 +748,64 @@ connection.execute("CREATE TABLE filler (b BLOB)")
 connection.execute("INSERT INTO filler VALUES (randomblob(48000000))")
 connection.execute("CREATE TABLE costly (v INTEGER, g INTEGER GENERATED ALWAYS AS (length(hex(zeroblob(v)))) VIRTUAL)")
 connection.execute("CREATE INDEX costly_g ON costly (g)")
-connection.executemany("INSERT INTO costly (v) VALUES (?)", [(20000000,)] * 4)
-' "$1"
+connection.execute("BEGIN")
+connection.executemany("INSERT INTO costly (v) VALUES (?)", [(50000,)] * int(sys.argv[2]))
+connection.execute("COMMIT")
+' "$1" "$2"
   chown daemon "$1"
   chmod 0644 "$1"
 }
+# The rows of a costly_store whose check (the repair for $1 = check) or
+# reading ($1 = read) costs daemon's process about five seconds of the
+# processor on this machine and build as it runs now, measured on a store
+# of a few thousand rows in a site of its own (a sanitizer's build or an
+# emulator costs several times a plain one): so that the case's work
+# outlasts the second its limit is lowered to, a load that came or went
+# since changing its cost threefold, and stays twenty times inside its
+# bound. In $costly.
+costly=
+costly_rows() {
+  local sample=8000 at=$work/measured-$1
+  mkdir -m 0755 "$at"
+  if [ "$1" = check ]; then
+    local site=$at/qor
+    install -d -m 0777 "$site" "$site/1" "$site/1/shop" "$site/1/shop/1" "$site/1/shop/1/base"
+    costly_store "$site/1/shop/1/base/qor.db3" "$sample"
+    stopped_check daemon measure "$site" daemon=1/shop/1
+  else
+    costly_store "$at/qor.db3.older-measured" "$sample"
+    stopped_check daemon measure --read "$at/qor.db3.older-measured"
+  fi
+  local used=${helper_said#used }
+  costly=$sample
+  [ "$status" = 0 ] && [[ $used =~ ^[0-9]+\.[0-9]+$ ]] || {
+    fail "the $1 of $sample rows was not measured ($helper_said): $(grep -v '^row' <<<"$output" | head -c 2000)"
+    return
+  }
+  rm -rf "$at"
+  local hundredths=$((10#${used/./}))
+  costly=$(((sample * 500 + hundredths) / (hundredths > 0 ? hundredths : 1)))
+  echo "costly_rows: the $1 of $sample rows used $used s of the processor: $costly rows"
+}
 
 # daemon lowers the processor limit of its healthy store's check, and then
-# of the reading of an aside, to a second (prlimit) as soon as each
-# appears: the kernel ends each long before its bound, which is no verdict.
-# The store stays at its name unchanged, nothing set aside, the terminal
-# refused with its command, the aside's reading with its own, and no line
-# says either ran past its bound; each command, run by sh as printed,
-# then ends: the store a checked copy of every row, the aside read whole.
+# of the reading of an aside, to a second (prlimit), each once it has used
+# more than that: the kernel ends each at its next tick, far before its
+# bound, which is no verdict. The store stays at its name unchanged,
+# nothing set aside, the terminal refused with its command, the aside's
+# reading with its own, and no line says either ran past its bound; each
+# command, run by sh as printed, then ends: the store a checked copy of
+# every row, the aside read whole.
 lowered_limit_case() {
+  costly_rows check
   site lowered
-  costly_store "$base/qor.db3"
+  costly_store "$base/qor.db3" "$costly"
   local was before
   was=$(described "$base/qor.db3")
   before=$(kept "$base/qor.db3")
   stopped_check daemon lower "$profile" daemon=1/shop/1
-  [ "$helper_said" = lowered ] || fail "the check's limit was not lowered: $helper_said"
-  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  [[ $helper_said == "lowered having used "* ]] || fail "the check's limit was not lowered: $helper_said"
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1 ($helper_said; a check that ended within a tick of that costs too little on this machine): $output"
   local command="$script $profile daemon=1/shop/1" line
   line=$(grep -F "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with daemon's rights, was ended by SIGXCPU, having used " <<<"$output") || true
   [[ $line == *", no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command" ]] ||
@@ -746,17 +815,18 @@ lowered_limit_case() {
   completed_by "$command" "1 c1"
 
   local at=$base/qor.db3.older-costly
-  costly_store "$at"
+  costly_rows read
+  costly_store "$at" "$costly"
   stopped_check daemon lower --read "$at"
-  [ "$helper_said" = lowered ] || fail "the reading's limit was not lowered: $helper_said"
-  [ "$status" = 1 ] || fail "the reading exited $status, not 1: $output"
+  [[ $helper_said == "lowered having used "* ]] || fail "the reading's limit was not lowered: $helper_said"
+  [ "$status" = 1 ] || fail "the reading exited $status, not 1 ($helper_said; a reading that ended within a tick of that costs too little on this machine): $(head -c 2000 <<<"$output")"
   command="$script --read $at"
   line=$(grep -F "qor-repair: cannot read $at: SQLite's reading of its copy was ended by SIGXCPU, having used " <<<"$output") || true
   [[ $line == *", before it read it all, no verdict on the store: let its reading run to its end, then run: $command" ]] ||
-    fail "no refusal of the reading ended by SIGXCPU in: $output"
+    fail "no refusal of the reading ended by SIGXCPU in: $(grep -v '^[0-9]' <<<"$output")"
   ! grep -F "ran past" <<<"$output" || fail "a line says the reading ran past its bound"
-  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $output"
-  said "qor-repair: $at: read whole: 3 tables, 6 rows"
+  output=$(sh -c "$command" 2>&1) || fail "sh -c '$command' exited $?: $(grep -v '^[0-9]' <<<"$output")"
+  said "qor-repair: $at: read whole: 3 tables, $((costly + 2)) rows"
 }
 
 # daemon's 0666 store of an older site, long and sparse (its pages, then a
