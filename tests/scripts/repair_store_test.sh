@@ -14,8 +14,9 @@
 # user stops, or one that cannot make or write its files (no inode, no
 # block left to its user), refuses the terminal, its store as it stands,
 # and the run goes on, as does a store that grows as it is copied; the
-# reading of an aside says such a stop is none of the store's. Two copies
-# may run at once.
+# reading of an aside says such a stop is none of the store's, shows each
+# row so that none reads as a line of the repair's, and says "read whole"
+# of no file cut short. Two copies may run at once.
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
