@@ -14,6 +14,7 @@
 #include "common/printable_name.h"
 #include "common/qor_paths/qor_paths.h"
 #include "common/repair_command.h"
+#include "confined_vfs.h"
 #include "entry_aside.h"
 #include "profile_walk.h"
 #include "repair_lines.h"
@@ -48,9 +49,12 @@ const size_t kShownBytes = 4096;
 // first byte its kind.
 const char kTableWord = 't';   // a table's line starts: its name
 const char kRowWord = 'r';     // a row's line starts
-const char kFieldWord = 'f';   // a column's name or a value, in the line
+const char kFieldWord = 'f';   // a column's name, or a text's or a blob's bytes, in the line
+const char kNumberWord = 'i';  // an integer or a real, as SQLite gives its text, in the row's line
+const char kNullWord = 'n';    // a NULL, in the row's line
 const char kSizeWord = 's';    // the size of what the word before held whole, where it was cut
 const char kErrorWord = 'e';   // where SQLite stopped: kDamaged or kMachine, then what it said
+const char kCutWord = 'c';     // the store's file cut short: its size, its page size, the page it ends in
 const char kFailedWord = 'x';  // why SQLite cannot open its copy
 const char kEndWord = 'd';     // all was said
 // Whether SQLite's stop says the store is damaged (SaysDamaged), or is the
@@ -100,16 +104,17 @@ bool SaidStop(WordWriter* out, sqlite3* db, const std::string& what = "")
     return Said(out, kErrorWord, SaysDamaged(stop) ? kDamaged + stop.message : kMachine + StopSaid(stop));
 }
 
-// The value of column i of the row stmt stands on, said as sqlite3's list
-// mode gives it: nothing for NULL, a blob's own bytes, the text of the rest.
+// The value of column i of the row stmt stands on, said by its kind: a
+// NULL; a number, as SQLite writes it; a text's or a blob's own bytes.
 bool SaidValue(WordWriter* out, sqlite3_stmt* stmt, int i)
 {
-    if (sqlite3_column_type(stmt, i) == SQLITE_NULL) return Said(out, kFieldWord);
-    const void* bytes = sqlite3_column_type(stmt, i) == SQLITE_BLOB
-                            ? sqlite3_column_blob(stmt, i)
-                            : static_cast<const void*>(sqlite3_column_text(stmt, i));
+    const int type = sqlite3_column_type(stmt, i);
+    if (type == SQLITE_NULL) return Said(out, kNullWord);
+    const void* bytes =
+        type == SQLITE_BLOB ? sqlite3_column_blob(stmt, i) : static_cast<const void*>(sqlite3_column_text(stmt, i));
     const int size = sqlite3_column_bytes(stmt, i);
-    return Said(out, kFieldWord, static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
+    return Said(out, type == SQLITE_INTEGER || type == SQLITE_FLOAT ? kNumberWord : kFieldWord,
+                static_cast<const char*>(bytes), bytes == nullptr ? 0 : static_cast<size_t>(size));
 }
 
 // The lines of the table name in db said, a row as SQLite steps to it: its
@@ -117,8 +122,11 @@ bool SaidValue(WordWriter* out, sqlite3_stmt* stmt, int i)
 bool SaidTable(WordWriter* out, sqlite3* db, const std::string& name)
 {
     sqlite3_stmt* stmt = nullptr;
+    // The name another user chose, quoted as data where SQLite's words
+    // name it.
+    const std::string table = "table " + Quoted(name);
     if (sqlite3_prepare_v2(db, ("SELECT * FROM " + Quoted(name)).c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        return SaidStop(out, db, name);
+        return SaidStop(out, db, table);
     const int columns = sqlite3_column_count(stmt);
     bool said = Said(out, kTableWord, name);
     for (int i = 0; i < columns && said; ++i) {
@@ -130,16 +138,46 @@ bool SaidTable(WordWriter* out, sqlite3* db, const std::string& name)
         said = Said(out, kRowWord);
         for (int i = 0; i < columns && said; ++i) said = SaidValue(out, stmt, i);
     }
-    if (said && rc != SQLITE_DONE) said = SaidStop(out, db, name);
+    if (said && rc != SQLITE_DONE) said = SaidStop(out, db, table);
     sqlite3_finalize(stmt);
     return said;
 }
 
+// Where the store's own file in db is cut short, said as a kCutWord (its
+// size, its page size and the page it ends in, between spaces), once SQLite
+// has read it: where it ends within a page (its size no whole number of its
+// pages: SQLite writes only whole pages), or where SQLite read a page past
+// its end (CConfinedVfs). SQLite takes what is missing as zeros and says
+// nothing: the rows there read as empty values. Nothing said where it is
+// whole.
+bool SaidCut(WordWriter* out, sqlite3* db)
+{
+    const sorbel::CConfinedVfs* vfs = sorbel::CConfinedVfs::Of(db);
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (vfs == nullptr || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return Said(out, kErrorWord, std::string(1, kMachine) + "the size of its copy's file is not known");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_int64 pageSize = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        pageSize = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (pageSize <= 0) return SaidStop(out, db, "its page size");
+    // The first page cut: the one the file ends within, or the first one
+    // SQLite read short.
+    sqlite3_int64 page = size % pageSize != 0 ? size / pageSize + 1 : 0;
+    const sqlite3_int64 shortAt = vfs->ShortReadAt();
+    if (shortAt >= 0 && (page == 0 || shortAt / pageSize + 1 < page)) page = shortAt / pageSize + 1;
+    if (page == 0) return true;
+    return Said(out, kCutWord, std::to_string(size) + " " + std::to_string(pageSize) + " " + std::to_string(page));
+}
+
 // Every table's lines in db said on fd as they are read, in the order the
-// schema lists them; or why SQLite cannot open it (failed). Run in the
-// child, with the writer's rights: SQLite plays in the copy's journal or
-// -wal as it first reads it. What the schema another user wrote may name is
-// kept to SQLite's own harmless functions.
+// schema lists them, then where its file is cut short; or why SQLite cannot
+// open it (failed). Run in the child, with the writer's rights: SQLite
+// plays in the copy's journal or -wal as it first reads it. What the schema
+// another user wrote may name is kept to SQLite's own harmless functions.
 bool SaidTables(sqlite3* db, const SqliteStop& failed, int fd)
 {
     WordWriter out(fd);
@@ -155,16 +193,46 @@ bool SaidTables(sqlite3* db, const SqliteStop& failed, int fd)
         names.emplace_back(name == nullptr ? "" : name, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         rc = SQLITE_OK;
     }
+    // Where SQLite takes the file for no database, it has no pages to cut.
+    const bool database = rc == SQLITE_DONE || (rc & 0xff) != SQLITE_NOTADB;
     bool said = rc == SQLITE_DONE || SaidStop(&out, db);
     sqlite3_finalize(stmt);
     for (const std::string& name : names) said = said && SaidTable(&out, db, name);
-    return said && Said(&out, kEndWord) && out.Flush();
+    return said && (!database || SaidCut(&out, db)) && Said(&out, kEndWord) && out.Flush();
 }
 
-// What the reading says, printed as it comes (PrintableName), between "|":
-// a line a table's header, "table NAME: COLUMN|COLUMN", then a line a row;
-// where SQLite stopped, and why it could not open its copy, kept to say
-// once the reading has ended.
+// Whether text is a number as SQLite writes one: "-12", "2.5", "1.0e+300",
+// "Inf".
+bool IsNumber(const std::string& text)
+{
+    return !text.empty() && text.size() <= 32 && text.find_first_not_of("0123456789+-.eEInf") == std::string::npos;
+}
+
+// The decimal numbers in text, between single spaces, in *numbers: false
+// where it holds anything else.
+bool ReadNumbers(const std::string& text, std::vector<std::string>* numbers)
+{
+    numbers->clear();
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const std::string number = text.substr(at, end - at);
+        if (number.empty() || number.size() > 20 || number.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        numbers->push_back(number);
+        at = end + 1;
+    }
+    return true;
+}
+
+// What the reading says, printed as it comes: a line a table's header,
+// "table "NAME": "COLUMN"|"COLUMN"", then a line a row, "row: " and its
+// values between "|", each by its kind: NULL, a number as SQLite writes it,
+// a text's or a blob's bytes quoted as names are (Quoted, PrintableName).
+// Every line of its starts with its own word, and no value reaches a line's
+// start or leaves its quotes: what another user wrote in a store never
+// reads as a line of the repair's ("qor-repair: ..."). Where SQLite
+// stopped, where its file is cut short, and why SQLite could not open its
+// copy, kept to say once the reading has ended.
 class Printer
 {
 public:
@@ -179,6 +247,7 @@ public:
     std::vector<std::string> errors;
     size_t moreErrors = 0;
     bool damaged = true;  // every error heard says the store is damaged
+    std::string cut;      // where its file is cut short, as a line says it
     std::string failed;
 
 private:
@@ -200,14 +269,22 @@ void Printer::Heard(const std::string& word)
     const char kind = word.empty() || m_ended ? 0 : word[0];
     const std::string text = word.empty() ? "" : word.substr(1);
     size_t size = 0;
+    std::vector<std::string> counts;
     if (kind == kTableWord || kind == kRowWord) {
         EndLine();
         ++(kind == kTableWord ? tables : rows);
-        if (kind == kTableWord) std::cout << "table " << PrintableName(text);
+        std::cout << (kind == kTableWord ? "table " + PrintableName(Quoted(text)) : std::string("row: "));
         m_line = kind;
         m_fields = 0;
-    } else if (kind == kFieldWord && m_line != 0) {
-        std::cout << (m_fields++ > 0 ? "|" : m_line == kTableWord ? ": " : "") << PrintableName(text);
+    } else if ((kind == kFieldWord && m_line != 0) ||
+               (((kind == kNumberWord && IsNumber(text)) || (kind == kNullWord && text.empty())) &&
+                m_line == kRowWord)) {
+        std::cout << (m_fields++ > 0         ? "|"
+                      : m_line == kTableWord ? ": "
+                                             : "")
+                  << (kind == kNullWord     ? std::string("NULL")
+                      : kind == kNumberWord ? text
+                                            : PrintableName(Quoted(text)));
     } else if (kind == kSizeWord && ReadCount(text, &size) && (m_last == kTableWord || m_last == kFieldWord)) {
         std::cout << "…(" << text << " bytes)";
     } else if (kind == kSizeWord && ReadCount(text, &size) && m_last == kErrorWord) {
@@ -219,6 +296,10 @@ void Printer::Heard(const std::string& word)
             errors.push_back(text.substr(1));
         else
             ++moreErrors;
+    } else if (kind == kCutWord && ReadNumbers(text, &counts) && counts.size() == 3) {
+        EndLine();
+        cut = "it ends at " + counts[0] + " bytes, short of the end of its page " + counts[2] + " of " + counts[1] +
+              " bytes";
     } else if (kind == kFailedWord) {
         failed = text;
     } else if (kind == kEndWord) {
@@ -256,14 +337,22 @@ bool Printed(const std::string& path, const CopyReading& reading, const Printer&
     if (!printer.failed.empty()) throw Refused("SQLite cannot open its copy (" + printer.failed + machine, again);
     std::string errors = Joined(printer.errors, "; ");
     if (printer.moreErrors > 0) errors += "; " + std::to_string(printer.moreErrors) + " more";
+    // The file's own size says it is cut short, whatever SQLite said.
+    const std::string cut =
+        printer.cut.empty() ? "" : ", its file cut short (" + printer.cut + ": SQLite reads what is missing as zeros)";
     if (!errors.empty() && printer.tables == 0)
-        throw printer.damaged ? Refused("not a store SQLite can read (" + errors + "): nothing read")
+        throw printer.damaged ? Refused("not a store SQLite can read (" + errors + ")" + cut + ": nothing read")
                               : Refused("SQLite could not read its copy (" + errors + machine, again);
     const std::string counted = Counted(printer.tables, "table") + ", " + Counted(printer.rows, "row");
-    if (!errors.empty()) {
-        SayError("qor-repair: " + path + ": read in part: " + counted + ", then SQLite stopped (" + errors +
-                     (printer.damaged ? "): it is not a store SQLite reads whole" : machine),
-                 printer.damaged ? "" : again);
+    if (!errors.empty() || !cut.empty()) {
+        const bool machineStop = !errors.empty() && !printer.damaged;
+        const std::string verdict = !machineStop  ? ": it is not a store SQLite reads whole"
+                                    : cut.empty() ? ", no verdict on the store: put that right, then run:"
+                                                  : ": it is not a store SQLite reads whole, and SQLite's stop is "
+                                                    "the machine's: put that right, then run:";
+        SayError("qor-repair: " + path + ": read in part: " + counted + cut +
+                     (errors.empty() ? "" : ", then SQLite stopped (" + errors + ")") + verdict,
+                 machineStop ? again : "");
         return false;
     }
     Say(path + ": read whole: " + counted);

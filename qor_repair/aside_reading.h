@@ -14,11 +14,13 @@ namespace qor_repair {
 // the path the move printed, through the links it followed), with the
 // -journal and -wal at path's name with those endings of the store's own
 // owner (an aside pairs files of one owner only: another's is named as not
-// read), read and printed as SQLite reads it: a header line a table, then a
-// line a row, its values between "|" as sqlite3's list mode gives them, a
-// value or name longer than a line shows cut, its size after it. 0 when it
-// read all; 1, saying why, when it cannot read the store or reads it only
-// in part.
+// read), read and printed as SQLite reads it: a line a table, "table "NAME":
+// "COLUMN"|...", then a line a row, "row: " and its values between "|" (NULL,
+// a number, a text or blob quoted as names are), so that no row another user
+// wrote reads as a line of the repair's; a value or name longer than a line
+// shows cut, its size after it. 0 when SQLite read it all, every page it
+// read whole; 1, saying why, when it cannot read the store, reads it only in
+// part, or its file is cut short.
 int ReadAside(const std::string& path);
 
 }  // namespace qor_repair

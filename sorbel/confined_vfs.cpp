@@ -10,10 +10,12 @@ namespace sorbel {
 namespace {
 
 // The file SQLite sees; the real one lies right behind it, in the space
-// SQLite allocates. A stand-in has none.
+// SQLite allocates. A stand-in has none. The store's own file knows its VFS,
+// to note where it was read short.
 struct alignas(8) ConfinedFile
 {
     sqlite3_file base;
+    CConfinedVfs* vfs;
 };
 
 const CConfinedVfs& Of(sqlite3_vfs* vfs)
@@ -97,9 +99,37 @@ sqlite3_io_methods EmptyMethods()
 const sqlite3_io_methods kEmptyMethods = EmptyMethods();
 const sqlite3_io_methods kMethods = ForwardingMethods<ConfinedFile>();
 
+}  // namespace
+
+struct StoreReads
+{
+    // A read of the store's own file, passed on; where it came short (the
+    // file ends before what was asked), noted.
+    static int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 at)
+    {
+        const int rc = PassOnToFile<ConfinedFile, &sqlite3_io_methods::xRead>::Call(file, buffer, amount, at);
+        CConfinedVfs* vfs = reinterpret_cast<ConfinedFile*>(file)->vfs;
+        if (rc == SQLITE_IOERR_SHORT_READ && (vfs->m_shortReadAt < 0 || at < vfs->m_shortReadAt))
+            vfs->m_shortReadAt = at;
+        return rc;
+    }
+
+    static sqlite3_io_methods Methods()
+    {
+        sqlite3_io_methods methods = ForwardingMethods<ConfinedFile>();
+        methods.xRead = Read;
+        return methods;
+    }
+};
+
+namespace {
+
+const sqlite3_io_methods kStoreMethods = StoreReads::Methods();
+
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags)
 {
     f->pMethods = nullptr;
+    reinterpret_cast<ConfinedFile*>(f)->vfs = static_cast<CConfinedVfs*>(vfs->pAppData);
     if ((flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) {
         f->pMethods = &kEmptyMethods;
         if (outFlags != nullptr) *outFlags = SQLITE_OPEN_READONLY;
@@ -111,7 +141,8 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* ou
     const int rc = real->xOpen(real, name, RealFile<ConfinedFile>(f), flags, outFlags);
     // SQLite calls xClose exactly when the methods are set, even after a
     // failed open: ours then close the real file.
-    f->pMethods = RealFile<ConfinedFile>(f)->pMethods != nullptr ? &kMethods : nullptr;
+    const sqlite3_io_methods* methods = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? &kStoreMethods : &kMethods;
+    f->pMethods = RealFile<ConfinedFile>(f)->pMethods != nullptr ? methods : nullptr;
     return rc;
 }
 
@@ -157,6 +188,15 @@ CConfinedVfs::CConfinedVfs(const std::string& path) : m_real(sqlite3_vfs_find(nu
 CConfinedVfs::~CConfinedVfs()
 {
     sqlite3_vfs_unregister(&m_vfs);
+}
+
+const CConfinedVfs* CConfinedVfs::Of(sqlite3* db)
+{
+    sqlite3_vfs* vfs = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || vfs == nullptr ||
+        vfs->xOpen != Open)
+        return nullptr;
+    return static_cast<const CConfinedVfs*>(vfs->pAppData);
 }
 
 bool CConfinedVfs::Opens(const char* name) const

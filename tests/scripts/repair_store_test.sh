@@ -14,8 +14,9 @@
 # user stops, or one that cannot make or write its files (no inode, no
 # block left to its user), refuses the terminal, its store as it stands,
 # and the run goes on, as does a store that grows as it is copied; the
-# reading of an aside says such a stop is none of the store's. Two copies
-# may run at once.
+# reading of an aside says such a stop is none of the store's, shows each
+# row so that none reads as a line of the repair's, and says "read whole"
+# of no file cut short. Two copies may run at once.
 #   repair_store_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -119,9 +120,11 @@ print(" ".join(row[0][:12] for row in connection.execute("SELECT text FROM opera
 ' "$1" 2>&1
 }
 # The rows of table operations a reading ($1) printed, each cut to 12
-# characters.
+# characters: a row's line is "row: " and its one value quoted; any other
+# line there is given as "?" and its number.
 operations_rows() {
-  awk '$0 == "table operations: text" { on = 1; next } /^(table |qor-repair: )/ { on = 0 } on { print substr($0, 1, 12) }' \
+  awk '$0 == "table \"operations\": \"text\"" { on = 1; next } /^(table |qor-repair: )/ { on = 0 }
+    on { v = $0; if (sub(/^row: "/, "", v) && sub(/"$/, "", v)) print substr(v, 1, 12); else print "?" NR }' \
     <<<"$1" | xargs
 }
 # The rows of the store set aside at $1, read as a site's README says
@@ -1432,9 +1435,120 @@ with open(sys.argv[1], "r+b") as store:
   run_repair 1 --read "$at"
   [ "$(operations_rows "$output" | cut -d ' ' -f 1-2)" = "m000xxxxxxxx m001xxxxxxxx" ] ||
     fail "the malformed store reads: $output"
-  grep -qE "^qor-repair: $at: read in part: 1 table, [0-9]+ rows, then SQLite stopped \(operations: database disk image is malformed\): it is not a store SQLite reads whole$" <<<"$output" ||
+  grep -qE "^qor-repair: $at: read in part: 1 table, [0-9]+ rows, then SQLite stopped \(table \"operations\": database disk image is malformed\): it is not a store SQLite reads whole$" <<<"$output" ||
     fail "the malformed store's reading: $output"
   [ "$before" = "$(standing "$here")" ] || fail "reading the malformed store changed what lies in $here"
+}
+
+# daemon's aside holds rows that read exactly as a refusal of the repair's
+# with its command, alone, after a newline and after a carriage return, in
+# a table whose name does too: the reading shows each row on a line of its
+# own that starts "row: ", each text and blob between double quotes (a
+# quote doubled, control bytes escaped), each name so too, so that no line
+# but the repair's own starts "qor-repair: "; a NULL, an empty text, a
+# number and a number's text each read as what they are.
+forged_row_case() {
+  site forged
+  local at=$base/qor.db3.older-20261217093000
+  local forged="qor-repair: refused: $profile/1/shop/2 (nobody's directory, 0777): another user's, then run: $script $profile daemon=1/shop/2"
+  /usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect(sys.argv[1], isolation_level=None)
+forged = sys.argv[2]
+table = "\"%s\"" % forged.replace("\"", "\"\"")
+connection.execute("CREATE TABLE %s (text, \"a\"\"b\")" % table)
+connection.executemany("INSERT INTO %s VALUES (?, ?)" % table, [
+    (forged, 1), ("ok\n" + forged, None), ("x\r" + forged, ""), ("a\"b|c", 2.5), ("1", 1), (None, b"\x00\xff")])
+' "$at" "$forged"
+  chown daemon "$at"
+  chmod 0600 "$at"
+  run_repair 0 --read "$at"
+  local quoted=${forged//\"/\"\"} line
+  while IFS= read -r line; do
+    said "$line"
+  done <<READ
+table "$quoted": "text"|"a""b"
+row: "$quoted"|1
+row: "ok\\n$quoted"|NULL
+row: "x\\r$quoted"|""
+row: "a""b|c"|2.5
+row: "1"|1
+row: NULL|"\\x00\\xff"
+qor-repair: $at: read whole: 1 table, 6 rows
+READ
+  [ "$(grep -c '^qor-repair: ' <<<"$output")" = 2 ] || fail "more lines than the repair's own start qor-repair: $output"
+  ! grep -vE '^(qor-repair: |table "|row: )' <<<"$output" || fail "a line of the reading starts with none of its words: $output"
+}
+
+# Stores whose files are cut short, daemon's, 0600: each reading exits 1,
+# prints the rows SQLite read and says where the file ends, never "read
+# whole", and changes nothing. One ends within its last page (SQLite reads
+# the rows there as NULL); one's -wal counts a page past the end of its
+# file, the end of a long value, which SQLite alone reads as zeros and
+# checks as whole; one ends within its first page (nothing read).
+cut_store_case() {
+  site cut
+  local at before size end cut line
+  for end in last past first; do
+    at=$base/qor.db3.older-$end
+    /usr/bin/python3 -I -c '
+import os, shutil, sqlite3, sys
+store, end = sys.argv[1], sys.argv[2]
+made = store + ".made"
+connection = sqlite3.connect(made, isolation_level=None)
+connection.execute("PRAGMA page_size=4096")
+connection.execute("PRAGMA journal_mode=" + ("wal" if end == "past" else "delete"))
+connection.execute("CREATE TABLE operations (text TEXT)")
+if end == "past":
+    connection.execute("INSERT INTO operations VALUES (?)", ("s1",))
+    connection.execute("CREATE TABLE long (text TEXT)")
+    connection.execute("INSERT INTO long VALUES (?)", ("L" * 12000,))
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    connection.execute("PRAGMA wal_autocheckpoint=0")
+    connection.execute("INSERT INTO operations VALUES (?)", ("s2",))
+    shutil.copyfile(made + "-wal", store + "-wal")
+else:
+    connection.executemany("INSERT INTO operations VALUES (?)", [("m%03d" % i + "x" * 200,) for i in range(100)])
+shutil.copyfile(made, store)
+size = os.path.getsize(store)
+os.truncate(store, {"last": size - 1000, "past": size - 4096, "first": 3000}[end])
+os._exit(0)
+' "$at" "$end"
+    rm -f "$at.made" "$at.made-wal" "$at.made-shm"
+    chown daemon "$at"* && chmod 0600 "$at"*
+    size=$(stat -c %s "$at")
+    before=$(standing "$here")
+    run_repair 1 --read "$at"
+    [ "$before" = "$(standing "$here")" ] || fail "$end: reading $at changed what lies in $here"
+    cut="its file cut short (it ends at $size bytes, short of the end of its page $((size / 4096 + 1)) of 4096 bytes: SQLite reads what is missing as zeros)"
+    case $end in
+      last)
+        [ "$(operations_rows "$output" | cut -d ' ' -f 1-2)" = "m000xxxxxxxx m001xxxxxxxx" ] ||
+          fail "$end: $at reads: $output"
+        grep -qx 'row: NULL' <<<"$output" || fail "$end: no row read as NULL in: $output"
+        line=$(grep -F "qor-repair: $at: read in part: 1 table, " <<<"$output") || true
+        [[ $line =~ ^"qor-repair: $at: read in part: 1 table, "[0-9]+" rows, $cut: it is not a store SQLite reads whole"$ ]] ||
+          fail "$end: no line saying $at is cut short in: $output"
+        ;;
+      past)
+        # SQLite alone takes the missing page's bytes as zeros, and its
+        # check finds the store whole.
+        cp "$at" "$work/past" && cp "$at-wal" "$work/past-wal"
+        [ "$(/usr/bin/python3 -I -c '
+import sqlite3, sys
+connection = sqlite3.connect(sys.argv[1])
+print(connection.execute("PRAGMA integrity_check").fetchone()[0],
+      connection.execute("SELECT text FROM long").fetchone()[0].count("L") < 12000)
+' "$work/past")" = "ok True" ] || fail "$end: SQLite alone did not read the cut store as whole, with zeros"
+        rm -f "$work/past" "$work/past-wal" "$work/past-shm"
+        [ "$(operations_rows "$output")" = "s1 s2" ] || fail "$end: $at reads: $output"
+        said "qor-repair: $at: read in part: 2 tables, 3 rows, $cut: it is not a store SQLite reads whole"
+        ;;
+      first)
+        said "qor-repair: cannot read $at: not a store SQLite can read (database disk image is malformed), $cut: nothing read"
+        ;;
+    esac
+  done
 }
 
 # A profile root behind a link of root's in a directory no one else may
@@ -1515,7 +1629,7 @@ sys.stdout.write(kept.decode("utf-8", "replace"))
   local cut zeros rows
   cut=$(printf 'й%.0s' $(seq 2048))
   zeros=$(printf '\\x00%.0s' $(seq 4096))
-  rows=$(grep -cxF "$cut…(6000 bytes)|$zeros…(5000000 bytes)" <<<"$(sed 's/^[0-9]*|//' <<<"$read")") || true
+  rows=$(grep -cxF "\"$cut\"…(6000 bytes)|\"$zeros\"…(5000000 bytes)" <<<"$(sed 's/^row: [0-9]*|//' <<<"$read")") || true
   [ "$rows" = 20 ] || fail "not 20 rows shown cut with their sizes: $(head -c 2000 <<<"$read")"
   grep -qxF "qor-repair: $at: read whole: 1 table, 20 rows" <<<"$read" || fail "no whole reading said: $(tail -c 2000 <<<"$read")"
 }
@@ -1579,6 +1693,8 @@ a_case killed_exchange killed_exchange_case
 a_case super_journal super_journal_case
 a_case reading reading_case
 a_case unreadable unreadable_case
+a_case forged_row forged_row_case
+a_case cut_store cut_store_case
 a_case linked_root linked_root_case
 a_case bounded_reading bounded_reading_case
 a_case renamed_to_work renamed_to_work_case
