@@ -48,7 +48,8 @@ size_t FindPasswordWord(const std::string& text, const std::string& password, si
     if (password.empty()) return std::string::npos;
     for (size_t at = text.find(password, from); at != std::string::npos; at = text.find(password, at + 1)) {
         const size_t end = at + password.size();
-        if ((at == 0 || !Joins(text[at - 1], kJoiningBefore)) && (end == text.size() || !Joins(text[end], kJoiningAfter)))
+        if ((at == 0 || !Joins(text[at - 1], kJoiningBefore)) &&
+            (end == text.size() || !Joins(text[end], kJoiningAfter)))
             return at;
     }
     return std::string::npos;

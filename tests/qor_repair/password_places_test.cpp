@@ -58,7 +58,8 @@ TEST(PasswordPlaces, EachPlaceFoundFromWhereTheLastEnded)
 {
     const std::string text = "Xq7secret Xq7secret.log (Xq7secret)";
     std::vector<size_t> found;
-    for (size_t at = FindPasswordWord(text, "Xq7secret"); at != kNowhere; at = FindPasswordWord(text, "Xq7secret", at + 1))
+    for (size_t at = FindPasswordWord(text, "Xq7secret"); at != kNowhere;
+         at = FindPasswordWord(text, "Xq7secret", at + 1))
         found.push_back(at);
     EXPECT_EQ((std::vector<size_t>{0, 25}), found);
 }
@@ -84,7 +85,8 @@ TEST(PasswordPlaces, UrlPasswordWhateverItIs)
         // A query's parameters whose names say a password or a key, with a
         // value; "&" and ";" between them, up to a fragment.
         {"http://proxy/ping.html?user=loyal&password=x", false, {"password"}},
-        {"https://h/?PWD=x&Pass=y&pin=1&passwd=z&api_Key=k&secret=s&access_token=t", false,
+        {"https://h/?PWD=x&Pass=y&pin=1&passwd=z&api_Key=k&secret=s&access_token=t",
+         false,
          {"PWD", "Pass", "pin", "passwd", "api_Key", "secret", "access_token"}},
         {"https://h/?a=1;%70ass=x&amp;KeyPassword=y", false, {"%70ass", "KeyPassword"}},
         {"https://h/?password=&key&user=loyal&keys=1#password=x", false, {}},
