@@ -76,6 +76,30 @@ constexpr bool IsKnownSetting(std::string_view name)
     return false;
 }
 
+// The settings of kKnownSettings whose values the kit reads as URLs (the
+// centre's address, the echo's page): a user:password@ or a query there is
+// a URL's, whatever else the value holds.
+inline constexpr std::string_view kUrlSettings[] = {
+    "ConnectionString",
+    "EchoURL",
+};
+
+// Whether name is one of kUrlSettings.
+constexpr bool IsUrlSetting(std::string_view name)
+{
+    for (const std::string_view url : kUrlSettings)
+        if (url == name) return true;
+    return false;
+}
+
+constexpr bool UrlSettingsKnown()
+{
+    for (const std::string_view url : kUrlSettings)
+        if (!IsKnownSetting(url)) return false;
+    return true;
+}
+static_assert(UrlSettingsKnown(), "every URL setting is one the kit reads");
+
 // Whether the value of the setting name is kept out of every log and every
 // line of the tools: every name but those of kKnownSettings that are no
 // password's.

@@ -173,15 +173,16 @@ bool TakeOut(const SettingsDirectory& settings, EnvVarsFile* file)
     return true;
 }
 
-// Whether a value the move keeps in the file holds a password of the
-// site's (passwords): refused, naming where, when one does. Taking it out of
-// a URL would leave the site's echo failing unsaid: root puts it right.
-bool HoldsSitePassword(const EnvVarsFile& file, const std::vector<SitePassword>& passwords)
+// Whether a value the move keeps in the file holds a password (PasswordsIn:
+// a URL's, whatever it is, or one of the site's passwords): refused, naming
+// where, when one does. Taking it out of a URL would leave the site's echo
+// failing unsaid: root puts it right.
+bool HoldsPassword(const EnvVarsFile& file, const std::vector<SitePassword>& passwords)
 {
     std::vector<std::pair<std::string, std::string>> kept;
     for (size_t place = 0; place < file.document.attributes.size(); ++place)
         if (file.held.taken.count(place) == 0) kept.push_back(file.document.attributes[place]);
-    const std::vector<std::string> found = SitePasswordsIn(kept, passwords);
+    const std::vector<std::string> found = PasswordsIn(kept, passwords);
     if (found.empty()) return false;
     const std::string done = file.kept.empty() ? "left as it is; root takes the password out of them"
                                                : "nothing written at its name; root writes it anew from " + file.kept +
@@ -275,7 +276,7 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     } else if (!ReadEnvVars(settings, kEnvVars, &file)) {
         return;
     }
-    if (HoldsSitePassword(file, passwords)) return;
+    if (HoldsPassword(file, passwords)) return;
     const struct stat st = file.st;
     if (!Rewritten(settings, &file)) return;
     // One register user's key and passwords go to its own tessik settings,

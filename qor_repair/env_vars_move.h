@@ -23,8 +23,9 @@ namespace qor_repair {
 // kept for root written anew in its place (none kept: refused, nothing left
 // at the name); a file of root's others may write is refused, left as it
 // is. A new file either way: others may hold the old one open. A value it
-// would keep that holds one of the site's passwords (a URL's
-// user:password@) refuses it, left as it is. Each thing done said; what
+// would keep that holds a password (a URL's user:password@ or a query's
+// password, whatever it is; one of the site's passwords anywhere) refuses
+// it, left as it is. Each thing done said; what
 // cannot be refused.
 void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser>& users,
                  const std::vector<SitePassword>& passwords);

@@ -13,6 +13,7 @@
 #include "common/config_file.h"
 #include "common/secret_setting.h"
 #include "key_files.h"
+#include "password_places.h"
 #include "repair_lines.h"
 #include "settings_document.h"
 #include "settings_files.h"
@@ -144,6 +145,7 @@ struct Scanned
     size_t end = 0;
     std::string name;
     bool valued = true;
+    std::string value;  // an attribute's, as it stands between its quotes
 };
 
 // A try failed: the next one is at next.
@@ -170,7 +172,8 @@ Scanned AttributeAt(const std::string& data, size_t at)
     scanned.matched = true;
     scanned.end = close == std::string::npos ? data.size() : close + 1;
     scanned.name = data.substr(at, nameEnd - at);
-    scanned.valued = (close == std::string::npos ? data.size() : close) > p + 1;
+    scanned.value = data.substr(p + 1, (close == std::string::npos ? data.size() : close) - p - 1);
+    scanned.valued = !scanned.value.empty();
     return scanned;
 }
 
@@ -354,6 +357,8 @@ std::vector<Held> HeldInText(const std::string& text, const Places& places)
         if (at < skipped && IsDeclarationName(attribute.name)) continue;
         if (attribute.valued && IsSecretSetting(attribute.name))
             found.push_back(places.Placed(at, NameSaid(attribute.name), "the attribute"));
+        else if (IsUrlSetting(attribute.name) && PasswordsInUrl(attribute.value).Any())
+            found.push_back(places.Placed(at, NameSaid(attribute.name), "a password in the URL of the attribute"));
     }
     for (const auto& [at, element] : Matches(text, skipped, ElementTextAt)) {
         if (!IsPasswordName(element.name)) continue;
@@ -387,56 +392,44 @@ std::vector<Held> HeldAsRead(SettingsReading reading, const std::string& text, c
     return HeldInText(text, places);
 }
 
-// text with each "%" and two hex digits decoded, as a URL's parts are
-// written: "p%40ss" is "p@ss".
-std::string PercentDecoded(const std::string& text)
+// What a URL holds that is a password (PasswordsInUrl), where: "its URL's
+// user:password@", "its URL's query parameter password".
+std::vector<std::string> UrlPasswordsSaid(const std::string& url)
 {
-    std::string decoded;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 1])) != 0 &&
-            std::isxdigit(static_cast<unsigned char>(text[at + 2])) != 0) {
-            decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            decoded += text[at];
-        }
-    }
-    return decoded;
+    const UrlPasswords found = PasswordsInUrl(url);
+    std::vector<std::string> said;
+    if (found.userInfo) said.push_back("its URL's user:password@");
+    for (const std::string& parameter : found.parameters)
+        said.push_back("its URL's query parameter " + NameSaid(parameter));
+    return said;
 }
 
-// The user and password of a URL in value ("user:password" of
-// "http://user:password@proxy:3128/"): empty where it names none.
-std::string UserInfo(const std::string& value)
+// Whether value holds password as a word of its own, as it stands or with a
+// URL's escapes decoded.
+bool HoldsPassword(const std::string& value, const std::string& password)
 {
-    const size_t scheme = value.find("://");
-    if (scheme == std::string::npos) return "";
-    const size_t start = scheme + 3;
-    const size_t end = std::min(value.find_first_of("/?#", start), value.size());
-    const size_t at = value.rfind('@', end - 1);
-    return at == std::string::npos || at < start ? "" : value.substr(start, at - start);
-}
-
-// Whether text holds password, as it stands or decoded.
-bool HoldsPassword(const std::string& text, const std::string& password)
-{
-    return !password.empty() &&
-           (text.find(password) != std::string::npos || PercentDecoded(text).find(password) != std::string::npos);
+    return FindPasswordWord(value, password) != std::string::npos ||
+           FindPasswordWord(PercentDecoded(value), password) != std::string::npos;
 }
 
 }  // namespace
 
-std::vector<std::string> SitePasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
-                                         const std::vector<SitePassword>& sitePasswords)
+std::vector<std::string> PasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
+                                     const std::vector<SitePassword>& sitePasswords)
 {
     std::vector<std::string> found;
-    for (const auto& [name, value] : attributes)
-        for (const auto& [setting, password] : sitePasswords) {
-            const std::string held = "the attribute " + NameSaid(name) + " holds the site's " + setting;
-            if (HoldsPassword(UserInfo(value), password))
-                found.push_back(held + " in its URL's user:password@");
-            else if (HoldsPassword(value, password))
-                found.push_back(held + " in its value");
-        }
+    for (const auto& [name, value] : attributes) {
+        const std::string attribute = "the attribute " + NameSaid(name) + " holds ";
+        const std::vector<std::string> inUrl =
+            IsUrlSetting(name) ? UrlPasswordsSaid(value) : std::vector<std::string>{};
+        for (const std::string& where : inUrl) found.push_back(attribute + "a password in " + where);
+        if (!inUrl.empty()) continue;
+        for (const SitePassword& password : sitePasswords)
+            if (HoldsPassword(value, password.value)) {
+                found.push_back(attribute + "the site's " + password.source + " in its value");
+                break;
+            }
+    }
     return found;
 }
 
@@ -450,10 +443,11 @@ std::vector<std::string> HeldSecrets(const std::string& name, const std::string&
     // The site's passwords, on lines where the file's reading found none.
     std::set<size_t> lines;
     for (const Held& held : found) lines.insert(places.LineOf(held.first));
-    for (const auto& [setting, value] : sitePasswords)
-        for (size_t at = value.empty() ? std::string::npos : text.find(value); at != std::string::npos;
-             at = text.find(value, at + 1))
-            if (lines.insert(places.LineOf(at)).second) found.push_back(places.OnLine(at, "the site's " + setting));
+    for (const SitePassword& password : sitePasswords)
+        for (size_t at = password.file == name ? std::string::npos : FindPasswordWord(text, password.value);
+             at != std::string::npos; at = FindPasswordWord(text, password.value, at + 1))
+            if (lines.insert(places.LineOf(at)).second)
+                found.push_back(places.OnLine(at, "the site's " + password.source));
     for (const size_t at : material.privateKeys) found.push_back(places.PrivateKey(at));
     // A file named as a password's (register1.pass) holds one in its text.
     const size_t start = SkipSpaces(text, 0);

@@ -25,30 +25,36 @@ namespace qor_repair {
 //   around them none;
 // - anything else as any settings file: (what the kit reads of a
 //   declaration, as it ends one, passed over) a secret's attribute
-//   (IsSecretSetting) with a value, anywhere, a password's or PIN's element
-//   with text (another name in angle brackets is as likely a placeholder),
-//   or a line "Name=value", as the kit reads one (ReadConfigLine, in its
-//   pieces), whose name, whole or its last word ("export QOR_KEY_PASS"),
-//   may be a mistyped password's (MayBePassword) with a value; in a
-//   comment, the comment. A file named as a password's (register1.pass)
-//   holding nothing of those holds its text.
-// In any of them, a password of the site's on a line where nothing else is
-// found (sitePasswords, searched in its text), and a private key (ReadKeyMaterial), whatever the file's name; its certificates
-// hold nothing, and what stands around them is read as text. Each said by
-// the line it starts on, never with its value, a name that holds more than
-// letters, digits, blanks and "_.-:" in double quotes (Quoted), in the
-// order they stand: the first few, then how many more. Refused when its
-// text cannot be read.
+//   (IsSecretSetting) with a value, anywhere, a URL setting's attribute
+//   (IsUrlSetting) whose URL holds a password (PasswordsInUrl), a
+//   password's or PIN's element with text (another name in angle brackets
+//   is as likely a placeholder), or a line "Name=value", as the kit reads
+//   one (ReadConfigLine, in its pieces), whose name, whole or its last word
+//   ("export QOR_KEY_PASS"), may be a mistyped password's (MayBePassword)
+//   with a value; in a comment, the comment. A file named as a password's
+//   (register1.pass) holding nothing of those holds its text.
+// In any of them, a password of the site's from another file, standing as
+// a word of its own (FindPasswordWord) on a line where nothing else is
+// found, said with where it comes from ("the site's KeyPassword from /etc/qor/env_vars.xml on line
+// 3"), and a private key (ReadKeyMaterial), whatever the file's name; its
+// certificates hold nothing, and what stands around them is read as text.
+// Each said by the line it starts on, never with its value, a name that
+// holds more than letters, digits, blanks and "_.-:" in double quotes
+// (Quoted), in the order they stand: the first few, then how many more.
+// Refused when its text cannot be read.
 std::vector<std::string> HeldSecrets(const std::string& name, const std::string& data, SettingsReading reading,
                                      const std::vector<SitePassword>& sitePasswords);
 
 // The attributes (name, value) of a file every register user's kit reads
-// whose values hold a password of the site's, as they stand or with a
-// URL's "%" escapes decoded: each said by its name and the setting whose
-// password it holds, never with a value, and where: "the attribute EchoURL
-// holds the site's ProxyUserPass in its URL's user:password@", or "… in its
-// value".
-std::vector<std::string> SitePasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
-                                         const std::vector<SitePassword>& sitePasswords);
+// that hold a password, each said by its name and where, never with a
+// value: a URL setting's (IsUrlSetting) whose URL holds one, whatever it
+// is ("the attribute EchoURL holds a password in its URL's
+// user:password@", "… in its URL's query parameter pwd"); else any whose
+// value holds a password of the site's as a word of its own
+// (FindPasswordWord), as it stands or with a URL's "%" escapes decoded,
+// said with where it comes from ("the attribute Location holds the site's
+// ProxyUserPass from /etc/qor/env_vars.xml in its value").
+std::vector<std::string> PasswordsIn(const std::vector<std::pair<std::string, std::string>>& attributes,
+                                     const std::vector<SitePassword>& sitePasswords);
 
 }  // namespace qor_repair

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "as_writer.h"
+#include "common/secret_setting.h"
 #include "entry_aside.h"
+#include "password_places.h"
 #include "repair_lines.h"
 #include "settings_document.h"
 #include "settings_files.h"
@@ -43,30 +46,86 @@ const SiteSetting* SiteSettingOf(const std::string& name)
     return nullptr;
 }
 
-// value added to values, once.
-template <typename Value>
-void AddOnce(std::vector<Value>* values, Value value)
+// How a file holds the site's settings.
+enum class SiteFile
 {
-    if (std::find(values->begin(), values->end(), value) == values->end()) values->push_back(std::move(value));
+    None,
+    EnvVars,       // env_vars.xml itself, or a copy of it root kept
+    ToolSettings,  // tessik.xml, or a user's tessik.<user>.xml
+    PasswordFile,  // a file of root's named as a password's
+};
+
+// A file of root's that no one else may write: what it says is root's.
+bool RootsOwn(const struct stat& st)
+{
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// How the site's settings are read from a file's data.
-using SettingsReader = std::vector<SettingValue> (*)(const std::string&);
-
-std::vector<SettingValue> EnvVarsValues(const std::string& data)
-{
-    return ReadSettingsDocument(data).attributes;
-}
-
-// How the file at name (st) holds the site's settings: as env_vars.xml
-// (itself, or a copy of it root kept) or as tessik's; nullptr for neither.
-SettingsReader ReaderOf(const std::string& name, const struct stat& st)
+// How the file at name (st) holds the site's settings: None for one that
+// is not root's alone, whose words no one can vouch for.
+SiteFile SiteFileOf(const std::string& name, const struct stat& st)
 {
     const std::string kept = std::string(kEnvVars) + ".older-";
-    if (!S_ISREG(st.st_mode)) return nullptr;
-    if (name == kEnvVars || (name.compare(0, kept.size(), kept) == 0 && st.st_uid == 0 && (st.st_mode & 077) == 0))
-        return EnvVarsValues;
-    return IsToolSettingsName(name) ? InitValues : nullptr;
+    if (!S_ISREG(st.st_mode) || !RootsOwn(st)) return SiteFile::None;
+    if (name == kEnvVars || (name.compare(0, kept.size(), kept) == 0 && (st.st_mode & 077) == 0))
+        return SiteFile::EnvVars;
+    if (IsToolSettingsName(name)) return SiteFile::ToolSettings;
+    return IsPasswordName(name) ? SiteFile::PasswordFile : SiteFile::None;
+}
+
+// Whether the passwords the file at name holds are the site's: those of
+// root's settings and password files, never those of a register user's
+// own tessik settings, whoever wrote them.
+bool HoldsSitePasswords(SiteFile file, const std::string& name)
+{
+    return file != SiteFile::ToolSettings || name == "tessik.xml";
+}
+
+// A password file's first line, blanks around it left out.
+std::string FirstLine(const std::string& data)
+{
+    const std::string line = data.substr(0, data.find('\n'));
+    const size_t first = line.find_first_not_of(" \t\r\f\v");
+    return first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(" \t\r\f\v") + 1 - first);
+}
+
+// What the file holds of the site's settings (the settings of
+// kSiteSettings, "password" for a password file's text), empty values
+// left out: each setting's name, then its value.
+std::vector<std::string> SiteValues(SiteFile file, const std::string& data)
+{
+    std::vector<SettingValue> values;
+    if (file == SiteFile::PasswordFile)
+        values.emplace_back("password", FirstLine(data));
+    else
+        for (const SettingValue& value :
+             file == SiteFile::EnvVars ? ReadSettingsDocument(data).attributes : InitValues(data))
+            if (SiteSettingOf(value.first) != nullptr) values.push_back(value);
+    std::vector<std::string> words;
+    for (const auto& [setting, value] : values) {
+        if (value.empty()) continue;
+        words.push_back(setting);
+        words.push_back(value);
+    }
+    return words;
+}
+
+// password added to passwords unless a file before held it; said as not
+// sought when it is too short to be told from other words.
+void AddPassword(std::vector<SitePassword>* passwords, SitePassword password)
+{
+    for (const SitePassword& added : *passwords)
+        if (added.value == password.value) return;
+    if (password.value.size() < kLeastSoughtPassword)
+        Say("the site's " + password.source + " has fewer than " + std::to_string(kLeastSoughtPassword) +
+            " characters: not looked for in the files others may read (a word that short stands in any of them)");
+    passwords->push_back(std::move(password));
+}
+
+// Whether password is too short to be sought.
+bool Unsought(const SitePassword& password)
+{
+    return password.value.size() < kLeastSoughtPassword;
 }
 
 }  // namespace
@@ -77,35 +136,33 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
     for (const std::string& name : SortedNames(settings.fd, settings.path)) {
         struct stat st;
         if (!LstatAt(settings.fd, name, &st)) continue;
-        const SettingsReader reader = ReaderOf(name, st);
-        if (reader == nullptr) continue;
+        const SiteFile file = SiteFileOf(name, st);
+        if (file == SiteFile::None) continue;
+        const std::string path = settings.path + "/" + name;
         std::vector<std::string> said;
         try {
             const HeldFd fd(OpenSettingsFile(settings, name, st));
-            const std::string data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
-            said = WordsAsWriter(WriterOf(st), [&] {
-                std::vector<std::string> words;
-                for (const auto& [setting, value] : reader(data)) {
-                    if (value.empty() || SiteSettingOf(setting) == nullptr) continue;
-                    words.push_back(setting);
-                    words.push_back(value);
-                }
-                return words;
-            });
+            const std::string data = ReadSettingsFile(fd.Get(), path);
+            said = WordsAsWriter(WriterOf(st), [&] { return SiteValues(file, data); });
         } catch (const Refused&) {
             continue;
         } catch (const SystemFailure&) {
             continue;
         }
         for (size_t i = 0; i + 1 < said.size(); i += 2) {
+            // No row: a password file's text.
             const SiteSetting* setting = SiteSettingOf(said[i]);
-            if (setting == nullptr) continue;
-            if (setting->value == SiteValue::Password)
-                AddOnce(&site.passwords, SitePassword{said[i], said[i + 1]});
-            else if (st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-                AddOnce(&site.trusted, TrustedName{said[i], said[i + 1]});
+            if (setting == nullptr || setting->value == SiteValue::Password) {
+                if (HoldsSitePasswords(file, name))
+                    AddPassword(&site.passwords, SitePassword{name, said[i] + " from " + path, said[i + 1]});
+            } else {
+                const TrustedName trusted{said[i], said[i + 1]};
+                if (std::find(site.trusted.begin(), site.trusted.end(), trusted) == site.trusted.end())
+                    site.trusted.push_back(trusted);
+            }
         }
     }
+    site.passwords.erase(std::remove_if(site.passwords.begin(), site.passwords.end(), Unsought), site.passwords.end());
     return site;
 }
 

@@ -221,7 +221,8 @@ mistyped_case() {
 
 # The proxy's password in env_vars.xml again in the user and password of
 # EchoURL (escaped as a URL writes them) and in another value: the move
-# refuses the file, naming each attribute and what it holds, never the
+# refuses the file, naming each attribute and what it holds (the other
+# value's, the site's password, and where it comes from), never the
 # password, and leaves it as it is; once root has taken it out of those
 # values, the next run takes ProxyUserPass out and ends with 0, and nobody
 # reads the password.
@@ -237,7 +238,7 @@ echo_password_case() {
   before=$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")
 
   move 1
-  said "$program: refused: $etc/env_vars.xml: the attribute EchoURL holds the site's ProxyUserPass in its URL's user:password@; the attribute Location holds the site's ProxyUserPass in its value, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
+  said "$program: refused: $etc/env_vars.xml: the attribute EchoURL holds a password in its URL's user:password@; the attribute Location holds the site's ProxyUserPass from $etc/env_vars.xml in its value, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
   ! grep -qE 'xy5|xy%' <<<"$output" || fail "the password is said:
 $output"
   [ "$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")" = "$before" ] ||
@@ -251,6 +252,126 @@ $output"
 <EnvVars Version="1.4" Terminal="1" ProxyHost="proxy" ProxyUserId="loyal" EchoURL="http://proxy:3128/ping.html" Location="shop"/>' ] ||
     fail "env_vars.xml: $(cat "$etc/env_vars.xml")"
   readable_marks 'xy5|xy%'
+}
+
+# A register user's own tessik settings, open to others, whose KeyPassword
+# is an ordinary word ("https", "log4cplus", "1"), beside root's settings as
+# the install and the first start leave them: the user's file is closed
+# for its own password, and no word of it is taken for the site's: root's
+# env_vars.xml, whose addresses start with "https" and whose Version holds
+# "1", and the install's tessik.logconf, all "log4cplus", give no line and
+# stay as they are.
+user_words_case() {
+  local word
+  for word in https log4cplus 1; do
+    site "words-$word"
+    local etc=$here/etc
+    printf '<EnvVars Version="1.4" Terminal="1" ConnectionString="https://127.0.0.1:8443/" EchoURL="https://127.0.0.1:8443/ping.html"/>\n' \
+      >"$etc/env_vars.xml"
+    install -m 0644 "$src/tessik/tessik.logconf" "$etc/"
+    printf '<QOR>\n<Init Terminal="1" KeyPassword="%s"/>\n</QOR>\n' "$word" >"$etc/tessik.daemon.xml"
+    chown daemon:daemon "$etc/tessik.daemon.xml"
+    chmod 0644 "$etc/env_vars.xml" "$etc/tessik.daemon.xml"
+    cp -p "$etc/env_vars.xml" "$here/env_vars.xml"
+
+    move 0
+    said "$program: $etc/tessik.daemon.xml (daemon's file, 0644) holds values the kit never shows (the attribute KeyPassword on line 2): now 0600"
+    ! grep -qE 'refused|env_vars|logconf' <<<"$output" || fail "$word: a line of root's settings:
+$output"
+    expect "$etc/tessik.daemon.xml" "daemon 600 regular file"
+    expect "$etc/env_vars.xml" "root 644 regular file"
+    cmp -s "$etc/env_vars.xml" "$here/env_vars.xml" || fail "$word: env_vars.xml changed"
+    cmp -s "$etc/tessik.logconf" "$src/tessik/tessik.logconf" || fail "$word: tessik.logconf changed"
+  done
+}
+
+# The site's passwords are what root's files hold: env_vars.xml (0640, as
+# the first start writes it), root's tessik.xml, root's password file, and
+# once the move has taken the key's password out, the copy it kept for
+# root. Each found as a word in a file others may read is refused, said by
+# its line with the file it comes from, never its value; a register user's
+# own settings and password file, and the same words inside other words,
+# give nothing. A password of root's shorter than 4 characters is said as
+# not looked for.
+site_sources_case() {
+  site sources
+  local etc=$here/etc
+  printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="Kx8-secret"/>\n' >"$etc/env_vars.xml"
+  chmod 0640 "$etc/env_vars.xml"
+  printf '<QOR><Init Terminal="1" KeyPassword="abc" ProxyUserPass="Pr9secret"/></QOR>\n' >"$etc/tessik.xml"
+  printf 'Pw7secret\n' >"$etc/register1.pass"
+  chmod 0600 "$etc/tessik.xml" "$etc/register1.pass"
+  printf '<QOR><Init Terminal="2" KeyPassword="Dm6secret"/></QOR>\n' >"$etc/tessik.daemon.xml"
+  printf 'Dm5secret\n' >"$etc/register2.pass"
+  chown daemon:daemon "$etc/tessik.daemon.xml" "$etc/register2.pass"
+  chmod 0600 "$etc/tessik.daemon.xml" "$etc/register2.pass"
+  local notes=$etc/notes.txt
+  {
+    printf '# the key of register 1: Kx8-secret\n'
+    printf 'proxy http://loyal:Pr9secret@proxy.example:3128/\n'
+    printf 'openssl pkcs12 -passin pass:Pw7secret\n'
+    printf 'register 2: Dm6secret Dm5secret\n'
+    printf 'old-Kx8-secret /var/log/Pr9secret.log Pw7secret-2 Pw7secrets abc\n'
+  } >"$notes"
+  chmod 0644 "$notes"
+  local held="holds values the kit never shows, which group or others may read"
+
+  move 1
+  said "$program: the site's KeyPassword from $etc/tessik.xml has fewer than 4 characters: not looked for in the files others may read (a word that short stands in any of them)"
+  refused_to_close "$notes (root's file, 0644) $held (the site's KeyPassword from $etc/env_vars.xml on line 1; the site's ProxyUserPass from $etc/tessik.xml on line 2; the site's password from $etc/register1.pass on line 3): no program of the kit reads it; to close it, then run the move again: "
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  ! grep -qE 'secret|abc' <<<"$output" || fail "a value is said:
+$output"
+  # The key's password is now in the copy kept for root alone.
+  local copies=("$etc"/env_vars.xml.older-*)
+  move 1
+  refused_to_close "$notes (root's file, 0644) $held (the site's KeyPassword from ${copies[0]} on line 1; the site's ProxyUserPass from $etc/tessik.xml on line 2; the site's password from $etc/register1.pass on line 3): no program of the kit reads it; to close it, then run the move again: "
+  run_commands "$command"
+  move 0
+  readable_marks secret
+}
+
+# A password in a URL the kit reads (EchoURL, ConnectionString) of root's
+# env_vars.xml, 0640 as the first start writes it, known from no other
+# setting: in its user:password@, or in its query under a name that says a
+# password or a key (letter case aside, "%" escapes decoded). Each refuses
+# the file, naming the attribute and where, never the value, and leaves it
+# as it is; the same URLs without them pass, the file made root's, 0644. A
+# register user's tessik settings, open to others, holding such a URL alone
+# are closed.
+url_password_case() {
+  site url
+  local etc=$here/etc attribute url where before
+  local proxy=http://proxy.example:3128/ping.html
+  while IFS='|' read -r attribute url where; do
+    printf '<EnvVars Version="1.4" Terminal="1" %s="%s"/>\n' "$attribute" "$url" >"$etc/env_vars.xml"
+    chmod 0640 "$etc/env_vars.xml"
+    before=$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")
+    move 1
+    said "$program: refused: $etc/env_vars.xml: the attribute $attribute holds a password in its URL's $where, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
+    ! grep -q Xq7 <<<"$output" || fail "the password is said:
+$output"
+    [ "$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")" = "$before" ] ||
+      fail "env_vars.xml changed: $(cat "$etc/env_vars.xml")"
+  done <<URLS
+EchoURL|http://loyal:Xq7secret@proxy.example:3128/ping.html|user:password@
+EchoURL|http://loyal:Xq7%40secret@proxy.example:3128/ping.html|user:password@
+EchoURL|$proxy?user=loyal&amp;password=Xq7secret|query parameter password
+ConnectionString|https://127.0.0.1:8443/?PWD=Xq7secret#top|query parameter PWD
+ConnectionString|https://127.0.0.1:8443/?a=1;%70ass=Xq7secret|query parameter "%70ass"
+ConnectionString|https://127.0.0.1:8443/?api_Key=Xq7secret|query parameter api_Key
+URLS
+  printf '<EnvVars Version="1.4" Terminal="1" EchoURL="http://loyal@proxy.example:3128/ping.html?user=loyal&amp;password=&amp;keys" ConnectionString="https://127.0.0.1:8443/?monkeys=1#password=x"/>\n' \
+    >"$etc/env_vars.xml"
+  chmod 0640 "$etc/env_vars.xml"
+  printf '<QOR>\n<Init Terminal="1"\n ConnectionString="https://u:Xq7secret@127.0.0.1:8443/"/>\n</QOR>\n' >"$etc/tessik.daemon.xml"
+  chown daemon:daemon "$etc/tessik.daemon.xml"
+  chmod 0644 "$etc/tessik.daemon.xml"
+  move 0
+  said "$program: $etc/env_vars.xml: root's, 0644 now, for every register user's kit to read"
+  said "$program: $etc/tessik.daemon.xml (daemon's file, 0644) holds values the kit never shows (a password in the URL of the attribute ConnectionString on line 3): now 0600"
+  readable_marks Xq7
 }
 
 # A copy with a password that has another name outside the directory: not
@@ -320,10 +441,11 @@ logconf_owner_case() {
 # and the examples whole as the install copies them, pass, whatever a
 # logger or appender is called and whatever a comment says: the move gives
 # them no line and leaves them as they are. A password of the site's (the
-# key's in env_vars.xml, the proxy's in a register user's own tessik
-# settings) anywhere in such a file, and a property of the site's under a
+# key's in env_vars.xml, the proxy's in root's tessik settings) standing as
+# a word anywhere in such a file, and a property of the site's under a
 # password's name, are refused by the line they stand on, never their
-# values; taken out, the next move ends with 0.
+# values, each password said with the file it comes from; taken out, the
+# next move ends with 0.
 log_lines_case() {
   site log-lines
   local etc=$here/etc lines=() line n=0 example
@@ -352,19 +474,18 @@ TABLE
     printf '%s\n' "$line" >"$etc/line$n.logconf"
   done
   printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="site-key-5"/>\n' >"$etc/env_vars.xml"
-  printf '<QOR><Init Terminal="1" ProxyUserPass="site-proxy-6"/></QOR>\n' >"$etc/tessik.daemon.xml"
-  chown daemon:daemon "$etc/tessik.daemon.xml"
-  chmod 0600 "$etc/tessik.daemon.xml"
+  printf '<QOR><Init Terminal="1" ProxyUserPass="site-proxy-6"/></QOR>\n' >"$etc/tessik.xml"
+  chmod 0600 "$etc/tessik.xml"
   printf 'log4cplus.rootLogger=INFO, FILE\n# the key of register 1: site-key-5\n' >"$etc/key.logconf"
-  printf 'log4cplus.appender.FILE.File=/var/log/site-proxy-6.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.appender.SYS.ident=site-proxy-6\n' >"$etc/proxy.logconf"
   printf 'log4cplus.rootLogger=INFO\nSmtpPass = mark7\n' >"$etc/property.logconf"
   chmod 0644 "$etc"/*.logconf "$etc/env_vars.xml"
 
   move 1
   local held="(root's file, 0644) holds values the kit never shows, which group or others may read"
   local advice="every register user's kit reads it: take them out of it, then run the move again"
-  said "$program: refused: $etc/key.logconf $held (the site's KeyPassword on line 2): $advice"
-  said "$program: refused: $etc/proxy.logconf $held (the site's ProxyUserPass on line 1): $advice"
+  said "$program: refused: $etc/key.logconf $held (the site's KeyPassword from $etc/env_vars.xml on line 2): $advice"
+  said "$program: refused: $etc/proxy.logconf $held (the site's ProxyUserPass from $etc/tessik.xml on line 1): $advice"
   said "$program: refused: $etc/property.logconf $held (the setting SmtpPass on line 2): $advice"
   [ "$(grep -c "refused" <<<"$output")" = 3 ] || fail "not three refusals:
 $output"
@@ -376,7 +497,7 @@ $output"
     expect "$etc/${example##*/}" "root 644 regular file"
   done
   printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/key.logconf"
-  printf 'log4cplus.appender.FILE.File=/var/log/proxy.log\n' >"$etc/proxy.logconf"
+  printf 'log4cplus.appender.SYS.ident=qor\n' >"$etc/proxy.logconf"
   printf 'log4cplus.rootLogger=INFO\n' >"$etc/property.logconf"
   move 0
   readable_marks 'site-|mark'
@@ -781,17 +902,18 @@ $output"
 
 # root's env_vars.xml that others may write (an older site's 0666): any
 # user may have written what every kit would read, so the move refuses it,
-# left as it is, with the command that closes it to their writes; run once
-# root has read it, the next move takes the password out. What nobody
-# appended to it is read, before that, with the ids of no user, never
-# root's nor a register user's, and with no capability: as a trace of the
-# move shows each reading's change of ids.
+# left as it is, with the command that closes it to their writes; run
+# once root has read it, the next move takes the password out. A copy of
+# it beside it, as open, is read with the ids of no user, never root's nor
+# a register user's, and with no capability: as a trace of the move shows
+# each reading's change of ids.
 writable_case() {
   site writable
   local etc=$here/etc
   printf '<EnvVars Version="1.4" Terminal="1" KeyPassword="mark"/>\n' >"$etc/env_vars.xml"
   chmod 0666 "$etc/env_vars.xml"
   as_nobody sh -c 'echo "<!-- by nobody -->" >>"$1"' - "$etc/env_vars.xml"
+  cp -p "$etc/env_vars.xml" "$etc/env_vars.xml.bak"
 
   traced_move 1 daemon=1/shop/1
   local ids
@@ -799,12 +921,13 @@ writable_case() {
   if [ "$(wc -w <<<"$ids")" != 1 ] || ! no_user_id "$ids" ||
     ! grep -qE "^[0-9]+ +setresgid(32)?\($ids, $ids, $ids\) += 0$" "$work/trace" ||
     [ "$(grep -c 'capset(.*{effective=0, permitted=0, inheritable=0}) = 0$' "$work/trace")" != "$(grep -c setresuid "$work/trace")" ]; then
-    fail "env_vars.xml was not read with the ids of no user alone, without capabilities:
+    fail "env_vars.xml.bak was not read with the ids of no user alone, without capabilities:
 $(cat "$work/trace")"
   fi
   said "$program: refused: $etc/env_vars.xml (root's file, 0666): group or others may write it: every register user's kit would read what they wrote in it: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $etc/env_vars.xml"
+  refused_to_close "$etc/env_vars.xml.bak (root's file, 0666) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
   expect "$etc/env_vars.xml" "root 666 regular file"
-  run_commands "chmod go-w $etc/env_vars.xml"
+  run_commands "chmod go-w $etc/env_vars.xml" "$command"
   move 0 daemon=1/shop/1
   expect "$etc/env_vars.xml" "root 644 regular file"
   readable_marks mark
@@ -987,6 +1110,9 @@ a_case copies copies_case
 a_case names names_case
 a_case mistyped mistyped_case
 a_case echo_password echo_password_case
+a_case user_words user_words_case
+a_case site_sources site_sources_case
+a_case url_password url_password_case
 a_case linked linked_case
 a_case logconf_owner logconf_owner_case
 a_case log_lines log_lines_case
