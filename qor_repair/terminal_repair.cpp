@@ -485,10 +485,11 @@ void HandOver(int fd, const std::string& path, int depth, TerminalJob& job)
 void RefuseAnothers(const struct stat& st, const TerminalOwners& owners, const RepairTargets& targets,
                     const TerminalTarget& terminal)
 {
-    const std::string text =
-        terminal.path + " (" + Described(st) + "): " + owners.said + ": " +
-        (owners.theirsAlone ? UserName(owners.users[0]) + "'s terminal" : "other users' terminal") + ", not " +
-        terminal.user.name + "'s: the repair never hands one user's terminal to another: nothing in it changed";
+    const std::string whose = owners.theirsAlone
+                                  ? UserName(owners.users[0]) + "'s terminal, not " + terminal.user.name + "'s"
+                                  : std::string("no one user's terminal");
+    const std::string text = terminal.path + " (" + Described(st) + "): " + owners.said + ": " + whose +
+                             ": the repair never hands one user's terminal to another: nothing in it changed";
     if (!owners.theirsAlone) {
         Refuse(text + "; root looks at what it holds");
         return;

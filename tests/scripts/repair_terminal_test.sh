@@ -10,7 +10,8 @@
 # Another register user's terminal (its directory that user's, or root's
 # closed one holding that user's store) is refused whatever command names
 # the user, nothing in it changed, the line saying whose it is and giving
-# the command that repairs it for that user; only --hand-over, which no
+# the command that repairs it for that user (none where its entries are
+# more than one user's); only --hand-over, which no
 # printed command carries, gives it to the user named, what the other user
 # had in it set aside where only root reaches it. Every entry of another
 # user's in a terminal (directly in base or log, a name too long for an
@@ -331,7 +332,11 @@ another_users_store_case() {
 # A second run (no --hand-over) changes nothing.
 hand_over_case() {
   daemons_terminal hand-over
-  local lock=$terminal/this_profile_locked
+  # A refusal of the whole run prints it without --hand-over.
+  repair 1 --hand-over "$work/none/qor" nobody=1/shop/1
+  grep -qE "then run: $script $work/none/qor nobody=1/shop/1\$" <<<"$output" ||
+    fail "no command for the run without --hand-over: $output"
+  ! grep -q -- --hand-over <<<"$output" || fail "a line carries --hand-over: $output"
   repair 0 --hand-over "$profile" nobody=1/shop/1
   roots_of "$terminal" || return 0
   said "qor-repair: $terminal (daemon's directory, 0700): its directory, base, log, lock file, lock's turn and store are daemon's: given to nobody, as --hand-over asks: what is another user's in it is set aside where only root reaches it"
@@ -355,6 +360,34 @@ hand_over_case() {
   first=$(listing "$profile")
   repair 0 "$profile" nobody=1/shop/1
   [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree"
+}
+
+# A terminal of root's closed to others (0755), nobody's base (0700) in it
+# holding daemon's store (0600, two rows): no one user's terminal, refused
+# to nobody with no command, nothing changed. Given to nobody with
+# --hand-over: daemon's store goes where only root reaches it, every row
+# kept; nobody's base stays nobody's, and nobody's program starts.
+mixed_terminal_case() {
+  older_site mixed
+  chmod 0755 "$terminal" "$terminal/log"
+  chown nobody "$terminal/base"
+  chmod 0700 "$terminal/base"
+  older_store_at "$terminal/base/qor.db3" daemons-one daemons-two
+  chown daemon "$terminal/base/qor.db3"
+  chmod 0600 "$terminal/base/qor.db3"
+  local before
+  before=$(listing "$terminal")
+  repair 1 "$profile" nobody=1/shop/1
+  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  said "qor-repair: refused: $terminal (root's directory, 0755): its store is daemon's: no one user's terminal: the repair never hands one user's terminal to another: nothing in it changed; root looks at what it holds"
+  repair 0 --hand-over "$profile" nobody=1/shop/1
+  roots_of "$terminal" || return 0
+  said "qor-repair: $terminal (root's directory, 0755): its store is daemon's: given to nobody, as --hand-over asks: what is another user's in it is set aside where only root reaches it"
+  expect "$roots/base/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$roots/base/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$roots/base/qor.db3") rows"
+  expect "$terminal/base" "nobody 700 directory"
+  [ -z "$(find "$terminal" ! -user nobody)" ] || fail "not nobody's in $terminal: $(find "$terminal" ! -user nobody)"
+  starts_as nobody "$terminal"
 }
 
 # nobody's own terminal (0700), its base nobody's too, holding daemon's
@@ -651,6 +684,7 @@ a_case foreign_lock_ofd foreign_lock_case ofd
 a_case another_users_terminal another_users_terminal_case
 a_case another_users_store another_users_store_case
 a_case hand_over hand_over_case
+a_case mixed_terminal mixed_terminal_case
 a_case others_store others_store_case
 a_case long_name long_name_case
 a_case aside_like aside_like_case
