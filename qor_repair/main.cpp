@@ -83,7 +83,7 @@ void RepairProfile(const RepairTargets& targets)
         for (const TerminalTarget& terminal : targets.terminals) {
             // One terminal's failure stops neither the others nor the rest.
             try {
-                RepairTerminal(rootFd.Get(), targets.root, terminal, targets.stamp);
+                RepairTerminal(rootFd.Get(), targets, terminal);
             } catch (const SystemFailure& failure) {
                 Refuse(terminal.path + " for " + terminal.user.name + ": " + failure.what() + ": put that right",
                        terminal.command);

@@ -11,14 +11,16 @@
 namespace qor_repair {
 
 const char kUsage[] =
-    "usage: qor-repair [--settings SETTINGS_DIR] PROFILE_ROOT TARGET...\n"
+    "usage: qor-repair [--settings SETTINGS_DIR] [--hand-over] PROFILE_ROOT TARGET...\n"
     "       qor-repair --read STORE\n"
     "       qor-repair --as USER PROGRAM [ARGUMENT]...\n"
     "  TARGET: USER=PARTNER/LOCATION/TERMINAL (that terminal and PROFILE_ROOT/log/USER),\n"
     "  or USER (PROFILE_ROOT/log/USER, no terminal); USER is a user's name, or uid:N for user id N\n"
     "  as the kit prints a user it names by number; every run also makes PROFILE_ROOT root's,\n"
     "  0755, each partner's and location's directory in it root's, closed to others' writes\n"
-    "  (0755 on a terminal's way), and moves an older shared log;\n"
+    "  (0755 on a terminal's way), and moves an older shared log; a terminal that is another\n"
+    "  user's is refused unless --hand-over gives it to the user named, what the other user had\n"
+    "  in it set aside where only root reaches it (no command the kit prints carries it);\n"
     "  --read prints every row of STORE, a store the repair set aside (qor.db3.older-...),\n"
     "  read from a copy with its owner's rights (no user's where others could write it,\n"
     "  no capabilities where root wrote it), and changes nothing;\n"
@@ -66,6 +68,11 @@ std::string Words(const std::vector<std::string>& words)
 
 }  // namespace
 
+std::string TerminalCommand(const std::string& program, const std::string& root, const std::string& target)
+{
+    return Words({program, root, target});
+}
+
 bool ReadArguments(const std::string& program, const std::vector<std::string>& arguments, RepairTargets* targets,
                    std::string* wrong)
 {
@@ -79,11 +86,19 @@ bool ReadArguments(const std::string& program, const std::vector<std::string>& a
         targets->run = Words({program, "--read", targets->aside});
         return true;
     }
+    targets->program = program;
     size_t at = 0;
-    if (arguments.size() > 1 && arguments[0] == "--settings") {
-        if (!Decoded(arguments[1], &targets->settings, wrong)) return false;
-        targets->moveSettings = true;
-        at = 2;
+    for (bool options = true; options && at < arguments.size();) {
+        if (arguments[at] == "--settings" && !targets->moveSettings && at + 1 < arguments.size()) {
+            if (!Decoded(arguments[at + 1], &targets->settings, wrong)) return false;
+            targets->moveSettings = true;
+            at += 2;
+        } else if (arguments[at] == "--hand-over" && !targets->handOver) {
+            targets->handOver = true;
+            ++at;
+        } else {
+            options = false;
+        }
     }
     if (arguments.size() < at + 2 || StartsWith(arguments[at], "-")) return false;
     std::string root;
@@ -138,8 +153,10 @@ bool ReadArguments(const std::string& program, const std::vector<std::string>& a
         }
         std::string path = root;
         for (const std::string& name : names) path += "/" + name;
-        targets->terminals.push_back(TerminalTarget{user, names, path, Words({program, root, target})});
+        targets->terminals.push_back(TerminalTarget{user, names, path, TerminalCommand(program, root, target)});
     }
+    // Never with --hand-over: a command printed for a refusal hands nothing
+    // over.
     std::vector<std::string> run{program};
     if (targets->moveSettings) run.insert(run.end(), {"--settings", targets->settings});
     run.push_back(root);

@@ -31,6 +31,12 @@ struct RepairTargets
     std::string aside;  // with --read: the store set aside to read, and nothing else done
     bool moveSettings = false;
     std::string settings;  // with moveSettings: the settings directory
+    // With --hand-over: a terminal that is another user's (terminal_owner.h)
+    // is given to the user named for it, what the other user had in it set
+    // aside where only root reaches it. No command the kit or the repair
+    // prints carries it: root types it, having read whose the terminal is.
+    bool handOver = false;
+    std::string program;   // this program's path, as the commands it prints name it
     std::string root;      // the profile root, absolute, no trailing "/"
     std::vector<TerminalTarget> terminals;
     std::vector<RepairUser> users;  // each once, in the order named

@@ -12,6 +12,7 @@
 #include "entry_aside.h"
 #include "repair_lines.h"
 #include "repair_user.h"
+#include "roots_aside.h"
 
 namespace qor_repair {
 
@@ -53,16 +54,16 @@ bool MayBeUserLog(const struct stat& st, uid_t uid)
     return S_ISDIR(st.st_mode) && IsRootsOrUsers(st, uid);
 }
 
-// Each entry directly in the user's log directory (at path, open on fd) of
-// a user neither root nor the user: said, a line each, for root to look at
-// (another user could write there before it was closed).
-void NameOthers(int fd, const std::string& path, const RepairUser& user)
+// Each entry directly in the user's log directory (at path, open on fd,
+// closed already) of a user neither root nor the user (another user could
+// write there before it was closed) set aside whole where only root reaches
+// it, in others: never the user's to move or remove.
+void SetAsideOthers(int fd, const std::string& path, const RepairUser& user, RootsAside& others)
 {
     for (const std::string& name : SortedNames(fd, path)) {
         const struct stat st = LstatFound(fd, name);
         if (!IsRootsOrUsers(st, user.uid))
-            Say(path + "/" + name + " (" + Described(st) + "): another user's, in " + user.name +
-                "'s log directory: left as it is, its owner's, for root to look at");
+            others.Take(fd, path, name, st, "another user's, in " + user.name + "'s log directory");
     }
 }
 
@@ -70,7 +71,8 @@ void NameOthers(int fd, const std::string& path, const RepairUser& user)
 // user's, 0700: what else stands there (a link, a file, another user's
 // directory, which keeps its owner) set aside whole first, root's handed
 // over, the user's own closed, a missing one made; another user's entries
-// found in it named. Its descriptor.
+// found in it set aside where only root reaches it before it is the
+// user's. Its descriptor.
 HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, const std::string& stamp)
 {
     const std::string path = log + "/" + user.name;
@@ -86,12 +88,18 @@ HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, co
         st = LstatFound(logFd, user.name);
     }
     HeldFd fd(OpenJudged(logFd, user.name, st, kDirectoryFlags, path));
+    if (!made) {
+        // Closed first, its owner kept: nothing another user makes in it
+        // meanwhile stays there once it is the user's.
+        if (fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
+        RootsAside others(logFd, log, user.name, stamp);
+        SetAsideOthers(fd.Get(), path, user, others);
+    }
     if (st.st_uid != user.uid || (st.st_mode & 07777) != 0700) {
         if (fchown(fd.Get(), user.uid, user.gid) != 0 || fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
         if (!made) Say(path + " (" + Described(st) + "): now " + user.name + "'s, 0700");
     }
     if (made) Say(path + ": made, " + user.name + "'s, 0700");
-    if (!made) NameOthers(fd.Get(), path, user);
     return fd;
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <functional>
@@ -18,15 +17,14 @@
 #include "common/user_name.h"
 #include "entry_aside.h"
 #include "lock_holders.h"
+#include "repair_arguments.h"
 #include "store_move.h"
 #include "terminal_hand_back.h"
+#include "terminal_owner.h"
 
 namespace qor_repair {
 
 namespace {
-
-// Group or others may write it.
-constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
 
 // Opening a lock file, or the turn's file, to lock it: read and written, as
 // lockf takes only a file open for writing.
@@ -148,8 +146,10 @@ void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::stri
 // partner's and location's directories (root's, 0755); each made where
 // missing (MakeDirectoryWhereMissing: Refused for a link of root's or the
 // user's). Refused where it, a directory on its way, or its base or log
-// lies on another mount than the profile root (RefuseOtherMount).
-int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp)
+// lies on another mount than the profile root (RefuseOtherMount). The
+// location's directory left open on *location.
+int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp,
+                 HeldFd* location)
 {
     HeldFd fd(fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
     if (fd.Get() < 0) ThrowErrno(root);
@@ -162,6 +162,7 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
         RefuseOtherMount(fd.Get(), name, path, rootMount, terminal.path);
         HeldFd below(openat(fd.Get(), name.c_str(), kDirectoryFlags));
         if (below.Get() < 0) ThrowErrno(path);
+        if (depth == 2) *location = std::move(fd);
         fd = std::move(below);
         if (depth < 2) CloseDirectory(fd.Get(), 0755, path);
         above = path;
@@ -177,22 +178,20 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
 }
 
 // The refusal of a terminal whose lock (or turn) at path a process holds.
-Refused InUse(const std::string& path, const LockHolder& holder, const TerminalTarget& terminal,
-              const std::string& givenAway)
+Refused InUse(const std::string& path, const LockHolder& holder, const TerminalTarget& terminal)
 {
-    return Refused(path + " is in use by " + holder.text + ", nothing in " + terminal.path + " changed; stop it" +
-                   (givenAway.empty() ? "" : "; " + givenAway));
+    return Refused(path + " is in use by " + holder.text + ", nothing in " + terminal.path + " changed; stop it");
 }
 
 // The file open on fd (at path) locked as the kit locks it (lockf, never
 // waiting); refused while another process holds it.
-void LockOrRefuse(int fd, const std::string& path, const TerminalTarget& terminal, const std::string& givenAway)
+void LockOrRefuse(int fd, const std::string& path, const TerminalTarget& terminal)
 {
     while (lockf(fd, F_TLOCK, 0) != 0) {
         if (errno != EACCES && errno != EAGAIN) ThrowErrno(path);
         // A holder that let go meanwhile: lock again.
         const LockHolder holder = LockHolderOf(fd, path, terminal.user.uid);
-        if (holder.held) throw InUse(path, holder, terminal, givenAway);
+        if (holder.held) throw InUse(path, holder, terminal);
     }
 }
 
@@ -213,15 +212,14 @@ LockHolder LockFileHolder(int terminalFd, const struct stat& st, const std::stri
 // that may be a kit holds a lock on it, whoever's it is, or any process one
 // on a file no other user could open: only a lock file another user could
 // open, locked by no kit, is set aside, as the kit's start does.
-std::string UnlikeLockFile(int terminalFd, const struct stat& st, const std::string& givenAway,
-                           const TerminalTarget& terminal)
+std::string UnlikeLockFile(int terminalFd, const struct stat& st, const TerminalTarget& terminal)
 {
     const std::string name = profile_lock::kLockFileName;
     const std::string path = terminal.path + "/" + name;
     if (S_ISREG(st.st_mode)) {
         const LockHolder holder = LockFileHolder(terminalFd, st, path, terminal.user.uid);
         if (holder.held && (holder.maybeKit || (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) == 0))
-            throw InUse(path, holder, terminal, givenAway);
+            throw InUse(path, holder, terminal);
         if (holder.held) return "locked by " + holder.text + ", no kit of the terminal's, and others may open it";
     }
     return IsKits(KitKindAt(name), st, terminal.user.uid) ? "" : UnlikeKits(st, terminal.user.uid);
@@ -235,8 +233,8 @@ bool IsPrivateKits(mode_t kind, const struct stat& st, uid_t uid)
 }
 
 // The entry at name (st) in the directory open on fd, at directory, in the
-// terminal, set aside whole and said (SetAsideSaid), its new path kept in
-// job.setAside.
+// terminal, set aside whole in that directory and said (SetAsideSaid), its
+// new path kept in job.setAside: root's or the user's alone.
 void SetAsideInTerminal(int fd, const std::string& directory, const std::string& name, const struct stat& st,
                         const std::string& why, TerminalJob& job)
 {
@@ -259,7 +257,7 @@ int OpenOrMake(int fd, const std::string& directory, const std::string& name, mo
     bool found = LstatAt(fd, name, &st);
     const std::string why = found ? unlike(st) : "";
     if (!why.empty()) {
-        SetAsideInTerminal(fd, directory, name, st, why, job);
+        SetAsideFromTerminal(fd, directory, name, st, why, job);
         found = false;
     }
     const int flags = isDirectory ? kDirectoryFlags : kLockFlags;
@@ -299,14 +297,12 @@ struct TerminalLock
 // kit that ended removed it), as the kit makes them: the user's, 0700 and
 // 0600. Refused (InUse) while a process holds either, as UnlikeLockFile
 // says, or a lease on either makes an open wait, before anything changes.
-TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, TerminalJob& job)
+TerminalLock TakeTerminalLock(int terminalFd, TerminalJob& job)
 {
     const TerminalTarget& terminal = job.terminal;
     const uid_t uid = terminal.user.uid;
     const std::string name = profile_lock::kLockFileName;
-    const auto unlikeLockFile = [&](const struct stat& entry) {
-        return UnlikeLockFile(terminalFd, entry, givenAway, terminal);
-    };
+    const auto unlikeLockFile = [&](const struct stat& entry) { return UnlikeLockFile(terminalFd, entry, terminal); };
     TerminalLock lock;
     std::vector<std::string> made;
     const std::string turnName = name + ".d";
@@ -321,12 +317,12 @@ TerminalLock TakeTerminalLock(int terminalFd, const std::string& givenAway, Term
         lock.turn = HeldFd(OpenOrMake(
             lock.turnDirectory.Get(), turnPath, "turn", S_IFREG,
             [&](const struct stat& entry) { return UnlikeTurn(entry, S_IFREG, uid); }, job, &made));
-        LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal, givenAway);
+        LockOrRefuse(lock.turn.Get(), turnPath + "/turn", terminal);
         lock.file = HeldFd(OpenOrMake(terminalFd, terminal.path, name, S_IFREG, unlikeLockFile, job, &made));
-        LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal, givenAway);
+        LockOrRefuse(lock.file.Get(), terminal.path + "/" + name, terminal);
     } catch (const Leased& leased) {
         for (const std::string& line : made) Say(line);
-        throw InUse(leased.Path(), {true, true, leased.Holder() + ", which holds a lease on it"}, terminal, givenAway);
+        throw InUse(leased.Path(), {true, true, leased.Holder() + ", which holds a lease on it"}, terminal);
     } catch (...) {
         // What was made stays: said before the refusal.
         for (const std::string& line : made) Say(line);
@@ -356,34 +352,7 @@ void CheckTerminalLock(int terminalFd, const TerminalTarget& terminal, const Ter
     StillNamed(terminalFd, name, lock.file.Get(), terminal.path + "/" + name);
 }
 
-// What giving the terminal to its user gives away: the store or lock file
-// of another register user's (neither root's nor the user's) that it holds,
-// said as "it holds daemon's lock file: giving it to nobody gives daemon's
-// terminal away" in a refusal, before anything changed; empty when none.
-std::string GivenAway(int terminalFd, const TerminalTarget& terminal)
-{
-    const uid_t uid = terminal.user.uid;
-    std::vector<std::pair<std::string, uid_t>> held;
-    struct stat st;
-    if (LstatAt(terminalFd, profile_lock::kLockFileName, &st)) held.emplace_back("lock file", st.st_uid);
-    const HeldFd base(openat(terminalFd, "base", kDirectoryFlags));
-    if (base.Get() >= 0 && LstatAt(base.Get(), "qor.db3", &st)) held.emplace_back("store", st.st_uid);
-    std::string holds;
-    std::vector<std::string> owners;
-    for (const auto& [what, owner] : held) {
-        if (owner == 0 || owner == uid) continue;
-        const std::string name = UserName(owner);
-        holds += (holds.empty() ? "" : " and ") + name + "'s " + what;
-        if (std::find(owners.begin(), owners.end(), name) == owners.end()) owners.push_back(name);
-    }
-    if (holds.empty()) return "";
-    std::string whose;
-    for (size_t i = 0; i < owners.size(); ++i) whose += (i == 0 ? "" : " and ") + owners[i] + "'s";
-    return "it holds " + holds + ": giving it to " + terminal.user.name + " gives " + whose + " terminal" +
-           (owners.size() > 1 ? "s" : "") + " away";
-}
-
-void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob& job);
+void HandOver(int fd, const std::string& path, int depth, TerminalJob& job);
 
 // The entry (st) at entry named as left as it is, and why.
 void NameLeft(TerminalJob& job, const std::string& entry, const struct stat& st, const std::string& why)
@@ -407,7 +376,7 @@ void HandOverDirectory(int fd, const std::string& entry, const std::string& name
     }
     const HeldFd below(OpenJudged(fd, name, st, kDirectoryFlags, entry));
     if (fchmod(below.Get(), 0700) != 0) ThrowErrno(entry);
-    HandOver(below.Get(), entry, depth + 1, (st.st_mode & kOpenToOthers) != 0, job);
+    HandOver(below.Get(), entry, depth + 1, job);
     if (st.st_uid == 0 && fchown(below.Get(), job.terminal.user.uid, job.terminal.user.gid) != 0) ThrowErrno(entry);
     SayChanged(entry, st, st.st_uid == 0 ? job.terminal.user.uid : st.st_uid, 0700);
 }
@@ -436,36 +405,40 @@ void HandOverFile(int fd, const std::string& entry, const std::string& name, con
     SayChanged(entry, st, owner, mode);
 }
 
+// Why another user's entry at name, depth levels below the terminal (kits:
+// directly in its base or log), is set aside.
+std::string WhyTheirs(const std::string& name, int depth, bool kits)
+{
+    // Another user's in base or log that others could write in bears
+    // whatever name that user gave it.
+    if (IsRepairsAsideName(name)) return "another user's, set aside by an earlier run or so named by its owner";
+    if (depth == 0 && KitKindAt(name) != 0) return "another user's";
+    return kits ? "another user's, in the kit's directory" : "another user's";
+}
+
 // The entry at name in the directory open on fd, at path, depth levels
-// below the terminal (kits: that directory is the terminal's base or log;
-// open: others could write in it when the run found it), judged as HandOver
-// says.
-void HandOverEntry(int fd, const std::string& path, const std::string& name, int depth, bool kits, bool open,
-                   TerminalJob& job)
+// below the terminal (kits: that directory is the terminal's base or log),
+// judged as HandOver says.
+void HandOverEntry(int fd, const std::string& path, const std::string& name, int depth, bool kits, TerminalJob& job)
 {
     const uid_t uid = job.terminal.user.uid;
     const std::string entry = path + "/" + name;
     struct stat st;
     if (!LstatAt(fd, name, &st)) throw SystemFailure(ENOENT, entry);
     const mode_t kitKind = depth == 0 ? KitKindAt(name) : 0;
-    const bool theirs = kits && !IsRootsOrUsers(st, uid);
-    // Never set aside again: renamed, it would only gather another ending.
-    // Another user's in base or log that others could write in bears
-    // whatever name that user gave it.
-    if (IsRepairsAsideName(name))
+    // Another user's, whatever its name, under that name where only root
+    // reaches it. Root's or the user's at an aside name is never set aside
+    // again: renamed, it would only gather another ending.
+    if (!IsRootsOrUsers(st, uid))
+        job.others.Take(fd, path, name, st, WhyTheirs(name, depth, kits));
+    else if (IsRepairsAsideName(name))
         NameLeft(job, entry, st,
-                 std::string(job.setAside.count(entry) != 0 ? "set aside by this run"
-                             : theirs && open               ? "set aside by an earlier run, or so named by its owner"
-                                                            : "set aside by an earlier run") +
+                 std::string(job.setAside.count(entry) != 0 ? "set aside by this run" : "set aside by an earlier run") +
                      "; root looks at it, then removes it");
     else if (kitKind != 0 && !IsKits(kitKind, st, uid))
         SetAsideInTerminal(fd, path, name, st, UnlikeKits(st, uid), job);
-    else if (theirs)
-        SetAsideInTerminal(fd, path, name, st, "another user's, in the kit's directory", job);
     else if (IsStoreWorkName(name) && path == job.terminal.path + "/base")
         SetAsideInTerminal(fd, path, name, st, "left by a run cut short on its way to or from the store's name", job);
-    else if (!IsRootsOrUsers(st, uid))
-        NameLeft(job, entry, st, "another user's; root looks at it, then removes or moves it");
     else if (S_ISDIR(st.st_mode))
         HandOverDirectory(fd, entry, name, st, depth, job);
     else if (S_ISREG(st.st_mode))
@@ -475,15 +448,17 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
 }
 
 // What is in the directory open on fd (closed already: root's or the
-// user's, 0700), at path, depth levels below the terminal: set aside whole
-// what stands at the kit's names in the terminal unlike what the kit takes
-// there, and every entry of another user's directly in base and log (in
-// one open to their writes, open, whatever its name); each other directory
-// of root's or the user's closed, then walked, then root's handed over;
-// root's regular files with one link handed over, the lock file closed
-// (0600); the rest named in job.left, what this run or an earlier one set
-// aside among them, neither entered nor changed. In the terminal's base,
-// the store is judged first (MoveStore).
+// user's, 0700), at path, depth levels below the terminal: every entry of
+// another user's, wherever it stands and whatever its name, set aside whole
+// where only root reaches it (job.others), never left in a directory the
+// user is given; set aside whole in its own directory what of root's or the
+// user's stands at the kit's names in the terminal unlike what the kit
+// takes there; each other directory of root's or the user's closed, then
+// walked, then root's handed over, so that none is the user's while
+// another's entry is in it; root's regular files with one link handed
+// over, the lock file closed (0600); the rest named in job.left, what this
+// run or an earlier one set aside among them, neither entered nor changed.
+// In the terminal's base, the store is judged first (MoveStore).
 //
 // Nothing here is acted on by a path: a name is judged and acted on
 // relative to fd, in a directory no one but root may change, and a
@@ -495,16 +470,47 @@ void HandOverEntry(int fd, const std::string& path, const std::string& name, int
 // is set aside whole), so that nothing held from before sees what the kit
 // writes. A root's file with more than one link stays root's: a hard link
 // may be another's name for it.
-void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob& job)
+void HandOver(int fd, const std::string& path, int depth, TerminalJob& job)
 {
     const std::string base = job.terminal.path + "/base";
     const bool kits = depth == 1 && (path == base || path == job.terminal.path + "/log");
     const std::set<std::string> judged = path == base ? MoveStore(fd, path, job) : std::set<std::string>();
     for (const std::string& name : SortedNames(fd, path))
-        if (judged.count(name) == 0) HandOverEntry(fd, path, name, depth, kits, open, job);
+        if (judged.count(name) == 0) HandOverEntry(fd, path, name, depth, kits, job);
+}
+
+// The refusal of a terminal that is another user's (owners), its
+// directory st, for the run targets asks: nothing in it changed. Its
+// command repairs it for that user, where that run would take it.
+void RefuseAnothers(const struct stat& st, const TerminalOwners& owners, const RepairTargets& targets,
+                    const TerminalTarget& terminal)
+{
+    const std::string whose = owners.theirsAlone
+                                  ? UserName(owners.users[0]) + "'s terminal, not " + terminal.user.name + "'s"
+                                  : std::string("no one user's terminal");
+    const std::string text = terminal.path + " (" + Described(st) + "): " + owners.said + ": " + whose +
+                             ": the repair never hands one user's terminal to another: nothing in it changed";
+    if (!owners.theirsAlone) {
+        Refuse(text + "; root looks at what it holds");
+        return;
+    }
+    const std::string owner = UserName(owners.users[0]);
+    std::string names;
+    for (const std::string& name : terminal.names) names += (names.empty() ? "" : "/") + name;
+    Refuse(text, TerminalCommand(targets.program, targets.root, owner + "=" + names),
+           "; to repair it for " + owner + ", whose it is, run: ");
 }
 
 }  // namespace
+
+void SetAsideFromTerminal(int fd, const std::string& directory, const std::string& name, const struct stat& st,
+                          const std::string& why, TerminalJob& job)
+{
+    if (IsRootsOrUsers(st, job.terminal.user.uid))
+        SetAsideInTerminal(fd, directory, name, st, why, job);
+    else
+        job.others.Take(fd, directory, name, st, why);
+}
 
 void ClosePartners(int rootFd, const std::string& root, const std::vector<TerminalTarget>& terminals)
 {
@@ -529,36 +535,56 @@ void ClosePartners(int rootFd, const std::string& root, const std::vector<Termin
     }
 }
 
-void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp)
+void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarget& terminal)
 {
     HeldFd terminalFd;
+    HeldFd locationFd;
     try {
-        terminalFd = HeldFd(OpenTerminal(rootFd, root, terminal, stamp));
+        terminalFd = HeldFd(OpenTerminal(rootFd, targets.root, terminal, targets.stamp, &locationFd));
     } catch (const Refused& refusal) {
         Refuse(refusal.what(), terminal.command);
         return;
     }
     struct stat st;
     if (fstat(terminalFd.Get(), &st) != 0) ThrowErrno(terminal.path);
-    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path), rootFd, {}};
+    // Whose it is, before anything in it changes: whatever command named
+    // this user, another user's terminal is never given to it but with
+    // --hand-over, which no printed command carries.
+    const TerminalOwners owners = OwnersOf(st, KitEntriesIn(terminalFd.Get()), terminal.user.uid);
+    if (!owners.users.empty() && !targets.handOver) {
+        RefuseAnothers(st, owners, targets, terminal);
+        return;
+    }
+    const std::string location = terminal.path.substr(0, terminal.path.rfind('/'));
+    TerminalJob job{terminal,
+                    targets.stamp,
+                    st.st_dev,
+                    NamedList("left as it is in " + terminal.path),
+                    rootFd,
+                    {},
+                    RootsAside(locationFd.Get(), location, terminal.names.back(), targets.stamp)};
     // Held until the terminal is its user's: a program that starts meanwhile
-    // is refused, and the refusal says what it would give away.
+    // is refused.
     TerminalLock lock;
     try {
-        lock = TakeTerminalLock(terminalFd.Get(), GivenAway(terminalFd.Get(), terminal), job);
+        lock = TakeTerminalLock(terminalFd.Get(), job);
     } catch (const Refused& refusal) {
         Refuse(refusal.what(), terminal.command);
         return;
     }
+    if (!owners.users.empty())
+        Say(terminal.path + " (" + Described(st) + "): " + owners.said + ": given to " + terminal.user.name +
+            ", as --hand-over asks: what is another user's in it is set aside where only root reaches it");
     // Closed only while the repair works in it, and given back to its user
     // however the run ends: its line says whose it ends.
     TerminalHandBack handBack(terminalFd.Get(), terminal);
     CloseDirectory(terminalFd.Get(), 0700, terminal.path, false);
     CheckTerminalLock(terminalFd.Get(), terminal, lock);
-    HandOver(terminalFd.Get(), terminal.path, 0, false, job);
+    HandOver(terminalFd.Get(), terminal.path, 0, job);
     job.left.End("ls -laR " + terminal.path);
     handBack.Finish();
-    // What of another user's it held is said as it was set aside.
+    // What of another user's it held is said as it was set aside, where only
+    // root reaches it.
     const bool changed = st.st_uid != terminal.user.uid || (st.st_mode & 07777) != 0700;
     Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700");
 }

@@ -11,6 +11,7 @@
 
 #include "repair_lines.h"
 #include "repair_targets.h"
+#include "roots_aside.h"
 
 namespace qor_repair {
 
@@ -26,7 +27,16 @@ struct TerminalJob
     int rootFd;
     // The paths of what this run set aside in the terminal.
     std::set<std::string> setAside;
+    // Where what other users had in the terminal goes: beside it, in its
+    // location's directory, where only root reaches it.
+    RootsAside others;
 };
+
+// The entry at name (st) in the directory open on fd, at directory, in the
+// terminal, set aside whole (why) and said: another user's where only root
+// reaches it (job.others), root's or the user's in its own directory.
+void SetAsideFromTerminal(int fd, const std::string& directory, const std::string& name, const struct stat& st,
+                          const std::string& why, TerminalJob& job);
 
 // The profile root, open on rootFd (closed already: root's, 0755): each
 // partner's and location's directory in it root's, closed to others'
@@ -35,9 +45,10 @@ struct TerminalJob
 // terminals, where OpenTerminal sets it aside.
 void ClosePartners(int rootFd, const std::string& root, const std::vector<TerminalTarget>& terminals);
 
-// The terminal repaired (the run's stamp): a refusal (its lock held, a link
-// of root's or the user's on its way) is said with the terminal's command;
-// SystemFailure when a call fails.
-void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& terminal, const std::string& stamp);
+// The terminal repaired, in the profile root open on rootFd, for the run
+// targets asks: a refusal (another user's terminal, its lock held, a link
+// of root's or the user's on its way) is said with the terminal's command,
+// or its owner's; SystemFailure when a call fails.
+void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarget& terminal);
 
 }  // namespace qor_repair

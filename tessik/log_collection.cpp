@@ -22,6 +22,7 @@
 #include "common/date_time_text.h"
 #include "common/directory_listing.h"
 #include "common/file_owner.h"
+#include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/kit_entry_walk.h"
 #include "common/path_utils.h"
@@ -80,15 +81,20 @@ const size_t kLongestDirectoryPath = PATH_MAX - NAME_MAX - 2;
 // PartnerID / Location / Terminal / "log".
 const size_t kTerminalLogDepth = 4;
 
-// What the move from an older kit set aside of the shared "log" it left
-// ("log.older-<yyyymmddhhmmss>" in the profile directory) is root's to look
-// at and remove: no partner's directory is named so, and nothing in it is
-// the kit's to walk or pack.
+// What the repair set aside is root's to look at and remove, and nothing in
+// it is the kit's to walk or pack: the shared "log" an older kit left
+// ("log.older-<yyyymmddhhmmss>" in the profile directory: no partner's
+// directory is named so), and what other users had in a terminal, beside it
+// ("<terminal>.older-<yyyymmddhhmmss>": no terminal is named so).
 const char kOlderLogPrefix[] = "log.older-";
 
-bool IsOlderLogAside(const CLogDirectory& parent, const std::string& name)
+// The depth of a location's directory, where the terminals' stand.
+const size_t kLocationDepth = 2;
+
+bool IsRepairsAside(const CLogDirectory& parent, const std::string& name)
 {
-    return parent.depth == 0 && name.compare(0, sizeof kOlderLogPrefix - 1, kOlderLogPrefix) == 0;
+    if (parent.depth == 0) return name.compare(0, sizeof kOlderLogPrefix - 1, kOlderLogPrefix) == 0;
+    return parent.depth == kLocationDepth && IsRepairsAsideName(name);
 }
 
 // A descriptor closed when it goes.
@@ -213,7 +219,7 @@ private:
         const bool file = !S_ISDIR(entry.info.st_mode) && !S_ISLNK(entry.info.st_mode);
         bool inLog = m_frames[frame].inLog;
         if (!inLog) {
-            if (file || IsOlderLogAside(*parent, entry.name)) return;
+            if (file || IsRepairsAside(*parent, entry.name)) return;
             inLog = IsLogDirectory(frame, entry.name);
             if (!inLog && parent->depth + 1 >= kTerminalLogDepth) return;
         }

@@ -454,6 +454,17 @@ std::string PathOfInode(const std::string& directory, ino_t inode)
     return "";
 }
 
+// The directory of root's alone beside the terminal that the repair set
+// other users' entries in it aside in ("<terminal>.older-…"); "" where none.
+std::string RootsAsideOf(const std::string& terminal)
+{
+    const std::filesystem::path path(terminal);
+    const std::string prefix = path.filename().string() + ".older-";
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0) return entry.path();
+    return "";
+}
+
 // A directory on the terminal's way (the profile root, the partner's, the
 // location's) opened to every user's writes after set-up: anyone may then
 // rename what stands in it, the terminal's directory and its rows with it,
@@ -533,8 +544,9 @@ INSTANTIATE_TEST_SUITE_P(E2e, WayOpenToOthers, ::testing::ValuesIn(kWayDirectori
 // root's store given to that user, with an accrual kept for upload): the
 // start refuses it (-598), leaves it whole and names it, its owner and mode
 // and the repair. Another user's store is never copied in: the repair sets
-// it aside whole, the other user's still, where sqlite3 reads every row,
-// and the kit makes a fresh store.
+// it aside whole, the other user's still, where only root reaches it (a
+// directory of root's alone beside the terminal) and sqlite3 reads every
+// row, and the kit makes a fresh store.
 TEST_F(LocalUser, AnotherUsersStoreIsRefusedAndSetAsideWholeByTheRepair)
 {
     const HostRun stored = Host({"accrue-offline", "commit", "rows"});
@@ -566,7 +578,11 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedAndSetAsideWholeByTheRepair)
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
-    const std::string aside = PathOfInode(terminal + "/base", before.st_ino);
+    const std::string roots = RootsAsideOf(terminal);
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(0u, StatOf(roots).st_uid);
+    EXPECT_EQ(0700u, StatOf(roots).st_mode & 07777);
+    const std::string aside = PathOfInode(roots + "/base", before.st_ino);
     ASSERT_FALSE(aside.empty());
     const HostRun back = Host({"rows"});
     ASSERT_EQ(0, back.status) << back.output;

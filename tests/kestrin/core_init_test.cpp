@@ -792,8 +792,9 @@ std::string TextsOf(const std::string& root, const std::vector<ino_t>& inodes)
 
 // Followed as printed, each command (the terminal's one repair) run by root
 // as the line gives it, the refusals lead to a start within a few rounds;
-// nothing of the other user's is lost (each of its files whole, wherever
-// the repair put it), and nothing of it reaches the store.
+// nothing of the other user's is lost (each of its files whole, where the
+// repair put it: out of the terminal, where only root reaches it), and
+// nothing of it reaches the store.
 TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -840,7 +841,10 @@ TEST_P(CoreLeftBehind, RefusalsCommandsAsPrintedLeadToAStart)
     for (const std::string& command : commands) said += command + "\n";
     ASSERT_EQ(0, result) << said << log.All();
     EXPECT_LE(1u, commands.size());
-    EXPECT_EQ(texts, TextsOf(terminalDir, inodes)) << said;
+    // Each whole where the repair put it, beside the terminal where only
+    // root reaches it: none left in the terminal.
+    EXPECT_EQ(texts, TextsOf(terminal.substr(0, terminal.rfind('/')), inodes)) << said;
+    EXPECT_EQ("", TextsOf(terminalDir, inodes)) << said;
     // The store is the kit's own, and holds nothing of the other user's.
     const std::string db = terminalDir + "base/qor.db3";
     struct stat store;

@@ -175,11 +175,10 @@ $(targets)"
   expect "$terminal/base/other.db3" "daemon 666 regular empty file"
   # Closed, as the kit's start closes it, while the move holds its lock.
   expect "$terminal/this_profile_locked" "daemon 600 regular empty file"
-  # Another user's entries in base and log, set aside whole, theirs.
-  local name theirs=()
-  for name in base/theirs log/261214.other.log "log/$(printf 'x\033[2Jy\377')"; do
-    aside_of "$terminal/$name" && theirs+=("$aside")
-  done
+  # Another user's entries in base and log, set aside whole, theirs, under
+  # their own names where only root reaches them.
+  roots_of "$terminal"
+  local theirs=("$roots/base/theirs" "$roots/log/261214.other.log" "$roots/log/$(printf 'x\033[2Jy\377')")
   expect "${theirs[0]}" "nobody 777 directory"
   expect "${theirs[1]}" "nobody 644 regular empty file"
   expect "${theirs[2]}" "nobody 644 regular empty file"
@@ -217,9 +216,10 @@ $output"
   said "qor-repair: $terminal/base/qor.db3-wal (root's file, 0666): $why: $stores-wal"
   said "qor-repair: $terminal/base/qor.db3-shm (root's file, 0662): $why: $stores-shm"
   said "qor-repair: $terminal/base/qor.db3: now a checked copy of every row, daemon's, 0600"
-  said "qor-repair: $terminal/base/theirs (nobody's directory, 0777): another user's, in the kit's directory: set aside whole: ${theirs[0]}"
-  said "qor-repair: $terminal/log/261214.other.log (nobody's file, 0644): another user's, in the kit's directory: set aside whole: ${theirs[1]}"
-  said "qor-repair: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $terminal/log/x\\x1b[2Jy\\xff.older-${stores##*.older-}"
+  local roots_said="set aside whole where only root reaches it"
+  said "qor-repair: $terminal/base/theirs (nobody's directory, 0777): another user's, in the kit's directory: $roots_said: ${theirs[0]}"
+  said "qor-repair: $terminal/log/261214.other.log (nobody's file, 0644): another user's, in the kit's directory: $roots_said: ${theirs[1]}"
+  said "qor-repair: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's, in the kit's directory: $roots_said: $roots/log/x\\x1b[2Jy\\xff"
   said "qor-repair: left as it is in $terminal: $terminal/log/261214.kit.log (root's file, 0644, 2 links): root's; a hard link may be another's name for it"
   said "qor-repair: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
   said "qor-repair: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
@@ -539,12 +539,14 @@ if os.read(4, 3):
 # What stands at the store's names and SQLite may not read as daemon's own
 # store (the row's name: its $1): daemon's own store that is no database
 # beside its -wal (junk); nobody's file, no database, at the store's name,
-# the names it would be set aside to taken in advance by nobody (theirs),
-# which are named as left, never set aside again.
-# The whole group is set aside under paired names, by rename, each file
+# the names it would be set aside to taken in advance by nobody (theirs).
+# daemon's group is set aside under paired names, by rename, each file
 # whole (inode, owner, mode, text), named with why (the row's $2), nothing
-# copied in. The kit makes its own; a second run changes nothing. (A store
-# with other names, and files beside no store: repair_store_test.sh.)
+# copied in; nobody's file, and each of nobody's at those names, is set
+# aside whole, under its own name, where only root reaches it, none
+# gathering another ending. The kit makes its own; a second run changes
+# nothing. (A store with other names, and files beside no store:
+# repair_store_test.sh.)
 aside_store_case() {
   local here=$work/aside-$1 why=$2
   older_terminal "$here"
@@ -575,7 +577,14 @@ aside_store_case() {
   [ -z "$planted" ] || taken=$(cd "$base" && listing $planted)
 
   move 0 --settings "$here/etc" "$profile" daemon=1/shop/1
-  store_aside "$base" "$planted" || return 0
+  local set_aside="set aside whole"
+  if [ "$1" = theirs ]; then
+    roots_of "${base%/base}" || return 0
+    aside=$roots/base/qor.db3
+    set_aside="set aside whole where only root reaches it"
+  else
+    store_aside "$base" "$planted" || return 0
+  fi
   local i
   for i in "${!endings[@]}"; do
     ending=${endings[$i]}
@@ -585,19 +594,20 @@ aside_store_case() {
       continue
     fi
     [ "${before[$i]}" = "$(standing "$aside$ending")" ] || fail "$aside$ending: $(standing "$aside$ending"), not ${before[$i]}"
-    said "qor-repair: $base/qor.db3$ending (${shown[$i]}): $why: set aside whole: $aside$ending"
+    said "qor-repair: $base/qor.db3$ending (${shown[$i]}): $why: $set_aside: $aside$ending"
   done
   case $1 in
     theirs)
-      # Each left at its name, named as left: set aside already, or named
-      # so by its owner, never set aside again.
+      # Each whole under its own name beside nobody's store, no other
+      # ending gathered.
       local name
       for name in $planted; do
-        [ "$(cd "$base" && listing "$name")" = "$(grep "^$name " <<<"$taken")" ] ||
-          fail "$name, which nobody took, is not left as it was"
-        said "qor-repair: left as it is in ${base%/base}: $base/$name (nobody's file, $(printf '%04d' "$(stat -c %a "$base/$name")")): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
+        [ "$(cd "$roots/base" && listing "$name")" = "$(grep "^$name " <<<"$taken")" ] ||
+          fail "$name, which nobody took, is not set aside as it was"
+        said "qor-repair: $base/$name (nobody's file, 0644): another user's, set aside by an earlier run or so named by its owner: $set_aside: $roots/base/$name"
       done
-      [ "$(grep -rl nobody-junk "$base" | xargs)" = "$aside" ] || fail "nobody's text is in $(grep -rl nobody-junk "$base" | xargs)"
+      [ -z "$(ls -A "$base")" ] || fail "base holds: $(ls -A "$base" | xargs)"
+      [ "$(grep -rl nobody-junk "$roots" | xargs)" = "$aside" ] || fail "nobody's text is in $(grep -rl nobody-junk "$roots" | xargs)"
       ;;
   esac
 
@@ -612,8 +622,10 @@ $(listing "$profile")"
 # What another user (nobody) left at the kit's names in terminal 1 (its lock
 # file's, base's and log's: directories of nobody's, 0777, each holding a
 # file of nobody's) and at daemon's log directory in the profile's log: each
-# set aside whole, still nobody's as it was; a fresh log/daemon is
-# daemon's, 0700. The repair of a user's log directory alone likewise.
+# set aside whole, still nobody's as it was (those in the terminal where
+# only root reaches them, beside it; log/daemon in the profile's log,
+# root's); a fresh log/daemon is daemon's, 0700. The repair of a user's log
+# directory alone likewise.
 theirs_case() {
   local here=$work/theirs
   older_terminal "$here"
@@ -626,13 +638,18 @@ theirs_case() {
     as_nobody touch "$entry/nobody.log"
   done
   move 0 "$profile" daemon=1/shop/1
+  roots_of "$profile/1/shop/1"
   for entry in "${entries[@]}"; do
-    aside_of "$entry" || continue
+    local why="another user's: set aside whole where only root reaches it"
+    if [ "$entry" = "$profile/log/daemon" ]; then
+      aside_of "$entry" || continue
+      why="not daemon's log directory: set aside whole"
+    else
+      aside=$roots/${entry##*/}
+    fi
     expect "$aside" "nobody 777 directory"
     expect "$aside/nobody.log" "nobody 644 regular empty file"
-    local why="another user's"
-    [ "$entry" = "$profile/log/daemon" ] && why="not daemon's log directory"
-    said "qor-repair: $entry (nobody's directory, 0777): $why: set aside whole: $aside"
+    said "qor-repair: $entry (nobody's directory, 0777): $why: $aside"
   done
   expect "$profile/log/daemon" "daemon 700 directory"
   [ -z "$(ls -A "$profile/log/daemon")" ] || fail "log/daemon holds: $(ls -A "$profile/log/daemon")"
@@ -823,7 +840,7 @@ a_case settings_one settings_case one "daemon=1/shop/1"
 a_case held_store_root held_store_case root
 a_case held_store_daemon held_store_case daemon
 a_case aside_store_junk aside_store_case junk "not a store SQLite can read whole (file is not a database): the kit makes a fresh store"
-a_case aside_store_theirs aside_store_case theirs "the store is another user's, never copied in: the store set aside whole, the kit makes its own"
+a_case aside_store_theirs aside_store_case theirs "the store is another user's, never copied in: the kit makes its own"
 a_case theirs theirs_case
 a_case unnamed_users_log_linked unnamed_users_log_case linked
 a_case unnamed_users_log_alone unnamed_users_log_case alone

@@ -65,6 +65,20 @@ $output"
   ! LC_ALL=C grep -q $'[\xd0-\xd3]' <<<"$output" || fail "a line of the repair's is not English: $*
 $output"
 }
+# The one directory of root's alone (0700) a run made beside $1 (a
+# terminal, or a user's log directory) for what other users had in it,
+# $1.older-<stamp>, in $roots.
+roots=
+roots_of() {
+  local found=("$1".older-*)
+  roots=${found[0]}
+  if [ ${#found[@]} -eq 1 ] && [ -d "$roots" ]; then
+    expect "$roots" "root 700 directory"
+    return
+  fi
+  fail "not one directory of root's beside $1: ${found[*]}"
+  return 1
+}
 # Owner, mode and kind of what lies below each directory given, and the
 # directory itself.
 listing() { find "$@" -printf '%p %u %m %y\n' | sort; }

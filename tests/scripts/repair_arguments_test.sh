@@ -9,7 +9,8 @@
 # from the user whose id they are. What the kit would not print (a leading
 # zero, (uid_t)-1, bare digits no user has for a name) is no user. An
 # argument standing for a NUL byte (\x00), which no user name or path
-# holds, is refused by its line with exit 2, and nothing is changed.
+# holds, is refused by its line with exit 2, and nothing is changed; so is
+# --hand-over anywhere but once before the profile root.
 # The user daemon stands for a register user; the users whose names hold
 # "$" or are digits are made for the test and removed after it (their
 # cases are skipped where useradd refuses). A profile root below a
@@ -267,6 +268,26 @@ nul_case() {
   refused_for 'daemon\x00' "$here/qor" 'daemon\x00'
 }
 
+# --hand-over stands before the profile root, once, in either order with
+# --settings: twice, or among the targets, or alone, it is a wrong argument
+# (exit 2: the usage, which names it, or its line), and the site stays as
+# it was.
+hand_over_option_case() {
+  local here=$work/nul args
+  for args in "--hand-over --hand-over $here/qor daemon=1/shop/1" "$here/qor --hand-over daemon=1/shop/1" \
+    "--hand-over"; do
+    nul_site
+    # shellcheck disable=SC2086
+    repair 2 $args
+    [ "$before" = "$(listing "$here")" ] || fail "the run $args changed the site"
+  done
+  said "usage: qor-repair [--settings SETTINGS_DIR] [--hand-over] PROFILE_ROOT TARGET..."
+  nul_site
+  repair 0 --hand-over --settings "$here/etc" "$here/qor" daemon=1/shop/1
+  expect "$here/qor/1/shop/1" "daemon 700 directory"
+  expect "$here/etc/env_vars.xml" "root 644 regular file"
+}
+
 # A profile root below a directory of root's, $1 its mode, in which
 # stands a directory of $2's, $3 the profile root's depth below that one
 # (1: the profile root is $2's directory itself; 2: it stands in that one):
@@ -395,6 +416,7 @@ a_case --shares=user_database digits digits_case
 a_case numbers numbers_case
 a_case own_names own_names_case
 a_case nul nul_case
+a_case hand_over_option hand_over_option_case
 a_case pasted_dash pasted_case dash
 a_case pasted_bash pasted_case bash
 a_case key_as_user key_as_user_case

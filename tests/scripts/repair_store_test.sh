@@ -278,8 +278,8 @@ for name, mask in made("."):
 
 # daemon's own store in a rollback journal's mode (0666, five rows), with a
 # second name nobody made elsewhere, and nobody's hot journal of its own
-# beside it (of a store of no rows). The journal is set aside alone, under
-# a name SQLite never pairs with a store; the store is replaced by a checked
+# beside it (of a store of no rows). The journal is set aside alone, where
+# only root reaches it, never played in; the store is replaced by a checked
 # copy of its five rows, its old file set aside unchanged, and read as the
 # README says it gives its five rows and changes nothing.
 other_journal_case() {
@@ -300,9 +300,10 @@ other_journal_case() {
   repair 0 daemon=1/shop/1
   [ "$(rows "$base/qor.db3")" = "r1 r2 r3 r4 r5" ] || fail "the store holds: $(rows "$base/qor.db3")"
   expect "$base/qor.db3" "daemon 600 regular file"
-  alone_aside "$base" qor.db3-journal && {
+  roots_of "${base%/base}" && {
+    aside=$roots/base/qor.db3-journal
     [ "$(md5sum <"$aside")" = "$journal_before" ] || fail "nobody's journal changed"
-    said "qor-repair: $base/qor.db3-journal ($was_journal): another user's or not a regular file: never played in: set aside whole: $aside"
+    said "qor-repair: $base/qor.db3-journal ($was_journal): another user's or not a regular file: never played in: set aside whole where only root reaches it: $aside"
   }
   store_aside "$base" || return 0
   [ "$(stat -c %i "$aside")" = "$store_before" ] || fail "$aside is not the old store"
@@ -463,7 +464,8 @@ EOF
 # 2, where nobody linked its own 0666 store in at terminal 1's store's
 # name (daemon's moved away). Terminal 2 keeps every row in a checked copy
 # of nobody's, its old file set aside unchanged; terminal 1 sets the link
-# aside alone and takes none of terminal 2's rows.
+# aside alone, where only root reaches it, and takes none of terminal 2's
+# rows.
 second_user_case() {
   site second
   store "$base/qor.db3" wal daemon 0666 mine -- mine-too
@@ -486,12 +488,13 @@ second_user_case() {
     [ "$(read_aside "$aside")" = "second-1 second-2 second-3" ] || fail "$aside reads: $(read_aside "$aside")"
     said "qor-repair: $other/qor.db3 ($was): qor.db3 has 2 names, nothing is changed through them: a checked copy takes the store's name: set aside whole: $aside"
   }
-  store_aside "$base" && {
+  roots_of "${base%/base}" && {
+    aside=$roots/base/qor.db3
     [ "$(stat -c %i "$aside")" = "$before" ] || fail "$aside is not terminal 2's old store"
-    said "qor-repair: $base/qor.db3 ($was): the store is another user's, never copied in: the store set aside whole, the kit makes its own: set aside whole: $aside"
+    said "qor-repair: $base/qor.db3 ($was): the store is another user's, never copied in: the kit makes its own: set aside whole where only root reaches it: $aside"
   }
-  [ "$(grep -rls second- "$base" | xargs)" = "$aside" ] ||
-    fail "terminal 2's rows in terminal 1: $(grep -rls second- "$base" | xargs)"
+  [ -z "$(grep -rls second- "${base%/base}")" ] ||
+    fail "terminal 2's rows in terminal 1: $(grep -rls second- "${base%/base}" | xargs)"
 }
 
 # nobody rewrote an older site's 0666 store with an index whose check costs
@@ -1321,9 +1324,9 @@ os._exit(0)
 # root's group alone, or www-data's live store. The store set aside is
 # root's (of a start's before the move), or www-data's 0666 store, which
 # daemon linked in at its store's name and which www-data writes on after
-# the move; the journal comes before the repair (set aside alone: an aside
-# pairs files of one owner only) or after it, beside the aside (not read,
-# said), and the README's handover (chown -R daemon, the group left root's)
+# the move (set aside where only root reaches it); the journal comes before
+# the repair (set aside alone: an aside pairs files of one owner only) or
+# after it, beside the aside (not read, said), and the README's handover (chown -R daemon, the group left root's)
 # may follow, which makes both daemon's: then they are read together with
 # daemon's rights and group, never root's group. Root's store is read with
 # root's uid without capabilities; one others could write (an older site's
@@ -1356,8 +1359,13 @@ reading_case() {
       [ "$(stat -c %U:%g "$base/qor.db3")" = "daemon:$(id -g daemon)" ] ||
         fail "$name: the checked copy is $(stat -c %U:%G "$base/qor.db3")"
       store_aside "$base" || continue
-    else
+    elif [ "$owner" = root ]; then
       store_aside "$base" || continue
+      hot_journal "$aside" "$aside-journal" daemon "$named"
+    else
+      # Another user's store, set aside where only root reaches it.
+      roots_of "${base%/base}" || continue
+      aside=$roots/base/qor.db3
       hot_journal "$aside" "$aside-journal" daemon "$named"
     fi
     [ "$handover" = no ] || chown -R daemon "$profile/1/shop/1"

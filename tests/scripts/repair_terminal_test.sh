@@ -6,12 +6,19 @@
 # (a program that starts meanwhile is refused), making the lock file the
 # kit's way where there is none; a lock file others may open, locked by a
 # process of neither root nor the terminal's user, is set aside whole; any
-# other lock held refuses the terminal whichever user the run names, and
-# says when the terminal holds another register user's lock file or store;
-# another user's entry directly in base or log is set aside, a name too long
-# for its aside form too, but one at an aside name is named as left, never
-# set aside again; what another user left in a user's log directory is
-# named. Another user's lock
+# other lock held refuses the terminal whichever user the run names.
+# Another register user's terminal (its directory that user's, or root's
+# closed one holding that user's store) is refused whatever command names
+# the user, nothing in it changed, the line saying whose it is and giving
+# the command that repairs it for that user (none where its entries are
+# more than one user's); only --hand-over, which no
+# printed command carries, gives it to the user named, what the other user
+# had in it set aside where only root reaches it. Every entry of another
+# user's in a terminal (directly in base or log, a name too long for an
+# aside form, one at an aside name) or in a user's log directory is set
+# aside whole, under its own name, in a directory of root's alone beside
+# it, never left in a directory the user is given; the user's own at an
+# aside name is named as left, never set aside again. Another user's lock
 # file is never opened, so that a lease on it keeps no repair out; a lease
 # on the user's own, or on its turn, refuses the terminal, its holder named
 # and never told to let go. A link of root's
@@ -242,92 +249,224 @@ foreign_lock_case() {
   said "qor-repair: left as it is in $terminal: $aside (root's file, 0666): set aside by this run; root looks at it, then removes it"
 }
 
-# daemon's program holds the lock of daemon's terminal (its lock file and
-# store daemon's, 0600) while root names nobody for it: refused, nothing
-# changed, the line saying whose terminal it gives away; its command, run by
-# sh as printed once the program ended, sets daemon's lock file and base
-# aside whole, every row of the store kept, and gives the terminal to
-# nobody, whose program starts.
-given_away_case() {
-  older_site given
+# A terminal of daemon's as its kit keeps it (its directory, base and log
+# 0700, its lock file, turn and store 0600, daemon's; two rows in the
+# store), under $1.
+daemons_terminal() {
+  older_site "$1"
   chown daemon "$terminal" "$terminal/base" "$terminal/log"
   chmod 0700 "$terminal" "$terminal/base" "$terminal/log"
   local lock=$terminal/this_profile_locked
   install -o daemon -m 0600 /dev/null "$lock"
+  install -d -o daemon -m 0700 "$lock.d"
+  install -o daemon -m 0600 /dev/null "$lock.d/turn"
+  install -o daemon -m 0600 /dev/null "$terminal/log/261217.linqor.daemon.log"
   older_store_at "$terminal/base/qor.db3" unsent-one unsent-two
   chown daemon "$terminal/base/qor.db3"
   chmod 0600 "$terminal/base/qor.db3"
+}
+# The line refusing daemon's terminal to nobody: whose it is ($1: what is
+# daemon's), and the run that repairs it for daemon.
+daemons_refusal() {
+  echo "qor-repair: refused: $terminal ($2): $1: daemon's terminal, not nobody's: the repair never hands one user's terminal to another: nothing in it changed; to repair it for daemon, whose it is, run: $script $profile daemon=1/shop/1"
+}
+
+# daemon's program runs on daemon's terminal while root names nobody for
+# it: refused, nothing changed, the line saying whose terminal it is and
+# giving daemon's run; with --hand-over too it is refused, the program
+# named, its command carrying no --hand-over. Once the program ended,
+# daemon's run, by sh as printed, keeps the terminal daemon's, every row
+# in its store, and daemon's program starts.
+another_users_terminal_case() {
+  daemons_terminal live
+  local lock=$terminal/this_profile_locked before
   hold_lock daemon lockf "$lock"
+  before=$(listing "$terminal")
+  repair 1 "$profile" nobody=1/shop/1
+  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  said "$(daemons_refusal "its directory, base, log, lock file, lock's turn and store are daemon's" "daemon's directory, 0700")"
+  ! compgen -G "$terminal.older-*" >/dev/null || fail "something was set aside beside $terminal"
+  repair 1 --hand-over "$profile" nobody=1/shop/1
+  [ "$before" = "$(listing "$terminal")" ] || fail "the refused hand-over changed the terminal"
+  said "qor-repair: refused: $lock is in use by process $holder (daemon), nothing in $terminal changed; stop it, then run: $script $profile nobody=1/shop/1"
+  ! grep -q -- --hand-over <<<"$output" || fail "a line carries --hand-over:
+$output"
+  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
+  let_go
+  output=$(sh -c "$script $profile daemon=1/shop/1" 2>&1) || fail "sh: daemon's run failed: $output"
+  expect "$terminal" "daemon 700 directory"
+  expect "$terminal/base/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
+  starts_as daemon "$terminal"
+}
+
+# A terminal of root's closed to others (root made it; 0755), its base of
+# root's (0700) holding daemon's store (0600, two rows): daemon's terminal,
+# refused to nobody, nothing changed; daemon's run, by sh as printed, makes
+# it daemon's, every row kept in its store, and daemon's program starts.
+another_users_store_case() {
+  older_site store-inside
+  chmod 0755 "$terminal" "$terminal/log"
+  chmod 0700 "$terminal/base"
+  older_store_at "$terminal/base/qor.db3" unsent-one unsent-two
+  chown daemon "$terminal/base/qor.db3"
+  chmod 0600 "$terminal/base/qor.db3"
   local before
   before=$(listing "$terminal")
   repair 1 "$profile" nobody=1/shop/1
   [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
-  local away="it holds daemon's lock file and daemon's store: giving it to nobody gives daemon's terminal away"
-  local command="$script $profile nobody=1/shop/1"
-  said "qor-repair: refused: $lock is in use by process $holder (daemon), nothing in $terminal changed; stop it; $away, then run: $command"
+  said "$(daemons_refusal "its store is daemon's" "root's directory, 0755")"
+  output=$(sh -c "$script $profile daemon=1/shop/1" 2>&1) || fail "sh: daemon's run failed: $output"
+  expect "$terminal" "daemon 700 directory"
+  expect "$terminal/base/qor.db3" "daemon 600 regular file"
   [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
-  let_go
-  output=$(sh -c "$command" 2>&1) || fail "sh: $command failed: $output"
-  aside_of "$terminal/base" || return 0
-  expect "$aside/qor.db3" "daemon 600 regular file"
-  [ "$(row_count "$aside/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$aside/qor.db3") rows"
-  said "qor-repair: $terminal/base (daemon's directory, 0700): another user's: set aside whole: $aside"
-  aside_of "$lock" && said "qor-repair: $lock (daemon's file, 0600): another user's: set aside whole: $aside"
-  # What it held of daemon's is set aside: it holds none of it now.
+  starts_as daemon "$terminal"
+}
+
+# daemon's terminal, no program of daemon's running, given to nobody with
+# --hand-over: said, and everything of daemon's in it (base with its store,
+# log, lock file, turn) set aside whole, still daemon's, where only root
+# reaches it: in a directory of root's alone (0700) beside the terminal,
+# under the same names, every row of the store there. The terminal is
+# nobody's, whose program starts; daemon's program reaches nothing of it.
+# A second run (no --hand-over) changes nothing.
+hand_over_case() {
+  daemons_terminal hand-over
+  # A refusal of the whole run prints it without --hand-over.
+  repair 1 --hand-over "$work/none/qor" nobody=1/shop/1
+  grep -qE "then run: $script $work/none/qor nobody=1/shop/1\$" <<<"$output" ||
+    fail "no command for the run without --hand-over: $output"
+  ! grep -q -- --hand-over <<<"$output" || fail "a line carries --hand-over: $output"
+  repair 0 --hand-over "$profile" nobody=1/shop/1
+  roots_of "$terminal" || return 0
+  said "qor-repair: $terminal (daemon's directory, 0700): its directory, base, log, lock file, lock's turn and store are daemon's: given to nobody, as --hand-over asks: what is another user's in it is set aside where only root reaches it"
+  local rows=(base "directory, 0700" log "directory, 0700" this_profile_locked "file, 0600" this_profile_locked.d "directory, 0700") i
+  for ((i = 0; i < ${#rows[@]}; i += 2)); do
+    said "qor-repair: $terminal/${rows[i]} (daemon's ${rows[i + 1]}): another user's: set aside whole where only root reaches it: $roots/${rows[i]}"
+  done
+  expect "$roots/base" "daemon 700 directory"
+  expect "$roots/base/qor.db3" "daemon 600 regular file"
+  expect "$roots/log/261217.linqor.daemon.log" "daemon 600 regular empty file"
+  expect "$roots/this_profile_locked" "daemon 600 regular empty file"
+  [ "$(row_count "$roots/base/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$roots/base/qor.db3") rows"
   said "qor-repair: $terminal (daemon's directory, 0700): now nobody's, 0700"
   expect "$terminal" "nobody 700 directory"
+  [ -z "$(find "$terminal" ! -user nobody)" ] || fail "not nobody's in $terminal: $(find "$terminal" ! -user nobody)"
+  starts_as nobody "$terminal"
+  local daemons
+  daemons=$(setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups /usr/bin/python3 -I -c "$kit_start" "$roots")
+  [ "$daemons" = "not reached: Permission denied" ] || fail "daemon's program beside the terminal: $daemons"
+  local first
+  first=$(listing "$profile")
+  repair 0 "$profile" nobody=1/shop/1
+  [ "$first" = "$(listing "$profile")" ] || fail "the second run changed the tree"
+}
+
+# A terminal of root's closed to others (0755), nobody's base (0700) in it
+# holding daemon's store (0600, two rows): no one user's terminal, refused
+# to nobody with no command, nothing changed. Given to nobody with
+# --hand-over: daemon's store goes where only root reaches it, every row
+# kept; nobody's base stays nobody's, and nobody's program starts.
+mixed_terminal_case() {
+  older_site mixed
+  chmod 0755 "$terminal" "$terminal/log"
+  chown nobody "$terminal/base"
+  chmod 0700 "$terminal/base"
+  older_store_at "$terminal/base/qor.db3" daemons-one daemons-two
+  chown daemon "$terminal/base/qor.db3"
+  chmod 0600 "$terminal/base/qor.db3"
+  local before
+  before=$(listing "$terminal")
+  repair 1 "$profile" nobody=1/shop/1
+  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  said "qor-repair: refused: $terminal (root's directory, 0755): its store is daemon's: no one user's terminal: the repair never hands one user's terminal to another: nothing in it changed; root looks at what it holds"
+  repair 0 --hand-over "$profile" nobody=1/shop/1
+  roots_of "$terminal" || return 0
+  said "qor-repair: $terminal (root's directory, 0755): its store is daemon's: given to nobody, as --hand-over asks: what is another user's in it is set aside where only root reaches it"
+  expect "$roots/base/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$roots/base/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$roots/base/qor.db3") rows"
+  expect "$terminal/base" "nobody 700 directory"
+  [ -z "$(find "$terminal" ! -user nobody)" ] || fail "not nobody's in $terminal: $(find "$terminal" ! -user nobody)"
+  starts_as nobody "$terminal"
+}
+
+# nobody's own terminal (0700), its base nobody's too, holding daemon's
+# store (0600, two rows), which an older kit's open tree let daemon's
+# program write: nobody's terminal, repaired for nobody; daemon's store is
+# never nobody's to move or read: set aside whole where only root reaches
+# it, every row kept, and nobody's program starts on a fresh store.
+others_store_case() {
+  older_site others-store
+  chown nobody "$terminal" "$terminal/base" "$terminal/log"
+  chmod 0700 "$terminal" "$terminal/base" "$terminal/log"
+  older_store_at "$terminal/base/qor.db3" daemons-one daemons-two
+  chown daemon "$terminal/base/qor.db3"
+  chmod 0600 "$terminal/base/qor.db3"
+  repair 0 "$profile" nobody=1/shop/1
+  roots_of "$terminal" || return 0
+  said "qor-repair: $terminal/base/qor.db3 (daemon's file, 0600): the store is another user's, never copied in: the kit makes its own: set aside whole where only root reaches it: $roots/base/qor.db3"
+  expect "$roots/base" "root 700 directory"
+  expect "$roots/base/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$roots/base/qor.db3")" = 2 ] || fail "daemon's store set aside holds $(row_count "$roots/base/qor.db3") rows"
+  [ -z "$(find "$terminal" ! -user nobody)" ] || fail "not nobody's in $terminal: $(find "$terminal" ! -user nobody)"
   starts_as nobody "$terminal"
 }
 
 # nobody's file with a name of 250 bytes directly in an older base, and in
-# log: each set aside whole at a name cut short to fit; a second run
-# changes nothing.
+# log: each set aside whole, its name kept, where only root reaches it,
+# nothing of nobody's left in daemon's terminal; a second run changes
+# nothing.
 long_name_case() {
   older_site long
   local name
   name=$(head -c 250 /dev/zero | tr '\0' n)
   as_nobody touch "$terminal/base/$name" "$terminal/log/$name"
   repair 0 "$profile" daemon=1/shop/1
-  local directory found
+  roots_of "$terminal" || return 0
+  local directory
   for directory in base log; do
-    found=$(ls -A "$terminal/$directory")
-    grep -qxE "${name:0:227}\.older-[0-9]{14}" <<<"$found" || fail "$directory holds: $found"
-    expect "$terminal/$directory/$found" "nobody 644 regular empty file"
-    said "qor-repair: $terminal/$directory/$name (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $terminal/$directory/$found"
+    [ -z "$(ls -A "$terminal/$directory")" ] || fail "$directory holds: $(ls -A "$terminal/$directory")"
+    expect "$roots/$directory" "root 700 directory"
+    expect "$roots/$directory/$name" "nobody 644 regular empty file"
+    said "qor-repair: $terminal/$directory/$name (nobody's file, 0644): another user's, in the kit's directory: set aside whole where only root reaches it: $roots/$directory/$name"
   done
   second_run_keeps_tree
 }
 
 # nobody's directory and file at names like an earlier run's asides,
-# directly in an older base and log, open to all: named as left, as an
-# earlier run's aside or so named by their owner, never renamed.
-# nobody's notes.txt beside them is set aside; once daemon opens base to
-# all again, a second run names that aside as left, never setting it aside
+# directly in an older base and log, open to all, and nobody's notes.txt
+# beside them: each set aside whole where only root reaches it, under its
+# own name, gathering no other ending. daemon's own file at such a name is
+# named as left, never set aside; a second run changes nothing and names it
 # again.
 aside_like_case() {
   older_site aside-like
   as_nobody mkdir -m 0777 "$terminal/base/x.older-20200101000000"
   as_nobody touch "$terminal/log/y.older-20200101000000-abcdef" "$terminal/base/notes.txt"
+  install -o daemon -m 0600 /dev/null "$terminal/base/z.older-20200101000000"
   repair 0 "$profile" daemon=1/shop/1
-  local rows=(base/x.older-20200101000000 "directory, 0777" log/y.older-20200101000000-abcdef "file, 0644") i
-  for ((i = 0; i < ${#rows[@]}; i += 2)); do
-    [ -e "$terminal/${rows[i]}" ] || fail "$terminal/${rows[i]} was renamed: $(ls -A "$terminal/${rows[i]%/*}")"
-    said "qor-repair: left as it is in $terminal: $terminal/${rows[i]} (nobody's ${rows[i + 1]}): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
+  roots_of "$terminal" || return 0
+  local earlier="another user's, set aside by an earlier run or so named by its owner"
+  local rows=(base/x.older-20200101000000 "directory, 0777" "$earlier" "777 directory"
+    log/y.older-20200101000000-abcdef "file, 0644" "$earlier" "644 regular empty file"
+    base/notes.txt "file, 0644" "another user's, in the kit's directory" "644 regular empty file") i
+  for ((i = 0; i < ${#rows[@]}; i += 4)); do
+    [ ! -e "$terminal/${rows[i]}" ] || fail "$terminal/${rows[i]} is left in daemon's terminal"
+    expect "$roots/${rows[i]}" "nobody ${rows[i + 3]}"
+    said "qor-repair: $terminal/${rows[i]} (nobody's ${rows[i + 1]}): ${rows[i + 2]}: set aside whole where only root reaches it: $roots/${rows[i]}"
   done
-  aside_of "$terminal/base/notes.txt" || return 0
-  said "qor-repair: $terminal/base/notes.txt (nobody's file, 0644): another user's, in the kit's directory: set aside whole: $aside"
-  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups chmod 0777 "$terminal/base"
-  repair 0 "$profile" daemon=1/shop/1
-  [ -e "$aside" ] || fail "$aside was set aside again: $(ls -A "$terminal/base")"
-  said "qor-repair: left as it is in $terminal: $aside (nobody's file, 0644): set aside by an earlier run, or so named by its owner; root looks at it, then removes it"
+  local own=$terminal/base/z.older-20200101000000
+  expect "$own" "daemon 600 regular empty file"
+  said "qor-repair: left as it is in $terminal: $own (daemon's file, 0600): set aside by an earlier run; root looks at it, then removes it"
   second_run_keeps_tree
-  said "qor-repair: left as it is in $terminal: $aside (nobody's file, 0644): set aside by an earlier run; root looks at it, then removes it"
+  said "qor-repair: left as it is in $terminal: $own (daemon's file, 0600): set aside by an earlier run; root looks at it, then removes it"
 }
 
 # A profile's log as a run left it, root's, 0755, but daemon's log
-# directory open to all, where nobody left a file and a directory: each
-# named, a line each, left as it is; daemon's own file stays; the directory
-# is closed.
+# directory open to all, where nobody left a file and a directory: each set
+# aside whole, a line each, where only root reaches it (a directory of
+# root's alone beside daemon's); daemon's own file stays; the directory is
+# closed.
 user_log_case() {
   older_site user-log
   chmod 0755 "$profile"
@@ -340,18 +479,21 @@ user_log_case() {
   as_nobody mkdir -m 0777 "$log/daemon/theirs"
   repair 0 "$profile" daemon
   expect "$log/daemon" "daemon 700 directory"
-  expect "$log/daemon/261214.nobody.log" "nobody 644 regular empty file"
+  roots_of "$log/daemon" || return 0
+  expect "$roots/261214.nobody.log" "nobody 644 regular empty file"
+  expect "$roots/theirs" "nobody 777 directory"
   expect "$log/daemon/261214.linqor.daemon.log" "daemon 644 regular empty file"
-  said "qor-repair: $log/daemon/261214.nobody.log (nobody's file, 0644): another user's, in daemon's log directory: left as it is, its owner's, for root to look at"
-  said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: left as it is, its owner's, for root to look at"
+  [ "$(ls -A "$log/daemon")" = 261214.linqor.daemon.log ] || fail "daemon's log directory holds: $(ls -A "$log/daemon")"
+  said "qor-repair: $log/daemon/261214.nobody.log (nobody's file, 0644): another user's, in daemon's log directory: set aside whole where only root reaches it: $roots/261214.nobody.log"
+  said "qor-repair: $log/daemon/theirs (nobody's directory, 0777): another user's, in daemon's log directory: set aside whole where only root reaches it: $roots/theirs"
 }
 
 # A lease of kind $3 (hold_lock's) on the lock file of daemon's older
 # terminal (root's, 0777), or on its turn ($2: lock or turn), held by a
 # process of its owner's ($1): nobody's lock file, made where an older kit
 # left none (nobody's file, 0644), is never opened, so the lease stays
-# whole and the file is set aside as another user's, the last line saying
-# nothing of it; daemon's own (its lock file 0666; its turn 0600, in its
+# whole and the file is set aside as another user's, where only root
+# reaches it, the last line saying nothing of it; daemon's own (its lock file 0666; its turn 0600, in its
 # own 0700 directory) refuses the terminal, the holder named, nothing
 # changed, and its command, run by sh as printed once the holder let go,
 # closes the lock file (0600), its line saying so. Either way the holder is
@@ -377,9 +519,9 @@ lease_case() {
     nobody)
       repair 0 "$profile" daemon=1/shop/1
       still_leased
-      aside_of "$lock" || return 0
-      expect "$aside" "nobody 644 regular empty file"
-      said "qor-repair: $lock (nobody's file, 0644): another user's: set aside whole: $aside"
+      roots_of "$terminal" || return 0
+      expect "$roots/this_profile_locked" "nobody 644 regular empty file"
+      said "qor-repair: $lock (nobody's file, 0644): another user's: set aside whole where only root reaches it: $roots/this_profile_locked"
       said "qor-repair: $terminal (root's directory, 0777): now daemon's, 0700"
       ;;
     daemon)
@@ -539,7 +681,11 @@ on_exit() {
 a_case lock_made lock_made_case
 a_case foreign_lock_lockf foreign_lock_case lockf
 a_case foreign_lock_ofd foreign_lock_case ofd
-a_case given_away given_away_case
+a_case another_users_terminal another_users_terminal_case
+a_case another_users_store another_users_store_case
+a_case hand_over hand_over_case
+a_case mixed_terminal mixed_terminal_case
+a_case others_store others_store_case
 a_case long_name long_name_case
 a_case aside_like aside_like_case
 a_case user_log user_log_case

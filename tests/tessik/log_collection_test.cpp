@@ -955,7 +955,8 @@ TEST_F(LogCollection, ADirectoryIsReadNoFurtherThanSoManyNames)
 // a directory named "log" deeper than that, outside a terminal's log
 // directory, is not walked into, and what lies below a log directory the
 // filter takes is, at any depth. The older kit's shared log that the move
-// set aside is not walked at all, not even named.
+// set aside, and what the repair set aside of other users' beside a
+// terminal, are not walked at all, not even named.
 TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
 {
     struct CRow
@@ -976,6 +977,9 @@ TEST_F(LogCollection, LogDirectoriesLieNoDeeperThanATerminals)
         {"log.older-20261216084702/log/g.log", false},
         {"log.older-20261216084702/10/shop/log/h.log", false},
         {"log.older-20261216084702/root/i.log", false},
+        // Other users' entries the repair set aside beside a terminal, for root.
+        {"10/shop/2.older-20261216084702/log/j.log", false},
+        {"10/shop/2.older-20261216084702-abcdef/log/k.log", false},
     };
     std::set<std::string> expected;
     for (const CRow& row : rows) {
