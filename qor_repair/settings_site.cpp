@@ -15,32 +15,12 @@ namespace qor_repair {
 
 namespace {
 
-// The settings the move judges other files by, and what each holds.
-enum class SiteValue
-{
-    Password,
-    TrustedFile,
-};
+// The settings that hold the site's passwords.
+constexpr const char* kSiteSettings[] = {"KeyPassword", "ProxyUserPass"};
 
-struct SiteSetting
+bool IsSiteSetting(const std::string& name)
 {
-    const char* name;
-    SiteValue value;
-};
-
-constexpr SiteSetting kSiteSettings[] = {
-    {"KeyPassword", SiteValue::Password},
-    {"ProxyUserPass", SiteValue::Password},
-    {"CertFilePath", SiteValue::TrustedFile},
-    {"KeyFilePath", SiteValue::TrustedFile},
-};
-
-// The row of kSiteSettings for the setting name, or nullptr.
-const SiteSetting* SiteSettingOf(const std::string& name)
-{
-    for (const SiteSetting& setting : kSiteSettings)
-        if (name == setting.name) return &setting;
-    return nullptr;
+    return std::find(std::begin(kSiteSettings), std::end(kSiteSettings), name) != std::end(kSiteSettings);
 }
 
 // value added to values, once.
@@ -86,7 +66,7 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
             said = WordsAsWriter(WriterOf(st), [&] {
                 std::vector<std::string> words;
                 for (const auto& [setting, value] : reader(data)) {
-                    if (value.empty() || SiteSettingOf(setting) == nullptr) continue;
+                    if (value.empty() || !IsSiteSetting(setting)) continue;
                     words.push_back(setting);
                     words.push_back(value);
                 }
@@ -97,14 +77,8 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
         } catch (const SystemFailure&) {
             continue;
         }
-        for (size_t i = 0; i + 1 < said.size(); i += 2) {
-            const SiteSetting* setting = SiteSettingOf(said[i]);
-            if (setting == nullptr) continue;
-            if (setting->value == SiteValue::Password)
-                AddOnce(&site.passwords, SitePassword{said[i], said[i + 1]});
-            else if (st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-                AddOnce(&site.trusted, TrustedName{said[i], said[i + 1]});
-        }
+        for (size_t i = 0; i + 1 < said.size(); i += 2)
+            if (IsSiteSetting(said[i])) AddOnce(&site.passwords, SitePassword{said[i], said[i + 1]});
     }
     return site;
 }

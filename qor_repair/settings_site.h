@@ -1,6 +1,7 @@
 // What the site's settings hold that the move judges other files by: the
 // site's passwords, which no file others may read holds, whatever its
-// reading, and the files root's settings name for the kit to trust.
+// reading. (The files the settings name for the kit to trust:
+// settings_trusted.h.)
 #pragma once
 
 #include <string>
@@ -15,23 +16,17 @@ struct SettingsDirectory;
 // ProxyUserPass) and its value.
 using SitePassword = std::pair<std::string, std::string>;
 
-// A file root's settings name for the kit to trust: the setting
-// (CertFilePath, KeyFilePath) and the path it holds.
-using TrustedName = std::pair<std::string, std::string>;
-
 struct SiteSettings
 {
     std::vector<SitePassword> passwords;
-    std::vector<TrustedName> trusted;
 };
 
 // The site's settings as the move finds them before it takes anything out,
 // each file read as the kit reads it, with its owner's rights: env_vars.xml,
 // the copies of it the move kept for root (root's, 0600) and the Init
 // element of each of tessik's settings files. Passwords (not empty) from
-// any of them; trusted files (not empty) from root's alone that no one else
-// may write: a path a user wrote is no file every kit trusts. A file that
-// cannot be read gives nothing: what the move does with it says why.
+// any of them. A file that cannot be read gives nothing: what the move
+// does with it says why.
 SiteSettings ReadSiteSettings(const SettingsDirectory& settings);
 
 }  // namespace qor_repair
