@@ -5,11 +5,12 @@
 
 namespace {
 
-// Where a start's words send root for a set-aside: the move, which alone
-// renames in the settings directory and has root's text to put there.
-#define QOR_MOVE_RU                                                                                                                                                                \
-    "перенося настройки командой qor-repair --settings, в которой названы все пользователи касс (README, раздел " \
-    "\"Moving from an older kit\")"
+// Where a start's words send root for a set-aside ("{move}" in a row's
+// words): the move, which alone renames in the settings directory and has
+// root's text to put there.
+const char kMoveRu[] =
+    "перенося настройки командой qor-repair --settings, в которой названы все пользователи касс (README, раздел "
+    "\"Moving from an older kit\")";
 
 // One row a kind: whose it may be and what becomes of it otherwise, in a
 // start's words and the move's.
@@ -19,20 +20,20 @@ const SettingsRule kRules[] = {
      "и остальным",
      "every user's kit reads it: it must be root's, and neither group nor others may write it",
      "никакая команда не делает написанное в нём другим пользователем настройками root: администратор откладывает "
-     "его целиком и ставит на его место текст root, " QOR_MOVE_RU,
+     "его целиком и ставит на его место текст root, {move}",
      "every user's kit, root's too, would read what {owner} wrote in it", nullptr, nullptr},
     {EntryName::UserSettings, true, false, false, "go-w", SettingsRemedy::SetAsideAnew,
      "он должен принадлежать root или пользователю {user} и быть закрыт для записи группе и остальным",
      "it is {user}'s settings: it must be root's or {user}'s, and neither group nor others may write it",
      "никакая команда не делает написанное в нём другим пользователем настройками пользователя {user}: "
-     "администратор откладывает его целиком, " QOR_MOVE_RU ", и пишет заново, как шаг 6 README",
+     "администратор откладывает его целиком, {move}, и пишет заново, как шаг 6 README",
      "{user}'s tessik would read what {owner} wrote in it", nullptr, nullptr},
     {EntryName::CaFile, false, false, false, "go-w", SettingsRemedy::SetAsideForRoot,
      "сертификатам CA из него доверяет программа каждого пользователя, поэтому файл сертификатов CA должен "
      "принадлежать root и быть закрыт для записи группе и остальным",
      "every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it",
      "никакая команда не делает доверенными сертификаты, которые положил в него другой пользователь: администратор "
-     "откладывает его целиком, " QOR_MOVE_RU ", и кладёт на его место сертификаты CA центра",
+     "откладывает его целиком, {move}, и кладёт на его место сертификаты CA центра",
      "every user's kit would trust the CA {owner} put in it", nullptr, nullptr},
     {EntryName::UsersCaFile, false, true, false, "go-w", SettingsRemedy::NameAnother,
      "файл сертификатов CA должен принадлежать root и быть закрыт для записи группе и остальным",
@@ -64,8 +65,6 @@ const SettingsRule kRules[] = {
      "terminal, {user}'s or root's, that neither group nor others may open"},
 };
 
-#undef QOR_MOVE_RU
-
 std::string Replaced(std::string text, const std::string& mark, const std::string& with)
 {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size()))
@@ -84,7 +83,8 @@ const SettingsRule* SettingsRuleOf(EntryName kind)
 
 std::string SettingsWords(const char* text, const std::string& user, const std::string& owner)
 {
-    return text == nullptr ? "" : Replaced(Replaced(text, "{user}", user), "{owner}", owner);
+    return text == nullptr ? ""
+                           : Replaced(Replaced(Replaced(text, "{user}", user), "{owner}", owner), "{move}", kMoveRu);
 }
 
 SettingsJudgement JudgeSettingsFile(EntryName kind, const std::string& path, const struct stat& st, uid_t itsUser,

@@ -37,8 +37,8 @@ enum class SettingsRemedy
 };
 
 // How a settings kind is judged and what its refusals say: its row of the
-// table. In the words, "{user}" stands for its user's name and "{owner}"
-// for the file owner's.
+// table. In the words, "{user}" stands for its user's name, "{owner}" for
+// the file owner's and "{move}" for the words that name the move.
 struct SettingsRule
 {
     EntryName kind;
@@ -73,7 +73,8 @@ struct SettingsRule
 // KeyFile, UsersKeyFile); nullptr for any other kind.
 const SettingsRule* SettingsRuleOf(EntryName kind);
 
-// text with "{user}" made user and "{owner}" made owner.
+// text with "{user}" made user, "{owner}" made owner and "{move}" the
+// words that name the move.
 std::string SettingsWords(const char* text, const std::string& user, const std::string& owner);
 
 // What the file at path, st (a regular file) of kind comes to.
