@@ -168,8 +168,17 @@ void SetAsideCaFile(const TrustedFile& file, const std::string& stamp, const std
            "; root puts the centre's CA certificates there anew, root's, 0644, then runs the move again");
 }
 
+// The file of files that a setting names as a key, the one st describes,
+// or nullptr.
+const TrustedFile* NamedKey(const std::vector<TrustedFile>& files, const struct stat& st)
+{
+    for (const TrustedFile& file : files)
+        if (IsKey(file.kind) && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) return &file;
+    return nullptr;
+}
+
 // Whether it was set aside.
-bool JudgeOne(const SettingsDirectory& settings, const TrustedFile& file)
+bool JudgeOne(const SettingsDirectory& settings, const std::vector<TrustedFile>& files, const TrustedFile& file)
 {
     const SettingsRule& rule = *SettingsRuleOf(file.kind);
     const SettingsJudgement judgement = JudgeSettingsFile(file.kind, file.path, file.st, file.user.uid, true);
@@ -201,11 +210,19 @@ bool JudgeOne(const SettingsDirectory& settings, const TrustedFile& file)
                    ": left as it is; root names " + file.user.name + "'s own there, then runs the move again");
             return false;
         default:
-            SetAsideCaFile(file, settings.stamp,
-                           start + ": " + SettingsWords(rule.ownersEn, file.user.name, owner) + "; " +
-                               SettingsWords(rule.anotherEn, file.user.name, owner));
-            return true;
+            break;
     }
+    const std::string said = start + ": " + SettingsWords(rule.ownersEn, file.user.name, owner) + "; " +
+                             SettingsWords(rule.anotherEn, file.user.name, owner);
+    // A key a user's settings name as well is that user's, which its
+    // terminal speaks with: root's settings name another file instead.
+    if (const TrustedFile* key = NamedKey(files, file.st)) {
+        Refuse(said + ": " + NamedBy(*key) + " as a key too: left as it is; root names a CA file of root's there (" +
+               Joined(file.namedBy, ", ") + "), then runs the move again");
+        return false;
+    }
+    SetAsideCaFile(file, settings.stamp, said);
+    return true;
 }
 
 }  // namespace
@@ -241,7 +258,7 @@ void JudgeTrustedFiles(const SettingsDirectory& settings, const std::vector<Trus
                 setAside.end())
                 continue;
             EachRefusedAlone([&] {
-                if (JudgeOne(settings, file)) setAside.emplace_back(file.st.st_dev, file.st.st_ino);
+                if (JudgeOne(settings, files, file)) setAside.emplace_back(file.st.st_dev, file.st.st_ino);
             });
         }
     }
@@ -261,9 +278,7 @@ const TrustedFile* NamedCertificates(const std::vector<TrustedFile>& files, cons
 
 bool IsNamedKey(const std::vector<TrustedFile>& files, const struct stat& st)
 {
-    for (const TrustedFile& file : files)
-        if (IsKey(file.kind) && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) return true;
-    return false;
+    return NamedKey(files, st) != nullptr;
 }
 
 }  // namespace qor_repair

@@ -1123,6 +1123,20 @@ daemon.p12|daemon:daemon|0644|KeyFilePath|users-key|NAMED, and group or others m
 nobody.p12|nobody:nogroup|0600|KeyFilePath|users-key|NAMED: it is nobody's key: each user's settings name the key file issued to that user's own terminal: left as it is; root names daemon's own there, then runs the move again|это ключ пользователя nobody
 system.p12|root:daemon|0664|KeyFilePath|users-key|NAMED: group or others may write it: any of them could put a CA or key of their own there: left as it is; no command changes for a user's settings a file of root's: root names in them the key file issued to daemon's terminal, daemon's or root's, that neither group nor others may open (SETTING), then runs the move again|укажите в настройках пользователя daemon файл ключа
 TABLE
+  # daemon's key, which env_vars.xml names as the CA file every kit trusts:
+  # never set aside from under daemon, whose terminal speaks with it; root's
+  # settings name another file.
+  cp "$here/key.p12" "$etc/daemon.p12"
+  chown daemon:daemon "$etc/daemon.p12"
+  chmod 0600 "$etc/daemon.p12"
+  printf '<QOR>\n<Init Terminal="1" KeyFilePath="%s"/>\n</QOR>\n' "$etc/daemon.p12" >"$etc/tessik.daemon.xml"
+  printf '<EnvVars Version="1.4" CertFilePath="%s"/>\n' "$etc/daemon.p12" >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $etc/daemon.p12 (daemon's file, 0600): CertFilePath in $etc/env_vars.xml names it, which the kit trusts at every start: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; every user's kit would trust the CA daemon put in it: KeyFilePath in $etc/tessik.daemon.xml names it as a key too: left as it is; root names a CA file of root's there (CertFilePath in $etc/env_vars.xml), then runs the move again"
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  expect "$etc/daemon.p12" "daemon 600 regular file"
 }
 
 # qor.conf judged by the kit's own reading of its lines, pieces and all: a
