@@ -20,6 +20,13 @@ set(QOR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qor)
 set(QOR_INSTALL_EXAMPLE_HOST_DIR ${CMAKE_INSTALL_DATADIR}/qor/example_host)
 # The example settings files, copied from there into the settings directory.
 set(QOR_INSTALL_SETTINGS_EXAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/qor/settings)
+# The repair finds them from its own directory (sbin), under whatever
+# prefix the install was given: the install's text of a .logconf is root's
+# own, which it puts where a user's stood. The build tree holds them as far
+# from its programs' directory.
+file(RELATIVE_PATH QOR_SETTINGS_EXAMPLES_FROM_REPAIR /${CMAKE_INSTALL_SBINDIR} /${QOR_INSTALL_SETTINGS_EXAMPLES_DIR})
+get_filename_component(QOR_BUILD_SETTINGS_EXAMPLES_DIR ${QOR_PROGRAM_OUTPUT_DIR}/${QOR_SETTINGS_EXAMPLES_FROM_REPAIR}
+  ABSOLUTE)
 
 # Fails the configuration when a list the build needs is empty: nothing the
 # kit delivers may drop out of the build without a word.
@@ -203,7 +210,8 @@ endfunction()
 # example to start from, never in place of the site's own. The copy is left
 # out of the install manifest (file(COPY), not file(INSTALL)), so that an
 # uninstall by the manifest removes the example and keeps the site's file,
-# edited or not. Their install component is settings_examples.
+# edited or not. Their install component is settings_examples. The build
+# tree holds a copy of each (QOR_BUILD_SETTINGS_EXAMPLES_DIR).
 function(qor_install_settings_example)
   qor_require_list("qor_install_settings_example" ${ARGN})
   set(directory "${QOR_SYSCONFDIR}/qor")
@@ -211,6 +219,7 @@ function(qor_install_settings_example)
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT settings_examples)
   foreach(file ${ARGN})
     get_filename_component(name ${file} NAME)
+    configure_file(${file} ${QOR_BUILD_SETTINGS_EXAMPLES_DIR}/${name} COPYONLY)
     set(target "\$ENV{DESTDIR}${directory}/${name}")
     set(example "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QOR_INSTALL_SETTINGS_EXAMPLES_DIR}/${name}")
     install(CODE "if(EXISTS \"${target}\" OR IS_SYMLINK \"${target}\")

@@ -16,6 +16,7 @@
 #include "common/random_name.h"
 #include "common/repair_command.h"
 #include "common/roots_way.h"
+#include "common/settings_rules.h"
 #include "common/user_name.h"
 
 namespace {
@@ -87,6 +88,8 @@ constexpr EntryAction kTable[kNames][kFounds] = {
     /* SharedSettings */ {U, U, X, U, X, U, X},
     /* UserSettings   */ {U, U, X, U, X, U, X},
     /* CaFile         */ {U, U, X, U, X, U, X},
+    /* UsersCaFile    */ {U, U, X, U, X, U, X},
+    /* UsersKeyFile   */ {U, U, U, U, X, U, U},
     // Made on the way to a kit's path; what stands there is walked as the
     // walk judges every directory on the way (whose, and who may write
     // above it), and refused there.
@@ -112,6 +115,8 @@ constexpr const char* kNameText[kNames] = {
     "Файл общих настроек",
     "Файл настроек пользователя",
     "Файл сертификатов CA",
+    "Файл сертификатов CA",
+    "Файл ключа или сертификата",
     "Директория",
     "Отложенное к удалению",
 };
@@ -253,17 +258,6 @@ std::string CommandForAnothers(const std::string& path, const struct stat& st)
            ShellWord(aside) + " " + word;
 }
 
-// What root runs for settings (or a CA file), word its path, that the kit
-// does not read as they stand: they stay where every kit looks for them,
-// their bytes as they are, made root's and closed to others' writes.
-std::string SettingsCommand(EntryName name, const struct stat& st, const std::string& word)
-{
-    std::string command;
-    if (!kit_door::IsSettingsOwner(name, st)) command = "chown root: " + word;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) command += (command.empty() ? "" : " && ") + ("chmod go-w " + word);
-    return command;
-}
-
 // What the administrator runs for an entry outside any terminal's tree
 // that the kit leaves whole at a name of kind name.
 std::string CommandFor(EntryName name, EntryFound found, const std::string& path, const struct stat& st)
@@ -273,22 +267,14 @@ std::string CommandFor(EntryName name, EntryFound found, const std::string& path
     if (S_ISDIR(st.st_mode) != WantsDirectory(name)) return SetAsideCommand(path, st);
     const std::string word = ShellWord(path);
     if (word.empty()) return "";
-    // Root's chown or chmod follows a link another user could swap in on a
-    // way of theirs: off root's way the line names no command.
-    if (kit_door::IsReadSettings(name) && S_ISREG(st.st_mode))
-        return IsOnRootsWay(path) ? SettingsCommand(name, st, word) : "";
-    // Every register user's kit reads root's CA file: it stays root's, and
-    // only others' writes are taken away. A key is a secret: closed whole.
-    if (kit_door::IsTrustedOpenToWrites(name, st))
-        return CommandOnPath((name == EntryName::KeyFile ? "chmod go= " : "chmod go-w ") + word, path);
     switch (found) {
         case EntryFound::AnotherUsers:
         case EntryFound::RootsWhileNotRoot:
             return CommandForAnothers(path, st);
         case EntryFound::OwnReadableByOthers:
-            return CommandOnPath("chmod go= " + word, path);
+            return CommandOnPath("chmod go= " + word, path, st.st_uid);
         case EntryFound::OwnOpenToOthers:
-            return CommandOnPath(S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word, path);
+            return CommandOnPath(S_ISDIR(st.st_mode) ? "chmod 0700 " + word : "chmod go-w " + word, path, st.st_uid);
         // Another name of it may be another's: it is neither copied nor
         // changed.
         case EntryFound::OwnWithOtherLinks:
@@ -337,12 +323,14 @@ EntryFound ClassifyEntry(const struct stat& st)
 
 bool IsTrustedName(EntryName name)
 {
-    return name == EntryName::KeyFile || name == EntryName::CaFile;
+    return name == EntryName::KeyFile || name == EntryName::CaFile || name == EntryName::UsersCaFile ||
+           name == EntryName::UsersKeyFile;
 }
 
 bool IsReadSettings(EntryName name)
 {
-    return name == EntryName::SharedSettings || name == EntryName::UserSettings || name == EntryName::CaFile;
+    return name == EntryName::SharedSettings || name == EntryName::UserSettings || name == EntryName::CaFile ||
+           name == EntryName::UsersCaFile;
 }
 
 bool IsSettingsOwner(EntryName name, const struct stat& st)
@@ -382,18 +370,20 @@ bool IsStoreCompanionName(const std::string& name)
 
 namespace {
 
-// Whose settings (or CA file) of kind name must be, and why, as a line
-// refusing another's says it.
-std::string OwnerWanted(EntryName name)
+// The settings table's judgement of the entry st describes at path, a
+// regular file at a name of kind name, as the kit's user's.
+SettingsJudgement Judged(EntryName name, const std::string& path, const struct stat& st)
 {
-    if (name == EntryName::CaFile)
-        return "сертификатам CA из него доверяет программа каждого пользователя, поэтому файл сертификатов CA "
-               "должен принадлежать root и быть закрыт для записи группе и остальным";
-    if (name == EntryName::UserSettings)
-        return "он должен принадлежать root или пользователю " + EffectiveUserName() +
-               " и быть закрыт для записи группе и остальным";
-    return "его читает программа каждого пользователя, поэтому он должен принадлежать root и быть закрыт для "
-           "записи группе и остальным";
+    return JudgeSettingsFile(name, path, st, geteuid(), false);
+}
+
+// Whether the settings table words the advice for the entry st describes,
+// at a name of kind name: a settings or trusted file, and whatever another
+// user has at a key's name (that user's key).
+bool SettingsTableSays(EntryName name, const struct stat& st)
+{
+    return SettingsRuleOf(name) != nullptr &&
+           (S_ISREG(st.st_mode) || (IsTrustedName(name) && ClassifyEntry(st) == EntryFound::AnotherUsers));
 }
 
 // advice after a line's words, or nothing when there is none.
@@ -418,16 +408,8 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
     if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     switch (action) {
         case EntryAction::Refuse:
-            // Whatever it holds now, another user may have written: root
-            // looks before closing it.
-            if (S_ISREG(st.st_mode) && !IsSettingsOwner(name, st))
-                return entry + ": " + OwnerWanted(name) + "; не используется и оставлено как есть, проверьте его " +
-                       "содержимое" + AfterLine(RepairAdvice(name, path, st, terminal));
-            if (IsTrustedOpenToWrites(name, st))
-                return entry +
-                       ": доступен на запись группе или остальным, не используется и оставлено как есть; "
-                       "проверьте его содержимое" +
-                       AfterLine(RepairAdvice(name, path, st, terminal));
+            if (S_ISREG(st.st_mode) && SettingsRuleOf(name) != nullptr)
+                return entry + ": " + SettingsRefusalRu(name, path, st, Judged(name, path, st), EffectiveUserName());
             return entry + ": не используется и оставлено как есть" + AfterLine(RepairAdvice(name, path, st, terminal));
         case EntryAction::WriteBeside:
             return entry + ": оставлено как есть, запись идёт рядом" +
@@ -452,9 +434,11 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 {
     if (!WantsCommand(name, path, st)) return "";
     // A key speaks for its user's terminal: another user's is theirs, and
-    // no command copies it for this user or moves it from under them.
-    if (name == EntryName::KeyFile && ClassifyEntry(st) == EntryFound::AnotherUsers)
-        return "это ключ пользователя " + UserName(st.st_uid) + ": " + kOwnKeyEach;
+    // no command copies it for this user or moves it from under them. What
+    // another could have written in settings is never made trusted by a
+    // command: the settings table says what puts it right.
+    if (SettingsTableSays(name, st))
+        return SettingsAdviceRu(name, path, st, Judged(name, path, st), EffectiveUserName());
     return AdviceOutside(CommandFor(name, ClassifyEntry(st), path, st), path);
 }
 

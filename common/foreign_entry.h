@@ -21,7 +21,7 @@ enum class EntryName
 {
     Store,           // the operation store's database
     StoreCompanion,  // its journal, -wal or -shm: played back into the store, so rows too
-    KeyFile,         // the terminal's key file (its key and certificate): only read, a secret
+    KeyFile,         // the terminal's key file root's settings name (its key and certificate): only read, a secret
     Lock,            // the profile's lock file
     Turn,            // the profile lock's turn directory and file
     LogFile,         // a log file at its configured name
@@ -33,7 +33,9 @@ enum class EntryName
     Settings,        // a profile's env_vars.xml, rewritten on a version change
     SharedSettings,  // settings every user's kit reads (env_vars.xml, a .logconf, qor.conf): root's alone
     UserSettings,    // one user's settings (tessik.<user>.xml): root's or that user's, written by no one else
-    CaFile,          // the CA file a shared setting names: every kit trusts it, so root's alone
+    CaFile,          // the CA file root's settings name (a shared setting, root's kit's): every kit trusts it
+    UsersCaFile,     // the CA file the kit user's own settings name (a setter, tessik.<user>.xml): root's alone
+    UsersKeyFile,    // the key file the kit user's own settings name: its own or root's; root's gets no command
     PathDirectory,   // a directory the walk to a kit's path makes (OpenOwnDirectory judges it)
     SetAside         // what a removal renamed aside (".qor-removed-…")
 };
@@ -103,28 +105,26 @@ std::string RepairAdvice(EntryName name, const std::string& path, const struct s
 // removed, and what may hold someone's rows or lines stays whole at an
 // aside name (whose it was and its inode,
 // "/etc/qor/key.p12.root-1234", or that name with random letters after it
-// when another entry stands there). Another user's file, which that user may
-// still hold open, is never given away: one with one link becomes the kit
-// user's new 0600 copy ("ln -T /etc/qor/key.p12 /etc/qor/key.p12.root-1234
-// && install -o register1 -m 0600 /etc/qor/key.p12.root-1234
-// /etc/qor/key.p12"), the other's kept whole at the aside name; a file with
-// other hard links, anyone's, or anything else of another user's is set
-// aside whole (SetAsideAdvice). A key file of another user's but root's
-// gets no command: it is that user's key, named in that user's settings,
-// and the advice says whose it is and that each user names its own
-// (kOwnKeyEach). A key or CA file others may write is closed to them, a key
-// whole ("chmod go=", a secret), a CA file to their writes ("chmod go-w").
-// A command names only a way no user but root can change (IsOnRootsWay):
-// elsewhere a chmod runs with the kit user's rights through the repair
-// (CommandOnPath), and what moves or hands over an entry is not given, the
-// advice saying to name a file on such a way in the settings
-// (kNoCommandOffRootsWay). A name whose last byte is a newline cannot be
-// written as a command word (ShellWord): the advice then says to rename it.
+// when another entry stands there). A settings, key or CA file (a regular
+// file, and whatever another user has at a key's name) is put right as
+// the settings table says (settings_rules.h): another user's key gets no
+// command, the advice saying whose it is and that each user names its own;
+// what another could have written at a name root chose is never made
+// trusted by a command, but set aside by the move; a file closed by a
+// command is closed with its owner's rights (CommandOnPath), and root's
+// file a user's own settings named gets none. Anything else of another
+// user's, which that user may still hold open, is never given away: a file
+// with one link becomes the kit user's new 0600 copy ("ln -T
+// /var/…/f /var/…/f.root-1234 && install -o register1 -m 0600
+// /var/…/f.root-1234 /var/…/f"), the other's kept whole at the aside name;
+// a file with other hard links, anyone's, or anything else of another
+// user's is set aside whole (SetAsideAdvice). A command names only a way
+// no user but root can change (IsOnRootsWay), and what moves or hands over
+// an entry is not given elsewhere, the advice saying to name a file on
+// such a way in the settings (kNoCommandOffRootsWay). A name whose last
+// byte is a newline cannot be written as a command word (ShellWord): the
+// advice then says to rename it.
 std::string RepairAdvice(EntryName name, const std::string& path, const struct stat& st);
-
-// What the advice about another user's key file ends in, after whose it is.
-constexpr const char kOwnKeyEach[] =
-    "каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу";
 
 // "чтобы исправить, выполните: …" with the command that sets the entry at
 // path, as st describes it, aside whole to a free aside name ("ln -T

@@ -71,16 +71,15 @@ std::string AdviceToRun(const std::string& command)
     return command.empty() ? command : "чтобы исправить, выполните: " + command;
 }
 
-std::string CommandOnPath(const std::string& command, const std::string& path)
+std::string CommandOnPath(const std::string& command, const std::string& path, uid_t owner)
 {
-    if (IsOnRootsWay(path)) return command;
-    if (geteuid() == 0) return "";
-    return RepairWord(QOR_REPAIR_PROGRAM) + " --as " + RepairWord(EffectiveUserName()) + " " + command;
+    if (owner != 0) return RepairWord(QOR_REPAIR_PROGRAM) + " --as " + RepairWord(UserName(owner)) + " " + command;
+    return IsOnRootsWay(path) ? command : "";
 }
 
-std::string AdviceToRunOn(const std::string& command, const std::string& path)
+std::string AdviceToRunOn(const std::string& command, const std::string& path, uid_t owner)
 {
-    const std::string onPath = CommandOnPath(command, path);
+    const std::string onPath = CommandOnPath(command, path, owner);
     return onPath.empty() ? kNoCommandOffRootsWay : AdviceToRun(onPath);
 }
 

@@ -6,6 +6,8 @@
 // together, and names all it did, so that the next start comes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // The command word for text as the repair reads it back: text as
@@ -39,13 +41,14 @@ std::string AdviceToRun(const std::string& command);
 constexpr const char kNoWordForName[] = "имя оканчивается переводом строки, и команда его не назовёт";
 
 // command, one program and its words that act on the entry at path (a
-// chmod), as root may paste it: as it stands where no user but root can
-// change what path names (IsOnRootsWay); elsewhere run with the kit user's
-// rights through the repair ("/usr/local/sbin/qor-repair --as register1
-// chmod go= /home/register1/k.p12"), so that a link a user put on the way
-// leads nowhere that user could not go itself. Empty where the kit runs as
-// root, which has no other user's rights to run it with.
-std::string CommandOnPath(const std::string& command, const std::string& path);
+// chmod), owned by owner, as root may paste it: with the owner's rights,
+// through the repair, where the owner is a user
+// ("/usr/local/sbin/qor-repair --as register1 chmod go= /etc/qor/k.p12"),
+// so that it can do nothing that user could not do itself, wherever the
+// path leads; root's entry as it stands where no user but root can change
+// what path names (IsOnRootsWay), and empty elsewhere: a link a user put on
+// the way would take root's command to an entry of the user's choosing.
+std::string CommandOnPath(const std::string& command, const std::string& path, uid_t owner);
 
 // The words a line gives where CommandOnPath gives no command.
 constexpr const char kNoCommandOffRootsWay[] =
@@ -53,9 +56,9 @@ constexpr const char kNoCommandOffRootsWay[] =
     "записи другим пользователям: команда root для этого пути действовала бы там, где его может изменить другой "
     "пользователь";
 
-// AdviceToRun(CommandOnPath(command, path)), or kNoCommandOffRootsWay where
-// that gives none.
-std::string AdviceToRunOn(const std::string& command, const std::string& path);
+// AdviceToRun(CommandOnPath(command, path, owner)), or kNoCommandOffRootsWay
+// where that gives none.
+std::string AdviceToRunOn(const std::string& command, const std::string& path, uid_t owner);
 
 // AdviceToRun(RepairRun(terminal)).
 std::string RepairAdviceFor(const std::string& terminal);

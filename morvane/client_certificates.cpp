@@ -60,7 +60,8 @@ void WarnIfOthersMayRead(const ulmarsh::CLogClient& log, const std::string& p12P
 }  // namespace
 
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
-                        const std::string& password, std::string& keyFile, std::string& caFile, std::string* cause)
+                        const std::string& password, std::string& keyFile, std::string& caFile, std::string* cause,
+                        EntryName keyKind)
 {
     CERT_TRACE(trace, "Попытка открыть PFX файл");
     try {
@@ -70,7 +71,7 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
         KitEntry key;
         std::string refusal;
         std::string why;
-        if (!sslpp::OpenTrustedFile(p12Path, EntryName::KeyFile, &key, &refusal, &why)) {
+        if (!sslpp::OpenTrustedFile(p12Path, keyKind, &key, &refusal, &why)) {
             if (!refusal.empty()) throw sslpp::CKeyFileError(refusal, refusal);
             sslpp::ThrowUnopenedKeyFile(p12Path, why);
         }

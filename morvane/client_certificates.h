@@ -24,10 +24,13 @@ namespace loyalty {
 // stay as given and earlier files are untouched; -1. A p12Path that
 // group or others may read is used all the same, with a WAR line naming it
 // and its mode; one they may write, or another user's, is refused with the
-// door's line (sslpp::OpenTrustedFile).
+// door's line (sslpp::OpenTrustedFile). keyKind is p12Path's: the key file
+// root's settings name (EntryName::KeyFile), or the one the user's own
+// settings chose (UsersKeyFile), whose refusal gives no command for a file
+// of root's.
 int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profileDir, const std::string& p12Path,
                         const std::string& password, std::string& keyFile, std::string& caFile,
-                        std::string* cause = nullptr);
+                        std::string* cause = nullptr, EntryName keyKind = EntryName::KeyFile);
 
 // Sets up the context's TLS client side: the server's certificate checked
 // against caFile and the system's default certificates (their file parsed
@@ -43,8 +46,9 @@ int ConvertCertificates(const ulmarsh::CLogClient& log, const std::string& profi
 // one; the context stores none), SSL version 2 is refused and TLS 1.2 is the
 // lowest version spoken. Returns the gSOAP result (0, or the error whose
 // fault texts say why); the certificate of keyFile is logged after success.
-// caKind is caFile's: the CA file a setting names (root's alone), or the
-// chain written from the user's key file (EntryName::KeyFile).
+// caKind is caFile's: the CA file root's settings name (EntryName::CaFile)
+// or the user's own settings chose (UsersCaFile), root's alone either way,
+// or the chain written from the user's key file (EntryName::KeyFile).
 int SetUpTlsContext(const ulmarsh::CLogClient& log, struct soap& soap, const std::string& keyFile,
                     const std::string& password, const std::string& caFile, std::string* cause = nullptr,
                     EntryName caKind = EntryName::CaFile);

@@ -20,6 +20,8 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <openssl/err.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace loyalty {
@@ -124,6 +126,11 @@ void CMorvane::Log(int level, const std::string& message, const char* file, int 
     ulmarsh::CLogMessage(GetLogger(), logLevel, __FILE__, __LINE__).Log(text.c_str());
 }
 
+bool CMorvane::NamedByRoot(const char* setting, const std::string& value)
+{
+    return geteuid() == 0 || value == TextOrEmpty(GetEnvVar(setting, "", 3));
+}
+
 int CMorvane::Init()
 {
     ulmarsh::CLogClient::Init(this);
@@ -139,9 +146,13 @@ int CMorvane::Init()
         // never handed to the TLS set-up, which would read what stands
         // there by then.
         std::string cause;
+        const EntryName keyKind =
+            NamedByRoot("KeyFilePath", m_settings.KeyFilePath) ? EntryName::KeyFile : EntryName::UsersKeyFile;
+        const EntryName caKind =
+            NamedByRoot("CertFilePath", m_settings.CertFilePath) ? EntryName::CaFile : EntryName::UsersCaFile;
         const bool converted =
             ConvertCertificates(*this, TextOrEmpty(GetEnvVar("profile", "", 3)), m_settings.KeyFilePath,
-                                m_settings.KeyPassword, keyFile, caFile, &cause) == 0;
+                                m_settings.KeyPassword, keyFile, caFile, &cause, keyKind) == 0;
         // A trace parser of an earlier Init may be hooked to the connection
         // still open: it goes before the TLS context is set up again.
         DetachSslParser();
@@ -151,10 +162,10 @@ int CMorvane::Init()
             // The CA file the settings name is judged at every start, also
             // where the key file's own chain is trusted in its place.
             const bool chain = caFile != m_settings.CertFilePath;
-            if (chain && !m_settings.CertFilePath.empty()) sslpp::JudgeCaFile(m_settings.CertFilePath, &cause);
+            if (chain && !m_settings.CertFilePath.empty()) sslpp::JudgeCaFile(m_settings.CertFilePath, caKind, &cause);
             if (cause.empty() &&
                 SetUpTlsContext(*this, *this, keyFile, m_settings.KeyPassword, caFile, &cause,
-                                chain ? EntryName::KeyFile : EntryName::CaFile) != SOAP_OK &&
+                                chain ? EntryName::KeyFile : caKind) != SOAP_OK &&
                 cause.empty())
                 cause = std::string(GetFaultString()) + " (" + GetFaultDetail() + ")";
         }

@@ -93,6 +93,13 @@ public:
     void DumpObjectXml(const char* elementName, ulmarsh::Interface* object);
 
 private:
+    // Whether root's settings named the file the setting (CertFilePath,
+    // KeyFilePath) holds at value: every setting of root's kit, and what
+    // env_vars.xml gives (root's, judged at every start); else the kit
+    // user's own settings chose it (its program's setter, tessik.<user>.xml),
+    // and no command is printed for a file of root's there, which may be
+    // any file of the system (settings_rules.h).
+    bool NamedByRoot(const char* setting, const std::string& value);
     // One online operation on the road every one follows: trace, cleared
     // last error, request dump, validation through the interface, the
     // request built in a per-call arena, the call, the answer read, the

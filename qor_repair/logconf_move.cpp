@@ -25,9 +25,8 @@ void MoveLogconf(const SettingsDirectory& settings, const std::string& name, con
 {
     const std::string path = settings.path + "/" + name;
     // One the kits refuse is left as it is, for root to read
-    // (RefuseForeignSettings).
-    std::string wanted;
-    if (!KitsTakeSettings(name, st, &wanted)) return;
+    // (RefuseOpenSettings).
+    if (!KitsTakeSettings(name, st)) return;
     std::string data;
     try {
         const HeldFd fd(OpenSettingsFile(settings, name, st));

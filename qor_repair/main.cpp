@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     RepairProfile(targets);
     if (targets.moveSettings) {
         try {
-            MoveSettings(targets.settings, targets.users, targets.stamp);
+            MoveSettings(targets.settings, targets.root, targets.users, targets.stamp);
         } catch (const SystemFailure& failure) {
             Refuse(failure.what());
         }

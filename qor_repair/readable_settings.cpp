@@ -100,7 +100,9 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SiteP
                "chmod go= " + CommandWord(path), ": ");
         return;
     }
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0) return;
+    // A key a setting names is judged as every start judges it, its line
+    // naming those settings (JudgeTrustedFiles).
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0 || IsNamedKey(trusted, st)) return;
     // Every register user's kit reads such a file, or the CA file its
     // settings name: closing it would stop them; what it must not hold is
     // taken out of it instead.
@@ -109,7 +111,7 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SiteP
     std::string advice;
     std::string command;
     if (named != nullptr) {
-        advice = named->setting + " names it for the kit to trust: take them out of it, then run the move again";
+        advice = NamedBy(*named) + " for the kit to trust: take them out of it, then run the move again";
     } else if (reading != SettingsReading::Other) {
         advice = "every register user's kit reads it: take them out of it, then run the move again";
     } else if (st.st_nlink != 1) {

@@ -12,7 +12,9 @@
 namespace qor_repair {
 
 // The settings directory at settings (walked from "/": root's, that group
-// and others cannot write) moved for users; each refusal said.
-void MoveSettings(const std::string& settings, const std::vector<RepairUser>& users, const std::string& stamp);
+// and others cannot write) moved for users, whose data lie below
+// profileRoot; each refusal said.
+void MoveSettings(const std::string& settings, const std::string& profileRoot, const std::vector<RepairUser>& users,
+                  const std::string& stamp);
 
 }  // namespace qor_repair

@@ -1,56 +1,148 @@
 #include "settings_owners.h"
 
-#include <pwd.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 
+#include "common/settings_rules.h"
+#include "common/user_name.h"
+#include "entry_aside.h"
+#include "profile_walk.h"
 #include "repair_lines.h"
-#include "settings_commands.h"
+#include "repair_user.h"
 
 namespace qor_repair {
 
 namespace {
 
-const char kClosed[] = "neither group nor others may write it";
-
-// The user whose own tessik.<user>.xml is at name, or empty.
-std::string SettingsUser(const std::string& name)
+// The kind a settings file at name is, as the kits read it, and whose it
+// is: every user's kit's (root's alone), or one user's own.
+struct SettingsName
 {
+    EntryName kind = EntryName::SharedSettings;
+    RepairUser user{"root", 0, 0};
+};
+
+// What name is among the files the kits read: false for env_vars.xml,
+// which its own step puts right, and for tessik.<user>.xml of no user
+// whose kit reads that name (no such user, or one the kit names
+// otherwise).
+bool SettingsNameOf(const std::string& name, SettingsName* found)
+{
+    if (name == kEnvVars || !IsReadByKits(name)) return false;
     const std::string start = "tessik.";
     const std::string end = ".xml";
-    if (name == "tessik.xml" || !IsToolSettingsName(name)) return "";
-    return name.substr(start.size(), name.size() - start.size() - end.size());
+    if (name == "tessik.xml" || !IsToolSettingsName(name)) return true;
+    const std::string user = name.substr(start.size(), name.size() - start.size() - end.size());
+    found->kind = EntryName::UserSettings;
+    return FindUser(user, &found->user) && found->user.name == user;
 }
 
-// Whether st's owner may own the file: root, or owner (when not empty).
-bool OwnerTaken(const struct stat& st, const std::string& owner)
+SettingsJudgement Judged(const SettingsDirectory& settings, const std::string& name, const SettingsName& of,
+                         const struct stat& st)
 {
-    const struct passwd* user = owner.empty() ? nullptr : getpwnam(owner.c_str());
-    return st.st_uid == 0 || (user != nullptr && user->pw_uid == st.st_uid);
+    return JudgeSettingsFile(of.kind, settings.path + "/" + name, st, of.user.uid, false);
 }
 
-// Whose the file of owner's (empty: every user's kit reads it) must be, and
-// who may write it, as a line says it.
-std::string OwnerWanted(const std::string& owner)
+// The line's start for the file at path (st) of kind: its owner and mode,
+// and whose it must be.
+std::string OwnersLine(const std::string& path, const struct stat& st, const SettingsName& of)
 {
-    if (owner.empty()) return std::string("every user's kit reads it: it must be root's, and ") + kClosed;
-    return "it is " + owner + "'s settings: it must be root's or " + owner + "'s, and " + kClosed;
+    return path + " (" + Described(st) + "): " + SettingsWords(SettingsRuleOf(of.kind)->ownersEn, of.user.name, "");
 }
 
-// The command that makes the file at path (st) root's and closes it to
-// others' writes; its owner kept where the kits take it.
-std::string OwnersCommand(const std::string& path, const struct stat& st, bool owned)
+// The directory the install puts its example settings in, found from this
+// program's own (both installed by the same prefix), as the build tree
+// holds them too.
+std::string ExamplesDirectory()
 {
-    const std::string word = CommandWord(path);
-    std::string command = owned ? "" : "chown root: " + word;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) command += (command.empty() ? "" : " && ") + ("chmod go-w " + word);
-    return command;
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "";
+    std::string directory(path, static_cast<size_t>(length));
+    directory.erase(directory.rfind('/'));
+    // Each ".." the way from it begins with taken off the directory.
+    std::string way = QOR_SETTINGS_EXAMPLES_FROM_PROGRAM;
+    while (way.compare(0, 3, "../") == 0 && directory.rfind('/') != std::string::npos) {
+        directory.erase(directory.rfind('/'));
+        way.erase(0, 3);
+    }
+    return directory + "/" + way;
 }
 
-void RefuseAsItStands(const std::string& path, const struct stat& st, const std::string& wanted, bool owned)
+// The text of the install's example at name: root's, that no one else may
+// write, on a way no one but root can change; empty, with *why, where
+// there is none such.
+std::string ExampleText(const std::string& name, std::string* from, std::string* why)
 {
-    Refuse(path + " (" + Described(st) + "): " + wanted +
-               "; each start refuses it: left as it is; root reads what it holds, runs the command, then runs "
-               "the move again",
-           OwnersCommand(path, st, owned), ": ");
+    const std::string directory = ExamplesDirectory();
+    *from = directory + "/" + name;
+    try {
+        const HeldFd fd(OpenOnClosedWay(directory, true));
+        struct stat st;
+        if (!LstatAt(fd.Get(), name, &st)) {
+            *why = "the install has no example " + *from;
+            return "";
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            *why = "the install's example " + *from + " (" + Described(st) + ") is no file of root's closed to " +
+                   "others' writes";
+            return "";
+        }
+        const HeldFd file(OpenJudged(fd.Get(), name, st, kFileFlags, *from));
+        return ReadSettingsFile(file.Get(), *from);
+    } catch (const Refused& refusal) {
+        *why = "the install's example " + *from + ": " + refusal.what();
+    } catch (const SystemFailure& failure) {
+        *why = "the install's example: " + std::string(failure.what());
+    }
+    return "";
+}
+
+// Root's own text for the file at name, as the move has it: the install's
+// example of a .logconf; the VAR of qor.conf that gives profileRoot (the
+// kit's data below VAR/lib/qor). *from says where it came from, or *why
+// why there is none.
+std::string RootsText(const std::string& name, const std::string& profileRoot, std::string* from, std::string* why)
+{
+    if (IsLogconfName(name)) return ExampleText(name, from, why);
+    const std::string below = "/lib/qor";
+    if (name == "qor.conf" && profileRoot.size() >= below.size() &&
+        profileRoot.compare(profileRoot.size() - below.size(), below.size(), below) == 0) {
+        const std::string text = "VAR=" + profileRoot.substr(0, profileRoot.size() - below.size()) + "\n";
+        *from = text.substr(0, text.size() - 1) + ", which gives the profile root " + profileRoot;
+        return text;
+    }
+    *why = name == "qor.conf" ? "no VAR gives the profile root " + profileRoot + " (VAR/lib/qor)"
+                              : "the move has no text of root's for it";
+    return "";
+}
+
+void SetAsideForeign(const SettingsDirectory& settings, const std::string& profileRoot, const std::string& name,
+                     const SettingsName& of, const struct stat& st, const SettingsJudgement& judgement)
+{
+    const std::string path = settings.path + "/" + name;
+    const SettingsRule& rule = *SettingsRuleOf(of.kind);
+    const std::string aside = SetAside(settings.fd, name, AsideName(name, settings.stamp));
+    const std::string said = OwnersLine(path, st, of) + "; " +
+                             SettingsWords(rule.anotherEn, of.user.name, UserName(st.st_uid)) +
+                             ": set aside whole, as it was: " + settings.path + "/" + aside;
+    if (judgement.remedy == SettingsRemedy::SetAsideAnew || IsToolSettingsName(name)) {
+        Refuse(said +
+               "; root writes it anew as the README's step 6 does, reading the aside for what the site needs, "
+               "then runs the move again");
+        return;
+    }
+    std::string from;
+    std::string why;
+    const std::string text = RootsText(name, profileRoot, &from, &why);
+    if (text.empty()) {
+        Refuse(said + "; " + why + ": root writes it anew, reading the aside for what the site needs, then runs the " +
+               "move again");
+        return;
+    }
+    ReplaceSettingsFile(settings, name, text, 0, 0, 0644);
+    Say(said + "; written anew from root's text (root's, 0644): " + from);
 }
 
 }  // namespace
@@ -61,31 +153,39 @@ bool IsReadByKits(const std::string& name)
            IsToolSettingsName(name);
 }
 
-bool KitsTakeSettings(const std::string& name, const struct stat& st, std::string* wanted)
+bool KitsTakeSettings(const std::string& name, const struct stat& st)
 {
-    const std::string owner = SettingsUser(name);
-    if (OwnerTaken(st, owner) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-    *wanted = OwnerWanted(owner);
-    return false;
+    SettingsName of;
+    if (name == kEnvVars) return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!SettingsNameOf(name, &of)) return true;
+    return JudgeSettingsFile(of.kind, name, st, of.user.uid, false).remedy == SettingsRemedy::Take;
 }
 
-void RefuseForeignSettings(const SettingsDirectory& settings, const std::vector<TrustedFile>& trusted)
+void SetAsideForeignSettings(const SettingsDirectory& settings, const std::string& profileRoot)
 {
     ForEachSettingsFile(settings, IsReadByKits, [&](const std::string& name, const struct stat& st) {
-        std::string wanted;
-        if (!KitsTakeSettings(name, st, &wanted))
-            RefuseAsItStands(settings.path + "/" + name, st, wanted, OwnerTaken(st, SettingsUser(name)));
+        SettingsName of;
+        if (!SettingsNameOf(name, &of)) return;
+        const SettingsJudgement judgement = Judged(settings, name, of, st);
+        if (judgement.remedy == SettingsRemedy::SetAsideForRoot || judgement.remedy == SettingsRemedy::SetAsideAnew)
+            SetAsideForeign(settings, profileRoot, name, of, st, judgement);
     });
-    for (const TrustedFile& file : trusted) {
-        // The key file is one user's: the key files' step judges it.
-        if (file.setting != "CertFilePath" || file.st.st_uid == 0) continue;
-        EachRefusedAlone([&] {
-            RefuseAsItStands(file.path, file.st,
-                             "CertFilePath names it: every user's kit trusts the CA file, so it must be root's, and " +
-                                 std::string(kClosed),
-                             false);
-        });
-    }
+}
+
+void RefuseOpenSettings(const SettingsDirectory& settings)
+{
+    ForEachSettingsFile(settings, IsReadByKits, [&](const std::string& name, const struct stat& st) {
+        SettingsName of;
+        if (!SettingsNameOf(name, &of)) return;
+        const SettingsJudgement judgement = Judged(settings, name, of, st);
+        if (judgement.remedy != SettingsRemedy::Close) return;
+        // The command with the owner's rights, on a way of root's: a
+        // settings directory the move walked to.
+        Refuse(OwnersLine(settings.path + "/" + name, st, of) +
+                   "; each start refuses it: left as it is; root reads what it holds, runs the command, then runs "
+                   "the move again",
+               judgement.command, ": ");
+    });
 }
 
 }  // namespace qor_repair

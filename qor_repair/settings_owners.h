@@ -1,18 +1,19 @@
 // Who may own and write each file the kits read from the settings
-// directory, as every start judges it: what every user's kit reads
-// (env_vars.xml, each .logconf and .conf, tessik.xml, the CA file the
-// settings name) is root's, and neither group nor others may write it; a
-// user's own (tessik.<user>.xml) is root's or that user's, and no one else
-// may write it.
+// directory, by the settings table every start judges them by
+// (settings_rules.h): what every user's kit reads (each .logconf and .conf,
+// tessik.xml; env_vars.xml, which env_vars_move.h puts right) is root's,
+// and neither group nor others may write it; a user's own
+// (tessik.<user>.xml) is root's or that user's, and no one else may write
+// it. What another could have written is never made trusted by a command:
+// it is set aside whole, and root's own text put at its name where the move
+// has it.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <string>
-#include <vector>
 
 #include "settings_files.h"
-#include "settings_trusted.h"
 
 namespace qor_repair {
 
@@ -21,15 +22,24 @@ namespace qor_repair {
 bool IsReadByKits(const std::string& name);
 
 // Whether every start takes the settings file at name (st) as it stands:
-// false, *wanted saying whose it must be and who may write it, when the
-// kits refuse it.
-bool KitsTakeSettings(const std::string& name, const struct stat& st, std::string* wanted);
+// an owner its kind takes, closed to others' writes.
+bool KitsTakeSettings(const std::string& name, const struct stat& st);
 
-// Each file of the settings directory the kits read, and the CA file the
-// settings name (trusted), that the kits refuse by its owner or mode,
-// refused, left as it is: whoever may write it could steer root's start or
-// another user's. root reads what it holds, then runs the command that
-// makes it root's and closes it to others' writes.
-void RefuseForeignSettings(const SettingsDirectory& settings, const std::vector<TrustedFile>& trusted);
+// Each file of the settings directory the kits read (but env_vars.xml)
+// whose owner its kind does not take (a .logconf, a .conf or tessik.xml
+// not root's; tessik.<user>.xml neither root's nor that user's, a user
+// named by name or as uid:N alike) set aside whole by a rename, its inode,
+// owner, mode and links as they were, and said: root's own text is written
+// at the name where the move has it (the install's example of a .logconf;
+// for qor.conf, the VAR that gives profileRoot), root's, 0644; else the
+// refusal says that root writes it anew (tessik's settings as the README's
+// step 6 does).
+void SetAsideForeignSettings(const SettingsDirectory& settings, const std::string& profileRoot);
+
+// Each file of the settings directory the kits read (but env_vars.xml)
+// whose owner its kind takes but that group or others may write, refused,
+// left as it is: root reads what it holds, then runs the command that
+// closes it to their writes (with its user's rights, for a user's own).
+void RefuseOpenSettings(const SettingsDirectory& settings);
 
 }  // namespace qor_repair

@@ -18,32 +18,12 @@ namespace qor_repair {
 
 namespace {
 
-// The settings the move judges other files by, and what each holds.
-enum class SiteValue
-{
-    Password,
-    TrustedFile,
-};
+// The settings that hold the site's passwords.
+constexpr const char* kSiteSettings[] = {"KeyPassword", "ProxyUserPass"};
 
-struct SiteSetting
+bool IsSiteSetting(const std::string& name)
 {
-    const char* name;
-    SiteValue value;
-};
-
-constexpr SiteSetting kSiteSettings[] = {
-    {"KeyPassword", SiteValue::Password},
-    {"ProxyUserPass", SiteValue::Password},
-    {"CertFilePath", SiteValue::TrustedFile},
-    {"KeyFilePath", SiteValue::TrustedFile},
-};
-
-// The row of kSiteSettings for the setting name, or nullptr.
-const SiteSetting* SiteSettingOf(const std::string& name)
-{
-    for (const SiteSetting& setting : kSiteSettings)
-        if (name == setting.name) return &setting;
-    return nullptr;
+    return std::find(std::begin(kSiteSettings), std::end(kSiteSettings), name) != std::end(kSiteSettings);
 }
 
 // How a file holds the site's settings.
@@ -100,7 +80,7 @@ std::vector<std::string> SiteValues(SiteFile file, const std::string& data)
     else
         for (const SettingValue& value :
              file == SiteFile::EnvVars ? ReadSettingsDocument(data).attributes : InitValues(data))
-            if (SiteSettingOf(value.first) != nullptr) values.push_back(value);
+            if (IsSiteSetting(value.first)) values.push_back(value);
     std::vector<std::string> words;
     for (const auto& [setting, value] : values) {
         if (value.empty()) continue;
@@ -149,18 +129,9 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
         } catch (const SystemFailure&) {
             continue;
         }
-        for (size_t i = 0; i + 1 < said.size(); i += 2) {
-            // No row: a password file's text.
-            const SiteSetting* setting = SiteSettingOf(said[i]);
-            if (setting == nullptr || setting->value == SiteValue::Password) {
-                if (HoldsSitePasswords(file, name))
-                    AddPassword(&site.passwords, SitePassword{name, said[i] + " from " + path, said[i + 1]});
-            } else {
-                const TrustedName trusted{said[i], said[i + 1]};
-                if (std::find(site.trusted.begin(), site.trusted.end(), trusted) == site.trusted.end())
-                    site.trusted.push_back(trusted);
-            }
-        }
+        if (HoldsSitePasswords(file, name))
+            for (size_t i = 0; i + 1 < said.size(); i += 2)
+                AddPassword(&site.passwords, SitePassword{name, said[i] + " from " + path, said[i + 1]});
     }
     site.passwords.erase(std::remove_if(site.passwords.begin(), site.passwords.end(), Unsought), site.passwords.end());
     return site;

@@ -1,6 +1,7 @@
 // What the site's settings hold that the move judges other files by: the
 // site's passwords, which no file others may read holds, whatever its
-// reading, and the files root's settings name for the kit to trust.
+// reading. (The files the settings name for the kit to trust:
+// settings_trusted.h.)
 #pragma once
 
 #include <string>
@@ -22,14 +23,9 @@ struct SitePassword
     std::string value;
 };
 
-// A file root's settings name for the kit to trust: the setting
-// (CertFilePath, KeyFilePath) and the path it holds.
-using TrustedName = std::pair<std::string, std::string>;
-
 struct SiteSettings
 {
     std::vector<SitePassword> passwords;
-    std::vector<TrustedName> trusted;
 };
 
 // The site's settings as the move finds them before it takes anything out,
@@ -44,9 +40,8 @@ struct SiteSettings
 // register1.pass: their first line, as OpenSSL's "file:" reads a pass
 // phrase), never from a register user's tessik.<user>.xml, which is judged
 // for its own; one shorter than kLeastSoughtPassword is said as not sought.
-// Trusted files (not empty) from env_vars.xml, its copies and each of
-// tessik's settings files. A file that cannot be read gives nothing: what
-// the move does with it says why.
+// A file that cannot be read gives nothing: what the move does with it says
+// why.
 SiteSettings ReadSiteSettings(const SettingsDirectory& settings);
 
 }  // namespace qor_repair

@@ -36,11 +36,11 @@ bool OpenTrustedFile(const std::string& path, EntryName kind, KitEntry* entry, s
     return false;
 }
 
-bool JudgeCaFile(const std::string& path, std::string* cause)
+bool JudgeCaFile(const std::string& path, EntryName kind, std::string* cause)
 {
     KitEntry ca;
     std::string why;
-    return OpenTrustedFile(path, EntryName::CaFile, &ca, cause, &why) || cause->empty();
+    return OpenTrustedFile(path, kind, &ca, cause, &why) || cause->empty();
 }
 
 bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, EntryName kind)

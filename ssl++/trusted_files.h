@@ -13,9 +13,11 @@
 namespace sslpp {
 
 // Opens the file at path for reading through the door as a file of kind
-// (EntryName::KeyFile, or EntryName::CaFile for the CA file a shared setting
-// names, root's alone as every user's kit trusts it: a link at its name
-// followed as the walk follows one, and what it leads to judged): true with
+// (EntryName::KeyFile or UsersKeyFile, or EntryName::CaFile or UsersCaFile
+// for the CA file a setting names, root's alone as a kit trusts it: a link
+// at its name followed as the walk follows one, and what it leads to
+// judged; whether root's settings or the user's own chose it decides the
+// refusal's command, settings_rules.h): true with
 // entry->fd open on it. False when the door refuses it, *refusal then its
 // line (EntryLine: the file as it is, a link resolved, its owner and mode,
 // and the command that puts it right: another user's, or one that group or
@@ -30,15 +32,16 @@ bool OpenTrustedFile(const std::string& path, EntryName kind, KitEntry* entry, s
 // when the door refuses the file (its line), it was not opened ("Файл
 // сертификатов CA … не открыт (…)"), a PEM block in it does not read, or it
 // holds neither certificate nor CRL.
-// kind: EntryName::CaFile for the one a setting names, KeyFile for the
-// chain the kit wrote from the user's own key file.
+// kind: EntryName::CaFile or UsersCaFile for the one a setting names,
+// KeyFile for the chain the kit wrote from the user's own key file.
 bool AddCaFile(X509_STORE* store, const std::string& path, std::string* cause, EntryName kind = EntryName::CaFile);
 
-// Judges the CA file a setting names at path, as AddCaFile would open it,
-// where the kit trusts another in its place (the key file's own chain):
-// whoever may write it could still steer every kit that reads it. False,
-// *cause the door's line, when the door refuses it; true otherwise (one
-// that is not there is read by no one).
-bool JudgeCaFile(const std::string& path, std::string* cause);
+// Judges the CA file a setting names at path, of kind (CaFile or
+// UsersCaFile), as AddCaFile would open it, where the kit trusts another in
+// its place (the key file's own chain): whoever may write it could still
+// steer every kit that reads it. False, *cause the door's line, when the
+// door refuses it; true otherwise (one that is not there is read by no
+// one).
+bool JudgeCaFile(const std::string& path, EntryName kind, std::string* cause);
 
 }  // namespace sslpp

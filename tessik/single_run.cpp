@@ -105,7 +105,7 @@ void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, co
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
     const std::string word = ShellWord(path);
-    const std::string command = word.empty() ? "" : CommandOnPath("chmod 600 " + word, path);
+    const std::string command = word.empty() ? "" : CommandOnPath("chmod 600 " + word, path, file.st_uid);
     const std::string advice = word.empty() ? kNoWordForName : command.empty() ? kNoCommandOffRootsWay : command;
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
         if (!MayBePassword(a->Name()) || *a->Value() == '\0') continue;

@@ -77,15 +77,15 @@ CWalkedLogDirectory& CWalkedLogDirectory::operator=(CWalkedLogDirectory&& other)
 
 namespace {
 
-// What closes the directory at path, others may write, where place says it
-// lies.
-std::string ClosingAdvice(const std::string& path, const LogPlace& place)
+// What closes the directory at path (owner's), others may write, where
+// place says it lies.
+std::string ClosingAdvice(const std::string& path, uid_t owner, const LogPlace& place)
 {
     if (!place.terminal.empty()) return RepairAdviceFor(place.terminal);
     if (place.userLog) return AdviceToRun(RepairRunForUserLog(path));
     const std::string word = ShellWord(path);
     return word.empty() ? std::string("чтобы исправить, закройте её для записи другим пользователям: ") + kNoWordForName
-                        : AdviceToRunOn("chmod go-w " + word, path);
+                        : AdviceToRunOn("chmod go-w " + word, path, owner);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ bool CWalkedLogDirectory::Open(const std::string& path, mode_t madeMode, std::st
     m_closing.clear();
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         m_openToOthers = OwnerAndMode(info);
-        m_closing = ClosingAdvice(path, place);
+        m_closing = ClosingAdvice(path, info.st_uid, place);
         *problem = OpenToOthersCause(path, m_openToOthers) + "; " + m_closing;
         close(fd);
         return false;

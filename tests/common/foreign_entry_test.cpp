@@ -4,6 +4,7 @@
 // hold rows or lines is removed; a lock or leftover never blocks; another
 // user's store is refused with the command that hands it over).
 #include "common/foreign_entry.h"
+#include "common/settings_rules.h"
 #include "common/user_name.h"
 
 #include <fcntl.h>
@@ -548,7 +549,7 @@ TEST(ForeignEntry, LinesInATerminalsTreeNameItsRepairAndNothingElse)
               EntryLine(EntryName::LogFile, "/var/log/a.log", st, ""));
     EXPECT_EQ("Файл ключа или сертификата /etc/qor/k.p12" + whose +
                   ": не используется и оставлено как есть; это ключ " + "пользователя " + UserName(geteuid() + 1) +
-                  ": " + kOwnKeyEach,
+                  ": " + "каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу",
               EntryLine(EntryName::KeyFile, "/etc/qor/k.p12", st, ""));
     for (const char* aside : {"/base/qor.db3.older-20261216120000", "/base/qor.db3.older-20261216120000-wal",
                               "/base/qor.db3.older-20261216120000-abcdef-journal",
@@ -798,7 +799,8 @@ TEST(ForeignEntry, AnotherUsersKeyFileGetsNoCommand)
         },
         [](const std::string& p) { PlantDirectory(p, 0700, DaemonId()); },
     };
-    const std::string advice = "это ключ пользователя daemon: " + std::string(kOwnKeyEach);
+    const std::string advice = std::string("это ключ пользователя daemon: ") +
+                               "каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу";
     int row = 0;
     for (const auto& make : keys) {
         SCOPED_TRACE(row++);
@@ -820,38 +822,55 @@ TEST(ForeignEntry, AnotherUsersKeyFileGetsNoCommand)
     }
 }
 
-// What root runs for a key or CA file group or others may write: a key, a
-// secret, is closed whole, a CA file to their writes. Through a directory
-// another user may change (the kit user's own) the chmod runs with the kit
-// user's rights, so a link that user puts at the name takes it nowhere the
-// user could not go; root's kit has no other rights to run it with, and
-// says to name another file.
-TEST(ForeignEntry, TrustedFileCommandClosesAKeyWholeAndRunsAsTheUserOffRootsWay)
+// What root runs for a key or CA file group or others may write, by the
+// settings table: a key, a secret, is closed whole, a CA file to their
+// writes; a user's file with that user's rights, wherever it lies; root's
+// with root's only where root's settings chose it, on a way no user but
+// root can change. Root's file a user's own settings chose (any file of
+// the system, a group's 0664 among them) gets no command, nor does a CA
+// file not root's: the line says what to change in the settings, or that
+// root sets it aside.
+TEST(ForeignEntry, TrustedFileCommandRunsWithItsOwnersRightsForWhomeverChoseIt)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string asNobody = RepairWord(QOR_REPAIR_PROGRAM) + " --as nobody ";
+    const auto words = [](EntryName kind, bool chosen) {
+        const SettingsRule* rule = SettingsRuleOf(kind);
+        return SettingsWords(chosen ? rule->nameAnotherRu : rule->anotherRu, "nobody", "nobody");
+    };
     struct Row
     {
         const char* what;
         EntryName kind;
-        bool asNobody;  // the kit runs as nobody, the file and its directory nobody's; else root's, as root
-        mode_t above;   // the directory's mode
-        const char* command;
+        bool nobodys;        // the file and its directory nobody's, else root's
+        bool kitAsNobody;    // the kit runs as nobody, else as root
+        mode_t above;        // the directory's mode
+        std::string advice;  // "chmod …" ($ the path) for the command, else the words
     };
-    const std::string asNobody = RepairWord(QOR_REPAIR_PROGRAM) + " --as nobody ";
     const Row rows[] = {
-        {"root's key", EntryName::KeyFile, false, 0755, "chmod go= "},
-        {"root's CA file", EntryName::CaFile, false, 0755, "chmod go-w "},
-        {"root's key in a directory others may write", EntryName::KeyFile, false, 0777, ""},
-        {"nobody's key in its own directory", EntryName::KeyFile, true, 0755, "chmod go= "},
-        // Every kit trusts a CA file: it must be root's, which no command
-        // run with nobody's rights makes it, nor root's on nobody's way.
-        {"nobody's CA file in its own directory", EntryName::CaFile, true, 0755, ""},
+        {"root's key, root's kit", EntryName::KeyFile, false, false, 0755, "chmod go= $"},
+        {"root's CA file, root's kit", EntryName::CaFile, false, false, 0755, "chmod go-w $"},
+        {"root's key, a user's kit, root's settings", EntryName::KeyFile, false, true, 0755, "chmod go= $"},
+        {"root's CA file, a user's kit, root's settings", EntryName::CaFile, false, true, 0755, "chmod go-w $"},
+        {"root's key in a directory others may write", EntryName::KeyFile, false, false, 0777, kNoCommandOffRootsWay},
+        {"nobody's key in its own directory", EntryName::KeyFile, true, true, 0755, asNobody + "chmod go= $"},
+        {"nobody's key its own settings chose", EntryName::UsersKeyFile, true, true, 0755, asNobody + "chmod go= $"},
+        {"root's key a user's settings chose", EntryName::UsersKeyFile, false, true, 0755,
+         words(EntryName::UsersKeyFile, true)},
+        {"root's CA file a user's settings chose", EntryName::UsersCaFile, false, true, 0755,
+         words(EntryName::UsersCaFile, true)},
+        // A kit trusts a CA file: it must be root's, which no command run
+        // with nobody's rights makes it, nor a chown root's: another's
+        // text would be trusted.
+        {"nobody's CA file in its own directory", EntryName::CaFile, true, true, 0755, words(EntryName::CaFile, false)},
+        {"nobody's CA file its own settings chose", EntryName::UsersCaFile, true, true, 0755,
+         words(EntryName::UsersCaFile, false)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CTempDir dir;
         ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-        const uid_t owner = row.asNobody ? NobodyId() : 0;
+        const uid_t owner = row.nobodys ? NobodyId() : 0;
         const std::string above = dir / "keys";
         MakeDirectory(above, row.above);
         ASSERT_EQ(0, chown(above.c_str(), owner, static_cast<gid_t>(-1)));
@@ -859,11 +878,10 @@ TEST(ForeignEntry, TrustedFileCommandClosesAKeyWholeAndRunsAsTheUserOffRootsWay)
         ASSERT_NO_FATAL_FAILURE(PlantFile(path, 0666, owner));
         struct stat st;
         ASSERT_EQ(0, lstat(path.c_str(), &st));
-        const std::string command = std::string(row.command) + path;
-        const std::string advice = *row.command == '\0' ? std::string(kNoCommandOffRootsWay)
-                                   : row.asNobody       ? AdviceToRun(asNobody + command)
-                                                        : AdviceToRun(command);
-        if (!row.asNobody) {
+        std::string advice = row.advice;
+        const size_t at = advice.find('$');
+        if (at != std::string::npos) advice = AdviceToRun(advice.replace(at, 1, path));
+        if (!row.kitAsNobody) {
             EXPECT_EQ(advice, RepairAdvice(row.kind, path, st));
             continue;
         }

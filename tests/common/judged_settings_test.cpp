@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/repair_command.h"
+#include "qor_paths.h"
 #include "support/AsNobody.h"
 #include "support/TempDir.h"
 
@@ -52,7 +54,10 @@ int Judged(const std::string& path, const Case& row)
     const SettingsFound found = OpenJudgedSettings(path, row.kind, &entry, &line);
     std::string text;
     if (row.refused.empty()) return found == SettingsFound::Opened && ReadJudgedSettings(entry.fd, &text) ? 0 : 1;
-    const bool said = found == SettingsFound::Refused && entry.fd < 0 && Says(line, row.refused, ShellWord(path));
+    // A chown would make trusted what another could have written.
+    const bool said = found == SettingsFound::Refused && entry.fd < 0 && Says(line, row.refused, ShellWord(path)) &&
+                      line.find("chown") == std::string::npos &&
+                      (line.find("выполните") == std::string::npos || row.refused.back().find("выполните") == 0);
     if (!said) std::fprintf(stderr, "%s: %s\n", row.what, line.c_str());
     return said ? 0 : 1;
 }
@@ -63,6 +68,10 @@ TEST(JudgedSettings, AreReadOnlyWhenNoOneButTheirOwnersMayHaveWrittenThem)
         GTEST_SKIP() << "needs root and the users nobody and daemon";
     const std::string writable = "доступен на запись группе или остальным";
     const std::string rootAlone = "должен принадлежать root и быть закрыт для записи группе и остальным";
+    // What another could have written is set aside by the move, root's own
+    // text put in its place: no command makes it trusted.
+    const std::string setAside = "администратор откладывает его целиком";
+    const std::string repair = RepairWord(QOR_REPAIR_PROGRAM);
     const Case cases[] = {
         {"root's, read by root", EntryName::SharedSettings, "root", 0644, "root", {}},
         {"root's, read by a user", EntryName::SharedSettings, "root", 0644, "nobody", {}},
@@ -83,19 +92,9 @@ TEST(JudgedSettings, AreReadOnlyWhenNoOneButTheirOwnersMayHaveWrittenThem)
          "nobody",
          0644,
          "nobody",
-         {"(владелец nobody, права 0644)", rootAlone, "выполните: chown root: $"}},
-        {"a user's, at root's start",
-         EntryName::SharedSettings,
-         "nobody",
-         0600,
-         "root",
-         {rootAlone, "выполните: chown root: $"}},
-        {"another user's, open to all",
-         EntryName::SharedSettings,
-         "daemon",
-         0666,
-         "nobody",
-         {rootAlone, "выполните: chown root: $ && chmod go-w $"}},
+         {"(владелец nobody, права 0644)", rootAlone, setAside, "ставит на его место текст root"}},
+        {"a user's, at root's start", EntryName::SharedSettings, "nobody", 0600, "root", {rootAlone, setAside}},
+        {"another user's, open to all", EntryName::SharedSettings, "daemon", 0666, "nobody", {rootAlone, setAside}},
         {"a user's own settings", EntryName::UserSettings, "nobody", 0600, "nobody", {}},
         {"a user's settings of root's", EntryName::UserSettings, "root", 0644, "nobody", {}},
         {"a user's settings another user owns",
@@ -103,26 +102,65 @@ TEST(JudgedSettings, AreReadOnlyWhenNoOneButTheirOwnersMayHaveWrittenThem)
          "daemon",
          0644,
          "nobody",
-         {"root или пользователю nobody", "выполните: chown root: $"}},
+         {"root или пользователю nobody", setAside, "пишет заново, как шаг 6 README"}},
         {"a user's own settings others may write",
          EntryName::UserSettings,
          "nobody",
          0602,
          "nobody",
-         {writable, "выполните: chmod go-w $"}},
+         {writable, "выполните: " + repair + " --as nobody chmod go-w $"}},
         {"root's CA file", EntryName::CaFile, "root", 0644, "nobody", {}},
         {"a user's CA file, at another user's start",
          EntryName::CaFile,
          "nobody",
          0644,
          "daemon",
-         {"файл сертификатов CA должен принадлежать root", "выполните: chown root: $"}},
+         {"файл сертификатов CA должен принадлежать root", setAside}},
         {"a user's CA file, at its own start",
          EntryName::CaFile,
          "nobody",
          0644,
          "nobody",
-         {"файл сертификатов CA должен принадлежать root"}},
+         {"файл сертификатов CA должен принадлежать root", setAside}},
+        // A user's own settings may name any file: root's gets no command,
+        // nor one of the user's that a CA file must not be.
+        {"root's CA file a user's settings chose", EntryName::UsersCaFile, "root", 0644, "nobody", {}},
+        {"root's file others may write that a user's settings chose",
+         EntryName::UsersCaFile,
+         "root",
+         0664,
+         "nobody",
+         {writable, "укажите в настройках пользователя nobody файл сертификатов CA, принадлежащий root"}},
+        {"another user's key a user's settings chose as its CA file",
+         EntryName::UsersCaFile,
+         "daemon",
+         0400,
+         "nobody",
+         {"файл сертификатов CA должен принадлежать root", "укажите в настройках пользователя nobody"}},
+        {"a system file of root's and a group's, 0664, a user's settings chose as its key",
+         EntryName::UsersKeyFile,
+         "root",
+         0664,
+         "nobody",
+         {writable, "укажите в настройках пользователя nobody файл ключа"}},
+        {"a user's own key open to a group's writes",
+         EntryName::UsersKeyFile,
+         "nobody",
+         0660,
+         "nobody",
+         {writable, "выполните: " + repair + " --as nobody chmod go= $"}},
+        {"another user's key a user's settings chose",
+         EntryName::UsersKeyFile,
+         "daemon",
+         0400,
+         "nobody",
+         {"это ключ пользователя daemon"}},
+        {"a user's own CA file its settings chose",
+         EntryName::UsersCaFile,
+         "nobody",
+         0644,
+         "nobody",
+         {"файл сертификатов CA должен принадлежать root", "укажите в настройках пользователя nobody"}},
     };
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));

@@ -67,12 +67,13 @@ TEST(RepairRun, NamesTheProfileRootAndTheTerminalBelowIt)
     EXPECT_EQ("чтобы исправить, выполните: " + RepairRun("/q/1/s/1"), RepairAdviceFor("/q/1/s/1"));
 }
 
-// A command root pastes acts on what the kit named only where no user but
-// root can change the way there: it stands as written on a way of root's
-// (a sticky directory others write included, what stands in it root's);
-// elsewhere it runs with the kit user's rights through the repair, and a
-// root kit, which has no other user's rights, gives none.
-TEST(CommandOnPath, RunsAsTheKitsUserWhereAnotherUserCouldChangeTheWay)
+// A command root pastes acts only with the rights of the owner of what the
+// kit named: a user's entry's through the repair run as that user, wherever
+// it lies; root's as it stands, only where no user but root can change the
+// way there (a sticky directory others write included, what stands in it
+// root's), else none: a link swapped in would take root's command to an
+// entry of a user's choosing. Whoever runs the kit, the same.
+TEST(CommandOnPath, RunsWithTheOwnersRightsAndRootsOnlyOnRootsWay)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
     test_support::CTempDir dir;
@@ -90,30 +91,35 @@ TEST(CommandOnPath, RunsAsTheKitsUserWhereAnotherUserCouldChangeTheWay)
     ASSERT_TRUE(made("closed", 0755, 0) && file("closed/k", 0) && file("closed/theirs", nobody));
     ASSERT_TRUE(made("sticky", 01777, 0) && file("sticky/k", 0) && file("sticky/theirs", nobody));
     ASSERT_TRUE(made("open", 0777, 0) && file("open/k", 0));
-    ASSERT_TRUE(made("nobodys", 0755, nobody) && file("nobodys/k", 0));
+    ASSERT_TRUE(made("nobodys", 0755, nobody) && file("nobodys/k", 0) && file("nobodys/own", nobody));
     ASSERT_EQ(0, symlink("closed", (dir / "link").c_str()));
     ASSERT_EQ(0, symlink("k", (dir / "closed/linked").c_str()));
     struct Row
     {
         const char* path;
-        bool roots;
+        uid_t owner;
+        bool roots;  // root's command stands as written
     };
     const Row rows[] = {
-        {"closed/k", true},        {"closed/theirs", true}, {"sticky/k", true},
-        {"sticky/theirs", false},  {"open/k", false},       {"nobodys/k", false},
-        {"link/k", false},         {"closed/linked", true}, {"closed/../closed/k", false},
-        {"closed/missing", false},
+        {"closed/k", 0, true},          {"closed/theirs", nobody, false},
+        {"sticky/k", 0, true},          {"sticky/theirs", nobody, false},
+        {"open/k", 0, false},           {"nobodys/k", 0, false},
+        {"nobodys/own", nobody, false}, {"link/k", 0, false},
+        {"closed/linked", 0, true},     {"closed/../closed/k", 0, false},
+        {"closed/missing", 0, false},
     };
     const std::string run = RepairWord(QOR_REPAIR_PROGRAM) + " --as nobody ";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         const std::string path = dir / row.path;
         const std::string command = "chmod go= " + RepairWord(path);
-        EXPECT_EQ(row.roots ? command : "", CommandOnPath(command, path));
-        EXPECT_EQ(row.roots ? AdviceToRun(command) : kNoCommandOffRootsWay, AdviceToRunOn(command, path));
-        const std::string asNobody = row.roots ? command : run + command;
-        EXPECT_EQ(0, test_support::RunAsNobody([&] { return CommandOnPath(command, path) == asNobody ? 0 : 1; }))
-            << asNobody;
+        const std::string expected = row.owner != 0 ? run + command : row.roots ? command : "";
+        EXPECT_EQ(expected, CommandOnPath(command, path, row.owner));
+        EXPECT_EQ(expected.empty() ? kNoCommandOffRootsWay : AdviceToRun(expected),
+                  AdviceToRunOn(command, path, row.owner));
+        EXPECT_EQ(
+            0, test_support::RunAsNobody([&] { return CommandOnPath(command, path, row.owner) == expected ? 0 : 1; }))
+            << expected;
     }
 }
 

@@ -869,17 +869,31 @@ TEST_F(Installed, KitInItsOwnDirectoryAndOnlyLinksToLinqorBesideTheSystemsLibrar
 // The repair lies in the program directory for root's (sbin/qor-repair),
 // a program of the kit's own that needs nothing installed beside it (its
 // table of known settings compiled in): root's run with --settings repairs
-// scratch directories, another user's is told to run it as root.
+// scratch directories, another user's is told to run it as root. Log
+// settings a register user owns it sets aside, and puts the install's
+// example in their place, found from its own directory under the prefix.
 TEST_F(Installed, RepairRunsFromTheProgramDirectoryForRoot)
 {
     CTempDir scratch;
     fs::create_directory(scratch / "etc");
     fs::create_directory(scratch / "qor");
+    const std::string logconf = scratch / "etc/tessik.logconf";
+    std::ofstream(logconf) << "log4cplus.rootLogger=INFO, S\nlog4cplus.appender.S=log4cplus::SocketAppender\n";
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(0, ::chown(logconf.c_str(), test_support::NobodyId(), static_cast<gid_t>(-1)));
+        ASSERT_EQ(0, ::chmod(logconf.c_str(), 0600));
+    }
     const CRun run = RunCommand(Quoted(prefix + "/" + INSTALL_SBINDIR + "/qor-repair") + " --settings " +
                                 Quoted(scratch / "etc") + " " + Quoted(scratch / "qor") + " root 2>&1");
-    if (::geteuid() == 0) {
+    if (asRoot) {
         EXPECT_EQ(0, run.status) << run.output;
         EXPECT_TRUE(fs::is_directory(scratch / "qor/log/root")) << run.output;
+        const std::string example = prefix + "/" + INSTALL_SETTINGS_EXAMPLES_DIR + "/tessik.logconf";
+        EXPECT_EQ(test_support::ReadFile(example), test_support::ReadFile(logconf)) << run.output;
+        EXPECT_EQ(0644u, test_support::ModeOf(logconf));
+        EXPECT_NE(std::string::npos, run.output.find("written anew from root's text (root's, 0644): " + example))
+            << run.output;
     } else {
         EXPECT_EQ(1, run.status) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("qor-repair: must run as root")) << run.output;

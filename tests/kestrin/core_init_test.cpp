@@ -1301,7 +1301,9 @@ TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
 // writes; or a register user's own) steer no start, root's included: the
 // file is never read, so the appender it names makes nothing, and the kit
 // logs by its own defaults, a WAR line naming the file, its owner and mode
-// and the command that makes it root's and closed.
+// and what puts it right: root's is closed to others' writes by the
+// command the line gives; a user's is set aside by the move, root's text
+// put in its place, and no command makes it root's.
 TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -1322,9 +1324,12 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
         const char* what;
         uid_t owner;
         mode_t mode;
-        std::string command;
-    } rows[] = {{"root's, open to all", 0, 0666, "chmod go-w " + ShellWord(path)},
-                {"a register user's", nobody->pw_uid, 0644, "chown root: " + ShellWord(path)}};
+        std::string advice;
+    } rows[] = {{"root's, open to all", 0, 0666, "выполните: chmod go-w " + ShellWord(path)},
+                {"a register user's", nobody->pw_uid, 0644,
+                 "не используется и оставлено как есть; никакая команда не делает написанное в нём другим "
+                 "пользователем настройками root: администратор откладывает его целиком и ставит на его место текст "
+                 "root"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(0, chown(path.c_str(), row.owner, 0));
@@ -1336,7 +1341,8 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
         EXPECT_FALSE(std::filesystem::exists(probe));
         EXPECT_NE(std::string::npos, printed.find("Настройки журнала не прочитаны: Файл общих настроек " + path))
             << printed;
-        EXPECT_NE(std::string::npos, printed.find("выполните: " + row.command)) << printed;
+        EXPECT_NE(std::string::npos, printed.find(row.advice)) << printed;
+        EXPECT_EQ(std::string::npos, printed.find("chown")) << printed;
     }
     ASSERT_EQ(0, chown(path.c_str(), 0, 0));
     ASSERT_EQ(0, chmod(path.c_str(), 0644));

@@ -16,6 +16,7 @@
 #include "object_mgr_interface.h"
 
 #include "common/file_owner.h"
+#include "common/settings_rules.h"
 #include "common/system_text.h"
 #include "support/AsNobody.h"
 #include "support/TempDir.h"
@@ -233,11 +234,15 @@ TEST_F(ClientObject, TrustedFileOthersMayWriteIsRefusedAtInit)
 }
 
 // Root's CA file, which every register user's kit reads: one that group or
-// others may write is refused to a register user's kit as to root's, and
-// its command closes it to their writes, leaving it root's for every kit.
-// Closed, it is taken. The register user's kit runs in a child forked from
-// this process, so the centre's threads are stopped first: a lock one of
-// them held as the child was forked would never be let go in it.
+// others may write is refused to a register user's kit as to root's. Where
+// root's settings name it (env_vars.xml, the kit's environment), its
+// command closes it to their writes, leaving it root's for every kit;
+// where the user's own settings chose it (a setter), no command is given:
+// it may be any file of root's (a group's, 0664), and the line says to
+// name a CA file of root's in the settings. Closed, it is taken. The
+// register user's kit runs in a child forked from this process, so the
+// centre's threads are stopped first: a lock one of them held as the child
+// was forked would never be let go in it.
 TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -245,23 +250,32 @@ TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
     test_support::CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     const std::string ca = dir.Write("ca.pem", test_support::ReadFile(CertFile("ca.pem")));
-    for (const mode_t mode : {0666, 0664, 0646, 0644}) {
-        SCOPED_TRACE(mode);
-        ASSERT_EQ(0, chmod(ca.c_str(), mode));
-        const bool refused = mode != 0644;
-        const std::string line = OpenToWritesLine(ca, true);
-        const int found = test_support::RunAsNobody([&] {
-            SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
-            Configure(client.Get(), centre_, "", "", ca);
-            const int init = client->Init();
-            if (refused) {
-                const char* detail = client->GetLastErrorText(-585);
-                return init == -585 && detail != nullptr && line == detail ? 0 : 1;
-            }
-            return init == 0 ? 0 : 2;
-        });
-        EXPECT_EQ(0, found) << "1: not refused with its line, 2: not taken";
-        EXPECT_EQ("chmod go-w " + ca, CommandIn(line));
+    const std::string nameAnother =
+        SettingsWords(SettingsRuleOf(EntryName::UsersCaFile)->nameAnotherRu, "nobody", "root");
+    for (const bool rootsSetting : {true, false}) {
+        for (const mode_t mode : {0666, 0664, 0646, 0644}) {
+            SCOPED_TRACE(std::string(rootsSetting ? "root's settings, " : "the user's settings, ") +
+                         std::to_string(mode));
+            ASSERT_EQ(0, chmod(ca.c_str(), mode));
+            const bool refused = mode != 0644;
+            std::string line = OpenToWritesLine(ca, true);
+            if (!rootsSetting) line = line.substr(0, line.rfind("проверьте его содержимое; ")) + nameAnother;
+            const int found = test_support::RunAsNobody([&] {
+                SI<IMorvane> client = host.Create<IMorvane>("BatchLoaderMorvane");
+                if (rootsSetting) SI<ulmarsh::IObject>(client.Get())->SetEnvVar("CertFilePath", ca.c_str());
+                Configure(client.Get(), centre_, "", "", ca);
+                const int init = client->Init();
+                if (refused) {
+                    const char* detail = client->GetLastErrorText(-585);
+                    if (init == -585 && detail != nullptr && line == detail) return 0;
+                    std::fprintf(stderr, "said: %s\n", detail != nullptr ? detail : "");
+                    return 1;
+                }
+                return init == 0 ? 0 : 2;
+            });
+            EXPECT_EQ(0, found) << "1: not refused with its line, 2: not taken";
+            EXPECT_EQ(rootsSetting ? "chmod go-w " + ca : "", CommandIn(line));
+        }
     }
 }
 
@@ -269,8 +283,9 @@ TEST_F(ClientObject, RootsCaFileOthersMayWriteIsRefusedToARegisterUser)
 // user choose whom every kit trusts: every Init refuses it (-585), root's
 // included, whether the key file's own chain or the CA file is trusted,
 // saying what a CA file needs (root's, closed to others' writes), never a
-// key's words, with the chown that makes it root's. Made root's, it is
-// taken.
+// key's words, and no command: a chown would make trusted what that user
+// wrote. The move sets it aside (move_settings_test.sh); root's in its
+// place is taken.
 TEST_F(ClientObject, ARegisterUsersCaFileIsRefusedAtEveryInit)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -292,15 +307,19 @@ TEST_F(ClientObject, ARegisterUsersCaFileIsRefusedAtEveryInit)
         const std::string line = detail;
         EXPECT_EQ(0u, line.find("Файл сертификатов CA " + ca + " (владелец nobody")) << line;
         EXPECT_NE(std::string::npos, line.find("файл сертификатов CA должен принадлежать root")) << line;
+        EXPECT_NE(std::string::npos, line.find("администратор откладывает его целиком")) << line;
         EXPECT_EQ(std::string::npos, line.find("ключ")) << line;
+        EXPECT_EQ("", CommandIn(line));
         client->UnInit();
-        const std::string command = CommandIn(line);
-        ASSERT_EQ("chown root: " + ca, command);
-        ASSERT_EQ(0, std::system(command.c_str()));
+        // What the move does: set aside, root's own put in its place.
+        ASSERT_EQ(0, rename(ca.c_str(), (ca + ".older").c_str()));
+        dir.Write("ca.pem", test_support::ReadFile(CertFile("ca.pem")));
+        ASSERT_EQ(0, chmod(ca.c_str(), 0644));
         SI<IMorvane> again = host.Create<IMorvane>("BatchLoaderMorvane");
         Configure(again.Get(), centre_, CertFile(key), CertPassword(), ca);
         ASSERT_EQ(0, again->Init()) << log.All();
         again->UnInit();
+        ASSERT_EQ(0, rename((ca + ".older").c_str(), ca.c_str()));
     }
 }
 

@@ -227,8 +227,8 @@ TEST_F(Pkcs12Test, AnotherUsersKeyFileIsRefused)
         // Named as opened; nobody's key is nobody's, never copied for root.
         EXPECT_EQ(cause, "Файл ключа или сертификата " + key +
                              " (владелец nobody, права 0600): не используется и оставлено как есть; это ключ "
-                             "пользователя nobody: " +
-                             kOwnKeyEach)
+                             "пользователя nobody: "
+                             "каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу")
             << log_.All();
         EXPECT_EQ(keyFile_, path);
         EXPECT_NE(access((profile_ / "key.pem").c_str(), F_OK), 0);

@@ -7,15 +7,21 @@
 # holds and the command that closes it; that command, run by sh as printed,
 # lets the next run end with 0. The user daemon stands for a register user,
 # nobody for a second one and for the other users who read the directory.
-#   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL [CASE]
+#   move_settings_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL JUDGED_SETTINGS_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
-ask_case "${@:4}"
+# What a start reads of a file, as the user it runs as: judged_settings_tool
+# KIND FILE prints the file's text, or the door's line with exit 1.
+judge=$4
+ask_case "${@:5}"
 # Where a site's root may stand when it runs a printed command.
 install -d -m 1777 "$work/open"
 as_daemon() { setpriv --reuid=daemon --regid=daemon --clear-groups "$@"; }
 # The move's own name, which begins each of its lines.
 program=qor-repair
+# Where the install's example settings lie, as seen from the repair's own
+# directory: the build tree holds them as the install does.
+examples=$(dirname "$(dirname "$script")")/share/qor/settings
 
 # The move of a profile root with no terminals yet, for daemon and nobody
 # (two register users) unless users are given after $1; its output in
@@ -403,8 +409,9 @@ run_commands() {
 # user to read (root's, group daemon, 0640) or left that user's own (0600):
 # the one root's is made to name every user's own log, keeps its owner,
 # group and mode, and the register user still reads it; the one the user
-# owns, which every kit refuses, is refused as it stands with the chown that
-# makes it root's, and once that has run is moved as root's.
+# owns, which every kit refuses, is set aside whole, still the user's, and
+# no command makes it root's: the install has no example of that name, so
+# root writes it anew. Written by root, the next move moves it as root's.
 logconf_owner_case() {
   site logconf
   local etc=$here/etc name copies
@@ -417,22 +424,27 @@ logconf_owner_case() {
   chmod 0600 "$etc/own.logconf"
 
   move 1
-  said "$program: refused: $etc/own.logconf (daemon's file, 0600): every user's kit reads it: it must be root's, and neither group nor others may write it; each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again: chown root: $etc/own.logconf"
-  [ "$(cat "$etc/own.logconf")" = 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log' ] ||
-    fail "own.logconf changed: $(cat "$etc/own.logconf")"
+  copies=("$etc/own.logconf".older-*)
+  said "$program: refused: $etc/own.logconf (daemon's file, 0600): every user's kit reads it: it must be root's, and neither group nor others may write it; every user's kit, root's too, would read what daemon wrote in it: set aside whole, as it was: ${copies[0]}; the install has no example $examples/own.logconf: root writes it anew, reading the aside for what the site needs, then runs the move again"
+  ! grep -q chown <<<"$output" || fail "a chown is printed:
+$output"
+  [ ! -e "$etc/own.logconf" ] || fail "own.logconf: $(ls -l "$etc/own.logconf")"
+  [ "$(stat -c '%U:%G %a' "${copies[0]}")" = "daemon:daemon 600" ] ||
+    fail "own.logconf's aside: $(stat -c '%U:%G %a' "${copies[0]}")"
+  [ "$(cat "${copies[0]}")" = 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log' ] ||
+    fail "own.logconf changed: $(cat "${copies[0]}")"
   copies=("$etc/group.logconf".older-*)
   said "$program: $etc/group.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
   [ "$(as_daemon cat "$etc/group.logconf" 2>&1)" = 'log4cplus.appender.FILE.File=${UserLogPath}kit.log' ] ||
     fail "daemon reads in group.logconf: $(as_daemon cat "$etc/group.logconf" 2>&1)"
   [ "$(stat -c '%U:%G %a' "$etc/group.logconf")" = "root:daemon 640" ] ||
     fail "group.logconf: $(stat -c '%U:%G %a' "$etc/group.logconf")"
-  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "daemon:daemon 600" ] ||
-    fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
-  run_commands "chown root: $etc/own.logconf"
+  printf 'log4cplus.appender.FILE.File=${ProfilePath}log/kit.log\n' >"$etc/own.logconf"
+  chmod 0644 "$etc/own.logconf"
   move 0
   copies=("$etc/own.logconf".older-*)
-  said "$program: $etc/own.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[0]} (root's, 0600)"
-  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "root:root 600" ] ||
+  said "$program: $etc/own.logconf: \${ProfilePath}log/ is now \${UserLogPath} (each user's own log/<user>); the file as it was: ${copies[-1]} (root's, 0600)"
+  [ "$(stat -c '%U:%G %a' "$etc/own.logconf")" = "root:root 644" ] ||
     fail "own.logconf: $(stat -c '%U:%G %a' "$etc/own.logconf")"
 }
 
@@ -670,7 +682,7 @@ ca_file_case() {
     as_nobody cat "$ca" >/dev/null || fail "nobody does not read $ca"
     chmod 0666 "$ca"
     move 1
-    said "$program: refused: $ca (root's file, 0666): CertFilePath names it, which the kit trusts at every start, and group or others may write it: any of them could put a CA or key of their own there: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $ca"
+    said "$program: refused: $ca (root's file, 0666): CertFilePath in $etc/env_vars.xml names it, which the kit trusts at every start, and group or others may write it: any of them could put a CA or key of their own there: left as it is; root reads it, closes it to their writes, then runs the move again: chmod go-w $ca"
     [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
 $output"
     expect "$ca" "root 666 regular file"
@@ -685,7 +697,7 @@ $output"
   chmod 0644 "$ca"
   printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$ca" >"$etc/env_vars.xml"
   move 1
-  said "$program: refused: $ca (root's file, 0644) holds values the kit never shows, which group or others may read (a private key on line $key_line): CertFilePath names it for the kit to trust: take them out of it, then run the move again"
+  said "$program: refused: $ca (root's file, 0644) holds values the kit never shows, which group or others may read (a private key on line $key_line): CertFilePath in $etc/env_vars.xml names it for the kit to trust: take them out of it, then run the move again"
   expect "$ca" "root 644 regular file"
 }
 
@@ -1048,38 +1060,206 @@ lease_case() {
 }
 
 # What every kit reads that another than root could have written: the
-# install's tessik.logconf, root's but open to all; qor.conf a register
-# user owns; the CA file env_vars.xml names, a register user's. Each is
-# refused as it stands, with the command that makes it root's and closes it
-# to others' writes; run as printed, the next move ends with 0.
+# install's tessik.logconf and qor.conf a register user owns (a
+# SocketAppender, a VAR of its own), the CA file env_vars.xml names,
+# another's; root's linqor.logconf, open to all. A register user's start
+# refuses each (the kit's door, judged_settings_tool), no line giving a
+# chown; the move sets aside whole, still its owner's, what another owns
+# and puts root's own text at its name where it has it: the install's
+# example of the .logconf, the VAR that gives the profile root; the CA file
+# root writes anew. Root's open to all is refused with the chmod that closes
+# it. Each command run as printed and the CA file written by root, the next
+# move ends with 0, and a register user's start reads root's text at each
+# name.
 foreign_settings_case() {
-  site foreign
-  local etc=$here/etc lines
-  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/tessik.logconf"
-  chmod 0666 "$etc/tessik.logconf"
-  printf 'VAR=%s\n' "$here/qor" >"$etc/qor.conf"
-  chown daemon:daemon "$etc/qor.conf"
-  chmod 0644 "$etc/qor.conf"
+  here=$work/foreign
+  install -d -m 0755 "$here" "$here/etc" "$here/var" "$here/var/lib" "$here/var/lib/qor"
+  local etc=$here/etc root=$here/var/lib/qor row kit aside commands=()
+  printf 'log4cplus.rootLogger=INFO, FILE\n' >"$etc/linqor.logconf"
+  chmod 0666 "$etc/linqor.logconf"
+  printf 'log4cplus.rootLogger=INFO, S\nlog4cplus.appender.S=log4cplus::SocketAppender\n' >"$etc/tessik.logconf"
+  printf 'VAR=/home/daemon\n' >"$etc/qor.conf"
+  chown daemon:daemon "$etc/tessik.logconf" "$etc/qor.conf"
+  chmod 0644 "$etc/tessik.logconf" "$etc/qor.conf"
   make_key "$here"
   openssl x509 -in "$here/key.crt" >"$etc/ca.pem"
   chown nobody:nogroup "$etc/ca.pem"
   chmod 0644 "$etc/ca.pem"
   printf '<EnvVars Version="1.4" Terminal="1" CertFilePath="%s"/>\n' "$etc/ca.pem" >"$etc/env_vars.xml"
   chmod 0644 "$etc/env_vars.xml"
-  local closed="each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again"
 
-  move 1
-  said "$program: refused: $etc/tessik.logconf (root's file, 0666): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chmod go-w $etc/tessik.logconf"
-  said "$program: refused: $etc/qor.conf (daemon's file, 0644): every user's kit reads it: it must be root's, and neither group nor others may write it; $closed: chown root: $etc/qor.conf"
-  said "$program: refused: $etc/ca.pem (nobody's file, 0644): CertFilePath names it: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; $closed: chown root: $etc/ca.pem"
-  lines=$(grep -c "refused" <<<"$output") || true
-  [ "$lines" = 3 ] || fail "not three refusals:
+  # A start refuses each, as the move does: what another owns with no
+  # command, root's with the chmod.
+  for row in tessik.logconf:shared:"администратор откладывает его целиком и ставит на его место текст root" \
+    qor.conf:shared:"администратор откладывает его целиком и ставит на его место текст root" \
+    ca.pem:ca:"администратор откладывает его целиком" \
+    linqor.logconf:shared:"выполните: chmod go-w $etc/linqor.logconf"; do
+    IFS=: read -r name kind words <<<"$row"
+    kit=$(as_daemon "$judge" "$kind" "$etc/$name") && fail "daemon's start reads $name"
+    grep -qF "$words" <<<"$kit" && ! grep -q chown <<<"$kit" || fail "daemon's start says of $name: $kit"
+  done
+
+  run_repair 1 --settings "$etc" "$root" daemon=1/shop/1 nobody=1/shop/2
+  aside=("$etc"/qor.conf.older-*)
+  said "$program: $etc/qor.conf (daemon's file, 0644): every user's kit reads it: it must be root's, and neither group nor others may write it; every user's kit, root's too, would read what daemon wrote in it: set aside whole, as it was: ${aside[0]}; written anew from root's text (root's, 0644): VAR=$here/var, which gives the profile root $root"
+  expect "${aside[0]}" "daemon 644 regular file"
+  [ "$(cat "${aside[0]}")" = "VAR=/home/daemon" ] || fail "qor.conf's aside: $(cat "${aside[0]}")"
+  aside=("$etc"/tessik.logconf.older-*)
+  said "$program: $etc/tessik.logconf (daemon's file, 0644): every user's kit reads it: it must be root's, and neither group nor others may write it; every user's kit, root's too, would read what daemon wrote in it: set aside whole, as it was: ${aside[0]}; written anew from root's text (root's, 0644): $examples/tessik.logconf"
+  expect "${aside[0]}" "daemon 644 regular file"
+  grep -q SocketAppender "${aside[0]}" || fail "tessik.logconf's aside: $(cat "${aside[0]}")"
+  aside=("$etc"/ca.pem.older-*)
+  said "$program: refused: $etc/ca.pem (nobody's file, 0644): CertFilePath in $etc/env_vars.xml names it, which the kit trusts at every start: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; every user's kit would trust the CA nobody put in it: set aside whole, as it was: ${aside[0]}; root puts the centre's CA certificates there anew, root's, 0644, then runs the move again"
+  expect "${aside[0]}" "nobody 644 regular file"
+  [ ! -e "$etc/ca.pem" ] || fail "ca.pem: $(ls -l "$etc/ca.pem")"
+  said "$program: refused: $etc/linqor.logconf (root's file, 0666): every user's kit reads it: it must be root's, and neither group nor others may write it; each start refuses it: left as it is; root reads what it holds, runs the command, then runs the move again: chmod go-w $etc/linqor.logconf"
+  ! grep -q chown <<<"$output" || fail "a chown is printed:
 $output"
-  expect "$etc/tessik.logconf" "root 666 regular file"
-  expect "$etc/qor.conf" "daemon 644 regular file"
-  expect "$etc/ca.pem" "nobody 644 regular file"
-  run_commands "chmod go-w $etc/tessik.logconf" "chown root: $etc/qor.conf" "chown root: $etc/ca.pem"
-  move 0
+  # The asides others may read are refused as any such file is.
+  for name in qor.conf tessik.logconf; do
+    aside=("$etc"/$name.older-*)
+    refused_to_close "${aside[0]} (daemon's file, 0644): group or others may read it, and it holds more than certificates (what else a file the kit does not read as its settings holds may be a key or a password): no program of the kit reads it; to close it, then run the move again: " &&
+      commands+=("$command")
+  done
+  [ "$(grep -c "refused" <<<"$output")" = 4 ] || fail "not four refusals:
+$output"
+
+  # Root's text at each name, and daemon's start reads it.
+  expect "$etc/qor.conf" "root 644 regular file"
+  expect "$etc/tessik.logconf" "root 644 regular file"
+  [ "$(as_daemon "$judge" shared "$etc/qor.conf")" = "VAR=$here/var" ] ||
+    fail "daemon's start reads in qor.conf: $(as_daemon "$judge" shared "$etc/qor.conf")"
+  [ "$(as_daemon "$judge" shared "$etc/tessik.logconf")" = "$(cat "$src/tessik/tessik.logconf")" ] ||
+    fail "daemon's start reads in tessik.logconf: $(as_daemon "$judge" shared "$etc/tessik.logconf")"
+  run_commands "${commands[@]}" "chmod go-w $etc/linqor.logconf"
+  openssl x509 -in "$here/key.crt" >"$etc/ca.pem"
+  chmod 0644 "$etc/ca.pem"
+  run_repair 0 --settings "$etc" "$root" daemon=1/shop/1 nobody=1/shop/2
+  [ "$(as_daemon "$judge" ca "$etc/ca.pem")" = "$(cat "$etc/ca.pem")" ] ||
+    fail "daemon's start reads in ca.pem: $(as_daemon "$judge" ca "$etc/ca.pem")"
+  # A profile root no VAR gives (not VAR/lib/qor): root writes qor.conf.
+  site foreign-var
+  etc=$here/etc
+  printf 'VAR=/home/daemon\n' >"$etc/qor.conf"
+  chown daemon:daemon "$etc/qor.conf"
+  chmod 0600 "$etc/qor.conf"
+  move 1
+  aside=("$etc"/qor.conf.older-*)
+  said "$program: refused: $etc/qor.conf (daemon's file, 0600): every user's kit reads it: it must be root's, and neither group nor others may write it; every user's kit, root's too, would read what daemon wrote in it: set aside whole, as it was: ${aside[0]}; no VAR gives the profile root $here/qor (VAR/lib/qor): root writes it anew, reading the aside for what the site needs, then runs the move again"
+  [ ! -e "$etc/qor.conf" ] || fail "qor.conf: $(ls -l "$etc/qor.conf")"
+}
+
+# A user's own settings (tessik.<user>.xml) are judged for that user, named
+# by name or as uid:N (a user with no entry in the password file, as its
+# kit names it): that user's own, 0600, pass the move and its start reads
+# them; one another user owns is set aside whole, still that user's, for
+# root to write anew as the README's step 6 does, the start and the move
+# saying so, and no command makes it either user's.
+user_settings_case() {
+  site users
+  local etc=$here/etc uid=23456 aside kit
+  while getent passwd "$uid" >/dev/null || getent group "$uid" >/dev/null; do uid=$((uid + 1)); done
+  printf '<QOR>\n<Init Terminal="3"/>\n</QOR>\n' >"$etc/tessik.uid:$uid.xml"
+  chown "$uid:$uid" "$etc/tessik.uid:$uid.xml"
+  chmod 0600 "$etc/tessik.uid:$uid.xml"
+  printf '<QOR>\n<Init Terminal="1"/>\n</QOR>\n' >"$etc/tessik.daemon.xml"
+  chown nobody:nogroup "$etc/tessik.daemon.xml"
+  chmod 0600 "$etc/tessik.daemon.xml"
+  kit=$(setpriv --reuid="$uid" --regid="$uid" --clear-groups "$judge" user "$etc/tessik.uid:$uid.xml") ||
+    fail "uid $uid's start does not read its own settings: $kit"
+  kit=$(as_daemon "$judge" user "$etc/tessik.daemon.xml") && fail "daemon's start reads nobody's settings"
+  grep -qF "он должен принадлежать root или пользователю daemon" <<<"$kit" &&
+    grep -qF "администратор откладывает его целиком" <<<"$kit" && grep -qF "пишет заново, как шаг 6 README" <<<"$kit" &&
+    ! grep -q "выполните" <<<"$kit" || fail "daemon's start says: $kit"
+
+  move 1 daemon=1/shop/1 nobody=1/shop/2 "uid:$uid=1/shop/3"
+  aside=("$etc"/tessik.daemon.xml.older-*)
+  said "$program: refused: $etc/tessik.daemon.xml (nobody's file, 0600): it is daemon's settings: it must be root's or daemon's, and neither group nor others may write it; daemon's tessik would read what nobody wrote in it: set aside whole, as it was: ${aside[0]}; root writes it anew as the README's step 6 does, reading the aside for what the site needs, then runs the move again"
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  expect "${aside[0]}" "nobody 600 regular file"
+  [ "$(stat -c '%u %a' "$etc/tessik.uid:$uid.xml")" = "$uid 600" ] ||
+    fail "tessik.uid:$uid.xml: $(stat -c '%u %a' "$etc/tessik.uid:$uid.xml")"
+  # Root writes daemon's anew, as steps 6 and 9 do.
+  printf '<QOR>\n<Init Terminal="1"/>\n</QOR>\n' | install -m 0600 /dev/stdin "$etc/tessik.daemon.xml"
+  chown daemon: "$etc/tessik.daemon.xml"
+  move 0 daemon=1/shop/1 nobody=1/shop/2 "uid:$uid=1/shop/3"
+  as_daemon "$judge" user "$etc/tessik.daemon.xml" >/dev/null || fail "daemon's start does not read root's"
+}
+
+# The CA and key files a user's own settings name (daemon's
+# tessik.daemon.xml, a row each) are judged by the move as that user's
+# start judges them: each line names the settings that name the file, and
+# the move and the start give the same command or none. A CA file must be
+# root's and closed to others' writes: root's open to a group's writes
+# (any file of the system a user names) and nobody's get no command, the
+# settings to name another. A key is daemon's or root's and closed to
+# others: daemon's own open is closed with daemon's rights, its command run
+# as printed letting the next move end with 0; nobody's is nobody's key;
+# root's open gets no command. Each file stays as it was.
+named_files_case() {
+  site named
+  local etc=$here/etc row name owner mode setting kind said_by_move said_by_kit kit status
+  make_key "$here"
+  local closes="left as it is; root reads it, closes it to group and others, then runs the move again"
+  while IFS='|' read -r name owner mode setting kind said_by_move said_by_kit; do
+    local file=$etc/$name
+    case $name in *.pem) openssl x509 -in "$here/key.crt" >"$file" ;; *) cp "$here/key.p12" "$file" ;; esac
+    chown "$owner" "$file"
+    chmod "$mode" "$file"
+    printf '<QOR>\n<Init Terminal="1" %s="%s"/>\n</QOR>\n' "$setting" "$file" >"$etc/tessik.daemon.xml"
+    chown daemon:daemon "$etc/tessik.daemon.xml"
+    chmod 0600 "$etc/tessik.daemon.xml"
+    local named="$file (${owner%%:*}'s file, ${mode}): $setting in $etc/tessik.daemon.xml names it, which daemon's kit trusts at every start"
+    said_by_move=${said_by_move//NAMED/$named}
+    said_by_move=${said_by_move//FILE/$file}
+    said_by_move=${said_by_move//SETTING/$setting in $etc/tessik.daemon.xml}
+    said_by_move=${said_by_move//CLOSES/$closes}
+    said_by_move=${said_by_move//REPAIR/$script}
+    said_by_kit=${said_by_kit//FILE/$file}
+    said_by_kit=${said_by_kit//REPAIR/$script}
+
+    move 1
+    said "$program: refused: $said_by_move"
+    [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "$name: not one refusal:
+$output"
+    expect "$file" "${owner%%:*} ${mode#0} regular file"
+    status=0
+    kit=$(as_daemon "$judge" "$kind" "$file") || status=$?
+    if [ "$said_by_kit" = reads ]; then
+      [ "$status" = 0 ] || fail "$name: daemon's start does not read it: $kit"
+    else
+      [ "$status" = 1 ] && grep -qF "$said_by_kit" <<<"$kit" || fail "$name: daemon's start says: $kit"
+      grep -q "выполните" <<<"$said_by_kit" || ! grep -q "выполните" <<<"$kit" ||
+        fail "$name: daemon's start gives a command: $kit"
+    fi
+    if [[ $said_by_move == *": $script --as daemon "* ]]; then
+      run_commands "$script --as daemon chmod go= $file"
+      move 0
+    fi
+    rm -f "$file"
+  done <<'TABLE'
+ca.pem|root:root|0664|CertFilePath|users-ca|NAMED: group or others may write it: any of them could put a CA or key of their own there: left as it is; no command changes for a user's settings a file that is not that user's own: root names in them a CA file of root's that neither group nor others may write (SETTING), then runs the move again|укажите в настройках пользователя daemon файл сертификатов CA, принадлежащий root
+theirs.pem|nobody:nogroup|0666|CertFilePath|users-ca|NAMED: a CA file must be root's, and neither group nor others may write it: left as it is; no command changes for a user's settings a file that is not that user's own: root names in them a CA file of root's that neither group nor others may write (SETTING), then runs the move again|укажите в настройках пользователя daemon файл сертификатов CA, принадлежащий root
+daemon.p12|daemon:daemon|0660|KeyFilePath|users-key|NAMED, and group or others may write it: any of them could put a CA or key of their own there: CLOSES: REPAIR --as daemon chmod go= FILE|выполните: REPAIR --as daemon chmod go= FILE
+daemon.p12|daemon:daemon|0644|KeyFilePath|users-key|NAMED, and group or others may read it: any of them could speak for the terminal with it: CLOSES: REPAIR --as daemon chmod go= FILE|reads
+nobody.p12|nobody:nogroup|0600|KeyFilePath|users-key|NAMED: it is nobody's key: each user's settings name the key file issued to that user's own terminal: left as it is; root names daemon's own there, then runs the move again|это ключ пользователя nobody
+system.p12|root:daemon|0664|KeyFilePath|users-key|NAMED: group or others may write it: any of them could put a CA or key of their own there: left as it is; no command changes for a user's settings a file of root's: root names in them the key file issued to daemon's terminal, daemon's or root's, that neither group nor others may open (SETTING), then runs the move again|укажите в настройках пользователя daemon файл ключа
+TABLE
+  # daemon's key, which env_vars.xml names as the CA file every kit trusts:
+  # never set aside from under daemon, whose terminal speaks with it; root's
+  # settings name another file.
+  cp "$here/key.p12" "$etc/daemon.p12"
+  chown daemon:daemon "$etc/daemon.p12"
+  chmod 0600 "$etc/daemon.p12"
+  printf '<QOR>\n<Init Terminal="1" KeyFilePath="%s"/>\n</QOR>\n' "$etc/daemon.p12" >"$etc/tessik.daemon.xml"
+  printf '<EnvVars Version="1.4" CertFilePath="%s"/>\n' "$etc/daemon.p12" >"$etc/env_vars.xml"
+  chmod 0644 "$etc/env_vars.xml"
+  move 1
+  said "$program: refused: $etc/daemon.p12 (daemon's file, 0600): CertFilePath in $etc/env_vars.xml names it, which the kit trusts at every start: every user's kit trusts the CA file, so it must be root's, and neither group nor others may write it; every user's kit would trust the CA daemon put in it: KeyFilePath in $etc/tessik.daemon.xml names it as a key too: left as it is; root names a CA file of root's there (CertFilePath in $etc/env_vars.xml), then runs the move again"
+  [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
+$output"
+  expect "$etc/daemon.p12" "daemon 600 regular file"
 }
 
 # qor.conf judged by the kit's own reading of its lines, pieces and all: a
@@ -1128,6 +1308,8 @@ a_case older_handover older_handover_case
 a_case writable writable_case
 a_case move_orders move_orders_case
 a_case foreign_settings foreign_settings_case
+a_case user_settings user_settings_case
+a_case named_files named_files_case
 a_case config_pieces config_pieces_case
 a_case newline newline_case
 a_case lease lease_case

@@ -455,7 +455,9 @@ TEST_F(KitAccess, LinqorSaysOnStandardErrorWhyItGivesNull)
 // Settings every kit reads that another than root could have written
 // (qor.conf a register user owns, env_vars.xml root's but open to all
 // writes) refuse root's start before a byte of them is read: the host is
-// told the file, its owner and mode, and the command that puts it right.
+// told the file, its owner and mode, and what puts it right: the command
+// that closes root's to others' writes; for the user's, that root sets it
+// aside and puts root's text in its place, no command making it root's.
 TEST_F(KitAccess, SettingsAnotherCouldHaveWrittenRefuseRootsStart)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -487,9 +489,11 @@ TEST_F(KitAccess, SettingsAnotherCouldHaveWrittenRefuseRootsStart)
         ASSERT_EQ(0, chmod(path.c_str(), before.st_mode & 07777));
         ASSERT_EQ(1u, said.size()) << testing::PrintToString(said);
         EXPECT_NE(std::string::npos, said[0].find("Файл общих настроек " + path + " " + row.said)) << said[0];
-        // The line ends in the command.
-        const std::string command = "выполните: " + (row.owner != 0 ? "chown root: " + path : "chmod go-w " + path);
-        EXPECT_EQ(command, said[0].substr(said[0].size() - std::min(said[0].size(), command.size()))) << said[0];
+        // The line ends in the command, or in what root does instead.
+        const std::string end =
+            row.owner != 0 ? "(README, раздел \"Moving from an older kit\")" : "выполните: chmod go-w " + path;
+        EXPECT_EQ(end, said[0].substr(said[0].size() - std::min(said[0].size(), end.size()))) << said[0];
+        EXPECT_EQ(std::string::npos, said[0].find("chown")) << said[0];
     }
     dlclose(library);
     EXPECT_FALSE(tessik_test::FrameworkLoaded());

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "common/foreign_entry.h"
+#include "common/settings_rules.h"
+#include "common/user_name.h"
 #include "qor_paths.h"
 #include "single_run.h"
 #include "support/AsNobody.h"
@@ -106,6 +108,21 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
          },
          {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Нет такого файла или каталога); " +
           shared + " (Отказано в доступе)"}},
+        {"OwnSettingsAnotherUserOwns",
+         "the user's own settings, another user's: what that one wrote is never made trusted by a command; root "
+         "sets it aside and writes it anew, as the README's step 6 does",
+         true,
+         [&] {
+             settings.SetEnv({});
+             ASSERT_EQ(0, chmod(envVars.c_str(), 0644));
+             const std::string own = settings.SetUserToolConfig("nobody", tessik_test::kFullToolConfig);
+             ASSERT_EQ(0, chown(own.c_str(), 1, 1));
+         },
+         {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Файл настроек пользователя " +
+          ConfigurationPath("nobody") + " (владелец " + UserName(1) +
+          ", права 0600): он должен принадлежать root или пользователю nobody и быть закрыт для записи группе и "
+          "остальным; не используется и оставлено как есть; " +
+          SettingsWords(SettingsRuleOf(EntryName::UserSettings)->anotherRu, "nobody", UserName(1)) + ")"}},
         {"ATerminalOfAnotherUsers",
          "a terminal of another user's",
          false,
@@ -159,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Site, SiteMessages,
                          ::testing::Values("EnvVarsAnotherUserCannotRead",
                                            "NoEnvVarsInADirectoryAnotherUserCannotWrite", "EnvVarsWithAQuoteMissing",
                                            "EnvVarsWithASecondTopLevelElement",
-                                           "NoOwnSettingsAndASharedOneItCannotRead", "ATerminalOfAnotherUsers",
-                                           "ATerminalsBaseOfAnotherUsers"),
+                                           "NoOwnSettingsAndASharedOneItCannotRead", "OwnSettingsAnotherUserOwns",
+                                           "ATerminalOfAnotherUsers", "ATerminalsBaseOfAnotherUsers"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A mistyped attribute of the tool's settings file and a number that does
