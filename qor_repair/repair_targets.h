@@ -36,8 +36,8 @@ struct RepairTargets
     // aside where only root reaches it. No command the kit or the repair
     // prints carries it: root types it, having read whose the terminal is.
     bool handOver = false;
-    std::string program;   // this program's path, as the commands it prints name it
-    std::string root;      // the profile root, absolute, no trailing "/"
+    std::string program;  // this program's path, as the commands it prints name it
+    std::string root;     // the profile root, absolute, no trailing "/"
     std::vector<TerminalTarget> terminals;
     std::vector<RepairUser> users;  // each once, in the order named
     std::string run;                // the run as given, for a refusal of no one terminal

@@ -29,6 +29,7 @@
 #include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
+#include "support/RootsAside.h"
 #include "support/DateTimeText.h"
 #include "support/SqliteCli.h"
 #include "test_paths.h"
@@ -454,17 +455,6 @@ std::string PathOfInode(const std::string& directory, ino_t inode)
     return "";
 }
 
-// The directory of root's alone beside the terminal that the repair set
-// other users' entries in it aside in ("<terminal>.older-…"); "" where none.
-std::string RootsAsideOf(const std::string& terminal)
-{
-    const std::filesystem::path path(terminal);
-    const std::string prefix = path.filename().string() + ".older-";
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
-        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0) return entry.path();
-    return "";
-}
-
 // A directory on the terminal's way (the profile root, the partner's, the
 // location's) opened to every user's writes after set-up: anyone may then
 // rename what stands in it, the terminal's directory and its rows with it,
@@ -578,7 +568,7 @@ TEST_F(LocalUser, AnotherUsersStoreIsRefusedAndSetAsideWholeByTheRepair)
         << log;
 
     ASSERT_EQ(0, std::system(command.c_str()));
-    const std::string roots = RootsAsideOf(terminal);
+    const std::string roots = test_support::RootsAsideOf(terminal);
     ASSERT_FALSE(roots.empty());
     EXPECT_EQ(0u, StatOf(roots).st_uid);
     EXPECT_EQ(0700u, StatOf(roots).st_mode & 07777);

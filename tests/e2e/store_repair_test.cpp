@@ -19,6 +19,7 @@
 #include "KitWorld.h"
 #include "common/repair_command.h"
 #include "support/AsNobody.h"
+#include "support/RootsAside.h"
 #include "support/SqliteCli.h"
 
 namespace e2e_test {
@@ -220,9 +221,13 @@ TEST_P(LeftByAnotherUser, IsKeptWholeAndTheRepairLeadsToAStart)
     ASSERT_NO_FATAL_FAILURE(StartsAgain({}, &next));
     for (size_t i = 0; i < kept.size(); ++i) {
         SCOPED_TRACE(kept[i]);
+        // In the terminal, or where only root reaches it beside it.
         std::string now;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(TerminalDirectory()))
-            if (StatOf(entry.path()).st_ino == before[i].st_ino) now = entry.path();
+        for (const std::string& in : {TerminalDirectory(), test_support::RootsAsideOf(TerminalDirectory())}) {
+            if (in.empty()) continue;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(in))
+                if (StatOf(entry.path()).st_ino == before[i].st_ino) now = entry.path();
+        }
         ASSERT_FALSE(now.empty());
         EXPECT_EQ(before[i].st_uid, StatOf(now).st_uid);
         EXPECT_TRUE(texts[i] == ReadFile(now));

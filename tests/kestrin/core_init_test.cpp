@@ -42,6 +42,7 @@
 #include "support/AsNobody.h"
 #include "support/DateTimeText.h"
 #include "support/ProcessState.h"
+#include "support/RootsAside.h"
 #include "support/SqliteCli.h"
 #include "support/TempDir.h"
 #include "support/TestSecrets.h"
@@ -1449,13 +1450,16 @@ TEST_F(CoreInit, AnotherUsersFileAtTheDayLogsNameGivesTheTerminalsRepair)
     EXPECT_EQ(printed.find('\n', line) + 1, printed.find(advice, line) + advice.size()) << printed;
     ASSERT_EQ(0, RunFromAnyonesDirectory(RepairRun(terminal)));
 
+    // Where only root reaches it, beside the terminal, at the path it had.
+    const std::string roots = test_support::RootsAsideOf(terminal);
     bool kept = false;
-    for (const auto& entry : std::filesystem::directory_iterator(TerminalDir() + "log")) {
-        struct stat info;
-        if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == theirs.st_ino)
-            kept = info.st_uid == theirs.st_uid && test_support::ReadFile(entry.path().string()) == "theirs\n";
-    }
-    EXPECT_TRUE(kept) << "nobody's file, whole and nobody's, beside the day log";
+    if (!roots.empty())
+        for (const auto& entry : std::filesystem::directory_iterator(roots + "/log")) {
+            struct stat info;
+            if (lstat(entry.path().c_str(), &info) == 0 && info.st_ino == theirs.st_ino)
+                kept = info.st_uid == theirs.st_uid && test_support::ReadFile(entry.path().string()) == "theirs\n";
+        }
+    EXPECT_TRUE(kept) << "nobody's file, whole and nobody's, set aside for root beside the terminal";
     ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
     EXPECT_EQ(std::string::npos, printed.find(said));
     struct stat now;
