@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 
+#include "common/repair_command.h"
 #include "repair_lines.h"
 #include "settings_commands.h"
 
@@ -47,7 +48,7 @@ std::string OwnersCommand(const std::string& path, const struct stat& st, bool o
 
 void RefuseAsItStands(const std::string& path, const struct stat& st, const std::string& wanted, bool owned)
 {
-    Refuse(path + " (" + Described(st) + "): " + wanted +
+    Refuse(RepairWord(path) + " (" + Described(st) + "): " + wanted +
                "; each start refuses it: left as it is; root reads what it holds, runs the command, then runs "
                "the move again",
            OwnersCommand(path, st, owned), ": ");

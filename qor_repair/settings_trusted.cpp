@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "profile_walk.h"
 #include "repair_lines.h"
@@ -32,7 +33,7 @@ std::vector<TrustedFile> FindTrustedFiles(const std::vector<TrustedName>& names)
             // name.
             struct stat found;
             if (stat(path.c_str(), &found) != 0 && errno == ENOENT) continue;
-            Refuse(std::string(refusal.what()) + ": " + setting + " names " + path +
+            Refuse(std::string(refusal.what()) + ": " + setting + " names " + RepairWord(path) +
                    " there, which the kit trusts at every start: no one but root may change the way to it");
         } catch (const SystemFailure& failure) {
             Refuse(std::string(failure.what()) + ": " + setting + " names it, which the kit trusts at every start");
@@ -51,7 +52,7 @@ void RefuseWritableTrusted(const std::vector<TrustedFile>& files)
         EachRefusedAlone([&] {
             // A key is a secret, closed whole; certificates stay readable.
             const bool certificates = file.setting == "CertFilePath";
-            Refuse(file.path + " (" + Described(file.st) + "): " + file.setting +
+            Refuse(RepairWord(file.path) + " (" + Described(file.st) + "): " + file.setting +
                        " names it, which the kit trusts at every start, and group or others may write it: any of " +
                        "them could put a CA or key of their own there: left as it is; root reads it, closes it to " +
                        (certificates ? "their writes" : "group and others") + ", then runs the move again",

@@ -15,6 +15,8 @@
 
 #include "common/foreign_entry.h"
 #include "common/linux/profile_lock_file.h"
+#include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
 #include "lock_holders.h"
@@ -95,7 +97,7 @@ int OpenDirectoryOrSay(int fd, const std::string& name, const std::string& path,
     const int opened = openat(fd, name.c_str(), kDirectoryFlags);
     if (opened >= 0 || errno == ENOENT) return opened;
     if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
-    if (!onWay) Say("left as it is: " + path + " (not a directory)");
+    if (!onWay) Say("left as it is: " + RepairWord(path) + " (not a directory)");
     return -1;
 }
 
@@ -120,8 +122,8 @@ Refused OwnLink(int fd, const std::string& name, const std::string& path, const 
     char target[PATH_MAX];
     const ssize_t length = readlinkat(fd, name.c_str(), target, sizeof target);
     if (length < 0) ThrowErrno(path);
-    return Refused(path + " (" + Described(st) + ") leads to " +
-                   Quoted(std::string(target, static_cast<size_t>(length))) +
+    return Refused(RepairWord(path) + " (" + Described(st) + ") leads to " +
+                   Quoted(PrintableName(std::string(target, static_cast<size_t>(length)))) +
                    ", where the site's data may lie: it is not followed and nothing is made at its name; move the "
                    "directory it leads to into its place");
 }
@@ -141,7 +143,7 @@ void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::stri
         SetAsideSaid(fd, above, name, st, "not a directory, not followed", stamp);
     }
     if (mkdirat(fd, name.c_str(), 0700) != 0) ThrowErrno(above + "/" + name);
-    Say(above + "/" + name + ": made");
+    Say(RepairWord(above + "/" + name) + ": made");
 }
 
 // The terminal's directory, walked to from the profile root through the
@@ -180,8 +182,8 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
 Refused InUse(const std::string& path, const LockHolder& holder, const TerminalTarget& terminal,
               const std::string& givenAway)
 {
-    return Refused(path + " is in use by " + holder.text + ", nothing in " + terminal.path + " changed; stop it" +
-                   (givenAway.empty() ? "" : "; " + givenAway));
+    return Refused(RepairWord(path) + " is in use by " + holder.text + ", nothing in " + RepairWord(terminal.path) +
+                   " changed; stop it" + (givenAway.empty() ? "" : "; " + givenAway));
 }
 
 // The file open on fd (at path) locked as the kit locks it (lockf, never
@@ -271,7 +273,7 @@ int OpenOrMake(int fd, const std::string& directory, const std::string& name, mo
     if (opened.Get() < 0 || fstat(opened.Get(), &st) != 0) ThrowErrno(path);
     if (st.st_uid != 0) throw SystemFailure(ESTALE, path, "replaced while looked at");
     if (fchown(opened.Get(), user.uid, user.gid) != 0) ThrowErrno(path);
-    made->push_back(path + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
+    made->push_back(RepairWord(path) + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
     return opened.Release();
 }
 
@@ -388,7 +390,7 @@ void HandOver(int fd, const std::string& path, int depth, bool open, TerminalJob
 // The entry (st) at entry named as left as it is, and why.
 void NameLeft(TerminalJob& job, const std::string& entry, const struct stat& st, const std::string& why)
 {
-    job.left.Add(entry + " (" + Described(st) + "): " + why);
+    job.left.Add(RepairWord(entry) + " (" + Described(st) + "): " + why);
 }
 
 // A directory of root's or the user's at name (st) in the one open on fd,
@@ -425,7 +427,7 @@ void HandOverFile(int fd, const std::string& entry, const std::string& name, con
     if (st.st_uid != 0 && mode == was) return;
     if (st.st_nlink != 1) {
         if (st.st_uid == 0)
-            job.left.Add(entry + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
+            job.left.Add(RepairWord(entry) + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
                          " links): root's; a hard link may be another's name for it");
         return;
     }
@@ -535,19 +537,19 @@ void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& t
     try {
         terminalFd = HeldFd(OpenTerminal(rootFd, root, terminal, stamp));
     } catch (const Refused& refusal) {
-        Refuse(refusal.what(), terminal.command);
+        Refuse(refusal, terminal.command);
         return;
     }
     struct stat st;
     if (fstat(terminalFd.Get(), &st) != 0) ThrowErrno(terminal.path);
-    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + terminal.path), rootFd, {}};
+    TerminalJob job{terminal, stamp, st.st_dev, NamedList("left as it is in " + RepairWord(terminal.path)), rootFd, {}};
     // Held until the terminal is its user's: a program that starts meanwhile
     // is refused, and the refusal says what it would give away.
     TerminalLock lock;
     try {
         lock = TakeTerminalLock(terminalFd.Get(), GivenAway(terminalFd.Get(), terminal), job);
     } catch (const Refused& refusal) {
-        Refuse(refusal.what(), terminal.command);
+        Refuse(refusal, terminal.command);
         return;
     }
     // Closed only while the repair works in it, and given back to its user
@@ -556,11 +558,14 @@ void RepairTerminal(int rootFd, const std::string& root, const TerminalTarget& t
     CloseDirectory(terminalFd.Get(), 0700, terminal.path, false);
     CheckTerminalLock(terminalFd.Get(), terminal, lock);
     HandOver(terminalFd.Get(), terminal.path, 0, false, job);
-    job.left.End("ls -laR " + terminal.path);
+    // A terminal whose name ends in a newline has no word for ls.
+    const std::string word = ShellWord(terminal.path);
+    job.left.End(word.empty() ? word : "ls -laR " + word);
     handBack.Finish();
     // What of another user's it held is said as it was set aside.
     const bool changed = st.st_uid != terminal.user.uid || (st.st_mode & 07777) != 0700;
-    Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700");
+    Say(RepairWord(terminal.path) + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name +
+        "'s, 0700");
 }
 
 }  // namespace qor_repair

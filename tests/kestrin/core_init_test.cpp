@@ -1297,7 +1297,7 @@ TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
 // writes; or a register user's own) steer no start, root's included: the
 // file is never read, so the appender it names makes nothing, and the kit
 // logs by its own defaults, a WAR line naming the file, its owner and mode
-// and the command that makes it root's and closed.
+// and, last, the command that makes it root's and closed.
 TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -1330,9 +1330,14 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
         std::string printed;
         ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
         EXPECT_FALSE(std::filesystem::exists(probe));
-        EXPECT_NE(std::string::npos, printed.find("Настройки журнала не прочитаны: Файл общих настроек " + path))
-            << printed;
-        EXPECT_NE(std::string::npos, printed.find("выполните: " + row.command)) << printed;
+        // The command ends the line: pasted from "выполните: " to the line's
+        // end, it runs alone.
+        const size_t at =
+            printed.find("Настройки журнала не прочитаны, пишется журнал по умолчанию: Файл общих настроек " + path);
+        ASSERT_NE(std::string::npos, at) << printed;
+        const std::string line = printed.substr(at, printed.find('\n', at) - at);
+        const std::string end = "выполните: " + row.command;
+        EXPECT_TRUE(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) << line;
     }
     ASSERT_EQ(0, chown(path.c_str(), 0, 0));
     ASSERT_EQ(0, chmod(path.c_str(), 0644));
