@@ -403,7 +403,7 @@ std::string EntryLine(EntryName name, const std::string& path, const struct stat
 {
     const EntryAction action = ActionFor(name, st);
     const std::string entry =
-        std::string(kNameText[static_cast<size_t>(name)]) + " " + PrintableName(path) + " (" + OwnerAndMode(st) + ")";
+        std::string(kNameText[static_cast<size_t>(name)]) + " " + RepairWord(path) + " (" + OwnerAndMode(st) + ")";
     if (IsSetAsideForRoot(path, st)) return entry + ": отложено для проверки администратором и не используется";
     if (action == EntryAction::Use || action == EntryAction::Remove) return "";
     switch (action) {

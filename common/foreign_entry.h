@@ -81,9 +81,10 @@ bool IsStoreCompanionName(const std::string& name);
 std::string EntryKindText(EntryName name);
 
 // The line for an entry left whole (refused, or written beside): the kind of
-// name, the entry's printable path, its owner and mode (and how many names a
-// file with other hard links has), and the command an administrator runs to
-// put it right (RepairAdvice); for one set aside, or one at a name the repair
+// name, the entry's path as a word of the one maker (RepairWord), its owner
+// and mode (and how many names a file with other hard links has), and the
+// command an administrator runs to put it right (RepairAdvice), last; for
+// one set aside, or one at a name the repair
 // set it aside to (IsSetAsideForRoot), whoever's, no command. Otherwise
 // empty for an entry the table uses as it stands. terminal is the directory of the terminal whose
 // tree holds the entry ("/var/lib/qor/1/shop/2"), empty outside any.

@@ -22,6 +22,23 @@ const CLeadByte kLeadBytes[] = {
     {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
 };
 
+// The characters that change how a line looks without a glyph of their own:
+// the bidirectional marks, embeddings, overrides and isolates, which can
+// show a name's bytes in another order (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069); the zero-width characters and the invisible
+// format characters beside them (U+200B to U+200D, U+2060 to U+2065, U+206A
+// to U+206F, U+FEFF); and the line and paragraph separators (U+2028,
+// U+2029), which some viewers break a line at.
+struct CHiddenRange
+{
+    unsigned first;
+    unsigned last;
+};
+
+const CHiddenRange kHiddenRanges[] = {
+    {0x061C, 0x061C}, {0x200B, 0x200F}, {0x2028, 0x202E}, {0x2060, 0x206F}, {0xFEFF, 0xFEFF},
+};
+
 unsigned char ByteAt(const std::string& text, size_t at)
 {
     return static_cast<unsigned char>(text[at]);
@@ -44,6 +61,27 @@ size_t SequenceLength(const std::string& text, size_t at)
     return 0;
 }
 
+// The code point of the well-formed sequence of length bytes at text[at].
+unsigned CodePoint(const std::string& text, size_t at, size_t length)
+{
+    const unsigned leadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    unsigned point = ByteAt(text, at) & leadBits[length];
+    for (size_t i = 1; i < length; ++i) point = (point << 6) | (ByteAt(text, at + i) & 0x3F);
+    return point;
+}
+
+// Whether the well-formed sequence of length bytes at text[at] is a C1
+// control (U+0080 to U+009F) or a character of kHiddenRanges: written as
+// the escapes of its bytes.
+bool IsEscapedCharacter(const std::string& text, size_t at, size_t length)
+{
+    const unsigned point = CodePoint(text, at, length);
+    if (point <= 0x9F) return true;
+    for (const CHiddenRange& range : kHiddenRanges)
+        if (point >= range.first && point <= range.last) return true;
+    return false;
+}
+
 void AppendEscaped(unsigned char byte, std::string* printable)
 {
     char escaped[5];
@@ -51,20 +89,27 @@ void AppendEscaped(unsigned char byte, std::string* printable)
     *printable += escaped;
 }
 
-// name as PrintableName writes it; with asText, its newlines, tabs and
-// backslashes as they are.
-std::string Printable(const std::string& name, bool asText)
+// What a printable form keeps as it is of the bytes PrintableName escapes.
+enum class Kept
 {
+    Nothing,              // PrintableName
+    LinesAndBackslashes,  // PrintableText
+    Backslashes           // PrintableLine
+};
+
+// name as PrintableName writes it, but what kept says as it is.
+std::string Printable(const std::string& name, Kept kept)
+{
+    const bool asText = kept == Kept::LinesAndBackslashes;
     std::string printable;
     printable.reserve(name.size());
     for (size_t at = 0; at < name.size();) {
         const unsigned char byte = ByteAt(name, at);
         if (byte >= 0x80) {
             const size_t length = SequenceLength(name, at);
-            // U+0080 to U+009F: C2 followed by 80 to 9F.
-            const bool c1 = length == 2 && byte == 0xC2 && ByteAt(name, at + 1) <= 0x9F;
-            if (length == 0 || c1) {
-                const size_t escapedBytes = c1 ? 2 : 1;
+            const bool escaped = length != 0 && IsEscapedCharacter(name, at, length);
+            if (length == 0 || escaped) {
+                const size_t escapedBytes = escaped ? length : 1;
                 for (size_t i = 0; i < escapedBytes; ++i) AppendEscaped(ByteAt(name, at + i), &printable);
                 at += escapedBytes;
             } else {
@@ -74,7 +119,7 @@ std::string Printable(const std::string& name, bool asText)
             continue;
         }
         if (byte == '\\')
-            printable += asText ? "\\" : "\\\\";
+            printable += kept == Kept::Nothing ? "\\\\" : "\\";
         else if (asText && (byte == '\n' || byte == '\t'))
             printable += static_cast<char>(byte);
         else if (byte == '\n')
@@ -96,12 +141,17 @@ std::string Printable(const std::string& name, bool asText)
 
 std::string PrintableName(const std::string& name)
 {
-    return Printable(name, false);
+    return Printable(name, Kept::Nothing);
 }
 
 std::string PrintableText(const std::string& text)
 {
-    return Printable(text, true);
+    return Printable(text, Kept::LinesAndBackslashes);
+}
+
+std::string PrintableLine(const std::string& line)
+{
+    return Printable(line, Kept::Backslashes);
 }
 
 namespace {

@@ -10,10 +10,15 @@
 
 namespace {
 
+// A letter or digit of ASCII, whatever the locale.
+bool IsLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool IsPlain(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string("/._-+,:@%=").find(c) != std::string::npos;
+    return IsLetterOrDigit(c) || std::string("/._-+,:@%=").find(c) != std::string::npos;
 }
 
 // path without its trailing slashes ("/" stays).
@@ -44,7 +49,9 @@ std::string Run(const std::string& root, const std::string& target)
 
 std::string RepairWord(const std::string& text)
 {
-    bool plain = !text.empty() && text[0] != '-';
+    // A plain word ends in a letter, a digit or "/": a sentence's full stop,
+    // or a trim of one, never takes its last byte unseen.
+    bool plain = !text.empty() && text[0] != '-' && (IsLetterOrDigit(text.back()) || text.back() == '/');
     for (const char c : text) plain = plain && IsPlain(c);
     if (plain) return text;
     std::string quoted = "'";

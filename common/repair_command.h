@@ -14,8 +14,14 @@
 // PrintableName writes it (every control byte and every byte that is not
 // well-formed UTF-8 as an escape, "\\" for a backslash), in POSIX single
 // quotes ("'\''" for a quote) unless it is made of characters no shell
-// treats specially. dash and bash read it alike, and no raw control byte
-// reaches a console or a log; the repair decodes the escapes.
+// treats specially and ends in an ASCII letter, a digit or "/" (a word
+// ending in ".", which a sentence or a trim of one could take, is quoted).
+// dash and bash read it alike, and no raw control byte reaches a console or
+// a log; the repair decodes the escapes. The one maker of the words a line
+// gives root: every command for the repair, and every path a line names for
+// root to read (qor-repair --read), look at or pass on; a command for
+// another program writes its paths with ShellWord (foreign_entry.h), plain
+// names alike. A line puts its command last: nothing follows it on its line.
 std::string RepairWord(const std::string& text);
 
 // The repair run for the terminal whose directory is terminal (an absolute

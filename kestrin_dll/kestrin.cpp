@@ -43,7 +43,9 @@ constexpr int kAppliedPlaces[] = {
 static_assert(IsFullOrder(kAppliedPlaces), "every configured setting is applied in a place of its own");
 
 // text without its trailing CR, LF, blanks and full stops, unless it holds
-// nothing else.
+// nothing else. A text that ends in a command ends in a word of the one
+// maker (RepairWord, ShellWord): a quote, or a letter, digit or "/", none of
+// which this takes, so that the command reaches the host as it was made.
 std::string TrimMessage(const char* text)
 {
     std::string message = TextOrEmpty(text);

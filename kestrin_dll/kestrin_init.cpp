@@ -13,6 +13,7 @@
 #include "common/logging/log_config.h"
 #include "common/path_utils.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/result_codes.h"
 #include "common/secret_setting.h"
 #include "common/text_or_empty.h"
@@ -204,7 +205,7 @@ void CKestrin::InitProfile()
         WithName(WithName(WithName(profile, Int64ToString(m_kept.PartnerID)), m_kept.Location), m_kept.Terminal);
     if (path.empty() || path.back() != '/') path += '/';
     if (path.size() >= kProfilePathLimit)
-        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", path.c_str());
+        Fail(kErrProfileDirectory, "Ошибка при создании директории профиля %s", RepairWord(path).c_str());
     // Top down, each checked before anything is made inside it. Nothing in
     // the terminal's tree is changed before the profile lock is held
     // (LockProfile): another process may be working in it.

@@ -13,7 +13,6 @@
 #include "common/kit_entry.h"
 #include "common/kit_entry_removal.h"
 #include "common/kit_entry_walk.h"
-#include "common/printable_name.h"
 #include "common/repair_command.h"
 #include "common/repair_deadline.h"
 #include "common/system_text.h"
@@ -63,7 +62,7 @@ void RepairBelow(int fd, const std::string& path, const std::string& name, int d
     if (!OpenKitEntry(fd, name, EntryName::TreeDirectory, O_RDONLY | O_DIRECTORY, 0, &below, &problem)) {
         if (!problem.empty())
             CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-                .Write("Директория %s не просмотрена: %s", PrintableName(entry).c_str(), problem.c_str());
+                .Write("Директория %s не просмотрена: %s", RepairWord(entry).c_str(), problem.c_str());
         return;
     }
     if (!S_ISDIR(below.st.st_mode)) return;
@@ -74,7 +73,7 @@ void RepairBelow(int fd, const std::string& path, const std::string& name, int d
     }
     if (depth >= kDepthLimit) {
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("Директория %s не просмотрена: вложенность больше %d", PrintableName(entry).c_str(), kDepthLimit);
+            .Write("Директория %s не просмотрена: вложенность больше %d", RepairWord(entry).c_str(), kDepthLimit);
         return;
     }
     if (below.fd >= 0) Repair(below.fd, entry, depth + 1, walk);
@@ -93,20 +92,20 @@ void Repair(int fd, const std::string& path, int depth, const TreeWalk& walk)
     std::string left;
     if (!RemoveSetAside(fd, until, &left))
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("В директории %s осталось отложенное к удалению: %s", PrintableName(path).c_str(), left.c_str());
+            .Write("В директории %s осталось отложенное к удалению: %s", RepairWord(path).c_str(), left.c_str());
     // Within the start's bound.
     std::vector<ListedEntry> entries;
     std::string problem;
     if (ListDirectory(fd, ListingBound{until, kNamesLookedAt}, &entries, &problem) != Listing::Whole)
         CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-            .Write("Директория %s просмотрена не вся%s%s", PrintableName(path).c_str(), problem.empty() ? "" : ": ",
+            .Write("Директория %s просмотрена не вся%s%s", RepairWord(path).c_str(), problem.empty() ? "" : ": ",
                    problem.c_str());
     for (const ListedEntry& listed : entries) {
         // The start's one deadline, inside the loop as well: each entry may
         // cost a line.
         if (Expired(until)) {
             CLogMessage(logger, LOG_WAR, __FILE__, __LINE__)
-                .Write("Директория %s просмотрена не вся: время на исправления истекло", PrintableName(path).c_str());
+                .Write("Директория %s просмотрена не вся: время на исправления истекло", RepairWord(path).c_str());
             return;
         }
         const std::string& name = listed.name;
@@ -130,7 +129,7 @@ void NarrowTerminalDirectory(int fd, const std::string& path, const log4cplus::L
     if (!CloseKitDirectory(fd, EntryName::TreeDirectory, kTerminalDirectoryMode, &before)) return;
     CLogMessage(logger, LOG_INF, __FILE__, __LINE__)
         .Write("Директория профиля %s закрыта для других пользователей: права 0%o заменены на 0%o",
-               PrintableName(path).c_str(), static_cast<unsigned>(before.st_mode & 07777),
+               RepairWord(path).c_str(), static_cast<unsigned>(before.st_mode & 07777),
                static_cast<unsigned>(kTerminalDirectoryMode));
 }
 
@@ -148,12 +147,11 @@ std::string TerminalDirectoryRefusal(const std::string& terminal, const std::str
 std::string WayDirectoryRefusal(const std::string& terminal, const std::string& path, int fd, bool profileRoot)
 {
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        return "Директория профиля " + PrintableName(path) + " недоступна (" + ErrnoText(errno) + ")";
+    if (fstat(fd, &st) != 0) return "Директория профиля " + RepairWord(path) + " недоступна (" + ErrnoText(errno) + ")";
     if (!LetsOthersRename(st)) return "";
     const std::string olderLayout = profileRoot ? std::string(kOlderKitLayout) + "; " : "";
-    return "Директория профиля " + PrintableName(path) + " открыта для записи другим пользователям (" +
-           OwnerAndMode(st) + "); " + olderLayout + RepairAdviceFor(terminal);
+    return "Директория профиля " + RepairWord(path) + " открыта для записи другим пользователям (" + OwnerAndMode(st) +
+           "); " + olderLayout + RepairAdviceFor(terminal);
 }
 
 std::string TerminalPathLine(const std::string& terminal, const std::string& path, const std::string& problem)

@@ -75,7 +75,7 @@ int OpenTemporary()
     struct stat st;
     if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) ThrowErrno(path);
     if (st.st_uid != 0 || ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0))
-        throw Refused(path + " (" + Described(st) +
+        throw Refused(RepairWord(path) + " (" + Described(st) +
                       "): the copy is made there: it must be root's, and sticky where others may write it");
     return fd.Release();
 }
@@ -350,12 +350,12 @@ bool Printed(const std::string& path, const CopyReading& reading, const Printer&
                                     : cut.empty() ? ", no verdict on the store: put that right, then run:"
                                                   : ": it is not a store SQLite reads whole, and SQLite's stop is "
                                                     "the machine's: put that right, then run:";
-        SayError("qor-repair: " + path + ": read in part: " + counted + cut +
+        SayError("qor-repair: " + RepairWord(path) + ": read in part: " + counted + cut +
                      (errors.empty() ? "" : ", then SQLite stopped (" + errors + ")") + verdict,
                  machineStop ? again : "");
         return false;
     }
-    Say(path + ": read whole: " + counted);
+    Say(RepairWord(path) + ": read whole: " + counted);
     return true;
 }
 
@@ -377,17 +377,17 @@ bool Read(const std::string& path)
     // beside it: there is nothing to read.
     if (sources[0].size == 0) throw Refused("an empty file, which holds no database: nothing read");
     const RepairUser owner = UserWithId(st.st_uid);
-    std::vector<std::string> read{path};
+    std::vector<std::string> read{RepairWord(path)};
     for (const char* ending : kCompanions) {
         struct stat companion;
         const std::string file = path + ending;
         if (!LstatAt(dirFd.Get(), name + ending, &companion)) continue;
         if (S_ISREG(companion.st_mode) && companion.st_uid == st.st_uid) {
             sources.push_back(OpenSource(dirFd.Get(), name + ending, companion, ending, file));
-            read.push_back(file);
+            read.push_back(RepairWord(file));
             readFiles.push_back(companion);
         } else {
-            Say(file + " (" + Described(companion) + "): not read: " +
+            Say(RepairWord(file) + " (" + Described(companion) + "): not read: " +
                 (S_ISREG(companion.st_mode)
                      ? "the store is " + owner.name + "'s, and an aside pairs files of one owner only"
                      : std::string("not a regular file")));
@@ -432,9 +432,9 @@ int ReadAside(const std::string& path)
     try {
         return Read(path) ? 0 : 1;
     } catch (const Refused& refusal) {
-        SayError("qor-repair: cannot read " + path + ": " + refusal.what(), refusal.Command());
+        SayError("qor-repair: cannot read " + RepairWord(path) + ": " + refusal.what(), refusal.Command());
     } catch (const SystemFailure& failure) {
-        SayError("qor-repair: cannot read " + path + ": " + failure.what());
+        SayError("qor-repair: cannot read " + RepairWord(path) + ": " + failure.what());
     }
     return 1;
 }

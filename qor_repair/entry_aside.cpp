@@ -9,8 +9,10 @@
 #include <limits>
 
 #include "common/directory_listing.h"
+#include "common/foreign_entry.h"
 #include "common/kit_entry.h"
 #include "common/random_name.h"
+#include "common/repair_command.h"
 #include "common/same_file.h"
 #include "common/user_name.h"
 #include "lock_holders.h"
@@ -117,7 +119,7 @@ void CloseDirectory(int fd, mode_t mode, const std::string& path, bool sayChange
 void SayChanged(const std::string& path, const struct stat& before, uid_t owner, mode_t mode)
 {
     if (before.st_uid == owner && (before.st_mode & 07777) == mode) return;
-    Say(path + " (" + Described(before) + "): now " + UserName(owner) + "'s, " + ModeText(mode));
+    Say(RepairWord(path) + " (" + Described(before) + "): now " + UserName(owner) + "'s, " + ModeText(mode));
 }
 
 bool RenameUnlessTaken(int fromFd, const std::string& from, int toFd, const std::string& to)
@@ -164,7 +166,8 @@ std::string SetAsideSaid(int fd, const std::string& directory, const std::string
                          const std::string& why, const std::string& stamp)
 {
     const std::string aside = SetAside(fd, name, AsideName(name, stamp));
-    Say(directory + "/" + name + " (" + Described(st) + "): " + why + ": set aside whole: " + directory + "/" + aside);
+    Say(RepairWord(directory + "/" + name) + " (" + Described(st) + "): " + why +
+        ": set aside whole: " + RepairWord(directory + "/" + aside));
     return aside;
 }
 
@@ -186,12 +189,22 @@ void RefuseOtherMount(int fd, const std::string& name, const std::string& path, 
                       const std::string& unchanged)
 {
     if (MountOf(fd, name, path) == root) return;
-    throw Refused(path +
-                  ": another file system is mounted there, not the profile root's, where the repair makes and renames "
-                  "what it puts right: nothing in " +
-                  unchanged +
-                  " changed; unmount it, first moving what it holds into a directory at its name on the profile "
-                  "root's file system where that is to stay");
+    const std::string said = RepairWord(path) +
+                             ": another file system is mounted there, not the profile root's, where the repair makes "
+                             "and renames what it puts right: nothing in " +
+                             RepairWord(unchanged) + " changed; ";
+    // The README's block takes the mount point from the line: "m=" and it,
+    // a word for cp, umount and mv.
+    const std::string word = ShellWord(path);
+    if (word.empty())
+        throw Refused(said +
+                      "its name ends in a newline, which no command can name: unmount it, first moving what "
+                      "it holds into a directory at its name on the profile root's file system where that is "
+                      "to stay");
+    throw Refused(said +
+                      "take its line out of /etc/fstab, then, as the README's \"Moving from an older kit\" says, run "
+                      "this, then its block for the mount, then this run again",
+                  "m=" + word, ": ");
 }
 
 }  // namespace qor_repair

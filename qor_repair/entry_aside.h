@@ -110,7 +110,8 @@ std::string FreeName(int fd, const std::string& name);
 std::string SetAside(int fd, const std::string& name, const std::string& aside);
 
 // The entry at name (st), in directory (its path) open on fd, set aside
-// whole to "<name>.older-<stamp>" and said: the name it now has.
+// whole to "<name>.older-<stamp>" and said, its new path last on the line,
+// a word root pastes: the name it now has.
 std::string SetAsideSaid(int fd, const std::string& directory, const std::string& name, const struct stat& st,
                          const std::string& why, const std::string& stamp);
 
@@ -126,7 +127,9 @@ Mount MountOf(int fd, const std::string& name, const std::string& path);
 // Refused where the directory at name in the one open on fd, at path, lies
 // on another mount than root's (the profile root's): the repair puts things
 // right only by renames on the profile root's file system, and nothing in
-// unchanged changed.
+// unchanged changed. The refusal gives the README's way out: its command is
+// "m=" and path's word (ShellWord), which the README's block for the mount
+// takes, pasted unedited after it; then the run again.
 void RefuseOtherMount(int fd, const std::string& name, const std::string& path, const Mount& root,
                       const std::string& unchanged);
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "common/repair_command.h"
 #include "as_writer.h"
 #include "common/secret_setting.h"
 #include "common/user_name.h"
@@ -121,11 +122,11 @@ bool FindEnvVars(const SettingsDirectory& settings, EnvVarsFile* file)
 {
     file->path = settings.path + "/" + kEnvVars;
     if (!LstatAt(settings.fd, kEnvVars, &file->st)) {
-        Say("no " + file->path + ": the first start writes it");
+        Say("no " + RepairWord(file->path) + ": the first start writes it");
         return false;
     }
     if (S_ISREG(file->st.st_mode)) return true;
-    Refuse(file->path + ": " + Described(file->st) + ", not followed: left as it is");
+    Refuse(RepairWord(file->path) + ": " + Described(file->st) + ", not followed: left as it is");
     return false;
 }
 
@@ -139,7 +140,7 @@ bool ReadEnvVars(const SettingsDirectory& settings, const std::string& name, Env
         file->data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
         file->document = DocumentAsWriter(WriterOf(file->st), file->data);
     } catch (const Refused& refusal) {
-        Refuse(settings.path + "/" + name + ": " + refusal.what() + ": left as it is");
+        Refuse(RepairWord(settings.path + "/" + name) + ": " + refusal.what() + ": left as it is");
         return false;
     }
     file->held = HeldIn(file->document);
@@ -159,15 +160,15 @@ bool TakeOut(const SettingsDirectory& settings, EnvVarsFile* file)
         if (said.size() != 1) throw Refused("its reading, with its owner's rights, said no text");
         kept = said[0];
     } catch (const Refused& refusal) {
-        Refuse(file->path + ": " + refusal.what() + ": left as it is");
+        Refuse(RepairWord(file->path) + ": " + refusal.what() + ": left as it is");
         return false;
     }
     if (file->kept.empty()) file->kept = KeepCopy(settings, kEnvVars, file->data);
     const std::string& copy = file->kept;
     ReplaceSettingsFile(settings, kEnvVars, kept, 0, 0, 0644);
-    Say(file->path + ": " + Listed(file->document, file->held.taken, file->held.others) +
-        " taken out: every register user's kit reads it (root's, 0644 now); the file as it was: " + copy +
-        " (root's, 0600). Each program now sets its own: tessik in " + settings.path +
+    Say(RepairWord(file->path) + ": " + Listed(file->document, file->held.taken, file->held.others) +
+        " taken out: every register user's kit reads it (root's, 0644 now); the file as it was: " + RepairWord(copy) +
+        " (root's, 0600). Each program now sets its own: tessik in " + RepairWord(settings.path) +
         "/tessik.<user>.xml (the user's, 0600), a cash-register program with SetKeyFilePath, SetKeyPassword and "
         "SetProxyUserPassword");
     return true;
@@ -185,9 +186,10 @@ bool HoldsPassword(const EnvVarsFile& file, const std::vector<SitePassword>& pas
     const std::vector<std::string> found = PasswordsIn(kept, passwords);
     if (found.empty()) return false;
     const std::string done = file.kept.empty() ? "left as it is; root takes the password out of them"
-                                               : "nothing written at its name; root writes it anew from " + file.kept +
-                                                     " without the password";
-    Refuse(file.path + ": " + Joined(found, "; ") + ", which every register user's kit would read there: " + done +
+                                               : "nothing written at its name; root writes it anew from " +
+                                                     RepairWord(file.kept) + " without the password";
+    Refuse(RepairWord(file.path) + ": " + Joined(found, "; ") +
+           ", which every register user's kit would read there: " + done +
            " (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), "
            "then runs the move again");
     return true;
@@ -201,7 +203,7 @@ bool Rewritten(const SettingsDirectory& settings, EnvVarsFile* file)
     if (!held.taken.empty() || !held.others.empty()) return TakeOut(settings, file);
     if (file->st.st_uid == 0 && (file->st.st_mode & 07777) == 0644) return false;
     ReplaceSettingsFile(settings, kEnvVars, file->data, 0, 0, 0644);
-    Say(file->path + ": root's, 0644 now, for every register user's kit to read");
+    Say(RepairWord(file->path) + ": root's, 0644 now, for every register user's kit to read");
     return true;
 }
 
@@ -242,16 +244,16 @@ bool FromKeptCopy(const SettingsDirectory& settings, EnvVarsFile* file)
     const std::string owner = UserName(file->st.st_uid);
     const std::string kept = NewestKeptCopy(settings);
     const std::string aside = SetAside(settings.fd, kEnvVars, AsideName(kEnvVars, settings.stamp));
-    const std::string said = file->path + " (" + Described(file->st) + "): " + owner + "'s, not root's: every " +
-                             "register user's kit would read what " + owner + " wrote in it: set aside whole, as it " +
-                             "was: " + settings.path + "/" + aside;
+    const std::string said = RepairWord(file->path) + " (" + Described(file->st) + "): " + owner +
+                             "'s, not root's: every register user's kit would read what " + owner +
+                             " wrote in it: set aside whole, as it was: " + RepairWord(settings.path + "/" + aside);
     if (kept.empty()) {
         Refuse(said + "; no copy the move kept for root holds root's text: root writes " + kEnvVars +
                " anew, reading the aside for what the site needs, then runs the move again");
         return false;
     }
     file->kept = settings.path + "/" + kept;
-    Say(said + "; written anew from root's text, as the move kept it: " + file->kept);
+    Say(said + "; written anew from root's text, as the move kept it: " + RepairWord(file->kept));
     file->st = LstatFound(settings.fd, kept);
     return ReadEnvVars(settings, kept, file);
 }
@@ -268,7 +270,8 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     if (file.st.st_uid != 0) {
         if (!FromKeptCopy(settings, &file)) return;
     } else if ((file.st.st_mode & 022) != 0) {
-        Refuse(file.path + " (" + Described(file.st) + "): group or others may write it: every register user's " +
+        Refuse(RepairWord(file.path) + " (" + Described(file.st) +
+                   "): group or others may write it: every register user's " +
                    "kit would read what they wrote in it: left as it is; root reads it, closes it to their writes, " +
                    "then runs the move again",
                "chmod go-w " + CommandWord(file.path), ": ");
@@ -286,7 +289,8 @@ void MoveEnvVars(const SettingsDirectory& settings, const std::vector<RepairUser
     // changed through a name with others, which may be outside the site.
     if (st.st_nlink > 1 && (!file.held.privateValues.empty() || !file.held.others.empty()) && (st.st_mode & 077) != 0) {
         const OtherNamesAdvice advice = OtherNames(file.path, st);
-        Refuse(file.path + ": the file as it was (" + Described(st) + ") " + advice.said, advice.command, ": ");
+        Refuse(RepairWord(file.path) + ": the file as it was (" + Described(st) + ") " + advice.said, advice.command,
+               ": ");
     }
 }
 

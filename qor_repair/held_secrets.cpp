@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/config_file.h"
+#include "common/printable_name.h"
 #include "common/secret_setting.h"
 #include "key_files.h"
 #include "password_places.h"
@@ -265,14 +266,15 @@ bool NamesPassword(const std::string& name, bool (*isPassword)(std::string_view)
 }
 
 // A name found in a file as a line says it: as it stands where it is a
-// name's characters and blanks alone, else as data (Quoted), so that no
-// bracket or semicolon of it reads as the line's own.
+// name's characters and blanks alone, else as data (Quoted, as
+// PrintableName writes it), so that no bracket or semicolon of it reads as
+// the line's own.
 std::string NameSaid(const std::string& name)
 {
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("_.-: ", c) != nullptr;
     });
-    return plain ? name : Quoted(name);
+    return plain ? name : Quoted(PrintableName(name));
 }
 
 // A property of log settings as log4cplus reads one: where its line starts,

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
 #include "settings_owners.h"
@@ -32,14 +33,15 @@ void MoveLogconf(const SettingsDirectory& settings, const std::string& name, con
         const HeldFd fd(OpenSettingsFile(settings, name, st));
         data = ReadSettingsFile(fd.Get(), path);
     } catch (const Refused& refusal) {
-        Refuse(path + ": " + refusal.what() + ": left as it is");
+        Refuse(RepairWord(path) + ": " + refusal.what() + ": left as it is");
         return;
     }
     if (data.find(kOlderLog) == std::string::npos) return;
     const std::string copy = KeepCopy(settings, name, data);
     RewriteSettingsFile(settings, name, WithUserLog(data), st);
-    Say(path + ": ${ProfilePath}log/ is now ${UserLogPath} (each user's own log/<user>); the file as it was: " + copy +
-        " (root's, 0600)");
+    Say(RepairWord(path) +
+        ": ${ProfilePath}log/ is now ${UserLogPath} (each user's own log/<user>); the file as it was: " +
+        RepairWord(copy) + " (root's, 0600)");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <iostream>
 
 #include "aside_reading.h"
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "profile_walk.h"
 #include "repair_arguments.h"
@@ -85,13 +86,14 @@ void RepairProfile(const RepairTargets& targets)
             try {
                 RepairTerminal(rootFd.Get(), targets, terminal);
             } catch (const SystemFailure& failure) {
-                Refuse(terminal.path + " for " + terminal.user.name + ": " + failure.what() + ": put that right",
+                Refuse(RepairWord(terminal.path) + " for " + terminal.user.name + ": " + failure.what() +
+                           ": put that right",
                        terminal.command);
             }
         }
         MoveLog(rootFd.Get(), targets.root, targets.users, targets.stamp);
     } catch (const Refused& refusal) {
-        Refuse(refusal.what(), targets.run);
+        Refuse(refusal, targets.run);
     } catch (const SystemFailure& failure) {
         Refuse(std::string(failure.what()) + ": put that right", targets.run);
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/repair_command.h"
 #include "common/kit_entry_walk.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
@@ -34,12 +35,14 @@ std::string WayProblem(const std::vector<WayDirectory>& way, const std::string& 
 {
     for (const WayDirectory& above : way) {
         if (above.st.st_uid != 0)
-            return path + ": below " + above.path + ", which is not root's (" + Described(above.st) + ")";
+            return RepairWord(path) + ": below " + RepairWord(above.path) + ", which is not root's (" +
+                   Described(above.st) + ")";
         if (LetsOthersRename(above.st))
-            return path + ": below " + above.path + ", which group or others may write and which is not sticky";
+            return RepairWord(path) + ": below " + RepairWord(above.path) +
+                   ", which group or others may write and which is not sticky";
     }
     if (st != nullptr && st->st_uid != 0 && !way.empty() && (way.back().st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return path + " (" + Described(*st) + "): in " + way.back().path +
+        return RepairWord(path) + " (" + Described(*st) + "): in " + RepairWord(way.back().path) +
                ", which group or others may write: what stands there must be root's";
     return "";
 }
@@ -106,17 +109,17 @@ std::string StopLine(const WalkStop& stop)
 {
     switch (stop.kind) {
         case WalkStop::Kind::Refused:
-            return stop.path + " (" + Described(stop.info) + "): " +
+            return RepairWord(stop.path) + " (" + Described(stop.info) + "): " +
                    (S_ISLNK(stop.info.st_mode)   ? "another user could have made or changed it: not followed"
                     : S_ISDIR(stop.info.st_mode) ? "another user's"
                                                  : "not a directory");
         case WalkStop::Kind::Unreachable:
         case WalkStop::Kind::TooManyLinks:
-            return stop.path + ": " + std::strerror(stop.error);
+            return RepairWord(stop.path) + ": " + std::strerror(stop.error);
         case WalkStop::Kind::NotMade:
-            return stop.path + ": not made (" + std::strerror(stop.error) + ")";
+            return RepairWord(stop.path) + ": not made (" + std::strerror(stop.error) + ")";
     }
-    return stop.path;
+    return RepairWord(stop.path);
 }
 
 // The directory at path walked to as the kit walks (OpenOwnDirectory);
@@ -195,7 +198,7 @@ int OpenFollowingRootsLinks(const std::string& path)
     std::vector<std::string> pending;
     AddNames(path, &pending);
     if (std::find(pending.begin(), pending.end(), "..") != pending.end())
-        throw Refused(path + ": a path with \"..\" is not walked: give it without");
+        throw Refused(RepairWord(path) + ": a path with \"..\" is not walked: give it without");
     std::vector<Walked> way;
     way.push_back(WalkedTo(HeldFd(open("/", kDirectoryFlags)), "/", way));
     int links = 0;
@@ -213,7 +216,7 @@ int OpenFollowingRootsLinks(const std::string& path)
         if (fstatat(above.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(next);
         if (S_ISLNK(st.st_mode)) {
             if (!above.closed || !WalkFollowsLink(st, above.st))
-                throw Refused(next + " (" + Described(st) +
+                throw Refused(RepairWord(next) + " (" + Described(st) +
                               "): a link another user could have made, not followed (only root's, in directories of "
                               "root's that no one else may write, is)");
             if (++links > kLinkLimit) throw SystemFailure(ELOOP, next);
@@ -223,7 +226,7 @@ int OpenFollowingRootsLinks(const std::string& path)
             continue;
         }
         HeldFd fd(openat(above.fd.Get(), name.c_str(), kDirectoryFlags));
-        if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR)) throw Refused(next + ": not a directory");
+        if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR)) throw Refused(RepairWord(next) + ": not a directory");
         way.push_back(WalkedTo(std::move(fd), next, way));
     }
     return way.back().fd.Release();
@@ -244,8 +247,8 @@ int OpenOnClosedWay(const std::string& path, bool followLink)
     const HeldFd parent(WalkedTo(slash == 0 ? "/" : path.substr(0, slash)));
     HeldFd fd(openat(parent.Get(), path.substr(slash + 1).c_str(), kDirectoryFlags));
     if (fd.Get() < 0 && (errno == ELOOP || errno == ENOTDIR))
-        throw Refused(path + ": not a directory (a link is not followed)");
-    if (fd.Get() < 0) throw Refused(path + ": " + std::strerror(errno));
+        throw Refused(RepairWord(path) + ": not a directory (a link is not followed)");
+    if (fd.Get() < 0) throw Refused(RepairWord(path) + ": " + std::strerror(errno));
     return Judged(std::move(fd), path);
 }
 
@@ -255,7 +258,7 @@ int OpenClosedPath(const std::string& path)
     struct stat st;
     if (fstat(fd.Get(), &st) != 0) ThrowErrno(path);
     if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw Refused(path + " (" + Described(st) +
+        throw Refused(RepairWord(path) + " (" + Described(st) +
                       "): it must be root's directory that group and others cannot write");
     return fd.Release();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/repair_command.h"
 #include "as_writer.h"
 #include "entry_aside.h"
 #include "held_secrets.h"
@@ -39,7 +40,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::vector<
         held = HeldAsWriter(st, name, ReadSettingsFile(fd.Get(), path), passwords);
     } catch (const Refused& refusal) {
         const std::string command = CloseCommand(settings, name, st);
-        Refuse(path + " (" + Described(st) + "): " + refusal.what() +
+        Refuse(RepairWord(path) + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold a password group or others may read; " + CloseWords(st) +
                    ", then run the move again",
                command, ": ");
@@ -48,7 +49,7 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::vector<
     if (held.empty()) return;
     if (st.st_nlink != 1) {
         const std::string command = CloseCommand(settings, name, st);
-        Refuse(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") +
+        Refuse(RepairWord(path) + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") +
                    ") and has " + std::to_string(st.st_nlink) +
                    " names: a hard link may be another's name for it: not changed; " + CloseWords(st),
                command, ": ");
@@ -57,7 +58,8 @@ void CloseToolSettingsFile(const SettingsDirectory& settings, const std::vector<
     if (fchmod(fd.Get(), mode & 0700) != 0) ThrowErrno(path);
     char closed[8];
     std::snprintf(closed, sizeof closed, "0%o", static_cast<unsigned>(mode & 0700));
-    Say(path + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") + "): now " + closed);
+    Say(RepairWord(path) + " (" + Described(st) + ") holds values the kit never shows (" + Joined(held, "; ") +
+        "): now " + closed);
 }
 
 // Whether the file at name is one the check of readable files passes by:
@@ -94,7 +96,8 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SiteP
     const std::string path = settings.path + "/" + name;
     if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         // Not walked: what lies below is closed with it.
-        Refuse(path + " (" + Described(st) + "): a directory group or others may open in the settings directory, " +
+        Refuse(RepairWord(path) + " (" + Described(st) +
+                   "): a directory group or others may open in the settings directory, " +
                    "which the move does not walk: no program of the kit reads it; to close it, then run the move " +
                    "again",
                "chmod go= " + CommandWord(path), ": ");
@@ -128,7 +131,7 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SiteP
         const std::string data = ReadSettingsFile(fd.Get(), path);
         judged = WordsAsWriter(WriterOf(st), [&] { return Judged(name, data, reading, passwords); });
     } catch (const Refused& refusal) {
-        Refuse(path + " (" + Described(st) + "): " + refusal.what() +
+        Refuse(RepairWord(path) + " (" + Described(st) + "): " + refusal.what() +
                    ", not read: it may hold values the kit never shows, which group or others may read: " + advice,
                command, ": ");
         return;
@@ -136,11 +139,13 @@ void RefuseIfReadable(const SettingsDirectory& settings, const std::vector<SiteP
     if (!judged.empty() && judged[0] == "public") return;
     const std::vector<std::string> held(judged.begin() + (judged.empty() ? 0 : 1), judged.end());
     if (!held.empty())
-        Refuse(path + " (" + Described(st) + ") holds values the kit never shows, which group or others may read (" +
-                   Joined(held, "; ") + "): " + advice,
+        Refuse(RepairWord(path) + " (" + Described(st) +
+                   ") holds values the kit never shows, which group or others may read (" + Joined(held, "; ") +
+                   "): " + advice,
                command, ": ");
     else
-        Refuse(path + " (" + Described(st) + "): group or others may read it, and it holds more than certificates " +
+        Refuse(RepairWord(path) + " (" + Described(st) +
+                   "): group or others may read it, and it holds more than certificates " +
                    (named != nullptr ? "(no certificate or revocation list the TLS library reads)"
                                      : "(what else a file the kit does not read as its settings holds may be a key " +
                                            std::string("or a password)")) +

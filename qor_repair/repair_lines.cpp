@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 
 namespace qor_repair {
@@ -19,14 +20,14 @@ int g_refusals = 0;
 
 }  // namespace
 
-void Say(const std::string& text)
+void Say(const std::string& text, const std::string& command, const std::string& lead)
 {
-    std::cout << PrintableName(kProgram + text) << std::endl;
+    std::cout << PrintableLine(kProgram + text) << (command.empty() ? "" : lead + command) << std::endl;
 }
 
 std::string RefusalLine(const std::string& text, const std::string& command, const std::string& lead)
 {
-    return PrintableName(kProgram + std::string("refused: ") + text) + (command.empty() ? "" : lead + command);
+    return PrintableLine(kProgram + std::string("refused: ") + text) + (command.empty() ? "" : lead + command);
 }
 
 void Refuse(const std::string& text, const std::string& command, const std::string& lead)
@@ -37,6 +38,14 @@ void Refuse(const std::string& text, const std::string& command, const std::stri
     std::cerr << RefusalLine(text, command, lead) << std::endl;
 }
 
+void Refuse(const Refused& refusal, const std::string& command)
+{
+    if (refusal.Command().empty())
+        Refuse(refusal.what(), command);
+    else
+        Refuse(refusal.what(), refusal.Command(), refusal.Lead());
+}
+
 int Refusals()
 {
     return g_refusals;
@@ -45,7 +54,7 @@ int Refusals()
 void SayError(const std::string& text, const std::string& command, const std::string& lead)
 {
     std::cout.flush();
-    std::cerr << PrintableName(text) << (command.empty() ? "" : lead + command) << std::endl;
+    std::cerr << PrintableLine(text) << (command.empty() ? "" : lead + command) << std::endl;
 }
 
 std::string Quoted(const std::string& text)
@@ -93,7 +102,7 @@ std::string SignalName(int signal)
 SystemFailure::SystemFailure(int code, std::string path) : SystemFailure(code, std::move(path), std::strerror(code)) {}
 
 SystemFailure::SystemFailure(int code, std::string path, const std::string& why)
-    : m_code(code), m_path(std::move(path)), m_why(why), m_text((m_path.empty() ? "" : m_path + ": ") + why)
+    : m_code(code), m_path(std::move(path)), m_why(why), m_text((m_path.empty() ? "" : RepairWord(m_path) + ": ") + why)
 {
 }
 
@@ -111,7 +120,9 @@ void NamedList::Add(const std::string& text)
 
 void NamedList::End(const std::string& more) const
 {
-    if (m_count > kNamedLimit) Say(m_heading + ": " + std::to_string(m_count - kNamedLimit) + " more (" + more + ")");
+    if (m_count <= kNamedLimit) return;
+    const std::string counted = m_heading + ": " + std::to_string(m_count - kNamedLimit) + " more";
+    Say(more.empty() ? counted : counted + "; to list them all", more, ", run: ");
 }
 
 }  // namespace qor_repair

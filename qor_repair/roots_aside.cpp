@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/repair_command.h"
 #include "repair_lines.h"
 
 namespace qor_repair {
@@ -84,8 +85,8 @@ std::string RootsAside::Take(int fd, const std::string& directory, const std::st
         if (RenameUnlessTaken(fd, name, mirror, taken)) break;
     }
     const std::string path = mirrorPath + "/" + taken;
-    Say(directory + "/" + name + " (" + Described(st) + "): " + why +
-        ": set aside whole where only root reaches it: " + path);
+    Say(RepairWord(directory + "/" + name) + " (" + Described(st) + "): " + why +
+        ": set aside whole where only root reaches it: " + RepairWord(path));
     return path;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "common/foreign_entry.h"
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
 
@@ -12,7 +13,7 @@ std::string CommandWord(const std::string& text)
 {
     const std::string word = ShellWord(text);
     if (word.empty())
-        throw Refused(text +
+        throw Refused(RepairWord(text) +
                       ": its name ends in a newline, which no command can name; rename it, then run the move again");
     return word;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "common/repair_command.h"
 #include "common/write_all.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
@@ -81,7 +82,7 @@ void EachRefusedAlone(const std::function<void()>& each)
     try {
         each();
     } catch (const Refused& refusal) {
-        Refuse(refusal.what());
+        Refuse(refusal, "");
     } catch (const SystemFailure& failure) {
         Refuse(std::string(failure.what()) + ": put that right, then run the move again");
     }
@@ -98,7 +99,7 @@ void ForEachSettingsFile(const SettingsDirectory& settings, const std::function<
             if (S_ISREG(st.st_mode))
                 each(name, st);
             else
-                Say("left as it is: " + settings.path + "/" + name + " (" + Described(st) +
+                Say("left as it is: " + RepairWord(settings.path + "/" + name) + " (" + Described(st) +
                     "): not a regular file, not followed");
         });
     }

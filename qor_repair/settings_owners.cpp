@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "common/repair_command.h"
 #include "common/settings_rules.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
@@ -48,7 +49,8 @@ SettingsJudgement Judged(const SettingsDirectory& settings, const std::string& n
 // and whose it must be.
 std::string OwnersLine(const std::string& path, const struct stat& st, const SettingsName& of)
 {
-    return path + " (" + Described(st) + "): " + SettingsWords(SettingsRuleOf(of.kind)->ownersEn, of.user.name, "");
+    return RepairWord(path) + " (" + Described(st) + "): " +
+           SettingsWords(SettingsRuleOf(of.kind)->ownersEn, of.user.name, "");
 }
 
 // The directory the install puts its example settings in, found from this
@@ -76,7 +78,8 @@ std::string ExamplesDirectory()
 std::string ExampleText(const std::string& name, std::string* from, std::string* why)
 {
     const std::string directory = ExamplesDirectory();
-    *from = directory + "/" + name;
+    const std::string path = directory + "/" + name;
+    *from = RepairWord(path);
     try {
         const HeldFd fd(OpenOnClosedWay(directory, true));
         struct stat st;
@@ -89,8 +92,8 @@ std::string ExampleText(const std::string& name, std::string* from, std::string*
                    "others' writes";
             return "";
         }
-        const HeldFd file(OpenJudged(fd.Get(), name, st, kFileFlags, *from));
-        return ReadSettingsFile(file.Get(), *from);
+        const HeldFd file(OpenJudged(fd.Get(), name, st, kFileFlags, path));
+        return ReadSettingsFile(file.Get(), path);
     } catch (const Refused& refusal) {
         *why = "the install's example " + *from + ": " + refusal.what();
     } catch (const SystemFailure& failure) {
@@ -110,10 +113,10 @@ std::string RootsText(const std::string& name, const std::string& profileRoot, s
     if (name == "qor.conf" && profileRoot.size() >= below.size() &&
         profileRoot.compare(profileRoot.size() - below.size(), below.size(), below) == 0) {
         const std::string text = "VAR=" + profileRoot.substr(0, profileRoot.size() - below.size()) + "\n";
-        *from = text.substr(0, text.size() - 1) + ", which gives the profile root " + profileRoot;
+        *from = text.substr(0, text.size() - 1) + ", which gives the profile root " + RepairWord(profileRoot);
         return text;
     }
-    *why = name == "qor.conf" ? "no VAR gives the profile root " + profileRoot + " (VAR/lib/qor)"
+    *why = name == "qor.conf" ? "no VAR gives the profile root " + RepairWord(profileRoot) + " (VAR/lib/qor)"
                               : "the move has no text of root's for it";
     return "";
 }
@@ -126,7 +129,7 @@ void SetAsideForeign(const SettingsDirectory& settings, const std::string& profi
     const std::string aside = SetAside(settings.fd, name, AsideName(name, settings.stamp));
     const std::string said = OwnersLine(path, st, of) + "; " +
                              SettingsWords(rule.anotherEn, of.user.name, UserName(st.st_uid)) +
-                             ": set aside whole, as it was: " + settings.path + "/" + aside;
+                             ": set aside whole, as it was: " + RepairWord(settings.path + "/" + aside);
     if (judgement.remedy == SettingsRemedy::SetAsideAnew || IsToolSettingsName(name)) {
         Refuse(said +
                "; root writes it anew as the README's step 6 does, reading the aside for what the site needs, "

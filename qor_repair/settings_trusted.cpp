@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "as_writer.h"
+#include "common/repair_command.h"
 #include "common/settings_rules.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
@@ -130,11 +131,11 @@ void FindOne(std::vector<TrustedFile>* files, const std::string& path, const Nam
         if (user.uid != 0) {
             // A user's start walks a way of its own as the kit walks, and
             // judges it: root has no command for it there.
-            Say("left as it is: " + path + ", which " + namedBy + " names, on a way " + user.name +
+            Say("left as it is: " + RepairWord(path) + ", which " + namedBy + " names, on a way " + user.name +
                 " may change: " + user.name + "'s start judges it");
             return;
         }
-        Refuse(std::string(refusal.what()) + ": " + namedBy + " names " + path +
+        Refuse(std::string(refusal.what()) + ": " + namedBy + " names " + RepairWord(path) +
                " there, which the kit trusts at every start: no one but root may change the way to it");
         return;
     } catch (const SystemFailure& failure) {
@@ -164,7 +165,7 @@ void SetAsideCaFile(const TrustedFile& file, const std::string& stamp, const std
     const std::string name = file.path.substr(slash + 1);
     const HeldFd fd(OpenOnClosedWay(directory, true));
     const std::string aside = SetAside(fd.Get(), name, AsideName(name, stamp));
-    Refuse(said + ": set aside whole, as it was: " + (slash == 0 ? "" : directory) + "/" + aside +
+    Refuse(said + ": set aside whole, as it was: " + RepairWord((slash == 0 ? "" : directory) + "/" + aside) +
            "; root puts the centre's CA certificates there anew, root's, 0644, then runs the move again");
 }
 
@@ -182,7 +183,7 @@ bool JudgeOne(const SettingsDirectory& settings, const std::vector<TrustedFile>&
 {
     const SettingsRule& rule = *SettingsRuleOf(file.kind);
     const SettingsJudgement judgement = JudgeSettingsFile(file.kind, file.path, file.st, file.user.uid, true);
-    const std::string start = file.path + " (" + Described(file.st) + "): " + NamedBy(file) + ", which " +
+    const std::string start = RepairWord(file.path) + " (" + Described(file.st) + "): " + NamedBy(file) + ", which " +
                               WhoseKit(file) + " trusts at every start";
     const std::string owner = UserName(file.st.st_uid);
     const bool writes = (file.st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
@@ -239,7 +240,7 @@ std::vector<TrustedFile> FindTrustedFiles(const SettingsDirectory& settings)
             const NamingSetting* setting = NamingSettingOf(said[i]);
             if (setting == nullptr) continue;
             EachRefusedAlone(
-                [&] { FindOne(&files, said[i + 1], *setting, user, said[i] + " in " + settings.path + "/" + name); });
+                [&] { FindOne(&files, said[i + 1], *setting, user, said[i] + " in " + RepairWord(settings.path + "/" + name)); });
         }
     }
     return files;

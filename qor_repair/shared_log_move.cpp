@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/foreign_entry.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
@@ -97,9 +99,9 @@ HeldFd MakeUserLog(int logFd, const std::string& log, const RepairUser& user, co
     }
     if (st.st_uid != user.uid || (st.st_mode & 07777) != 0700) {
         if (fchown(fd.Get(), user.uid, user.gid) != 0 || fchmod(fd.Get(), 0700) != 0) ThrowErrno(path);
-        if (!made) Say(path + " (" + Described(st) + "): now " + user.name + "'s, 0700");
+        if (!made) Say(RepairWord(path) + " (" + Described(st) + "): now " + user.name + "'s, 0700");
     }
-    if (made) Say(path + ": made, " + user.name + "'s, 0700");
+    if (made) Say(RepairWord(path) + ": made, " + user.name + "'s, 0700");
     return fd;
 }
 
@@ -163,7 +165,7 @@ bool NameLeft(int fd, const std::string& directory, const std::vector<RepairUser
     for (const std::string& name : SortedNames(fd, directory)) {
         const struct stat st = LstatFound(fd, name);
         const bool lookedInto = std::find(looked.begin(), looked.end(), directory + "/" + name) != looked.end();
-        left->Add(directory + "/" + name + " (" + LeftBecause(st, named, lookedInto) + ")");
+        left->Add(RepairWord(directory + "/" + name) + " (" + LeftBecause(st, named, lookedInto) + ")");
         roots = roots && st.st_uid == 0 && (!S_ISDIR(st.st_mode) || lookedInto);
     }
     return roots;
@@ -178,7 +180,7 @@ HeldFd OpenOlderLog(int rootFd, const std::string& root, const std::string& asid
     const int opened = openat(rootFd, aside.c_str(), kDirectoryFlags);
     if (opened < 0) {
         if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
-        Say(path + ": " + Described(LstatFound(rootFd, aside)) + ", for root to look at");
+        Say(RepairWord(path) + ": " + Described(LstatFound(rootFd, aside)) + ", for root to look at");
         return HeldFd();
     }
     HeldFd asideFd(opened);
@@ -206,20 +208,24 @@ void MoveOlderLog(int asideFd, const std::string& root, const std::string& path,
             moved += MoveOwnFiles(own.Get(), sources.back().second, user.uid, userLogs[i].Get());
             ownDirectories.push_back(std::move(own));
         }
-        Say(root + "/log/" + user.name + ": " + std::to_string(moved) + " files moved in");
+        Say(RepairWord(root + "/log/" + user.name) + ": " + std::to_string(moved) + " files moved in");
     }
     std::vector<std::string> looked;
     for (const auto& source : sources) looked.push_back(source.second);
-    NamedList left("left in " + path);
+    const std::string word = RepairWord(path);
+    NamedList left("left in " + word);
     bool roots = true;
     for (const auto& [fd, directory] : sources) roots = NameLeft(fd, directory, everyone, looked, &left) && roots;
-    left.End("ls -laR " + path);
-    const std::string said =
-        "left in " + path + " for root to look at: " + std::to_string(left.Count()) + " entries (ls -laR " + path + ")";
+    // The older log's name ends in its stamp: never in a newline, so it has
+    // a word for ls and rm.
+    const std::string listing = "ls -laR " + ShellWord(path);
+    left.End(listing);
+    Say("left in " + word + " for root to look at: " + std::to_string(left.Count()) + " entries; to list them", listing,
+        ", run: ");
     if (roots)
-        Say(said + "; then: rm -r " + path);
+        Say("all left in " + word + " is root's; once root has looked at it", "rm -r " + ShellWord(path), ", run: ");
     else
-        Say(said + "; some may be other users', which stay theirs: " + path + " is not to be removed");
+        Say("some left in " + word + " may be other users', which stay theirs: it is not to be removed");
 }
 
 // The older logs to empty into the users' own directories, in the profile
@@ -252,7 +258,7 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
     if (found && (!S_ISDIR(st.st_mode) || st.st_uid != 0 || (st.st_mode & kOpenToOthers) != 0)) {
         if (S_ISDIR(st.st_mode)) RefuseOtherMount(rootFd, "log", log, MountOf(rootFd, ".", root), log);
         aside = SetAside(rootFd, "log", "log.older-" + stamp);
-        Say("the older log is now " + root + "/" + aside);
+        Say("the older log is now " + RepairWord(root + "/" + aside));
     }
     const bool fresh = !found || !aside.empty();
     if (fresh && mkdirat(rootFd, "log", 0700) != 0) ThrowErrno(log);
@@ -261,7 +267,7 @@ void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>&
     const HeldFd logFd(opened);
     if (fresh) {
         CloseDirectory(logFd.Get(), 0755, log, false);
-        Say(log + ": made, root's, 0755");
+        Say(RepairWord(log) + ": made, root's, 0755");
     }
     std::vector<OlderLog> olderLogs;
     for (const std::string& name : OlderLogNames(rootFd, root, aside)) {

@@ -15,8 +15,11 @@ namespace qor_repair {
 // each user named and each user whose own directory stands in an old one;
 // into those, each one's own files from the old one and from each an
 // earlier run set aside (a run for fewer users leaves the others' there).
-// Refused, nothing changed, where a log to set aside is another mount
-// (RefuseOtherMount); SystemFailure when a call fails.
+// What is left in an older log is named, each path a word, then the command
+// that lists it all and, where all of it is root's, the one that removes
+// it, each last on a line of its own. Refused, nothing changed, where a log
+// to set aside is another mount (RefuseOtherMount); SystemFailure when a
+// call fails.
 void MoveLog(int rootFd, const std::string& root, const std::vector<RepairUser>& users, const std::string& stamp);
 
 }  // namespace qor_repair

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/write_all.h"
 #include "confined_vfs.h"
 #include "stat_calls.h"
@@ -60,7 +62,8 @@ void WriteAt(int fd, std::string_view data, off_t at)
 // Refused: the file source describes grew as it was copied or checked.
 [[noreturn]] void ThrowGrew(const CopySource& source)
 {
-    throw Refused(source.path + " grew as it was copied and checked, past the " + std::to_string(source.held) +
+    throw Refused(RepairWord(source.path) + " grew as it was copied and checked, past the " +
+                  std::to_string(source.held) +
                   " bytes the room check counted (a process that holds it open writes into it): nothing at the "
                   "store's names changed; stop what writes into it");
 }
@@ -170,8 +173,9 @@ void CheckRoom(int fd, const std::string& path, uint64_t needed)
     if (fstatvfs(fd, &room) != 0) ThrowErrno(path);
     const uint64_t available = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
     if (needed > available)
-        throw Refused("its copy needs " + std::to_string(needed) + " bytes, the file system of " + path + " holds " +
-                      std::to_string(available) + " free: nothing at the store's names changed; make room there");
+        throw Refused("its copy needs " + std::to_string(needed) + " bytes, the file system of " + RepairWord(path) +
+                      " holds " + std::to_string(available) +
+                      " free: nothing at the store's names changed; make room there");
 }
 
 WorkDirectory MakeWork(int parentFd, const std::string& parent, const std::string& prefix, const Writer& writer)
@@ -264,7 +268,7 @@ std::string StopSaid(const SqliteStop& stop)
     // make a file it last tried to open it as it stands (ENOENT), which
     // says nothing of why.
     const bool systemSays = stop.systemError != 0 && (stop.code & 0xff) != SQLITE_CANTOPEN;
-    return stop.message + ", SQLite's code " + std::to_string(stop.code) +
+    return PrintableName(stop.message) + ", SQLite's code " + std::to_string(stop.code) +
            (systemSays ? std::string(", the system's ") + std::strerror(stop.systemError) : "");
 }
 

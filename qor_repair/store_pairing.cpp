@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
 
@@ -45,8 +46,8 @@ std::set<std::string> SaidPaired(const std::string& base, const StoreFiles& memb
     std::set<std::string> judged = NamesOf(members);
     for (const std::string& name : moved) {
         const std::string aside = pair + EndingOf(name);
-        Say(base + "/" + name + " (" + Described(members.at(name)) + "): " + why + ": set aside whole: " + base + "/" +
-            aside);
+        Say(RepairWord(base + "/" + name) + " (" + Described(members.at(name)) + "): " + why +
+            ": set aside whole: " + RepairWord(base + "/" + aside));
         judged.insert(aside);
     }
     return judged;

@@ -13,6 +13,8 @@
 
 #include "common/foreign_entry.h"
 #include "common/kit_entry.h"
+#include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "entry_aside.h"
 #include "integrity_check.h"
 #include "repair_lines.h"
@@ -139,9 +141,12 @@ void CheckCopy(const WorkDirectory& work, uint64_t held, const Writer& writer)
             "could not go on (" + StopSaid(stop) + "; its file system then held " + RoomSaid(work.copyFd.Get()) + ")",
             "put that right");
     if (stop.code != SQLITE_OK) found.assign(1, stop.message);
-    if (found != std::vector<std::string>{"ok"})
+    if (found != std::vector<std::string>{"ok"}) {
+        // SQLite's words name what the store's writer named.
+        for (std::string& finding : found) finding = PrintableName(finding);
         throw Unreadable("not a store SQLite can read whole (" + Joined(found, "; ") +
                          "): the kit makes a fresh store");
+    }
     const std::string copy = work.name + "/copy";
     std::vector<std::string> beside = SortedNames(work.copyFd.Get(), copy);
     beside.erase(std::remove(beside.begin(), beside.end(), kStore), beside.end());
@@ -283,7 +288,7 @@ void PutCopyInPlace(int baseFd, const std::string& base, const StoreFiles& found
             throw SystemFailure(EEXIST, entry, "made while the store was set aside");
     }
     if (fsync(baseFd) != 0) ThrowErrno("");
-    Say(entry + ": now a checked copy of every row, " + job.terminal.user.name + "'s, 0600");
+    Say(RepairWord(entry) + ": now a checked copy of every row, " + job.terminal.user.name + "'s, 0600");
 }
 
 // The store's files found at their names refused, with the terminal's
@@ -291,7 +296,7 @@ void PutCopyInPlace(int baseFd, const std::string& base, const StoreFiles& found
 void RefuseStore(const std::string& base, const StoreFiles& found, const std::string& why, const TerminalJob& job,
                  std::set<std::string>* judged)
 {
-    Refuse(base + "/" + kStore + " (" + Described(found.at(kStore)) + "): " + why, job.terminal.command);
+    Refuse(RepairWord(base + "/" + kStore) + " (" + Described(found.at(kStore)) + "): " + why, job.terminal.command);
     Add(judged, NamesOf(found));
 }
 

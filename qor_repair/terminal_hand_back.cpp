@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "common/repair_command.h"
 #include "common/write_all.h"
 #include "entry_aside.h"
 #include "repair_lines.h"
@@ -38,10 +39,10 @@ namespace {
 TerminalHandBack::TerminalHandBack(int terminalFd, const TerminalTarget& terminal)
     : m_terminalFd(terminalFd), m_terminal(terminal)
 {
-    const std::string line =
-        RefusalLine(terminal.path + ": its repair was stopped before its end; " + terminal.user.name + "'s, 0700 again",
-                    terminal.command) +
-        "\n";
+    const std::string line = RefusalLine(RepairWord(terminal.path) + ": its repair was stopped before its end; " +
+                                             terminal.user.name + "'s, 0700 again",
+                                         terminal.command) +
+                             "\n";
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("");
     // Nothing said before is said again by the guard's copy of it.
@@ -71,7 +72,8 @@ TerminalHandBack::~TerminalHandBack()
     if (!m_finished) {
         try {
             GiveBack();
-            Say(m_terminal.path + ": " + m_terminal.user.name + "'s, 0700 again, as its repair stopped before its end");
+            Say(RepairWord(m_terminal.path) + ": " + m_terminal.user.name +
+                "'s, 0700 again, as its repair stopped before its end");
         } catch (const SystemFailure&) {
             // Said as the run's failure; the guard tries once more.
             close(m_toGuard);

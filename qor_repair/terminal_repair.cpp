@@ -14,6 +14,8 @@
 
 #include "common/foreign_entry.h"
 #include "common/linux/profile_lock_file.h"
+#include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/user_name.h"
 #include "entry_aside.h"
 #include "lock_holders.h"
@@ -93,7 +95,7 @@ int OpenDirectoryOrSay(int fd, const std::string& name, const std::string& path,
     const int opened = openat(fd, name.c_str(), kDirectoryFlags);
     if (opened >= 0 || errno == ENOENT) return opened;
     if (errno != ELOOP && errno != ENOTDIR) ThrowErrno(path);
-    if (!onWay) Say("left as it is: " + path + " (not a directory)");
+    if (!onWay) Say("left as it is: " + RepairWord(path) + " (not a directory)");
     return -1;
 }
 
@@ -118,8 +120,8 @@ Refused OwnLink(int fd, const std::string& name, const std::string& path, const 
     char target[PATH_MAX];
     const ssize_t length = readlinkat(fd, name.c_str(), target, sizeof target);
     if (length < 0) ThrowErrno(path);
-    return Refused(path + " (" + Described(st) + ") leads to " +
-                   Quoted(std::string(target, static_cast<size_t>(length))) +
+    return Refused(RepairWord(path) + " (" + Described(st) + ") leads to " +
+                   Quoted(PrintableName(std::string(target, static_cast<size_t>(length)))) +
                    ", where the site's data may lie: it is not followed and nothing is made at its name; move the "
                    "directory it leads to into its place");
 }
@@ -139,7 +141,7 @@ void MakeDirectoryWhereMissing(int fd, const std::string& above, const std::stri
         SetAsideSaid(fd, above, name, st, "not a directory, not followed", stamp);
     }
     if (mkdirat(fd, name.c_str(), 0700) != 0) ThrowErrno(above + "/" + name);
-    Say(above + "/" + name + ": made");
+    Say(RepairWord(above + "/" + name) + ": made");
 }
 
 // The terminal's directory, walked to from the profile root through the
@@ -180,7 +182,8 @@ int OpenTerminal(int rootFd, const std::string& root, const TerminalTarget& term
 // The refusal of a terminal whose lock (or turn) at path a process holds.
 Refused InUse(const std::string& path, const LockHolder& holder, const TerminalTarget& terminal)
 {
-    return Refused(path + " is in use by " + holder.text + ", nothing in " + terminal.path + " changed; stop it");
+    return Refused(RepairWord(path) + " is in use by " + holder.text + ", nothing in " + RepairWord(terminal.path) +
+                   " changed; stop it");
 }
 
 // The file open on fd (at path) locked as the kit locks it (lockf, never
@@ -269,7 +272,7 @@ int OpenOrMake(int fd, const std::string& directory, const std::string& name, mo
     if (opened.Get() < 0 || fstat(opened.Get(), &st) != 0) ThrowErrno(path);
     if (st.st_uid != 0) throw SystemFailure(ESTALE, path, "replaced while looked at");
     if (fchown(opened.Get(), user.uid, user.gid) != 0) ThrowErrno(path);
-    made->push_back(path + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
+    made->push_back(RepairWord(path) + ": made, " + user.name + "'s, " + (isDirectory ? "0700" : "0600"));
     return opened.Release();
 }
 
@@ -357,7 +360,7 @@ void HandOver(int fd, const std::string& path, int depth, TerminalJob& job);
 // The entry (st) at entry named as left as it is, and why.
 void NameLeft(TerminalJob& job, const std::string& entry, const struct stat& st, const std::string& why)
 {
-    job.left.Add(entry + " (" + Described(st) + "): " + why);
+    job.left.Add(RepairWord(entry) + " (" + Described(st) + "): " + why);
 }
 
 // A directory of root's or the user's at name (st) in the one open on fd,
@@ -394,7 +397,7 @@ void HandOverFile(int fd, const std::string& entry, const std::string& name, con
     if (st.st_uid != 0 && mode == was) return;
     if (st.st_nlink != 1) {
         if (st.st_uid == 0)
-            job.left.Add(entry + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
+            job.left.Add(RepairWord(entry) + " (" + Described(st) + ", " + std::to_string(st.st_nlink) +
                          " links): root's; a hard link may be another's name for it");
         return;
     }
@@ -488,7 +491,7 @@ void RefuseAnothers(const struct stat& st, const TerminalOwners& owners, const R
     const std::string whose = owners.theirsAlone
                                   ? UserName(owners.users[0]) + "'s terminal, not " + terminal.user.name + "'s"
                                   : std::string("no one user's terminal");
-    const std::string text = terminal.path + " (" + Described(st) + "): " + owners.said + ": " + whose +
+    const std::string text = RepairWord(terminal.path) + " (" + Described(st) + "): " + owners.said + ": " + whose +
                              ": the repair never hands one user's terminal to another: nothing in it changed";
     if (!owners.theirsAlone) {
         Refuse(text + "; root looks at what it holds");
@@ -542,7 +545,7 @@ void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarg
     try {
         terminalFd = HeldFd(OpenTerminal(rootFd, targets.root, terminal, targets.stamp, &locationFd));
     } catch (const Refused& refusal) {
-        Refuse(refusal.what(), terminal.command);
+        Refuse(refusal, terminal.command);
         return;
     }
     struct stat st;
@@ -559,7 +562,7 @@ void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarg
     TerminalJob job{terminal,
                     targets.stamp,
                     st.st_dev,
-                    NamedList("left as it is in " + terminal.path),
+                    NamedList("left as it is in " + RepairWord(terminal.path)),
                     rootFd,
                     {},
                     RootsAside(locationFd.Get(), location, terminal.names.back(), targets.stamp)};
@@ -569,11 +572,11 @@ void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarg
     try {
         lock = TakeTerminalLock(terminalFd.Get(), job);
     } catch (const Refused& refusal) {
-        Refuse(refusal.what(), terminal.command);
+        Refuse(refusal, terminal.command);
         return;
     }
     if (!owners.users.empty())
-        Say(terminal.path + " (" + Described(st) + "): " + owners.said + ": given to " + terminal.user.name +
+        Say(RepairWord(terminal.path) + " (" + Described(st) + "): " + owners.said + ": given to " + terminal.user.name +
             ", as --hand-over asks: what is another user's in it is set aside where only root reaches it");
     // Closed only while the repair works in it, and given back to its user
     // however the run ends: its line says whose it ends.
@@ -581,12 +584,15 @@ void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarg
     CloseDirectory(terminalFd.Get(), 0700, terminal.path, false);
     CheckTerminalLock(terminalFd.Get(), terminal, lock);
     HandOver(terminalFd.Get(), terminal.path, 0, job);
-    job.left.End("ls -laR " + terminal.path);
+    // A terminal whose name ends in a newline has no word for ls.
+    const std::string word = ShellWord(terminal.path);
+    job.left.End(word.empty() ? word : "ls -laR " + word);
     handBack.Finish();
     // What of another user's it held is said as it was set aside, where only
     // root reaches it.
     const bool changed = st.st_uid != terminal.user.uid || (st.st_mode & 07777) != 0700;
-    Say(terminal.path + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name + "'s, 0700");
+    Say(RepairWord(terminal.path) + (changed ? " (" + Described(st) + "): now " : ": ") + terminal.user.name +
+        "'s, 0700");
 }
 
 }  // namespace qor_repair

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/repair_command.h"
 #include "as_writer.h"
 #include "common/xml_document.h"
 #include "entry_aside.h"
@@ -130,14 +131,14 @@ void AddToolValues(const SettingsDirectory& settings, const RepairUser& user, co
     struct stat st;
     if (!LstatAt(settings.fd, name, &st)) {
         ReplaceSettingsFile(settings, name, InitValuesOnly(values), user.uid, user.gid, 0600);
-        Say(path + ": made, " + user.name + "'s, 0600, for its tessik: its Init holds " + listed);
+        Say(RepairWord(path) + ": made, " + user.name + "'s, 0600, for its tessik: its Init holds " + listed);
         return;
     }
-    const std::string left = ", not changed: " + listed + ", stay in " + copy +
+    const std::string left = ", not changed: " + listed + ", stay in " + RepairWord(copy) +
                              " (root's, 0600) alone; root adds them to its Init, " + user.name + "'s, 0600";
     if (!S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != user.uid) || st.st_nlink != 1) {
-        Refuse(path + " (" + Described(st) + "): not a regular file of " + user.name + "'s or root's with one name" +
-               left);
+        Refuse(RepairWord(path) + " (" + Described(st) + "): not a regular file of " + user.name +
+               "'s or root's with one name" + left);
         return;
     }
     std::vector<std::string> said;
@@ -153,19 +154,19 @@ void AddToolValues(const SettingsDirectory& settings, const RepairUser& user, co
         if (said.empty()) throw Refused("its reading, with its owner's rights, said no text");
         if (said.size() - 1 < values.size()) ReplaceSettingsFile(settings, name, said[0], user.uid, user.gid, 0600);
     } catch (const Refused& refusal) {
-        Refuse(path + " (" + Described(st) + "): " + refusal.what() + left);
+        Refuse(RepairWord(path) + " (" + Described(st) + "): " + refusal.what() + left);
         return;
     }
     const std::vector<std::string> own(said.begin() + 1, said.end());
     std::vector<std::string> added;
     for (const std::string& each : names)
         if (std::find(own.begin(), own.end(), each) == own.end()) added.push_back(each);
-    const std::string kept = "its own " + Joined(own, ", ") + " kept, not those of " + copy;
+    const std::string kept = "its own " + Joined(own, ", ") + " kept, not those of " + RepairWord(copy);
     if (added.empty())
-        Say(path + ": " + kept);
+        Say(RepairWord(path) + ": " + kept);
     else
-        Say(path + ": " + Joined(added, ", ") + ", taken out of " + kEnvVars + ", added to its Init: " + user.name +
-            "'s, 0600 now" + (own.empty() ? "" : "; " + kept));
+        Say(RepairWord(path) + ": " + Joined(added, ", ") + ", taken out of " + kEnvVars +
+            ", added to its Init: " + user.name + "'s, 0600 now" + (own.empty() ? "" : "; " + kept));
 }
 
 }  // namespace qor_repair

@@ -111,7 +111,7 @@ bool SetAsideNotOurs(int directory, const std::string& path, const std::string& 
     // of the store's, and may hold the other user's.
     const std::string asidePath = DirectoryOf(path) + "/" + aside;
     *said = "Файл рядом с базой данных " + PrintableName(path) + " (" + OwnerAndMode(info) +
-            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + PrintableName(asidePath);
+            ") не записан ядром: он не воспроизводится в базу данных и отложен целиком в " + RepairWord(asidePath);
     return true;
 }
 

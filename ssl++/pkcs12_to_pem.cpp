@@ -133,8 +133,11 @@ int ConvertPkcs12ToPem(const std::string& p12Path, const std::string& password, 
     KitEntry key;
     std::string refusal;
     std::string why;
-    if (!OpenTrustedFile(p12Path, EntryName::KeyFile, &key, &refusal, &why))
-        ThrowUnopenedKeyFile(p12Path, refusal.empty() ? why : refusal);
+    if (!OpenTrustedFile(p12Path, EntryName::KeyFile, &key, &refusal, &why)) {
+        // The refusal's line names the file, and ends in its command.
+        if (!refusal.empty()) throw CKeyFileError(refusal, refusal);
+        ThrowUnopenedKeyFile(p12Path, why);
+    }
     const int fd = key.Release();
     try {
         const int count = ConvertPkcs12ToPem(fd, p12Path, password, keyPemPath, caPemPath);

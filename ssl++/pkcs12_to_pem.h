@@ -30,8 +30,9 @@ private:
 // files as they were and a reader never sees a part.
 // Returns the number of certificates written to caPemPath.
 // Throws CKeyFileError when the key file is refused: what() is ThrowUnopenedKeyFile's
-// text when p12Path cannot be opened or is no key file the kit takes (one of
-// another user's, a FIFO: the door's KeyFile row), CSSLException's "Error on reading
+// text when p12Path cannot be opened, the door's line (EntryLine, its
+// command last) when it is no key file the kit takes (one of another
+// user's, a FIFO: the door's KeyFile row), CSSLException's "Error on reading
 // PKCS structure" (not PKCS#12), "Error on parsing PKCS12 structure" (wrong
 // password, damaged file), "Error on writing private key to PEM" (no key,
 // or not an RSA key), or the text for an empty password (the key is never

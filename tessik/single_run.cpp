@@ -84,7 +84,7 @@ void WarnMistypedSettings(const TiXmlElement& init, const std::string& path)
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
         const auto setting = std::find_if(std::begin(kSettings), std::end(kSettings),
                                           [&](const CSetting& s) { return std::strcmp(s.attribute, a->Name()) == 0; });
-        const std::string prefix = "Warning: " + PrintableName(path) + ": ";
+        const std::string prefix = "Warning: " + RepairWord(path) + ": ";
         if (setting == std::end(kSettings)) {
             PrintLine(prefix + "unknown attribute " + PrintableName(a->Name()) + "=\"" + Shown(*a) +
                       "\" is not used (the nearest known one: " + NearestName(a->Name(), known) + ")");
@@ -109,7 +109,7 @@ void WarnReadablePasswords(const TiXmlElement& init, const std::string& path, co
     const std::string advice = word.empty() ? kNoWordForName : command.empty() ? kNoCommandOffRootsWay : command;
     for (const TiXmlAttribute* a = init.FirstAttribute(); a != nullptr; a = a->Next()) {
         if (!MayBePassword(a->Name()) || *a->Value() == '\0') continue;
-        PrintLine("Warning: " + PrintableName(path) + ": the password " + PrintableName(a->Name()) +
+        PrintLine("Warning: " + RepairWord(path) + ": the password " + PrintableName(a->Name()) +
                   " is in a file group or others may read (mode " + mode + "): " + advice);
     }
 }
@@ -127,11 +127,13 @@ void PrintModuleReport(const std::string& directory)
     PrintLine("");
 }
 
-// The text of code and, when the kit has one, the detail of that failure.
-std::string FailureText(IQorObject& qor, int code)
+// The line of a step that failed with code: "STEP: FAILED (" and the text of
+// code ")", then, when the kit has one, ": " and the detail of that failure,
+// last, as the kit gave it: a command it ends in is the line's end.
+std::string FailedLine(const std::string& step, IQorObject& qor, int code)
 {
     const std::string detail = qor.GetLastErrorText(code);
-    return qor.GetErrorText(code) + (detail.empty() ? "" : " [" + detail + "]");
+    return step + ": FAILED (" + qor.GetErrorText(code) + ")" + (detail.empty() ? "" : ": " + detail);
 }
 
 // What to do when the terminal's directory is another register user's
@@ -142,7 +144,7 @@ void PrintProfileDirectoryHint(const std::string& configuration)
     PrintLine(
         "A terminal's directory is its user's alone: check this terminal as the user whose it is (qor-repair --as USER "
         "tessik), or name a terminal of this user's own in " +
-        PrintableName(configuration) + "; tessik -logs needs no terminal");
+        RepairWord(configuration) + "; tessik -logs needs no terminal");
 }
 
 void RunKit(IQorObject::InterfaceType type)
@@ -151,12 +153,12 @@ void RunKit(IQorObject::InterfaceType type)
     try {
         qor = CreateQorObject(type);
     } catch (const std::exception& error) {
-        PrintLine(std::string("Creating QOR: FAILED (") + error.what() + ")");
+        PrintLine(std::string("Creating QOR: FAILED: ") + error.what());
         return;
     }
     const std::string failure = qor->CreationFailure();
     if (!failure.empty()) {
-        PrintLine("Creating QOR: FAILED (" + failure + ")");
+        PrintLine("Creating QOR: FAILED: " + failure);
         return;
     }
     PrintLine("Creating QOR: OK");
@@ -170,7 +172,7 @@ void RunKit(IQorObject::InterfaceType type)
     if (ApplyConfiguration(*qor, &configuration) < 0) return;
     int result = qor->Init();
     if (result < 0) {
-        PrintLine("QOR Initialization: FAILED (" + FailureText(*qor, result) + ")");
+        PrintLine(FailedLine("QOR Initialization", *qor, result));
         if (result == loyalty::kErrProfileDirectory &&
             qor->GetLastErrorText(result).find(kAnotherUsersTerminal) != std::string::npos)
             PrintProfileDirectoryHint(configuration);
@@ -179,7 +181,7 @@ void RunKit(IQorObject::InterfaceType type)
     PrintLine("QOR Initialization: OK");
     result = qor->Echo();
     if (result < 0) {
-        PrintLine("Echo: FAILED (" + FailureText(*qor, result) + ")");
+        PrintLine(FailedLine("Echo", *qor, result));
         return;
     }
     PrintLine("Echo: OK");
@@ -234,9 +236,10 @@ int ApplyConfiguration(IQorObject& qor, std::string* read)
     // A user's own is root's or that user's; the one every user falls back
     // on is root's alone.
     bool loaded = LoadJudgedXmlFile(document, path, EntryName::UserSettings, &error, &file);
-    // Each file looked at, with why it did not load.
+    // Each file looked at, with why it did not load: a refusal's command
+    // ends the line.
     std::string failures;
-    const auto failed = [&] { return PrintableName(path) + " (" + XmlLoadFailure(document, error) + ")"; };
+    const auto failed = [&] { return RepairWord(path) + ": " + XmlLoadFailure(document, error); };
     if (!loaded && error == ENOENT && path != ConfigurationPath()) {
         failures = failed() + "; ";
         path = ConfigurationPath();

@@ -15,6 +15,7 @@
 #include "common/linux/profile_lock_holder.h"
 #include "common/linux/profile_lock_lines.h"
 #include "common/printable_name.h"
+#include "common/repair_command.h"
 #include "common/repair_deadline.h"
 #include "common/system_text.h"
 
@@ -97,7 +98,7 @@ int OpenGuardDirectory(int parent, const std::string& path, const std::string& l
     *again = true;
     const std::string directory = path.substr(0, path.size() - std::strlen(kGuardDirectoryName));
     LOG4CPLUS_WARN(log4cplus::Logger::getRoot(), "Очередь блокировки профиля " + PrintableName(path) + " (" + why +
-                                                     ") перенесена целиком в " + PrintableName(directory + aside) +
+                                                     ") перенесена целиком в " + RepairWord(directory + aside) +
                                                      " для проверки администратором");
     return -1;
 }

@@ -322,8 +322,10 @@ std::string AfterLine(const std::string& advice)
 // directory's appenders go while it is missing: source's fallback, or, with
 // none, standard error (*toStandardError then true), with a WAR line saying
 // why, where the lines go, and then what puts it right. Why the appender is
-// left out, "" when it falls back; *file names the file the line about it
-// names.
+// left out, "" when it falls back: where the fallback is refused as well,
+// the WAR line says why and what puts the first right, and the reason
+// returned why the fallback is refused, with its own command, if any;
+// *file names the file the line about it names.
 std::string FallBack(Properties& settings, const std::string& key, const FileAppenderClass& fileClass, Properties own,
                      const LogSettingsSource& source, const std::string& openToOthers, const std::string& closing,
                      int64_t now, std::string* file, bool* toStandardError,
@@ -353,13 +355,17 @@ std::string FallBack(Properties& settings, const std::string& key, const FileApp
     }
     Reached reached = ReachAppenderFiles(fileClass, own, source, now);
     if (!reached.files) {
+        // Each line gives one command, last: the directory others may
+        // write is said with its own, then why the fallback is refused too,
+        // with the fallback's, if any.
+        SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(named, why) + AfterLine(advice));
         if (!reached.file.empty()) *file = reached.file;
-        // Its own advice would stand before this one's: only its cause.
         const std::string there =
             reached.openToOthers.empty()
                 ? reached.problem
-                : OpenToOthersCause(DirectoryOf(own.getProperty(fileClass.naming)), reached.openToOthers);
-        return why + "; в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + there + AfterLine(advice);
+                : OpenToOthersCause(DirectoryOf(own.getProperty(fileClass.naming)), reached.openToOthers) + "; " +
+                      reached.closing;
+        return "в " + PrintableName(source.userLogFallback) + " тоже нельзя: " + there;
     }
     *files = std::move(reached.files);
     SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, LogFileRefusal(named, why) + "; строки пишутся в " +
@@ -416,7 +422,8 @@ log4cplus::helpers::Properties ReadLogSettings(const LogSettingsSource& source)
         SetDayLogAppender(defaults, "log4cplus.appender.DAY", source.dayLog);
         instead = "пишется журнал по умолчанию";
     }
-    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Настройки журнала не прочитаны: " + line + "; " + instead);
+    // The line's command, if any, ends it.
+    SayAboutLogFile(log4cplus::WARN_LOG_LEVEL, "Настройки журнала не прочитаны, " + instead + ": " + line);
     return defaults;
 }
 

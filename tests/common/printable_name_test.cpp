@@ -61,6 +61,27 @@ TEST(PrintableName, ControlsAndBytesNotUtf8ComeOutAsEscapes)
         // The edges of what is well formed stay.
         {"\xe2\x82\xac\xed\x9f\xbf\xee\x80\x80", "\xe2\x82\xac\xed\x9f\xbf\xee\x80\x80"},
         {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+        // What makes a line look unlike its bytes: the bidirectional marks,
+        // embeddings, overrides and isolates (U+061C, U+200E, U+200F,
+        // U+202A to U+202E, U+2066 to U+2069), the zero-width and invisible
+        // format characters (U+200B to U+200D, U+2060 to U+206F, U+FEFF),
+        // the line and paragraph separators (U+2028, U+2029); the
+        // characters beside each range stay.
+        {"1\xe2\x80\xae"
+         "2",
+         "1\\xe2\\x80\\xae2"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},
+        {"1\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d", "1\\xe2\\x80\\x8b\\xe2\\x80\\x8c\\xe2\\x80\\x8d"},
+        {"\xe2\x81\xa0\xe2\x81\xaf\xef\xbb\xbf", "\\xe2\\x81\\xa0\\xe2\\x81\\xaf\\xef\\xbb\\xbf"},
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c\xc2\x85",
+         "a\\xe2\\x80\\xa8b\\xe2\\x80\\xa9c\\xc2\\x85"},
+        {"\xd8\x9b\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe",
+         "\xd8\x9b\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe"},
     };
     for (const CRow& row : rows) EXPECT_EQ(row.printed, PrintableName(row.name)) << row.printed;
 }
@@ -72,6 +93,18 @@ TEST(PrintableName, TextKeepsItsLinesAndTabs)
 {
     EXPECT_EQ("строка\tодна\nдва\\x1b \\x1b]0;t\\x07\\r\\xc2\\x9b\\xd0\n",
               PrintableText("строка\tодна\nдва\\x1b \x1b]0;t\x07\r\xc2\x9b\xd0\n"));
+}
+
+// A line whose names are written already (a command's words among them)
+// keeps its backslashes, so that a word's escapes stay the word's; every
+// byte PrintableName escapes that came in unwritten is escaped all the
+// same, a line end, a tab and a bidirectional override among them.
+TEST(PrintableName, ALineKeepsItsWordsEscapesAndEscapesTheRest)
+{
+    const std::string word = "'/q/1/a\\xe2\\x80\\xaeb\\\\c/1'";
+    EXPECT_EQ("set aside whole: " + word, PrintableLine("set aside whole: " + word));
+    EXPECT_EQ("a\\nb\\tc\\x1b\\xe2\\x80\\xae\\xe2\\x80\\x8b\\xd0 \\x41",
+              PrintableLine("a\nb\tc\x1b\xe2\x80\xae\xe2\x80\x8b\xd0 \\x41"));
 }
 
 // What the kit prints reads back into the very bytes it named, the repair's
@@ -87,7 +120,10 @@ TEST(PrintableName, ReadsBackIntoTheBytesItNamed)
             ASSERT_EQ(name, bytes) << PrintableName(name);
         }
     }
-    for (const std::string name : {"\xe2\x82\xac", "\xf0\x90\x80\x80", "\xc2\x9b[2J", "\xed\xa0\x80"}) {
+    for (const std::string name : {"\xe2\x82\xac", "\xf0\x90\x80\x80", "\xc2\x9b[2J", "\xed\xa0\x80",
+                                   "\xe2\x80\xae"
+                                   "1",
+                                   "1\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa6\xe2\x80\xa8"}) {
         ASSERT_TRUE(DecodePrintableName(PrintableName(name), &bytes));
         EXPECT_EQ(name, bytes);
     }

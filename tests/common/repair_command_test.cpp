@@ -48,13 +48,38 @@ TEST(RepairWord, EveryShellReadsThePrintableNameBack)
         "/var/lib/qor/1/\x1b[31m/\t\r\x7f",
         "/var/lib/qor/1/\xc2\x9b/1",
         "/var/lib/qor/1/back\\slash/$(id)`id`*?~",
+        // A trailing full stop, which a sentence or the core's trim of one
+        // would take; two; a blank.
+        "www-data=1/shop/1.",
+        "/var/lib/qor/1/shop/1..",
+        "/var/lib/qor/1/shop/1 ",
+        // Bidirectional overrides and isolates, zero-width characters and
+        // separators, which show a line unlike its bytes.
+        "www-data=1/shop/1\xe2\x80\x8b",
+        "/var/lib/qor/1/\xe2\x80\xae"
+        "1/\xe2\x81\xa6"
+        "2\xe2\x81\xa9",
+        "/var/lib/qor/1/\xef\xbb\xbf"
+        "1/a\xe2\x80\xa8"
+        "b",
     };
     for (const std::string& name : names) {
         const std::string word = RepairWord(name);
         for (const char c : word) EXPECT_TRUE((c >= 0x20 && c != 0x7f) || (c & 0x80) != 0) << word;
         EXPECT_EQ(PrintableName(name), AsShellReadsIt("dash", word)) << word;
         EXPECT_EQ(PrintableName(name), AsShellReadsIt("bash", word)) << word;
+        // Its last byte is none a trim of line ends, blanks and full stops
+        // takes (the core's GetErrorMessage), nor a sentence's stop.
+        EXPECT_EQ(std::string::npos, std::string("\r\n .,:;").find(word.back())) << word;
+        // Nothing in it shows unlike its bytes.
+        EXPECT_EQ(std::string::npos, word.find("\xe2\x80")) << word;
+        EXPECT_EQ(std::string::npos, word.find("\xe2\x81")) << word;
+        EXPECT_EQ(std::string::npos, word.find("\xef\xbb\xbf")) << word;
     }
+    // A plain word stands as it is.
+    EXPECT_EQ("/var/lib/qor", RepairWord("/var/lib/qor"));
+    EXPECT_EQ("www-data=1/shop/1", RepairWord("www-data=1/shop/1"));
+    EXPECT_EQ("'www-data=1/shop/1.'", RepairWord("www-data=1/shop/1."));
 }
 
 TEST(RepairRun, NamesTheProfileRootAndTheTerminalBelowIt)

@@ -28,6 +28,7 @@
 #include "ToolRun.h"
 #include "common/date_time_text.h"
 #include "common/foreign_entry.h"
+#include "common/printable_name.h"
 #include "common/repair_command.h"
 #include "qor_paths.h"
 #include "support/AsNobody.h"
@@ -259,8 +260,9 @@ TEST_F(SiteHandover, RootAndTheRegistersUserEachKeepTheirOwnDayLog)
     }
 }
 
-// The command the refused start's line ends in, run by root's sh as
-// printed: 0 when it ran, and the user's next start comes.
+// The command the refused start's line ends in, from "выполните: " to the
+// line's end, run by root's sh as printed: 0 when it ran, and the user's
+// next start comes.
 bool RepairsAsPrinted(const std::vector<std::string>& lines,
                       const std::function<std::vector<std::string>()>& startAgain)
 {
@@ -268,7 +270,7 @@ bool RepairsAsPrinted(const std::vector<std::string>& lines,
     for (const std::string& line : lines) {
         const size_t at = line.find(words);
         if (line.rfind("QOR Initialization: FAILED", 0) != 0 || at == std::string::npos) continue;
-        const std::string command = line.substr(at + words.size(), line.size() - at - words.size() - 2);
+        const std::string command = line.substr(at + words.size());
         EXPECT_EQ(0, std::system(command.c_str())) << command;
         return tessik_test::HasLine(startAgain(), "QOR Initialization: OK");
     }
@@ -287,14 +289,14 @@ TEST_F(SiteHandover, AUsersStartOnATerminalRootKeptSaysTheOwnerAndTheFix)
     ASSERT_EQ("0700", ModeText(terminal));
     const auto lines = RunAsUser();
     const std::string failed =
-        "QOR Initialization: FAILED (Ошибка при создании директории профиля [Директория профиля " + terminal +
+        "QOR Initialization: FAILED (Ошибка при создании директории профиля): Директория профиля " + terminal +
         " недоступна (";
     // The repair of the terminal for its user, nobody.
     std::string root = settings.Profile();
     root.pop_back();
     const std::string fix =
         "): владелец root, права 0700; чтобы исправить, выполните: " + RepairWord(QOR_REPAIR_PROGRAM) + " " +
-        RepairWord(root) + " nobody=1/shop/1])";
+        RepairWord(root) + " nobody=1/shop/1";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(failed, 0) == 0 && line.size() > fix.size() &&
                line.compare(line.size() - fix.size(), fix.size(), fix) == 0;
@@ -316,6 +318,108 @@ TEST_F(SiteHandover, AUsersStartOnAMissingTerminalGivesTheRepairThatMakesIt)
     EXPECT_EQ("0700", ModeText(terminal));
 }
 
+// text as an XML attribute's value holds it.
+std::string XmlValue(const std::string& text)
+{
+    std::string value;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                value += "&amp;";
+                break;
+            case '<':
+                value += "&lt;";
+                break;
+            case '"':
+                value += "&quot;";
+                break;
+            case '\'':
+                value += "&apos;";
+                break;
+            default:
+                value += c;
+        }
+    }
+    return value;
+}
+
+// Each entry directly in directory: its name, owner and inode.
+std::set<std::string> Standing(const std::string& directory)
+{
+    std::set<std::string> standing;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        struct stat info
+        {};
+        lstat(entry.path().c_str(), &info);
+        standing.insert(entry.path().filename().string() + " " + std::to_string(info.st_uid) + " " +
+                        std::to_string(info.st_ino));
+    }
+    return standing;
+}
+
+// A Terminal the user's settings name holding what a shell reads or what
+// shows unlike its bytes (a trailing "."; $(…), backquotes, quotes, ";",
+// blanks; a bidirectional override, a zero-width character, a byte order
+// mark), missing: the user's start, through the relay of --as, ends
+// its line in the repair of that very terminal as the maker made it, the
+// core's trim of its message and the tool's line changing nothing. From
+// "выполните: " to the end of the line, pasted into dash and into bash as
+// root, it makes that terminal the user's, 0700, and nothing else: no other
+// terminal changes, nothing runs; the user's next start there comes.
+TEST_F(SiteHandover, ATerminalNamedWithAShellsBytesGetsTheRepairOfThatTerminalAlone)
+{
+    FirstStart();
+    HandOver();
+    std::string root = settings.Profile();
+    root.pop_back();
+    const std::string shop = root + "/1/shop";
+    const uid_t nobody = getpwnam("nobody")->pw_uid;
+    // Terminal 1 stands, nobody's: a trim of "1." would name it. The
+    // repair's own table of names runs in repair_arguments_test.sh.
+    const std::string names[] = {"1.",
+                                 "1$(touch pwned)`touch pwned`'q' \"w\";touch pwned\xe2\x80\xae"
+                                 "1\xe2\x80\x8b\xef\xbb\xbf."};
+    const std::string words = "; чтобы исправить, выполните: ";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(PrintableName(name));
+        settings.SetUserToolConfig("nobody", "<QOR><Init Terminal=\"" + XmlValue(name) +
+                                                 "\" Location=\"shop\" PartnerID=\"1\" KeyFilePath=\"" + key +
+                                                 "\" KeyPassword=\"" + qor_test::CertPassword() +
+                                                 "\" ConnectionString=\"" + centre.Endpoint() + "\"/></QOR>");
+        const std::string terminal = shop + "/" + name;
+        const std::string command =
+            RepairWord(QOR_REPAIR_PROGRAM) + " " + RepairWord(root) + " " + RepairWord("nobody=1/shop/" + name);
+        const auto lines = RunAsUser();
+        const auto failed = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("QOR Initialization: FAILED (", 0) == 0;
+        });
+        ASSERT_NE(lines.end(), failed) << ::testing::PrintToString(lines);
+        const size_t at = failed->rfind(words);
+        ASSERT_NE(std::string::npos, at) << *failed;
+        EXPECT_EQ(command, failed->substr(at + words.size())) << *failed;
+        for (const char* shell : {"dash", "bash"}) {
+            SCOPED_TRACE(shell);
+            std::filesystem::remove_all(terminal);
+            const std::set<std::string> before = Standing(shop);
+            const test_support::CTempDir typed;
+            const CToolRun run =
+                tessik_test::RunTool(shell, "-s", failed->substr(at + words.size()) + "\n", typed.Path());
+            EXPECT_EQ(0, run.status) << run.output;
+            EXPECT_TRUE(std::filesystem::is_empty(typed.Path())) << "the paste ran more than the repair";
+            struct stat made
+            {};
+            ASSERT_EQ(0, lstat(terminal.c_str(), &made)) << run.output;
+            EXPECT_EQ(nobody, made.st_uid);
+            EXPECT_EQ(0700u, made.st_mode & 07777);
+            std::set<std::string> after = Standing(shop);
+            after.erase(name + " " + std::to_string(made.st_uid) + " " + std::to_string(made.st_ino));
+            EXPECT_EQ(before, after) << "the paste changed another terminal";
+        }
+    }
+    // The last one the repair made is the user's to start on.
+    EXPECT_TRUE(HasLine(RunAsUser(), "QOR Initialization: OK"));
+}
+
 // After the handover root's start is refused (-593): the directory that
 // refused it, the terminal's with its owner and mode, is in root's own day
 // log and on the tool's line, and the next line says what root's tool is
@@ -329,9 +433,8 @@ TEST_F(SiteHandover, RootsRefusedStartAfterwardsSaysWhyAndWhatToDo)
                                 " принадлежит другому пользователю (владелец nobody, права " + ModeText(terminal) +
                                 "); " + kAnotherUsersTerminal;
     const auto lines = Lines(RunTool("").output);
-    const auto failed =
-        std::find(lines.begin(), lines.end(),
-                  "QOR Initialization: FAILED (Ошибка при создании директории профиля [" + refusal + "])");
+    const auto failed = std::find(lines.begin(), lines.end(),
+                                  "QOR Initialization: FAILED (Ошибка при создании директории профиля): " + refusal);
     ASSERT_NE(lines.end(), failed) << ::testing::PrintToString(lines);
     ASSERT_NE(lines.end(), failed + 1);
     EXPECT_EQ(

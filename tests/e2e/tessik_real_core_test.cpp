@@ -169,11 +169,10 @@ TEST_F(TessikRealCore, ARefusedEchoSaysWhy)
     settings.SetEnv({{"EchoURL", "https://127.0.0.1:1/ping.html"}, {"ConnectTimeout", "5"}, {"SendRecvTimeout", "10"}});
     const auto lines = Run("");
     EXPECT_TRUE(HasLine(lines, "QOR Initialization: OK")) << ::testing::PrintToString(lines);
-    const std::string said = "Echo: FAILED (Истек таймаут при подключении к ПЦ";
+    const std::string said = "Echo: FAILED (Истек таймаут при подключении к ПЦ): ";
     const std::string why = "tcp_connect()";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(said, 0) == 0 && line.find(" [", said.size()) != std::string::npos &&
-               line.find(why) != std::string::npos;
+        return line.rfind(said, 0) == 0 && line.find(why) != std::string::npos;
     })) << ::testing::PrintToString(lines);
     EXPECT_EQ(0, centre.PingCount());
 }
@@ -188,8 +187,8 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
                            "\"/></QOR>");
     const auto lines = Run("");
     const std::string said =
-        "QOR Initialization: FAILED (Ошибка инициализации SSL [Неверный пароль ключа KeyPassword файла " +
-        qor_test::CertFile("client.p12") + " (mac verify failure)]";
+        "QOR Initialization: FAILED (Ошибка инициализации SSL): Неверный пароль ключа KeyPassword файла " +
+        qor_test::CertFile("client.p12") + " (mac verify failure)";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.rfind(said, 0) == 0;
     })) << ::testing::PrintToString(lines);

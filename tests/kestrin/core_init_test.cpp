@@ -1302,9 +1302,9 @@ TEST_F(CoreInit, KitRefusedTheLockLeavesTheTreeAsItFoundIt)
 // writes; or a register user's own) steer no start, root's included: the
 // file is never read, so the appender it names makes nothing, and the kit
 // logs by its own defaults, a WAR line naming the file, its owner and mode
-// and what puts it right: root's is closed to others' writes by the
-// command the line gives; a user's is set aside by the move, root's text
-// put in its place, and no command makes it root's.
+// and what puts it right, last on its line: root's is closed to others'
+// writes by the command the line ends with; a user's is set aside by the
+// move, root's text put in its place, and no command makes it root's.
 TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
@@ -1340,9 +1340,15 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
         std::string printed;
         ASSERT_NO_FATAL_FAILURE(StartAndUndo(core, &printed));
         EXPECT_FALSE(std::filesystem::exists(probe));
-        EXPECT_NE(std::string::npos, printed.find("Настройки журнала не прочитаны: Файл общих настроек " + path))
-            << printed;
-        EXPECT_NE(std::string::npos, printed.find(row.advice)) << printed;
+        // What puts it right ends the line: a command pasted from "выполните: "
+        // to the line's end runs alone.
+        const size_t at =
+            printed.find("Настройки журнала не прочитаны, пишется журнал по умолчанию: Файл общих настроек " + path);
+        ASSERT_NE(std::string::npos, at) << printed;
+        const std::string line = printed.substr(at, printed.find('\n', at) - at);
+        EXPECT_TRUE(line.size() > row.advice.size() &&
+                    line.compare(line.size() - row.advice.size(), row.advice.size(), row.advice) == 0)
+            << line;
         EXPECT_EQ(std::string::npos, printed.find("chown")) << printed;
     }
     ASSERT_EQ(0, chown(path.c_str(), 0, 0));

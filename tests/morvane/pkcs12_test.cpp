@@ -122,7 +122,15 @@ TEST_F(Pkcs12Test, KeyFileTheKitDoesNotTakeIsRefused)
             sslpp::ConvertPkcs12ToPem(key, CertPassword(), profile_ / "key.pem", profile_ / "ca.pem");
             ADD_FAILURE() << "converted";
         } catch (const sslpp::CKeyFileError& e) {
-            EXPECT_NE(std::string::npos, e.Cause().find("Файл ключа " + key + " не открыт")) << e.Cause();
+            // The door's refusal is its line whole, its command (if any)
+            // last; what it only cannot open is named as not opened.
+            struct stat st;
+            ASSERT_EQ(0, lstat(key.c_str(), &st));
+            const std::string line = EntryLine(EntryName::KeyFile, key, st, "");
+            if (line.empty())
+                EXPECT_EQ(0u, e.Cause().find("Файл ключа " + key + " не открыт")) << e.Cause();
+            else
+                EXPECT_EQ(line, e.Cause());
         }
         EXPECT_EQ("<missing>", profile_.Read("key.pem"));
     }

@@ -219,12 +219,15 @@ $output"
   local roots_said="set aside whole where only root reaches it"
   said "qor-repair: $terminal/base/theirs (nobody's directory, 0777): another user's, in the kit's directory: $roots_said: ${theirs[0]}"
   said "qor-repair: $terminal/log/261214.other.log (nobody's file, 0644): another user's, in the kit's directory: $roots_said: ${theirs[1]}"
-  said "qor-repair: $terminal/log/x\\x1b[2Jy\\xff (nobody's file, 0644): another user's, in the kit's directory: $roots_said: $roots/log/x\\x1b[2Jy\\xff"
+  # A path whose name holds a control and a byte that is no UTF-8 is a word
+  # in single quotes, its bytes written as escapes.
+  said "qor-repair: '$terminal/log/x\\x1b[2Jy\\xff' (nobody's file, 0644): another user's, in the kit's directory: $roots_said: '$roots/log/x\\x1b[2Jy\\xff'"
   said "qor-repair: left as it is in $terminal: $terminal/log/261214.kit.log (root's file, 0644, 2 links): root's; a hard link may be another's name for it"
   said "qor-repair: left in $aside: $aside/261214.hard.daemon.log (daemon's file, 0644, 2 links: a hard link may be another's name for it)"
   said "qor-repair: left in $aside: $aside/261214.link.daemon.log (nobody's symbolic link, 0777: not followed)"
   said "qor-repair: left in $aside: $aside/261214.nobody.log (nobody's file, 0644: its user is not named in the move)"
-  said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
+  said "qor-repair: left in $aside for root to look at: 5 entries; to list them, run: ls -laR $aside"
+  said "qor-repair: some left in $aside may be other users', which stay theirs: it is not to be removed"
   ! grep -qF "rm -r" <<<"$output" || fail "removal advised of what holds other users' files:
 $output"
 
@@ -717,11 +720,12 @@ os.read(4, 3)
   [ "$status" -eq 1 ] || fail "the refused run exited $status: $output"
   [ "$before" = "$(listing "$profile/1")" ] || fail "the refused run changed the terminals"
   ! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$output" || fail "a control byte printed: $(od -c <<<"$output")"
-  local command path
+  local command path terminal
   for ((i = 0; i < ${#rows[@]}; i += 2)); do
-    path=$(printf '%s' "$profile/1/${rows[i]}/1/this_profile_locked" | printable)
+    path=$(printf '%s' "$profile/1/${rows[i]}/1/this_profile_locked" | word)
+    terminal=$(printf '%s' "$profile/1/${rows[i]}/1" | word)
     command="$script $profile ${rows[i + 1]//\/T/\/1}"
-    said "qor-repair: refused: $path is in use by process $pid (daemon), nothing in ${path%/this_profile_locked} changed; stop it, then run: $command"
+    said "qor-repair: refused: $path is in use by process $pid (daemon), nothing in $terminal changed; stop it, then run: $command"
     (cd "$open" && sh -c "$command") >/dev/null || fail "sh: $command failed"
     (cd "$open" && bash -c "$script $profile ${rows[i + 1]//\/T/\/2}") >/dev/null || fail "bash: terminal 2 of ${rows[i + 1]}"
     expect "$profile/1/${rows[i]}/1" "daemon 700 directory"
@@ -772,11 +776,13 @@ unnamed_users_log_case() {
     said "qor-repair: left in $aside: $aside/nobody/261214.hard.nobody.log (nobody's file, 0644, 2 links: a hard link may be another's name for it)"
     said "qor-repair: left in $aside: $aside/daemon (root's directory, 0700: its user's own log directory, its user's files moved out, what stays named below)"
     said "qor-repair: left in $aside: $aside/nobody.mine (nobody's directory, 0700: a directory, moved from only where it is a user's own at its user's name, not entered)"
-    said "qor-repair: left in $aside for root to look at: 5 entries (ls -laR $aside); some may be other users', which stay theirs: $aside is not to be removed"
+    said "qor-repair: left in $aside for root to look at: 5 entries; to list them, run: ls -laR $aside"
+    said "qor-repair: some left in $aside may be other users', which stay theirs: it is not to be removed"
     ! grep -qF "rm -r" <<<"$output" || fail "removal advised of what holds nobody's file:
 $output"
   else
-    said "qor-repair: left in $aside for root to look at: 2 entries (ls -laR $aside); then: rm -r $aside"
+    said "qor-repair: left in $aside for root to look at: 2 entries; to list them, run: ls -laR $aside"
+    said "qor-repair: all left in $aside is root's; once root has looked at it, run: rm -r $aside"
   fi
 }
 
@@ -797,7 +803,8 @@ earlier_aside_case() {
   move 0 "$profile" daemon
   aside_of "$log"
   local first=$aside
-  said "qor-repair: left in $first for root to look at: 1 entries (ls -laR $first); some may be other users', which stay theirs: $first is not to be removed"
+  said "qor-repair: left in $first for root to look at: 1 entries; to list them, run: ls -laR $first"
+  said "qor-repair: some left in $first may be other users', which stay theirs: it is not to be removed"
   move 0 "$profile" daemon nobody
   aside_of "$log"
   [ "$aside" = "$first" ] || fail "the move set the log aside again: $aside"
@@ -805,7 +812,8 @@ earlier_aside_case() {
   [ "$(cat "$log/nobody/261214.linqor.nobody.log")" = "nobody's line" ] || fail "nobody's lines were not kept"
   said "qor-repair: $log/nobody: made, nobody's, 0700"
   said "qor-repair: $log/nobody: 1 files moved in"
-  said "qor-repair: left in $first for root to look at: 0 entries (ls -laR $first); then: rm -r $first"
+  said "qor-repair: left in $first for root to look at: 0 entries; to list them, run: ls -laR $first"
+  said "qor-repair: all left in $first is root's; once root has looked at it, run: rm -r $first"
 }
 
 # A tessik settings file others may read that is too large to read, with a

@@ -116,7 +116,7 @@ $kept/>" ] || fail "env_vars.xml: $written"
   local held="holds values the kit never shows, which group or others may read"
   local file what commands=()
   while IFS='|' read -r file what; do
-    refused_to_close "$etc/$file (root's file, 0644) $held ($what): no program of the kit reads it; to close it, then run the move again: " &&
+    refused_to_close "$(printf %s "$etc/$file" | word) (root's file, 0644) $held ($what): no program of the kit reads it; to close it, then run the move again: " &&
       commands+=("$command")
   done <<EOF
 env_vars.xml.bak|the attribute KeyPin on line 2; a comment on line 3 holds KeyPassword
@@ -571,7 +571,7 @@ utf16_case() {
   chmod 0644 "$etc"/*
 
   move 1
-  refused_to_close "$etc/env_vars (Unicode).xml (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 2): no program of the kit reads it; to close it, then run the move again: " &&
+  refused_to_close "'$etc/env_vars (Unicode).xml' (root's file, 0644) holds values the kit never shows, which group or others may read (the attribute KeyPassword on line 2): no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
   refused_to_close "$etc/env_vars.xml.utf16 (root's file, 0644): its byte order mark says UTF-16, which its text is not, not read: it may hold values the kit never shows, which group or others may read: no program of the kit reads it; to close it, then run the move again: " &&
     commands+=("$command")
@@ -751,7 +751,7 @@ TABLE
   for row in "${rows[@]}"; do
     said=${row#*|}
     [ "$said" = more ] && said=$more
-    refused_to_close "$etc/${row%%|*} (root's file, 0644)$said: no program of the kit reads it; to close it, then run the move again: " &&
+    refused_to_close "$(printf %s "$etc/${row%%|*}" | word) (root's file, 0644)$said: no program of the kit reads it; to close it, then run the move again: " &&
       commands+=("$command")
   done
   refused_to_close "$etc/old (root's directory, 0755): a directory group or others may open in the settings directory, which the move does not walk: no program of the kit reads it; to close it, then run the move again: " &&
@@ -993,7 +993,7 @@ newline_case() {
   chmod 0644 "$etc"/*
 
   move 1
-  said "$program: refused: $etc/a.txt\\n: its name ends in a newline, which no command can name; rename it, then run the move again"
+  said "$program: refused: '$etc/a.txt\\n': its name ends in a newline, which no command can name; rename it, then run the move again"
   refused_to_close "$etc/b.txt (root's file, 0644) holds values the kit never shows, which group or others may read (the setting KeyPassword on line 1): no program of the kit reads it; to close it, then run the move again: "
 }
 

@@ -7,6 +7,20 @@ src=$1
 script=$2
 printer=$3
 printable() { "$printer"; }
+# The path on standard input as the repair's lines name it, a word of the
+# kit's one maker (RepairWord): plain where it is letters, digits and
+# "/._-+,:@%=" alone, not first "-" and last a letter, a digit or "/";
+# else as printable writes it, in single quotes ("'" as "'\''").
+word() {
+  local text
+  text=$("$printer")
+  if LC_ALL=C grep -qxE '[A-Za-z0-9/._+,:@%=][-A-Za-z0-9/._+,:@%=]*' <<<"$text" &&
+    LC_ALL=C grep -qE '[A-Za-z0-9/]$' <<<"$text"; then
+    printf '%s\n' "$text"
+  else
+    printf "'%s'\n" "${text//\'/\'\\\'\'}"
+  fi
+}
 if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || ! id daemon >/dev/null 2>&1; then
   echo "needs root and the users nobody and daemon"
   exit 77

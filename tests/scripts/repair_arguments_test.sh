@@ -19,7 +19,10 @@
 # directory is root's and sticky and what lies in it on the way root's:
 # another user could rename the way aside; so is a settings directory the
 # kit's walk does not take, named in the repair's own words, as every line
-# of the repair is English. Two copies may run at once.
+# of the repair is English. A Location or Terminal holding what a shell
+# reads or what shows unlike its bytes gets, through the kit's command and
+# the repair's lines alike, words that pasted into dash or bash name that
+# very terminal or file and run nothing else. Two copies may run at once.
 #   repair_arguments_test.sh SOURCE_DIR REPAIR PRINTABLE_NAME_TOOL REPAIR_COMMAND_TOOL [CASE]
 set -euo pipefail
 source "$(dirname "$0")/move_test_lib.sh" "$@"
@@ -50,6 +53,20 @@ os.setgroups([])
 os.setresgid(int(sys.argv[2]), int(sys.argv[2]), int(sys.argv[2]))
 os.setresuid(int(sys.argv[1]), int(sys.argv[1]), int(sys.argv[1]))
 os.execv(sys.argv[3], sys.argv[3:])' "$@"
+}
+# The lines on standard input, each read back as the repair reads its
+# arguments ("\\", "\n", "\r", "\t", "\xNN"), that stand neither for $1 nor
+# for a path below it.
+outside() {
+  python3 -I -c '
+import re, sys
+names = {b"n": b"\n", b"r": b"\r", b"t": b"\t", b"\\": b"\\"}
+top = sys.argv[1].encode()
+for line in sys.stdin.buffer.read().split(b"\n")[:-1]:
+    path = re.sub(rb"\\(x[0-9a-fA-F]{2}|.)",
+                  lambda m: bytes([int(m.group(1)[1:], 16)]) if m.group(1)[:1] == b"x" else names[m.group(1)], line)
+    if path != top and not path.startswith(top + b"/"):
+        print(line.decode(errors="replace"))' "$1"
 }
 # The group that stands for none, which a user with no entry gets.
 no_group=$(cat /proc/sys/kernel/overflowgid)
@@ -343,19 +360,25 @@ settings_way_case() {
   [ "$before" = "$(listing "$here/theirs")" ] || fail "the refused settings directory changed"
   expect "$here/qor/1/shop/1" "daemon 700 directory"
 }
-# The locations a register user may write in its own settings, each holding
-# bytes a shell reads: a quote, $(…), backquotes, backslashes, ";", a
-# newline, a control, windows-1251 bytes that are no UTF-8, the text of an
-# escape. The command daemon's kit prints for its terminal, relayed through
+# Names a register user may write as a Location or Terminal in its own
+# settings, each holding bytes a shell reads or a terminal shows unlike
+# them: $(…) and backquotes, quotes, ";", a trailing "." (which a sentence or
+# a trim takes) and two, blanks, windows-1251 bytes that are no UTF-8, a
+# bidirectional override and isolates, zero-width characters, a byte order
+# mark, a line separator.
+shell_names=(
+  "x'\$(touch pwned)'y" "\"\$(touch pwned)\"" '1$(touch pwned)' '`touch pwned`' ';touch pwned;' "'" 'shop.' 'shop..'
+  'my shop' ' lead' $'\xcc\xe0\xe3' $'\xe2\x80\xaeshop' $'\xe2\x81\xa6shop\xe2\x81\xa9' $'shop\xe2\x80\x8b'
+  $'\xe2\x80\x8dshop\xe2\x80\x8c' $'\xef\xbb\xbfshop' $'shop\xe2\x80\xa8x' $'shop\xe2\x81\xa0'
+)
+# The locations a register user may write in its own settings: those
+# names, and a newline, a control, backslashes, the text of an escape. The command daemon's kit prints for its terminal, relayed through
 # --as (daemon's program, root's terminal) and pasted as shown as root into
 # the shell $1 (dash, bash), runs nothing else, and repairs that very
 # terminal.
 pasted_case() {
   local shell=$1 location n=0 here printed word command status
-  local locations=(
-    "x'\$(touch pwned)'y" "\"\$(touch pwned)\"" '`touch pwned`' ';touch pwned;' $'a\ntouch pwned' $'end\n'
-    'back\slash' 'trail\' '\x1b' $'\033[31m' $'\xcc\xe0\xe3' "'" '-x' '*' '~' '%s'
-  )
+  local locations=("${shell_names[@]}" $'a\ntouch pwned' $'end\n' 'back\slash' 'trail\' '\x1b' $'\033[31m' '-x' '*' '~' '%s')
   for location in "${locations[@]}"; do
     n=$((n + 1))
     here=$work/pasted-$n
@@ -373,6 +396,62 @@ $output"
     [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the command $command: $(ls -A "$here/typed")"
     [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran the location's command: $command"
     expect_id "$here/qor/1/$location/1" "$(id -u daemon) 700 directory"
+  done
+}
+
+# Each name as its Location and its Terminal: daemon's older terminal
+# 1/NAME/NAME, nobody's store in its base (0644, two rows), is repaired, the
+# store set aside whole, another user's. Every path the repair's lines name
+# is a word that shell $1 (dash, bash) reads back into the bytes of that
+# path as the repair reads its arguments (escapes for the bytes no terminal
+# shows: no such byte stands raw in a line), and the aside's, pasted as
+# printed after "qor-repair --read " into $1, reads that very store, its two
+# rows, and runs nothing else.
+names_case() {
+  local shell=$1 name n=0 here profile terminal aside line word words status reading
+  for name in "${shell_names[@]}"; do
+    n=$((n + 1))
+    here=$work/names-$n
+    profile=$here/qor
+    terminal=$profile/1/$name/$name
+    install -d -m 0755 "$here" "$here/typed"
+    install -d -m 0777 "$profile" "$profile/1" "$profile/1/$name" "$terminal" "$terminal/base"
+    sqlite3 "$terminal/base/qor.db3" "CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('row-one'), ('row-two');"
+    chown nobody "$terminal/base/qor.db3"
+    chmod 0644 "$terminal/base/qor.db3"
+    # The repair reads a backslash as an escape's start: none stands here.
+    repair 0 "$profile" "daemon=1/$name/$name"
+    aside=$(find "$terminal/base" -maxdepth 1 -name 'qor.db3.older-*')
+    [ -f "$aside" ] || {
+      fail "no one aside of the store for $(printable <<<"$name"): $output"
+      continue
+    }
+    ! LC_ALL=C grep -q $'\xe2\x80[\x8b-\x8f\xa8-\xae]\|\xe2\x81[\xa0-\xaf]\|\xef\xbb\xbf\|\xcc' <<<"$output" ||
+      fail "a line shows raw bytes a terminal shows unlike them: $(printable <<<"$output")"
+    # Each line's first word, where it is a path, reads back, as the
+    # repair reads its arguments, into a path in the profile.
+    words=()
+    while IFS= read -r line; do
+      word=${line#qor-repair: }
+      word=${word%% (*}
+      word=${word%%: *}
+      [[ $word == "'/"* || $word == /* ]] && words+=("$word")
+    done <<<"$output"
+    reading=$({ printf "printf '%%s\\\\n'"; printf ' %s' "${words[@]}"; echo; } | "$shell" 2>&1 | outside "$profile")
+    [ -z "$reading" ] || fail "$shell: words of the lines name no path below $profile: $reading"
+    line=$(grep -F ": set aside whole: " <<<"$output" | grep -F "(nobody's file, 0644)" | head -1)
+    word=${line##*: set aside whole: }
+    [ -n "$line" ] && [ "$(printf 'printf %%s %s\n' "$word" | "$shell")" = "$(printf %s "$aside" | printable)" ] ||
+      fail "$shell: the aside's word in the line names no $(printable <<<"$aside"): $line"
+    status=0
+    reading=$(cd "$here/typed" && printf '%s --read %s\n' "$(quoted "$script")" "$word" | "$shell" 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "$shell: --read $word exited $status: $reading"
+    grep -qxF "qor-repair: $word: read whole: 1 table, 2 rows" <<<"$reading" ||
+      fail "$shell: --read $word did not read the aside whole: $reading"
+    grep -qF row-one <<<"$reading" && grep -qF row-two <<<"$reading" || fail "$shell: --read $word: the rows: $reading"
+    [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the reading: $(ls -A "$here/typed")"
+    [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran a name's command"
+    expect_id "$terminal" "$(id -u daemon) 700 directory"
   done
 }
 
@@ -419,6 +498,8 @@ a_case nul nul_case
 a_case hand_over_option hand_over_option_case
 a_case pasted_dash pasted_case dash
 a_case pasted_bash pasted_case bash
+a_case names_dash names_case dash
+a_case names_bash names_case bash
 a_case key_as_user key_as_user_case
 open_below="which group or others may write and which is not sticky"
 a_case way_0777_root_2 way_case 0777 root 2 "@/open/site/qor: below @/open, $open_below"

@@ -1095,10 +1095,9 @@ EOF
 
 # Terminal 1 on a file system of its own (a tmpfs, in a mount namespace of
 # this case alone), its store daemon's, 0666: the copy made in the profile
-# root could not be renamed into base; the terminal is refused with its
-# command, the mount named, nothing at the store's names changed, no copy
-# left; that
-# command, run by sh as printed, is refused alike.
+# root could not be renamed into base; the terminal is refused, the mount
+# named with the README's way out ("m=" and it, last), nothing at the
+# store's names changed, no copy left; the run again is refused alike.
 other_file_system_case() {
   site otherfs
   local out=$work/otherfs.out
@@ -1116,22 +1115,20 @@ status=0
 "$script" "$profile" daemon=1/shop/1 >"$out/first" 2>&1 || status=$?
 echo "$status" >"$out/first-status"
 standing "$terminal/base" >"$out/after"
-command=$(sed -n "s/^qor-repair: refused: .*, then run: //p" "$out/first" | head -1)
-echo "$command" >"$out/command"
+sed -n "s/^qor-repair: refused: .*: m=/m=/p" "$out/first" | head -1 >"$out/assignment"
 status=0
-sh -c "$command" >"$out/again" 2>&1 || status=$?
+"$script" "$profile" daemon=1/shop/1 >"$out/again" 2>&1 || status=$?
 echo "$status" >"$out/again-status"
 standing "$terminal/base" >"$out/after-again"
 umount "$terminal"
 ' - "$profile/1/shop/1" "$out" "$script" "$profile"
   output=$(cat "$out/first")
   [ "$(cat "$out/first-status")" = 1 ] || fail "the repair exited $(cat "$out/first-status"), not 1: $output"
-  local command="$script $profile daemon=1/shop/1"
   local terminal=$profile/1/shop/1
-  said "qor-repair: refused: $terminal: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $terminal changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
-  [ "$(cat "$out/command")" = "$command" ] || fail "the command printed: $(cat "$out/command")"
+  said "qor-repair: refused: $terminal: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $terminal changed; take its line out of /etc/fstab, then, as the README's \"Moving from an older kit\" says, run this, then its block for the mount, then this run again: m=$terminal"
+  [ "$(cat "$out/assignment")" = "m=$terminal" ] || fail "the line's way out: $(cat "$out/assignment")"
   cmp -s "$out/before" "$out/after" || fail "base changed: $(cat "$out/before") now $(cat "$out/after")"
-  [ "$(cat "$out/again-status")" = 1 ] || fail "sh -c '$command' exited $(cat "$out/again-status")"
+  [ "$(cat "$out/again-status")" = 1 ] || fail "the run again exited $(cat "$out/again-status")"
   cmp -s "$out/before" "$out/after-again" || fail "base changed on the second run: $(cat "$out/after-again")"
   no_work_left
 }

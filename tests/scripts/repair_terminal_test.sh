@@ -638,18 +638,34 @@ $output"
   starts_as daemon "$terminal"
 }
 
+# The README's shell block for a mount the repair refuses (the one that
+# unmounts "$m"), as a rendered view gives it: its fence's indent off each
+# line; empty when there is none.
+readme_mount_block() {
+  awk '/^ *```sh$/ { indent = index($0, "`") - 1; block = ""; inside = 1; next }
+    inside && /^ *```$/ { if (block ~ /umount "\$m"/) { printf "%s", block; exit } inside = 0; next }
+    inside { block = block substr($0, indent + 1) "\n" }' "$src/README.md"
+}
+
 # Another file system (a tmpfs, 0777) mounted at $1 below the profile: on
 # a terminal's way, at the terminal, or at its base or log, daemon's store
 # (0666) in its base; or at the profile's shared log. The repair, which
 # puts things right only by renames on the profile root's file system,
-# refuses it: exit 1, the mount point named with what to do, nothing in $2
-# (below the profile) changed; its command, run by sh as printed, is
-# refused alike while the mount stands, and once it is unmounted repairs
-# the terminal, whose program then starts.
+# refuses it: exit 1, the mount point named, nothing in $2 (below the
+# profile) changed, and the line ends in the README's way out: "m=" and the
+# mount point, which pasted into sh as printed sets m to it. Run as printed
+# again while the mount stands, the repair refuses alike; that "m=…", then
+# the README's block pasted unedited, puts what the mount holds at its name
+# (what it hid in "$m.hidden"), and the run again repairs the terminal,
+# whose program then starts, its store's rows kept.
 other_mount_case() {
   older_site "mount-${1//\//-}"
-  local point=$profile/$1 unchanged=$profile/$2 command="$script $profile daemon=1/shop/1" before
+  local point=$profile/$1 unchanged=$profile/$2 command="$script $profile daemon=1/shop/1" before line assignment
+  local block
+  block=$(readme_mount_block)
+  [ -n "$block" ] || fail "README.md: no block that unmounts \"\$m\""
   mkdir -p -m 0777 "$point"
+  install -m 0644 /dev/null "$point/hidden-by-the-mount"
   if ! mount -t tmpfs -o mode=0777,size=4m qor-repair-test "$point" 2>/dev/null; then
     echo "SKIPPED: another file system at $1: mount refused"
     return
@@ -660,15 +676,24 @@ other_mount_case() {
   chown daemon "$terminal/base/qor.db3"
   before=$(listing "$unchanged")
   repair 1 "$profile" daemon=1/shop/1
-  said "qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $unchanged changed; unmount it, first moving what it holds into a directory at its name on the profile root's file system where that is to stay, then run: $command"
+  line="qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $unchanged changed; take its line out of /etc/fstab, then, as the README's \"Moving from an older kit\" says, run this, then its block for the mount, then this run again: m=$point"
+  said "$line"
   [ "$before" = "$(listing "$unchanged")" ] || fail "the refused run changed $unchanged"
   local status=0
   output=$(sh -c "$command" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "sh: $command exited $status while $point is mounted: $output"
-  umount "$point"
+  # From "m=" to the end of the line, then the block, as root pastes them.
+  assignment=${line:${#line}-${#point}-2}
+  [ "$(printf '%s\nprintf %%s "$m"\n' "$assignment" | dash)" = "$point" ] || fail "dash: $assignment sets no m=$point"
+  status=0
+  output=$(printf '%s\n%s\n' "$assignment" "$block" | sh 2>&1) || status=$?
+  [ "$status" = 0 ] || fail "the README's block for $point exited $status: $output"
   unset 'mounted[-1]'
-  output=$(sh -c "$command" 2>&1) || fail "sh: $command failed once $point was unmounted: $output"
+  [ -e "$point.hidden/hidden-by-the-mount" ] || fail "what the mount hid is not in $point.hidden"
+  [ ! -e "$point.copy" ] || fail "the block left $point.copy"
+  output=$(sh -c "$command" 2>&1) || fail "sh: $command failed after the README's block: $output"
   expect "$terminal" "daemon 700 directory"
+  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "the store's rows: $(row_count "$terminal/base/qor.db3")"
   starts_as daemon "$terminal"
 }
 # The mounts other_mount_case made and has not unmounted yet.

@@ -231,22 +231,22 @@ TEST_F(KitAccess, SingleRunLines)
         {"no configuration file",
          "",
          {},
-         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath + " (" +
-          ErrnoText(ENOENT) + ")"},
+         {"Error on loading configuration file " + ownPath + ": " + ErrnoText(ENOENT) + "; " + configPath + ": " +
+          ErrnoText(ENOENT)},
          false,
          false},
         {"configuration nested too deep",
          "<QOR>" + test_support::NestedXml(20000) + "</QOR>",
          {},
-         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath +
-          " (элементы вложены глубже 256 уровней)"},
+         {"Error on loading configuration file " + ownPath + ": " + ErrnoText(ENOENT) + "; " + configPath +
+          ": элементы вложены глубже 256 уровней"},
          false,
          false},
         {"configuration not XML",
          "<QOR>\n<Init Terminal=\"7\"",
          {},
-         {"Error on loading configuration file " + ownPath + " (" + ErrnoText(ENOENT) + "); " + configPath + " (" +
-          kNotXml + ")"},
+         {"Error on loading configuration file " + ownPath + ": " + ErrnoText(ENOENT) + "; " + configPath + ": " +
+          kNotXml},
          false,
          false},
     };
@@ -303,7 +303,7 @@ TEST_F(KitAccess, TheUsersOwnSettingsFileStandsBeforeTheSharedOne)
         for (const char* terminal : {"Terminal=7", "Terminal=9"})
             EXPECT_EQ(row.terminal == terminal ? 1 : 0, StubLines(log, terminal)) << terminal;
         if (row.result < 0) {
-            EXPECT_EQ(std::vector<std::string>{"Error on loading configuration file " + own + " (" + row.reason + ")"},
+            EXPECT_EQ(std::vector<std::string>{"Error on loading configuration file " + own + ": " + row.reason},
                       printed);
         }
         std::filesystem::remove_all(own);
@@ -341,7 +341,7 @@ TEST_F(KitAccess, AnotherUsersToolReadsItsOwnSettingsFile)
     // Both files looked at, the user's own first: the shared one is not the
     // one to open up.
     EXPECT_TRUE(HasLine(refused, "Error on loading configuration file " + ConfigurationPath("nobody") +
-                                     " (Нет такого файла или каталога); " + shared + " (Отказано в доступе)"))
+                                     ": Нет такого файла или каталога; " + shared + ": Отказано в доступе"))
         << testing::PrintToString(refused);
     EXPECT_FALSE(HasLine(refused, "QOR Initialization: OK"));
 

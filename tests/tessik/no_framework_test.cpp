@@ -63,10 +63,9 @@ TEST_P(NoFrameworkLocale, SingleRunPrintsTheFailureAndEnds)
     SingleRun(IQorObject::Embedded);
     const auto lines = tessik_test::Lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(1u, lines.size());
-    const std::string failed = "Creating QOR: FAILED (-529 Ошибка при загрузке: ";
+    const std::string failed = "Creating QOR: FAILED: -529 Ошибка при загрузке: ";
     EXPECT_EQ(0u, lines[0].find(failed)) << lines[0];
     EXPECT_NE(std::string::npos, lines[0].find("libulmarsh.so.1", failed.size())) << lines[0];
-    EXPECT_EQ(')', lines[0].back()) << lines[0];
     EXPECT_TRUE(IsTwoByteUtf8(lines[0])) << lines[0];
 }
 

@@ -51,7 +51,7 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
     std::filesystem::create_directories(settings.Profile());
     ASSERT_EQ(0, chmod(settings.Var().Path().c_str(), 0755));
     ASSERT_EQ(0, chmod(settings.Profile().c_str(), 01777));
-    const std::string creationFailed = "Creating QOR: FAILED (-522 Ошибка при создании фабрики: ";
+    const std::string creationFailed = "Creating QOR: FAILED: -522 Ошибка при создании фабрики: ";
     const std::string detail = "Директория профиля " + settings.Profile() +
                                "1/shop/1 принадлежит другому пользователю (владелец nobody, права 0700); " +
                                kAnotherUsersTerminal;
@@ -76,18 +76,18 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
              settings.SetEnv({});
              ASSERT_EQ(0, chmod(envVars.c_str(), 0600));
          },
-         {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars + " Отказано в доступе)"}},
+         {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars + " Отказано в доступе"}},
         {"NoEnvVarsInADirectoryAnotherUserCannotWrite",
          "no env_vars.xml, and a directory another user cannot write",
          true,
          [&] { std::filesystem::remove(envVars); },
-         {creationFailed + "Ошибка при сохранении файла " + envVars + ": Отказано в доступе)"}},
+         {creationFailed + "Ошибка при сохранении файла " + envVars + ": Отказано в доступе"}},
         {"EnvVarsWithAQuoteMissing",
          "env_vars.xml with a quote missing",
          false,
          [&] { std::ofstream(envVars) << "<?xml version=\"1.0\"?>\n<EnvVars Version=\"1.3 Terminal=\"1\"/>"; },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
-          " Error reading Attributes. [строка 2, столбец 33])"}},
+          " Error reading Attributes. [строка 2, столбец 33]"}},
         {"EnvVarsWithASecondTopLevelElement",
          "env_vars.xml with a second top-level element, which the move refuses too",
          false,
@@ -97,7 +97,7 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
          },
          {creationFailed + "Ошибка при загрузке файла конфигурации " + envVars +
           " второй корневой элемент EnvVars [строка 3, столбец 1]: корневой элемент в файле XML должен быть один, "
-          "удалите лишний)"}},
+          "удалите лишний"}},
         {"NoOwnSettingsAndASharedOneItCannotRead",
          "no settings file of the user's own, and a shared one it cannot read",
          true,
@@ -106,8 +106,8 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
              ASSERT_EQ(0, chmod(envVars.c_str(), 0644));
              ASSERT_EQ(0, chmod(shared.c_str(), 0600));
          },
-         {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Нет такого файла или каталога); " +
-          shared + " (Отказано в доступе)"}},
+         {"Error on loading configuration file " + ConfigurationPath("nobody") + ": Нет такого файла или каталога; " +
+          shared + ": Отказано в доступе"}},
         {"OwnSettingsAnotherUserOwns",
          "the user's own settings, another user's: what that one wrote is never made trusted by a command; root "
          "sets it aside and writes it anew, as the README's step 6 does",
@@ -118,18 +118,18 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
              const std::string own = settings.SetUserToolConfig("nobody", tessik_test::kFullToolConfig);
              ASSERT_EQ(0, chown(own.c_str(), 1, 1));
          },
-         {"Error on loading configuration file " + ConfigurationPath("nobody") + " (Файл настроек пользователя " +
+         {"Error on loading configuration file " + ConfigurationPath("nobody") + ": Файл настроек пользователя " +
           ConfigurationPath("nobody") + " (владелец " + UserName(1) +
           ", права 0600): он должен принадлежать root или пользователю nobody и быть закрыт для записи группе и "
           "остальным; не используется и оставлено как есть; " +
-          SettingsWords(SettingsRuleOf(EntryName::UserSettings)->anotherRu, "nobody", UserName(1)) + ")"}},
+          SettingsWords(SettingsRuleOf(EntryName::UserSettings)->anotherRu, "nobody", UserName(1))}},
         {"ATerminalOfAnotherUsers",
          "a terminal of another user's",
          false,
          [&] {
              settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", detail}});
          },
-         {"QOR Initialization: FAILED (stub error -593 [" + detail + "])",
+         {"QOR Initialization: FAILED (stub error -593): " + detail,
           "A terminal's directory is its user's alone: check this terminal as the user whose it is (qor-repair --as "
           "USER "
           "tessik), or name a terminal of this user's own in " +
@@ -140,7 +140,7 @@ TEST_P(SiteMessages, EachSaysWhatFailedAndWhy)
          [&] {
              settings.SetEnv({{"StubInitResult", "-593"}, {"StubInitDetail", ownTerminals}});
          },
-         {"QOR Initialization: FAILED (stub error -593 [" + ownTerminals + "])"}},
+         {"QOR Initialization: FAILED (stub error -593): " + ownTerminals}},
     };
     const passwd* nobody = getpwnam("nobody");
     const auto found = std::find_if(rows.begin(), rows.end(), [](const CRow& row) { return row.name == GetParam(); });
