@@ -49,8 +49,8 @@ SettingsJudgement Judged(const SettingsDirectory& settings, const std::string& n
 // and whose it must be.
 std::string OwnersLine(const std::string& path, const struct stat& st, const SettingsName& of)
 {
-    return RepairWord(path) + " (" + Described(st) + "): " +
-           SettingsWords(SettingsRuleOf(of.kind)->ownersEn, of.user.name, "");
+    return RepairWord(path) + " (" + Described(st) +
+           "): " + SettingsWords(SettingsRuleOf(of.kind)->ownersEn, of.user.name, "");
 }
 
 // The directory the install puts its example settings in, found from this

@@ -239,8 +239,9 @@ std::vector<TrustedFile> FindTrustedFiles(const SettingsDirectory& settings)
         for (size_t i = 0; i + 1 < said.size(); i += 2) {
             const NamingSetting* setting = NamingSettingOf(said[i]);
             if (setting == nullptr) continue;
-            EachRefusedAlone(
-                [&] { FindOne(&files, said[i + 1], *setting, user, said[i] + " in " + RepairWord(settings.path + "/" + name)); });
+            EachRefusedAlone([&] {
+                FindOne(&files, said[i + 1], *setting, user, said[i] + " in " + RepairWord(settings.path + "/" + name));
+            });
         }
     }
     return files;

@@ -576,7 +576,8 @@ void RepairTerminal(int rootFd, const RepairTargets& targets, const TerminalTarg
         return;
     }
     if (!owners.users.empty())
-        Say(RepairWord(terminal.path) + " (" + Described(st) + "): " + owners.said + ": given to " + terminal.user.name +
+        Say(RepairWord(terminal.path) + " (" + Described(st) + "): " + owners.said + ": given to " +
+            terminal.user.name +
             ", as --hand-over asks: what is another user's in it is set aside where only root reaches it");
     // Closed only while the repair works in it, and given back to its user
     // however the run ends: its line says whose it ends.

@@ -1326,11 +1326,13 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
         uid_t owner;
         mode_t mode;
         std::string advice;
-    } rows[] = {{"root's, open to all", 0, 0666, "выполните: chmod go-w " + ShellWord(path)},
+        bool command;  // the advice is a command, which ends its line
+    } rows[] = {{"root's, open to all", 0, 0666, "выполните: chmod go-w " + ShellWord(path), true},
                 {"a register user's", nobody->pw_uid, 0644,
                  "не используется и оставлено как есть; никакая команда не делает написанное в нём другим "
                  "пользователем настройками root: администратор откладывает его целиком и ставит на его место текст "
-                 "root"}};
+                 "root",
+                 false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(0, chown(path.c_str(), row.owner, 0));
@@ -1346,9 +1348,12 @@ TEST_F(CoreInit, LogSettingsAnotherCouldHaveWrittenAreNotLoaded)
             printed.find("Настройки журнала не прочитаны, пишется журнал по умолчанию: Файл общих настроек " + path);
         ASSERT_NE(std::string::npos, at) << printed;
         const std::string line = printed.substr(at, printed.find('\n', at) - at);
-        EXPECT_TRUE(line.size() > row.advice.size() &&
-                    line.compare(line.size() - row.advice.size(), row.advice.size(), row.advice) == 0)
-            << line;
+        if (row.command)
+            EXPECT_TRUE(line.size() > row.advice.size() &&
+                        line.compare(line.size() - row.advice.size(), row.advice.size(), row.advice) == 0)
+                << line;
+        else
+            EXPECT_NE(std::string::npos, line.find(row.advice)) << line;
         EXPECT_EQ(std::string::npos, printed.find("chown")) << printed;
     }
     ASSERT_EQ(0, chown(path.c_str(), 0, 0));

@@ -401,7 +401,8 @@ $output"
 
 # Each name as its Location and its Terminal: daemon's older terminal
 # 1/NAME/NAME, nobody's store in its base (0644, two rows), is repaired, the
-# store set aside whole, another user's. Every path the repair's lines name
+# store set aside whole, another user's, where only root reaches it beside
+# the terminal. Every path the repair's lines name
 # is a word that shell $1 (dash, bash) reads back into the bytes of that
 # path as the repair reads its arguments (escapes for the bytes no terminal
 # shows: no such byte stands raw in a line), and the aside's, pasted as
@@ -421,7 +422,10 @@ names_case() {
     chmod 0644 "$terminal/base/qor.db3"
     # The repair reads a backslash as an escape's start: none stands here.
     repair 0 "$profile" "daemon=1/$name/$name"
-    aside=$(find "$terminal/base" -maxdepth 1 -name 'qor.db3.older-*')
+    # Another user's store, set aside where only root reaches it, beside
+    # the terminal.
+    aside=("$terminal".older-*/base/qor.db3)
+    aside=${aside[0]}
     [ -f "$aside" ] || {
       fail "no one aside of the store for $(printable <<<"$name"): $output"
       continue
@@ -439,8 +443,8 @@ names_case() {
     done <<<"$output"
     reading=$({ printf "printf '%%s\\\\n'"; printf ' %s' "${words[@]}"; echo; } | "$shell" 2>&1 | outside "$profile")
     [ -z "$reading" ] || fail "$shell: words of the lines name no path below $profile: $reading"
-    line=$(grep -F ": set aside whole: " <<<"$output" | grep -F "(nobody's file, 0644)" | head -1)
-    word=${line##*: set aside whole: }
+    line=$(grep -F ": set aside whole where only root reaches it: " <<<"$output" | grep -F "(nobody's file, 0644)" | head -1)
+    word=${line##*: set aside whole where only root reaches it: }
     [ -n "$line" ] && [ "$(printf 'printf %%s %s\n' "$word" | "$shell")" = "$(printf %s "$aside" | printable)" ] ||
       fail "$shell: the aside's word in the line names no $(printable <<<"$aside"): $line"
     status=0
