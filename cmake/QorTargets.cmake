@@ -173,7 +173,8 @@ function(qor_add_library name)
   endif()
 endfunction()
 
-# qor_add_program(<name> SOURCES <source>... [TEST])
+# qor_add_program(<name> SOURCES <source>... [TEST] [BESIDE_LIBRARIES]
+#                 [EXECUTE_ONLY])
 #
 # Makes a program in the program directory (or, with BESIDE_LIBRARIES,
 # beside the library directory) whose run path finds the kit's directory,
@@ -181,8 +182,12 @@ endfunction()
 # build tree and installed alike. The run path is an RPATH, not a RUNPATH: it
 # also serves dlopen calls made for the program by a runtime library, as the
 # sanitizers' are. Installed into the program directory, except TEST programs.
+# An EXECUTE_ONLY program is 0711, in the build tree as installed: other
+# users may run it but not read it, so the kernel starts it not dumpable
+# and no other process of its user's traces it or writes into it (a
+# register user's, as root starts it: qor-repair --as).
 function(qor_add_program name)
-  qor_parse_target_arguments(qor_add_program ${name} "TEST;BESIDE_LIBRARIES" "" "" ${ARGN})
+  qor_parse_target_arguments(qor_add_program ${name} "TEST;BESIDE_LIBRARIES;EXECUTE_ONLY" "" "" ${ARGN})
   file(RELATIVE_PATH to_libraries /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
   set(run_path "$ORIGIN/${QOR_INSTALL_KIT_LIBDIR}" "$ORIGIN/${to_libraries}/${QOR_KIT_SUBDIR}"
     "$ORIGIN/${CMAKE_INSTALL_LIBDIR}" "$ORIGIN/${to_libraries}")
@@ -196,8 +201,13 @@ function(qor_add_program name)
     BUILD_RPATH "${run_path}"
     INSTALL_RPATH "${run_path}")
   target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+  set(permissions)
+  if(arg_EXECUTE_ONLY)
+    set(permissions PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+    add_custom_command(TARGET ${name} POST_BUILD COMMAND chmod 0711 $<TARGET_FILE:${name}> VERBATIM)
+  endif()
   if(NOT arg_TEST)
-    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ${permissions})
   endif()
 endfunction()
 

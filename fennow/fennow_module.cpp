@@ -1,5 +1,6 @@
 // The module fennow: its one class and its version.
 #include "fennow.h"
+#include "common/kit_module.h"
 #include "user_module.h"
 #include "wrapper.h"
 
@@ -15,4 +16,4 @@ public:
 
 }  // namespace
 
-QOR_MODULE_ENTRY(CFennowModule)
+QOR_KIT_MODULE_ENTRY(CFennowModule)

@@ -8,6 +8,7 @@
 #include "kestrin.h"
 #include "plinthmgr.h"
 #include "reverse_response.h"
+#include "common/kit_module.h"
 #include "user_module.h"
 #include "wrapper.h"
 
@@ -58,4 +59,4 @@ public:
 
 }  // namespace
 
-QOR_MODULE_ENTRY(CKestrinModule)
+QOR_KIT_MODULE_ENTRY(CKestrinModule)

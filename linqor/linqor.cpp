@@ -9,6 +9,7 @@
 #include <string>
 
 #include "application.h"
+#include "common/library_defaults.h"
 #include "linqor.h"
 
 #define LINQOR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -31,9 +32,11 @@ std::string LibraryDirectory()
 
 // The framework is loaded by its path: a host's run path need not lead to
 // the kit's directory, and a sanitizer's runtime, which makes the loader
-// calls for this library, searches only the host's.
+// calls for this library, searches only the host's. The libraries are set
+// first: the application logs before the framework's entry runs.
 ulmarsh::CWYRApplication& Application()
 {
+    UseLibraryDefaults();
     static ulmarsh::CWYRApplication application(kProfile, "linqor", LibraryDirectory());
     return application;
 }

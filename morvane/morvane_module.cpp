@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/kit_module.h"
 #include "morvane_class_headers.h"
 #include "th-lock.h"
 
@@ -35,4 +36,4 @@ void CMorvaneModule::UnregisterClasses(ulmarsh::IFactory* factory)
     CUserModule::UnregisterClasses(factory);
 }
 
-QOR_MODULE_ENTRY(CMorvaneModule)
+QOR_KIT_MODULE_ENTRY(CMorvaneModule)

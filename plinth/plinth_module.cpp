@@ -7,6 +7,7 @@
 #include "module_memory_interface.h"
 #include "python_object_factory.h"
 #include "script_builder.h"
+#include "common/kit_module.h"
 #include "user_module.h"
 
 const ulmarsh::CModuleVersionInfo ulmarsh::thisModuleVersion = {1, 0, 2230, "Feb  9 2016"};
@@ -60,4 +61,4 @@ private:
 
 }  // namespace
 
-QOR_MODULE_ENTRY(CPlinthModule)
+QOR_KIT_MODULE_ENTRY(CPlinthModule)

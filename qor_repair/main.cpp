@@ -28,6 +28,7 @@
 #include <iostream>
 
 #include "aside_reading.h"
+#include "common/library_defaults.h"
 #include "common/repair_command.h"
 #include "entry_aside.h"
 #include "profile_walk.h"
@@ -103,6 +104,7 @@ void RepairProfile(const RepairTargets& targets)
 
 int main(int argc, char** argv)
 {
+    UseLibraryDefaults();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // A user's program gets root's umask, as from root's shell.
     if (!arguments.empty() && arguments[0] == kUserProgramOption)

@@ -46,11 +46,24 @@ void TextRelay::End()
     m_waiting.clear();
 }
 
-void TextRelay::Write(const std::string& text) const
+void TextRelay::Write(const std::string& text)
 {
+    if (text.empty()) return;
+    const std::string printable = PrintableText(text);
     // Root's terminal gone, the program's output has nowhere to go; it is
     // still read, so that the program is not held up by it.
-    if (!text.empty()) WriteAll(m_fd, PrintableText(text));
+    if (m_mark.empty()) {
+        WriteAll(m_fd, printable);
+        return;
+    }
+    // A newline is the one line break PrintableText leaves.
+    std::string marked;
+    for (const char c : printable) {
+        if (m_lineStarts) marked += m_mark;
+        marked += c;
+        m_lineStarts = c == '\n';
+    }
+    WriteAll(m_fd, marked);
 }
 
 }  // namespace qor_repair

@@ -23,12 +23,16 @@ constexpr const char kUserProgramOption[] = "--as";
 // root typed them), with USER's user id and own group alone (no other
 // groups, no capabilities, no new privileges), in a session of its own with
 // no controlling terminal, standard input /dev/null, in USER's home
-// directory ("/" when it cannot go there), with the environment this
-// program was given but HOME, USER, LOGNAME and SHELL the user's. Its
-// standard output and error go through a pipe to this program's standard
-// output as PrintableText writes them. Once PROGRAM has ended, what is left
-// in the pipe is relayed and nothing more: a process it left behind holding
-// the pipe keeps no one waiting. The exit status is PROGRAM's (128 and the
+// directory ("/" when it cannot go there), with a clean environment: a
+// fixed PATH, the user's HOME, USER, LOGNAME and SHELL, and of this
+// program's only TERM, LANG, LANGUAGE and LC_*. Its standard output and
+// error go through a pipe to this program's standard output as
+// PrintableText writes them: as they come where PROGRAM is closed to the
+// user's other processes (root's, executable but not readable for USER, so
+// started not dumpable), else each line after "PROGRAM (run as USER): ",
+// as any process of the user's could have written it. Once PROGRAM has
+// ended, what is left in the pipe is relayed and nothing more: a process it
+// left behind holding the pipe keeps no one waiting. The exit status is PROGRAM's (128 and the
 // signal's number where a signal ended it); 126 when it could not be
 // started, 127 when it was not found (a line on standard error says why); 1
 // when this does not run as root; 2 for wrong arguments. A PROGRAM that

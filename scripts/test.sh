@@ -206,7 +206,12 @@ bash scripts/build-tree.sh native
 # system's directories (site_directories: the host's cmake). Under qemu a
 # program started by a relative name cannot find /proc/self/exe once it has
 # left its directory (qemu resolves the name it was given), so that one test
-# is left out there too. The SOAP sources come from the machine's soapcpp2.
+# is left out there too; so are those that run tessik as a register user
+# (the handover's, the README's steps over the installed kit): tessik, 0711,
+# is one a user may run but not read, which qemu, opening the program it runs
+# with its user's rights, cannot load, and which the 32-bit repair starts
+# from a descriptor, which qemu cannot do. The SOAP sources come from the
+# machine's soapcpp2.
 i686=build-test-i686
 start_build i686 bash scripts/build-tree.sh i686
 
@@ -231,7 +236,7 @@ rm -rf "$i686/root/logs"
 i686_left_out='^Engine/Status\.|^Store/Conversion\.CrashAtAnyWrite|^EachKillPoint/(ConversionKilled|KillNine)\.|^Store/StoreIoFaults\.'
 i686_left_out+='|^Quarters/InstalledHeaders\.|^site_directories$'
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-  i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$'
+  i686_left_out+='|^GetModuleDirectory\.OfAProgramStartedByRelativeName$|^SiteHandover\.|^Pasted/InstalledReadme\.'
 fi
 stage "i686 tests"
 run_ctest "$i686" -E "$i686_left_out"

@@ -1,5 +1,6 @@
 // The module entry of libsorbel.so.1 and its class map.
 #include "data_provider.h"
+#include "common/kit_module.h"
 #include "user_module.h"
 #include "wrapper.h"
 
@@ -15,4 +16,4 @@ public:
 
 }  // namespace sorbel
 
-QOR_MODULE_ENTRY(sorbel::CSorbelModule)
+QOR_KIT_MODULE_ENTRY(sorbel::CSorbelModule)

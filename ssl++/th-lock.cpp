@@ -1,5 +1,6 @@
 #include "th-lock.h"
 
+#include <openssl/crypto.h>
 #include <openssl/provider.h>
 
 #include <mutex>
@@ -20,7 +21,9 @@ bool SetupOpensslLocking()
     std::lock_guard<std::mutex> lock(providers_mutex);
     if (setups++ == 0) {
         // Loading any provider explicitly stops the default one from being
-        // loaded on demand: load it first.
+        // loaded on demand: load it first. The legacy one's module from the
+        // library's own directory, never from OPENSSL_MODULES's.
+        OSSL_PROVIDER_set_default_search_path(nullptr, OPENSSL_info(OPENSSL_INFO_MODULES_DIR));
         default_provider = OSSL_PROVIDER_load(nullptr, "default");
         legacy_provider = OSSL_PROVIDER_load(nullptr, "legacy");
     }

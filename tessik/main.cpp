@@ -1,6 +1,8 @@
+#include "common/library_defaults.h"
 #include "program.h"
 
 int main(int argc, char** argv)
 {
+    UseLibraryDefaults();
     return RunTessik(argc, argv);
 }

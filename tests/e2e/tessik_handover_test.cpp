@@ -161,8 +161,9 @@ protected:
     }
 
     // The tool run as the README has the register's user run it, the words
-    // before (a trace's) put in front of it.
-    std::vector<std::string> RunAsUser(const std::vector<std::string>& before = {}) const
+    // around (a trace's, root's) put in front of the repair: the tool is
+    // closed to the user's own processes, a trace of the user's among them.
+    std::vector<std::string> RunAsUser(const std::vector<std::string>& around = {}) const
     {
         const std::string repair = "qor-repair ";
         std::string command = ReadmeCommand(repair + "--as register1 ");
@@ -173,10 +174,11 @@ protected:
             return {};
         }
         // This build's repair and tool for the installed ones.
-        command = Quoted(QOR_REPAIR_PROGRAM) + " " +
-                  Replaced(command.substr(repair.size(), program - repair.size()), "register1", "nobody");
-        for (const std::string& word : before) command += " " + Quoted(word);
-        command += " " + Quoted(TESSIK);
+        std::string words;
+        for (const std::string& word : around) words += Quoted(word) + " ";
+        command = words + Quoted(QOR_REPAIR_PROGRAM) + " " +
+                  Replaced(command.substr(repair.size(), program - repair.size()), "register1", "nobody") + " " +
+                  Quoted(TESSIK);
         return Lines(tessik_test::RunTool("env", command).output);
     }
     // Root's run of the tool.
@@ -215,16 +217,14 @@ size_t Count(const std::string& text, const std::string& line)
     return count;
 }
 
-// The register's user's start, traced, opens no file in the settings
-// directory but through the door's look at it (OpenedUnjudged), its own
-// settings and every shared one among them.
+// The register's user's start, traced (by root, with the repair that starts
+// it), opens no file in the settings directory but through the door's look
+// at it (OpenedUnjudged), its own settings and every shared one among them.
 TEST_F(SiteHandover, TheRegistersUsersStartReadsOnlyTheSettingsItJudged)
 {
     FirstStart();
     HandOver();
     test_support::CTempDir scratch;
-    const struct passwd* nobody = getpwnam("nobody");
-    ASSERT_EQ(0, chown(scratch.Path().c_str(), nobody->pw_uid, nobody->pw_gid));
     const auto lines = RunAsUser(test_support::TraceOpensWords(scratch.Path()));
     EXPECT_TRUE(HasLine(lines, "Echo: OK")) << ::testing::PrintToString(lines);
     std::set<std::string> judged;

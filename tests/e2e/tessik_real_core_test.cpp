@@ -194,6 +194,57 @@ TEST_F(TessikRealCore, AWrongKeyPasswordIsSaidFirst)
     })) << ::testing::PrintToString(lines);
 }
 
+// What OpenSSL and log4cplus would take from the environment of whoever
+// starts the kit: a configuration file (OPENSSL_CONF) that allows no
+// signature the centre's RSA key makes, a providers' directory
+// (OPENSSL_MODULES) without the legacy provider that an older tool's key
+// file needs, and log4cplus's switches for its own lines (this start's
+// complaint that the tool's logger has no appender silenced). Each does
+// change OpenSSL's own programs; the kit reads none: its start with such a
+// key, its echo and log4cplus's lines go as without them.
+TEST_F(TessikRealCore, OpensslAndLog4cplusSettingsInTheEnvironmentChangeNothing)
+{
+    const test_support::CTempDir work;
+    const std::string conf =
+        work.Write("openssl.cnf",
+                   "openssl_conf = kit_sect\n[kit_sect]\nssl_conf = ssl_sect\n"
+                   "[ssl_sect]\nsystem_default = tls_sect\n[tls_sect]\nSignatureAlgorithms = ed25519\n");
+    const std::string modules = work / "modules";
+    std::filesystem::create_directory(modules);
+    const auto shell = [](const std::string& command) { return tessik_test::RunTool("sh", "-c '" + command + "'"); };
+    // How many handshakes with the centre agreed on no cipher: none, or one.
+    const std::string connect = "openssl s_client -connect 127.0.0.1:" + std::to_string(centre.Port()) +
+                                " </dev/null 2>&1 | grep -c \"Cipher is (NONE)\"";
+    EXPECT_EQ("0\n", shell(connect).output) << "OpenSSL's client speaks to the centre";
+    EXPECT_EQ("1\n", shell("OPENSSL_CONF=" + conf + " " + connect).output) << "not with " << conf;
+    const std::string legacy = qor_test::CertFile("legacy.p12");
+    const std::string password = work.Write("password", qor_test::CertPassword());
+    const std::string open = "openssl pkcs12 -legacy -noout -in " + legacy + " -passin file:" + password + " 2>&1";
+    EXPECT_EQ(0, shell(open).status) << "OpenSSL opens " << legacy;
+    EXPECT_NE(0, shell("OPENSSL_MODULES=" + modules + " " + open).status) << "not from " << modules;
+
+    settings.SetToolConfig("<QOR><Init Terminal=\"1\" Location=\"testbox\" PartnerID=\"1\" KeyFilePath=\"" + legacy +
+                           "\" KeyPassword=\"" + qor_test::CertPassword() + "\" ConnectionString=\"" +
+                           centre.Endpoint() + "\"/></QOR>");
+    // The tool's lines, then log4cplus's own from its standard error.
+    const auto start = [&](const std::string& environment) {
+        const std::string said = work / "said";
+        const tessik_test::CToolRun run = shell(environment + " \"" + TESSIK + "\" 2>\"" + said + "\"");
+        EXPECT_EQ(0, run.status) << run.output;
+        std::string log4cplus;
+        for (const std::string& line : Lines(test_support::ReadFile(said)))
+            if (line.rfind("log4cplus:", 0) == 0) log4cplus += line + "\n";
+        return std::make_pair(Lines(run.output), log4cplus);
+    };
+    const auto plain = start("");
+    ASSERT_NE("", plain.second) << "log4cplus has nothing of its own to say here";
+    const auto given = start("OPENSSL_CONF=" + conf + " OPENSSL_MODULES=" + modules +
+                             " LOG4CPLUS_LOGLOG_QUIETMODE=true LOG4CPLUS_LOGLOG_DEBUGENABLED=true");
+    EXPECT_TRUE(HasLine(given.first, "QOR Initialization: OK")) << ::testing::PrintToString(given.first);
+    EXPECT_TRUE(HasLine(given.first, "Echo: OK")) << ::testing::PrintToString(given.first);
+    EXPECT_EQ(plain.second, given.second);
+}
+
 // env_vars.xml with an attribute the kit does not know and a number that
 // does not read: each is said once, with the file and what is used, and
 // the run goes on as before. A name the kit does not know, there and in the

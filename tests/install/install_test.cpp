@@ -900,6 +900,24 @@ TEST_F(Installed, RepairRunsFromTheProgramDirectoryForRoot)
     }
 }
 
+// The programs root runs as a register user (qor-repair --as USER tessik)
+// are installed so that users may run them but not read them, 0711, the
+// installer's: the kernel starts such a program not dumpable, so that no
+// other process of that user's traces it or writes into it to make it
+// print a line of its choosing. The repair, root's alone to run, is as any.
+TEST_F(Installed, ProgramsRootRunsAsARegisterUserAreExecuteOnly)
+{
+    const std::vector<std::pair<std::string, mode_t>> programs = {
+        {prefix + "/" + INSTALL_BINDIR + "/tessik", 0711}, {prefix + "/" + INSTALL_SBINDIR + "/qor-repair", 0755}};
+    for (const auto& program : programs) {
+        struct stat st;
+        ASSERT_EQ(0, ::lstat(program.first.c_str(), &st)) << program.first;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << program.first;
+        EXPECT_EQ(program.second, st.st_mode & 07777) << program.first;
+        EXPECT_EQ(::geteuid(), st.st_uid) << program.first;
+    }
+}
+
 // The installed headers' names, sorted.
 std::vector<std::string> HeadersIn(const std::string& include)
 {
@@ -1325,13 +1343,19 @@ TEST_F(Installed, ReadmeTrialTwoRegisterUsersPassEveryStepAgainstTheTestCentre)
     }
 
     for (const Words& words : runs) {
-        // The installed repair runs the host as the README's user.
+        // The installed repair runs the host as the README's user: a program
+        // the user may read, each line marked as that program's.
         Words installed = words;
         installed[0] = prefix + "/" + INSTALL_SBINDIR + "/qor-repair";
         const CRun run = RunCommand(CommandLine(installed) + "2>&1");
         EXPECT_EQ(0, run.status) << CommandLine(words) << "\n" << run.output;
-        EXPECT_TRUE(std::regex_match(run.output, kHostWorked)) << CommandLine(words) << "\n" << run.output;
         const std::string user = ValueOf(words, "--as");
+        const std::string mark = ValueOf(words, user) + " (run as " + user + "): ";
+        std::string unmarked;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            unmarked += (line.rfind(mark, 0) == 0 ? line.substr(mark.size()) : "unmarked: " + line) + "\n";
+        EXPECT_TRUE(std::regex_match(unmarked, kHostWorked)) << CommandLine(words) << "\n" << run.output;
         const std::string log = DayLog(profile + "1/shop/" + words.back() + "/log/", began, ".kit.log");
         EXPECT_NE(std::string::npos, log.find(" InitDbClient - ok")) << log;
         EXPECT_EQ(std::string::npos, log.find(Trial().Password(user))) << "the password of " << user << "'s key";

@@ -13,9 +13,16 @@
 # program gets the user's ids and own group alone (a user with no entry,
 # named uid:N, the group that stands for none), no new privileges, its own
 # session, /dev/null as input, the user's home ("/" when it cannot go
-# there) and root's environment with the user's HOME, USER, LOGNAME and
-# SHELL; its exit status (128 and the signal's where a signal ended it) is
-# the repair's. It is looked for as sh looks: a directory of PATH nobody
+# there) and a clean environment: a fixed PATH, the user's HOME, USER,
+# LOGNAME and SHELL, and of root's only TERM and the locale's variables
+# (none naming a file); its exit status (128 and the signal's where a
+# signal ended it) is the repair's. A program the user may read is one a
+# process of the user's can trace, write into and make print a line of its
+# choosing: each of its lines comes marked as its own; one root's that the
+# user may execute but not read runs closed to them (no trace, no write
+# into its memory) and its lines come as it printed them. A script, which
+# its interpreter reads, is never closed: one the user may not read is not
+# run. It is looked for as sh looks: a directory of PATH nobody
 # may not search holds nothing (127, said), a relative path is root's
 # working directory's. A program that stops itself is ended, said; one that
 # ignores every signal it can ends with the repair, by ^C on root's
@@ -62,6 +69,12 @@ open(sys.argv[2], "wb").write(shown.replace(b"\r", b""))
 }
 export WORK=$work
 
+# What the relay puts before each line of a program the user may read: $1
+# the program as root named it, $2 the user.
+mark() { printf '%s (run as %s): ' "$1" "$2"; }
+py_mark=$(mark /usr/bin/python3 nobody)
+py_ere='/usr/bin/python3 \(run as nobody\): '
+
 # The user's program: pushes "id > proof" into each terminal it can reach,
 # says which it reached, prints escapes, and with "hold" leaves a process
 # that holds its output and writes on (its pid said first); exits 7.
@@ -98,8 +111,8 @@ escapes=$(printf 'escapes: \033]0;owned\007 \033[2J \302\2336n \177 привет
 # The user's program through the repair: nothing pushed, the escapes as text.
 on_terminal "\"$script\" --as nobody /usr/bin/python3 -I \"\$WORK/push.py\" \"\$(tty)\" hold" "$work/shown"
 # Without the holder's lines, but for a last one the program's end may cut.
-shown=$(grep -v '^more$' "$work/shown")
-holder=$(sed -n 's/^holder \([0-9]*\)$/\1/p' <<<"$shown")
+shown=$(grep -vxF "${py_mark}more" "$work/shown")
+holder=$(sed -n "s|^${py_mark}holder \([0-9]*\)\$|\1|p" <<<"$shown")
 if [ -n "$holder" ]; then
   helpers+=("$holder")
   # Still there: the repair returned while it held the pipe.
@@ -109,17 +122,17 @@ else
 $shown"
 fi
 [ ! -e "$work/proof" ] || fail "root's shell ran the user's line: proof holds $(cat "$work/proof")"
-grep -qEx "injection: 0 ENOTTY, 1 ENOTTY, 2 ENOTTY, /dev/tty ENXIO, /dev/pts/[0-9]+ EACCES" <<<"$shown" ||
+grep -qEx "${py_ere}injection: 0 ENOTTY, 1 ENOTTY, 2 ENOTTY, /dev/tty ENXIO, /dev/pts/[0-9]+ EACCES" <<<"$shown" ||
   fail "a push into a terminal did not fail as it must:
-$(grep '^injection:' <<<"$shown")"
-grep -qxF "$escapes" <<<"$shown" || fail "the escapes were not shown as text: no line
-$escapes
+$(grep 'injection:' <<<"$shown")"
+grep -qxF "$py_mark$escapes" <<<"$shown" || fail "the escapes were not shown as text: no line
+$py_mark$escapes
 in:
 $shown"
 for raw in $'\033]0;owned' $'\302\233' $'\033[2J'; do
   [[ $shown != *"$raw"* ]] || fail "a control reached the terminal raw: $(printable <<<"$raw")"
 done
-grep -qE "^(m|mo|mor|more)?ended 7$" <<<"$shown" || fail "the program's exit status 7 did not come through:
+grep -qE "^(${py_ere}(m|mo|mor|more)?)?ended 7$" <<<"$shown" || fail "the program's exit status 7 did not come through:
 $shown"
 
 # The same program as the README's older steps ran it, for comparison.
@@ -135,7 +148,8 @@ fi
 # users nobody and daemon), each user's tessik a stand-in that reads all it
 # is given first, as a program reading a paste would, and fails for the user
 # named in $work/bin/fails: the block stops at the first failure, its
-# status says so, and the rest of the paste is not eaten.
+# status says so, and the rest of the paste is not eaten. The stand-in, a
+# script, is read by its interpreter: its lines come marked.
 mkdir -m 0755 "$work/bin" "$work/etc" "$work/var"
 cat >"$work/bin/tessik" <<'EOF'
 #!/bin/sh
@@ -162,19 +176,21 @@ for fails in nobody none; do
     want_status=0
     want_oks=2
   fi
-  oks=$(grep -c '^QOR Initialization: OK$' <<<"$pasted") || true
+  oks=$(grep -cE '^tessik \(run as (nobody|daemon)\): QOR Initialization: OK$' <<<"$pasted") || true
   grep -qx "block $want_status" <<<"$pasted" && grep -qx "pasted on" <<<"$pasted" && [ "$oks" = "$want_oks" ] ||
     fail "the move block pasted into sh, $fails failing: not block $want_status, pasted on and $want_oks runs OK:
 $pasted"
 done
 
 # Whose the program is, where, and with what: as daemon, and as a user with
-# no entry, by number.
+# no entry, by number. Nothing of root's environment but what is passed
+# reaches it.
 identity() {
   FROM_ROOT=kept "$script" --as "$1" /bin/sh -c 'echo "$(id -u) $(id -g) $(id -G) $(pwd)"
-echo "$HOME $USER $LOGNAME $SHELL $FROM_ROOT"
+echo "$HOME $USER $LOGNAME $SHELL ${FROM_ROOT-unset}"
 sed -n "s/^NoNewPrivs:[[:space:]]*//p" /proc/self/status
-echo "$(ps -o sid= -p $$ | tr -d " ") $(ps -o tty= -p $$) $(readlink /proc/self/fd/0) $(ls /proc/self/fd | wc -l)"'
+echo "$(ps -o sid= -p $$ | tr -d " ") $(ps -o tty= -p $$) $(readlink /proc/self/fd/0) $(ls /proc/self/fd | wc -l)"' |
+    sed "s|^$(mark /bin/sh "$1")||"
 }
 daemon_uid=$(id -u daemon)
 daemon_gid=$(id -g daemon)
@@ -191,8 +207,8 @@ while read -r user want; do
   sid=${sid%% *}
   [ "$sid" != "$(ps -o sid= -p $$ | tr -d ' ')" ] || fail "$user: the program ran in the test's session"
 done <<EOF
-daemon $daemon_uid $daemon_gid $daemon_gid $daemon_home|$daemon_home daemon daemon $daemon_shell kept
-uid:$unnamed $unnamed $no_group $no_group /|/ uid:$unnamed uid:$unnamed /bin/sh kept
+daemon $daemon_uid $daemon_gid $daemon_gid $daemon_home|$daemon_home daemon daemon $daemon_shell unset
+uid:$unnamed $unnamed $no_group $no_group /|/ uid:$unnamed uid:$unnamed /bin/sh unset
 EOF
 
 # Exit statuses: the program's, 128 and a signal's, one for a program not
@@ -239,7 +255,7 @@ exits 147 root --as nobody /bin/sh -c 'kill -STOP $$; echo went on'
 said_in_out "qor-repair: /bin/sh (run as nobody) was stopped by SIGSTOP: ended with its process group, as it would hold this terminal"
 ! grep -q "went on" "$work/out" || fail "the stopped program went on: $(cat "$work/out")"
 exits 0 root --as nobody /bin/sh -c 'kill -TSTP $$; echo went on'
-said_in_out "went on"
+said_in_out "$(mark /bin/sh nobody)went on"
 
 # A relative program is where root typed it, in its working directory, not
 # in the user's home the program runs in.
@@ -248,7 +264,7 @@ for program in ./relative sub/relative; do
   printf '#!/bin/sh\necho "%s ran as $(id -un)"\n' "$program" >"$work/$program"
   chmod 0755 "$work/$program"
   got=$(cd "$work" && "$script" --as nobody "$program" 2>&1) || fail "$program from $work: exit $?: $got"
-  [ "$got" = "$program ran as nobody" ] || fail "$program from $work: $got"
+  [ "$got" = "$(mark "$program" nobody)$program ran as nobody" ] || fail "$program from $work: $got"
 done
 
 # The program, and a process it started, ignoring every signal that ends a
@@ -286,7 +302,7 @@ ending_line() {
 # ^C on root's terminal ends the repair, and the program with it.
 on_terminal "\"$script\" --as nobody /usr/bin/python3 -I \"\$WORK/ignoring.py\"" "$work/shown" 'ready [0-9]+ [0-9]+\r\n'
 started=
-read -r _ pid started < <(grep -E '^ready [0-9]+ [0-9]+$' "$work/shown") || true
+read -r _ pid started < <(sed -nE "s|^${py_ere}(ready [0-9]+ [0-9]+)\$|\1|p" "$work/shown") || true
 grep -qE '^ended 130$' "$work/shown" || fail "^C did not end the repair by SIGINT: $(cat "$work/shown")"
 grep -qF "$(ending_line SIGINT)" "$work/shown" || fail "no line $(ending_line SIGINT) in: $(cat "$work/shown")"
 [ -n "$started" ] && all_ended "$pid" "$started" || fail "^C left the program or what it started running"
@@ -298,7 +314,8 @@ for ending in TERM HUP; do
   helpers+=($!)
   exec 5<"$work/fifo"
   started=
-  read -r -t 300 _ pid started <&5 || fail "SIG$ending: the program never got ready"
+  read -r -t 300 line <&5 || fail "SIG$ending: the program never got ready"
+  read -r _ pid started <<<"${line#"$py_mark"}"
   kill -"$ending" "${helpers[-1]}"
   status=0
   wait "${helpers[-1]}" || status=$?
@@ -313,5 +330,159 @@ exits 1 daemon --as nobody /bin/true
 exits 2 root --as nobody
 exits 2 root --as no-such-user-here /bin/true
 exits 2 root --as root /bin/true
+
+# The program's environment is sudo's env_reset's: a fixed PATH, the user's
+# own HOME, USER, LOGNAME and SHELL, and of root's only TERM and the locale's
+# variables, one whose value names a file ("/") or holds a "%" left out:
+# nothing else of root's, its secrets least of all. (A sanitized tree's
+# programs take the sanitizers' settings too.)
+printf '%s\n' "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin" "HOME=$daemon_home" "USER=daemon" \
+  "LOGNAME=daemon" "SHELL=$daemon_shell" "TERM=xterm-256color" "LANG=ru_RU.UTF-8" "LC_TIME=C.UTF-8" \
+  "LANGUAGE=ru:en" "LC_ALL=C.UTF-8" | sort >"$work/env.want"
+env -i PATH=/usr/bin:/bin HOME=/root USER=root LOGNAME=root SHELL=/bin/bash TERM=xterm-256color LANG=ru_RU.UTF-8 \
+  LC_TIME=C.UTF-8 LC_MESSAGES=/tmp/messages LANGUAGE=ru:en LC_ALL=C.UTF-8 LC_NUMERIC=%n \
+  TERMINFO=/tmp/terminfo PYTHONPATH=/tmp/python QOR_SECRET=hunter2 http_proxy=http://loyal:Xq7secret@proxy:3128 \
+  ${ASAN_OPTIONS+"ASAN_OPTIONS=$ASAN_OPTIONS"} "$script" --as daemon /usr/bin/env >"$work/env.got" 2>&1 ||
+  fail "env as daemon: exit $?: $(cat "$work/env.got")"
+sed "s|^$(mark /usr/bin/env daemon)||" "$work/env.got" | grep -vE '^[A-Z]+SAN_OPTIONS=' | sort |
+  diff "$work/env.want" - >"$work/env.diff" || fail "the program's environment is not the clean one:
+$(cat "$work/env.diff")"
+
+# A process of the user's against the program root started for it: it may
+# open the program's memory to write, attach to it (PTRACE_ATTACH, or
+# PTRACE_SEIZE) and so make it write a line of its choosing on root's
+# terminal (forge: the program, waiting in a system call, made to write
+# "QOR Initialization: FAILED (forged)" on its output, then killed), where
+# the program is one the user may read; a copy of the same program root's,
+# 0711, is closed to all of it, and its lines come unmarked.
+cat >"$work/against.py" <<'EOF'
+import ctypes, errno, os, platform, signal, sys
+action, pid = sys.argv[1], int(sys.argv[2])
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+libc.ptrace.restype = ctypes.c_long
+PTRACE_POKEDATA, PTRACE_SINGLESTEP, PTRACE_GETREGS, PTRACE_SETREGS = 5, 9, 12, 13
+PTRACE_ATTACH, PTRACE_DETACH, PTRACE_SEIZE, WALL = 16, 17, 0x4206, 0x40000000
+def ptrace(request, data=0):
+    if libc.ptrace(request, pid, 0, data) != 0:
+        raise OSError(ctypes.get_errno(), "ptrace")
+def stopped():
+    if libc.waitpid(pid, None, WALL) != pid:
+        raise OSError(ctypes.get_errno(), "waitpid")
+try:
+    if action == "mem":
+        os.close(os.open("/proc/%d/mem" % pid, os.O_WRONLY))
+    elif action == "seize":
+        ptrace(PTRACE_SEIZE)
+    elif action == "attach":
+        ptrace(PTRACE_ATTACH)
+        stopped()
+        ptrace(PTRACE_DETACH)
+    elif platform.machine() != "x86_64":
+        print(action, "unknown here")
+        sys.exit()
+    else:
+        class Registers(ctypes.Structure):
+            _fields_ = [(name, ctypes.c_ulonglong) for name in (
+                "r15 r14 r13 r12 rbp rbx r11 r10 r9 r8 rax rcx rdx rsi rdi orig_rax rip cs eflags rsp ss "
+                "fs_base gs_base ds es fs gs").split()]
+        ptrace(PTRACE_ATTACH)
+        stopped()
+        registers = Registers()
+        ptrace(PTRACE_GETREGS, ctypes.addressof(registers))
+        memory = os.open("/proc/%d/mem" % pid, os.O_RDWR)
+        if os.pread(memory, 2, registers.rip - 2) != b"\x0f\x05":
+            sys.exit("not stopped in a system call")
+        line = b"QOR Initialization: FAILED (forged)\n"
+        at = (registers.rsp - 1024) & ~15
+        os.pwrite(memory, line, at)
+        # The system call it waits in, made again as write(1, line), then
+        # the program killed before it goes on.
+        registers.rip -= 2
+        registers.rax, registers.orig_rax = 1, 2**64 - 1
+        registers.rdi, registers.rsi, registers.rdx = 1, at, len(line)
+        ptrace(PTRACE_SETREGS, ctypes.addressof(registers))
+        ptrace(PTRACE_SINGLESTEP)
+        stopped()
+        os.kill(pid, signal.SIGKILL)
+    print(action, "ok")
+except OSError as error:
+    print(action, errno.errorcode[error.errno])
+EOF
+chmod 0644 "$work/against.py"
+install -d -m 0755 "$work/programs"
+install -m 0711 /bin/cat "$work/programs/closed"
+install -m 0755 /bin/cat "$work/programs/readable"
+# A repair that runs under an emulator with no execveat (qemu's user mode
+# for a 32-bit one, before its version 8) starts no program from a
+# descriptor, so none closed: said, and those cases left.
+programs=(closed readable)
+if ! "$script" --as nobody "$work/programs/closed" /dev/null >"$work/out" 2>&1 &&
+  grep -q "starting it: Function not implemented" "$work/out"; then
+  echo "note: this repair starts no program from a descriptor (an emulator's): no closed program is tried"
+  programs=(readable)
+fi
+for program in "${programs[@]}"; do
+  path=$work/programs/$program
+  rm -f "$work/fifo"
+  mkfifo -m 0644 "$work/fifo"
+  # It waits in a read of the FIFO, which the test holds open (to write,
+  # and to read, so that a write never waits for a reader).
+  exec 6<>"$work/fifo"
+  "$script" --as nobody "$path" "$work/fifo" >"$work/out" 2>&1 6>&- &
+  repair=$!
+  helpers+=("$repair")
+  pid=
+  for ((tries = 0; tries < 3000; tries++)); do
+    pid=$(pgrep -P "$repair") || true
+    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$path" ] && break
+    pid=
+    sleep 0.1
+  done
+  [ -n "$pid" ] || fail "$program: the program never started"
+  got=
+  for action in mem seize attach forge; do
+    got+="$(as_nobody /usr/bin/python3 -I "$work/against.py" "$action" "$pid" 2>&1); "
+  done
+  # The program's own line, then its end (the forged one has ended it).
+  printf 'from the program\n' >&6
+  exec 6>&-
+  if [ "$program" = closed ]; then
+    [ "$got" = "mem EACCES; seize EPERM; attach EPERM; forge EPERM; " ] ||
+      fail "a process of the user's reached a program closed to it: $got"
+    want_status=0
+    want_out="from the program"
+  elif [ "$got" = "mem ok; seize ok; attach ok; forge unknown here; " ]; then
+    want_status=0
+    want_out="$(mark "$path" nobody)from the program"
+  else
+    [ "$got" = "mem ok; seize ok; attach ok; forge ok; " ] ||
+      fail "a process of the user's could not reach a program the user may read (the case shows nothing): $got"
+    want_status=137
+    want_out="$(mark "$path" nobody)QOR Initialization: FAILED (forged)"
+  fi
+  status=0
+  wait "$repair" || status=$?
+  unset 'helpers[-1]'
+  [ "$status" = "$want_status" ] && [ "$(cat "$work/out")" = "$want_out" ] ||
+    fail "$program: exit $status, not $want_status, and not the line
+$want_out
+but:
+$(cat "$work/out")"
+done
+
+# A script is read by its interpreter as the user: one root's that the user
+# may not read is not run, nor its interpreter started for it (a process
+# the user could take over); one it may read runs, its lines marked.
+printf '#!/bin/sh\necho ran\n' >"$work/programs/script"
+if [ "${programs[0]}" = closed ]; then
+  chmod 0711 "$work/programs/script"
+  exits 126 root --as nobody "$work/programs/script"
+  said_in_out "qor-repair: could not run $work/programs/script as nobody: starting it: Permission denied"
+  ! grep -q ran "$work/out" || fail "the closed script ran: $(cat "$work/out")"
+fi
+chmod 0755 "$work/programs/script"
+exits 0 root --as nobody "$work/programs/script"
+said_in_out "$(mark "$work/programs/script" nobody)ran"
 
 exit "$failed"
