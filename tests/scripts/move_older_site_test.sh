@@ -558,9 +558,10 @@ aside_store_case() {
     theirs)
       rm "$base/qor.db3" "$base/qor.db3-wal"
       as_nobody sh -c 'echo nobody-junk >"$1"' - "$base/qor.db3"
-      local second
+      local second now
+      now=$(date +%s)
       for second in $(seq 0 30); do
-        as_nobody touch "$base/qor.db3.older-$(date -d "+$second seconds" +%Y%m%d%H%M%S)"
+        as_nobody touch "$base/qor.db3.older-$(date -d "@$((now + second))" +%Y%m%d%H%M%S)"
       done
       ;;
   esac
@@ -589,6 +590,11 @@ aside_store_case() {
   done
   case $1 in
     theirs)
+      # The run's stamp is one nobody took: the names planted cover the 30
+      # seconds after them, and the run must have begun within them.
+      local stamp=${aside##*.older-}
+      grep -qxF "qor.db3.older-${stamp:0:14}" <<<"$planted" ||
+        fail "the run's stamp ${stamp:0:14} is none nobody took: it began more than 30 seconds after they were planted"
       # Each left at its name, named as left: set aside already, or named
       # so by its owner, never set aside again.
       local name
