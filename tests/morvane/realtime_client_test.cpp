@@ -469,11 +469,12 @@ TEST_F(RealtimeClient, SwitchingOffWhileACheckWaitsForTheLineReturns)
         disabled.set_value(enabled && waiting ? control->EnableConnectControl(false) : -1);
         lock->Unlock(false);
     });
-    // Bounded from the switch-off on: the wait for the check before it is
-    // the disabler's own, bounded too.
-    reached.get_future().wait();
-    if (result.wait_for(60s) != std::future_status::ready) {
-        std::fprintf(stderr, "EnableConnectControl(false) did not return within 60 s:\n%s\n", log_.All().c_str());
+    // Bounded from the switch-off on, apart from the wait for the check
+    // before it (the disabler's own, of 30 s).
+    if (reached.get_future().wait_for(60s) != std::future_status::ready ||
+        result.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "EnableConnectControl(false) was not reached, or did not return within 60 s:\n%s\n",
+                     log_.All().c_str());
         std::_Exit(EXIT_FAILURE);  // the disabler cannot be joined any more
     }
     disabler.join();

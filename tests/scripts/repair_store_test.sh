@@ -1056,7 +1056,7 @@ check_rights_case() {
     slow_index "$base/qor.db3" "$writer"
     stopped_check root copy "$profile" daemon=1/shop/1
     if [ "$helper_said" = "${helper_said#Uid }" ]; then
-      fail "$owner $mode: no check was seen holding the copy ($helper_said): it ended before root's watch looked, though its slow index costs hours"
+      fail "$owner $mode: no check was seen holding the copy ($helper_said): it never held it, or ended before root's watch looked, though its slow index costs hours"
       continue
     fi
     [ "$status" = 1 ] || fail "$owner $mode: the repair exited $status, not 1: $output"
