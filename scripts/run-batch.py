@@ -195,18 +195,12 @@ class Batch:
             selector.register(output, selectors.EVENT_READ)
             selector.register(self.wakeups, selectors.EVENT_READ)
             while output in selector.get_map() or self.status is None:
-                if not ending and time.monotonic() >= self.deadline:
-                    self.overrun = self.running or OUTSIDE
-                if not ending and (self.overrun or self.interrupted or self.status is not None):
-                    ending = True
-                    left_running = self.end_everything()
-                    if left_running:
-                        return left_running
-                    # What the program wrote before it ended is still read.
-                    self.deadline = time.monotonic() + END_LIMIT
                 left = self.deadline - time.monotonic()
                 if ending and left <= 0:
                     break
+                # What the program wrote is read before its time is judged:
+                # a line written within the limit counts, however late this
+                # process gets its turn to read it.
                 for key, _ in selector.select(timeout=max(left, 0)):
                     if key.fd == self.wakeups:
                         self.read_signals()
@@ -222,6 +216,15 @@ class Batch:
                     for line in lines:
                         if not ending:
                             self.read_line(line)
+                if not ending and time.monotonic() >= self.deadline:
+                    self.overrun = self.running or OUTSIDE
+                if not ending and (self.overrun or self.interrupted or self.status is not None):
+                    ending = True
+                    left_running = self.end_everything()
+                    if left_running:
+                        return left_running
+                    # What the program wrote before it ended is still read.
+                    self.deadline = time.monotonic() + END_LIMIT
         return self.end_everything()
 
 

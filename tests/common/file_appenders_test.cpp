@@ -27,7 +27,6 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1709,12 +1708,13 @@ TEST(FileAppenders, ASetAsideLogIsNeverWrittenAgain)
 // Another user's file (root's, as nobody runs) at the log's name, and every
 // write failing once the file beside reached its size (a full disk, here a
 // file size limit): each reopening, long after the start's repairs ended,
-// takes the day's one file beside again, rather than making another.
+// takes the day's one file beside again, rather than making another. The
+// start gets all the time a loaded machine needs; its repairs are ended once
+// its first line is written, so that every reopening comes after them.
 TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    // A site's second for the start's repairs, whatever the build gives.
-    const RepairTimeGuard time(std::chrono::seconds(1));
+    const RepairTimeGuard time(std::chrono::seconds(60));
     CTempDir dir;
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     MakeOwnLog(dir, true);
@@ -1726,9 +1726,8 @@ TEST(FileAppenders, ReopeningsAfterTheStartsDeadlineMakeNoSecondFileBeside)
                   Configure(dir, logger, "log4cplus::FileAppender",
                             {{"File", "${Dir}log/app.log"}, {"Append", "true"}, {"ReopenDelay", "0"}});
                   Log(logger, "first");
-                  // Past any deadline of the start's.
-                  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-                  while (std::chrono::steady_clock::now() < late) std::this_thread::yield();
+                  // The start's repairs end: its deadline is past.
+                  SetRepairTime(std::chrono::seconds(60));
                   signal(SIGXFSZ, SIG_IGN);
                   const struct rlimit limit = {64, 64};
                   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no file size limit";

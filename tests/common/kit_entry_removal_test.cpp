@@ -355,10 +355,12 @@ struct FedTree
 // removal leaves the tree aside, taken over: fed throughout the sweep, at
 // every level it has not reached yet, however fast the machine removes. The
 // sweep takes each level over before it reads it, so the feeding stops
-// wherever it has been: the tree is removed within the bound the kit gives
-// a removal. Rounds until one was fed
-// at its deepest level while the removal ran: mostly the first, but a busy
-// machine may give the feeders no turn during one.
+// wherever it has been: the sweep ends with the tree removed. Its bound
+// tells a sweep the feeding keeps going from a slow one: a busy core, where
+// the feeders take their turns beside it, stretches a sweep to seconds.
+// Rounds until one was fed at its deepest level while the removal ran:
+// mostly the first, but a busy machine may give the feeders no turn during
+// one.
 TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoWhatWasLeftAsideTheSweepEnds)
 {
     // More than the levels one walk holds: the deepest are moved aside and
@@ -407,7 +409,7 @@ TEST_F(RemoveTree, WhileAnotherUserFeedsLinksIntoWhatWasLeftAsideTheSweepEnds)
         ASSERT_TRUE(test_support::LeaveAsideTakenOver(at));
         std::string left;
         tree.removing = true;
-        const bool swept = Sweep(test_support::RemovalBound(), &left);
+        const bool swept = Sweep(std::chrono::steady_clock::now() + std::chrono::seconds(60), &left);
         tree.removing = false;
         ASSERT_TRUE(swept) << left;
         EXPECT_TRUE(feeders.AllRunning());

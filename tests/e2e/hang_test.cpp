@@ -100,6 +100,12 @@ TEST_P(Hang, EveryRoadEndsWithinItsLimitsAndLeavesTheProfileFree)
 {
     const HangCase& hang = GetParam();
     const HostRun run = Host(hang.steps);
+    // Only the answer trickles: the handshake before it must end within the
+    // connect limit, on a loaded machine too.
+    if (hang.peer == Peer::Trickling && centre->Calls().empty())
+        FAIL() << "no request reached the trickling centre: the TLS handshake outlasted the connect limit of a second "
+                  "on this machine\n"
+               << run.output;
     EXPECT_EQ(hang.status, run.status) << run.output;
     size_t from = 0;
     for (const std::string& line : hang.lines) {

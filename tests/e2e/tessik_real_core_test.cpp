@@ -155,6 +155,13 @@ TEST_F(TessikRealCore, EchoTestCountersAgreeWithTheEchoes)
         if (line.rfind("EchoCount: ", 0) == 0) last = line;
         all += line + "\n";
     }
+    // An echo follows a tester's Init: one whose Init the period outlasted
+    // echoed nothing, which is the machine's slowness, not the kit's.
+    const int inits = static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(": QOR Initialization: OK") != std::string::npos;
+    }));
+    if (echoes == 0 && inits == 0)
+        FAIL() << "no tester's Init ended within the tool's 30 s on this machine, so none echoed:\n" << all;
     EXPECT_GE(echoes, 1) << all;
     // After the last Finalize every echo has ended.
     EXPECT_EQ("EchoCount: " + std::to_string(echoes) + " EchoErrors: 0 InProgress: 0", last);

@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "archive_check.h"
 #include "log_levels.h"
@@ -126,27 +128,35 @@ TEST_F(FileFinderTree, TakesOnlyWhatTheFilterAccepts)
 
 // The age is measured against the clock with its milliseconds, the file time
 // in whole seconds: just after a second begins, a file 100 s old is a few
-// milliseconds over 100 s.
+// milliseconds over 100 s. The searches are judged only where they all ran
+// within that second; a loaded machine that took longer runs them again.
 TEST_F(FileFinderTree, TakesOnlyEntriesOlderThanTheMinimumAge)
 {
-    struct timeval now;
-    do {
-        usleep(1000);
-        gettimeofday(&now, nullptr);
-    } while (now.tv_usec < 5000 || now.tv_usec > 300000);
-    ASSERT_TRUE(SetModifyTime(tree / "a.txt", now.tv_sec - 100));
     struct
     {
         int minAge;
         bool found;
     } const rows[] = {{0, true}, {99, true}, {100, true}, {101, false}};
-    for (const auto& row : rows) {
-        CFileFinder finder = Finder();
-        finder.AddMask("a.txt");
-        finder.SetMinAge(row.minAge);
-        Names found;
-        ASSERT_EQ(0, finder.Find(found));
-        EXPECT_EQ(row.found ? Names{"a.txt"} : Names{}, found) << "minimum age " << row.minAge;
+    for (;;) {
+        struct timeval now;
+        do {
+            usleep(1000);
+            gettimeofday(&now, nullptr);
+        } while (now.tv_usec < 5000 || now.tv_usec > 300000);
+        ASSERT_TRUE(SetModifyTime(tree / "a.txt", now.tv_sec - 100));
+        std::vector<Names> found(std::size(rows));
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            CFileFinder finder = Finder();
+            finder.AddMask("a.txt");
+            finder.SetMinAge(rows[i].minAge);
+            ASSERT_EQ(0, finder.Find(found[i]));
+        }
+        struct timeval after;
+        gettimeofday(&after, nullptr);
+        if (after.tv_sec != now.tv_sec) continue;
+        for (size_t i = 0; i < std::size(rows); ++i)
+            EXPECT_EQ(rows[i].found ? Names{"a.txt"} : Names{}, found[i]) << "minimum age " << rows[i].minAge;
+        return;
     }
 }
 

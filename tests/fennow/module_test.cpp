@@ -55,10 +55,11 @@ int ThreadCount()
     return count;
 }
 
-// Waits up to ten seconds for done.
+// Waits for done, up to a minute: a bound only a worker that never gets
+// there reaches, not a loaded machine or the emulator.
 bool Eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

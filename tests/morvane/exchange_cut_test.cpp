@@ -191,6 +191,7 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
     {
         int result = 0;
         std::string text = "not run";
+        bool handshaken = false;  // the peer's TLS handshake went through
     };
     Outcome outcomes[kRows];
     CLogCapture log;
@@ -211,11 +212,17 @@ TEST(ExchangeCut, ByTheBoundGivesTheTimeOutOfTheStepItCut)
                 return client->Call(&loyalty::SoapProxy::echo, &greeting[0], answer);
             });
             outcomes[i].text = Text(client->GetLastErrorText(outcomes[i].result));
+            outcomes[i].handshaken = trickling.Handshaken();
         });
     }
     for (std::thread& call : calls) call.join();
     for (size_t i = 0; i < kRows; ++i) {
         SCOPED_TRACE(rows[i].name);
+        if (rows[i].step != TricklingPeer::Step::Handshake && outcomes[i].result == -481 && !outcomes[i].handshaken) {
+            ADD_FAILURE() << "the TLS handshake itself outlasted the bound on this machine, so no later step was cut: "
+                          << outcomes[i].text;
+            continue;
+        }
         EXPECT_EQ(outcomes[i].result, rows[i].result);
         EXPECT_EQ(outcomes[i].text, rows[i].text);
     }

@@ -87,8 +87,15 @@ TEST_P(ExchangeLimits, MisbehavingCentreCannotHoldAnExchange)
     Client()->SetConnectTimeout(kConnectLimit);
     Client()->SetSendRecvTimeout(kSendRecvLimit);
 
-    EXPECT_EQ(Bounded(road.name, kWatchdog, [this, call = road.call] { return call(*this); }),
-              peer == Peer::Silent ? -481 : -509);
+    const int result = Bounded(road.name, kWatchdog, [this, call = road.call] { return call(*this); });
+    // Only the answer trickles: what comes before it must end within the
+    // limits, on a loaded machine too.
+    if (peer == Peer::Trickling && result != -509 && centre_.Calls().empty()) {
+        FAIL() << "the request never reached the centre: its TLS handshake or its sending outlasted the limits on "
+                  "this machine ("
+               << result << ")";
+    }
+    EXPECT_EQ(result, peer == Peer::Silent ? -481 : -509);
     if (peer == Peer::Trickling) {
         EXPECT_EQ(log.Count("Истек лимит времени обмена с ПЦ", ulmarsh::LOG_WAR), 1) << log.All();
     }

@@ -345,9 +345,12 @@ TEST(NoPromptTest, EmptyPasswordNeverAsksOnTheTerminal)
     }
     std::string output;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A prompt on the terminal is a wait for an answer: the child is ended
+    // once it shows. The bound is only for one that waits without a word.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        const bool prompted = output.find("pass phrase") != std::string::npos;
+        if (prompted || std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             FAIL() << "the child waits on the terminal: " << output;

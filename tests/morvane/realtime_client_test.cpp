@@ -369,9 +369,9 @@ TEST_F(RealtimeClient, OfflineRefusesRequestsUntilTheEchoIsAnswered)
 // the next light echo and request go through again.
 TEST_F(RealtimeClient, RequestPastTheLimitIsCut)
 {
-    // Long enough for a whole exchange on a slow machine: the last echo
-    // below must end within it.
-    Boot("LPCRequestTimeout=\"3\"");
+    // The exchanges that must end do so within a limit no loaded machine
+    // reaches; the held one, which only the limit ends, gets a short one.
+    Boot("LPCRequestTimeout=\"60\"");
     SI<IMorvaneConnectControl> control = Control();
     ASSERT_EQ(control->EnableConnectControl(true), 0);
     ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1 && State().period == 70; })) << log_.All();
@@ -379,9 +379,11 @@ TEST_F(RealtimeClient, RequestPastTheLimitIsCut)
     CentreReply held;
     held.hold = true;
     ASSERT_TRUE(centre_.Script("echo", held));
+    ASSERT_EQ(control->SetLPCRequestTimeout(3), 0);
     EXPECT_EQ(client_->Echo(), -582);
     EXPECT_FALSE(State().online);
     ASSERT_TRUE(WaitFor([&] { return log_.Count("Текущая операция прервана") == 1; })) << log_.All();
+    ASSERT_EQ(control->SetLPCRequestTimeout(60), 0);
 
     centre_.Release();
     centre_.ClearScripts();
@@ -394,14 +396,18 @@ TEST_F(RealtimeClient, RequestPastTheLimitIsCut)
 }
 
 // A request takes the line over from a slow background check: the check is
-// cut before the limit and changes nothing.
+// cut before the limit and changes nothing. The centre holds the check's
+// answer, so that the check is on the line when the request comes, however
+// long the machine takes to send it.
 TEST_F(RealtimeClient, RequestCutsASlowCheck)
 {
     Boot("LPCRequestTimeout=\"20\"");
-    centre_.ScriptPing(Late(3s));
+    CentreReply held;
+    held.hold = true;
+    centre_.ScriptPing(held);
     SI<IMorvaneConnectControl> control = Control();
     ASSERT_EQ(control->EnableConnectControl(true), 0);
-    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+    ASSERT_TRUE(centre_.WaitHeld(1, 30s)) << log_.All();
 
     EXPECT_EQ(client_->Echo(), 0) << log_.All();
     EXPECT_EQ(control->EnableConnectControl(false), 0);
@@ -451,6 +457,7 @@ TEST_F(RealtimeClient, SwitchingOffWhileACheckWaitsForTheLineReturns)
     auto* lock = dynamic_cast<loyalty::IProxyLock*>(client_.Get());
     ASSERT_NE(lock, nullptr);
     SI<IMorvaneConnectControl> control = Control();
+    std::promise<void> reached;
     std::promise<int> disabled;
     std::future<int> result = disabled.get_future();
     std::thread disabler([&] {
@@ -458,11 +465,16 @@ TEST_F(RealtimeClient, SwitchingOffWhileACheckWaitsForTheLineReturns)
         // Nothing done yet: the first check is due at once and waits.
         const bool enabled = control->EnableConnectControl(true) == 0;
         const bool waiting = WaitFor([&] { return log_.Count("Ожидание мягкой блокировки") == 2; });
+        reached.set_value();
         disabled.set_value(enabled && waiting ? control->EnableConnectControl(false) : -1);
         lock->Unlock(false);
     });
-    if (result.wait_for(10s) != std::future_status::ready) {
-        std::fprintf(stderr, "EnableConnectControl(false) did not return within 10 s:\n%s\n", log_.All().c_str());
+    // Bounded from the switch-off on, apart from the wait for the check
+    // before it (the disabler's own, of 30 s).
+    if (reached.get_future().wait_for(60s) != std::future_status::ready ||
+        result.wait_for(60s) != std::future_status::ready) {
+        std::fprintf(stderr, "EnableConnectControl(false) was not reached, or did not return within 60 s:\n%s\n",
+                     log_.All().c_str());
         std::_Exit(EXIT_FAILURE);  // the disabler cannot be joined any more
     }
     disabler.join();
@@ -491,13 +503,15 @@ TEST_F(RealtimeClient, EnablingTwiceStartsEachThreadOnce)
 }
 
 // The host lets the object go with connect control still on, while a check
-// is on the line: the threads end with it.
+// is on the line (the centre holds its answer): the threads end with it.
 TEST_F(RealtimeClient, ReleaseWithConnectControlOnStopsTheThreads)
 {
     Boot();
-    centre_.ScriptPing(Late(500ms));
+    CentreReply held;
+    held.hold = true;
+    centre_.ScriptPing(held);
     ASSERT_EQ(Control()->EnableConnectControl(true), 0);
-    ASSERT_TRUE(WaitFor([&] { return centre_.PingCount() == 1; }));
+    ASSERT_TRUE(centre_.WaitHeld(1, 30s)) << log_.All();
     client_.Release();
     EXPECT_EQ(log_.Count("<----EchoProc", ulmarsh::LOG_LEAVE), 1);
     EXPECT_EQ(log_.Count("<----TimeLimiterProc", ulmarsh::LOG_LEAVE), 1);

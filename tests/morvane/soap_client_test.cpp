@@ -441,11 +441,13 @@ TEST(SigpipeTest, ClientSurvivesWritingToAGonePeer)
         {
             CTestClientHolder client;
             Connect(*client, centre);
-            CentreReply slow;
-            slow.delay = 3s;
-            centre.Script("echo", slow);
+            CentreReply held;
+            held.hold = true;
+            centre.Script("echo", held);
+            // Cut once the call waits for its answer, however long the
+            // machine takes to get it there.
             std::thread cutter([&] {
-                std::this_thread::sleep_for(500ms);
+                centre.WaitHeld(1, 120s);
                 client->Hooks().DisableConnections();
             });
             result = client->Echo();

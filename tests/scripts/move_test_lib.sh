@@ -76,6 +76,11 @@ run_repair() {
   output=$(timeout -s KILL 300 "$script" "$@" 2>&1) || status=$?
   [ "$status" -eq "$want" ] || fail "the repair exited $status, not $want: $*
 $output"
+  english "$@"
+}
+# Fails where a line of the last run's output is not English (the run's
+# arguments after it).
+english() {
   ! LC_ALL=C grep -q $'[\xd0-\xd3]' <<<"$output" || fail "a line of the repair's is not English: $*
 $output"
 }

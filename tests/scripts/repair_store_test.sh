@@ -526,6 +526,10 @@ slow_check_case() {
   wait "${helpers[-1]}" || true
   unset 'helpers[-1]'
   rm -f "$fifo"
+  if grep -qxF "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600" <<<"$output"; then
+    fail "the check of the slow index ended whole within its bound: on this machine it does not cost the hours it must"
+    return
+  fi
   expect "$profile/1/shop/1" "daemon 700 directory"
   [ ! -e "$base/qor.db3" ] || fail "the store is left at its name"
   store_aside "$base" && {
@@ -548,26 +552,34 @@ slow_check_case() {
 }
 
 # A store of the user $2 at $1, mode $4, in WAL mode: $3 rows of a
-# kilobyte with an index on them, three more only in its -wal. Its check
-# costs a fraction of a second of the processor; its bound on the clock is
-# an hour.
+# kilobyte with an index on them, three more only in its -wal, and $5 (none
+# where not given) of a table beside whose generated column, and the index
+# on it, each build a text of 40 MB. Its check costs a fraction of a second
+# of the processor, and about a second more for each of those: work that
+# outlasts a watch's look on a machine many times faster, and stays far
+# inside its bound (two seconds a megabyte) on a slow one. Its bound on the
+# clock is an hour.
 large_store() {
   /usr/bin/python3 -I -c '
 import os, sqlite3, sys
-store, count = sys.argv[1], int(sys.argv[2])
+store, count, costly = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 connection = sqlite3.connect(store, isolation_level=None)
 connection.execute("PRAGMA journal_mode=wal")
 connection.execute("CREATE TABLE operations (text TEXT)")
 connection.execute("CREATE INDEX operations_text ON operations (text)")
 connection.execute("BEGIN")
 connection.executemany("INSERT INTO operations VALUES (?)", [("row-%06d-" % i + "x" * 1000,) for i in range(count)])
+if costly:
+    connection.execute("CREATE TABLE costly (v INTEGER, g INTEGER GENERATED ALWAYS AS (length(hex(zeroblob(v)))) VIRTUAL)")
+    connection.execute("CREATE INDEX costly_g ON costly (g)")
+    connection.executemany("INSERT INTO costly (v) VALUES (?)", [(20000000,)] * costly)
 connection.execute("COMMIT")
 connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
 connection.execute("PRAGMA wal_autocheckpoint=0")
 connection.executemany("INSERT INTO operations VALUES (?)", [("row-%06d" % i,) for i in range(count, count + 3)])
 # Ended unasked: what it wrote last stays in the -wal.
 os._exit(0)
-' "$1" "$3"
+' "$1" "$3" "${5:-0}"
   rm -f "$1-shm"
   chown "$2" "$1" "$1-wal"
   chmod "$4" "$1" "$1-wal"
@@ -698,7 +710,9 @@ while True:
 
 # daemon stops its store's check (SIGSTOP) as soon as the check, daemon's
 # (its store is daemon's alone to write), appears: a process of daemon's
-# watches the run's children for it. The
+# watches the run's children for it, and the check costs seconds (two
+# costly rows), so that it is still at work when the watch looks, however
+# fast the machine; a check that ended first fails the case as such. The
 # run sees the stop as it happens, whatever the store's size (its check's
 # bound on the clock is an hour), and ends: daemon's store stays at its
 # name unchanged, nothing set aside, the line says what happened with
@@ -707,7 +721,7 @@ while True:
 # copy of every row at the store's name.
 stopped_check_case() {
   site stopped
-  large_store "$base/qor.db3" daemon 12000 0644
+  large_store "$base/qor.db3" daemon 12000 0644 2
   local other=$profile/1/shop/2/base
   install -d -m 0777 "$profile/1/shop/2" "$other"
   store "$other/qor.db3" wal www-data 0666 web-1 -- web-2
@@ -715,7 +729,10 @@ stopped_check_case() {
   was=$(described "$base/qor.db3")
   before=$(kept "$base/qor.db3" && kept "$base/qor.db3-wal")
   stopped_check daemon own "$profile" daemon=1/shop/1 www-data=1/shop/2
-  [ "$helper_said" = stopped ] || fail "the check was not stopped: $helper_said"
+  if [ "$helper_said" != stopped ]; then
+    fail "no check of daemon's was seen at work ($helper_said): it ended before daemon's watch looked, its work did not last on this machine (or it ran with other rights)"
+    return
+  fi
   [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
   local command="$script $profile daemon=1/shop/1"
   said "qor-repair: refused: $base/qor.db3 ($was): its copy's check, with daemon's rights, was stopped by SIGSTOP, no verdict of SQLite's: nothing at the store's names changed; let its check run to its end, then run: $command"
@@ -838,14 +855,16 @@ lowered_limit_case() {
 # daemon's 0666 store of an older site, long and sparse (its pages, then a
 # hole to 1 GiB), held open by a process of daemon's from before the run,
 # which writes 8 MiB into the hole as the repair's work directory appears
-# in the profile root, before the copy's check can end: the copy stops at
-# the bytes the room check counted, and the terminal is refused, its store
-# at its name, nothing set aside, no copy left. Once that process has
-# ended, the printed command, run by sh, puts a checked copy of every row
-# at the store's name.
+# in the profile root, before the copy's check can end (a costly row makes
+# it last seconds), and then looks at the run for its check at work: the
+# copy stops at the bytes the room check counted, and the terminal is
+# refused, its store at its name, nothing set aside, no copy left. A write
+# that came once the check had ended fails the case as such. Once that
+# process has ended, the printed command, run by sh, puts a checked copy of
+# every row at the store's name.
 growing_store_case() {
   site growing
-  large_store "$base/qor.db3" daemon 4000 0666
+  large_store "$base/qor.db3" daemon 4000 0666 1
   if ! as_nobody truncate -s 1G "$base/qor.db3" 2>/dev/null ||
     [ "$(($(stat -c '%b * %B' "$base/qor.db3")))" -ge $((1 << 29)) ]; then
     echo "growing_store_case: skipped, $work keeps no holes in a file of 1 GiB"
@@ -857,17 +876,63 @@ growing_store_case() {
   held=$(($(stat -c '%b * %B' "$base/qor.db3")))
   inode=$(stat -c %i "$base/qor.db3")
   start_as daemon "$base" "$watching"'
+profile, script = sys.argv[1], sys.argv[2]
 store = os.open("qor.db3", os.O_WRONLY)
 written = b"x" * (8 << 20)
-for name, mask in made(sys.argv[1]):
+def text(path):
+    with open(path) as read:
+        return read.read()
+# The run: the repair for this profile, by its command line.
+def repair():
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as words:
+                if words.read().split(b"\0")[:2] == [script.encode(), profile.encode()]:
+                    return pid
+        except OSError:
+            pass
+    raise OSError("no run")
+def ended(pid):
+    return text("/proc/%s/stat" % pid).rsplit(")", 1)[1].split()[0] == "Z"
+# A check at work: a process of the run that has left uid 0 and has not
+# ended.
+def checking(pid):
+    try:
+        uid = [line.split()[1] for line in text("/proc/%s/status" % pid).splitlines() if line.startswith("Uid:")]
+        return uid != ["0"] and not ended(pid)
+    except OSError:
+        return False
+for name, mask in made(profile):
     if mask & 0x40000000 and name.startswith(".qor-move-"):
         os.pwrite(store, written, 512 << 20)
-        print("wrote", flush=True)
-        sys.exit(0)
-' "$profile"
-  repair 1 daemon=1/shop/1
+        break
+# Looked at again until its check is seen at work after the write, or the
+# run has ended without one: the copy itself may have refused the store.
+try:
+    run = repair()
+    while not ended(run):
+        if any(map(checking, text("/proc/%s/task/%s/children" % (run, run)).split())):
+            print("wrote, its check at work after", flush=True)
+            sys.exit(0)
+except OSError:
+    pass
+print("wrote, no check at work after", flush=True)
+' "$profile" "$script"
+  local status=0
+  output=$(timeout -s KILL 300 "$script" "$profile" daemon=1/shop/1 2>&1) || status=$?
   wait_helper
-  [ "$helper_said" = wrote ] || fail "the store was not written into: $helper_said"
+  case $helper_said in
+    "wrote, its check at work after") ;;
+    "wrote, no check at work after")
+      if [ "$status" != 1 ]; then
+        fail "the repair exited $status, and daemon's write came once its check had ended: the copy and its check did not last until the write on this machine: $output"
+        return
+      fi
+      ;;
+    *) fail "the store was not written into: $helper_said" ;;
+  esac
+  [ "$status" = 1 ] || fail "the repair exited $status, not 1: $output"
+  english "$profile" daemon=1/shop/1
   local command="$script $profile daemon=1/shop/1"
   said "qor-repair: refused: $base/qor.db3 ($was): $base/qor.db3 grew as it was copied and checked, past the $held bytes the room check counted (a process that holds it open writes into it): nothing at the store's names changed; stop what writes into it, then run: $command"
   [ "$(stat -c %i "$base/qor.db3")" = "$inode" ] || fail "the store at its name is another file"
@@ -1066,6 +1131,10 @@ check_rights_case() {
     store "$base/qor.db3" wal "$owner" "$mode" r1 -- r2
     slow_index "$base/qor.db3" "$writer"
     stopped_check root copy "$profile" daemon=1/shop/1
+    if [ "$helper_said" = "${helper_said#Uid }" ]; then
+      fail "$owner $mode: no check was seen holding the copy ($helper_said): it never held it, or ended before root's watch looked, though its slow index costs hours"
+      continue
+    fi
     [ "$status" = 1 ] || fail "$owner $mode: the repair exited $status, not 1: $output"
     local id none=0000000000000000 words
     case $reader in

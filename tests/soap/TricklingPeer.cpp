@@ -94,6 +94,7 @@ void TricklingPeer::Trickle(int connection)
         return;
     const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), &SSL_free);
     if (!tls || SSL_set_fd(tls.get(), connection) != 1 || SSL_accept(tls.get()) != 1) return;
+    handshaken_ = true;
     if (step_ == Step::Send) {
         char request[16 * 1024];
         while (!stopping_ && SSL_read(tls.get(), request, sizeof request) > 0) std::this_thread::sleep_for(10ms);

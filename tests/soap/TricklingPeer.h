@@ -31,6 +31,8 @@ public:
 
     int Port() const { return port_; }
     std::string Endpoint() const;  // the service's HTTPS address
+    // Whether a TLS handshake went through, so that the step after it began.
+    bool Handshaken() const { return handshaken_; }
 
 private:
     void Serve();
@@ -41,6 +43,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> handshaken_{false};
     std::mutex mutex_;     // guards the one below
     int connection_ = -1;  // the one being served, shut down to stop
     std::thread server_;

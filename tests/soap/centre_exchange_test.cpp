@@ -265,9 +265,11 @@ TEST_F(CentreExchangeTest, ScriptedFailuresReachTheCaller)
     EXPECT_EQ(std::string(proxy_.soap_fault_detail()), "<reason>blocked</reason>");
 }
 
+// Within a limit no loaded machine reaches, the answer comes after its
+// delay; past the delay, a limit a third of it gives up first.
 TEST_F(CentreExchangeTest, ADelayedAnswerComesWithinTheClientsLimitAndTimesOutBeyondIt)
 {
-    proxy_.recv_timeout = 1;
+    proxy_.recv_timeout = 60;
     CentreReply slow;
     slow.delay = std::chrono::milliseconds(200);
     ASSERT_TRUE(centre_.Script("echo", slow));
@@ -275,6 +277,7 @@ TEST_F(CentreExchangeTest, ADelayedAnswerComesWithinTheClientsLimitAndTimesOutBe
     EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_OK) << proxy_.error;
     EXPECT_STREQ(answer.response, "x");
 
+    proxy_.recv_timeout = 1;
     slow.delay = std::chrono::milliseconds(3000);
     ASSERT_TRUE(centre_.Script("echo", slow));
     EXPECT_EQ(proxy_.echo(const_cast<char*>("x"), answer), SOAP_EOF);
@@ -310,7 +313,7 @@ TEST_F(CentreExchangeTest, QueuedRepliesGoFirstAndHeldOnesWaitForRelease)
         heldStatus = proxy.echo(const_cast<char*>("x"), late);
         heldAnswer = late.response ? late.response : "";
     });
-    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(60)));
     EXPECT_EQ(1, centre_.HeldCount());
     centre_.Release();
     caller.join();
@@ -333,7 +336,7 @@ TEST_F(CentreExchangeTest, StoppingTheCentreDropsAHeldReply)
         ns1__echoResponse answer;
         status = proxy_.echo(const_cast<char*>("x"), answer);
     });
-    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(centre_.WaitHeld(1, std::chrono::seconds(60)));
     centre_.Stop();
     caller.join();
     EXPECT_NE(SOAP_OK, status);

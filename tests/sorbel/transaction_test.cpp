@@ -1,10 +1,13 @@
 // Transactions: BEGIN IMMEDIATE across two providers of one file, a
 // transaction belongs to its thread, scripts that fail part-way, a trigger's
 // rollback, and I/O errors at commit.
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,23 @@ namespace sorbel_test {
 namespace {
 
 using test_support::CFaultVfs;
+
+// Waits until the thread whose id is tid sleeps in the kernel (held at the
+// connection's mutex) or done is set: what it does next then follows what
+// this thread does next, however slowly the machine starts it.
+void WaitBlockedOrDone(const std::atomic<pid_t>& tid, const std::atomic<bool>& done)
+{
+    while (!done) {
+        if (tid != 0) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t name = line.rfind(')');
+            if (name != std::string::npos && line.compare(name, 4, ") S ") == 0) return;
+        }
+        std::this_thread::yield();
+    }
+}
 
 class Transactions : public TwoProviders
 {
@@ -61,15 +81,16 @@ TEST_F(Transactions, AnotherThreadsStatementsWaitAndStayOutside)
 {
     ASSERT_EQ(0, first->BeginTransaction());
     ASSERT_EQ(101, StepOnce(first, "INSERT INTO t VALUES ('mine')"));
-    std::atomic<bool> started(false);
+    std::atomic<pid_t> tid(0);
+    std::atomic<bool> done(false);
     int stepped = 0;
     std::thread other([&] {
-        started = true;
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
         stepped = StepOnce(first, "INSERT INTO t VALUES ('other')");
+        done = true;
     });
-    while (!started) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Whenever the other thread's insert ran, it was not part of this.
+    WaitBlockedOrDone(tid, done);
+    // The other thread's insert, waiting or run, was not part of this.
     ASSERT_EQ(0, first->Rollback());
     other.join();
     EXPECT_EQ(101, stepped);
@@ -90,9 +111,15 @@ TEST_F(Transactions, CallsOutOfOrderAreRefused)
     EXPECT_EQ(1, Count());
     // Another thread has no transaction to commit, once this one's is over.
     ASSERT_EQ(0, first->BeginTransaction());
+    std::atomic<pid_t> tid(0);
+    std::atomic<bool> done(false);
     int foreign = 0;
-    std::thread other([&] { foreign = first->Commit(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread other([&] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        foreign = first->Commit();
+        done = true;
+    });
+    WaitBlockedOrDone(tid, done);
     EXPECT_EQ(0, first->Commit());
     other.join();
     EXPECT_EQ(-21, foreign);
