@@ -539,74 +539,37 @@ if os.read(4, 3):
   said "qor-repair: $base/qor.db3: now a checked copy of every row, daemon's, 0600"
 }
 
+# While a move is held: nobody takes, in $base, the aside name of the store
+# of every second from $held_since to now; the names, one a line, in
+# $work/planted, how they stood then in $work/taken.
+take_stamps() {
+  local second now names=()
+  now=$(date +%s)
+  for ((second = held_since; second <= now; second++)); do
+    names+=("qor.db3.older-$(date -d "@$second" +%Y%m%d%H%M%S)")
+  done
+  (cd "$base" && as_nobody sh -Cc 'for name; do : >"$name" || exit 1; done' - "${names[@]}")
+  printf '%s\n' "${names[@]}" >"$work/planted"
+  (cd "$base" && find "${names[@]}" -printf '%p %u %m %y\n') >"$work/taken"
+}
 # The move with the arguments after $1, its output in $output; its exit
-# status must be $1. Its standard output is a pipe kept full, so that it
-# stops at its first line (the profile root's, before any terminal's):
-# meanwhile nobody takes, in base, the aside name of the store of every
-# second from the move's start to then, so that the stamp it took as it
-# started is one of them, however long the machine took to start it. The
-# names, one a line, in $planted; how they stood then, in $taken.
+# status must be $1. It is held at its first line (the profile root's,
+# before any terminal's: held_at_first_line) while nobody takes, in base,
+# the aside name of the store of every second from the move's start to
+# then, so that the stamp it took as it started is one of them, however
+# long the machine took to start it. The names, one a line, in $planted;
+# how they stood then, in $taken.
 planted=
 taken=
 move_with_stamps_taken() {
-  local want=$1 said status
+  local want=$1
   shift
-  said=$(/usr/bin/python3 -I -c '
-import fcntl, os, pwd, subprocess, sys, time
-base, kept, command = sys.argv[1], sys.argv[2], sys.argv[3:]
-F_SETPIPE_SZ = 1031
-read_end, write_end = os.pipe()
-fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
-os.set_blocking(write_end, False)
-for size in (4096, 1):
-    try:
-        while True:
-            os.write(write_end, b"-" * size)
-    except BlockingIOError:
-        pass
-os.set_blocking(write_end, True)
-# From a second before: time() may count a tick behind this clock.
-started = int(time.time()) - 1
-move = subprocess.Popen(command, stdout=write_end, stderr=subprocess.STDOUT)
-os.close(write_end)
-# Held in its write of a line to the full pipe: what the kernel says it
-# waits in. Bounded: it ends the test, it times nothing.
-until = time.monotonic() + 300
-while True:
-    with open("/proc/%d/wchan" % move.pid) as waiting:
-        if "pipe_write" in waiting.read():
-            break
-    if move.poll() is not None or time.monotonic() > until:
-        move.kill()
-        sys.exit("the move was not held at a line")
-    time.sleep(0.01)
-names = [time.strftime("qor.db3.older-%Y%m%d%H%M%S", time.localtime(second))
-         for second in range(started, int(time.time()) + 1)]
-nobody = pwd.getpwnam("nobody")
-taker = os.fork()
-if taker == 0:
-    os.setgroups([])
-    os.setgid(nobody.pw_gid)
-    os.setuid(nobody.pw_uid)
-    for name in names:
-        os.close(os.open(os.path.join(base, name), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
-    os._exit(0)
-os.waitpid(taker, 0)
-with open(kept + "/planted", "w") as out:
-    out.write("\n".join(names) + "\n")
-with open(kept + "/taken", "w") as out:
-    subprocess.run(["find"] + names + ["-printf", "%p %u %m %y\\n"], cwd=base, stdout=out, check=True)
-with os.fdopen(read_end, "rb") as lines:
-    output = lines.read().lstrip(b"-")
-print("status", move.wait())
-sys.stdout.flush()
-os.write(1, output)
-' "$base" "$work" "$script" "$@") || fail "the held move: $said"
+  export base work
+  export -f take_stamps as_nobody
+  held_at_first_line take_stamps "$script" "$@" || return 0
   planted=$(<"$work/planted")
   taken=$(<"$work/taken")
-  status=$(head -n 1 <<<"$said")
-  output=$(tail -n +2 <<<"$said")
-  [ "$status" = "status $want" ] || fail "the move exited ${status#status }, not $want: $*
+  [ "$held_status" = "$want" ] || fail "the move exited $held_status, not $want: $*
 $output"
   english "$@"
 }

@@ -78,6 +78,63 @@ run_repair() {
 $output"
   english "$@"
 }
+# Runs the command after $1 with its standard output and error a pipe kept
+# full, so that it stops at the first line it writes; once the kernel says
+# it waits in that write (on any architecture and under qemu), runs the
+# shell command $1 (bash: functions and variables exported reach it; with
+# $held_since the second, as time() counts it, one before the command
+# started), then reads the pipe to its end. What $1 printed in $held_said,
+# the command's exit status in $held_status, what it printed in $output.
+held_said=
+held_status=
+held_at_first_line() {
+  local action=$1 said
+  shift
+  said=$(/usr/bin/python3 -I -c '
+import fcntl, os, subprocess, sys, time
+action, acted, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+F_SETPIPE_SZ = 1031
+read_end, write_end = os.pipe()
+fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+os.set_blocking(write_end, False)
+for size in (4096, 1):
+    try:
+        while True:
+            os.write(write_end, b"-" * size)
+    except BlockingIOError:
+        pass
+os.set_blocking(write_end, True)
+# From a second before: time() may count a tick behind this clock.
+since = int(time.time()) - 1
+run = subprocess.Popen(command, stdout=write_end, stderr=subprocess.STDOUT)
+os.close(write_end)
+# Held in its write of a line to the full pipe: what the kernel says it
+# waits in. Bounded: it ends the test, it times nothing.
+until = time.monotonic() + 300
+while True:
+    with open("/proc/%d/wchan" % run.pid) as waiting:
+        if "pipe_write" in waiting.read():
+            break
+    if run.poll() is not None or time.monotonic() > until:
+        run.kill()
+        sys.exit("it was not held at a line")
+    time.sleep(0.01)
+with open(acted, "wb") as out:
+    subprocess.run(["bash", "-c", action], env=dict(os.environ, held_since=str(since)), stdout=out)
+with os.fdopen(read_end, "rb") as lines:
+    output = lines.read().lstrip(b"-")
+print(run.wait())
+sys.stdout.flush()
+os.write(1, output)
+' "$action" "$work/held.said" "$@") || {
+    fail "the held run of $*: $said"
+    return 1
+  }
+  held_said=$(<"$work/held.said")
+  held_status=${said%%$'\n'*}
+  output=
+  [[ $said != *$'\n'* ]] || output=${said#*$'\n'}
+}
 # Fails where a line of the last run's output is not English (the run's
 # arguments after it).
 english() {

@@ -156,52 +156,29 @@ older_store_at() {
   chmod 0666 "$1"
 }
 
-# The repair run with the arguments given, its standard output a pipe kept
-# full, so that it stops at its first line until the pipe is read: then,
-# while it runs, a register program of daemon's and one of root's start at
-# $terminal (kit_start). What each start said, one a line, in $starts;
+# While a repair is held: a register program of daemon's, then one of
+# root's, starts at $terminal (kit_start); what each said, a line each.
+starts_while_held() {
+  local runner said
+  for runner in "setpriv --reuid=daemon --regid=$(id -g daemon) --clear-groups" ""; do
+    # shellcheck disable=SC2086
+    said=$($runner /usr/bin/python3 -I -c "$kit_start" "$terminal" 2>"$work/start.err") || true
+    [ -n "$said" ] || said=$(<"$work/start.err")
+    echo "$said"
+  done
+}
+# The repair run with the arguments given, held at its first line
+# (held_at_first_line) while a register program of daemon's and one of
+# root's start at $terminal. What each start said, one a line, in $starts;
 # the repair's output in $output; its exit status must be 0.
 starts=
 repair_held_at_first_line() {
-  local said
-  said=$(/usr/bin/python3 -I -c '
-import fcntl, os, pwd, subprocess, sys, time
-start, terminal, command = sys.argv[1], sys.argv[2], sys.argv[3:]
-F_SETPIPE_SZ = 1031
-read_end, write_end = os.pipe()
-fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
-os.set_blocking(write_end, False)
-for size in (4096, 1):
-    try:
-        while True:
-            os.write(write_end, b"-" * size)
-    except BlockingIOError:
-        pass
-os.set_blocking(write_end, True)
-repair = subprocess.Popen(command, stdout=write_end, stderr=subprocess.STDOUT)
-os.close(write_end)
-# Waits for the repair to be held in its write of a line to the full pipe:
-# what the kernel says it waits in, on any architecture and under qemu.
-while True:
-    with open("/proc/%d/wchan" % repair.pid) as waiting:
-        if "pipe_write" in waiting.read():
-            break
-    if repair.poll() is not None:
-        sys.exit("the repair ended without a line")
-    time.sleep(0.01)
-daemon = ["setpriv", "--reuid=daemon", "--regid=%d" % pwd.getpwnam("daemon").pw_gid, "--clear-groups"]
-for runner in (daemon, []):
-    said = subprocess.run(runner + ["/usr/bin/python3", "-I", "-c", start, terminal], capture_output=True, text=True)
-    print(said.stdout.strip() or said.stderr.strip())
-with os.fdopen(read_end, "rb") as lines:
-    output = lines.read().lstrip(b"-")
-print("status", repair.wait())
-sys.stdout.flush()
-os.write(1, output)
-' "$kit_start" "$terminal" "$script" "$@")
-  starts=$(head -n 2 <<<"$said")
-  output=$(tail -n +4 <<<"$said")
-  [ "$(sed -n 3p <<<"$said")" = "status 0" ] || fail "the held repair: $said"
+  export kit_start terminal work
+  export -f starts_while_held
+  held_at_first_line starts_while_held "$script" "$@" || return 0
+  starts=$held_said
+  [ "$held_status" = 0 ] || fail "the held repair exited $held_status: $starts
+$output"
 }
 
 # An older terminal with no lock file: the repair takes the lock, made the
@@ -271,6 +248,16 @@ daemons_refusal() {
   echo "qor-repair: refused: $terminal ($2): $1: daemon's terminal, not nobody's: the repair never hands one user's terminal to another: nothing in it changed; to repair it for daemon, whose it is, run: $script $profile daemon=1/shop/1"
 }
 
+# daemon's run, by sh as printed, keeps the terminal daemon's, every row
+# in its store, and daemon's program starts.
+daemons_run_keeps_it() {
+  output=$(sh -c "$script $profile daemon=1/shop/1" 2>&1) || fail "sh: daemon's run failed: $output"
+  expect "$terminal" "daemon 700 directory"
+  expect "$terminal/base/qor.db3" "daemon 600 regular file"
+  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
+  starts_as daemon "$terminal"
+}
+
 # daemon's program runs on daemon's terminal while root names nobody for
 # it: refused, nothing changed, the line saying whose terminal it is and
 # giving daemon's run; with --hand-over too it is refused, the program
@@ -293,11 +280,7 @@ another_users_terminal_case() {
 $output"
   [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
   let_go
-  output=$(sh -c "$script $profile daemon=1/shop/1" 2>&1) || fail "sh: daemon's run failed: $output"
-  expect "$terminal" "daemon 700 directory"
-  expect "$terminal/base/qor.db3" "daemon 600 regular file"
-  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
-  starts_as daemon "$terminal"
+  daemons_run_keeps_it
 }
 
 # A terminal of root's closed to others (root made it; 0755), its base of
@@ -316,11 +299,7 @@ another_users_store_case() {
   repair 1 "$profile" nobody=1/shop/1
   [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
   said "$(daemons_refusal "its store is daemon's" "root's directory, 0755")"
-  output=$(sh -c "$script $profile daemon=1/shop/1" 2>&1) || fail "sh: daemon's run failed: $output"
-  expect "$terminal" "daemon 700 directory"
-  expect "$terminal/base/qor.db3" "daemon 600 regular file"
-  [ "$(row_count "$terminal/base/qor.db3")" = 2 ] || fail "daemon's store holds $(row_count "$terminal/base/qor.db3") rows"
-  starts_as daemon "$terminal"
+  daemons_run_keeps_it
 }
 
 # daemon's terminal, no program of daemon's running, given to nobody with
