@@ -155,6 +155,26 @@ older_store_at() {
   sqlite3 "$1" "CREATE TABLE operations (text TEXT); INSERT INTO operations VALUES ('$2'), ('$3')"
   chmod 0666 "$1"
 }
+# The run the further arguments ask, refused (exit 1), $1's listing the
+# same after it.
+refused_unchanged() {
+  local dir=$1 before
+  shift
+  before=$(listing "$dir")
+  repair 1 "$@"
+  [ "$before" = "$(listing "$dir")" ] || fail "the refused run changed $dir"
+}
+# An older site below $work/$1 (older_site) whose terminal and log are
+# root's, closed to others (0755), its base closed (0700) holding daemon's
+# store (0600) with the rows $2 and $3.
+daemons_store_in_roots_terminal() {
+  older_site "$1"
+  chmod 0755 "$terminal" "$terminal/log"
+  chmod 0700 "$terminal/base"
+  older_store_at "$terminal/base/qor.db3" "$2" "$3"
+  chown daemon "$terminal/base/qor.db3"
+  chmod 0600 "$terminal/base/qor.db3"
+}
 
 # While a repair is held: a register program of daemon's, then one of
 # root's, starts at $terminal (kit_start); what each said, a line each.
@@ -268,9 +288,8 @@ another_users_terminal_case() {
   daemons_terminal live
   local lock=$terminal/this_profile_locked before
   hold_lock daemon lockf "$lock"
+  refused_unchanged "$terminal" "$profile" nobody=1/shop/1
   before=$(listing "$terminal")
-  repair 1 "$profile" nobody=1/shop/1
-  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
   said "$(daemons_refusal "its directory, base, log, lock file, lock's turn and store are daemon's" "daemon's directory, 0700")"
   ! compgen -G "$terminal.older-*" >/dev/null || fail "something was set aside beside $terminal"
   repair 1 --hand-over "$profile" nobody=1/shop/1
@@ -288,16 +307,8 @@ $output"
 # refused to nobody, nothing changed; daemon's run, by sh as printed, makes
 # it daemon's, every row kept in its store, and daemon's program starts.
 another_users_store_case() {
-  older_site store-inside
-  chmod 0755 "$terminal" "$terminal/log"
-  chmod 0700 "$terminal/base"
-  older_store_at "$terminal/base/qor.db3" unsent-one unsent-two
-  chown daemon "$terminal/base/qor.db3"
-  chmod 0600 "$terminal/base/qor.db3"
-  local before
-  before=$(listing "$terminal")
-  repair 1 "$profile" nobody=1/shop/1
-  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  daemons_store_in_roots_terminal store-inside unsent-one unsent-two
+  refused_unchanged "$terminal" "$profile" nobody=1/shop/1
   said "$(daemons_refusal "its store is daemon's" "root's directory, 0755")"
   daemons_run_keeps_it
 }
@@ -347,17 +358,9 @@ hand_over_case() {
 # --hand-over: daemon's store goes where only root reaches it, every row
 # kept; nobody's base stays nobody's, and nobody's program starts.
 mixed_terminal_case() {
-  older_site mixed
-  chmod 0755 "$terminal" "$terminal/log"
+  daemons_store_in_roots_terminal mixed daemons-one daemons-two
   chown nobody "$terminal/base"
-  chmod 0700 "$terminal/base"
-  older_store_at "$terminal/base/qor.db3" daemons-one daemons-two
-  chown daemon "$terminal/base/qor.db3"
-  chmod 0600 "$terminal/base/qor.db3"
-  local before
-  before=$(listing "$terminal")
-  repair 1 "$profile" nobody=1/shop/1
-  [ "$before" = "$(listing "$terminal")" ] || fail "the refused run changed the terminal"
+  refused_unchanged "$terminal" "$profile" nobody=1/shop/1
   said "qor-repair: refused: $terminal (root's directory, 0755): its store is daemon's: no one user's terminal: the repair never hands one user's terminal to another: nothing in it changed; root looks at what it holds"
   repair 0 --hand-over "$profile" nobody=1/shop/1
   roots_of "$terminal" || return 0
@@ -639,7 +642,7 @@ readme_mount_block() {
 # whose program then starts, its store's rows kept.
 other_mount_case() {
   older_site "mount-${1//\//-}"
-  local point=$profile/$1 unchanged=$profile/$2 command="$script $profile daemon=1/shop/1" before line assignment
+  local point=$profile/$1 unchanged=$profile/$2 command="$script $profile daemon=1/shop/1" line assignment
   local block
   block=$(readme_mount_block)
   [ -n "$block" ] || fail "README.md: no block that unmounts \"\$m\""
@@ -653,11 +656,9 @@ other_mount_case() {
   install -d -m 0777 "$terminal" "$terminal/base" "$terminal/log"
   older_store_at "$terminal/base/qor.db3" row-one row-two
   chown daemon "$terminal/base/qor.db3"
-  before=$(listing "$unchanged")
-  repair 1 "$profile" daemon=1/shop/1
+  refused_unchanged "$unchanged" "$profile" daemon=1/shop/1
   line="qor-repair: refused: $point: another file system is mounted there, not the profile root's, where the repair makes and renames what it puts right: nothing in $unchanged changed; take its line out of /etc/fstab, then, as the README's \"Moving from an older kit\" says, run this, then its block for the mount, then this run again: m=$point"
   said "$line"
-  [ "$before" = "$(listing "$unchanged")" ] || fail "the refused run changed $unchanged"
   local status=0
   output=$(sh -c "$command" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "sh: $command exited $status while $point is mounted: $output"
