@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "as_writer.h"
+#include "common/repair_command.h"
 #include "common/secret_setting.h"
 #include "entry_aside.h"
 #include "password_places.h"
@@ -131,7 +132,7 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
         }
         if (HoldsSitePasswords(file, name))
             for (size_t i = 0; i + 1 < said.size(); i += 2)
-                AddPassword(&site.passwords, SitePassword{name, said[i] + " from " + path, said[i + 1]});
+                AddPassword(&site.passwords, SitePassword{name, said[i] + " from " + RepairWord(path), said[i + 1]});
     }
     site.passwords.erase(std::remove_if(site.passwords.begin(), site.passwords.end(), Unsought), site.passwords.end());
     return site;

@@ -125,16 +125,17 @@ void FindOne(std::vector<TrustedFile>* files, const std::string& path, const Nam
     try {
         if (!FoundTrusted(path, &st)) return;
     } catch (const Refused& refusal) {
-        // A way to nothing: what is not there is the kit's start's to name.
-        struct stat found;
-        if (stat(path.c_str(), &found) != 0 && errno == ENOENT) return;
         if (user.uid != 0) {
             // A user's start walks a way of its own as the kit walks, and
-            // judges it: root has no command for it there.
+            // judges it: root has no command for it there, and looks no
+            // further along a way the user chose.
             Say("left as it is: " + RepairWord(path) + ", which " + namedBy + " names, on a way " + user.name +
                 " may change: " + user.name + "'s start judges it");
             return;
         }
+        // A way to nothing: what is not there is the kit's start's to name.
+        struct stat found;
+        if (stat(path.c_str(), &found) != 0 && errno == ENOENT) return;
         Refuse(std::string(refusal.what()) + ": " + namedBy + " names " + RepairWord(path) +
                " there, which the kit trusts at every start: no one but root may change the way to it");
         return;
@@ -169,12 +170,22 @@ void SetAsideCaFile(const TrustedFile& file, const std::string& stamp, const std
            "; root puts the centre's CA certificates there anew, root's, 0644, then runs the move again");
 }
 
-// The file of files that a setting names as a key, the one st describes,
-// or nullptr.
-const TrustedFile* NamedKey(const std::vector<TrustedFile>& files, const struct stat& st)
+// Whether what a setting says of file may change what root is told of it:
+// root's settings, or its own user's of a file of its own. A user's
+// settings naming another's file (root's included) steer nothing of it.
+bool NamedByRootOrOwner(const TrustedFile& file)
+{
+    return file.kind == EntryName::CaFile || file.kind == EntryName::KeyFile || file.user.uid == file.st.st_uid;
+}
+
+// The file of files that root's settings or its owner's name, the one st
+// describes, as a key where key, else as a CA file; or nullptr.
+const TrustedFile* NamedAs(const std::vector<TrustedFile>& files, const struct stat& st, bool key)
 {
     for (const TrustedFile& file : files)
-        if (IsKey(file.kind) && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) return &file;
+        if (IsKey(file.kind) == key && NamedByRootOrOwner(file) && file.st.st_dev == st.st_dev &&
+            file.st.st_ino == st.st_ino)
+            return &file;
     return nullptr;
 }
 
@@ -217,7 +228,7 @@ bool JudgeOne(const SettingsDirectory& settings, const std::vector<TrustedFile>&
                              SettingsWords(rule.anotherEn, file.user.name, owner);
     // A key a user's settings name as well is that user's, which its
     // terminal speaks with: root's settings name another file instead.
-    if (const TrustedFile* key = NamedKey(files, file.st)) {
+    if (const TrustedFile* key = NamedAs(files, file.st, true)) {
         Refuse(said + ": " + NamedBy(*key) + " as a key too: left as it is; root names a CA file of root's there (" +
                Joined(file.namedBy, ", ") + "), then runs the move again");
         return false;
@@ -273,14 +284,12 @@ std::string NamedBy(const TrustedFile& file)
 
 const TrustedFile* NamedCertificates(const std::vector<TrustedFile>& files, const struct stat& st)
 {
-    for (const TrustedFile& file : files)
-        if (!IsKey(file.kind) && file.st.st_dev == st.st_dev && file.st.st_ino == st.st_ino) return &file;
-    return nullptr;
+    return NamedAs(files, st, false);
 }
 
 bool IsNamedKey(const std::vector<TrustedFile>& files, const struct stat& st)
 {
-    return NamedKey(files, st) != nullptr;
+    return NamedAs(files, st, true) != nullptr;
 }
 
 }  // namespace qor_repair

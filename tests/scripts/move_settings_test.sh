@@ -245,8 +245,7 @@ echo_password_case() {
 
   move 1
   said "$program: refused: $etc/env_vars.xml: the attribute EchoURL holds a password in its URL's user:password@; the attribute Location holds the site's ProxyUserPass from $etc/env_vars.xml in its value, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
-  ! grep -qE 'xy5|xy%' <<<"$output" || fail "the password is said:
-$output"
+  unsaid 'xy5|xy%'
   [ "$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")" = "$before" ] ||
     fail "env_vars.xml changed: $(cat "$etc/env_vars.xml")"
   local copies=("$etc"/env_vars.xml.older-*)
@@ -327,8 +326,7 @@ site_sources_case() {
   refused_to_close "$notes (root's file, 0644) $held (the site's KeyPassword from $etc/env_vars.xml on line 1; the site's ProxyUserPass from $etc/tessik.xml on line 2; the site's password from $etc/register1.pass on line 3): no program of the kit reads it; to close it, then run the move again: "
   [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "not one refusal:
 $output"
-  ! grep -qE 'secret|abc' <<<"$output" || fail "a value is said:
-$output"
+  unsaid 'secret|abc'
   # The key's password is now in the copy kept for root alone.
   local copies=("$etc"/env_vars.xml.older-*)
   move 1
@@ -356,8 +354,7 @@ url_password_case() {
     before=$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")
     move 1
     said "$program: refused: $etc/env_vars.xml: the attribute $attribute holds a password in its URL's $where, which every register user's kit would read there: left as it is; root takes the password out of them (a proxy's user and password go in ProxyUserId and ProxyUserPass, which each program sets for itself), then runs the move again"
-    ! grep -q Xq7 <<<"$output" || fail "the password is said:
-$output"
+    unsaid Xq7
     [ "$(stat -c '%i %U %a' "$etc/env_vars.xml" && md5sum <"$etc/env_vars.xml")" = "$before" ] ||
       fail "env_vars.xml changed: $(cat "$etc/env_vars.xml")"
   done <<URLS
@@ -1196,13 +1193,16 @@ $output"
 # settings to name another. A key is daemon's or root's and closed to
 # others: daemon's own open is closed with daemon's rights, its command run
 # as printed letting the next move end with 0; nobody's is nobody's key;
-# root's open gets no command. Each file stays as it was.
+# root's open gets no command. Each file stays as it was. A file of root's
+# that daemon's settings name is root's to close all the same: what they
+# say of it changes nothing root is told of it (a row's last field, a
+# further refusal).
 named_files_case() {
   site named
-  local etc=$here/etc row name owner mode setting kind said_by_move said_by_kit kit status
+  local etc=$here/etc row name owner mode setting kind said_by_move said_by_kit also kit status refusals
   make_key "$here"
   local closes="left as it is; root reads it, closes it to group and others, then runs the move again"
-  while IFS='|' read -r name owner mode setting kind said_by_move said_by_kit; do
+  while IFS='|' read -r name owner mode setting kind said_by_move said_by_kit also; do
     local file=$etc/$name
     case $name in *.pem) openssl x509 -in "$here/key.crt" >"$file" ;; *) cp "$here/key.p12" "$file" ;; esac
     chown "$owner" "$file"
@@ -1218,10 +1218,17 @@ named_files_case() {
     said_by_move=${said_by_move//REPAIR/$script}
     said_by_kit=${said_by_kit//FILE/$file}
     said_by_kit=${said_by_kit//REPAIR/$script}
+    also=${also//FILE/$file}
 
     move 1
-    said "$program: refused: $said_by_move"
-    [ "$(grep -c "refused" <<<"$output")" = 1 ] || fail "$name: not one refusal:
+    refusals=1
+    [ -z "$said_by_move" ] || said "$program: refused: $said_by_move"
+    [ -n "$said_by_move" ] || refusals=0
+    if [ -n "$also" ]; then
+      said "$program: refused: $also"
+      refusals=$((refusals + 1))
+    fi
+    [ "$(grep -c "refused" <<<"$output")" = "$refusals" ] || fail "$name: not $refusals refusals:
 $output"
     expect "$file" "${owner%%:*} ${mode#0} regular file"
     status=0
@@ -1244,7 +1251,8 @@ theirs.pem|nobody:nogroup|0666|CertFilePath|users-ca|NAMED: a CA file must be ro
 daemon.p12|daemon:daemon|0660|KeyFilePath|users-key|NAMED, and group or others may write it: any of them could put a CA or key of their own there: CLOSES: REPAIR --as daemon chmod go= FILE|выполните: REPAIR --as daemon chmod go= FILE
 daemon.p12|daemon:daemon|0644|KeyFilePath|users-key|NAMED, and group or others may read it: any of them could speak for the terminal with it: CLOSES: REPAIR --as daemon chmod go= FILE|reads
 nobody.p12|nobody:nogroup|0600|KeyFilePath|users-key|NAMED: it is nobody's key: each user's settings name the key file issued to that user's own terminal: left as it is; root names daemon's own there, then runs the move again|это ключ пользователя nobody
-system.p12|root:daemon|0664|KeyFilePath|users-key|NAMED: group or others may write it: any of them could put a CA or key of their own there: left as it is; no command changes for a user's settings a file of root's: root names in them the key file issued to daemon's terminal, daemon's or root's, that neither group nor others may open (SETTING), then runs the move again|укажите в настройках пользователя daemon файл ключа
+system.p12|root:daemon|0664|KeyFilePath|users-key|NAMED: group or others may write it: any of them could put a CA or key of their own there: left as it is; no command changes for a user's settings a file of root's: root names in them the key file issued to daemon's terminal, daemon's or root's, that neither group nor others may open (SETTING), then runs the move again|укажите в настройках пользователя daemon файл ключа|FILE (root's file, 0664) holds values the kit never shows, which group or others may read (a private key on line 1): no program of the kit reads it; to close it, then run the move again: chmod go= FILE
+roots.p12|root:root|0644|CertFilePath|users-ca||reads|FILE (root's file, 0644) holds values the kit never shows, which group or others may read (a private key on line 1): no program of the kit reads it; to close it, then run the move again: chmod go= FILE
 TABLE
   # daemon's key, which env_vars.xml names as the CA file every kit trusts:
   # never set aside from under daemon, whose terminal speaks with it; root's

@@ -41,6 +41,12 @@ expect() {
   got=$(stat -c "%U %a %F" -- "$1" 2>&1) || true
   [ "$got" = "$2" ] || fail "$1: $got, not $2"
 }
+# Fails where the output, $work taken out of it (its random name may hold
+# any short word), matches the extended pattern $1: a value said.
+unsaid() {
+  ! grep -qE "$1" <<<"${output//"$work"/}" || fail "a value is said ($1):
+$output"
+}
 # A line of the last run's output ($output), whole.
 said() { grep -qxF "$1" <<<"$output" || fail "no line
 $1
