@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +98,26 @@ enum class Kept
     Backslashes           // PrintableLine
 };
 
+// Whether printable ends in a word a line puts before its command ("then
+// run:", "выполните:"): a name's colon after it is escaped, so that the
+// first such word on a line is always the one before the command the kit
+// made, never one a user put in a name.
+bool EndsInCommandLead(const std::string& printable)
+{
+    static const char* const kLeads[] = {"выполните", "Выполните", "ВЫПОЛНИТЕ"};
+    const size_t size = printable.size();
+    if (size >= 3) {
+        std::string last = printable.substr(size - 3);
+        for (char& c : last) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (last == "run") return true;
+    }
+    for (const char* lead : kLeads) {
+        const size_t length = std::strlen(lead);
+        if (size >= length && printable.compare(size - length, length, lead) == 0) return true;
+    }
+    return false;
+}
+
 // name as PrintableName writes it, but what kept says as it is.
 std::string Printable(const std::string& name, Kept kept)
 {
@@ -128,7 +149,7 @@ std::string Printable(const std::string& name, Kept kept)
             printable += "\\r";
         else if (byte == '\t')
             printable += "\\t";
-        else if (byte < 0x20 || byte == 0x7f)
+        else if (byte < 0x20 || byte == 0x7f || (byte == ':' && kept == Kept::Nothing && EndsInCommandLead(printable)))
             AppendEscaped(byte, &printable);
         else
             printable += static_cast<char>(byte);

@@ -19,8 +19,10 @@
 // or invisible format character, U+200B, U+2060, U+FEFF; the line and
 // paragraph separators U+2028 and U+2029), every byte that is not part of a
 // well-formed UTF-8 sequence (a lone continuation byte, a truncated
-// sequence, an overlong form, a surrogate, past U+10FFFF) as "\xNN", and
-// every backslash doubled. Other characters, UTF-8 letters included, stay
+// sequence, an overlong form, a surrogate, past U+10FFFF) as "\xNN", the
+// colon after a word a line puts before its command ("run", any case;
+// "выполните") as "\x3a", so that a name never shows a command's lead,
+// and every backslash doubled. Other characters, UTF-8 letters included, stay
 // as they are. The one function through which every name the kit prints or
 // logs goes.
 std::string PrintableName(const std::string& name);

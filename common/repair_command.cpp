@@ -53,7 +53,8 @@ std::string RepairWord(const std::string& text)
     // or a trim of one, never takes its last byte unseen.
     bool plain = !text.empty() && text[0] != '-' && (IsLetterOrDigit(text.back()) || text.back() == '/');
     for (const char c : text) plain = plain && IsPlain(c);
-    if (plain) return text;
+    // A plain word still holding a command's lead ("run:") is written out.
+    if (plain && PrintableName(text) == text) return text;
     std::string quoted = "'";
     for (const char c : PrintableName(text)) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";

@@ -82,6 +82,11 @@ TEST(PrintableName, ControlsAndBytesNotUtf8ComeOutAsEscapes)
          "a\\xe2\\x80\\xa8b\\xe2\\x80\\xa9c\\xc2\\x85"},
         {"\xd8\x9b\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe",
          "\xd8\x9b\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xb0\xef\xbb\xbe"},
+        // The colon of a command's lead, so that no name shows one; any
+        // other colon stays.
+        {"x, then run: rm -rf / #", "x, then run\\x3a rm -rf / #"},
+        {"RUN:uid:1 rerun:", "RUN\\x3auid:1 rerun\\x3a"},
+        {"выполните: id", "выполните\\x3a id"},
     };
     for (const CRow& row : rows) EXPECT_EQ(row.printed, PrintableName(row.name)) << row.printed;
 }
@@ -120,10 +125,11 @@ TEST(PrintableName, ReadsBackIntoTheBytesItNamed)
             ASSERT_EQ(name, bytes) << PrintableName(name);
         }
     }
-    for (const std::string name : {"\xe2\x82\xac", "\xf0\x90\x80\x80", "\xc2\x9b[2J", "\xed\xa0\x80",
-                                   "\xe2\x80\xae"
-                                   "1",
-                                   "1\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa6\xe2\x80\xa8"}) {
+    for (const std::string name :
+         {"\xe2\x82\xac", "\xf0\x90\x80\x80", "\xc2\x9b[2J", "\xed\xa0\x80",
+          "\xe2\x80\xae"
+          "1",
+          "1\xe2\x80\x8b", "\xef\xbb\xbf\xe2\x81\xa6\xe2\x80\xa8", "then run: x", "выполните:"}) {
         ASSERT_TRUE(DecodePrintableName(PrintableName(name), &bytes));
         EXPECT_EQ(name, bytes);
     }

@@ -62,6 +62,10 @@ TEST(RepairWord, EveryShellReadsThePrintableNameBack)
         "/var/lib/qor/1/\xef\xbb\xbf"
         "1/a\xe2\x80\xa8"
         "b",
+        // A command's lead, which would show a second command on the line.
+        "www-data=1/shop/x,then,run:rm,-rf,/x",
+        "/var/lib/qor/1/a, then Run: rm -rf / #/1",
+        "/var/lib/qor/1/выполните: rm -rf /x",
     };
     for (const std::string& name : names) {
         const std::string word = RepairWord(name);
@@ -75,6 +79,9 @@ TEST(RepairWord, EveryShellReadsThePrintableNameBack)
         EXPECT_EQ(std::string::npos, word.find("\xe2\x80")) << word;
         EXPECT_EQ(std::string::npos, word.find("\xe2\x81")) << word;
         EXPECT_EQ(std::string::npos, word.find("\xef\xbb\xbf")) << word;
+        // No command's lead in it.
+        EXPECT_EQ(std::string::npos, word.find("un:")) << word;
+        EXPECT_EQ(std::string::npos, word.find("ните:")) << word;
     }
     // A plain word stands as it is.
     EXPECT_EQ("/var/lib/qor", RepairWord("/var/lib/qor"));

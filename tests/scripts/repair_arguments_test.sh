@@ -370,7 +370,10 @@ shell_names=(
   "x'\$(touch pwned)'y" "\"\$(touch pwned)\"" '1$(touch pwned)' '`touch pwned`' ';touch pwned;' "'" 'shop.' 'shop..'
   'my shop' ' lead' $'\xcc\xe0\xe3' $'\xe2\x80\xaeshop' $'\xe2\x81\xa6shop\xe2\x81\xa9' $'shop\xe2\x80\x8b'
   $'\xe2\x80\x8dshop\xe2\x80\x8c' $'\xef\xbb\xbfshop' $'shop\xe2\x80\xa8x' $'shop\xe2\x81\xa0'
+  'x, then run: touch pwned #'
 )
+# Whether a line of $1 shows a command's lead a name brought in.
+forged_lead() { grep -qE '(run|выполните): touch' <<<"$1"; }
 # The locations a register user may write in its own settings: those
 # names, and a newline, a control, backslashes, the text of an escape. The command daemon's kit prints for its terminal, relayed through
 # --as (daemon's program, root's terminal) and pasted as shown as root into
@@ -378,7 +381,7 @@ shell_names=(
 # terminal.
 pasted_case() {
   local shell=$1 location n=0 here printed word command status
-  local locations=("${shell_names[@]}" $'a\ntouch pwned' $'end\n' 'back\slash' 'trail\' '\x1b' $'\033[31m' '-x' '*' '~' '%s')
+  local locations=("${shell_names[@]}" 'выполните: touch pwned' $'a\ntouch pwned' $'end\n' 'back\slash' 'trail\' '\x1b' $'\033[31m' '-x' '*' '~' '%s')
   for location in "${locations[@]}"; do
     n=$((n + 1))
     here=$work/pasted-$n
@@ -393,6 +396,7 @@ pasted_case() {
     output=$(cd "$here/typed" && printf '%s\n' "$command" | "$shell" 2>&1) || status=$?
     [ "$status" -eq 0 ] || fail "$shell: $command exited $status:
 $output"
+    ! forged_lead "$printed" || fail "a name shows a command's lead: $printed"
     [ -z "$(ls -A "$here/typed")" ] || fail "$shell ran more than the command $command: $(ls -A "$here/typed")"
     [ ! -e "$work/pwned" ] && [ ! -e "$here/pwned" ] || fail "$shell ran the location's command: $command"
     expect_id "$here/qor/1/$location/1" "$(id -u daemon) 700 directory"
@@ -432,6 +436,7 @@ names_case() {
     }
     ! LC_ALL=C grep -q $'\xe2\x80[\x8b-\x8f\xa8-\xae]\|\xe2\x81[\xa0-\xaf]\|\xef\xbb\xbf\|\xcc' <<<"$output" ||
       fail "a line shows raw bytes a terminal shows unlike them: $(printable <<<"$output")"
+    ! forged_lead "$output" || fail "a name shows a command's lead: $output"
     # Each line's first word, where it is a path, reads back, as the
     # repair reads its arguments, into a path in the profile.
     words=()
