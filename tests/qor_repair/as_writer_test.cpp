@@ -276,16 +276,38 @@ TEST(AsWriter, SaysWhoseRightsAReadingRunsWith)
     EXPECT_EQ("no user's rights", RightsOf(Writer{65519, 65519, true}));
 }
 
+// The processor time of this process's children reaped so far, in seconds.
+double ChildrensSeconds()
+{
+    rusage usage;
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A reading of a bound of one second that computes for ever, ended by the
+// repair's watch: before the kernel's backstop (three seconds) could end
+// it, by the processor time it used.
+qor_repair::WriterReading SpinForEver()
+{
+    const double before = ChildrensSeconds();
+    qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, 1, kWallSeconds, [] {
+        for (volatile unsigned spin = 0;; spin = spin + 1) {
+        }
+        return std::string();
+    });
+    const double used = ChildrensSeconds() - before;
+    EXPECT_GE(used, 1.0) << "the reading was ended before its bound";
+    EXPECT_LT(used, 3.0) << "the kernel's backstop ended the reading, not the watch";
+    return reading;
+}
+
 // A reading that never ends (a document another user wrote to cost hours)
 // is ended at its processor bound and said so.
 TEST(AsWriter, EndsAReadingAtItsProcessorBound)
 {
     if (!test_support::CanBecomeNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, 1, kWallSeconds, [] {
-        for (volatile unsigned spin = 0;; spin = spin + 1) {
-        }
-        return std::string();
-    });
+    const qor_repair::WriterReading reading = SpinForEver();
     EXPECT_TRUE(reading.overran);
     EXPECT_FALSE(reading.ended);
     EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut);
@@ -306,8 +328,11 @@ public:
         CPU_SET(cpu < 0 ? 0 : cpu, &one);
         m_pinned = sched_getaffinity(0, sizeof m_before, &m_before) == 0 && sched_setaffinity(0, sizeof one, &one) == 0;
         for (int i = 0; m_pinned && i < count; ++i) {
+            const pid_t parent = getpid();
             const pid_t loop = fork();
             if (loop == 0) {
+                // Ended with this process, however it ends.
+                if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(1);
                 for (volatile unsigned spin = 0;; spin = spin + 1) {
                 }
             }
@@ -342,11 +367,7 @@ TEST(AsWriter, EndsAReadingAtItsProcessorBoundOnABusyProcessor)
     const BusyLoops busy(4);
     ASSERT_TRUE(busy.Running(4)) << "the busy loops did not start: " << std::strerror(errno);
     for (int run = 0; run < 3; ++run) {
-        const qor_repair::WriterReading reading = ReadAsWriter(Nobody(), {}, 1, kWallSeconds, [] {
-            for (volatile unsigned spin = 0;; spin = spin + 1) {
-            }
-            return std::string();
-        });
+        const qor_repair::WriterReading reading = SpinForEver();
         EXPECT_TRUE(reading.overran) << "run " << run << ": " << reading.cut;
         EXPECT_EQ("ran past its 1 seconds of processor time", reading.cut) << "run " << run;
     }
