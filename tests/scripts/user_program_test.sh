@@ -378,16 +378,18 @@ try:
         ptrace(PTRACE_ATTACH)
         stopped()
         ptrace(PTRACE_DETACH)
-    elif platform.machine() != "x86_64":
-        print(action, "unknown here")
-        sys.exit()
     else:
+        ptrace(PTRACE_ATTACH)
+        stopped()
+        if platform.machine() != "x86_64":
+            # Reached, but no registers this script knows to forge with.
+            ptrace(PTRACE_DETACH)
+            print(action, "unknown here")
+            sys.exit()
         class Registers(ctypes.Structure):
             _fields_ = [(name, ctypes.c_ulonglong) for name in (
                 "r15 r14 r13 r12 rbp rbx r11 r10 r9 r8 rax rcx rdx rsi rdi orig_rax rip cs eflags rsp ss "
                 "fs_base gs_base ds es fs gs").split()]
-        ptrace(PTRACE_ATTACH)
-        stopped()
         registers = Registers()
         ptrace(PTRACE_GETREGS, ctypes.addressof(registers))
         memory = os.open("/proc/%d/mem" % pid, os.O_RDWR)
@@ -417,6 +419,11 @@ install -m 0755 /bin/cat "$work/programs/readable"
 # for a 32-bit one, before its version 8) starts no program from a
 # descriptor, so none closed: said, and those cases left.
 programs=(closed readable)
+# Where Yama keeps every process from another's but its children's, no
+# process of the user's reaches the program it may read either: said, as
+# the case then shows nothing of the kit's closing of the other.
+yama=$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)
+[ "$yama" = 0 ] || echo "note: Yama's ptrace_scope is $yama here: no process of the user's reaches a program it may read either"
 if ! "$script" --as nobody "$work/programs/closed" /dev/null >"$work/out" 2>&1 &&
   grep -q "starting it: Function not implemented" "$work/out"; then
   echo "note: this repair starts no program from a descriptor (an emulator's): no closed program is tried"
@@ -435,11 +442,13 @@ for program in "${programs[@]}"; do
   pid=
   for ((tries = 0; tries < 3000; tries++)); do
     pid=$(pgrep -P "$repair") || true
-    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$path" ] && break
+    # The program itself, asleep in its read of the FIFO.
+    [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" = "$path" ] &&
+      grep -q '^State:[[:space:]]*S' "/proc/$pid/status" && break
     pid=
     sleep 0.1
   done
-  [ -n "$pid" ] || fail "$program: the program never started"
+  [ -n "$pid" ] || fail "$program: the program never waited in its read"
   got=
   for action in mem seize attach forge; do
     got+="$(as_nobody /usr/bin/python3 -I "$work/against.py" "$action" "$pid" 2>&1); "
@@ -452,6 +461,9 @@ for program in "${programs[@]}"; do
       fail "a process of the user's reached a program closed to it: $got"
     want_status=0
     want_out="from the program"
+  elif [ "$yama" != 0 ] && [ "$got" = "mem EACCES; seize EPERM; attach EPERM; forge EPERM; " ]; then
+    want_status=0
+    want_out="$(mark "$path" nobody)from the program"
   elif [ "$got" = "mem ok; seize ok; attach ok; forge unknown here; " ]; then
     want_status=0
     want_out="$(mark "$path" nobody)from the program"
