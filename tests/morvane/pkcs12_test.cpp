@@ -4,7 +4,6 @@
 
 #include "TestClient.h"
 #include "client_certificates.h"
-#include "common/foreign_entry.h"
 #include "pkcs12_to_pem.h"
 #include "ssl_exception.h"
 #include "support/ThreadLocale.h"
@@ -115,22 +114,26 @@ TEST_F(Pkcs12Test, KeyFileTheKitDoesNotTakeIsRefused)
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     const std::string theirs = profile_.Write("theirs.p12", ReadFile(CertFile("client.p12")));
     const bool another = test_support::CanBecomeNobody() && chown(theirs.c_str(), 65534, static_cast<gid_t>(-1)) == 0;
-    for (const std::string& key : {fifo, theirs}) {
+    // Each key with the line it is refused with: what is no file is not
+    // opened, and another user's key is named as that user's, no command.
+    const std::pair<std::string, std::string> rows[] = {
+        {fifo, "Файл ключа " + fifo + " не открыт (не обычный файл (владелец "},
+        {theirs, "Файл ключа или сертификата " + theirs +
+                     " (владелец nobody, права 0644): не используется и оставлено как есть; это ключ пользователя "
+                     "nobody: каждый пользователь указывает в настройках свой файл ключа, выданный его терминалу"},
+    };
+    for (const auto& [key, said] : rows) {
         if (key == theirs && !another) continue;
         SCOPED_TRACE(key);
         try {
             sslpp::ConvertPkcs12ToPem(key, CertPassword(), profile_ / "key.pem", profile_ / "ca.pem");
             ADD_FAILURE() << "converted";
         } catch (const sslpp::CKeyFileError& e) {
-            // The door's refusal is its line whole, its command (if any)
-            // last; what it only cannot open is named as not opened.
-            struct stat st;
-            ASSERT_EQ(0, lstat(key.c_str(), &st));
-            const std::string line = EntryLine(EntryName::KeyFile, key, st, "");
-            if (line.empty())
-                EXPECT_EQ(0u, e.Cause().find("Файл ключа " + key + " не открыт")) << e.Cause();
+            if (key == fifo)
+                EXPECT_EQ(0u, e.Cause().find(said)) << e.Cause();
             else
-                EXPECT_EQ(line, e.Cause());
+                EXPECT_EQ(said, e.Cause());
+            EXPECT_EQ(std::string::npos, e.Cause().find("выполните")) << e.Cause();
         }
         EXPECT_EQ("<missing>", profile_.Read("key.pem"));
     }
