@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "as_writer.h"
 #include "common/repair_command.h"
 #include "common/write_all.h"
 #include "entry_aside.h"
@@ -129,6 +130,15 @@ std::string ReadSettingsFile(int fd, const std::string& path)
             throw Refused("larger than " + std::to_string(kSettingsFileLimit) + " bytes");
         data.append(chunk, static_cast<size_t>(got));
     }
+}
+
+std::vector<std::string> SettingsWordsAsWriter(const SettingsDirectory& settings, const std::string& name,
+                                               const struct stat& st,
+                                               const std::function<std::vector<std::string>(const std::string&)>& read)
+{
+    const HeldFd fd(OpenSettingsFile(settings, name, st));
+    const std::string data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
+    return WordsAsWriter(WriterOf(st), [&] { return read(data); });
 }
 
 void ReplaceSettingsFile(const SettingsDirectory& settings, const std::string& name, const std::string& data, uid_t uid,

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qor_repair {
 
@@ -62,6 +63,14 @@ int OpenSettingsFile(const SettingsDirectory& settings, const std::string& name,
 // All the file open on fd (at path) holds: Refused ("larger than N bytes")
 // past the limit of a settings file.
 std::string ReadSettingsFile(int fd, const std::string& path);
+
+// What read gives of the text of the file at name (st), read as the kit
+// reads it (OpenSettingsFile, ReadSettingsFile) and handed to read in a
+// process with the rights of its writer (WordsAsWriter): Refused where it
+// cannot be read.
+std::vector<std::string> SettingsWordsAsWriter(const SettingsDirectory& settings, const std::string& name,
+                                               const struct stat& st,
+                                               const std::function<std::vector<std::string>(const std::string&)>& read);
 
 // The file at name replaced whole by a new one of uid's and gid's, mode,
 // holding data: written under a name of its own, flushed, then renamed over

@@ -75,20 +75,10 @@ std::string FirstLine(const std::string& data)
 // left out: each setting's name, then its value.
 std::vector<std::string> SiteValues(SiteFile file, const std::string& data)
 {
-    std::vector<SettingValue> values;
     if (file == SiteFile::PasswordFile)
-        values.emplace_back("password", FirstLine(data));
-    else
-        for (const SettingValue& value :
-             file == SiteFile::EnvVars ? ReadSettingsDocument(data).attributes : InitValues(data))
-            if (IsSiteSetting(value.first)) values.push_back(value);
-    std::vector<std::string> words;
-    for (const auto& [setting, value] : values) {
-        if (value.empty()) continue;
-        words.push_back(setting);
-        words.push_back(value);
-    }
-    return words;
+        return KeptValueWords({{"password", FirstLine(data)}}, [](const std::string&) { return true; });
+    return KeptValueWords(file == SiteFile::EnvVars ? ReadSettingsDocument(data).attributes : InitValues(data),
+                          IsSiteSetting);
 }
 
 // password added to passwords unless a file before held it; said as not
@@ -122,9 +112,8 @@ SiteSettings ReadSiteSettings(const SettingsDirectory& settings)
         const std::string path = settings.path + "/" + name;
         std::vector<std::string> said;
         try {
-            const HeldFd fd(OpenSettingsFile(settings, name, st));
-            const std::string data = ReadSettingsFile(fd.Get(), path);
-            said = WordsAsWriter(WriterOf(st), [&] { return SiteValues(file, data); });
+            said = SettingsWordsAsWriter(settings, name, st,
+                                         [&](const std::string& data) { return SiteValues(file, data); });
         } catch (const Refused&) {
             continue;
         } catch (const SystemFailure&) {

@@ -68,18 +68,9 @@ bool SettingsOwnerOf(const std::string& name, const struct stat& st, RepairUser*
 std::vector<std::string> NamingValues(const SettingsDirectory& settings, const std::string& name, const struct stat& st)
 {
     try {
-        const HeldFd fd(OpenSettingsFile(settings, name, st));
-        const std::string data = ReadSettingsFile(fd.Get(), settings.path + "/" + name);
-        return WordsAsWriter(WriterOf(st), [&] {
-            const std::vector<std::pair<std::string, std::string>> values =
-                name == kEnvVars ? ReadSettingsDocument(data).attributes : InitValues(data);
-            std::vector<std::string> words;
-            for (const auto& [setting, value] : values) {
-                if (value.empty() || NamingSettingOf(setting) == nullptr) continue;
-                words.push_back(setting);
-                words.push_back(value);
-            }
-            return words;
+        return SettingsWordsAsWriter(settings, name, st, [&](const std::string& data) {
+            return KeptValueWords(name == kEnvVars ? ReadSettingsDocument(data).attributes : InitValues(data),
+                                  [](const std::string& setting) { return NamingSettingOf(setting) != nullptr; });
         });
     } catch (const Refused&) {
     } catch (const SystemFailure&) {

@@ -114,6 +114,17 @@ std::vector<SettingValue> InitValues(const std::string& data)
     return values;
 }
 
+std::vector<std::string> KeptValueWords(const std::vector<SettingValue>& values, bool (*keep)(const std::string&))
+{
+    std::vector<std::string> words;
+    for (const auto& [setting, value] : values) {
+        if (value.empty() || !keep(setting)) continue;
+        words.push_back(setting);
+        words.push_back(value);
+    }
+    return words;
+}
+
 std::string InitValuesOnly(const std::vector<SettingValue>& values)
 {
     return "<QOR>\n  <Init" + Attributes(values) + "/>\n</QOR>\n";
@@ -143,9 +154,7 @@ void AddToolValues(const SettingsDirectory& settings, const RepairUser& user, co
     }
     std::vector<std::string> said;
     try {
-        const HeldFd fd(OpenSettingsFile(settings, name, st));
-        const std::string data = ReadSettingsFile(fd.Get(), path);
-        said = WordsAsWriter(WriterOf(st), [&] {
+        said = SettingsWordsAsWriter(settings, name, st, [&](const std::string& data) {
             std::vector<std::string> held;
             const std::string text = WithInitValues(data, values, &held);
             held.insert(held.begin(), text);

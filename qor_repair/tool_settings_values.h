@@ -27,6 +27,10 @@ std::string WithInitValues(const std::string& data, const std::vector<SettingVal
 // Refused when data holds no Init element in a QOR element that reads.
 std::vector<SettingValue> InitValues(const std::string& data);
 
+// Each of values keep takes that is not empty, as words: its setting's
+// name, then its value.
+std::vector<std::string> KeptValueWords(const std::vector<SettingValue>& values, bool (*keep)(const std::string&));
+
 // A new tessik settings file holding values alone in its Init element.
 std::string InitValuesOnly(const std::vector<SettingValue>& values);
 
