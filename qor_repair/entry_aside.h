@@ -17,6 +17,8 @@ namespace qor_repair {
 
 // Opening a directory walked to: read-only, never through a link.
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The mode bits by which group or others may write an entry.
+constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
 // Opening a regular file, judged first: a FIFO or a device never blocks.
 constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 

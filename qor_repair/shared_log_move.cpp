@@ -20,9 +20,6 @@ namespace qor_repair {
 
 namespace {
 
-// Group or others may write it: a name there may have been taken first.
-constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
-
 // An older log set aside, open on fd, at path.
 using OlderLog = std::pair<HeldFd, std::string>;
 

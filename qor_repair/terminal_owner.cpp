@@ -12,9 +12,6 @@ namespace qor_repair {
 
 namespace {
 
-// Group or others may write it.
-constexpr mode_t kOpenToOthers = S_IWGRP | S_IWOTH;
-
 // "a", "a and b", "a, b and c".
 std::string Listed(const std::vector<std::string>& items)
 {

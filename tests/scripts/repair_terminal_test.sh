@@ -635,8 +635,8 @@ readme_mount_block() {
 # puts things right only by renames on the profile root's file system,
 # refuses it: exit 1, the mount point named, nothing in $2 (below the
 # profile) changed, and the line ends in the README's way out: "m=" and the
-# mount point, which pasted into sh as printed sets m to it. Run as printed
-# again while the mount stands, the repair refuses alike; that "m=…", then
+# mount point, which pasted into sh as printed sets m to it. Run again
+# for daemon's terminal while the mount stands, the repair refuses alike; that "m=…", then
 # the README's block pasted unedited, puts what the mount holds at its name
 # (what it hid in "$m.hidden"), and the run again repairs the terminal,
 # whose program then starts, its store's rows kept.
