@@ -67,13 +67,20 @@ inline constexpr std::string_view kKnownSettings[] = {
     "NweGpkPin",
 };
 
-// Whether name is one of kKnownSettings (letter case counts, as it does
-// when they are read).
+// Whether name is one of names (letter case counts, as it does when
+// settings are read).
+template <std::size_t N>
+constexpr bool IsAmong(const std::string_view (&names)[N], std::string_view name)
+{
+    for (const std::string_view each : names)
+        if (each == name) return true;
+    return false;
+}
+
+// Whether name is one of kKnownSettings.
 constexpr bool IsKnownSetting(std::string_view name)
 {
-    for (const std::string_view known : kKnownSettings)
-        if (known == name) return true;
-    return false;
+    return IsAmong(kKnownSettings, name);
 }
 
 // The settings of kKnownSettings whose values the kit reads as URLs (the
@@ -87,9 +94,7 @@ inline constexpr std::string_view kUrlSettings[] = {
 // Whether name is one of kUrlSettings.
 constexpr bool IsUrlSetting(std::string_view name)
 {
-    for (const std::string_view url : kUrlSettings)
-        if (url == name) return true;
-    return false;
+    return IsAmong(kUrlSettings, name);
 }
 
 constexpr bool UrlSettingsKnown()
