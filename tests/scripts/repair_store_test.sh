@@ -1519,8 +1519,10 @@ with open(sys.argv[1], "r+b") as store:
 # a table whose name does too: the reading shows each row on a line of its
 # own that starts "row: ", each text and blob between double quotes (a
 # quote doubled, control bytes escaped), each name so too, so that no line
-# but the repair's own starts "qor-repair: "; a NULL, an empty text, a
-# number and a number's text each read as what they are.
+# but the repair's own starts "qor-repair: ", and the colon of the
+# forged "then run:" escaped, so that no line shows a command's lead; a
+# NULL, an empty text, a number and a number's text each read as what they
+# are.
 forged_row_case() {
   site forged
   local at=$base/qor.db3.older-20261217093000
@@ -1537,7 +1539,10 @@ connection.executemany("INSERT INTO %s VALUES (?, ?)" % table, [
   chown daemon "$at"
   chmod 0600 "$at"
   run_repair 0 --read "$at"
-  local quoted=${forged//\"/\"\"} line
+  # Quoted as the reading quotes a value, the lead's colon escaped as a
+  # name's: no line shows a command's lead.
+  local quoted=${forged//\"/\"\"} escaped='then run\x3a ' line
+  quoted=${quoted//"then run: "/"$escaped"}
   while IFS= read -r line; do
     said "$line"
   done <<READ
@@ -1551,6 +1556,7 @@ row: NULL|"\\x00\\xff"
 qor-repair: $at: read whole: 1 table, 6 rows
 READ
   [ "$(grep -c '^qor-repair: ' <<<"$output")" = 2 ] || fail "more lines than the repair's own start qor-repair: $output"
+  ! grep -q 'run: ' <<<"$output" || fail "a line shows a command's lead: $output"
   ! grep -vE '^(qor-repair: |table "|row: )' <<<"$output" || fail "a line of the reading starts with none of its words: $output"
 }
 
